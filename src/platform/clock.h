@@ -1,0 +1,22 @@
+// The platform clock: every piece of time the game sees comes through here, so tests can swap the
+// real monotonic clock for a virtual one and run timers, waits and pacing deterministically.
+#pragma once
+#include <cstdint>
+
+// Milliseconds on a monotonic clock, 32 bits, wrapping like the system tick count it stands for.
+uint32_t PLAT_millis();
+// Sleeps for ms milliseconds; 0 gives up the rest of the time slice.
+void PLAT_sleep(uint32_t ms);
+
+// Wrap-safe comparison of two 32-bit millisecond times: true once now is at or past due.
+inline bool PLAT_timereached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
+// Milliseconds from then to now, wrap-safe.
+inline uint32_t PLAT_elapsed(uint32_t now, uint32_t then) { return now - then; }
+
+// Virtual clock for tests: time starts at start and moves only when advanced, or when somebody sleeps
+// (a sleep of n ms moves it by max(n, sleepstep)), so a loop of zero-length sleeps still reaches its
+// deadline. PLAT_userealclock puts the monotonic clock back.
+void PLAT_usevirtualclock(uint32_t start, uint32_t sleepstep);
+void PLAT_advanceclock(uint32_t ms);
+void PLAT_userealclock();
+bool PLAT_isvirtualclock();
