@@ -2,6 +2,8 @@
 // window, game and periodic threads, the activation lock, the periodic thread, the fatal-error
 // routine and the crash handling every long-lived thread runs under.
 #pragma once
+#include "platform/window.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -17,10 +19,16 @@ enum : uint32_t {
 extern std::atomic<uint32_t> AppState;
 
 // The program's entry: runs the window thread's whole life on the calling thread and returns the
-// process exit code (the quit message's parameter).
+// process exit code: the quit message's parameter, or 1 when the run ended on a fatal error. The command line may hold "--headless"; without
+// DISPLAY or WAYLAND_DISPLAY the run is headless too. Every thread it starts has ended when it
+// returns, and it may run again in the same process.
 int APP_main(const char* commandline);
 
+// True when the run has no window (asked for, no display, or the window could not be opened).
+bool APP_isheadless();
+
 int APP_startgame(int showmode);
+// The activation lock: the window thread holds it while the window is inactive.
 void APP_lock();
 void APP_unlock();
 
@@ -28,6 +36,7 @@ void APP_unlock();
 using PeriodicRoutine = uint32_t (*)(uint32_t now);
 bool APP_startperiodic();
 void APP_setperiodic(PeriodicRoutine routine);
+// Enters the periodic lock, or leaves it when leave is true.
 void APP_periodiclock(bool leave);
 void APP_stopperiodic();
 
@@ -37,7 +46,33 @@ void APP_stopperiodic();
 void fatalerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 const char* APP_commandline();
+// Post the destroy and the close message to the main window.
 void APP_destroywindow();
 void APP_closewindow();
 void APP_deviceguid(uint8_t out[16]);
+// 0 when all 16 bytes are zero, otherwise non-zero.
 int isnullguid(const uint8_t guid[16]);
+
+// The window procedure; 1 when it handled the message, 0 for default handling (which does nothing
+// on this platform). Runs on the window thread.
+int APP_windowproc(const PlatMessage& message);
+void APP_activate(bool active);
+// The shell's global reset done at entry (AppState 0, no deactivation noted, activation lock free,
+// no periodic routine). Call on the window thread.
+void APP_resetglobals();
+
+// Crash handling: every long-lived thread runs under PLAT_crashinstall (the game thread twice: once
+// for the thread, once around its main loop), and this is the filter the levels call. It counts
+// consecutive identical faults and ends the process through the exit routine at the fifth. Returns
+// PLAT_CRASH_CONTINUESEARCH or PLAT_CRASH_CONTINUEEXECUTION.
+int APP_crashfilter(uint32_t code, uint64_t address);
+const char* APP_exceptionname(uint32_t code);
+void APP_resetcrash();
+// How the filter ends the process; tests put a recorder here. Null restores the real exit.
+using ExitRoutine = void (*)(int code);
+void APP_setexitroutine(ExitRoutine routine);
+
+// What the game thread runs: the program entry registers programmain here before APP_main (the
+// shell sits below the game and cannot call it by name); tests register their own bodies. With
+// none registered the game cannot start.
+void APP_setgameroutine(void (*routine)());

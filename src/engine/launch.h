@@ -1,0 +1,18 @@
+// What the player asked for on the command line.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct LaunchOptions {
+    bool headless;     // --headless: no window and no sound device
+    bool verbose;      // --verbose: print each start-up and shutdown step
+    bool seeded;       // --seed N: fixes the random streams
+    uint32_t seed;
+    std::string data;  // --data DIR: the folder that stands in for the data disc
+};
+extern LaunchOptions launchoptions;
+
+// Parses argv into launchoptions; false with a message for the player on a bad word.
+bool LAUNCH_parse(int argc, const char* const* argv, std::string* error);
+// The command line as one text, the program's path first.
+std::string LAUNCH_commandline(int argc, const char* const* argv);

@@ -1,0 +1,5 @@
+#include "engine/texttables.h"
+
+// PLACEHOLDER: no buffers, registrations or decoders yet.
+int TEXT_init() { return 1; }
+void TEXT_shutdown() {}

@@ -1,0 +1,29 @@
+// The front end as a mode function, and the match set-up it fills.
+#pragma once
+#include <cstdint>
+
+struct ObjList;
+struct ObjTypeTable;
+
+// The front end's object type table, and its picture object and that object's description.
+extern const ObjTypeTable* frontendobjtypes;
+constexpr int OBJTYPE_PICTURE = 5;
+struct PictureDesc {
+    int number;
+    int x, y, width, height;
+};
+
+// What kind of match is set up or played.
+extern uint16_t EntryModeWord;
+// The set-up: the two chosen teams, the stadium, the quarter length in seconds.
+extern int32_t setupteams[2];
+extern int32_t setupstadium;
+extern int32_t setupquarterlength;
+// Tells the front end that the save store is ready.
+extern int32_t savestoreready;
+// The object lists of the front end and the match, and the network set-up words.
+extern ObjList* frontendobjlist;
+extern ObjList* matchobjlist;
+extern int32_t netsetupwords[4];
+
+void runfrontend();

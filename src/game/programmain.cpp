@@ -1,0 +1,231 @@
+#include "game/programmain.h"
+
+#include "audio/sound.h"
+#include "engine/app.h"
+#include "engine/archive.h"
+#include "engine/controllers.h"
+#include "engine/devices.h"
+#include "engine/files.h"
+#include "engine/frameclock.h"
+#include "engine/launch.h"
+#include "engine/mainloop.h"
+#include "engine/mathops.h"
+#include "engine/memory.h"
+#include "engine/objects.h"
+#include "engine/random.h"
+#include "engine/savestore.h"
+#include "engine/tasks.h"
+#include "engine/texttables.h"
+#include "engine/timer.h"
+#include "frontend/frontend.h"
+#include "league/startup.h"
+#include "net/netstart.h"
+#include "platform/clock.h"
+#include "platform/crash.h"
+#include "platform/system.h"
+#include "render/palettes.h"
+#include "render/renderdevice.h"
+#include "render/textfont.h"
+#include "render/views.h"
+#include "scene/clips.h"
+#include "ui/imagelib.h"
+
+#include <cstdio>
+#include <cstring>
+
+static constexpr uint32_t SMALLARENA = 9u * 1024 * 1024;
+static constexpr uint32_t LARGEARENA = 24u * 1024 * 1024;
+static constexpr uint32_t TIMERWAITMS = 6000;
+static constexpr uint32_t STARTPICTUREMS = 3000;
+
+// The arena's start-up record. Granularity 8 rather than 4: blocks hold native 64-bit pointers.
+static MemStartup memstartup = {0, SMALLARENA, 8992, 8};
+
+// The local folders searched beside the program folder, in this order.
+static const char* const localfolders[] = {"", "rosters\\", "sponsors\\stadium\\", "sponsors\\trivia\\small\\",
+                                           "sponsors\\trivia\\large\\"};
+
+static void announce(const char* phase, const char* step) {
+    if (!launchoptions.verbose) return;
+    std::printf("%s: %s\n", phase, step);
+    std::fflush(stdout);
+}
+#define STARTUP(call)            \
+    do {                         \
+        announce("start", #call); \
+        call;                    \
+    } while (0)
+#define SHUTDOWN(call)          \
+    do {                        \
+        announce("stop", #call); \
+        call;                   \
+    } while (0)
+
+uint32_t arenasizefor(uint64_t physicalmemory) {
+    return physicalmemory >= LARGEARENA ? LARGEARENA : SMALLARENA;
+}
+
+void waitwhileinactive() {
+    if (AppState.load() != APPSTATE_INACTIVE) return;
+    suspendrender();
+    suspendgame();
+    APP_lock();  // blocks while the window thread holds the activation lock
+    APP_unlock();
+    resumerender();
+    flushtextures();
+    resumegame();
+}
+
+void initfiledevices() {
+    FILE_init(0, 0);
+    DEV_init(30, 1, 12, 12);
+    int list = DEV_newsearchlist(30);
+    for (const char* folder : localfolders) {
+        char path[1024];
+        std::snprintf(path, sizeof path, "%s%s", getdatapath(), folder);
+        DEV_addtosearchlist(list, DEV_addpath(path));
+    }
+}
+
+void initsavestore() {
+    // The store's start-up record: the signature, a zero byte and the 16-bit value 32; the other bytes
+    // as the arena fills a new block.
+    static constexpr uint32_t RECORDSIZE = 16;
+    auto* record = static_cast<uint8_t*>(MEM_alloc(0, RECORDSIZE));
+    std::memcpy(record, "QX71", 4);
+    record[4] = 0;
+    record[5] = 32;
+    record[6] = 0;
+    SAVE_init(record);
+    MEM_free(0, record);
+    for (SaveLayoutId layout : {SAVELAYOUT_SEASON, SAVELAYOUT_SETTINGS, SAVELAYOUT_SAVEDGAME, SAVELAYOUT_REPLAY,
+                                SAVELAYOUT_CUSTOMTEAM})
+        SAVE_layoutslot[layout] = SAVE_format(layout);
+    savestoreready = 1;
+}
+
+void choosefirststate() {
+    frameticks = 1;
+    framelasttick = 1;
+    if (detectonlinelobby()) {
+        currentmode = lobbygamestate;
+        EntryModeWord = 0;
+    } else {
+        setupteams[0] = 13;
+        setupteams[1] = 3;
+        setupstadium = 0;
+        setupquarterlength = 300;
+        currentmode = runfrontend;
+        EntryModeWord = 0;
+    }
+    frontendobjlist = nullptr;
+    matchobjlist = nullptr;
+    for (int32_t& word : netsetupwords) word = 0;
+}
+
+void showstartpicture(int firstpicture, int, int) {
+    static constexpr int SCREENW = 640, SCREENH = 480, PICTURES = 8;
+    TASK_clear();
+    initviews();
+    setviewcolor(mainview(), 0, 0, 0);
+    ViewRec* view = createview(4, 5);
+    setviewposition2d(view, 0, 0);
+    setviewport(view, SCREENW, SCREENH);
+    OBJ_init(frontendobjtypes);
+    ObjList* list = OBJ_newlist(0, 0, nullptr);
+    loadtextfont(0, "pix01.dat", 6408);
+    setviewscene(view, list);
+    // Two rows of four, each a quarter of the screen wide and half of it high, from the top left.
+    ObjRecord* pictures[PICTURES];
+    for (int i = 0; i < PICTURES; i++) {
+        PictureDesc desc{firstpicture + i, (i % 4) * (SCREENW / 4), (i / 4) * (SCREENH / 2), SCREENW / 4, SCREENH / 2};
+        pictures[i] = OBJ_create(list, OBJTYPE_PICTURE, &desc);
+    }
+    for (int frame = 0; frame < 4; frame++) updateframe();
+    for (ObjRecord* picture : pictures) OBJ_destroy(picture);
+    freetextfont();
+    OBJ_shutdown();
+    killview(view);
+    killallviews();
+    MEM_flushdeferred();
+}
+
+void programmain() {
+    mainservices = MainServices{playclip, flushtextures, pauseloadingthread};
+    RAND_fixseed(launchoptions.seeded, launchoptions.seed);
+
+    announce("start", "memory size");
+    memstartup.size = arenasizefor(PLAT_physicalmemory());
+    STARTUP(MEM_init(&memstartup));
+    STARTUP(initfiledevices());
+    STARTUP(PIX_initpalettes());
+    STARTUP(inithardware());
+    AppState.store(APPSTATE_ACTIVE);
+    STARTUP(RAND_init(7));
+
+    announce("start", "TIMER_start(100)");
+    uint32_t t0 = PLAT_millis();
+    for (;;) {
+        TIMER_start(100);
+        PLAT_sleep(0);
+        if (TIMER_rate() != 0 || PLAT_timereached(PLAT_millis(), t0 + TIMERWAITMS)) break;
+    }
+    if (TIMER_rate() == 0)
+        fatalerror("No timers available: please close some windows and run Tolvar PGX 2000 again.\n");
+
+    STARTUP(initmathops());
+    STARTUP(TASK_init(16));
+    STARTUP(SND_init());
+    STARTUP(ARC_init(32));
+    STARTUP(showstartpicture(262, -1, 1));
+    framelasttick = 0;
+    STARTUP(startnetwork());
+    STARTUP(initcustomteams());
+    STARTUP(initsavestore());
+    STARTUP(PROF_init());
+    STARTUP(LIST_setoptions(20));
+    STARTUP(waitwhileinactive());
+    STARTUP(initcontrollers());
+    STARTUP(setcontrollermask(0x0C080000));
+    STARTUP(ARC_init(32));
+    STARTUP(TEXT_init());
+    STARTUP(choosefirststate());
+    STARTUP(SAVE_loadsettings());
+
+    // The start-up picture stays at least three seconds.
+    announce("start", "start picture wait");
+    while (!PLAT_timereached(PLAT_millis(), t0 + STARTPICTUREMS)) PLAT_sleep(0);
+    if (!isonlinelobby()) STARTUP(playclip(2, 4, -1, -1));
+    STARTUP(PIX_init(1000));
+    STARTUP(PLAT_crashinstall());
+    STARTUP(waitwhileinactive());
+
+    announce("run", "main loop");
+    while (currentmode && AppState.load() != APPSTATE_EXITING) {
+        updatecontrollers();
+        currentmode();
+        TASK_run();
+    }
+
+    SHUTDOWN(PLAT_crashremove());
+    SHUTDOWN(PIX_shutdown());
+    SHUTDOWN(stopnetwork());
+    SHUTDOWN(SAVE_savesettings());
+    SHUTDOWN(freecustomteams());
+    SHUTDOWN(DEV_shutdown());
+    SHUTDOWN(TASK_shutdown());
+    SHUTDOWN(shutdownhardware());
+    SHUTDOWN(SAVE_shutdown());
+    SHUTDOWN(ARC_shutdown());
+    SHUTDOWN(PROF_shutdown());
+    SHUTDOWN(TEXT_shutdown());
+    SHUTDOWN(ROST_close());
+    SHUTDOWN(killmathops());
+    SHUTDOWN(PIX_killpalettes());
+    SHUTDOWN(SND_stop());
+    SHUTDOWN(RAND_shutdown());
+    SHUTDOWN(MEM_flushdeferred());
+    SHUTDOWN(MEM_shutdown());
+    SHUTDOWN(TIMER_stop());
+    SHUTDOWN(APP_destroywindow());
+}

@@ -1,0 +1,14 @@
+// The game thread's main function: brings every subsystem up in one fixed order, runs the main loop
+// while a mode is set, then takes every subsystem down in a fixed order. It starts and stops all of
+// them, so it sits above every subsystem folder.
+#pragma once
+#include <cstdint>
+
+void programmain();
+// The arena for a machine: 24 MB with at least 24 MB of physical memory, else 9 MB.
+uint32_t arenasizefor(uint64_t physicalmemory);
+void waitwhileinactive();
+void initfiledevices();
+void initsavestore();
+void choosefirststate();
+void showstartpicture(int firstpicture, int unused1, int unused2);

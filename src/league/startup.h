@@ -1,0 +1,11 @@
+// League services that the program starts and stops: custom teams, user profiles, the settings file
+// and the roster file.
+#pragma once
+
+void initcustomteams();
+void freecustomteams();
+void PROF_init();
+void PROF_shutdown();
+void SAVE_loadsettings();
+void SAVE_savesettings();
+void ROST_close();

@@ -1,0 +1,27 @@
+// The process entry: reads the command line and hands over to the application shell.
+#include "engine/app.h"
+#include "engine/debug.h"
+#include "engine/launch.h"
+#include "game/programmain.h"
+
+#include <cstdio>
+#include <string>
+
+static const char usage[] =
+    "usage: tolvar [--headless] [--data DIR] [--seed N] [--verbose]\n"
+    "  --headless   no window and no sound device\n"
+    "  --data DIR   the folder holding the game's data set\n"
+    "  --seed N     fixes the random streams, so a run repeats exactly\n"
+    "  --verbose    prints each start-up and shutdown step\n";
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!LAUNCH_parse(argc, argv, &error)) {
+        std::fprintf(stderr, "tolvar: %s\n%s", error.c_str(), usage);
+        return 2;
+    }
+    if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);
+    std::string commandline = LAUNCH_commandline(argc, argv);
+    APP_setgameroutine(programmain);
+    return APP_main(commandline.c_str());
+}

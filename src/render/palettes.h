@@ -1,0 +1,5 @@
+// The palette registry.
+#pragma once
+
+void PIX_initpalettes();
+void PIX_killpalettes();

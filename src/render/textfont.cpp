@@ -1,0 +1,5 @@
+#include "render/textfont.h"
+
+// PLACEHOLDER: no picture store; the archive is not opened.
+int loadtextfont(int, const char*, uint32_t) { return 0; }
+void freetextfont() {}

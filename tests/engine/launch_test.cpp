@@ -1,0 +1,51 @@
+#include "engine/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(Launch, CommandLineWords) {
+    struct Row {
+        std::vector<const char*> argv;
+        bool ok;
+        bool headless, verbose, seeded;
+        uint32_t seed;
+        const char* data;
+    };
+    const Row rows[] = {
+        {{"tolvar"}, true, false, false, false, 0, ""},
+        {{"tolvar", "--headless", "--verbose"}, true, true, true, false, 0, ""},
+        {{"tolvar", "--seed", "4294967295", "--data", "/tmp/d"}, true, false, false, true, 4294967295u, "/tmp/d"},
+        {{"tolvar", "dozedizad"}, true, false, false, false, 0, ""},  // lobby words stay in the text
+        {{"tolvar", "--seed"}, false, false, false, false, 0, ""},
+        {{"tolvar", "--seed", "12x"}, false, false, false, false, 0, ""},
+        {{"tolvar", "--seed", "4294967296"}, false, false, false, false, 0, ""},
+        {{"tolvar", "--seed", "-1"}, false, false, false, false, 0, ""},
+        {{"tolvar", "--data"}, false, false, false, false, 0, ""},
+        {{"tolvar", "--fullscreen"}, false, false, false, false, 0, ""},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        bool ok = LAUNCH_parse(static_cast<int>(row.argv.size()), row.argv.data(), &error);
+        std::string line = LAUNCH_commandline(static_cast<int>(row.argv.size()), row.argv.data());
+        EXPECT_EQ(ok, row.ok) << line;
+        if (!ok) {
+            EXPECT_FALSE(error.empty()) << line;
+            continue;
+        }
+        EXPECT_EQ(launchoptions.headless, row.headless) << line;
+        EXPECT_EQ(launchoptions.verbose, row.verbose) << line;
+        EXPECT_EQ(launchoptions.seeded, row.seeded) << line;
+        EXPECT_EQ(launchoptions.seed, row.seed) << line;
+        EXPECT_EQ(launchoptions.data, row.data) << line;
+    }
+}
+
+TEST(Launch, CommandLineTextQuotesWordsWithBlanks) {
+    const char* argv[] = {"/opt/my games/tolvar", "--data", "d"};
+    EXPECT_EQ(LAUNCH_commandline(3, argv), "\"/opt/my games/tolvar\" --data d");
+}
+
+}  // namespace
