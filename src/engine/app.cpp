@@ -1,6 +1,7 @@
 #include "engine/app.h"
 
 #include "engine/debug.h"
+#include "engine/mainloop.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
 #include "platform/system.h"
@@ -261,9 +262,14 @@ static void showfatalbox() {
     PLAT_messagebox(fataltext, "Fatal Error", PLAT_MB_OK | PLAT_MB_ICONSTOP | PLAT_MB_TOPMOST | PLAT_MB_SETFOREGROUND);
 }
 
+static void callrender(int (*routine)()) {
+    if (routine) routine();
+}
+
 static uint32_t fatalboxthread(void*) {
     installhandlers();
     showfatalbox();
+    callrender(mainservices.resumerender);
     PLAT_showwindow(PLAT_SHOW_MAXIMISED);
     PLAT_crashremove();
     return 0;
@@ -284,8 +290,10 @@ void fatalerror(const char* format, ...) {
         APP_destroywindow();
         return;
     }
+    callrender(mainservices.suspendrender);
     if (PlatThread* box = PLAT_startthread(fatalboxthread, nullptr)) PLAT_jointhread(box);
     else showfatalbox();
+    callrender(mainservices.resumerender);
     AppState = APPSTATE_EXITING;
     APP_destroywindow();
     hold.unlock();

@@ -20,6 +20,8 @@ extern ClipRequest cliprequest;
 // the table before the first mode runs.
 struct MainServices {
     void (*playclip)(int clip1, int clip2, int clip3, int clip4);
+    int (*suspendrender)();
+    int (*resumerender)();
     int (*flushtextures)();
     int (*pauseloadingthread)(int resume);
 };

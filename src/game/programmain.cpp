@@ -151,7 +151,7 @@ void showstartpicture(int firstpicture, int, int) {
 }
 
 void programmain() {
-    mainservices = MainServices{playclip, flushtextures, pauseloadingthread};
+    mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
     RAND_fixseed(launchoptions.seeded, launchoptions.seed);
 
     announce("start", "memory size");
