@@ -13,12 +13,13 @@ static uint32_t maxpaths;
 static uint32_t maxlists;
 static std::string programfolder;
 
-void DEV_init(uint32_t paths, uint32_t lists, uint32_t, uint32_t) {
+int DEV_init(uint32_t paths, uint32_t lists, uint32_t, uint32_t) {
     rootpaths.clear();
     searchlists.clear();
     maxpaths = paths;
     maxlists = lists;
     programfolder = PLAT_programfolder();
+    return 0;
 }
 
 void DEV_shutdown() {
@@ -39,10 +40,9 @@ int DEV_newsearchlist(uint32_t length) {
     return static_cast<int>(searchlists.size() - 1);
 }
 
-bool DEV_addtosearchlist(int list, int path) {
-    if (list < 0 || static_cast<size_t>(list) >= searchlists.size() || path < 0) return false;
+void DEV_addtolist(int list, int path) {
+    if (list < 0 || static_cast<size_t>(list) >= searchlists.size() || path < 0) return;
     searchlists[static_cast<size_t>(list)].push_back(path);
-    return true;
 }
 
 const char* getdatapath() { return programfolder.c_str(); }

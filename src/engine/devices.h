@@ -1,14 +1,82 @@
-// The device manager: root paths, search lists, the program folder, the data disc and the save folder.
+// The device manager: where files are. The program folder, the data disc (a folder standing in for
+// the disc labelled "TOLVAR00"), numbered root paths and search lists, files opened under them with
+// a retry prompt on failure, and the save folder with its listing, reads, writes and free space.
 #pragma once
 #include <cstdint>
 
-void DEV_init(uint32_t paths, uint32_t searchlists, uint32_t openfiles, uint32_t drives);
+// Results of the device calls.
+enum : int {
+    DEV_ERR_MEMORY = -3,
+    DEV_ERR_MEDIA = -2,
+    DEV_ERR_OPEN = -10,
+    DEV_ERR_CLOSE = -11,
+    DEV_ERR_DELETE = -12,
+    DEV_ERR_READ = -20,
+    DEV_ERR_WRITE = -21,
+    DEV_ERR_SEEK = -24,
+};
+enum : int { DEVKIND_CDROM = 5 };
+enum : int { DEV_RETRY = 4, DEV_CANCEL = 2 };
+
+int DEV_init(uint32_t paths, uint32_t searchlists, uint32_t openfiles, uint32_t drives);
 void DEV_shutdown();
-// Adds a root path; result its number, -1 when the table is full.
-int DEV_addpath(const char* path);
-// A new search list of the given length; result its number, -1 when none is free.
-int DEV_newsearchlist(uint32_t length);
-// Appends a path number to a search list.
-bool DEV_addtosearchlist(int list, int path);
-// The program folder, with its trailing separator.
 const char* getdatapath();
+// A new arena copy of the data disc's root; empty when not found.
+char* getdiscpath();
+int DEV_findvolume(const char* label);
+int DEV_addpath(const char* path);
+int DEV_newsearchlist(uint32_t length);
+void DEV_addtolist(int list, int path);
+int DEV_openfile(int path, const char* name, uint32_t access, uint32_t creation);
+int DEV_opensearch(int list, const char* name, uint32_t access, uint32_t creation);
+int DEV_openany(const char* name, uint32_t access, uint32_t creation);
+int DEV_close(int file);
+int DEV_write(int file, const void* data, uint32_t count);
+char* DEV_filename(int file);
+uint32_t DEV_filesize(int file);
+int DEV_findfiles(const char* pattern, char (*names)[240], uint32_t capacity);
+int DEV_retryprompt(int devicekind, int error);
+
+// The on-screen retry prompt of the interface, when one is up: returns DEV_RETRY or DEV_CANCEL, or
+// 0 when no screen can show it (then the system box is used). Installed by the interface.
+using RetryPromptRoutine = int (*)(const char* message);
+void DEV_setscreenprompt(RetryPromptRoutine routine);
+
+// Save folder.
+struct SaveDirEntry {
+    char gamecode[4];   // "RT4Q"
+    char makercode[2];
+    char name[256];     // without extension
+    char extension[256];
+    char namecopy[256];
+    char extensioncopy[256];
+    uint32_t index;
+    uint32_t size;
+    char fullname[256]; // name "." extension
+};
+
+struct SaveFileHeader {
+    uint32_t zero;
+    uint16_t kind;           // SAVE_pack takes it as the slot number
+    uint32_t imagesize;      // set by SAVE_pack
+    const uint8_t* image;    // set by SAVE_pack
+    char fullname[511];
+    uint8_t kindbyte;        // set by SAVE_pack
+    char makercode[2];
+    char gamecode[4];
+};
+
+// The save folder, with its trailing separator, computed once.
+const char* SAVEDIR_path();
+bool SAVEDIR_freespace(int unit, uint32_t* kilobytes);
+int SAVEDIR_status(int unit);
+int SAVEDIR_statuswrite(int unit);
+// Reads up to count bytes of the entry's file; the bytes read go to *got when given. 0, or 2.
+int SAVEDIR_read(const SaveDirEntry* entry, void* buffer, uint32_t count, uint32_t* got);
+// Writes the image safely (temporary name, flush, rename over the old file). 0, or 2.
+int SAVEDIR_write(const SaveFileHeader* header, const void* image);
+int SAVEDIR_delete(const SaveDirEntry* entry);
+// The listing is one arena block (MEM_free releases it). 0, or 2.
+int SAVEDIR_list(int unit, uint32_t* freekilobytes, uint32_t* count, SaveDirEntry** listing);
+void initsaveheader(SaveFileHeader* header, const char* name, uint16_t kind);
+uint32_t blocks8k(uint32_t size);

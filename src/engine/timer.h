@@ -1,4 +1,6 @@
-// The multimedia timer that ticks at a fixed rate on a high-priority thread.
+// The multimedia timer that ticks at a fixed rate (100 Hz in this program) on a high-priority
+// thread, and the table of system tasks that run on the game thread whenever it passes a service
+// point and the timer has ticked.
 #pragma once
 #include <cstdint>
 
@@ -6,3 +8,11 @@ void TIMER_start(uint32_t rate);
 void TIMER_stop();
 // The running rate in Hz, 0 while the timer does not run.
 uint32_t TIMER_rate();
+// The tick counter system tasks use as their clock.
+uint32_t TIMER_ticks();
+
+using SystemTask = uint32_t (*)(void* argument, uint32_t late);
+void addsystemtask(SystemTask routine, uint32_t interval, uint32_t delay);
+// Runs the due system tasks once per timer tick; the OR of their results, 0 when the timer has not
+// ticked since the last run.
+uint32_t runsystemtasks(void* argument);

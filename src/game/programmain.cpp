@@ -83,7 +83,7 @@ void initfiledevices() {
     for (const char* folder : localfolders) {
         char path[1024];
         std::snprintf(path, sizeof path, "%s%s", getdatapath(), folder);
-        DEV_addtosearchlist(list, DEV_addpath(path));
+        DEV_addtolist(list, DEV_addpath(path));
     }
 }
 
