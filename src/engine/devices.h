@@ -2,7 +2,9 @@
 // the disc labelled "TOLVAR00"), numbered root paths and search lists, files opened under them with
 // a retry prompt on failure, and the save folder with its listing, reads, writes and free space.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Results of the device calls.
 enum : int {
@@ -16,9 +18,35 @@ enum : int {
     DEV_ERR_SEEK = -24,
 };
 enum : int { DEVKIND_CDROM = 5 };
+enum : int { DEVKIND_FIXED = 3 };
 enum : int { DEV_RETRY = 4, DEV_CANCEL = 2 };
+// DEV_findvolume: 0 found; 255 the disc folder is missing or holds another label.
+enum : int { DEV_NOVOLUME = 254, DEV_NOMEDIA = 255 };
 
+// Access and creation modes of DEV_openfile and its kin (the usual system numbers).
+enum : uint32_t {
+    DEV_ACCESS_READ = 0x80000000u,
+    DEV_ACCESS_WRITE = 0x40000000u,
+};
+enum : uint32_t {
+    DEV_CREATE_NEW = 1,        // fails when the file exists
+    DEV_CREATE_ALWAYS = 2,     // creates or empties
+    DEV_OPEN_EXISTING = 3,
+    DEV_OPEN_ALWAYS = 4,       // opens or creates
+    DEV_TRUNCATE_EXISTING = 5,
+};
+
+// Takes the program folder from the program path at the start of the command line (or the
+// system's, when the line names no folder), finds the data disc without prompting and turns the
+// retry switch on. The current folder is left alone: callers build names on getdatapath().
 int DEV_init(uint32_t paths, uint32_t searchlists, uint32_t openfiles, uint32_t drives);
+// The folder part of the command line's program path, with its trailing separator: the first word
+// (a quoted one without its quotation marks) up to and including its last '\' or '/'. Empty when
+// the word has no folder part or is an option.
+std::string DEV_commandfolder(const char* commandline);
+// The retry switch: on, a failing device call prompts and, when cancelled, stops the program.
+// Returns the previous setting.
+bool DEV_setretryswitch(bool on);
 void DEV_shutdown();
 const char* getdatapath();
 // A new arena copy of the data disc's root; empty when not found.
@@ -38,7 +66,8 @@ int DEV_findfiles(const char* pattern, char (*names)[240], uint32_t capacity);
 int DEV_retryprompt(int devicekind, int error);
 
 // The on-screen retry prompt of the interface, when one is up: returns DEV_RETRY or DEV_CANCEL, or
-// 0 when no screen can show it (then the system box is used). Installed by the interface.
+// 0 when no screen can show it (then the system box is used). Installed by the interface; the
+// message comes in capitals.
 using RetryPromptRoutine = int (*)(const char* message);
 void DEV_setscreenprompt(RetryPromptRoutine routine);
 
@@ -47,7 +76,7 @@ struct SaveDirEntry {
     char gamecode[4];   // "RT4Q"
     char makercode[2];
     char name[256];     // without extension
-    char extension[256];
+    char extension[256];  // all after the first ".": "a..b" has the extension ".b"
     char namecopy[256];
     char extensioncopy[256];
     uint32_t index;
@@ -66,8 +95,16 @@ struct SaveFileHeader {
     char gamecode[4];
 };
 
-// The save folder, with its trailing separator, computed once.
+// The save folder, with its trailing separator, computed once: the environment's TOLVAR_SAVEDIR
+// when set (tests and packaged installs), else "save/" beside the program when that can be written,
+// else $XDG_DATA_HOME/tolvar/save/ (or ~/.local/share/tolvar/save/). Created on the first write.
 const char* SAVEDIR_path();
+// Tests: replaces the computed folder (null computes it again on the next call).
+void SAVEDIR_setpath(const char* folder);
+// The choice itself, without the environment override: `programwritable` tells whether "save/"
+// beside the program can be used; xdgdatahome and home may be null or empty.
+std::string SAVEDIR_choosefolder(const char* programfolder, bool programwritable, const char* xdgdatahome,
+                                 const char* home);
 bool SAVEDIR_freespace(int unit, uint32_t* kilobytes);
 int SAVEDIR_status(int unit);
 int SAVEDIR_statuswrite(int unit);

@@ -90,17 +90,18 @@ void initfiledevices() {
 void initsavestore() {
     // The store's start-up record: the signature, a zero byte and the 16-bit value 32; the other bytes
     // as the arena fills a new block.
-    static constexpr uint32_t RECORDSIZE = 16;
-    auto* record = static_cast<uint8_t*>(MEM_alloc(0, RECORDSIZE));
+    auto* record = static_cast<uint8_t*>(MEM_alloc(0, SAVESTARTUPSIZE));
     std::memcpy(record, "QX71", 4);
     record[4] = 0;
     record[5] = 32;
     record[6] = 0;
     SAVE_init(record);
     MEM_free(0, record);
-    for (SaveLayoutId layout : {SAVELAYOUT_SEASON, SAVELAYOUT_SETTINGS, SAVELAYOUT_SAVEDGAME, SAVELAYOUT_REPLAY,
-                                SAVELAYOUT_CUSTOMTEAM})
-        SAVE_layoutslot[layout] = SAVE_format(layout);
+    SAVE_seasonslot = SAVE_format(&savelayout_season);
+    SAVE_settingsslot = SAVE_format(&savelayout_settings);
+    SAVE_savedgameslot = SAVE_format(&savelayout_savedgame);
+    SAVE_replayslot = SAVE_format(&savelayout_replay);
+    SAVE_customteamslot = SAVE_format(&savelayout_customteam);
     savestoreready = 1;
 }
 

@@ -20,3 +20,8 @@ void PLAT_usevirtualclock(uint32_t start, uint32_t sleepstep);
 void PLAT_advanceclock(uint32_t ms);
 void PLAT_userealclock();
 bool PLAT_isvirtualclock();
+
+// Called (outside any clock state) whenever the virtual clock moves or the clock is switched, so
+// that timers waiting on virtual time can look again. One hook; null removes it.
+using PlatClockHook = void (*)();
+void PLAT_setclockhook(PlatClockHook hook);

@@ -8,7 +8,8 @@
 #include <vector>
 
 // '\' becomes '/'; each component that exists under another case is replaced by the existing name
-// (an exact match wins); components that do not exist are kept as given.
+// (an exact match wins; among several other spellings, the smallest name); components that do not
+// exist, and everything below them, are kept as given.
 std::string PLAT_resolvepath(std::string_view path);
 
 enum : uint32_t {
@@ -53,3 +54,6 @@ bool PLAT_listdir(const char* directory, std::vector<PlatDirEntry>* entries);
 // Writes a whole file so that the old one survives any failure: a temporary name in the same
 // folder, flushed, then renamed over the old file. False (and no change) on failure.
 bool PLAT_writefilesafely(const char* path, const void* data, uint64_t size);
+// Tests: the next PLAT_writefilesafely fails after writing this many bytes of its temporary file,
+// as a full disk would; -1 turns it off.
+void PLAT_failnextsafewrite(int64_t afterbytes);
