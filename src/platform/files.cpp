@@ -115,11 +115,13 @@ bool PLAT_close(int fd) {
     return true;
 }
 
-int64_t PLAT_pread(int fd, void* buffer, uint32_t count, uint64_t offset) {
-    auto* out = static_cast<char*>(buffer);
+// Repeats a positioned transfer until it is complete, the end of the file is reached or an error
+// other than an interruption is reported.
+template <typename Byte, typename Transfer>
+static int64_t transferall(int fd, Byte* buffer, uint32_t count, uint64_t offset, Transfer transfer) {
     uint64_t done = 0;
     while (done < count) {
-        ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t n = transfer(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             noteerror();
@@ -131,20 +133,12 @@ int64_t PLAT_pread(int fd, void* buffer, uint32_t count, uint64_t offset) {
     return static_cast<int64_t>(done);
 }
 
+int64_t PLAT_pread(int fd, void* buffer, uint32_t count, uint64_t offset) {
+    return transferall(fd, static_cast<char*>(buffer), count, offset, ::pread);
+}
+
 int64_t PLAT_pwrite(int fd, const void* buffer, uint32_t count, uint64_t offset) {
-    const auto* in = static_cast<const char*>(buffer);
-    uint64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            noteerror();
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<uint64_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return transferall(fd, static_cast<const char*>(buffer), count, offset, ::pwrite);
 }
 
 int64_t PLAT_filesize(int fd) {

@@ -10,6 +10,8 @@
 #include "platform/window.h"
 #include "engine/arena_fixture.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,15 +79,8 @@ protected:
         ArenaTest::TearDown();
     }
 
-    void put(const std::string& relative, const std::string& content) {
-        fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    std::string get(const std::string& relative) {
-        std::ifstream in(root / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void put(const std::string& relative, const std::string& content) { TEST_putfile(root, relative, content); }
+    std::string get(const std::string& relative) { return TEST_getfile(root, relative); }
     uint32_t boxes() { return PLAT_lastmessagebox().count - boxesbefore; }
 
     // A path under the temporary folder, in the game's spelling.

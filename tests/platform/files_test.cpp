@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,15 +31,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    void put(const std::string& relative, const std::string& content) {
-        fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    std::string get(const std::string& relative) {
-        std::ifstream in(root / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void put(const std::string& relative, const std::string& content) { TEST_putfile(root, relative, content); }
+    std::string get(const std::string& relative) { return TEST_getfile(root, relative); }
     std::vector<std::string> names(const std::string& relative = "") {
         std::vector<std::string> out;
         for (const auto& entry : fs::directory_iterator(root / relative)) out.push_back(entry.path().filename().string());

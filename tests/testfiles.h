@@ -1,0 +1,19 @@
+// Small helpers for tests that work in a temporary folder.
+#pragma once
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// Writes a file below root, making its folders.
+inline void TEST_putfile(const std::filesystem::path& root, const std::string& relative, const std::string& content) {
+    std::filesystem::path path = root / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The whole content of a file below root; empty when it is missing.
+inline std::string TEST_getfile(const std::filesystem::path& root, const std::string& relative) {
+    std::ifstream in(root / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
