@@ -1,0 +1,39 @@
+// mkdata PROGRAMDIR DISCDIR: writes the game's data set.
+#include "mkdata.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+void MK_fail(const std::string& message) {
+    std::fprintf(stderr, "mkdata: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void MK_writefile(const std::string& path, const std::vector<uint8_t>& data) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        if (!out) MK_fail("cannot write " + temporary);
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error) MK_fail("cannot rename " + temporary + " to " + path + ": " + error.message());
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkdata PROGRAMDIR DISCDIR\n");
+        return 2;
+    }
+    MkContext context{argv[1], argv[2]};
+    if (!context.programdir.empty() && context.programdir.back() != '/') context.programdir += '/';
+    if (!context.discdir.empty() && context.discdir.back() != '/') context.discdir += '/';
+    MK_archives(context);
+    MK_texttables(context);
+    MK_chunkfiles(context);
+    return 0;
+}

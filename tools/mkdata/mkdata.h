@@ -1,0 +1,20 @@
+// The data builder: writes every file the game reads, in the game's formats, with content of our
+// own (a fictional league). Its output is deterministic: the same files on every build.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MkContext {
+    std::string programdir;  // files installed beside the program (archives, "rosters/")
+    std::string discdir;     // the data disc: "TOLVAR00/<folder>/..." below it
+};
+
+// Writes a whole file, making its folders; stops the builder with a message on failure.
+void MK_writefile(const std::string& path, const std::vector<uint8_t>& data);
+[[noreturn]] void MK_fail(const std::string& message);
+
+// The writers of each data family, in the order main runs them.
+void MK_archives(const MkContext& context);
+void MK_texttables(const MkContext& context);
+void MK_chunkfiles(const MkContext& context);
