@@ -5,9 +5,10 @@
 struct ObjList;
 struct ObjTypeTable;
 
-// The front end's object type table, and its picture object and that object's description.
+// The front end's object type table, and its picture object (the graphic object type) and that
+// object's description.
 extern const ObjTypeTable* frontendobjtypes;
-constexpr int OBJTYPE_PICTURE = 5;
+constexpr int OBJTYPE_PICTURE = 1;
 struct PictureDesc {
     int number;
     int x, y, width, height;

@@ -143,7 +143,7 @@ void showstartpicture(int firstpicture, int, int) {
         pictures[i] = OBJ_create(list, OBJTYPE_PICTURE, &desc);
     }
     for (int frame = 0; frame < 4; frame++) updateframe();
-    for (ObjRecord* picture : pictures) OBJ_destroy(picture);
+    for (ObjRecord* picture : pictures) OBJ_destroy(list, picture);
     freetextfont();
     OBJ_shutdown();
     killview(view);

@@ -5,6 +5,8 @@
 #include "engine/threads.h"
 #include "platform/drives.h"
 
+#include "messages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex messagemutex;
-std::vector<std::string> messages;
-
-void collect(const char* text) {
-    std::lock_guard<std::mutex> hold(messagemutex);
-    messages.emplace_back(text);
-}
-
-size_t countmessages(const std::string& text) {
-    std::lock_guard<std::mutex> hold(messagemutex);
-    return static_cast<size_t>(std::count(messages.begin(), messages.end(), text));
-}
 
 uint8_t pattern(uint64_t offset) { return static_cast<uint8_t>(offset * 7 + (offset >> 8) * 13 + 1); }
 
@@ -104,11 +94,8 @@ protected:
                  ("tolvar_files_" + std::to_string(static_cast<long>(::testing::UnitTest::GetInstance()->random_seed())) +
                   "_" + std::to_string(std::rand()) + "_" + std::to_string(++serial));
         fs::create_directories(folder);
-        {
-            std::lock_guard<std::mutex> hold(messagemutex);
-            messages.clear();
-        }
-        DBG_setsink(collect);
+        TEST_clearmessages();
+        TEST_collectmessages();
         resetmainthread();  // the test's thread becomes the game thread when it starts the first worker
         init(0, 0);
     }
@@ -331,9 +318,9 @@ TEST_F(FileTest, CompletedStatusStaysUntilCollectedAndIdsAreNeverReused) {
     EXPECT_NE(next, id);
     FILE_waitop(next);
     EXPECT_EQ(FILE_completeop(id), 0);
-    EXPECT_EQ(countmessages("FILE_completeop - OPERATION NOT FOUND IN COMPLETED LIST.\n"), 1u);
+    EXPECT_EQ(TEST_countmessages("FILE_completeop - OPERATION NOT FOUND IN COMPLETED LIST.\n"), 1u);
     FILE_callbackop(id, recordcallback);
-    EXPECT_EQ(countmessages("FILE_callbackop - UNKNOWN FILEOP.\n"), 1u);
+    EXPECT_EQ(TEST_countmessages("FILE_callbackop - UNKNOWN FILEOP.\n"), 1u);
     EXPECT_EQ(FILE_opstatus(next), static_cast<uint32_t>(FILEOP_DONE));
     EXPECT_EQ(FILE_completeop(next), 1);
 
@@ -516,7 +503,7 @@ TEST_F(FileTest, TablesRefuseWhatDoesNotFit) {
     for (int i = 0; i < 4; i++) ids.push_back(FILE_queueexists(full.c_str(), 0, 0));
     for (uint32_t id : ids) ASSERT_NE(id, 0u);
     EXPECT_EQ(FILE_queueexists(full.c_str(), 0, 0), 0u);
-    EXPECT_EQ(countmessages("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n"), 1u);
+    EXPECT_EQ(TEST_countmessages("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n"), 1u);
     int32_t none = 5;
     EXPECT_FALSE(FILE_opensync(full.c_str(), FILEOPEN_READ, 0, &none));
     EXPECT_EQ(none, 0);
@@ -536,7 +523,7 @@ TEST_F(FileTest, TablesRefuseWhatDoesNotFit) {
     int32_t extra = 5;
     EXPECT_FALSE(FILE_opensync(full.c_str(), FILEOPEN_READ, 0, &extra));
     EXPECT_EQ(extra, 0);
-    EXPECT_EQ(countmessages("FILE_devicethread - NO FREE FILE HANDLES.\n"), 1u);
+    EXPECT_EQ(TEST_countmessages("FILE_devicethread - NO FREE FILE HANDLES.\n"), 1u);
     EXPECT_EQ(FILE_closesync(handles[1], 0), 1);
     EXPECT_EQ(open(full), -2);
 
@@ -663,7 +650,7 @@ TEST_F(FileTest, ManyConcurrentOperationsNeverDeadlock) {
     watchcond.notify_all();
     watchdog.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(countmessages("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n"), 0u);
+    EXPECT_EQ(TEST_countmessages("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n"), 0u);
 
     // Every record went back to the pool.
     std::vector<uint32_t> ids;

@@ -1,0 +1,56 @@
+// Transforming 100000 (x, y, z) points by one 4x4 matrix through the portable routines and through
+// the SSE kernels of the math operations table. Compare the two times for the kernels' speed-up;
+// both produce the same bits.
+#include "engine/mathops.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t POINTS = 100000;
+
+struct Data {
+    std::vector<float> in, out;
+    float matrix[16];
+};
+
+Data& data() {
+    static Data d = [] {
+        Data made;
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
+        made.in.resize(3 * POINTS);
+        made.out.resize(3 * POINTS);
+        for (float& f : made.in) f = any(rng);
+        for (float& f : made.matrix) f = any(rng) / 1000.0f;
+        return made;
+    }();
+    return d;
+}
+
+void transform(benchmark::State& state, const MathOps* ops) {
+    if (!ops->available()) {
+        state.SkipWithError("table not available on this processor");
+        return;
+    }
+    Data& d = data();
+    ops->loadmatrix(d.matrix);
+    for (auto _ : state) {
+        ops->transform12(d.in.data(), d.out.data(), POINTS);
+        benchmark::DoNotOptimize(d.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * POINTS);
+}
+
+void BM_TransformPortable(benchmark::State& state) { transform(state, MATH_portableops()); }
+void BM_TransformSSE(benchmark::State& state) { transform(state, MATH_kernelops()); }
+
+}  // namespace
+
+BENCHMARK(BM_TransformPortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformSSE)->Unit(benchmark::kMicrosecond);
