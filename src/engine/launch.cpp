@@ -13,7 +13,8 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             launchoptions.headless = true;
         } else if (!std::strcmp(word, "--verbose")) {
             launchoptions.verbose = true;
-        } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data")) {
+        } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data") ||
+                   !std::strcmp(word, "--input")) {
             if (i + 1 >= argc) {
                 *error = std::string(word) + " needs a value";
                 return false;
@@ -21,6 +22,10 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             const char* value = argv[++i];
             if (word[2] == 'd') {
                 launchoptions.data = value;
+                continue;
+            }
+            if (word[2] == 'i') {
+                launchoptions.input = value;
                 continue;
             }
             uint32_t seed = 0;

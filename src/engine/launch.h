@@ -9,6 +9,7 @@ struct LaunchOptions {
     bool seeded;       // --seed N: fixes the random streams
     uint32_t seed;
     std::string data;  // --data DIR: the folder that stands in for the data disc
+    std::string input; // --input FILE: input devices replayed from a script instead of read
 };
 extern LaunchOptions launchoptions;
 

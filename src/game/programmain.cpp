@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "render/palettes.h"
 #include "render/renderdevice.h"
+#include "render/rendermode.h"
 #include "render/textfont.h"
 #include "render/views.h"
 #include "scene/clips.h"
@@ -153,6 +154,10 @@ void showstartpicture(int firstpicture, int, int) {
 
 void programmain() {
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
+    // No music stream or network session yet: those entries stay empty.
+    hardwareservices = HardwareServices{startrender, setrendermode,      checkrendermode,  stoprender,
+                                        fliprender,  settextscale,       nullptr,          createmetertexture,
+                                        freemetertexture, drawmeterquad, nullptr};
     RAND_fixseed(launchoptions.seeded, launchoptions.seed);
 
     announce("start", "memory size");

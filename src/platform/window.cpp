@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/thread.h"
 
 #include <SDL.h>
@@ -97,6 +98,7 @@ static bool translateevent(const SDL_Event& event, PlatMessage* out) {
         out->flags = alt ? uint32_t{PLAT_MSGFLAG_ALT} : 0u;
         return true;
     }
+    case SDL_MOUSEWHEEL: PLAT_innotewheel(event.wheel.y); return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         bool down = event.type == SDL_MOUSEBUTTONDOWN;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,10 +63,12 @@ protected:
     std::vector<uint64_t> storage;
 
     void SetUp() override {
-        static int serial;
-        folder = fs::temp_directory_path() /
-                 ("tolvar_streams_" + std::to_string(std::rand()) + "_" + std::to_string(++serial));
-        fs::create_directories(folder);
+        // ctest runs every test in a process of its own, many at once: the folder must be this
+        // test's alone, or another test's TearDown deletes the files before the stream opens them.
+        std::random_device entropy;
+        do folder = fs::temp_directory_path() / ("tolvar_streams_" + std::to_string(entropy()) + "_" +
+                                                  std::to_string(entropy()));
+        while (!fs::create_directory(folder));
         TEST_clearmessages();
         TEST_collectmessages();
         resetmainthread();
@@ -93,8 +96,10 @@ protected:
 
     std::string writefile(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) ADD_FAILURE() << "could not write " << path;
         return path;
     }
 };
@@ -622,27 +627,39 @@ TEST_F(StreamTest, SameFileIsNotReopenedAndDifferentFilesAreSwitched) {
 }
 
 TEST_F(StreamTest, UnopenableFileWaitsUntilCancelled) {
-    StreamTap* tap = make(0x6000, 3, 1, 1);
     std::string missing = (folder / "missing.chk").string();
     std::string present = writefile("present.chk", MKCHUNK_build({{"HERE", chunkdata(9, 16)}}));
-    uint32_t id = STREAM_queuefile(tap, missing.c_str(), 0, 0);
-    STREAM_queuefile(tap, present.c_str(), 0, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (TEST_countmessages("STREAM - unable to open file '" + missing + "'\n") == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(TEST_countmessages("STREAM - unable to open file '" + missing + "'\n"), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(STREAM_state(tap), STREAM_READING);
-    EXPECT_EQ(STREAM_get(tap), nullptr);
-    STREAM_cancelrequest(tap, id);
-    ChunkHeader* chunk = nullptr;
-    while (!(chunk = STREAM_get(tap)) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(indexof(chunk), 9u);
+    std::string report = "STREAM - unable to open file '" + missing + "'\n";
+    // Cancelled once the stream waits, or at once, while the open may still be in flight: either
+    // way the next request must be read.
+    for (bool waitfirst : {true, false}) {
+        SCOPED_TRACE(waitfirst ? "cancelled while waiting" : "cancelled at once");
+        TEST_clearmessages();
+        StreamTap* tap = make(0x6000, 3, 1, 1);
+        uint32_t id = STREAM_queuefile(tap, missing.c_str(), 0, 0);
+        ASSERT_NE(STREAM_queuefile(tap, present.c_str(), 0, 0), 0u);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        if (waitfirst) {
+            while (TEST_countmessages(report) == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(TEST_countmessages(report), 1u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(STREAM_state(tap), STREAM_READING);
+            EXPECT_EQ(STREAM_get(tap), nullptr);
+        }
+        STREAM_cancelrequest(tap, id);
+        ChunkHeader* chunk = nullptr;
+        while (!(chunk = STREAM_get(tap)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(indexof(chunk), 9u);
+        EXPECT_LE(TEST_countmessages(report), 1u);
+        STREAM_release(tap, chunk);
+        STREAM_destroy(tap);
+    }
 
     // A long name is refused rather than cut.
+    StreamTap* tap = make(0x6000, 3, 1, 1);
     TEST_clearmessages();
     EXPECT_EQ(STREAM_queuefile(tap, std::string(260, 'x').c_str(), 0, 0), 0u);
     EXPECT_EQ(TEST_countmessages("STREAM_queuefile - file name too long\n"), 1u);

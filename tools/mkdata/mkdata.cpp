@@ -35,5 +35,6 @@ int main(int argc, char** argv) {
     MK_archives(context);
     MK_texttables(context);
     MK_chunkfiles(context);
+    MK_holding(context);
     return 0;
 }

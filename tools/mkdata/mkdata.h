@@ -18,3 +18,4 @@ void MK_writefile(const std::string& path, const std::vector<uint8_t>& data);
 void MK_archives(const MkContext& context);
 void MK_texttables(const MkContext& context);
 void MK_chunkfiles(const MkContext& context);
+void MK_holding(const MkContext& context);

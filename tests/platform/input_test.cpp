@@ -1,0 +1,184 @@
+#include "platform/input.h"
+
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ScriptedInput : public ::testing::Test {
+protected:
+    void SetUp() override { PLAT_usevirtualclock(500, 1); }
+    void TearDown() override {
+        for (PlatInputDevice* device : devices) PLAT_inrelease(device);
+        PLAT_inclose();
+        PLAT_userealclock();
+    }
+    PlatInputDevice* open(uint32_t id, uint32_t format) {
+        PlatInputDevice* device = nullptr;
+        EXPECT_EQ(PLAT_increate(id, &device), PLAT_IN_OK);
+        EXPECT_EQ(PLAT_insetformat(device, format), PLAT_IN_OK);
+        devices.push_back(device);
+        return device;
+    }
+    std::vector<PlatInputDevice*> devices;
+};
+
+TEST_F(ScriptedInput, RefusesMalformedScripts) {
+    const struct {
+        const char* text;
+        bool ok;
+    } rows[] = {
+        {"# only a comment\n\ndevice keyboard \"K\"\n0 key 0 0x1E down\n", true},
+        {"device tablet \"T\"\n", false},
+        {"device mouse Mouse\n", false},
+        {"device mouse \"M\" sticky\n", false},
+        {"0 key 0 30 down\n", false},  // no such device
+        {"device keyboard \"K\"\n0 key 0 256 down\n", false},
+        {"device keyboard \"K\"\n0 key 0 30 pressed\n", false},
+        {"device pad \"P\"\n0 button 0 36 down\n", false},
+        {"device pad \"P\"\n0 axis 0 z 5\n", false},
+        {"device mouse \"M\"\n0 move 0 5\n", false},
+        {"device mouse \"M\"\n10 move 0 5 5\n5 move 0 1 1\n", false},  // out of time order
+        {"device mouse \"M\"\nsoon move 0 5 5\n", false},
+        {"device mouse \"M\"\n0 jump 0\n", false},
+    };
+    for (const auto& row : rows) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PLAT_inopenscripttext(row.text), row.ok) << row.text;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.empty(), row.ok) << row.text;
+        EXPECT_EQ(PLAT_inscripted(), row.ok);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PLAT_inopen("/nonexistent/tolvar/input.txt"));
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ScriptedInput, EnumeratesCapsAndReadsInTheDeviceFormat) {
+    ASSERT_TRUE(PLAT_inopenscripttext("device pad \"Pad One\" force\n"
+                                      "device keyboard \"Keys\"\n"
+                                      "device other \"Tablet\"\n"
+                                      "0 key 1 0x1E down\n"
+                                      "20 axis 0 x -32768\n"
+                                      "20 axis 0 y 16384\n"));
+    std::vector<PlatInputDeviceInfo> found;
+    PLAT_inenumerate(
+        [](const PlatInputDeviceInfo& info, void* list) {
+            static_cast<std::vector<PlatInputDeviceInfo>*>(list)->push_back(info);
+            return true;
+        },
+        &found);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].type, PLAT_DEVTYPE_JOYSTICK);
+    EXPECT_EQ(found[0].subtype, PLAT_JOYSUB_GAMEPAD);
+    EXPECT_STREQ(found[0].name, "Pad One");
+    EXPECT_EQ(found[1].type, PLAT_DEVTYPE_KEYBOARD);
+    EXPECT_EQ(found[2].type, PLAT_DEVTYPE_OTHER);
+
+    PlatInputDevice* pad = open(0, PLAT_FORMAT_JOYSTICK);
+    PlatInputCaps caps;
+    ASSERT_EQ(PLAT_ingetcaps(pad, &caps), PLAT_IN_OK);
+    EXPECT_EQ(caps.size, 44u);
+    EXPECT_EQ(caps.flags & PLAT_CAPS_FORCEFEEDBACK, uint32_t{PLAT_CAPS_FORCEFEEDBACK});
+    EXPECT_EQ(caps.devtype, PLAT_DEVTYPE_JOYSTICK | PLAT_JOYSUB_GAMEPAD << 8u);
+    EXPECT_EQ(PLAT_insetrange(pad, PLAT_AXIS_X, -255, 255), PLAT_IN_OK);
+    EXPECT_EQ(PLAT_insetrange(pad, PLAT_AXIS_Y, -255, 255), PLAT_IN_OK);
+    EXPECT_EQ(PLAT_insetrange(pad, 8, -255, 255), PLAT_IN_INVALIDPARAM);  // no axis at that offset
+    EXPECT_EQ(PLAT_insetdeadzone(pad, PLAT_AXIS_X, 10001), PLAT_IN_INVALIDPARAM);
+
+    PlatJoyState joy;
+    EXPECT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_NOTACQUIRED);
+    ASSERT_EQ(PLAT_inacquire(pad), PLAT_IN_OK);
+    EXPECT_EQ(PLAT_inacquire(pad), PLAT_IN_FALSE);
+    EXPECT_EQ(PLAT_instate(pad, &joy, 16), PLAT_IN_INVALIDPARAM);  // the wrong layout
+    PLAT_advanceclock(20);
+    ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+    EXPECT_EQ(joy.x, -255);
+    EXPECT_EQ(joy.y, 128);  // no dead zone set: half the travel is half the range
+
+    PlatInputDevice* keys = open(1, PLAT_FORMAT_KEYBOARD);
+    ASSERT_EQ(PLAT_inacquire(keys), PLAT_IN_OK);
+    uint8_t state[PLAT_KEYSTATESIZE];
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    for (uint32_t n = 0; n < PLAT_KEYSTATESIZE; n++) EXPECT_EQ(state[n], n == 0x1E ? 0x80 : 0) << n;
+    EXPECT_EQ(PLAT_inunacquire(keys), PLAT_IN_OK);
+    EXPECT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_NOTACQUIRED);
+}
+
+TEST_F(ScriptedInput, LostDeviceStaysLostUntilAcquiredAndMouseMotionIsRelative) {
+    ASSERT_TRUE(PLAT_inopenscripttext("device mouse \"M\"\n"
+                                      "0 move 0 3 4\n"
+                                      "0 move 0 1 1 -2\n"
+                                      "0 button 0 1 down\n"
+                                      "10 lose 0\n"));
+    PlatInputDevice* mouse = open(0, PLAT_FORMAT_MOUSE);
+    ASSERT_EQ(PLAT_inacquire(mouse), PLAT_IN_OK);
+    PlatMouseState state;
+    ASSERT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state.x, 4);
+    EXPECT_EQ(state.y, 5);
+    EXPECT_EQ(state.z, -2);
+    EXPECT_EQ(state.buttons[1], 0x80);
+    ASSERT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state.x, 0);  // motion is read once
+    PLAT_advanceclock(10);
+    EXPECT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_INPUTLOST);
+    EXPECT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_INPUTLOST);
+    EXPECT_EQ(PLAT_inacquire(mouse), PLAT_IN_OK);
+    EXPECT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_OK);
+}
+
+TEST_F(ScriptedInput, EffectsFillTheDeviceAndRun) {
+    ASSERT_TRUE(PLAT_inopenscripttext("device pad \"Rumble\" force\ndevice pad \"Plain\"\n"));
+    PlatInputDevice* pad = open(0, PLAT_FORMAT_JOYSTICK);
+    PlatInputDevice* plain = open(1, PLAT_FORMAT_JOYSTICK);
+    PlatEffectHandle* effect = nullptr;
+    EXPECT_EQ(PLAT_increateeffect(plain, PlatEffect{1, 5000, 100, 0}, &effect), PLAT_IN_INVALIDPARAM);
+
+    std::vector<PlatEffectHandle*> effects;
+    for (uint32_t i = 0; i < PLAT_MAXEFFECTS; i++) {
+        ASSERT_EQ(PLAT_increateeffect(pad, PlatEffect{1, 5000, 100, 0}, &effect), PLAT_IN_OK);
+        effects.push_back(effect);
+    }
+    EXPECT_EQ(PLAT_increateeffect(pad, PlatEffect{1, 5000, 100, 0}, &effect), PLAT_IN_DEVICEFULL);
+    EXPECT_EQ(effect, nullptr);
+    PLAT_inunloadeffect(effects.back());
+    effects.pop_back();
+    EXPECT_EQ(PLAT_ineffectcount(pad), PLAT_MAXEFFECTS - 1);
+    ASSERT_EQ(PLAT_increateeffect(pad, PlatEffect{2, 10000, 0, 0}, &effect), PLAT_IN_OK);
+
+    EXPECT_FALSE(PLAT_ineffectplaying(effects[0]));
+    PLAT_instarteffect(effects[0]);
+    PLAT_instarteffect(effect);
+    PLAT_advanceclock(99);
+    EXPECT_TRUE(PLAT_ineffectplaying(effects[0]));
+    PLAT_advanceclock(1);
+    EXPECT_FALSE(PLAT_ineffectplaying(effects[0]));  // a 100 ms effect has run out
+    EXPECT_TRUE(PLAT_ineffectplaying(effect));        // one without a length runs until stopped
+    PLAT_instopeffect(effect);
+    EXPECT_FALSE(PLAT_ineffectplaying(effect));
+}
+
+TEST(KeyTable, MapsScanCodesToDistinctKeyCodes) {
+    // SDL scan codes by number: A, Return, Escape, left shift, caps lock, up, keypad enter, F13.
+    const struct {
+        int sdl;
+        uint8_t code;
+    } rows[] = {{4, 0x1E}, {40, 0x1C}, {41, 0x01}, {225, 0x2A}, {57, 0x3A}, {82, 0xC8}, {88, 0x9C}, {104, 0}};
+    for (const auto& row : rows) EXPECT_EQ(PLAT_keycodefor(row.sdl), row.code) << row.sdl;
+    std::set<uint8_t> seen;
+    for (int sdl = 0; sdl < 512; sdl++) {
+        uint8_t code = PLAT_keycodefor(sdl);
+        if (code) {
+            EXPECT_TRUE(seen.insert(code).second) << "key code " << int(code) << " twice";
+        }
+    }
+    EXPECT_GT(seen.size(), 100u);
+}
+
+}  // namespace
