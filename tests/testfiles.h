@@ -17,3 +17,19 @@ inline std::string TEST_getfile(const std::filesystem::path& root, const std::st
     std::ifstream in(root / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+#include <random>
+
+// A name no other test process uses at the same time (ctest runs tests as parallel processes).
+inline std::string TEST_uniquename(const std::string& prefix) {
+    std::random_device entropy;
+    return prefix + std::to_string(entropy()) + "_" + std::to_string(entropy());
+}
+
+// Makes a new, empty folder in the system's temporary folder that belongs to this test alone.
+inline std::filesystem::path TEST_maketempdir(const std::string& prefix) {
+    std::filesystem::path folder;
+    do folder = std::filesystem::temp_directory_path() / TEST_uniquename(prefix);
+    while (!std::filesystem::create_directory(folder));
+    return folder;
+}

@@ -6,6 +6,7 @@
 #include "platform/drives.h"
 
 #include "messages.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,7 @@ protected:
     fs::path folder;
 
     void SetUp() override {
-        static int serial;
-        folder = fs::temp_directory_path() /
-                 ("tolvar_files_" + std::to_string(static_cast<long>(::testing::UnitTest::GetInstance()->random_seed())) +
-                  "_" + std::to_string(std::rand()) + "_" + std::to_string(++serial));
-        fs::create_directories(folder);
+        folder = TEST_maketempdir("tolvar_files_");
         TEST_clearmessages();
         TEST_collectmessages();
         resetmainthread();  // the test's thread becomes the game thread when it starts the first worker
@@ -378,7 +375,7 @@ TEST_F(FileTest, ExistenceTestsAndTheDrivesThatServeThem) {
 TEST_F(FileTest, RelativeNamesComeFromTheProgramFolder) {
     bool started = getdatapath() == nullptr || getdatapath()[0] == 0;
     if (started) DEV_init(30, 1, 12, 12);
-    std::string name = "tolvar_files_relative_" + std::to_string(std::rand()) + ".dat";
+    std::string name = TEST_uniquename("tolvar_files_relative_") + ".dat";
     fs::path full = fs::path(getdatapath()) / name;
     std::ofstream(full, std::ios::binary).write("abcd", 4);
     int32_t handle = 0;

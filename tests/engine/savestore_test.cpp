@@ -5,6 +5,8 @@
 #include "engine/memory.h"
 #include "league/startup.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,12 +45,7 @@ protected:
         MEM_init(&startup);
         const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
         SAVE_init(record);
-        static std::atomic<int> serial{0};
-        folder = fs::temp_directory_path() /
-                 ("tolvar-savestore-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  std::to_string(serial++) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = TEST_maketempdir("tolvar-savestore-");
         SAVEDIR_setpath(folder.c_str());
         debugtext.clear();
         DBG_setsink(collect);

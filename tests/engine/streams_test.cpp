@@ -6,6 +6,7 @@
 #include "mkdata/chunkwriter.h"
 
 #include "messages.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,9 @@ protected:
     std::vector<uint64_t> storage;
 
     void SetUp() override {
-        // ctest runs every test in a process of its own, many at once: the folder must be this
-        // test's alone, or another test's TearDown deletes the files before the stream opens them.
-        std::random_device entropy;
-        do folder = fs::temp_directory_path() / ("tolvar_streams_" + std::to_string(entropy()) + "_" +
-                                                  std::to_string(entropy()));
-        while (!fs::create_directory(folder));
+        // The folder must be this test's alone, or another test process's TearDown deletes the files
+        // before the stream opens them.
+        folder = TEST_maketempdir("tolvar_streams_");
         TEST_clearmessages();
         TEST_collectmessages();
         resetmainthread();
