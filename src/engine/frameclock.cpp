@@ -2,6 +2,7 @@
 
 #include "engine/app.h"
 #include "engine/controllers.h"
+#include "engine/forcefeedback.h"
 #include "engine/inputdevices.h"
 #include "platform/clock.h"
 
@@ -170,5 +171,6 @@ void inithardware() {
 void shutdownhardware() {
     stopmeter();
     if (hardwareservices.stoprender) hardwareservices.stoprender();
+    for (int32_t device = 0; device < inputdevicecount; device++) FF_releasedevice(device);
     INPUT_shutdown();
 }
