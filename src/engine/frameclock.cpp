@@ -2,7 +2,6 @@
 
 #include "engine/app.h"
 #include "engine/controllers.h"
-#include "engine/forcefeedback.h"
 #include "engine/inputdevices.h"
 #include "platform/clock.h"
 
@@ -171,6 +170,5 @@ void inithardware() {
 void shutdownhardware() {
     stopmeter();
     if (hardwareservices.stoprender) hardwareservices.stoprender();
-    for (int32_t device = 0; device < inputdevicecount; device++) FF_releasedevice(device);
     INPUT_shutdown();
 }

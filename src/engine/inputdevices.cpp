@@ -1,6 +1,8 @@
 #include "engine/inputdevices.h"
 
 #include "engine/archive.h"
+#include "engine/devices.h"
+#include "engine/forcefeedback.h"
 #include "engine/frameclock.h"
 #include "engine/launch.h"
 #include "engine/memory.h"
@@ -161,7 +163,12 @@ static void loadproject() {
     char path[512];
     // Opening an archive that is nowhere asks for the disc; without the project the effects just
     // stay silent, so a missing file is not worth the prompt.
-    if (archive == ARC_NONE && !ARC_locate("holding.dat", path, sizeof path)) return;
+    if (archive == ARC_NONE) {
+        bool retry = DEV_setretryswitch(false);
+        int found = ARC_locate("holding.dat", path, sizeof path);
+        DEV_setretryswitch(retry);
+        if (!found) return;
+    }
     if (archive == ARC_NONE) {
         archive = ARC_open("holding.dat", HOLDINGTABLESIZE);
         opened = archive != ARC_NONE;
@@ -198,6 +205,8 @@ int INPUT_init() {
 
 void INPUT_shutdown() {
     if (!inputopen) return;
+    // Effect sets hold the device's handle: they go before the device does.
+    for (int32_t i = 0; i < inputdevicecount; i++) FF_releasedevice(i);
     for (int32_t i = 0; i < inputdevicecount; i++) {
         InputDevice& device = inputdevices[i];
         if (!device.device) continue;

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/crash.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "render/palettes.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
@@ -160,6 +161,7 @@ void programmain() {
                                         freemetertexture, drawmeterquad, nullptr};
     RAND_fixseed(launchoptions.seeded, launchoptions.seed);
 
+    announce("display", PLAT_isheadless() ? "headless" : "window 640x480");
     announce("start", "memory size");
     memstartup.size = arenasizefor(PLAT_physicalmemory());
     STARTUP(MEM_init(&memstartup));
@@ -223,6 +225,7 @@ void programmain() {
     SHUTDOWN(shutdownhardware());
     SHUTDOWN(SAVE_shutdown());
     SHUTDOWN(ARC_shutdown());
+    SHUTDOWN(FILE_shutdown());
     SHUTDOWN(PROF_shutdown());
     SHUTDOWN(TEXT_shutdown());
     SHUTDOWN(ROST_close());

@@ -110,6 +110,14 @@ static std::atomic<int32_t> wheelmotion;
 
 void PLAT_innotewheel(int32_t clicks) { wheelmotion.fetch_add(clicks * 120); }
 
+// Written by the window thread's event pump, read by the thread that polls the keyboard.
+static std::atomic<uint8_t> heldkeys[256];
+
+void PLAT_innotekey(int sdlscancode, bool down) {
+    uint8_t code = PLAT_keycodefor(sdlscancode);
+    if (code) heldkeys[code].store(down ? 0x80 : 0, std::memory_order_relaxed);
+}
+
 // Script lines (times in ms from the opening; devices numbered from 0 in the order declared):
 //   device mouse|keyboard|joystick|pad|other "name" [force] [noacquire]
 //   AT key DEVICE CODE down|up          AT button DEVICE N down|up
@@ -443,11 +451,7 @@ static int32_t scaleaxis(const PlatInputDevice& device, int slot, int32_t raw) {
 static void readsdl(Source& source, PlatInputDevice* device) {
     switch (source.info.type) {
     case PLAT_DEVTYPE_KEYBOARD: {
-        int count = 0;
-        const Uint8* keys = SDL_GetKeyboardState(&count);
-        std::memset(source.keys, 0, sizeof source.keys);
-        for (const KeyPair& pair : keypairs)
-            if (pair.sdl < count && keys[pair.sdl]) source.keys[pair.code] = 0x80;
+        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++) source.keys[code] = heldkeys[code].load(std::memory_order_relaxed);
         break;
     }
     case PLAT_DEVTYPE_MOUSE: {

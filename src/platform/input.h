@@ -120,3 +120,6 @@ uint8_t PLAT_keycodefor(int sdlscancode);
 
 // The window's event pump hands mouse wheel motion here (clicks, up positive).
 void PLAT_innotewheel(int32_t clicks);
+// ... and every key going down or up (SDL scan code), so that the keyboard reads what the event
+// queue delivered, also keys another part of the program pushed into it.
+void PLAT_innotekey(int sdlscancode, bool down);

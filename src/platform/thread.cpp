@@ -110,8 +110,10 @@ struct PlatEvent {
     std::vector<Registration> waiters;  // in order of arrival
 };
 
-static std::mutex eventmutex;
-static std::condition_variable eventwake;
+// Never destroyed: a worker still waiting when the process exits would otherwise hang the exit
+// in the condition variable's destructor.
+static std::mutex& eventmutex = *new std::mutex;
+static std::condition_variable& eventwake = *new std::condition_variable;
 
 PlatEvent* PLAT_createevent(bool manualreset, bool initiallyset) {
     PlatEvent* event = new PlatEvent;

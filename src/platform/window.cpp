@@ -92,6 +92,7 @@ static bool translateevent(const SDL_Event& event, PlatMessage* out) {
         uint32_t key = translatekey(event.key.keysym.sym);
         bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
         bool down = event.type == SDL_KEYDOWN;
+        PLAT_innotekey(event.key.keysym.scancode, down);
         if (alt || key == PLAT_KEY_ALT) out->kind = down ? PLAT_MSG_SYSKEYDOWN : PLAT_MSG_SYSKEYUP;
         else out->kind = down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP;
         out->param = key;

@@ -15,7 +15,8 @@ if [ "$rc" -ne 0 ]; then
     exit 1
 fi
 
-expected='start: memory size
+expected='display: headless
+start: memory size
 start: MEM_init(&memstartup)
 start: initfiledevices()
 start: PIX_initpalettes()
@@ -55,6 +56,7 @@ stop: TASK_shutdown()
 stop: shutdownhardware()
 stop: SAVE_shutdown()
 stop: ARC_shutdown()
+stop: FILE_shutdown()
 stop: PROF_shutdown()
 stop: TEXT_shutdown()
 stop: ROST_close()

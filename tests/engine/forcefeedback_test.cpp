@@ -294,4 +294,12 @@ TEST_F(ForceFeedback, ShutdownReleasesEverySet) {
     EXPECT_EQ(ffproject, nullptr);
 }
 
+TEST_F(ForceFeedback, StartingInputAgainReleasesTheSetsOfTheOldDevices) {
+    FF_play(0, 0, 1, 4);
+    ASSERT_GT(setcount(), 0);
+    ASSERT_EQ(INPUT_init(), 1);
+    EXPECT_NE(inputdevices[0].device, nullptr);
+    EXPECT_EQ(inputdevices[0].effects.head->next, nullptr);
+}
+
 }  // namespace
