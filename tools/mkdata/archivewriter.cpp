@@ -112,23 +112,27 @@ void putliterals(BitStream& out, const uint8_t* data, uint32_t count) {
     }
 }
 
-uint32_t hash3(const uint8_t* p) {
+uint32_t hash3(const uint8_t* p, uint32_t bits) {
     uint32_t v = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    return (v * 2654435761u) >> (32 - HASHBITS);
+    return (v * 2654435761u) >> (32 - bits);
 }
 
 struct Matcher {
     const std::vector<uint8_t>& data;
+    uint32_t bits;  // hash width: a small input needs no full-size table
     std::vector<int32_t> head;
     std::vector<int32_t> prev;
     uint32_t inserted = 0;
 
     explicit Matcher(const std::vector<uint8_t>& bytes)
-        : data(bytes), head(size_t{1} << HASHBITS, -1), prev(bytes.size(), -1) {}
+        : data(bytes),
+          bits(std::clamp<uint32_t>(static_cast<uint32_t>(std::bit_width(bytes.size())), 8, HASHBITS)),
+          head(size_t{1} << bits, -1),
+          prev(bytes.size(), -1) {}
 
     void insertupto(uint32_t p) {
         for (; inserted < p && inserted + MINMATCH <= data.size(); ++inserted) {
-            uint32_t h = hash3(&data[inserted]);
+            uint32_t h = hash3(&data[inserted], bits);
             prev[inserted] = head[h];
             head[h] = static_cast<int32_t>(inserted);
         }
@@ -144,7 +148,7 @@ struct Matcher {
         uint32_t best = 0;
         uint32_t farthest = maxdistance(p);
         int chain = CHAINLIMIT;
-        for (int32_t c = head[hash3(&data[p])]; c >= 0 && chain-- > 0; c = prev[static_cast<uint32_t>(c)]) {
+        for (int32_t c = head[hash3(&data[p], bits)]; c >= 0 && chain-- > 0; c = prev[static_cast<uint32_t>(c)]) {
             uint32_t d = p - static_cast<uint32_t>(c);
             if (d > farthest) break;
             const uint8_t* a = &data[static_cast<uint32_t>(c)];
