@@ -1,5 +1,6 @@
 #include "engine/archive.h"
 
+#include "engine/archive_fixture.h"
 #include "engine/debug.h"
 #include "engine/devices.h"
 #include "engine/files.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -118,38 +118,6 @@ int screenprompt(const char* message) {
     return promptaction ? promptaction() : int(DEV_CANCEL);
 }
 
-// Holding the file worker of a drive inside a callback keeps every later operation on that drive
-// pending, so loads stay in flight for as long as a test needs. The holding operation carries its
-// callback from the start, so the worker always runs it.
-std::atomic<bool> workerrelease{true};
-std::atomic<bool> workerentered{false};
-std::string holdpath;
-
-void holdingcallback(uint32_t id, uint32_t, uintptr_t) {
-    FILE_completeop(id);
-    workerentered = true;
-    while (!workerrelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void holdworker(const std::string& path) {
-    uint32_t probe = FILE_queueexists(path.c_str(), 0, 0);  // finds the drive's device
-    ASSERT_NE(probe, 0u);
-    FILE_waitop(probe);
-    FILE_completeop(probe);
-    holdpath = path;
-    workerrelease = false;
-    workerentered = false;
-    FileOp* op = FILE_allocateop(FILEOP_EXISTS, 0, 0, probe & (FILE_DEVICES - 1));
-    ASSERT_NE(op, nullptr);
-    op->argC = holdpath.data();
-    op->callback = holdingcallback;
-    op->flags |= FILEOPF_CALLBACK;
-    ASSERT_NE(FILE_queueop(op), 0u);
-    while (!workerentered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void releaseworker() { workerrelease = true; }
-
 std::vector<std::pair<uint16_t, uint32_t>> completions;
 std::thread::id completionthread;
 void recordcompletion(uint16_t archive, uint32_t entry) {
@@ -162,18 +130,16 @@ void recordcompletion(uint16_t archive, uint32_t entry) {
 // The archive manager over the file layer and the device manager. The program folder is the test
 // binary's: test files there carry a unique prefix and are removed afterwards; "disc/" of a
 // temporary folder stands in for the data disc.
-class Archives : public ::testing::Test {
+class Archives : public ArchiveLayerTest {
 protected:
+    Archives() : ArchiveLayerTest(48u << 20) {}
     void SetUp() override {
-        static const MemStartup startup = {0, 48u << 20, 4096, 8};
-        MEM_init(&startup);
-        ASSERT_EQ(FILE_init(0, 0), 1);
         tag = "arctest" + std::to_string(std::random_device{}()) + "_";
         root = fs::temp_directory_path() / ("tolvar_" + tag);
         fs::create_directories(root / "disc");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
-        ASSERT_EQ(DEV_init(30, 1, 12, 12), 0);
+        ASSERT_NO_FATAL_FAILURE(ArchiveLayerTest::SetUp());
         program = getdatapath();
         debugtexts.clear();
         prompts.clear();
@@ -183,17 +149,12 @@ protected:
         DEV_setscreenprompt(screenprompt);
         PLAT_setmessageboxanswer(0);
         boxesbefore = PLAT_lastmessagebox().count;
-        ARC_init(32);
     }
     void TearDown() override {
-        releaseworker();
-        ARC_init(0);
-        ARC_shutdown();
+        ArchiveLayerTest::TearDown();
         ARC_setsessiontest(nullptr);
         DEV_setscreenprompt(nullptr);
         DBG_setsink(nullptr);
-        DEV_shutdown();
-        FILE_shutdown();
         PlatMessage message;  // a fatal error off the game thread posts the window's destroy message
         while (PLAT_peekmessage(&message)) {
         }
@@ -201,7 +162,6 @@ protected:
         for (auto it = created.rbegin(); it != created.rend(); ++it) fs::remove(*it, error);  // folders when empty
         fs::remove_all(root, error);
         launchoptions = savedlaunch;
-        MEM_shutdown();
     }
 
     // A name of this test's own, kept alive for the archive slots that point at it.
@@ -795,7 +755,7 @@ TEST_F(Archives, SlotsAndLoadsInFlightAreLimited) {
     putprogram("", many, MKARC_build(entries, 20));
     uint16_t archive = ARC_open(many, 20 * 12);
     ASSERT_NE(archive, ARC_NONE);
-    holdworker(located(many));
+    TEST_holdworker(located(many));
     std::vector<void*> blocks;
     for (uint32_t entry = 0; entry < ARC_REQUESTS; ++entry) {
         blocks.push_back(ARC_getentryasync(archive, entry));
@@ -811,7 +771,7 @@ TEST_F(Archives, SlotsAndLoadsInFlightAreLimited) {
     ARC_loadasync(archive, ARC_REQUESTS + 1, buffer.data());
     EXPECT_EQ(ARC_entryflags(archive, ARC_REQUESTS + 1), 0u);
     EXPECT_EQ(MEM_stats().usedblocks, used);
-    releaseworker();
+    TEST_releaseworker();
     EXPECT_EQ(ARC_waitidle(0), 0u);
     for (uint32_t entry = 0; entry < ARC_REQUESTS; ++entry)
         EXPECT_EQ(bytesat(blocks[entry], entries[entry].data.size()), entries[entry].data) << entry;
@@ -872,14 +832,14 @@ TEST_F(Archives, AsyncEntryReturnsAtOnceAndShowsLoadingUntilDone) {
     const char* file = name("async.dat");
     putprogram("", file, sample.file);
     uint16_t archive = ARC_open(file, Sample::TABLE * 12);
-    holdworker(located(file));
+    TEST_holdworker(located(file));
     void* block = ARC_getentryasync(archive, 2);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(ARC_entryflags(archive, 2), uint32_t(ARCF_LOADING));
     EXPECT_EQ(ARC_getentry(archive, 2), block);  // no second load
     EXPECT_EQ(ARC_lockentryasync(archive, 2), block);
     EXPECT_EQ(ARC_waitidle(2), 1u);  // no network session: no wait
-    releaseworker();
+    TEST_releaseworker();
     EXPECT_EQ(ARC_waitidle(0), 0u);
     EXPECT_EQ(ARC_entryflags(archive, 2), ARCF_LOADED | ARCF_LOCKED);
     EXPECT_EQ(bytesat(block, expected(sample, 2).size()), expected(sample, 2));
@@ -887,11 +847,11 @@ TEST_F(Archives, AsyncEntryReturnsAtOnceAndShowsLoadingUntilDone) {
     // With a session, mode 2 waits.
     ARC_releaseentry(archive, 2);
     ARC_setsessiontest([](int state) { return state == 1 ? 1 : 0; });
-    holdworker(located(file));
+    TEST_holdworker(located(file));
     block = ARC_getentryasync(archive, 2);
     std::thread releaser([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        releaseworker();
+        TEST_releaseworker();
     });
     EXPECT_EQ(ARC_waitidle(2), 0u);
     releaser.join();

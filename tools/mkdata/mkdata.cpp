@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
     MK_texttables(context);
     MK_chunkfiles(context);
     MK_holding(context);
+    MK_sprites(context);
     return 0;
 }

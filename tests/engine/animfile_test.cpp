@@ -1,0 +1,117 @@
+// The animation set the build wrote: every file loads, every script runs to its end or its loop
+// without an error, and the set answers every action of both event tables.
+#include "engine/animids.h"
+#include "engine/animstate.h"
+#include "engine/archive.h"
+#include "engine/debug.h"
+#include "engine/devices.h"
+#include "engine/files.h"
+#include "engine/memory.h"
+#include "engine/objects.h"
+#include "engine/random.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> texts;
+void collect(const char* text) { texts.emplace_back(text); }
+
+TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
+    static const MemStartup startup = {0, 16u << 20, 4096, 8};
+    MEM_init(&startup);
+    ASSERT_EQ(FILE_init(0, 0), 1);
+    ASSERT_EQ(DEV_init(30, 1, 12, 12), 0);
+    ARC_init(32);
+    RAND_fixseed(true, 77);
+    RAND_init(4);
+    ObjTypeTable types{};
+    types.objectpoolsize = 2;
+    types.listpoolsize = 2;
+    types.rows[7] = {1, 443, nullptr, nullptr, nullptr, nullptr};
+    ObjList* list = OBJ_init(&types);
+    ObjRecord* object = OBJ_create(list, 7, nullptr);
+    ASSERT_NE(object, nullptr);
+    const uint32_t one = ANIMST_SCALEONE;
+    std::memcpy(static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, &one, 4);
+
+    // The build's file under a name of this test's own in the program folder, where the archive
+    // search looks first.
+    const std::string name = TEST_uniquename("animset") + ".dat";
+    const fs::path copy = fs::path(getdatapath()) / name;
+    fs::copy_file(fs::path(TOLVAR_BUILD_DIR) / ANIM_ARCHIVE, copy);
+    ASSERT_EQ(ANIMST_open(ANIM_POOLSLOTS, 0, nullptr, name.c_str(), ANIM_DIRECTORYSIZE, nullptr), 1);
+    texts.clear();
+    DBG_setsink(collect);
+
+    std::set<uint16_t> answered[2];
+    uint32_t files = 0, scripts = 0;
+    for (uint16_t id = 0; id < ANIM_ENTRIES; ++id) {
+        if (!ARC_entrysize(ANIMST_archive(), id)) continue;
+        SCOPED_TRACE(id);
+        files++;
+        const uint32_t slot = ANIMST_loadfixed(id);
+        ASSERT_LT(slot, ANIMST_slotcount());
+        ASSERT_EQ(ANIMST_slotstate(slot), ANIMSLOT_READY);
+        AnimCandidates candidates;
+        for (uint16_t table = 0; table < 2; ++table) {
+            const uint16_t events = table == ANIMTABLE_PLAYER ? ANIM_PLAYEREVENTS : ANIM_OFFICIALEVENTS;
+            for (uint16_t event = 0; event < events; ++event) {
+                candidates.count = 0;
+                if (ANIMST_transitions(table, event, &candidates, ANIMST_MAXCANDIDATES)) answered[table].insert(event);
+            }
+        }
+        for (uint32_t n = 0;; ++n) {
+            const AnimScript script = ANIMST_script(slot, n);
+            if (!script.offset) break;
+            SCOPED_TRACE(n);
+            scripts++;
+            ANIMST_reset(object);
+            ASSERT_EQ(ANIMST_apply(object, slot, 0, n), 1);
+            AnimState* state = ANIMST_of(object);
+            bool done = false;
+            for (int tick = 0; tick < 4000 && !done; ++tick) {
+                const uint16_t phase = state->primary.phase;
+                const bool running = ANIMST_advance(object, 16);
+                const uint32_t key = ANIMST_frame(state);
+                if ((key & 0xFFFF) != ANIMST_NOFRAME) {
+                    ASSERT_EQ(key >> 16, slot);
+                    ASSERT_EQ(ANIMST_resolve(key), key);  // a pose of the file, no fallback
+                    ASSERT_NE(ANIMST_entry(key), nullptr);
+                }
+                done = !running || state->primary.phase < phase;  // ended, or came round to its loop
+            }
+            EXPECT_TRUE(done);
+        }
+        ANIMST_unload(id);
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{});
+    EXPECT_GE(files, 20u);
+    EXPECT_GE(scripts, 100u);
+    EXPECT_EQ(answered[ANIMTABLE_PLAYER].size(), ANIM_PLAYEREVENTS);
+    EXPECT_EQ(answered[ANIMTABLE_OFFICIAL].size(), ANIM_OFFICIALEVENTS);
+
+    DBG_setsink(nullptr);
+    ANIMST_freeslots();
+    OBJ_shutdown();
+    RAND_shutdown();
+    RAND_fixseed(false, 0);
+    ARC_init(0);
+    ARC_shutdown();
+    DEV_shutdown();
+    FILE_shutdown();
+    std::error_code error;
+    fs::remove(copy, error);
+    MEM_shutdown();
+}
+
+}  // namespace

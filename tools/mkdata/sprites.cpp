@@ -1,0 +1,272 @@
+// "sprites.dat": the animation set of the player figures and the officials. Every action the match
+// starts is answered by a script; key frames are animation flags (flag n = object bit 18 + n):
+// flag 0 the moment of a ball or flag handling (release, catch, pick-up, put-down, kick contact),
+// flag 10 (the down command) the body reaching the ground, and in the wrap-up moves flag 8 (a third
+// player may join), flags 4 and 5 (the push), flag 7 (the break-free window), flag 9 (the join
+// window closes), flag 6 (a finishing hit), flags 0 and 1 (the pair parts standing or falling).
+#include "animwriter.h"
+#include "archivewriter.h"
+#include "mkdata.h"
+
+#include "engine/animids.h"
+#include "engine/animstate.h"
+
+#include <initializer_list>
+#include <map>
+
+namespace {
+
+constexpr uint16_t cmd(uint8_t op, uint8_t operand = 0) { return ANIMST_command(op, operand); }
+constexpr uint16_t flag(uint8_t n) { return cmd(ANIMOP_FLAG, n); }
+
+// One file being put together: each script gets poses of its own.
+struct SetBuilder {
+    MkAnimFile file{};
+    std::map<uint16_t, size_t> byevent;
+
+    // A script over n new poses; extras[i] are the commands put before frame i (i == n: after the
+    // last frame, before the ending).
+    uint16_t script(uint8_t length, uint8_t group, uint16_t n, const std::map<uint16_t, std::vector<uint16_t>>& extras,
+                    bool loops) {
+        MkAnimScript script{length, group, {}};
+        for (uint16_t i = 0; i <= n; ++i) {
+            auto found = extras.find(i);
+            if (found != extras.end()) script.words.insert(script.words.end(), found->second.begin(), found->second.end());
+            if (i < n) script.words.push_back(static_cast<uint16_t>(file.posecount + i));
+        }
+        script.words.push_back(loops ? cmd(ANIMOP_LOOP) : cmd(ANIMOP_END));
+        file.posecount = static_cast<uint16_t>(file.posecount + n);
+        file.scripts.push_back(script);
+        return static_cast<uint16_t>(file.scripts.size() - 1);
+    }
+    uint16_t cycle(uint8_t length, uint8_t group, uint16_t n, const std::map<uint16_t, std::vector<uint16_t>>& extras = {}) {
+        return script(length, group, n, extras, true);
+    }
+    uint16_t once(uint8_t length, uint16_t n, const std::map<uint16_t, std::vector<uint16_t>>& extras = {}) {
+        return script(length, 0, n, extras, false);
+    }
+    MkAnimTransition& answer(uint16_t event, std::initializer_list<MkAnimCandidate> candidates) {
+        byevent[event] = file.transitions.size();
+        file.transitions.push_back(MkAnimTransition{event, {}, candidates});
+        return file.transitions.back();
+    }
+    void blend(uint16_t from, MkAnimBlend blend) { file.transitions[byevent.at(from)].blends.push_back(blend); }
+};
+
+MkAnimCandidate only(uint16_t script) { return MkAnimCandidate{script, 0}; }
+
+// Root motion: x to the right, y forward, z up, in 1/256 yard.
+std::vector<uint16_t> motion(int8_t x, int8_t y, int8_t z) {
+    return {cmd(ANIMOP_ROOTMOTION, static_cast<uint8_t>(x)),
+            static_cast<uint16_t>(static_cast<uint8_t>(y) << 8 | static_cast<uint8_t>(z))};
+}
+
+// Stances, idles and locomotion. Its first transition (stand) is what a new figure shows.
+std::vector<uint8_t> playermoves() {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PLAYERMOVES;
+    s.answer(ACT_STAND, {only(s.cycle(64, 0, 4))});
+    s.answer(ACT_STANDING, {only(s.cycle(64, 0, 4, {{4, {cmd(ANIMOP_RANDOMHOLD, 4)}}}))});
+    // Breathing twice more, then a glance around.
+    s.answer(ACT_IDLE, {only(s.cycle(64, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 0)}}, {2, {cmd(ANIMOP_COUNTLOOP, 0x02)}},
+                                               {6, {cmd(ANIMOP_RANDOMHOLD, 8)}}}))});
+    s.answer(ACT_STANCE3, {only(s.once(48, 3))});
+    s.answer(ACT_STANCE2, {only(s.once(48, 3))});
+    s.answer(ACT_STANCE4, {only(s.once(48, 4))});
+    s.answer(ACT_READY, {only(s.cycle(64, 0, 4))});
+    s.answer(ACT_UNDERCENTRE, {only(s.once(48, 3))});
+    s.answer(ACT_SHOTGUN, {only(s.cycle(64, 0, 4))});
+    s.answer(ACT_CARRYSTAND, {only(s.cycle(64, 0, 4))});
+    // The run cycles share a group: switching between them keeps the stride.
+    const uint16_t jog = s.cycle(48, 1, 8);
+    s.answer(ACT_JOG, {only(jog)});
+    s.answer(ACT_RUN, {only(s.cycle(40, 1, 8))});
+    s.answer(ACT_CARRYRUN, {only(s.cycle(40, 1, 8))});
+    s.answer(ACT_SPRINT, {only(s.cycle(32, 1, 8))});
+    s.answer(ACT_BACKPEDAL, {only(s.cycle(48, 2, 6))});
+    s.answer(ACT_BACKPEDALRUN, {only(s.cycle(40, 2, 6))});
+    s.answer(ACT_SIDESTEP, {{s.cycle(48, 3, 6), 0}, {s.cycle(40, 3, 6), 1}});
+    // Turning in place: a quarter turn to the left (value 0) or to the right (value 1).
+    s.answer(ACT_TURN, {{s.once(32, 3, {{0, {cmd(ANIMOP_TURN, 32)}}, {1, {cmd(ANIMOP_TURN, 32)}},
+                                        {2, {cmd(ANIMOP_STOPTURN)}}}), 0},
+                        {s.once(32, 3, {{0, {cmd(ANIMOP_TURN, 224)}}, {1, {cmd(ANIMOP_TURN, 224)}},
+                                        {2, {cmd(ANIMOP_STOPTURN)}}}), 1}});
+    s.answer(ACT_STUMBLE, {only(s.once(40, 5, {{1, motion(0, 48, 0)}}))});
+    s.answer(ACT_SLOWDOWN, {only(s.once(48, 5, {{0, motion(0, 64, 0)}}))});
+    s.answer(ACT_LOOKBACK, {only(s.once(48, 4))});
+    // Blends: standing into a run fades the stance out; a run stops through a short lead-in; the
+    // head turns over the standing pose.
+    const uint16_t runstop = s.once(32, 3, {{0, motion(0, 32, 0)}});
+    const uint16_t headturn = s.once(48, 4);
+    s.blend(ACT_STAND, {ACT_RUN, ANIMBLEND_CROSSFADE, 4, 255, 0});
+    s.blend(ACT_STAND, {ACT_JOG, ANIMBLEND_CROSSFADE, 3, 255, 0});
+    s.blend(ACT_RUN, {ACT_STAND, ANIMBLEND_LEADIN, 3, 255, runstop});
+    s.blend(ACT_STANDING, {ACT_TURN, ANIMBLEND_OVERLAY, 4, 192, headturn});
+    s.blend(ACT_JOG, {ACT_RUN, ANIMBLEND_CROSSFADE, 2, 255, 0});
+    return MKANIM_build(s.file);
+}
+
+// Passing, catching, ball handling and the quarterback's gestures.
+std::vector<uint8_t> playerball() {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PLAYERBALL;
+    s.answer(ACT_THROW, {{s.once(40, 7, {{4, {flag(0), cmd(ANIMOP_CUE, 1)}}}), 0},
+                         {s.once(48, 9, {{6, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 1}});
+    s.answer(ACT_CATCH, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(ACT_PITCH, {only(s.once(40, 5, {{3, {flag(0)}}}))});
+    s.answer(ACT_HANDOFF, {only(s.once(48, 6, {{3, {flag(0)}}}))});
+    s.answer(ACT_TAKEHANDOFF, {only(s.once(48, 5, {{2, {flag(0)}}}))});
+    s.answer(ACT_SNAP, {only(s.once(32, 4, {{1, {flag(0)}}, {4, {cmd(ANIMOP_UNLOCK)}}}))});
+    s.answer(ACT_JUMPCATCH, {only(s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}))});
+    s.answer(ACT_DIVECATCH, {only(s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)},
+                                                 {3, {flag(0)}}, {5, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_SPIKE, {only(s.once(40, 5, {{3, {flag(0)}}}))});
+    s.answer(ACT_PUMPFAKE, {only(s.once(40, 6, {{3, {flag(1)}}}))});
+    s.answer(ACT_CLAP, {only(s.once(48, 4, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
+    s.answer(ACT_CALLSIGNALS, {only(s.once(48, 6, {{2, {cmd(ANIMOP_CUE, 4)}}}))});
+    s.answer(ACT_POINT, {only(s.once(48, 5, {{3, {cmd(ANIMOP_HOLD)}}}))});
+    s.answer(ACT_QUIETCROWD, {only(s.once(64, 6, {{2, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
+    s.answer(ACT_FAIRCATCH, {only(s.once(48, 4, {{2, {cmd(ANIMOP_HOLD)}}}))});
+    return MKANIM_build(s.file);
+}
+
+// Blocks, tackles, falls and get-ups, the carrier's moves.
+std::vector<uint8_t> playercontact() {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PLAYERCONTACT;
+    s.answer(ACT_BLOCK, {only(s.cycle(48, 0, 6))});
+    s.answer(ACT_TACKLE, {only(s.once(40, 8, {{1, motion(0, 64, 0)}, {3, {flag(0)}}, {6, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_DIVETACKLE, {only(s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 127, 0)},
+                                                  {4, {flag(0)}}, {6, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_FALLFORWARD, {only(s.once(40, 6, {{1, motion(0, 40, 0)}, {4, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_FALLBACKWARD, {only(s.once(40, 6, {{1, motion(0, -40, 0)}, {4, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_SLIDE, {only(s.once(40, 6, {{1, motion(0, 48, 0)}, {3, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_INJURED, {only(s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}))});
+    // Getting up: the body is off the ground (flag 11) until the feet are under it.
+    s.answer(ACT_GETUP, {only(s.once(48, 7, {{1, {cmd(ANIMOP_FLAG11, 1)}}, {5, {cmd(ANIMOP_FLAG11, 0)}},
+                                             {7, {cmd(ANIMOP_UNLOCK)}}}))});
+    s.answer(ACT_SPIN, {only(s.once(32, 6, {{0, {cmd(ANIMOP_TURN, 64)}}, {1, {cmd(ANIMOP_TURN, 64)}},
+                                            {2, {cmd(ANIMOP_TURN, 64)}}, {3, {cmd(ANIMOP_TURN, 64)}},
+                                            {4, {cmd(ANIMOP_STOPTURN)}}}))});
+    s.answer(ACT_JUKE, {{s.once(40, 5, {{1, motion(-48, 16, 0)}}), 0}, {s.once(40, 5, {{1, motion(48, 16, 0)}}), 1}});
+    s.answer(ACT_STIFFARM, {only(s.once(40, 5, {{2, {flag(0)}}}))});
+    s.answer(ACT_HURDLE, {only(s.once(40, 7, {{1, motion(0, 64, 64)}, {4, motion(0, 32, -64)}}))});
+    s.answer(ACT_SWIM, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(ACT_RIP, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(ACT_JAM, {only(s.once(40, 5, {{2, {flag(0)}}}))});
+    s.answer(ACT_SHOVE, {only(s.once(40, 5, {{2, {flag(0)}}, {1, motion(0, -24, 0)}}))});
+    s.answer(ACT_RECOVER, {{s.once(40, 5, {{1, motion(0, 32, 0)}, {5, {cmd(ANIMOP_UNLOCK)}}}), 0},
+                           {s.once(40, 6, {{3, {cmd(ANIMOP_DOWN)}}, {6, {cmd(ANIMOP_UNLOCK)}}}), 1}});
+    // From the ground the get-up starts with a roll that plays before it.
+    const uint16_t roll = s.once(32, 3);
+    for (uint16_t from : {ACT_TACKLE, ACT_DIVETACKLE, ACT_FALLFORWARD, ACT_FALLBACKWARD, ACT_SLIDE})
+        s.blend(from, {ACT_GETUP, ANIMBLEND_LEADIN, 3, 255, roll});
+    return MKANIM_build(s.file);
+}
+
+// Kicks, punts, holds, the kneel and celebrations.
+std::vector<uint8_t> playerkicks() {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PLAYERKICKS;
+    s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
+    s.answer(ACT_PUNT, {only(s.once(40, 8, {{1, motion(0, 32, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
+    s.answer(ACT_HOLDKICK, {only(s.once(48, 4, {{3, {flag(0)}}}))});
+    s.answer(ACT_KICKSETUP, {only(s.once(64, 6, {{1, motion(0, -64, 0)}, {4, motion(-32, 0, 0)}}))});
+    s.answer(ACT_KICKOFFREADY, {only(s.cycle(64, 0, 4))});
+    s.answer(ACT_KNEEL, {only(s.once(48, 4, {{3, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_CELEBRATE, {only(s.cycle(48, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 1)}}, {3, {cmd(ANIMOP_COUNTLOOP, 0x13)}}}))});
+    s.answer(ACT_HIGHFIVE, {only(s.once(40, 5, {{3, {flag(0)}}}))});
+    return MKANIM_build(s.file);
+}
+
+// Wrap-up moves: the tackler's (kind 5) and the carrier's matching ones, and joining moves (kinds 0..3).
+// The pair table maps every variant to itself: the carrier's move carries the tackler's variant.
+std::vector<uint8_t> wrapup(uint16_t header, uint8_t firstvariant, uint8_t count) {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = header;
+    MkAnimTransition tackler{ACT_WRAPTACKLER, {}, {}};
+    MkAnimTransition carrier{ACT_WRAPCARRIER, {}, {}};
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t variant = static_cast<uint8_t>((firstvariant + i) % 33);
+        const uint8_t hold = i % 2;
+        const uint8_t finishing = i % 3 == 0;
+        // The tackler: joinable, the push, the break-free window; he stays up on odd variants.
+        std::map<uint16_t, std::vector<uint16_t>> tacklerkeys = {
+            {1, {flag(8)}}, {2, {flag(4), flag(5)}}, {4, {flag(7)}}, {6, {flag(9)}}};
+        if (hold) tacklerkeys[7] = {flag(0)};
+        tackler.candidates.push_back({s.once(40, 8, tacklerkeys), MKANIM_wrapvalue(variant, hold, finishing, 5)});
+        std::map<uint16_t, std::vector<uint16_t>> carrierkeys = {
+            {1, {flag(8)}}, {2, {flag(4), flag(5)}}, {6, {flag(9)}}};
+        if (finishing) carrierkeys[5] = {flag(6)};
+        carrierkeys[7] = {hold ? flag(i % 4 == 1 ? 0 : 1) : cmd(ANIMOP_DOWN)};
+        carrier.candidates.push_back(
+            {s.once(40, 8, carrierkeys), MKANIM_wrapvalue(variant, hold, finishing, 5)});
+    }
+    for (uint8_t kind = 0; kind < 4; ++kind) {
+        const uint8_t variant = static_cast<uint8_t>((firstvariant + count + kind) % 33);
+        tackler.candidates.push_back(
+            {s.once(40, 6, {{2, {flag(4)}}, {5, {cmd(ANIMOP_DOWN)}}}), MKANIM_wrapvalue(variant, kind % 2, 0, kind)});
+    }
+    s.file.transitions = {tackler, carrier};
+    return MKANIM_build(s.file);
+}
+
+// The officials' walking, running, ball and flag handling, and the signals every crew gives.
+std::vector<uint8_t> officials() {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_OFFICIAL;
+    s.file.header = ANIMFILE_OFFICIALS;
+    s.answer(REFACT_STAND, {only(s.cycle(64, 0, 4, {{4, {cmd(ANIMOP_RANDOMHOLD, 6)}}}))});
+    s.answer(REFACT_WALK, {only(s.cycle(56, 1, 8))});
+    s.answer(REFACT_RUN, {only(s.cycle(40, 1, 8))});
+    s.answer(REFACT_HIT, {only(s.once(40, 5, {{1, motion(0, -32, 0)}}))});
+    s.answer(REFACT_RECOVER, {only(s.once(48, 4, {{4, {cmd(ANIMOP_UNLOCK)}}}))});
+    s.answer(REFACT_PICKUP, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(REFACT_SETBALL, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(REFACT_THROWFLAG, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(REFACT_KICKGOOD, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
+    s.answer(REFACT_KICKMISSED, {only(s.once(48, 6))});
+    s.blend(REFACT_RUN, {REFACT_STAND, ANIMBLEND_CROSSFADE, 3, 255, 0});
+    s.blend(REFACT_WALK, {REFACT_STAND, ANIMBLEND_CROSSFADE, 3, 255, 0});
+    return MKANIM_build(s.file);
+}
+
+// A signal file: one gesture answering the given officials' events; the gesture's length and hold
+// differ per signal so that each reads apart.
+std::vector<uint8_t> signal(uint16_t id, std::initializer_list<uint16_t> events) {
+    SetBuilder s;
+    s.file.eventtable = ANIMTABLE_OFFICIAL;
+    s.file.header = id;
+    const uint16_t frames = static_cast<uint16_t>(4 + id % 4);
+    const uint16_t gesture = s.once(48, frames, {{static_cast<uint16_t>(frames - 1), {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}},
+                                                 {frames, {cmd(ANIMOP_UNLOCK)}}});
+    for (uint16_t event : events) s.answer(event, {only(gesture)});
+    return MKANIM_build(s.file);
+}
+
+}  // namespace
+
+void MK_sprites(const MkContext& context) {
+    std::vector<MkEntry> entries(ANIM_ENTRIES);
+    entries[ANIMFILE_PLAYERMOVES] = {playermoves(), true};
+    entries[ANIMFILE_PLAYERBALL] = {playerball(), true};
+    entries[ANIMFILE_PLAYERCONTACT] = {playercontact(), true};
+    entries[ANIMFILE_PLAYERKICKS] = {playerkicks(), true};
+    entries[ANIMFILE_WRAPUP] = {wrapup(ANIMFILE_WRAPUP, 0, 6), true};
+    for (uint16_t i = 0; i < ANIMFILE_WRAPUPCOUNT; ++i)
+        entries[ANIMFILE_WRAPUPFIRST + i] = {
+            wrapup(static_cast<uint16_t>(ANIMFILE_WRAPUPFIRST + i), static_cast<uint8_t>(6 + 6 * i), 5), true};
+    entries[ANIMFILE_OFFICIALS] = {officials(), true};
+    entries[ANIMFILE_SIGNALFIRSTDOWN] = {signal(ANIMFILE_SIGNALFIRSTDOWN, {REFACT_FIRSTDOWN}), true};
+    entries[ANIMFILE_SIGNALSHORT] = {signal(ANIMFILE_SIGNALSHORT, {REFACT_SHORT}), true};
+    entries[ANIMFILE_SIGNALKICK] = {signal(ANIMFILE_SIGNALKICK, {REFACT_KICKGOOD, REFACT_KICKMISSED}), true};
+    entries[ANIMFILE_SIGNALTIMEOUT] = {signal(ANIMFILE_SIGNALTIMEOUT, {REFACT_TIMEOUT}), true};
+    for (uint16_t id = ANIMFILE_SIGNALPENALTYFIRST; id <= ANIMFILE_SIGNALPENALTYLAST; ++id)
+        entries[id] = {signal(id, {REFACT_ANNOUNCE}), true};
+    MK_writefile(context.programdir + ANIM_ARCHIVE, MKARC_build(entries, ANIM_ENTRIES));
+}
