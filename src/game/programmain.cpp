@@ -18,7 +18,9 @@
 #include "engine/texttables.h"
 #include "engine/timer.h"
 #include "frontend/frontend.h"
+#include "league/rosterdb.h"
 #include "league/startup.h"
+#include "league/teamart.h"
 #include "net/netstart.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
@@ -155,6 +157,7 @@ void showstartpicture(int firstpicture, int, int) {
 
 void programmain() {
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
+    TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs
     // No music stream or network session yet: those entries stay empty.
     hardwareservices = HardwareServices{startrender, setrendermode,      checkrendermode,  stoprender,
                                         fliprender,  settextscale,       nullptr,          createmetertexture,

@@ -6,12 +6,11 @@
 
 #include <cstring>
 
-// PLACEHOLDER: no custom-team store, profiles or roster file yet.
+// PLACEHOLDER: no custom-team store or profiles yet.
 void initcustomteams() {}
 void freecustomteams() {}
 void PROF_init() {}
 void PROF_shutdown() {}
-void ROST_close() {}
 
 // The settings file: its name marks it whatever the extension; it is written with the settings
 // kind's extension and the first file character.

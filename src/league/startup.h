@@ -1,5 +1,4 @@
-// League services that the program starts and stops: custom teams, user profiles, the settings file
-// and the roster file.
+// League services that the program starts and stops: custom teams, user profiles, the settings file.
 #pragma once
 
 void initcustomteams();
@@ -8,4 +7,3 @@ void PROF_init();
 void PROF_shutdown();
 void SAVE_loadsettings();
 void SAVE_savesettings();
-void ROST_close();

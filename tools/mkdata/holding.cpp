@@ -1,12 +1,15 @@
-// "holding.dat": so far the force-feedback project (entry 98); the match's pictures and scripts
-// join it later.
+// "holding.dat": the assignment library of custom plays (entry 95) and the force-feedback project
+// (entry 98); the match's pictures join it later. The playbooks have an archive of their own
+// ("playbook.dat", playbooks.cpp).
 #include "archivewriter.h"
 #include "ffprojectwriter.h"
 #include "mkdata.h"
+#include "playbookcontent.h"
 
 #include "engine/inputdevices.h"
 
 static constexpr uint32_t HOLDINGENTRIES = HOLDINGTABLESIZE / 12;
+static constexpr uint32_t ASSIGNLIBRARYENTRY = 95;
 
 // Our own feel: short knocks for contact, a pulse for jumps and spins, and the conditions the
 // profiles scale.
@@ -42,5 +45,6 @@ void MK_holding(const MkContext& context) {
     std::vector<uint8_t> project = MKFF_build(forceproject());
     if (project.empty()) MK_fail("a force-feedback set name does not fit");
     entries[FFPROJECTENTRY] = {project, true};
+    entries[ASSIGNLIBRARYENTRY] = {MKPB_buildlibrary(MKPB_library()), true};
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));
 }

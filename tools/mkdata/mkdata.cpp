@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     MK_texttables(context);
     MK_chunkfiles(context);
     MK_holding(context);
+    MK_rosters(context);
+    MK_playbooks(context);
     MK_sprites(context);
     return 0;
 }

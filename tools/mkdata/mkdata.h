@@ -19,4 +19,6 @@ void MK_archives(const MkContext& context);
 void MK_texttables(const MkContext& context);
 void MK_chunkfiles(const MkContext& context);
 void MK_holding(const MkContext& context);
+void MK_rosters(const MkContext& context);
+void MK_playbooks(const MkContext& context);
 void MK_sprites(const MkContext& context);

@@ -1,0 +1,36 @@
+// The game teams' art objects: before a match each of the two game teams gets four unlinked
+// picture objects (the team picture, a copy of it, the logo from "igt.dat" and the team image),
+// destroyed again after it.
+//
+// A team record keeps them as handles in `art[0..3]`, never as addresses: handle h (1..8) names
+// entry h - 1 of this module's object table, entries 0-3 belonging to game team 0 and 4-7 to game
+// team 1; 0 is none. TEAM_artobject turns a handle back into the object.
+#pragma once
+#include <cstdint>
+
+#include "engine/mainloop.h"
+
+struct ObjRecord;
+
+// The entry table of "igt.dat": 6364 entries of 12 bytes.
+static constexpr uint32_t IGT_TABLESIZE = 76368;
+
+// The places of a team's four art objects in `TeamRecord::art`.
+enum TeamArtPlace { TEAMART_PICTURE, TEAMART_COPY, TEAMART_LOGO, TEAMART_IMAGE, TEAMART_COUNT };
+
+// The front end's mode function, set by the program at start-up: the front end runs while it is
+// the main loop's current mode. Null: the front end never runs.
+extern ModeFunction TEAM_frontendmode;
+
+// Makes the four art objects of both game teams; those of an earlier call must have been released.
+void TEAM_makeart();
+// The number of the team's image picture: its image byte plus 227 while the front end runs, plus
+// 448 otherwise.
+int TEAM_imageid(uint16_t teamid);
+// A picture object of the team's logo from "igt.dat" (opened for the time it takes when it is not
+// open); null when the archive can't be opened or the object not made.
+ObjRecord* TEAM_logoart(uint16_t teamid);
+// Destroys the art objects of both game teams and clears their handles; nothing when none exist.
+void TEAM_releaseart();
+// The object of an art handle; null for 0, a handle out of range or one already released.
+ObjRecord* TEAM_artobject(uint32_t handle);

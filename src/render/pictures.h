@@ -1,0 +1,24 @@
+// Picture objects: display objects of object type 0 that show a picture of the current font archive
+// or a copy of another picture object.
+#pragma once
+#include <cstdint>
+
+struct ObjRecord;
+
+static constexpr int OBJTYPE_IMAGE = 0;
+
+// Declaration flags.
+static constexpr uint32_t IMAGEF_COPY = 0x20;   // a copy of `sourceobject`, sharing its textures
+
+// The creation record of a picture object; fields the caller does not need are zero.
+struct ImageDecl {
+    uint32_t source;            // entry number in the current font archive
+    uint16_t layer;
+    uint16_t x;
+    uint16_t y;
+    uint32_t flags;             // IMAGEF_*
+    ObjRecord* sourceobject;    // IMAGEF_COPY: the picture object to copy
+};
+
+// Marks the object's data as changed, so that its textures are made again before the next draw.
+void setobjectdirty(ObjRecord* object);

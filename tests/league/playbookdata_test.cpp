@@ -1,0 +1,557 @@
+// The playbooks, play-calling scripts and assignment library the data builder wrote, read back and
+// checked play by play.
+#include "assign/assigncodes.h"
+#include "engine/archive.h"
+#include "engine/memory.h"
+#include "league/playbook.h"
+#include "messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Every entry of an archive file the build wrote, unpacked.
+std::vector<Bytes> readarchive(const std::string& path, uint32_t count) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<Bytes> entries;
+    if (file.size() < count * 12) return entries;
+    for (uint32_t i = 0; i < count; ++i) {
+        ArchiveEntry e = ARC_tableentry(file.data(), i);
+        if (!ARC_checkentry(e, file.size())) return {};
+        Bytes data(e.size);
+        if (ARC_ispacked(e)) {
+            if (!ARC_unpackmemory(data.data(), e.size, file.data() + e.offset, e.packedsize & 0x7FFFFFFF)) return {};
+        } else if (e.size) {
+            std::copy_n(file.data() + e.offset, e.size, data.data());
+        }
+        entries.push_back(std::move(data));
+    }
+    return entries;
+}
+
+struct Cmd {
+    uint8_t code, p[3];
+    bool last;
+};
+
+// One player's script in the fixed form, checked against the rules every script keeps.
+std::vector<Cmd> script(const uint8_t*& at, const std::string& where) {
+    std::vector<Cmd> commands;
+    for (;;) {
+        Cmd c = {static_cast<uint8_t>(at[0] & 0x7F), {at[1], at[2], at[3]}, (at[0] & 0x80) != 0};
+        at += 4;
+        commands.push_back(c);
+        EXPECT_LT(c.code, ASSIGN_CODES) << where;
+        if (c.code < ASSIGN_CODES) {
+            for (int p = ASSIGN_codeinfo[c.code].params; p < 3; ++p)
+                EXPECT_EQ(c.p[p], 0) << where << ": code " << int(c.code) << " takes " << int(ASSIGN_codeinfo[c.code].params);
+        }
+        EXPECT_NE(c.code, 62) << where;  // never parked off the field
+        EXPECT_NE(c.code, 0) << where;
+        if (c.last || commands.size() > ASSIGN_MAXSCRIPT) break;
+    }
+    EXPECT_LE(commands.size(), static_cast<size_t>(ASSIGN_MAXSCRIPT)) << where;
+    return commands;
+}
+
+bool has(const std::vector<Cmd>& s, uint8_t code, int p1 = -1) {
+    return std::any_of(s.begin(), s.end(), [&](const Cmd& c) { return c.code == code && (p1 < 0 || c.p[0] == p1); });
+}
+
+struct Play {
+    std::string name;
+    uint16_t word;
+    uint8_t reads[5];
+    std::vector<Cmd> scripts[11];
+    uint16_t slot() const { return word & 0x1FFF; }
+    int kind() const { return (word >> 13) & 3; }
+};
+
+class PlaybookData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const MemStartup startup = {0, 4u << 20, 1024, 8};
+        MEM_init(&startup);
+        TEST_collectmessages();
+        TEST_clearmessages();
+        entries = readarchive(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES);
+        ASSERT_EQ(entries.size(), static_cast<size_t>(PLAYBK_ARCHIVEENTRIES));
+    }
+    void TearDown() override {
+        PLAYBK_close();
+        DBG_setsink(nullptr);
+        MEM_shutdown();
+    }
+    // Hands an entry to book n and reads all its plays.
+    std::vector<Play> readbook(int n, uint32_t entry) {
+        books[n] = entries[entry];
+        Bytes& book = books[n];
+        PLAYBK_setbuffer(book.data(), static_cast<uint32_t>(book.size()), n, false, 0);
+        std::vector<Play> plays;
+        EXPECT_NE(PLAYBK_book(n), nullptr) << "entry " << entry;
+        uint32_t count = PLAYBK_playcount(n);
+        EXPECT_GT(count, static_cast<uint32_t>(PLAYBK_CUSTOM));
+        for (uint32_t i = 0; i + PLAYBK_CUSTOM < count; ++i) {
+            const uint8_t* h = PLAYBK_playhdr(n, i);
+            EXPECT_NE(h, nullptr);
+            if (!h) continue;
+            Play play;
+            play.name = PLAYBK_safename(PLAYBK_name(n, get16(h)));
+            play.word = get16(h + 2);
+            std::copy_n(h + 4, 5, play.reads);
+            const uint8_t* at = h + PLAYHDR_SCRIPTS;
+            for (int k = 0; k < 11; ++k) play.scripts[k] = script(at, "entry " + std::to_string(entry) + " " + play.name +
+                                                                           " player " + std::to_string(k));
+            plays.push_back(std::move(play));
+        }
+        for (uint32_t i = count - PLAYBK_CUSTOM; i < count; ++i) EXPECT_EQ(PLAYBK_playhdr(n, i), nullptr);
+        uint32_t names = PLAYBK_namecount(n);
+        for (uint32_t i = names - PLAYBK_CUSTOM; i < names; ++i) EXPECT_EQ(PLAYBK_name(n, i), nullptr);
+        return plays;
+    }
+    std::vector<Bytes> entries;
+    Bytes books[2];  // what buffers 0 and 1 hold
+};
+
+void checkslots(int n, uint32_t limit, bool offence) {
+    uint32_t slots = PLAYBK_slotcount(n);
+    EXPECT_GT(slots, 0u);
+    EXPECT_LE(slots, limit);
+    for (uint32_t s = 0; s < slots; ++s) {
+        SCOPED_TRACE(PLAYBK_formationname(n, s) + std::string(" ") + PLAYBK_slotsetname(n, s));
+        const uint8_t* slot = PLAYBK_slot(n, s);
+        EXPECT_STRNE(PLAYBK_formationname(n, s), "BAD NAME");
+        EXPECT_STRNE(PLAYBK_slotsetname(n, s), "BAD NAME");
+        std::set<std::pair<int, int>> places;
+        for (int k = 0; k < 11; ++k) {
+            uint32_t word = get32(slot + SLOT_PLACEMENT + 4 * k), mirror = get32(slot + SLOT_MIRRORED + 4 * k);
+            int x = static_cast<int32_t>(word << 20) >> 20, y = static_cast<int32_t>(word << 8) >> 20;
+            int mx = static_cast<int32_t>(mirror << 20) >> 20, my = static_cast<int32_t>(mirror << 8) >> 20;
+            EXPECT_EQ(mx, -x) << k;
+            EXPECT_EQ(my, y) << k;
+            EXPECT_LT((word >> 24) & 0x1F, 8u) << k;
+            EXPECT_TRUE(offence ? y < 0 : y > 0) << k << " lines up on the wrong side";
+            EXPECT_TRUE(places.insert({x, y}).second) << k << " shares a spot";
+            EXPECT_LT(slot[SLOT_PERSONNEL + 2 * k], 25) << k;
+        }
+        const uint8_t* spots = PLAYBK_slotdata(n, s);
+        ASSERT_NE(spots, nullptr);
+        EXPECT_NE(spots[24], 255);
+    }
+}
+
+}  // namespace
+
+TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
+    for (uint32_t entry : {uint32_t{PLAYBK_OFFENCEBASE}, PLAYBK_OFFENCEBASE + 31u, PLAYBK_ARCADEOFFENCEBASE + 7u}) {
+        SCOPED_TRACE(entry);
+        ASSERT_LE(entries[entry].size(), static_cast<size_t>(PLAYBK_OFFENCESIZE));
+        std::vector<Play> plays = readbook(0, entry);
+        checkslots(0, 53, true);
+        std::map<std::string, int> found;
+        for (const Play& play : plays) {
+            SCOPED_TRACE(play.name);
+            ASSERT_LT(play.slot(), PLAYBK_slotcount(0));
+            EXPECT_EQ(play.word & PLAYW_PACKED, 0);  // playbook plays keep the fixed form
+            const std::vector<Cmd>& qb = play.scripts[0];
+            switch (play.kind()) {
+            case PLAYKIND_PASS: {
+                std::set<int> readers;
+                int previous = 16;
+                for (uint8_t read : play.reads) {
+                    int player = read & 15, weight = read >> 4;
+                    EXPECT_GE(player, 1);
+                    EXPECT_LE(player, 10);
+                    EXPECT_NE(player, 7);
+                    EXPECT_LE(weight, previous);  // the reads go from the first choice down
+                    previous = weight;
+                    readers.insert(player);
+                }
+                EXPECT_EQ(readers.size(), 5u);
+                if (has(qb, 42, 2)) {
+                    ++found["spike"];
+                    break;
+                }
+                EXPECT_TRUE(has(qb, 19)) << "a pass play needs the quarterback's pass step";
+                EXPECT_GT(play.reads[0] >> 4, play.reads[4] >> 4);
+                // Every receiver with a route is on the read list.
+                for (int k = 1; k <= 10; ++k) {
+                    if (has(play.scripts[k], 29) || (has(play.scripts[k], 10) && !has(play.scripts[k], 27))) {
+                        EXPECT_TRUE(readers.count(k)) << "player " << k << " runs a route nobody reads";
+                    }
+                }
+                // No back is left with run blocking the loader would turn into pass protection.
+                for (int k = 1; k <= 10; ++k) EXPECT_FALSE(has(play.scripts[k], 17)) << k;
+                // Play action is written as a stance step naming the back faked to, before the drop.
+                if (has(qb, 4)) {
+                    ++found["play action"];
+                    EXPECT_EQ(qb[0].code, 4);
+                    EXPECT_GE(qb[0].p[0], 1);
+                    EXPECT_LE(qb[0].p[0], 2);
+                }
+                int drop = qb[has(qb, 4) ? 1 : 0].p[0];
+                if (has(play.scripts[play.reads[0] & 15], 1)) ++found["screen"];
+                else if (drop <= 12) ++found["short pass"];
+                else if (drop <= 20) ++found["medium pass"];
+                else ++found["deep pass"];
+                break;
+            }
+            case PLAYKIND_RUN: {
+                int hole = play.reads[0];
+                EXPECT_LE(hole, 10);
+                if (has(qb, 42, 1)) {
+                    ++found["kneel"];
+                    EXPECT_EQ(hole, 10);
+                    break;
+                }
+                // The hand-off names a back who carries the ball to the hole.
+                ASSERT_TRUE(has(qb, 11));
+                const Cmd& handoff = *std::find_if(qb.begin(), qb.end(), [](const Cmd& c) { return c.code == 11; });
+                int carrier = handoff.p[0] & 0x7F;
+                EXPECT_GE(carrier, 1);
+                EXPECT_LE(carrier, 5);
+                EXPECT_TRUE(has(play.scripts[carrier], 9)) << "the carrier runs with the ball";
+                EXPECT_TRUE(has(play.scripts[carrier], 10)) << "the carrier runs to the hole";
+                EXPECT_FALSE(has(qb, 4));
+                ++found[(hole >= 1 && hole <= 4) ? "inside run" : "outside run"];
+                break;
+            }
+            case PLAYKIND_KICK: {
+                std::string kind = has(qb, 35, 0) ? "kickoff" : has(qb, 35, 3) ? "onside" : has(qb, 32) ? "punt" : "";
+                bool kick = false;
+                for (const auto& s : play.scripts) kick |= has(s, 33);
+                bool holder = false;
+                for (const auto& s : play.scripts) holder |= has(s, 34);
+                if (kick) {
+                    EXPECT_TRUE(holder);
+                    kind = std::string(PLAYBK_slotsetname(0, play.slot())) == "EXTRA POINT" ? "extra point" : "field goal";
+                }
+                EXPECT_FALSE(kind.empty());
+                ++found[kind];
+                EXPECT_FALSE(PLAYBK_slotusable(0, play.slot())) << "kicking plays are never flipped";
+                break;
+            }
+            default:
+                ADD_FAILURE() << "play kind " << play.kind();
+            }
+        }
+        for (const char* kind : {"inside run", "outside run", "play action", "short pass", "medium pass", "deep pass",
+                                 "screen", "kneel", "spike", "kickoff", "onside", "punt", "field goal", "extra point"})
+            EXPECT_GT(found[kind], 0) << kind;
+        std::set<std::string> formations;
+        for (uint32_t s = 0; s < PLAYBK_slotcount(0); ++s) formations.insert(PLAYBK_formationname(0, s));
+        for (const char* name : {"PRO SET", "I FORM", "SHOTGUN", "SPREAD", "GOAL LINE"}) EXPECT_TRUE(formations.count(name)) << name;
+
+        // The default calls: a free kick, the base set and the kickoff.
+        const uint8_t* defaults = books[0].data() + get32(books[0].data() + 24);
+        ASSERT_EQ(get32(defaults), 3u);
+        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 4)), "SAFETY KICK");
+        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 12)), "KICKOFF");
+        // Options: play words whose slot byte is the play's slot.
+        PlaybookTree tree = PLAYBK_info(0);
+        for (uint32_t i = 0; i < 18; ++i) {
+            const uint8_t* option = PLAYBK_treeoption(tree, i);
+            ASSERT_NE(option, nullptr);
+            ASSERT_LT(get16(option) & 0x1FFFu, plays.size());
+            EXPECT_EQ(plays[get16(option) & 0x1FFF].slot(), option[2]);
+        }
+    }
+}
+
+TEST_F(PlaybookData, DefensiveBooksCoverFrontsCoveragesAndReturns) {
+    for (uint32_t entry : {uint32_t{PLAYBK_DEFENCEBASE}, PLAYBK_DEFENCEBASE + 1u, uint32_t{PLAYBK_ARCADEDEFENCEBASE}}) {
+        SCOPED_TRACE(entry);
+        ASSERT_LE(entries[entry].size(), static_cast<size_t>(PLAYBK_DEFENCESIZE));
+        std::vector<Play> plays = readbook(1, entry);
+        checkslots(1, 25, false);
+        std::map<std::string, int> found;
+        for (const Play& play : plays) {
+            SCOPED_TRACE(play.name);
+            std::set<uint8_t> codes;
+            for (const auto& s : play.scripts)
+                for (const Cmd& c : s) codes.insert(c.code);
+            std::string formation = PLAYBK_formationname(1, play.slot());
+            ++found[formation];
+            if (codes.count(25)) ++found["man"];
+            if (codes.count(43) || codes.count(44) || codes.count(45) || codes.count(46)) ++found["zone"];
+            if (codes.count(55)) ++found["blitz"];
+            if (codes.count(8)) {
+                EXPECT_EQ(play.kind(), PLAYKIND_KICK);
+                ++found[formation == "PUNT RETURN" ? "punt return" : "kick return"];
+            }
+            if (codes.count(23)) ++found["kick block"];
+            for (const auto& s : play.scripts) {
+                for (const Cmd& c : s) {
+                    if (c.code == 25) {
+                        EXPECT_TRUE(c.p[0] >= 1 && c.p[0] <= 5);
+                    }
+                }
+            }
+        }
+        for (const char* kind : {"4-3", "NICKEL", "DIME", "GOAL LINE", "man", "zone", "blitz", "kick return", "punt return",
+                                 "kick block", "FIELD GOAL"})
+            EXPECT_GT(found[kind], 0) << kind;
+    }
+}
+
+TEST_F(PlaybookData, EveryTreeEntryNamesAPlayOfItsSlot) {
+    for (uint32_t entry : {uint32_t{PLAYBK_OFFENCEBASE}, uint32_t{PLAYBK_DEFENCEBASE}}) {
+        int n = entry == PLAYBK_DEFENCEBASE ? 1 : 0;
+        std::vector<Play> plays = readbook(n, entry);
+        std::set<uint32_t> reached;
+        for (int16_t root = 0; root < 3; ++root) {
+            PlaybookCursor cursor;
+            PLAYBK_cursorinit(&cursor, root, n);
+            ASSERT_GT(PLAYBK_cursorcount(&cursor, 0), 0) << root;
+            for (int16_t f = 0; f < PLAYBK_cursorcount(&cursor, 0); ++f) {
+                PLAYBK_cursorset(&cursor, 0, f);
+                EXPECT_STRNE(PLAYBK_cursorname(&cursor, 0), "BAD NAME");
+                for (int16_t s = 0; s < PLAYBK_cursorcount(&cursor, 1); ++s) {
+                    PLAYBK_cursorset(&cursor, 1, s);
+                    int32_t slot = PLAYBK_cursorget(&cursor, 1);
+                    EXPECT_STREQ(PLAYBK_formationname(n, slot), PLAYBK_cursorname(&cursor, 0));
+                    ASSERT_GT(PLAYBK_cursorcount(&cursor, 2), 0);
+                    for (int16_t p = 0; p < PLAYBK_cursorcount(&cursor, 2); ++p) {
+                        PLAYBK_cursorset(&cursor, 2, p);
+                        uint32_t index = static_cast<uint32_t>(PLAYBK_cursorget(&cursor, 2));
+                        ASSERT_LT(index, plays.size());
+                        EXPECT_EQ(plays[index].slot(), slot);
+                        EXPECT_STREQ(PLAYBK_cursorname(&cursor, 2), plays[index].name.c_str());
+                        reached.insert(index);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(reached.size(), plays.size()) << "every play can be called";
+        // The computer's groups name real plays with weights.
+        for (uint32_t g = 0; g < PLAYBK_formationcount(n); ++g) {
+            const uint8_t* formation = PLAYBK_formation(n, g);
+            ASSERT_GT(get16(formation), 0) << g;
+            for (int e = 0; e < get16(formation); ++e) {
+                uint16_t word = get16(formation + 4 + 4 * e);
+                ASSERT_LT(word & 0x1FFFu, plays.size());
+                EXPECT_EQ(plays[word & 0x1FFF].kind(), word >> 13);
+                EXPECT_GT(formation[4 + 4 * e + 2], 0);
+            }
+        }
+    }
+}
+
+// ---- the computer's play calling ----
+
+namespace {
+
+// The script interpreter's rules for the opcodes our scripts use: tests, verdicts and end of case.
+struct Verdict {
+    int kind;   // 1 formation, 2 value, 3 none
+    int value;
+};
+
+Verdict interpret(const Bytes& block, uint32_t script, const int16_t vars[29]) {
+    uint32_t at = get32(block.data() + 4 * script);
+    auto operand = [&](uint32_t& p) -> int16_t {
+        uint8_t b = block.at(p);
+        if ((b & 0xC0) == 0x80) return ++p, vars[b & 0x7F];
+        uint16_t v = static_cast<uint16_t>(b << 8 | block.at(p + 1));
+        p += 2;
+        if (v & 0x2000) v |= 0xC000;
+        return static_cast<int16_t>(v);
+    };
+    for (int steps = 0; steps < 10000; ++steps) {
+        uint8_t op = block.at(at);
+        switch (op >> 4) {
+        case 0: return {3, 0};
+        case 1: {
+            uint32_t p = at + 3;
+            bool all = true;
+            for (int i = 0; i < (op & 15); ++i) {
+                int16_t a = operand(p);
+                uint8_t compare = block.at(p++);
+                int16_t b = operand(p);
+                bool holds = compare <= 1 ? a == b : compare == 2 ? a < b : compare == 3 ? a > b : compare == 4 ? a <= b
+                                                                   : compare == 5 ? a >= b : a != b;
+                all = all && holds;
+            }
+            at = all ? p : at + (block.at(at + 1) << 8 | block.at(at + 2));
+            break;
+        }
+        case 3: return {4, op & 15};
+        case 4: return {1, block.at(at + 1)};
+        case 5: return {2, block.at(at + 1) | block.at(at + 2) << 8};
+        default: ADD_FAILURE() << "opcode " << int(op); return {0, 0};
+        }
+    }
+    ADD_FAILURE() << "the script does not end";
+    return {0, 0};
+}
+
+enum { DOWN = 3, TOGO = 4, TOGOAL = 5, SCORE = 2, PERIOD = 6, HALFLEFT = 8, GAMELEFT = 9, RAND = 10, CLOCKRUNS = 15,
+       KICKOFFVAR = 16, TRYVAR = 17 };
+
+}  // namespace
+
+TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
+    const Bytes& block = entries[PLAYBK_SCRIPTENTRY];
+    ASSERT_GE(block.size(), 56u);
+    for (int i = 0; i < 14; ++i) ASSERT_LT(get32(block.data() + 4 * i), block.size());
+    std::vector<Play> offence = readbook(0, PLAYBK_OFFENCEBASE);
+    std::vector<Play> defence = readbook(1, PLAYBK_DEFENCEBASE);
+
+    // What the plays of a group have in common.
+    auto groupplays = [&](int n, int group) {
+        std::vector<const Play*> out;
+        const uint8_t* formation = PLAYBK_formation(n, static_cast<uint32_t>(group));
+        EXPECT_NE(formation, nullptr) << group;
+        if (!formation) return out;
+        for (int e = 0; e < get16(formation); ++e) out.push_back(&(n ? defence : offence)[get16(formation + 4 + 4 * e) & 0x1FFF]);
+        return out;
+    };
+    auto all = [](const std::vector<const Play*>& plays, auto test) { return std::all_of(plays.begin(), plays.end(), test); };
+    auto anyscript = [](const Play* p, uint8_t code, int p1 = -1) {
+        return std::any_of(std::begin(p->scripts), std::end(p->scripts), [&](const auto& s) { return has(s, code, p1); });
+    };
+    auto punt = [&](const Play* p) { return anyscript(p, 32); };
+    auto fieldgoal = [&](const Play* p) { return anyscript(p, 33); };
+    auto kneel = [&](const Play* p) { return has(p->scripts[0], 42, 1); };
+    auto kickoff = [&](const Play* p) { return has(p->scripts[0], 35, 0); };
+    auto onside = [&](const Play* p) { return has(p->scripts[0], 35, 3); };
+    auto passing = [&](const Play* p) { return p->kind() == PLAYKIND_PASS; };
+    auto running = [&](const Play* p) { return p->kind() == PLAYKIND_RUN && !has(p->scripts[0], 42); };
+    auto returns = [&](const Play* p) { return anyscript(p, 8); };
+    auto blocks = [&](const Play* p) { return anyscript(p, 23); };
+
+    struct Case {
+        const char* what;
+        std::map<int, int> set;  // variables over the base situation
+        std::function<bool(const Play*)> offencecheck, defencecheck;
+    };
+    auto none = std::function<bool(const Play*)>();
+    const std::vector<Case> cases = {
+        {"4th and 12 at own 30: punt", {{DOWN, 4}, {TOGO, 12}, {TOGOAL, 70}}, punt, returns},
+        {"4th and 6 at their 20: field goal", {{DOWN, 4}, {TOGO, 6}, {TOGOAL, 20}}, fieldgoal, blocks},
+        {"4th and 8 down 10 late: go for it", {{DOWN, 4}, {TOGO, 8}, {TOGOAL, 60}, {SCORE, -10}, {PERIOD, 4}, {GAMELEFT, 90}},
+         passing, none},
+        {"leading with 30 s left: kneel", {{SCORE, 7}, {PERIOD, 4}, {GAMELEFT, 30}, {HALFLEFT, 30}}, kneel, none},
+        {"trailing with 100 s left: pass", {{SCORE, -4}, {PERIOD, 4}, {GAMELEFT, 100}, {HALFLEFT, 100}}, passing, none},
+        {"kickoff", {{KICKOFFVAR, 1}, {DOWN, 1}}, kickoff, returns},
+        {"kickoff trailing late: onside", {{KICKOFFVAR, 1}, {DOWN, 1}, {SCORE, -7}, {PERIOD, 4}, {GAMELEFT, 100}}, onside,
+         none},
+        {"3rd and 15: pass", {{DOWN, 3}, {TOGO, 15}}, passing, [](const Play* p) { return p->kind() == 0; }},
+        {"3rd and 1: run or play action", {{DOWN, 3}, {TOGO, 1}},
+         [&](const Play* p) { return running(p) || has(p->scripts[0], 4); }, none},
+        {"leading late on 1st and 10: run", {{SCORE, 10}, {PERIOD, 4}, {GAMELEFT, 250}, {HALFLEFT, 250}}, running, none},
+    };
+    std::map<int, int> base = {{0, 3}, {1, 3}, {SCORE, 0}, {DOWN, 1}, {TOGO, 10}, {TOGOAL, 65}, {PERIOD, 2},
+                               {7, 600}, {HALFLEFT, 600}, {GAMELEFT, 2400}, {12, 25}, {CLOCKRUNS, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<int> offencegroups;
+        for (int r = 0; r < 100; r += 3) {
+            int16_t vars[29] = {};
+            for (const auto& v : base) vars[v.first] = static_cast<int16_t>(v.second);
+            for (const auto& v : c.set) vars[v.first] = static_cast<int16_t>(v.second);
+            vars[RAND] = vars[11] = static_cast<int16_t>(r);
+            Verdict o = interpret(block, 0, vars);
+            ASSERT_EQ(o.kind, 1) << "r " << r;
+            offencegroups.insert(o.value);
+            EXPECT_TRUE(all(groupplays(0, o.value), c.offencecheck)) << "r " << r << " group " << o.value;
+            Verdict d = interpret(block, 5, vars);
+            ASSERT_EQ(d.kind, 1) << "r " << r;
+            if (c.defencecheck) {
+                EXPECT_TRUE(all(groupplays(1, d.value), c.defencecheck)) << "r " << r << " group " << d.value;
+            }
+        }
+    }
+    // An ordinary first down is not one fixed call.
+    std::set<int> groups;
+    for (int r = 0; r < 100; ++r) {
+        int16_t vars[29] = {};
+        for (const auto& v : base) vars[v.first] = static_cast<int16_t>(v.second);
+        vars[RAND] = vars[11] = static_cast<int16_t>(r);
+        groups.insert(interpret(block, 0, vars).value);
+    }
+    EXPECT_GE(groups.size(), 5u);
+    // Time-outs: the trailing offence stops a running clock late; otherwise none.
+    int16_t vars[29] = {};
+    for (const auto& v : base) vars[v.first] = static_cast<int16_t>(v.second);
+    EXPECT_EQ(interpret(block, 3, vars).kind, 3);
+    vars[PERIOD] = 4, vars[GAMELEFT] = 80, vars[SCORE] = -3;
+    Verdict timeout = interpret(block, 3, vars);
+    EXPECT_EQ(timeout.kind, 2);
+    EXPECT_EQ(timeout.value, 255);
+}
+
+// ---- the assignment library of custom plays (entry 95 of "holding.dat") ----
+
+TEST_F(PlaybookData, AssignmentLibraryHoldsPackedScriptsOfValidParts) {
+    std::vector<Bytes> holding = readarchive(TOLVAR_BUILD_DIR "/holding.dat", 1404 / 12);
+    ASSERT_EQ(holding.size(), 117u);
+    EXPECT_FALSE(holding[98].empty()) << "the force-feedback project stays";
+    const Bytes& lib = holding[95];
+    ASSERT_GE(lib.size(), 28u);
+    auto table = [&](uint32_t field, uint32_t& count) {
+        uint32_t off = get32(lib.data() + field);
+        EXPECT_LE(off + 4, lib.size());
+        count = get16(lib.data() + off);
+        EXPECT_LE(off + 4 + 4 * count, lib.size());
+        return off + 4;
+    };
+    uint32_t scripts, lists, groups, names;
+    uint32_t scripttable = table(8, scripts), listtable = table(12, lists), grouptable = table(16, groups);
+    uint32_t nametable = table(24, names);
+    ASSERT_GT(scripts, 0u);
+    for (uint32_t i = 0; i < scripts; ++i) {
+        const uint8_t* s = lib.data() + get32(lib.data() + scripttable + 4 * i);
+        uint16_t length = get16(s);
+        EXPECT_LT(length, 256);
+        EXPECT_LT(s[3], names);
+        // Packed commands: code byte and exactly the code's parameter count; the last has bit 7.
+        size_t at = 4, commands = 0;
+        bool last = false;
+        while (at < 4u + length) {
+            uint8_t code = s[at] & 0x7F;
+            ASSERT_LT(code, ASSIGN_CODES);
+            EXPECT_FALSE(last) << "a command after the last";
+            last = s[at] & 0x80;
+            at += 1 + ASSIGN_codeinfo[code].params;
+            ++commands;
+        }
+        EXPECT_EQ(at, 4u + length) << "script " << i;
+        EXPECT_TRUE(last) << "script " << i;
+        EXPECT_LE(commands, static_cast<size_t>(ASSIGN_MAXSCRIPT));
+    }
+    for (uint32_t i = 0; i < lists; ++i) {
+        const uint8_t* l = lib.data() + get32(lib.data() + listtable + 4 * i);
+        ASSERT_GT(l[0], 0);
+        for (int e = 0; e < l[0]; ++e) EXPECT_LT(get16(l + 4 + 2 * e), scripts);
+    }
+    for (uint32_t i = 0; i < groups; ++i) {
+        const uint8_t* g = lib.data() + get32(lib.data() + grouptable + 4 * i);
+        ASSERT_GT(get16(g), 0);
+        for (int a = 0; a < get16(g); ++a) {
+            int16_t list = static_cast<int16_t>(get16(g + 2 + 4 * a)), carrier = static_cast<int16_t>(get16(g + 4 + 4 * a));
+            EXPECT_GE(list, 0);
+            EXPECT_LT(list, static_cast<int>(lists));
+            EXPECT_LT(carrier, static_cast<int>(lists));
+        }
+    }
+    const uint8_t* formations = lib.data() + get32(lib.data() + 20);
+    for (int f = 0; f < 3; ++f)
+        for (int k = 0; k < 11; ++k) EXPECT_LT(formations[12 * f + k], groups);
+    EXPECT_LE(nametable + 4 * names, lib.size());
+}

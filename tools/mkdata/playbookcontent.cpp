@@ -1,0 +1,798 @@
+// Our formations, plays, defences, play-calling scripts, diagram symbols and custom-play parts.
+#include "playbookcontent.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Assignment codes our scripts use.
+enum : uint8_t {
+    WAIT = 1, STANCE = 4, RETURNER = 8, CARRY = 9, LEG = 10, HANDOFF = 11, CHASE = 13, LEADLEG = 16, RUNBLOCK = 17,
+    PURSUE = 18, QBPASS = 19, ZONEDROP = 22, LEAP = 23, MAN = 25, PASSBLOCK = 27, SHADOW = 28, CUTLEG = 29, PUNT = 32,
+    FIELDGOAL = 33, HOLDER = 34, KICKOFF = 35, RETURNBLOCK = 36, CLOCK = 42, DEEPZONE = 43, HOOKZONE = 44,
+    FLATZONE = 45, CURLZONE = 46, DOWNBLOCK = 47, SHED = 48, HOLD = 49, NOTHING = 55, JAM = 64,
+};
+// Diagram symbols (glyph numbers of the assignment rows).
+enum : uint8_t { SYM_BLOCK, SYM_ROUTE, SYM_CARRY, SYM_PASS, SYM_KICK, SYM_ZONE, SYM_MAN, SYM_RUSH, SYM_NONE = 255 };
+// Depth positions.
+enum : uint8_t {
+    QB, HB, FB, WR, TE, LT, LG, C, RG, RT, LE, RE, DT, LOLB, LILB, RILB, ROLB, LCB, RCB, FS, SS, K, P, KR, PR,
+};
+
+MkCmd cmd(uint8_t code, int p1 = 0, int p2 = 0, int p3 = 0) {
+    return {code, static_cast<uint8_t>(p1), static_cast<uint8_t>(p2), static_cast<uint8_t>(p3)};
+}
+
+// A place of a formation: x, y in half yards, depth position and rank.
+struct Place {
+    int x, y;
+    uint8_t position, rank;
+};
+struct Shape {
+    const char* formation;
+    const char* set;
+    bool special;
+    uint8_t flags;
+    Place places[11];
+};
+
+bool defenceposition(uint8_t p) { return p >= LE && p <= SS; }
+
+MkSlot makeslot(const Shape& shape, bool defence) {
+    MkSlot slot{};
+    slot.formation = shape.formation;
+    slot.set = shape.set;
+    slot.special = shape.special;
+    slot.flags = shape.flags;
+    slot.key1 = 0;
+    slot.key2 = 1;
+    slot.diagram = true;
+    for (int k = 0; k < 11; ++k) {
+        const Place& p = shape.places[k];
+        slot.personnel[k] = {p.position, p.rank};
+        bool lineman = (p.position >= LT && p.position <= RT) || (p.position >= LE && p.position <= DT);
+        int stance = lineman ? 2 : (p.position == QB ? 0 : 1);
+        slot.placement[k] = MKPB_placement(p.x * 8, p.y * 8, stance, 0);
+        slot.mirrored[k] = MKPB_placement(-p.x * 8, p.y * 8, stance, 0);
+        slot.nibbles[k] = static_cast<uint8_t>(lineman ? 3 : (p.position == QB ? 0 : 1));
+        int x = 48 + p.x * 9 / 10;
+        slot.x[k] = static_cast<uint8_t>(x < 0 ? 0 : x > 96 ? 96 : x);
+        int row = defence ? 24 - p.y / 2 : 26 - p.y;
+        slot.row[k] = static_cast<uint8_t>(row < 0 ? 0 : row > 63 ? 63 : row);
+        slot.colour[k] = static_cast<uint8_t>(lineman ? 0 : defenceposition(p.position) ? 1 : 2);
+        slot.shape[k] = static_cast<uint8_t>(lineman ? 2 : (p.position == QB || (p.position >= LOLB && p.position <= ROLB)) ? 1 : 0);
+    }
+    return slot;
+}
+
+// ---- offence ----
+
+const Shape OFFENCE[] = {
+    {"PRO SET", "NORMAL", false, 0x00,
+     {{0, -2, QB, 0}, {3, -12, HB, 0}, {-3, -12, FB, 0}, {-28, -1, WR, 0}, {28, -2, WR, 1}, {9, -1, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"I FORM", "NORMAL", false, 0x00,
+     {{0, -2, QB, 0}, {0, -14, HB, 0}, {0, -9, FB, 0}, {-28, -1, WR, 0}, {28, -2, WR, 1}, {9, -1, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"SHOTGUN", "NORMAL", false, 0x80,
+     {{0, -10, QB, 0}, {3, -10, HB, 0}, {-18, -2, WR, 2}, {-30, -1, WR, 0}, {30, -2, WR, 1}, {9, -1, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"SPREAD", "NORMAL", false, 0x80,
+     {{0, -10, QB, 0}, {-3, -10, HB, 0}, {-16, -2, WR, 2}, {-32, -1, WR, 0}, {32, -1, WR, 1}, {16, -2, WR, 3},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"GOAL LINE", "NORMAL", false, 0x00,
+     {{0, -2, QB, 0}, {0, -12, HB, 0}, {0, -7, FB, 0}, {-9, -1, TE, 1}, {24, -2, WR, 0}, {9, -1, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"KICKOFF", "DEEP KICK", true, 0x45,
+     {{-2, -12, K, 0}, {-48, -2, WR, 2}, {-38, -2, WR, 3}, {-28, -2, HB, 1}, {-18, -2, FB, 1}, {-8, -2, TE, 1},
+      {8, -2, TE, 2}, {18, -2, FB, 2}, {28, -2, HB, 2}, {38, -2, WR, 4}, {48, -2, WR, 5}}},
+    {"KICKOFF", "ONSIDE", true, 0x45,
+     {{-2, -8, K, 0}, {-30, -2, WR, 2}, {-24, -2, WR, 3}, {-18, -2, HB, 1}, {-12, -2, FB, 1}, {-6, -2, TE, 1},
+      {6, -2, TE, 2}, {12, -2, FB, 2}, {18, -2, HB, 2}, {24, -2, WR, 4}, {30, -2, WR, 5}}},
+    {"SAFETY KICK", "FREE KICK", true, 0x45,
+     {{0, -12, K, 0}, {-48, -2, WR, 2}, {-38, -2, WR, 3}, {-28, -2, HB, 1}, {-18, -2, FB, 1}, {-8, -2, TE, 1},
+      {8, -2, TE, 2}, {18, -2, FB, 2}, {28, -2, HB, 2}, {38, -2, WR, 4}, {48, -2, WR, 5}}},
+    {"PUNT", "PUNT", true, 0x45,
+     {{0, -30, P, 0}, {0, -14, FB, 0}, {-11, -2, TE, 1}, {-40, -1, WR, 2}, {40, -1, WR, 3}, {11, -2, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"FIELD GOAL", "FIELD GOAL", true, 0x45,
+     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-10, -2, TE, 1}, {-12, -1, FB, 0}, {12, -1, HB, 0}, {10, -2, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    {"FIELD GOAL", "EXTRA POINT", true, 0x45,
+     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-10, -2, TE, 1}, {-12, -1, FB, 0}, {12, -1, HB, 0}, {10, -2, TE, 0},
+      {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+};
+enum { PRO, IFORM, GUN, SPREAD, GOAL, KICKOFFSLOT, ONSIDESLOT, SAFETYSLOT, PUNTSLOT, FGSLOT, XPSLOT };
+
+// Direction in 128ths of a turn from (dx, dy) (0 down the field, 32 toward +x).
+int direction(double dx, double dy) {
+    int d = static_cast<int>(std::lround(std::atan2(dx, dy) / (2 * M_PI) * 128));
+    return d & 127;
+}
+int quarteryards(double dx, double dy) {
+    int q = static_cast<int>(std::lround(std::sqrt(dx * dx + dy * dy) * 4));
+    return q < 1 ? 1 : q > 255 ? 255 : q;
+}
+
+enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH };
+
+MkScript route(Route r, int x) {
+    bool right = x > 0;
+    int outside = right ? 32 : 96, inside = right ? 96 : 32;
+    int upinside = right ? 112 : 16, upoutside = right ? 16 : 112, backoutside = right ? 48 : 80;
+    switch (r) {
+    case GO: return {cmd(CUTLEG, 20), cmd(LEG, 80, 0)};
+    case SLANT: return {cmd(CUTLEG, 6), cmd(LEG, 48, upinside)};
+    case OUT: return {cmd(CUTLEG, 24), cmd(LEG, 40, outside)};
+    case CURL: return {cmd(CUTLEG, 48), cmd(LEG, 8, 64)};
+    case POST: return {cmd(CUTLEG, 40), cmd(LEG, 64, upinside)};
+    case CORNER: return {cmd(CUTLEG, 40), cmd(LEG, 64, upoutside)};
+    case DIG: return {cmd(CUTLEG, 48), cmd(LEG, 48, inside)};
+    case DRAG: return {cmd(CUTLEG, 6), cmd(LEG, 80, inside)};
+    case FLAT: return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
+    case SEAM: return {cmd(CUTLEG, 16), cmd(LEG, 80, 0)};
+    case WHEEL: return {cmd(LEG, 16, outside), cmd(LEG, 80, 0)};
+    case SCREEN: return {cmd(PASSBLOCK), cmd(WAIT, 6), cmd(LEG, 16, backoutside)};
+    case CHECK: return {cmd(PASSBLOCK), cmd(LEG, 20, 0)};
+    case HITCH: return {cmd(CUTLEG, 20), cmd(LEG, 4, 64)};
+    case BLOCK: break;
+    }
+    return {cmd(PASSBLOCK)};
+}
+
+// A pass play: routes of places 1..5, reads in order (first = primary), the quarterback's drop in
+// quarter yards and, for play action, the back faked to.
+MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes, const std::array<int, 5>& reads,
+            int drop, int fake = -1) {
+    const Shape& shape = OFFENCE[slot];
+    MkPlay play{};
+    play.name = name;
+    play.slot = slot;
+    play.kind = 1;
+    play.highlight = reads[0];
+    static constexpr uint8_t WEIGHT[5] = {12, 8, 5, 3, 2};
+    for (int r = 0; r < 5; ++r) {
+        play.reads[r] = static_cast<uint8_t>(WEIGHT[r] << 4 | reads[r]);
+        if (routes[reads[r] - 1] != BLOCK) play.receivers.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(reads[r])});
+    }
+    if (fake >= 0) play.scripts[0].push_back(cmd(STANCE, fake));  // the loader makes it a play-action fake
+    play.scripts[0].push_back(cmd(LEG, drop, 64));
+    play.scripts[0].push_back(cmd(QBPASS));
+    play.symbols[0] = SYM_PASS;
+    for (int k = 1; k <= 5; ++k) {
+        play.scripts[k] = route(routes[k - 1], shape.places[k].x);
+        play.symbols[k] = routes[k - 1] == BLOCK ? SYM_BLOCK : SYM_ROUTE;
+    }
+    for (int k = 6; k <= 10; ++k) {
+        play.scripts[k] = {cmd(PASSBLOCK)};
+        play.symbols[k] = SYM_BLOCK;
+    }
+    return play;
+}
+
+// The x of a run hole: odd holes left of the spot, even ones right, hole 0 far right.
+double holex(int hole) {
+    if (hole == 0) return 15;
+    return (hole % 2) ? -((hole + 1) / 2) * 1.5 : (hole / 2) * 1.5;
+}
+
+// A run: the carrier takes the hand-off and runs to the hole; a lead back leads through it.
+MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1, bool draw = false) {
+    const Shape& shape = OFFENCE[slot];
+    MkPlay play{};
+    play.name = name;
+    play.slot = slot;
+    play.kind = 2;
+    play.reads = {static_cast<uint8_t>(hole), 0, 0, 0, 0};
+    play.highlight = carrier;
+    play.scripts[0] = {cmd(LEG, draw ? 16 : 4, 64), cmd(HANDOFF, carrier, 0)};
+    play.symbols[0] = SYM_PASS;
+    for (int k = 1; k <= 10; ++k) {
+        const Place& p = shape.places[k];
+        double hx = holex(hole), cx = p.x / 2.0, cy = p.y / 2.0;
+        if (k == carrier) {
+            MkScript s;
+            if (draw) s.push_back(cmd(WAIT, 5));
+            s.push_back(cmd(LEG, quarteryards(hx - cx, -0.5 - cy), direction(hx - cx, -0.5 - cy)));
+            s.push_back(cmd(LEG, 12, 0));
+            s.push_back(cmd(CARRY));
+            play.scripts[k] = s;
+            play.symbols[k] = SYM_CARRY;
+        } else if (k == lead) {
+            play.scripts[k] = {cmd(LEADLEG, quarteryards(hx - cx, 0.5 - cy), direction(hx - cx, 0.5 - cy)), cmd(DOWNBLOCK)};
+            play.symbols[k] = SYM_BLOCK;
+        } else if (p.position == WR) {
+            play.scripts[k] = {cmd(DOWNBLOCK)};
+            play.symbols[k] = SYM_BLOCK;
+        } else {
+            play.scripts[k] = {cmd(draw ? PASSBLOCK : RUNBLOCK)};
+            play.symbols[k] = SYM_BLOCK;
+        }
+    }
+    return play;
+}
+
+MkPlay clockplay(const char* name, uint16_t slot, int kind) {
+    MkPlay play{};
+    play.name = name;
+    play.slot = slot;
+    play.highlight = 0;
+    if (kind == 1) {  // kneel: a run with no hole
+        play.kind = 2;
+        play.reads = {10, 0, 0, 0, 0};
+        play.scripts[0] = {cmd(CLOCK, 1)};
+    } else {          // spike: a pass play
+        play.kind = 1;
+        for (int r = 0; r < 5; ++r) play.reads[r] = static_cast<uint8_t>(1 << 4 | (r + 1));
+        play.scripts[0] = {cmd(CLOCK, 2)};
+    }
+    play.symbols[0] = SYM_PASS;
+    for (int k = 1; k <= 10; ++k) {
+        play.scripts[k] = {cmd(OFFENCE[slot].places[k].position == WR ? HOLD : PASSBLOCK)};
+        play.symbols[k] = SYM_BLOCK;
+    }
+    return play;
+}
+
+MkPlay kickplay(const char* name, uint16_t slot) {
+    MkPlay play{};
+    play.name = name;
+    play.slot = slot;
+    play.kind = 3;
+    play.reads = {10, 0, 0, 0, 0};
+    play.highlight = slot == FGSLOT || slot == XPSLOT ? 1 : 0;
+    for (int k = 0; k <= 10; ++k) {
+        uint8_t position = OFFENCE[slot].places[k].position;
+        MkScript s;
+        if (slot == KICKOFFSLOT || slot == SAFETYSLOT) s = k == 0 ? MkScript{cmd(KICKOFF, 0)} : MkScript{cmd(LEG, 160, 0), cmd(PURSUE)};
+        else if (slot == ONSIDESLOT) s = k == 0 ? MkScript{cmd(KICKOFF, 3)} : MkScript{cmd(LEG, 48, 0), cmd(CHASE)};
+        else if (slot == PUNTSLOT) s = k == 0 ? MkScript{cmd(PUNT)} : (k == 3 || k == 4) ? MkScript{cmd(LEG, 160, 0), cmd(PURSUE)}
+                                                                                  : MkScript{cmd(PASSBLOCK), cmd(LEG, 80, 0), cmd(PURSUE)};
+        else s = position == K ? MkScript{cmd(FIELDGOAL)} : position == P ? MkScript{cmd(HOLDER)} : MkScript{cmd(PASSBLOCK)};
+        play.scripts[k] = s;
+        play.symbols[k] = (position == K || position == P) ? SYM_KICK : SYM_BLOCK;
+    }
+    return play;
+}
+
+// ---- defence ----
+
+const Place BASE[11] = {{0, 26, FS, 0},  {-28, 14, LCB, 0}, {8, 18, SS, 0},  {-10, 8, LOLB, 0},
+                        {0, 9, LILB, 0}, {28, 14, RCB, 0},  {10, 8, ROLB, 0}, {-8, 2, LE, 0},
+                        {-3, 2, DT, 0},  {3, 2, DT, 1},     {8, 2, RE, 0}};
+
+Shape defshape(const char* formation, const char* set, uint8_t flags, std::initializer_list<std::pair<int, Place>> changes,
+               bool special = false) {
+    Shape shape{formation, set, special, flags, {}};
+    for (int k = 0; k < 11; ++k) shape.places[k] = BASE[k];
+    for (const auto& c : changes) shape.places[c.first] = c.second;
+    return shape;
+}
+
+const Place NICKELBACK = {18, 12, LCB, 1}, DIMEBACK = {-18, 12, RCB, 1};
+
+// Coverage kinds by defensive place.
+enum Cover { RUSH, BLITZ, MANC, DEEPHALF, DEEPTHIRD, DEEPQUARTER, HOOK, FLATC, CURLC, CONTAIN, DROP };
+
+MkScript coverscript(Cover c, int k, const Place& p) {
+    bool right = p.x > 0;
+    switch (c) {
+    case RUSH: return {cmd(SHED), cmd(PURSUE)};
+    case BLITZ: return {cmd(NOTHING), cmd(PURSUE)};
+    case MANC: {
+        static constexpr int ENTRY[11] = {3, 1, 4, 2, 3, 5, 4, 3, 3, 3, 3};
+        return {cmd(MAN, ENTRY[k], 0x08, 0)};
+    }
+    case DEEPHALF: return {cmd(DEEPZONE, 0, right ? 1 : 0, 0)};
+    case DEEPTHIRD: return {cmd(DEEPZONE, 0, p.x < -8 ? 2 : p.x > 8 ? 4 : 3, 0)};
+    case DEEPQUARTER: return {cmd(DEEPZONE, 0, p.x < -20 ? 5 : p.x < 0 ? 6 : p.x < 20 ? 7 : 8, 0)};
+    case HOOK: return {cmd(HOOKZONE, p.x < -4 ? 2 : p.x > 4 ? 4 : 3, p.x < -4 ? 40 : p.x > 4 ? 87 : 64, 0)};
+    case FLATC: return {cmd(FLATZONE, right ? 5 : 1, right ? 10 : 9, 0)};
+    case CURLC: return {cmd(CURLZONE, right ? 5 : 1, right ? 12 : 11, 0)};
+    case CONTAIN: return {cmd(SHADOW), cmd(PURSUE)};
+    case DROP: return {cmd(ZONEDROP, 40, 0)};
+    }
+    return {cmd(PURSUE)};
+}
+
+MkPlay defplay(const char* name, uint16_t slot, const Shape& shape, const std::array<Cover, 11>& covers) {
+    MkPlay play{};
+    play.name = name;
+    play.slot = slot;
+    play.kind = 0;
+    play.highlight = -1;
+    for (int k = 0; k < 11; ++k) {
+        play.scripts[k] = coverscript(covers[k], k, shape.places[k]);
+        Cover c = covers[k];
+        play.symbols[k] = c == RUSH || c == BLITZ ? SYM_RUSH : c == MANC ? SYM_MAN : c == CONTAIN ? SYM_BLOCK : SYM_ZONE;
+    }
+    return play;
+}
+
+}  // namespace
+
+MkBook MKPB_offencebook(uint32_t index) {
+    MkBook book;
+    for (const Shape& shape : OFFENCE) book.slots.push_back(makeslot(shape, false));
+    auto& plays = book.plays;
+    // Formation groups of the computer's play calling.
+    enum { SHORTYD, INSIDE, OUTSIDE, SHORTPASS, MEDIUMPASS, DEEPPASS, SCREENS, PLAYACTION, HURRYUP, KNEEL, SPIKE,
+           PUNTG, FGG, XPG, KICKOFFG, ONSIDEG, FREEKICKG, GOALLINE, GROUPS };
+    static const char* const GROUPNAMES[GROUPS] = {"SHORT YARDAGE", "INSIDE RUNS", "OUTSIDE RUNS", "SHORT PASSES",
+                                                   "MEDIUM PASSES", "DEEP PASSES", "SCREENS AND DRAWS", "PLAY ACTION",
+                                                   "HURRY UP", "KNEEL", "SPIKE", "PUNT", "FIELD GOAL", "EXTRA POINT",
+                                                   "KICKOFF", "ONSIDE KICK", "FREE KICK", "GOAL LINE"};
+    book.formations.resize(GROUPS);
+    for (int g = 0; g < GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
+    // The index tilts the weights: even books lean on the run, odd ones on the pass.
+    int runlean = (index % 2) ? -10 : 10;
+    auto add = [&](MkPlay play, std::initializer_list<std::pair<int, int>> groups) {
+        uint16_t word = static_cast<uint16_t>(plays.size() | play.kind << 13);
+        for (const auto& g : groups) {
+            int weight = g.second + ((play.kind == 2) ? runlean : (play.kind == 1 ? -runlean : 0));
+            book.formations[g.first].entries.push_back({word, static_cast<uint8_t>(weight < 5 ? 5 : weight > 90 ? 90 : weight)});
+        }
+        plays.push_back(std::move(play));
+    };
+    // Pro set.
+    add(run("HB DIVE", PRO, 1, 2, 2), {{INSIDE, 40}, {SHORTYD, 30}});
+    add(run("FB DIVE", PRO, 2, 1), {{INSIDE, 30}, {SHORTYD, 40}});
+    add(run("HB OFF TACKLE", PRO, 1, 6, 2), {{OUTSIDE, 40}, {INSIDE, 20}});
+    add(run("HB SWEEP", PRO, 1, 8, 2), {{OUTSIDE, 40}});
+    add(pass("SLANTS", PRO, {CHECK, FLAT, SLANT, SLANT, DRAG}, {3, 4, 5, 1, 2}, 12), {{SHORTPASS, 40}, {HURRYUP, 20}});
+    add(pass("CURLS", PRO, {CHECK, FLAT, CURL, CURL, SEAM}, {4, 3, 5, 2, 1}, 20), {{MEDIUMPASS, 40}});
+    add(pass("DEEP POST", PRO, {CHECK, BLOCK, POST, GO, DIG}, {3, 4, 5, 1, 2}, 28), {{DEEPPASS, 40}});
+    add(pass("PA BOOTLEG", PRO, {BLOCK, FLAT, CORNER, DIG, DRAG}, {5, 3, 4, 2, 1}, 20, 1), {{PLAYACTION, 50}});
+    add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), {{SCREENS, 40}});
+    add(clockplay("QB SPIKE", PRO, 2), {{SPIKE, 50}});
+    // I formation.
+    add(run("ISO", IFORM, 1, 1, 2), {{INSIDE, 40}, {SHORTYD, 40}});
+    add(run("POWER O", IFORM, 1, 5, 2), {{OUTSIDE, 30}, {SHORTYD, 20}});
+    add(run("STRETCH", IFORM, 1, 0, 2), {{OUTSIDE, 30}});
+    add(run("HB DRAW", IFORM, 1, 2, -1, true), {{SCREENS, 40}});
+    add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), {{PLAYACTION, 40}, {DEEPPASS, 20}});
+    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), {{MEDIUMPASS, 30}});
+    add(clockplay("QB KNEEL", IFORM, 1), {{KNEEL, 50}});
+    // Shotgun.
+    add(pass("QUICK OUTS", GUN, {FLAT, SLANT, OUT, OUT, HITCH}, {3, 4, 2, 5, 1}, 8), {{SHORTPASS, 30}, {HURRYUP, 50}});
+    add(pass("SMASH", GUN, {CHECK, HITCH, CORNER, CORNER, SEAM}, {3, 4, 2, 5, 1}, 12), {{MEDIUMPASS, 40}, {HURRYUP, 30}});
+    add(pass("FOUR VERTICALS", GUN, {CHECK, SEAM, GO, GO, SEAM}, {3, 4, 2, 5, 1}, 12), {{DEEPPASS, 40}, {HURRYUP, 20}});
+    add(pass("GUN SCREEN", GUN, {SCREEN, DRAG, GO, GO, CHECK}, {1, 2, 3, 4, 5}, 8), {{SCREENS, 30}});
+    add(run("GUN DRAW", GUN, 1, 1, -1, true), {{SCREENS, 30}, {INSIDE, 20}});
+    // Spread.
+    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), {{SHORTPASS, 40}, {HURRYUP, 40}});
+    add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), {{MEDIUMPASS, 30}});
+    add(pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12), {{DEEPPASS, 30}});
+    add(run("SPREAD ZONE", SPREAD, 1, 3), {{INSIDE, 20}});
+    // Goal line.
+    add(run("GOAL LINE DIVE", GOAL, 1, 2, 2), {{GOALLINE, 40}, {SHORTYD, 30}});
+    add(run("GOAL LINE TOSS", GOAL, 1, 7, 2), {{GOALLINE, 30}});
+    add(pass("PA TE FLAT", GOAL, {BLOCK, CHECK, FLAT, SLANT, FLAT}, {5, 3, 4, 2, 1}, 16, 1), {{GOALLINE, 30}});
+    // Kicking.
+    add(kickplay("DEEP KICKOFF", KICKOFFSLOT), {{KICKOFFG, 50}});
+    add(kickplay("ONSIDE KICK", ONSIDESLOT), {{ONSIDEG, 50}});
+    add(kickplay("FREE KICK", SAFETYSLOT), {{FREEKICKG, 50}});
+    add(kickplay("PUNT", PUNTSLOT), {{PUNTG, 50}});
+    add(kickplay("FIELD GOAL", FGSLOT), {{FGG, 50}});
+    add(kickplay("EXTRA POINT", XPSLOT), {{XPG, 50}});
+
+    book.defaults = {SAFETYSLOT, PRO, KICKOFFSLOT};
+    // Options: entries 0..11 the twelve scrimmage audibles, 12..17 the kicking calls {play word, slot}.
+    static constexpr int AUDIBLES[18] = {0, 2, 4, 5, 17, 18, 10, 11, 14, 22, 23, 19, 29, 30, 31, 32, 33, 34};
+    for (int i = 0; i < 18; ++i) {
+        const MkPlay& play = plays[AUDIBLES[i]];
+        book.options[i] = {static_cast<uint16_t>(AUDIBLES[i] | play.kind << 13), static_cast<uint8_t>(play.slot)};
+    }
+    return book;
+}
+
+MkBook MKPB_defencebook() {
+    MkBook book;
+    const Shape shapes[] = {
+        defshape("4-3", "BASE", 0x02, {}),
+        defshape("4-3", "MAN", 0x01, {}),
+        defshape("4-3", "BLITZ", 0x01, {}),
+        defshape("4-3", "RUN STOP", 0x02, {{3, {-7, 6, LOLB, 0}}, {6, {7, 6, ROLB, 0}}, {0, {0, 20, FS, 0}}}),
+        defshape("NICKEL", "ZONE", 0x02, {{6, NICKELBACK}}),
+        defshape("NICKEL", "MAN", 0x01, {{6, NICKELBACK}}),
+        defshape("NICKEL", "BLITZ", 0x01, {{6, NICKELBACK}}),
+        defshape("DIME", "ZONE", 0x02, {{6, NICKELBACK}, {3, DIMEBACK}}),
+        defshape("DIME", "PREVENT", 0x02, {{6, NICKELBACK}, {3, DIMEBACK}, {0, {0, 40, FS, 0}}, {2, {10, 30, SS, 0}}}),
+        defshape("GOAL LINE", "GOAL LINE", 0x01,
+                 {{0, {3, 6, RILB, 0}}, {2, {-3, 6, SS, 0}}, {1, {-16, 4, LCB, 0}}, {5, {16, 4, RCB, 0}},
+                  {3, {-10, 4, LOLB, 0}}, {6, {10, 4, ROLB, 0}}}),
+        defshape("KICK RETURN", "RETURN", 0x40,
+                 {{0, {0, 120, KR, 0}}, {2, {-10, 110, KR, 1}}, {1, {-12, 50, LCB, 0}}, {3, {-4, 50, LOLB, 0}},
+                  {4, {4, 50, LILB, 0}}, {5, {12, 50, RCB, 0}}, {6, {32, 22, ROLB, 0}}, {7, {-32, 22, LE, 0}},
+                  {8, {-16, 22, FS, 0}}, {9, {0, 22, SS, 0}}, {10, {16, 22, RE, 0}}},
+                 true),
+        defshape("KICK RETURN", "HANDS TEAM", 0x40,
+                 {{0, {0, 90, KR, 0}}, {2, {-10, 80, KR, 1}}, {1, {-30, 22, LCB, 0}}, {3, {-20, 22, LOLB, 0}},
+                  {4, {-10, 22, LILB, 0}}, {5, {30, 22, RCB, 0}}, {6, {20, 22, ROLB, 0}}, {7, {10, 22, LE, 0}},
+                  {8, {0, 22, FS, 0}}, {9, {-5, 30, SS, 0}}, {10, {5, 30, RE, 0}}},
+                 true),
+        defshape("PUNT RETURN", "RETURN", 0x40,
+                 {{0, {0, 84, PR, 0}}, {1, {-40, 2, LCB, 0}}, {5, {40, 2, RCB, 0}}, {2, {0, 30, SS, 0}}}, true),
+        defshape("PUNT RETURN", "BLOCK", 0x40, {{0, {0, 84, PR, 0}}, {2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}}, true),
+        defshape("FIELD GOAL", "BLOCK", 0x40, {{2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}, {0, {0, 10, FS, 0}}}, true),
+    };
+    for (const Shape& shape : shapes) book.slots.push_back(makeslot(shape, true));
+    enum { RUNDEF, BASEG, PASSDEF, LONGPASS, PREVENT, BLITZG, GOALG, KICKRET, PUNTRET, FGBLOCK, HANDS, GROUPS };
+    static const char* const GROUPNAMES[GROUPS] = {"RUN DEFENCE", "BASE",      "PASS DEFENCE", "LONG PASS",
+                                                   "PREVENT",     "BLITZ",     "GOAL LINE",    "KICK RETURN",
+                                                   "PUNT RETURN", "FG BLOCK",  "HANDS TEAM"};
+    book.formations.resize(GROUPS);
+    for (int g = 0; g < GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
+    auto add = [&](MkPlay play, std::initializer_list<std::pair<int, int>> groups) {
+        uint16_t word = static_cast<uint16_t>(book.plays.size() | play.kind << 13);
+        for (const auto& g : groups) book.formations[g.first].entries.push_back({word, static_cast<uint8_t>(g.second)});
+        book.plays.push_back(std::move(play));
+    };
+    using A = std::array<Cover, 11>;
+    add(defplay("COVER 2", 0, shapes[0], A{DEEPHALF, FLATC, DEEPHALF, HOOK, HOOK, FLATC, HOOK, RUSH, RUSH, RUSH, RUSH}),
+        {{BASEG, 40}, {PASSDEF, 20}});
+    add(defplay("COVER 3", 0, shapes[0], A{DEEPTHIRD, DEEPTHIRD, CURLC, FLATC, HOOK, DEEPTHIRD, CURLC, RUSH, RUSH, RUSH, RUSH}),
+        {{BASEG, 40}, {RUNDEF, 20}});
+    add(defplay("MAN FREE", 1, shapes[1], A{DEEPTHIRD, MANC, MANC, MANC, HOOK, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
+        {{BASEG, 30}, {PASSDEF, 20}});
+    add(defplay("OLB BLITZ", 2, shapes[2], A{DEEPTHIRD, MANC, MANC, BLITZ, MANC, MANC, BLITZ, RUSH, RUSH, RUSH, RUSH}),
+        {{BLITZG, 40}});
+    add(defplay("MIKE BLITZ", 2, shapes[2], A{DEEPHALF, MANC, DEEPHALF, MANC, BLITZ, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
+        {{BLITZG, 30}, {RUNDEF, 20}});
+    add(defplay("RUN STOP", 3, shapes[3], A{DEEPTHIRD, MANC, CONTAIN, CONTAIN, CONTAIN, MANC, CONTAIN, RUSH, RUSH, RUSH, RUSH}),
+        {{RUNDEF, 50}});
+    add(defplay("NICKEL COVER 2", 4, shapes[4], A{DEEPHALF, FLATC, DEEPHALF, HOOK, HOOK, FLATC, CURLC, RUSH, RUSH, RUSH, RUSH}),
+        {{PASSDEF, 40}});
+    add(defplay("NICKEL QUARTERS", 4, shapes[4],
+                A{DEEPQUARTER, DEEPQUARTER, DEEPQUARTER, HOOK, HOOK, DEEPQUARTER, FLATC, RUSH, RUSH, RUSH, RUSH}),
+        {{PASSDEF, 30}, {LONGPASS, 20}});
+    add(defplay("NICKEL MAN", 5, shapes[5], A{DEEPHALF, MANC, DEEPHALF, MANC, HOOK, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
+        {{PASSDEF, 30}});
+    add(defplay("NICKEL BLITZ", 6, shapes[6], A{DEEPTHIRD, MANC, MANC, MANC, BLITZ, MANC, BLITZ, RUSH, RUSH, RUSH, RUSH}),
+        {{BLITZG, 30}, {PASSDEF, 10}});
+    add(defplay("DIME COVER 4", 7, shapes[7],
+                A{DEEPQUARTER, DEEPQUARTER, DEEPQUARTER, CURLC, HOOK, DEEPQUARTER, CURLC, RUSH, RUSH, RUSH, RUSH}),
+        {{LONGPASS, 40}});
+    add(defplay("PREVENT", 8, shapes[8], A{DEEPHALF, DEEPQUARTER, DEEPHALF, CURLC, DROP, DEEPQUARTER, CURLC, RUSH, RUSH, DROP, RUSH}),
+        {{PREVENT, 50}, {LONGPASS, 20}});
+    add(defplay("GOAL LINE MAN", 9, shapes[9], A{CONTAIN, MANC, MANC, MANC, CONTAIN, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
+        {{GOALG, 40}});
+    add(defplay("GOAL LINE BLITZ", 9, shapes[9], A{BLITZ, MANC, MANC, BLITZ, BLITZ, MANC, BLITZ, RUSH, RUSH, RUSH, RUSH}),
+        {{GOALG, 30}});
+    // Kick and punt returns, the hands team and the kick blocks.
+    auto special = [&](const char* name, uint16_t slot, bool hands, bool punt, bool block) {
+        MkPlay play{};
+        play.name = name;
+        play.slot = slot;
+        play.kind = 3;
+        play.highlight = 0;
+        for (int k = 0; k < 11; ++k) {
+            uint8_t position = shapes[slot].places[k].position;
+            if (position == KR || position == PR) play.scripts[k] = {cmd(RETURNER)}, play.symbols[k] = SYM_CARRY;
+            else if (block) play.scripts[k] = {cmd(k >= 7 ? LEAP : NOTHING), cmd(PURSUE)}, play.symbols[k] = SYM_RUSH;
+            else if (hands) play.scripts[k] = {cmd(CHASE)}, play.symbols[k] = SYM_ZONE;
+            else if (punt && (k == 1 || k == 5)) play.scripts[k] = {cmd(JAM, 0, 0), cmd(RETURNBLOCK, 40, 0, 0xFF)}, play.symbols[k] = SYM_BLOCK;
+            else play.scripts[k] = {cmd(RETURNBLOCK, 40, 0, punt ? 0xFF : k - 1)}, play.symbols[k] = SYM_BLOCK;
+        }
+        return play;
+    };
+    add(special("MIDDLE RETURN", 10, false, false, false), {{KICKRET, 50}});
+    add(special("HANDS TEAM", 11, true, false, false), {{HANDS, 50}});
+    add(special("PUNT RETURN", 12, false, true, false), {{PUNTRET, 50}});
+    add(special("PUNT BLOCK", 13, false, true, true), {{PUNTRET, 10}});
+    add(special("FIELD GOAL BLOCK", 14, false, false, true), {{FGBLOCK, 50}});
+
+    book.defaults = {10, 0, 10};
+    static constexpr int AUDIBLES[18] = {0, 1, 2, 3, 5, 6, 0, 2, 3, 6, 8, 12, 14, 15, 16, 17, 18, 14};
+    for (int i = 0; i < 18; ++i) {
+        const MkPlay& play = book.plays[AUDIBLES[i]];
+        book.options[i] = {static_cast<uint16_t>(AUDIBLES[i] | play.kind << 13), static_cast<uint8_t>(play.slot)};
+    }
+    return book;
+}
+
+// ---- the computer's play calling ----
+// Offence groups (formation list numbers) and defence groups, as the books above lay them out.
+namespace {
+enum { O_SHORTYD, O_INSIDE, O_OUTSIDE, O_SHORTPASS, O_MEDIUMPASS, O_DEEPPASS, O_SCREENS, O_PLAYACTION, O_HURRYUP,
+       O_KNEEL, O_SPIKE, O_PUNT, O_FG, O_XP, O_KICKOFF, O_ONSIDE, O_FREEKICK, O_GOALLINE };
+enum { D_RUN, D_BASE, D_PASS, D_LONG, D_PREVENT, D_BLITZ, D_GOAL, D_KICKRET, D_PUNTRET, D_FGBLOCK, D_HANDS };
+// Situation variables.
+enum { V_OTO, V_DTO, V_SCORE, V_DOWN, V_TOGO, V_TOGOAL, V_PERIOD, V_PERIODLEFT, V_HALFLEFT, V_GAMELEFT, V_RAND1,
+       V_RAND2, V_PLAYCLOCK, V_BALLX, V_ZERO, V_CLOCKRUNS, V_KICKOFF, V_TRY };
+
+MkTest t(int var, uint8_t compare, int value) { return {MKPC_var(var), compare, MKPC_lit(value)}; }
+
+// if (tests) pick formation
+void rule(MkPcall& s, const std::vector<MkTest>& tests, uint8_t formation) {
+    size_t at = MKPC_if(s, tests);
+    MKPC_pick(s, formation);
+    MKPC_endif(s, at);
+}
+void rulevalue(MkPcall& s, const std::vector<MkTest>& tests, uint16_t value) {
+    size_t at = MKPC_if(s, tests);
+    MKPC_value(s, value);
+    MKPC_endif(s, at);
+}
+
+MkPcall offencecall() {
+    MkPcall s;
+    size_t kick = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 1)});
+    rule(s, {t(V_SCORE, PC_LT, 0), t(V_SCORE, PC_GE, -16), t(V_GAMELEFT, PC_LE, 180), t(V_PERIOD, PC_GE, 4)}, O_ONSIDE);
+    MKPC_pick(s, O_KICKOFF);
+    MKPC_endif(s, kick);
+    rule(s, {t(V_TRY, PC_EQ, 1)}, O_XP);
+    // Leading at the end: kneel it out.
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0)}, O_KNEEL);
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40)}, O_KNEEL);
+    // Clock running out in the half, not on fourth down: spike it.
+    rule(s, {t(V_CLOCKRUNS, PC_EQ, 1), t(V_HALFLEFT, PC_LE, 20), t(V_HALFLEFT, PC_GT, 3), t(V_DOWN, PC_LT, 4),
+             t(V_OTO, PC_EQ, 0), t(V_SCORE, PC_LE, 0)}, O_SPIKE);
+    // Fourth down.
+    size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4)});
+    //   trailing late by more than a field goal: go for it
+    size_t desperate = MKPC_if(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)});
+    rule(s, {t(V_TOGO, PC_LE, 3)}, O_SHORTPASS);
+    rule(s, {t(V_TOGO, PC_LE, 10)}, O_MEDIUMPASS);
+    MKPC_pick(s, O_DEEPPASS);
+    MKPC_endif(s, desperate);
+    //   in range: field goal (a kick of at most 52 yards), unless a yard or less from a first down deep in
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 35), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)}, O_SHORTYD);
+    rule(s, {t(V_TOGOAL, PC_LE, 35)}, O_FG);
+    //   short of a first down near midfield: go for it now and then
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55), t(V_RAND1, PC_LT, 50)}, O_SHORTYD);
+    MKPC_pick(s, O_PUNT);
+    MKPC_endif(s, fourth);
+    // Trailing late, or the half running out: hurry-up passing.
+    size_t hurry = MKPC_if(s, {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)});
+    rule(s, {t(V_TOGO, PC_GE, 15)}, O_DEEPPASS);
+    rule(s, {t(V_RAND1, PC_LT, 30)}, O_MEDIUMPASS);
+    MKPC_pick(s, O_HURRYUP);
+    MKPC_endif(s, hurry);
+    rule(s, {t(V_HALFLEFT, PC_LE, 60), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_GT, 10)}, O_HURRYUP);
+    // Goal to go.
+    rule(s, {t(V_TOGOAL, PC_LE, 3)}, O_GOALLINE);
+    // Leading late: keep the ball on the ground.
+    size_t protect = MKPC_if(s, {t(V_SCORE, PC_GT, 0), t(V_GAMELEFT, PC_LE, 300), t(V_PERIOD, PC_GE, 4)});
+    rule(s, {t(V_TOGO, PC_GE, 8), t(V_DOWN, PC_EQ, 3)}, O_SHORTPASS);
+    rule(s, {t(V_RAND1, PC_LT, 50)}, O_INSIDE);
+    MKPC_pick(s, O_OUTSIDE);
+    MKPC_endif(s, protect);
+    // Third down by distance.
+    size_t third = MKPC_if(s, {t(V_DOWN, PC_EQ, 3)});
+    rule(s, {t(V_TOGO, PC_LE, 2), t(V_RAND1, PC_LT, 60)}, O_SHORTYD);
+    rule(s, {t(V_TOGO, PC_LE, 2)}, O_PLAYACTION);
+    rule(s, {t(V_TOGO, PC_LE, 6), t(V_RAND1, PC_LT, 60)}, O_SHORTPASS);
+    rule(s, {t(V_TOGO, PC_LE, 6)}, O_SCREENS);
+    rule(s, {t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 50)}, O_DEEPPASS);
+    MKPC_pick(s, O_MEDIUMPASS);
+    MKPC_endif(s, third);
+    // First and second down.
+    rule(s, {t(V_TOGO, PC_LE, 2)}, O_SHORTYD);
+    size_t longyd = MKPC_if(s, {t(V_TOGO, PC_GE, 10), t(V_DOWN, PC_EQ, 2)});
+    rule(s, {t(V_RAND1, PC_LT, 25)}, O_SCREENS);
+    rule(s, {t(V_RAND1, PC_LT, 55)}, O_MEDIUMPASS);
+    rule(s, {t(V_RAND1, PC_LT, 75)}, O_SHORTPASS);
+    MKPC_pick(s, O_DEEPPASS);
+    MKPC_endif(s, longyd);
+    rule(s, {t(V_RAND1, PC_LT, 25)}, O_INSIDE);
+    rule(s, {t(V_RAND1, PC_LT, 42)}, O_OUTSIDE);
+    rule(s, {t(V_RAND1, PC_LT, 58)}, O_SHORTPASS);
+    rule(s, {t(V_RAND1, PC_LT, 72)}, O_MEDIUMPASS);
+    rule(s, {t(V_RAND1, PC_LT, 80)}, O_DEEPPASS);
+    rule(s, {t(V_RAND1, PC_LT, 90)}, O_PLAYACTION);
+    MKPC_pick(s, O_SCREENS);
+    return s;
+}
+
+MkPcall defencecall() {
+    MkPcall s;
+    size_t kick = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 1)});
+    rule(s, {t(V_SCORE, PC_LT, 0), t(V_SCORE, PC_GE, -16), t(V_GAMELEFT, PC_LE, 180), t(V_PERIOD, PC_GE, 4)}, D_HANDS);
+    MKPC_pick(s, D_KICKRET);
+    MKPC_endif(s, kick);
+    rule(s, {t(V_TRY, PC_EQ, 1)}, D_FGBLOCK);
+    size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4), t(V_TOGO, PC_GT, 2)});
+    rule(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)}, D_PASS);
+    rule(s, {t(V_TOGOAL, PC_LE, 35)}, D_FGBLOCK);
+    MKPC_pick(s, D_PUNTRET);
+    MKPC_endif(s, fourth);
+    rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
+    rule(s, {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 120), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_GT, 25)}, D_PREVENT);
+    rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
+    rule(s, {t(V_TOGO, PC_GE, 12)}, D_LONG);
+    size_t third = MKPC_if(s, {t(V_DOWN, PC_EQ, 3), t(V_TOGO, PC_GE, 5)});
+    rule(s, {t(V_RAND2, PC_LT, 35)}, D_BLITZ);
+    MKPC_pick(s, D_PASS);
+    MKPC_endif(s, third);
+    rule(s, {t(V_RAND2, PC_LT, 15)}, D_BLITZ);
+    rule(s, {t(V_DOWN, PC_EQ, 1), t(V_RAND2, PC_LT, 45)}, D_RUN);
+    MKPC_pick(s, D_BASE);
+    return s;
+}
+
+}  // namespace
+
+std::array<MkPcall, 14> MKPB_callscripts() {
+    std::array<MkPcall, 14> scripts;
+    scripts[0] = offencecall();
+    MKPC_end(scripts[1]);  // the offence's pre-snap check keeps its call
+    MKPC_end(scripts[2]);  // no offensive audibles
+    // Time-outs: the offence stops a running clock late when it trails or the half ends in range.
+    rulevalue(scripts[3], {t(V_OTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_LE, 0), t(V_PERIOD, PC_GE, 4),
+                           t(V_GAMELEFT, PC_LE, 120)}, 255);
+    rulevalue(scripts[3], {t(V_OTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 40),
+                           t(V_TOGOAL, PC_LE, 40)}, 255);
+    MKPC_end(scripts[3]);
+    // Penalties: take the result that turns the ball over on downs, else the better outcome.
+    rulevalue(scripts[4], {t(27, PC_EQ, 1)}, 255);
+    rulevalue(scripts[4], {t(27, PC_EQ, -1)}, 254);
+    rulevalue(scripts[4], {t(24, PC_GT, 0)}, 255);
+    rulevalue(scripts[4], {t(25, PC_GE, 5), t(24, PC_EQ, 0)}, 255);
+    MKPC_value(scripts[4], 254);
+    scripts[5] = defencecall();
+    MKPC_end(scripts[6]);
+    MKPC_end(scripts[7]);
+    // The defence stops the clock late when the offence leads.
+    rulevalue(scripts[8], {t(V_DTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4),
+                           t(V_GAMELEFT, PC_LE, 150)}, 255);
+    MKPC_end(scripts[8]);
+    for (int i = 9; i < 14; ++i) MKPC_end(scripts[i]);
+    return scripts;
+}
+
+// ---- symbol sheets ----
+
+namespace {
+
+MkGlyph glyph(std::initializer_list<const char*> rows) {
+    MkGlyph g{};
+    g.height = static_cast<uint8_t>(rows.size());
+    for (const char* row : rows) {
+        uint8_t width = static_cast<uint8_t>(std::strlen(row));
+        g.width = width;
+        for (int b = 0; b < (width + 7) / 8; ++b) {
+            uint8_t byte = 0;
+            for (int i = 0; i < 8 && b * 8 + i < width; ++i)
+                if (row[b * 8 + i] == '#') byte |= static_cast<uint8_t>(0x80 >> i);
+            g.bits.push_back(byte);
+        }
+    }
+    return g;
+}
+
+// 3x5 digits for the receiver buttons.
+const char* const DIGITS[11][5] = {
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+    {"###", "..#", ".##", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."}, {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "###"}, {"#.#", ".#.", "#.#", ".#.", "#.#"},
+};
+
+}  // namespace
+
+std::array<std::vector<MkGlyph>, 7> MKPB_sheet(int sheet) {
+    std::array<std::vector<MkGlyph>, 7> rows;
+    for (int i = 0; i < 11; ++i) {
+        // Sheet 0: plain digits; sheet 1: digits in a box; sheet 2: digits on a bar.
+        std::vector<std::string> lines;
+        for (const char* line : DIGITS[i]) lines.push_back(line);
+        if (sheet == 1) {
+            for (std::string& line : lines) line = "#" + line + "#";
+            lines.insert(lines.begin(), "#####");
+            lines.push_back("#####");
+        } else if (sheet == 2) {
+            lines.push_back("###");
+        }
+        MkGlyph g{};
+        g.width = static_cast<uint8_t>(lines[0].size());
+        g.height = static_cast<uint8_t>(lines.size());
+        for (const std::string& line : lines) {
+            uint8_t byte = 0;
+            for (size_t c = 0; c < line.size(); ++c)
+                if (line[c] == '#') byte |= static_cast<uint8_t>(0x80 >> c);
+            g.bits.push_back(byte);
+        }
+        rows[0].push_back(g);
+    }
+    const MkGlyph circle = glyph({".###.", "#...#", "#...#", "#...#", ".###."});
+    const MkGlyph cross = glyph({"#...#", ".#.#.", "..#..", ".#.#.", "#...#"});
+    const MkGlyph square = glyph({"#####", "#...#", "#...#", "#...#", "#####"});
+    const MkGlyph star = glyph({"..#..", "#####", ".###.", ".#.#.", "#...#"});
+    const MkGlyph disc = glyph({".###.", "#####", "#####", "#####", ".###."});
+    const MkGlyph bigcross = glyph({"##.##", "#####", ".###.", "#####", "##.##"});
+    const MkGlyph block = glyph({"#####", "#####", "#####", "#####", "#####"});
+    // Highlighted shapes (rows 1 and 2) are filled; ordinary shapes (rows 3 and 5) outlined.
+    rows[1] = {bigcross, bigcross, block, bigcross};
+    rows[2] = {disc, disc, block, disc};
+    rows[3] = {cross, cross, square, cross};
+    rows[5] = {circle, star, square, circle};
+    // Assignment symbols: block, route, carry, pass, kick, zone, man, rush.
+    const std::vector<MkGlyph> symbols = {
+        glyph({"#####", "..#.."}),           glyph({"..#..", ".###.", "#.#.#", "..#.."}),
+        glyph({"..#..", ".###.", "#####"}),  glyph({"#...#", ".#.#.", "..#.."}),
+        glyph({".#.", "###", ".#."}),        glyph({"#####", "#...#", "#####"}),
+        glyph({"#...#", "##.##", "#.#.#"}),  glyph({"#.#.#", ".#.#.", "..#.."}),
+    };
+    rows[4] = symbols;
+    rows[6] = symbols;
+    return rows;
+}
+
+// ---- the assignment library of custom plays ----
+
+MkLibrary MKPB_library() {
+    MkLibrary library;
+    std::map<std::string, uint8_t> names;
+    auto name = [&](const std::string& text) {
+        auto found = names.find(text);
+        if (found != names.end()) return found->second;
+        uint8_t n = static_cast<uint8_t>(library.names.size());
+        names[text] = n;
+        library.names.push_back(text);
+        return n;
+    };
+    auto script = [&](uint8_t art, const std::string& text, MkScript commands) {
+        library.scripts.push_back({art, name(text), std::move(commands)});
+        return static_cast<uint16_t>(library.scripts.size() - 1);
+    };
+    auto list = [&](const std::string& text, std::vector<uint16_t> scripts) {
+        library.lists.push_back({name(text), std::move(scripts)});
+        return static_cast<int16_t>(library.lists.size() - 1);
+    };
+    // Quarterback drops, and the hand-offs that replace them when a back carries.
+    int16_t drops = list("DROP BACK", {script(SYM_PASS, "3 STEP", {cmd(LEG, 12, 64), cmd(QBPASS)}),
+                                       script(SYM_PASS, "5 STEP", {cmd(LEG, 20, 64), cmd(QBPASS)}),
+                                       script(SYM_PASS, "7 STEP", {cmd(LEG, 28, 64), cmd(QBPASS)})});
+    auto handoff = [&](int back) {
+        return list("HAND OFF", {script(SYM_PASS, "HAND OFF", {cmd(LEG, 4, 64), cmd(HANDOFF, back, 0)})});
+    };
+    int16_t handoff1 = handoff(1), handoff2 = handoff(2);
+    int16_t passblock = list("PASS BLOCK", {script(SYM_BLOCK, "PASS BLOCK", {cmd(PASSBLOCK)})});
+    int16_t runblock = list("RUN BLOCK", {script(SYM_BLOCK, "RUN BLOCK", {cmd(RUNBLOCK)})});
+    auto routes = [&](int x) {
+        std::vector<std::pair<int16_t, int16_t>> alternatives;
+        const std::pair<const char*, std::vector<Route>> kinds[] = {
+            {"SHORT", {SLANT, DRAG, HITCH}}, {"MEDIUM", {OUT, CURL, DIG}}, {"DEEP", {GO, POST, CORNER}}};
+        static const char* const ROUTENAMES[] = {"BLOCK", "GO", "SLANT", "OUT", "CURL", "POST", "CORNER", "DIG",
+                                                 "DRAG", "FLAT", "SEAM", "WHEEL", "SCREEN", "CHECK", "HITCH"};
+        for (const auto& kind : kinds) {
+            std::vector<uint16_t> variants;
+            for (Route r : kind.second) variants.push_back(script(SYM_ROUTE, ROUTENAMES[r], route(r, x)));
+            alternatives.push_back({list(kind.first, variants), -2});
+        }
+        alternatives.push_back({passblock, -1});
+        return alternatives;
+    };
+    auto backs = [&](int16_t carrier, int x) {
+        std::vector<std::pair<int16_t, int16_t>> alternatives;
+        alternatives.push_back({passblock, -1});
+        alternatives.push_back({list("RELEASE", {script(SYM_ROUTE, "FLAT", route(FLAT, x)),
+                                                 script(SYM_ROUTE, "WHEEL", route(WHEEL, x)),
+                                                 script(SYM_ROUTE, "CHECK", route(CHECK, x))}), -2});
+        alternatives.push_back({list("RUN", {script(SYM_CARRY, "DIVE", {cmd(LEG, 24, 0), cmd(CARRY)}),
+                                             script(SYM_CARRY, "OFF TACKLE", {cmd(LEG, 24, x > 0 ? 16 : 112), cmd(CARRY)}),
+                                             script(SYM_CARRY, "SWEEP", {cmd(LEG, 32, x > 0 ? 40 : 88), cmd(LEG, 16, 0), cmd(CARRY)})}),
+                                carrier});
+        return alternatives;
+    };
+    enum { G_QB, G_HB, G_FB, G_WRLEFT, G_WRRIGHT, G_TE, G_LINE };
+    library.groups.resize(7);
+    library.groups[G_QB] = {{drops, -1}};
+    library.groups[G_HB] = backs(handoff1, 1);
+    library.groups[G_FB] = backs(handoff2, -1);
+    library.groups[G_WRLEFT] = routes(-1);
+    library.groups[G_WRRIGHT] = routes(1);
+    library.groups[G_TE] = routes(1);
+    library.groups[G_TE].insert(library.groups[G_TE].begin(), {runblock, -1});
+    library.groups[G_LINE] = {{passblock, -1}, {runblock, -1}};
+    // Pro set, I formation, shotgun (the slot receiver of the shotgun plays as a left receiver).
+    library.formations = {
+        {G_QB, G_HB, G_FB, G_WRLEFT, G_WRRIGHT, G_TE, G_LINE, G_LINE, G_LINE, G_LINE, G_LINE},
+        {G_QB, G_HB, G_FB, G_WRLEFT, G_WRRIGHT, G_TE, G_LINE, G_LINE, G_LINE, G_LINE, G_LINE},
+        {G_QB, G_HB, G_WRLEFT, G_WRLEFT, G_WRRIGHT, G_TE, G_LINE, G_LINE, G_LINE, G_LINE, G_LINE},
+    };
+    return library;
+}
