@@ -383,6 +383,7 @@ const PlayerEntry* PLIST_nthatposition(const uint16_t* ids, int n, int position)
 void LEAGUE_defaultorder()
 {
     defaultslots();
+    ROST_setleaguecount(LEAGUE_SLOTS);
     ROST_refresh();
 }
 

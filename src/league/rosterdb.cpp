@@ -383,6 +383,8 @@ void ROST_loadfiles() {
 PlayerEntry* ROST_leaguearray() { return leaguearray; }
 const uint16_t* ROST_leagueteams() { return leagueteams; }
 uint16_t ROST_leaguecount() { return leaguecount; }
+
+void ROST_setleaguecount(uint16_t count) { leaguecount = std::min<uint16_t>(count, LEAGUE_SLOTS); }
 uint16_t ROST_firstextraid() { return firstextraid; }
 TeamEntry* ROST_teamtable() { return teamtable; }
 const char* ROST_currentname() { return currentname; }

@@ -113,6 +113,8 @@ const uint8_t* ROST_fileentry(uint32_t entry, uint32_t* size);
 PlayerEntry* ROST_leaguearray();
 const uint16_t* ROST_leagueteams();
 uint16_t ROST_leaguecount();
+// Sets how many league-list slots are in use (at most LEAGUE_SLOTS).
+void ROST_setleaguecount(uint16_t count);
 uint16_t ROST_firstextraid();
 // The team table of the open file, writable for the editor.
 TeamEntry* ROST_teamtable();

@@ -681,6 +681,7 @@ TEST_F(GameTeamsTest, DefaultOrderAndDivisions) {
         EXPECT_EQ(table[c.team].header.division, c.division) << c.team;
     }
 
+    ROST_setleaguecount(12);  // a shorter list, as a tournament leaves it
     LEAGUE_defaultorder();
     EXPECT_EQ(ROST_leagueteams()[4], 4);
     EXPECT_EQ(ROST_leaguecount(), LEAGUE_SLOTS);

@@ -69,6 +69,9 @@ protected:
         }
         ROST_setdatafolder(folder.string().c_str());
         ROST_clearcustom();
+        // The league list outlives a closed file: every test starts from the default order.
+        for (int slot = 0; slot < LEAGUE_SLOTS; ++slot) TEAM_setleagueteam(slot, uint16_t(slot));
+        ROST_setleaguecount(LEAGUE_SLOTS);
     }
     void TearDown() override {
         if (ROST_editing()) endrosteredit(false);
