@@ -674,7 +674,9 @@ static void startrootmotion(ObjRecord* object, AnimState* state, int8_t x, int8_
     attachroutine(object, offset);
     std::memcpy(scaleword, &saved, sizeof saved);
     for (int i = 0; i < 3; ++i) {
-        state->target[i] = clamp16((int64_t{offset[i]} - object->pos[i] + 2048) >> 12);  // to the nearest unit
+        // To the nearest unit: the turn's sine and cosine stop just short of 1, and cutting would
+        // take a whole unit off a straight move.
+        state->target[i] = clamp16((int64_t{offset[i]} - object->pos[i] + 2048) >> 12);
         state->applied[i] = 0;
     }
     state->flags |= ANIMSTF_ROOTMOTION;
@@ -692,9 +694,8 @@ static void countedloop(AnimState* state, AnimTrack* track, uint16_t here, uint8
         loop.count--;
         track->position = loop.ret;
     } else {
-        // Done: the marker is let go so that the loop counts again when the script comes round.
+        // Done: the marker stays, so the loop counts again only after a loop start re-arms it.
         loop.count = 0;
-        loop.marker = 0xFFFF;
     }
 }
 
@@ -739,13 +740,12 @@ static void runtrack(ObjRecord* object, AnimState* state, bool blendtrack, uint3
             if (track->frame != ANIMST_NOFRAME) setprevious(state, track, track->frame, track->frameslot);
             track->frame = word;
             track->frameslot = track->scriptslot;
-            if (active) {
-                if (state->flags & ANIMSTF_TURNPENDING) {
-                    state->heading = static_cast<uint16_t>((state->heading + state->turnrate) & 0xFFF);
-                    state->flags = static_cast<uint16_t>((state->flags & ~ANIMSTF_TURNPENDING) | ANIMSTF_TURNED);
-                } else {
-                    state->flags &= ~ANIMSTF_TURNED;
-                }
+            // Either track's frame carries out a pending turn.
+            if (state->flags & ANIMSTF_TURNPENDING) {
+                state->heading = static_cast<uint16_t>((state->heading + state->turnrate) & 0xFFF);
+                state->flags = static_cast<uint16_t>((state->flags & ~ANIMSTF_TURNPENDING) | ANIMSTF_TURNED);
+            } else {
+                state->flags &= ~ANIMSTF_TURNED;
             }
             if (!track->holdextra) track->hold = 1;
             const uint32_t shown = length * (1u + track->holdextra);
@@ -782,7 +782,7 @@ static void runtrack(ObjRecord* object, AnimState* state, bool blendtrack, uint3
             break;
         case ANIMOP_RANDOMHOLD:
             if (active) {
-                const uint32_t ticks = randomholdon ? RAND_range(0, operand, RAND_HERE) : (operand ? operand - 1u : 0u);
+                const uint32_t ticks = randomholdon ? RAND_range(0, operand, "Animst (3285)") : (operand ? operand - 1u : 0u);
                 randomhold += static_cast<int32_t>(ticks * 16);
             }
             break;

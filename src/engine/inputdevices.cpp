@@ -59,21 +59,22 @@ static bool enumeratedevice(const PlatInputDeviceInfo& info, void*) {
         return true;
     PlatInputDevice* device = nullptr;
     if (failed(PLAT_increate(info.id, &device))) return true;
+    // A device whose format or cooperative level cannot be set is skipped; a failed property call
+    // (below) or capability read ends the enumeration.
+    uint32_t format = info.type == PLAT_DEVTYPE_MOUSE      ? PLAT_FORMAT_MOUSE
+                      : info.type == PLAT_DEVTYPE_KEYBOARD ? PLAT_FORMAT_KEYBOARD
+                                                           : PLAT_FORMAT_JOYSTICK;
+    uint32_t cooperative =
+        (info.type == PLAT_DEVTYPE_KEYBOARD ? PLAT_COOP_NONEXCLUSIVE : PLAT_COOP_EXCLUSIVE) | PLAT_COOP_FOREGROUND;
+    if (failed(PLAT_insetformat(device, format)) || failed(PLAT_insetcooperative(device, cooperative))) {
+        PLAT_inrelease(device);
+        return true;
+    }
     bool ok = true;
     switch (info.type) {
-    case PLAT_DEVTYPE_MOUSE:
-        ok = !failed(PLAT_insetformat(device, PLAT_FORMAT_MOUSE)) &&
-             !failed(PLAT_insetcooperative(device, PLAT_COOP_EXCLUSIVE | PLAT_COOP_FOREGROUND)) &&
-             !failed(PLAT_insetrelative(device));
-        break;
-    case PLAT_DEVTYPE_KEYBOARD:
-        ok = !failed(PLAT_insetformat(device, PLAT_FORMAT_KEYBOARD)) &&
-             !failed(PLAT_insetcooperative(device, PLAT_COOP_NONEXCLUSIVE | PLAT_COOP_FOREGROUND)) &&
-             !failed(PLAT_insetbuffersize(device, 256));
-        break;
+    case PLAT_DEVTYPE_MOUSE: ok = !failed(PLAT_insetrelative(device)); break;
+    case PLAT_DEVTYPE_KEYBOARD: ok = !failed(PLAT_insetbuffersize(device, 256)); break;
     default:
-        ok = !failed(PLAT_insetformat(device, PLAT_FORMAT_JOYSTICK)) &&
-             !failed(PLAT_insetcooperative(device, PLAT_COOP_EXCLUSIVE | PLAT_COOP_FOREGROUND));
         for (uint32_t axis : {PLAT_AXIS_X, PLAT_AXIS_Y, PLAT_AXIS_SLIDER0, PLAT_AXIS_SLIDER1}) {
             if (!ok) break;
             ok = !failed(PLAT_insetrange(device, axis, -255, 255)) && !failed(PLAT_insetdeadzone(device, axis, 2000));

@@ -255,6 +255,7 @@ void GAME_loadteams(uint16_t team0, uint16_t team1)
     PIDX_open();
     GAME_setupteams(team0, team1, 0);
     defaultslots();
+    ROST_setleaguecount(LEAGUE_SLOTS);
     if (GameTeamHooks.openwaitbox)
         GameTeamHooks.openwaitbox();
     for (int i = 0; i < 2 && GameTeamHooks.stepframe; i++)

@@ -136,7 +136,9 @@ bool checkdata(Check& check, uint32_t index, uint32_t off) {
     if (!inside(check.size, off, PLAYDATA_MARK + 1)) return refuse(check, "PLAY DATA", index, off);
     const uint8_t* data = check.base + off;
     uint8_t mark = data[PLAYDATA_MARK];
-    if (mark == PLAYDATA_SINGLE) return inside(check.size, off, 15) || refuse(check, "PLAY DATA", index, off);
+    // The mirrored diagram has no single-colour case: it reads 0x90 as a highlight with a receiver list
+    // from byte 12, so that list must lie inside the book as well.
+    if (mark == PLAYDATA_SINGLE && !inside(check.size, off, 15)) return refuse(check, "PLAY DATA", index, off);
     uint32_t start = (mark & 0x80) ? 12 : 11;
     if (!inside(check.size, uint64_t{off} + start, 1)) return refuse(check, "PLAY DATA", index, off);
     if (!data[start]) return true;

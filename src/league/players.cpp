@@ -758,6 +758,20 @@ bool TEAM_inspecialset(int teamid)
     return teamid == 10 || teamid == 42 || teamid == 68 || teamid == 126 || teamid == 138;
 }
 
+static const char* const RatingHeadings[RATING_COUNT][2] = {
+    {"WEIGHT", ""}, {"HEIGHT", ""}, {"STRE", "NGTH"}, {"AGIL", "ITY"}, {"TOP", "SPEED"},
+    {"ACCEL", "ERATE"}, {"AWARE", "NESS"}, {"REC", "ABILITY"}, {"CARRY", ""}, {"THROW", "POWER"},
+    {"THROW", "ACC"}, {"KICK", "POWER"}, {"KICK", "ACC"}, {"BREAK", "TKL"}, {"TACKLE", ""},
+    {"IMPORT", "ANCE"}, {"PASS", "BLOCK"}, {"RUN", "BLOCK"}, {"INJURY", ""}, {"HANDED", "NESS"},
+    {"", ""}, {"SALARY", ""}, {"YEARS", "PRO"}};
+
+const char* RATING_heading(int rating, int line)
+{
+    if (rating < 0 || rating >= RATING_COUNT || line < 0 || line > 1)
+        return "";
+    return RatingHeadings[rating][line];
+}
+
 const char* POS_shortname(int position)
 {
     return position >= 0 && position < DEPTH_POSITIONS ? ShortNames[position] : "";

@@ -60,6 +60,10 @@ enum RatingIndex : uint8_t {
     RATING_UNNAMED20, RATING_SALARY, RATING_YEARSPRO
 };
 
+// The column heading of rating 0..22 on line 0 or 1 ("STRE" over "NGTH"); a one-line heading has an
+// empty second line, rating 20 a blank heading, and anything else gives "".
+const char* RATING_heading(int rating, int line);
+
 // ---------------------------------------------------------------------------------------------
 // Records
 

@@ -5,6 +5,7 @@
 #include "engine/devices.h"
 #include "engine/memory.h"
 #include "engine/savestore.h"
+#include "league/customteams.h"
 #include "league/depthchart.h"
 #include "league/gameteams.h"
 #include "league/playerindex.h"
@@ -270,7 +271,8 @@ void ROST_refresh() {
     const uint16_t* tournament = RosterHooks.tournamentteams ? RosterHooks.tournamentteams() : nullptr;
     const uint16_t* list = tournament ? tournament : leagueteams;
     for (int slot = 0; slot < leaguecount && slot < LEAGUE_SLOTS; ++slot) {
-        bool custom = RosterHooks.customrecords != nullptr && !tournament;
+        // A custom team's store may have changed since it was read, so it is always read again.
+        bool custom = !tournament && iscustomteam(list[slot]);
         if (loadedteams[slot] != list[slot] || custom) readslot(slot, list[slot]);
     }
     if (!tournament) {
@@ -663,11 +665,22 @@ bool PLIST_playerok(const PlayerFilter* filter, uint16_t id, int teamslot, Playe
         return false;
     if ((flags & PFILTER_ROOKIES) && record.ratings[RATING_YEARSPRO] != 0) return false;
     if (league) {
-        // League ids 0..1704 belong to a league slot's team; every other player is on no team.
-        bool onteam = id <= PLAYERID_LEAGUELAST;
+        // The player's team comes from the player index, since trades, releases and signings move
+        // players away from the slots their ids were given in; without an index, league ids
+        // 0..1704 belong to the league slot of their number and every other player to no team.
+        bool onteam;
+        int slot;
+        if (PIDX_isopen()) {
+            uint8_t teamid = PIDX_team(id);
+            onteam = teamid != PIDX_NONE;
+            slot = onteam ? leagueslotof(teamid) : -1;
+        } else {
+            onteam = id <= PLAYERID_LEAGUELAST;
+            slot = id / ROSTER_SLOTS;
+        }
         if (!onteam) {
             if (!(flags & PFILTER_FREEAGENTS)) return false;
-        } else if ((flags & PFILTER_CONFERENCES) && !PFILTER_teamok(id / ROSTER_SLOTS, flags)) {
+        } else if ((flags & PFILTER_CONFERENCES) && !PFILTER_teamok(slot, flags)) {
             return false;
         }
     }
@@ -690,7 +703,7 @@ bool PLIST_playerok(const PlayerFilter* filter, uint16_t id, int teamslot, Playe
                             : 0;
         if (value <= filter->threshold) return false;
     } else if (flags & PFILTER_STAT) {
-        int32_t value = RosterHooks.statvalue ? RosterHooks.statvalue(filter->descriptor, id, record) : 0;
+        int32_t value = RosterHooks.statvalue ? RosterHooks.statvalue(filter->descriptor, id, record, flags) : 0;
         if (value == 0) return false;
     }
     if (!league && filter->team->ids[teamslot] == PLAYERID_NONE) return false;
@@ -701,7 +714,7 @@ static int32_t playerkey(const PlayerFilter* filter, uint16_t id, const PlayerEn
     uint32_t flags = filter->flags;
     if (flags & PFILTER_DEPTHKEY) return RosterHooks.depthrank ? RosterHooks.depthrank(id, filter->selector) : 255;
     if (flags & PFILTER_RATINGKEY) return PLAYER_ratingclamped(&record, 0, filter->selector, RATING_POSITION);
-    int32_t key = RosterHooks.statvalue ? RosterHooks.statvalue(filter->descriptor, id, record) : 0;
+    int32_t key = RosterHooks.statvalue ? RosterHooks.statvalue(filter->descriptor, id, record, flags) : 0;
     if ((flags & PFILTER_LEAGUE) && (flags & PFILTER_STAT) && filter->descriptor && filter->descriptor[0] == 2) {
         uint32_t bits = uint32_t(key);
         if (bits & 0x80008000u) key = int32_t((bits & 0xFFFF) ? bits - 0x10001u : bits - 1u);
@@ -770,7 +783,8 @@ PlayerList* PLIST_teamsbystat(const PlayerFilter* filter, uint16_t capacity, int
     if (!filter) return list;
     for (int slot = 0; slot < leaguecount && slot < LEAGUE_SLOTS && list->count < list->capacity; ++slot) {
         if ((filter->flags & PFILTER_CONFERENCES) && !PFILTER_teamok(slot, filter->flags)) continue;
-        list->keys[list->count] = RosterHooks.teamstatvalue ? RosterHooks.teamstatvalue(filter->descriptor, slot) : 0;
+        list->keys[list->count] =
+            RosterHooks.teamstatvalue ? RosterHooks.teamstatvalue(filter->descriptor, slot, filter->flags) : 0;
         list->values[list->count] = uint32_t(slot);
         ++list->count;
     }

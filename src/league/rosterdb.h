@@ -45,10 +45,12 @@ struct RosterServices {
     uint16_t (*nextlisted)(uint16_t id);
     // Whether season statistics are kept (limits league-wide lists to 880 players).
     bool (*seasonstats)();
-    // A player's statistic for a descriptor (TEXT_careerstatvalue); null: 0.
-    int32_t (*statvalue)(const void* descriptor, uint16_t id, const PlayerEntry& record);
-    // A team statistic of a league slot (STAT_teamstatvalue); null: 0.
-    int32_t (*teamstatvalue)(const void* descriptor, int slot);
+    // A player's statistic for a descriptor (TEXT_careerstatvalue); `flags` are the filter's
+    // (0x80 career totals). Null: 0.
+    int32_t (*statvalue)(const void* descriptor, uint16_t id, const PlayerEntry& record, uint32_t flags);
+    // A team statistic of a league slot (STAT_teamstatvalue); `flags` are the filter's (0x2000 game
+    // statistics, else season totals). Null: 0.
+    int32_t (*teamstatvalue)(const void* descriptor, int slot, uint32_t flags);
     // A category value of a player for the threshold filter (career totals with `career`).
     int32_t (*categoryvalue)(uint16_t id, int category, bool career);
     // Whether the player is available to play (INJ_available); null: everyone is.

@@ -729,8 +729,13 @@ void releaserosterplayer(TeamRecord& team, int slot, int freeagententry) {
     deleterosterplayer(id);
     int leagueslot = leagueslotof(teamid);
     if (leagueslot >= 0) {
+        // The league's chart is the one in the attached "ROST" entry; it becomes the stored chart.
+        // The team record's own chart follows, as its ids are compacted below.
+        RosterBlock* block = ROST_block();
         DEPTH_posbits(team.depth, slot, true);
-        if (teamid < ROSTF_CHARTCOUNT) *DEPTH_leagueslot(teamid) = team.depth;
+        if (block) DEPTH_posbits(block->teams[leagueslot].chart, slot, true);
+        const DepthChart& league = block ? block->teams[leagueslot].chart : team.depth;
+        if (teamid < ROSTF_CHARTCOUNT) *DEPTH_leagueslot(teamid) = league;
     }
     for (int r = slot + 1; r < ROSTER_SLOTS && LeagueHooks.moveplayer; ++r)
         if (team.ids[r] != PLAYERID_NONE) LeagueHooks.moveplayer(team.ids[r], teamid, uint16_t(r - 1));

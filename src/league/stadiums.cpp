@@ -228,7 +228,9 @@ const char* STAD_fantasyname()
 
 int STAD_byte(int stadium)
 {
-    if (stadium < 0 || stadium >= STADIUM_BASECOUNT)
+    // No climate while the match's stadium id is past the day grounds (the practice ground); an
+    // argument outside the table gives none either.
+    if (STAD_id >= STADIUM_BASECOUNT || stadium < 0 || stadium >= STADIUM_BASECOUNT)
         return 0;
     return ClimateOffsets[stadium];
 }

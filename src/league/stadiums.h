@@ -42,6 +42,7 @@ int STAD_info(int stadium);
 int STAD_surface();
 bool STAD_isfantasy();
 const char* STAD_fantasyname();
+// The climate offset of stadium 0..54; 0 while the match's stadium id (STAD_id) is 55 or more.
 int STAD_byte(int stadium);
 const char* STAD_weathername();
 const char* STAD_surfacename(int stadium);

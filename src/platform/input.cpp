@@ -175,7 +175,7 @@ static bool parseline(const std::string& line, int number) {
         std::string code;
         in >> code;
         event.a = static_cast<int32_t>(std::strtol(code.c_str(), nullptr, 0));
-        int32_t limit = kind == "key" ? 256 : 36;
+        int32_t limit = kind == "key" ? 256 : 32;  // buttons 0-31
         if (event.a < 0 || event.a >= limit || !updown(&event.b)) return fail("bad key or button");
     } else if (kind == "axis") {
         event.kind = ScriptEvent::AXIS;

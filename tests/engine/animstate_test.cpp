@@ -185,6 +185,10 @@ TEST_F(AnimStates, CountedLoopRunsItsBodyCountPlusOneTimes) {
         ANIMST_unload(1);
         EXPECT_EQ(ANIMST_slotstate(slot), ANIMSLOT_FREE);
     }
+    // Without a loop start nothing re-arms the count: after the first round the loop is passed by.
+    uint32_t slot = install(onefile(0, {{16, 0, {0, cmd(ANIMOP_COUNTLOOP, 0x02), 1, cmd(ANIMOP_LOOP)}}}));
+    play(slot, 0);
+    EXPECT_EQ(shown(7, 16), (std::vector<uint16_t>{0, 0, 0, 1, 0, 1, 0, 1}));
 }
 
 TEST_F(AnimStates, EndHoldsTheLastPoseClearsBit17AndTheNextEventStartsAgain) {
@@ -245,6 +249,62 @@ TEST_F(AnimStates, CommandsSetFlagsTurnHoldAndMoveTheBody) {
     EXPECT_FALSE(ANIMST_getflags(state()) & ANIMSTF_ROOTMOTION);
 }
 
+// The target is the world offset in whole units of 4096, to the nearest unit.
+TEST_F(AnimStates, RootMotionTargetIsTheWorldOffsetInWholeUnits) {
+    struct Row {
+        uint32_t modelscale;
+        uint16_t paramscale;  // 0: the model scale is used
+        int8_t x, y;
+        int16_t targetx, targety;
+    } rows[] = {
+        {256, 0, 16, -8, 16, -8},
+        {252, 0, 16, -16, 16, -16},  // 15.75 units
+        {512, 0, -3, 16, -6, 32},
+        {256, 128, 16, 5, 8, 2},     // the parameter scale in place of the model scale
+        {512, 255, -3, 16, -3, 16},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.x));
+        std::vector<uint16_t> words = {cmd(ANIMOP_ROOTMOTION, static_cast<uint8_t>(row.x)),
+                                       static_cast<uint16_t>(static_cast<uint8_t>(row.y) << 8), 0, cmd(ANIMOP_END)};
+        if (row.paramscale) words.insert(words.begin(), cmd(ANIMOP_SCALEDMOTION));
+        uint32_t slot = install(onefile(0, {{64, 0, words}}));
+        std::memcpy(static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, &row.modelscale, 4);
+        const AnimParams params{0, 0, row.paramscale};
+        ANIMST_setparams(0, &params);
+        play(slot, 0);
+        EXPECT_EQ(state()->target[0], row.targetx);
+        EXPECT_EQ(state()->target[1], row.targety);
+        uint32_t scale;
+        std::memcpy(&scale, static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, 4);
+        EXPECT_EQ(scale, row.modelscale);  // put back after the command
+        ANIMST_unload(1);
+    }
+}
+
+// A frame of any track carries out a pending turn and keeps the turned flag up to date.
+TEST_F(AnimStates, BlendTrackFramesTurnTheHeading) {
+    MkAnimFile file = onefile(0, {{64, 0, {0, 1, 2, 3, cmd(ANIMOP_LOOP)}},
+                                  {128, 0, {100, 101, cmd(ANIMOP_LOOP)}},
+                                  {32, 0, {50, 51, 52, cmd(ANIMOP_END)}}},
+                              200);
+    file.transitions[0].blends = {{1, ANIMBLEND_OVERLAY, 4, 255, 2}};
+    uint32_t slot = install(file);
+    play(slot, 0);
+    ASSERT_EQ(ANIMST_apply(object, slot, 1, 1), 1);
+    ASSERT_EQ(static_cast<uint16_t>(ANIMST_blendvalue(state())), 50);
+    state()->turnrate = 256;
+    ANIMST_setflags(state(), ANIMSTF_TURNPENDING);
+    ANIMST_advance(object, 32);  // only the overlay shows a new pose
+    EXPECT_EQ(frame(), 100);
+    EXPECT_EQ(static_cast<uint16_t>(ANIMST_blendvalue(state())), 51);
+    EXPECT_EQ(ANIMST_heading(state()), 256);
+    EXPECT_FALSE(ANIMST_isidle(state()));
+    ANIMST_advance(object, 32);
+    EXPECT_EQ(ANIMST_heading(state()), 256);
+    EXPECT_TRUE(ANIMST_isidle(state()));
+}
+
 TEST_F(AnimStates, RandomHoldFollowsTheSwitch) {
     uint32_t slot = install(onefile(0, {{32, 0, {cmd(ANIMOP_RANDOMHOLD, 1), 0, 1, cmd(ANIMOP_LOOP)}},
                                         {32, 0, {cmd(ANIMOP_RANDOMHOLD, 5), 0, 1, cmd(ANIMOP_LOOP)}}}));
@@ -257,6 +317,7 @@ TEST_F(AnimStates, RandomHoldFollowsTheSwitch) {
     const uint32_t draws = RAND_drawcount();
     ASSERT_EQ(ANIMST_apply(object, slot, 1, 1), 1);
     EXPECT_EQ(RAND_drawcount(), draws + 1);  // one tracked draw of stream 0
+    EXPECT_STREQ(RAND_logentry(draws).where, "Animst (3285)");
     EXPECT_EQ((state()->primary.timeleft - 32) % 16, 0);
     EXPECT_LT(state()->primary.timeleft, 32 + 5 * 16);
 }

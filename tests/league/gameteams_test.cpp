@@ -429,6 +429,26 @@ TEST_F(GameTeamsTest, LoadTeamsTakesLeagueTeamsFromTheLeagueSave) {
     EXPECT_EQ(PIDX_isopen(), 0);
 }
 
+TEST_F(GameTeamsTest, LoadTeamsRestoresTheWholeLeagueListAfterATournament) {
+    makeleaguesave(0);
+    RosterBlock* block = ROST_attach(SAVE_seasonslot);
+    ASSERT_NE(block, nullptr);
+    RosterBlockTeam& entry = block->teams[20];
+    for (int i = 0; i < PLAYERS; i++)
+        entry.ids[i] = uint16_t(20 * ROSTER_SLOTS + PLAYERS - 1 - i);   // reversed order
+    std::memset(&entry.chart, 4, sizeof(entry.chart));
+    ROST_release(SAVE_seasonslot);
+    ROST_setleaguecount(12);   // a shorter list, as a tournament leaves it
+
+    GAME_loadteams(20, 3);
+    EXPECT_EQ(ROST_leaguecount(), LEAGUE_SLOTS);
+    const TeamRecord& team = *TEAM_game0();
+    EXPECT_EQ(team.ids[0], 20 * ROSTER_SLOTS + PLAYERS - 1);   // the league save's order
+    EXPECT_EQ(name_of(team.players[0]), playername(20, PLAYERS - 1));
+    EXPECT_TRUE(sameChart(team.depth, entry.chart));
+    EXPECT_EQ(ROST_leagueteams()[0], 0);   // nobody was moved into slot 0
+}
+
 TEST_F(GameTeamsTest, DepthChartSources) {
     makeleaguesave(0);
     uint16_t ids[ROSTER_SLOTS];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,6 +96,10 @@ TEST_F(LeagueData, PlayersArePlausibleForTheirPositions) {
             EXPECT_TRUE(weight >= 170 && weight <= 340) << p.name;
             EXPECT_TRUE(p.age >= 21 && p.age <= 40) << p.name;
             EXPECT_TRUE(std::memchr(p.name, 0, sizeof p.name) && std::strlen(p.name) > 2);
+            // Generated names: an initial, a point and the surname.
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(p.name[0])) && p.name[1] == '.' &&
+                        std::strchr(p.name + 2, '.') == nullptr)
+                << p.name;
             // Linemen are heavier than the backs that cover them.
             if (code >= POS_LT && code <= POS_RT) {
                 EXPECT_GE(weight, 290);

@@ -221,6 +221,34 @@ TEST_F(PlaybookBuffers, OffsetsOutsideTheBookAreRefusedWithAMessage) {
     EXPECT_EQ(PLAYBK_book(1), nullptr);
 }
 
+// A single-colour mark (0x90) reads, in the mirrored diagram, as a highlight with a receiver list from
+// byte 12: that list has to lie inside the book too.
+TEST_F(PlaybookBuffers, SingleColourDataIsCheckedAsTheMirroredDiagramReadsIt) {
+    const uint32_t plays = get32(book.data() + 12);
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool accepted;
+    } cases[] = {
+        {"no list at byte 12", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0x90, 0, 0, 2}, true},
+        {"five receivers, all inside",
+         {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0x90, 5, 0x1F, 0xFF, 0x3F, 0xFF, 0x4F, 0xFF, 0x5F,
+          0xFF, 0x1F, 0xFF, 0x2F},
+         true},
+        {"five receivers past the end", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0x90, 5, 0x1F, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = book;
+        set32(bad, plays + 8, static_cast<uint32_t>(bad.size()));  // play 0's data at the very end
+        bad.insert(bad.end(), c.data.begin(), c.data.end());
+        TEST_clearmessages();
+        hand(1, bad);
+        EXPECT_EQ(PLAYBK_book(1) != nullptr, c.accepted);
+        EXPECT_EQ(TEST_nomessages(), c.accepted);
+    }
+}
+
 TEST_F(PlaybookBuffers, OptionTableGoesIntoTheTeamRecordPerBook) {
     hand(0, book);
     Bytes other = MKPB_buildbook(smallbook());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -149,6 +150,28 @@ void checkslots(int n, uint32_t limit, bool offence) {
             EXPECT_TRUE(places.insert({x, y}).second) << k << " shares a spot";
             EXPECT_LT(slot[SLOT_PERSONNEL + 2 * k], 25) << k;
         }
+        // A scrimmage or kicking formation of the offence: at least seven on the line (within a yard of
+        // the ball), and a wing a yard back stands outside the end man on his side.
+        if (offence && std::string(PLAYBK_formationname(n, s)) != "KICK RETURN") {
+            std::vector<std::pair<int, int>> spotsxy;
+            for (int k = 0; k < 11; ++k) {
+                uint32_t word = get32(slot + SLOT_PLACEMENT + 4 * k);
+                spotsxy.push_back({static_cast<int32_t>(word << 20) >> 20, static_cast<int32_t>(word << 8) >> 20});
+            }
+            int online = 0, end[2] = {0, 0};
+            for (const auto& p : spotsxy) {
+                if (p.second <= -16) continue;
+                ++online;
+                int& e = end[p.first > 0];
+                if (std::abs(p.first) > std::abs(e)) e = p.first;
+            }
+            EXPECT_GE(online, 7);
+            for (const auto& p : spotsxy) {
+                int e = end[p.first > 0];
+                if (p.second > -16 || p.second < -24 || p.first == 0 || std::abs(std::abs(p.first) - std::abs(e)) > 32) continue;
+                EXPECT_GT(std::abs(p.first), std::abs(e)) << "a wing at x " << p.first << " inside the end at " << e;
+            }
+        }
         const uint8_t* spots = PLAYBK_slotdata(n, s);
         ASSERT_NE(spots, nullptr);
         EXPECT_NE(spots[24], 255);
@@ -183,9 +206,22 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                     readers.insert(player);
                 }
                 EXPECT_EQ(readers.size(), 5u);
+                // Pass protection never ends by itself: nothing may be queued behind it on a pass play.
+                for (int k = 1; k <= 10; ++k)
+                    if (has(play.scripts[k], 27)) {
+                        EXPECT_EQ(play.scripts[k].back().code, 27) << "player " << k;
+                    }
                 if (has(qb, 42, 2)) {
                     ++found["spike"];
                     break;
+                }
+                // A player who only blocks is never a weighted read.
+                for (uint8_t read : play.reads) {
+                    const std::vector<Cmd>& s = play.scripts[read & 15];
+                    bool route = has(s, 29) || has(s, 10);
+                    if (!route) {
+                        EXPECT_EQ(read >> 4, 0) << "player " << (read & 15) << " blocks but is read";
+                    }
                 }
                 EXPECT_TRUE(has(qb, 19)) << "a pass play needs the quarterback's pass step";
                 EXPECT_GT(play.reads[0] >> 4, play.reads[4] >> 4);
@@ -232,7 +268,12 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                 break;
             }
             case PLAYKIND_KICK: {
-                std::string kind = has(qb, 35, 0) ? "kickoff" : has(qb, 35, 3) ? "onside" : has(qb, 32) ? "punt" : "";
+                // The kicking team of a kickoff is the defence: the offence receives it.
+                EXPECT_FALSE(has(qb, 35)) << "the offence never kicks off";
+                std::string kind = has(qb, 32) ? "punt" : has(qb, 8) ? "kick return" : "";
+                bool hands = false;
+                for (int k = 1; k <= 10; ++k) hands |= has(play.scripts[k], 13);
+                if (kind == "kick return" && hands) kind = "hands team";
                 bool kick = false;
                 for (const auto& s : play.scripts) kick |= has(s, 33);
                 bool holder = false;
@@ -251,17 +292,21 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
             }
         }
         for (const char* kind : {"inside run", "outside run", "play action", "short pass", "medium pass", "deep pass",
-                                 "screen", "kneel", "spike", "kickoff", "onside", "punt", "field goal", "extra point"})
+                                 "screen", "kneel", "spike", "kick return", "hands team", "punt", "field goal",
+                                 "extra point"})
             EXPECT_GT(found[kind], 0) << kind;
         std::set<std::string> formations;
         for (uint32_t s = 0; s < PLAYBK_slotcount(0); ++s) formations.insert(PLAYBK_formationname(0, s));
         for (const char* name : {"PRO SET", "I FORM", "SHOTGUN", "SPREAD", "GOAL LINE"}) EXPECT_TRUE(formations.count(name)) << name;
 
-        // The default calls: a free kick, the base set and the kickoff.
+        // The default calls: the kick return (at a kickoff and a free kick the offence receives), the base
+        // set of a no-huddle call, the kick return of the kickoff set-up.
         const uint8_t* defaults = books[0].data() + get32(books[0].data() + 24);
         ASSERT_EQ(get32(defaults), 3u);
-        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 4)), "SAFETY KICK");
-        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 12)), "KICKOFF");
+        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 4)), "KICK RETURN");
+        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 8)), "PRO SET");
+        EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 12)), "KICK RETURN");
+        EXPECT_TRUE(has(plays[PLAYBK_findplay(0, get16(defaults + 12))].scripts[0], 8));
         // Options: play words whose slot byte is the play's slot.
         PlaybookTree tree = PLAYBK_info(0);
         for (uint32_t i = 0; i < 18; ++i) {
@@ -292,20 +337,65 @@ TEST_F(PlaybookData, DefensiveBooksCoverFrontsCoveragesAndReturns) {
             if (codes.count(55)) ++found["blitz"];
             if (codes.count(8)) {
                 EXPECT_EQ(play.kind(), PLAYKIND_KICK);
-                ++found[formation == "PUNT RETURN" ? "punt return" : "kick return"];
+                EXPECT_EQ(formation, "PUNT RETURN") << "the defence receives punts only";
+                ++found["punt return"];
             }
             if (codes.count(23)) ++found["kick block"];
-            for (const auto& s : play.scripts) {
-                for (const Cmd& c : s) {
+            // The kicking team at a kickoff or a free kick: its cover men run down the field, toward -y.
+            const std::vector<Cmd>& kicker = play.scripts[0];
+            if (has(kicker, 35) || has(kicker, 32)) {
+                ++found[has(kicker, 35, 0) ? "kickoff" : has(kicker, 35, 1) ? "onside" : "free kick"];
+                for (int k = 1; k <= 10; ++k)
+                    for (const Cmd& c : play.scripts[k])
+                        if (c.code == 10) {
+                            EXPECT_EQ(c.p[1], 64) << k;
+                        }
+            }
+            // Coverage names receivers by man-coverage entry: man steps that align on their man (bit 3)
+            // number the three receivers 2..4 by x, largest first; zone steps all five, largest first.
+            // Each defender takes a receiver on his own side, and no two men take the same one.
+            const uint8_t* slot = PLAYBK_slot(1, play.slot());
+            auto xof = [&](int k) { return static_cast<int32_t>(get32(slot + SLOT_PLACEMENT + 4 * k) << 20) >> 20; };
+            std::map<int, int> men;  // entry -> x of its man defender
+            for (int k = 0; k < 11; ++k) {
+                for (const Cmd& c : play.scripts[k]) {
+                    int x = xof(k);
                     if (c.code == 25) {
                         EXPECT_TRUE(c.p[0] >= 1 && c.p[0] <= 5);
+                        EXPECT_EQ(c.p[1] & 0x08, 0x08) << k;
+                        EXPECT_TRUE(men.emplace(c.p[0], x).second) << k << " doubles entry " << int(c.p[0]);
+                    }
+                    if (c.code >= 44 && c.code <= 46) {
+                        int side = x > 32 ? 1 : x < -32 ? -1 : 0;  // more than 2 yards off the middle
+                        EXPECT_EQ(side > 0 ? c.p[0] < 3 : side < 0 ? c.p[0] > 3 : c.p[0] == 3, true)
+                            << k << " code " << int(c.code) << " watches entry " << int(c.p[0]);
+                    }
+                    if (c.code == 64) {
+                        EXPECT_EQ(c.p[0], x < 0 ? 3 : 4) << "jams the punt gunner split out over him";
+                    }
+                    if (c.code == 44 && x != 0) {
+                        // The hook drops outward: the x part of its direction has the defender's sign.
+                        int direction = c.p[1] & 127;
+                        EXPECT_TRUE(x < 0 ? direction > 64 : direction > 0 && direction < 64) << k << " " << direction;
                     }
                 }
             }
+            for (const auto& a : men)
+                for (const auto& b : men)
+                    if (a.first >= 2 && a.first <= 4 && b.first >= 2 && b.first <= 4 && a.first < b.first) {
+                        EXPECT_GT(a.second, b.second) << "entries " << a.first << " and " << b.first;
+                    }
         }
-        for (const char* kind : {"4-3", "NICKEL", "DIME", "GOAL LINE", "man", "zone", "blitz", "kick return", "punt return",
-                                 "kick block", "FIELD GOAL"})
+        for (const char* kind : {"4-3", "NICKEL", "DIME", "GOAL LINE", "man", "zone", "blitz", "punt return", "kick block",
+                                 "FIELD GOAL", "kickoff", "onside", "free kick"})
             EXPECT_GT(found[kind], 0) << kind;
+        // The default calls: the free kick after a safety, the base set, the kickoff.
+        const uint8_t* defaults = books[1].data() + get32(books[1].data() + 24);
+        ASSERT_EQ(get32(defaults), 3u);
+        EXPECT_STREQ(PLAYBK_formationname(1, get16(defaults + 4)), "SAFETY KICK");
+        EXPECT_TRUE(has(plays[PLAYBK_findplay(1, get16(defaults + 4))].scripts[0], 32));
+        EXPECT_STREQ(PLAYBK_formationname(1, get16(defaults + 12)), "KICKOFF");
+        EXPECT_TRUE(has(plays[PLAYBK_findplay(1, get16(defaults + 12))].scripts[0], 35, 0));
     }
 }
 
@@ -429,7 +519,9 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
     auto fieldgoal = [&](const Play* p) { return anyscript(p, 33); };
     auto kneel = [&](const Play* p) { return has(p->scripts[0], 42, 1); };
     auto kickoff = [&](const Play* p) { return has(p->scripts[0], 35, 0); };
-    auto onside = [&](const Play* p) { return has(p->scripts[0], 35, 3); };
+    auto onside = [&](const Play* p) { return has(p->scripts[0], 35, 1); };
+    auto kickreturn = [&](const Play* p) { return anyscript(p, 8) && !anyscript(p, 13); };
+    auto handsteam = [&](const Play* p) { return anyscript(p, 8) && anyscript(p, 13); };
     auto passing = [&](const Play* p) { return p->kind() == PLAYKIND_PASS; };
     auto running = [&](const Play* p) { return p->kind() == PLAYKIND_RUN && !has(p->scripts[0], 42); };
     auto returns = [&](const Play* p) { return anyscript(p, 8); };
@@ -448,9 +540,15 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
          passing, none},
         {"leading with 30 s left: kneel", {{SCORE, 7}, {PERIOD, 4}, {GAMELEFT, 30}, {HALFLEFT, 30}}, kneel, none},
         {"trailing with 100 s left: pass", {{SCORE, -4}, {PERIOD, 4}, {GAMELEFT, 100}, {HALFLEFT, 100}}, passing, none},
-        {"kickoff", {{KICKOFFVAR, 1}, {DOWN, 1}}, kickoff, returns},
-        {"kickoff trailing late: onside", {{KICKOFFVAR, 1}, {DOWN, 1}, {SCORE, -7}, {PERIOD, 4}, {GAMELEFT, 100}}, onside,
-         none},
+        // At a kickoff the offence receives and the defence kicks.
+        {"kickoff", {{KICKOFFVAR, 1}, {DOWN, 1}}, kickreturn, kickoff},
+        {"kickoff, kicking team trailing late: onside", {{KICKOFFVAR, 1}, {DOWN, 1}, {SCORE, 7}, {PERIOD, 4}, {GAMELEFT, 100}},
+         handsteam, onside},
+        {"kickoff, kicking team leading late: deep", {{KICKOFFVAR, 1}, {DOWN, 1}, {SCORE, -7}, {PERIOD, 4}, {GAMELEFT, 100}},
+         kickreturn, kickoff},
+        {"3 s left in the half at their 20: field goal", {{PERIOD, 2}, {HALFLEFT, 3}, {TOGOAL, 20}}, fieldgoal, none},
+        {"3 s left, down 3 at their 25: field goal", {{PERIOD, 4}, {HALFLEFT, 3}, {GAMELEFT, 3}, {SCORE, -3}, {TOGOAL, 25}},
+         fieldgoal, none},
         {"3rd and 15: pass", {{DOWN, 3}, {TOGO, 15}}, passing, [](const Play* p) { return p->kind() == 0; }},
         {"3rd and 1: run or play action", {{DOWN, 3}, {TOGO, 1}},
          [&](const Play* p) { return running(p) || has(p->scripts[0], 4); }, none},
@@ -494,6 +592,12 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
     Verdict timeout = interpret(block, 3, vars);
     EXPECT_EQ(timeout.kind, 2);
     EXPECT_EQ(timeout.value, 255);
+    // Without time-outs the trailing offence snaps quickly (254); a leading one late runs the play clock
+    // down (253).
+    vars[0] = 0;
+    EXPECT_EQ(interpret(block, 3, vars).value, 254);
+    vars[SCORE] = 7, vars[GAMELEFT] = 250;
+    EXPECT_EQ(interpret(block, 3, vars).value, 253);
 }
 
 // ---- the assignment library of custom plays (entry 95 of "holding.dat") ----

@@ -614,6 +614,28 @@ TEST(PositionTest, GroupsAndVariants)
     EXPECT_FALSE(TEAM_inspecialset(11));
 }
 
+TEST(PositionTest, RatingHeadings)
+{
+    struct Row {
+        int rating;
+        const char* top;
+        const char* bottom;
+    };
+    const Row rows[] = {{RATING_WEIGHT, "WEIGHT", ""},     {RATING_STRENGTH, "STRE", "NGTH"},
+                        {RATING_ACCELERATION, "ACCEL", "ERATE"}, {RATING_CATCHING, "REC", "ABILITY"},
+                        {RATING_CARRYING, "CARRY", ""},    {RATING_THROWACCURACY, "THROW", "ACC"},
+                        {RATING_BREAKTACKLE, "BREAK", "TKL"}, {RATING_IMPORTANCE, "IMPORT", "ANCE"},
+                        {RATING_RUNBLOCK, "RUN", "BLOCK"}, {RATING_HANDEDNESS, "HANDED", "NESS"},
+                        {RATING_UNNAMED20, "", ""},        {RATING_SALARY, "SALARY", ""},
+                        {RATING_YEARSPRO, "YEARS", "PRO"}, {23, "", ""},
+                        {-1, "", ""}};
+    for (const Row& row : rows) {
+        EXPECT_STREQ(RATING_heading(row.rating, 0), row.top) << row.rating;
+        EXPECT_STREQ(RATING_heading(row.rating, 1), row.bottom) << row.rating;
+    }
+    EXPECT_STREQ(RATING_heading(RATING_TOPSPEED, 2), "");
+}
+
 TEST_F(PlayersTest, FormationRowCodes)
 {
     TeamRecord& team = *TEAM_game0();

@@ -117,7 +117,9 @@ TEST_F(RosterDb, BoundedInsertionKeepsTheTopFiveTiesInTheOrderMet) {
     // The same through a team list sorted with mode 2: keys come from the statistic.
     static int32_t statkeys[ROSTER_SLOTS];
     std::copy(keys, keys + 20, statkeys);
-    RosterHooks.statvalue = [](const void*, uint16_t, const PlayerEntry& record) { return statkeys[record.jersey]; };
+    RosterHooks.statvalue = [](const void*, uint16_t, const PlayerEntry& record, uint32_t) {
+        return statkeys[record.jersey];
+    };
     auto team = std::make_unique<TeamRecord>();
     std::memset(team.get(), 0, sizeof(TeamRecord));
     std::fill(std::begin(team->ids), std::end(team->ids), PLAYERID_NONE);
@@ -197,6 +199,92 @@ TEST_F(RosterDb, LeagueWideListsFilterFreeAgentsAndDivisions) {
         EXPECT_GT(list->count, 0);
         EXPECT_EQ(sawextra, c.freeagents) << c.flags;
         EXPECT_EQ(sawother, !c.onlyconf1div0) << c.flags;
+        PLIST_free(list);
+    }
+}
+
+TEST_F(RosterDb, LeagueWideListsFindEachPlayersTeamInThePlayerIndex) {
+    ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+    PIDX_open();
+    struct Closer {
+        ~Closer() { PIDX_close(); }
+    } closer;
+    // Teams 15..19 make up conference 1, division 0. A player of team 15 is released, an extra
+    // player signs with team 16, and a player of team 0 is traded to team 17.
+    const uint16_t released = 15 * ROSTER_SLOTS, signed_ = PLAYERID_EXTRAFIRST, traded = 3;
+    PIDX_clear(released);
+    PIDX_set(signed_, 16, 40);
+    PIDX_set(traded, 17, 41);
+    struct Case {
+        uint32_t flags;
+        bool released, signed_, traded;
+    };
+    const Case cases[] = {
+        {PFILTER_LEAGUE | PFILTER_RATINGKEY | PFILTER_CONF1DIV0, false, true, true},
+        {PFILTER_LEAGUE | PFILTER_RATINGKEY | PFILTER_CONF1DIV0 | PFILTER_FREEAGENTS, true, true, true},
+        {PFILTER_LEAGUE | PFILTER_RATINGKEY | PFILTER_CONF0DIV0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        PlayerFilter filter;
+        PFILTER_init(&filter, c.flags, nullptr, POS_QB, nullptr);
+        PlayerList* list = PLIST_sorted(&filter, 2000, PLIST_QUICK);
+        auto listed = [&](uint32_t id) { return std::find(list->values, list->values + list->count, id) != list->values + list->count; };
+        EXPECT_EQ(listed(released), c.released);
+        EXPECT_EQ(listed(signed_), c.signed_);
+        EXPECT_EQ(listed(traded), c.traded);
+        EXPECT_TRUE(listed(16 * ROSTER_SLOTS + 1) == ((c.flags & PFILTER_CONF1DIV0) != 0));
+        PLIST_free(list);
+    }
+}
+
+TEST_F(RosterDb, RefreshRereadsChangedSlotsAndCustomTeams) {
+    static int standardreads, customreads;
+    standardreads = customreads = 0;
+    RosterHooks.customrecords = [](uint16_t teamid, PlayerEntry* records) {
+        if (teamid < ROST_teamcount()) {
+            ++standardreads;
+            return -1;
+        }
+        ++customreads;
+        records[0] = *ROST_player(0);
+        return 1;
+    };
+    ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+    const uint16_t custom = ROST_teamcount();  // the first custom team's id
+    ROST_setleagueteam(3, custom);
+    TEAM_setleagueteam(5, 40);
+    standardreads = customreads = 0;
+    ROST_refresh();
+    EXPECT_EQ(standardreads, 1);  // slot 5 only: its team changed
+    EXPECT_EQ(customreads, 1);    // the custom team is read at every refresh
+    EXPECT_TRUE(ROST_isteamloaded(40));
+    EXPECT_FALSE(ROST_isteamloaded(5));
+    standardreads = customreads = 0;
+    ROST_refresh();
+    EXPECT_EQ(standardreads, 0);
+    EXPECT_EQ(customreads, 1);
+}
+
+TEST_F(RosterDb, TeamListsHandTheFilterFlagsToTheStatistic) {
+    ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+    // Game statistics (0x2000) rank the slots upwards, season totals downwards.
+    RosterHooks.teamstatvalue = [](const void*, int slot, uint32_t flags) {
+        return (flags & PFILTER_TEAMSTATBYTE) ? slot : -slot;
+    };
+    const uint8_t descriptor[4] = {0, 0, 0, 0};  // category 0 (or 5 with 0x2000): highest first
+    struct Case {
+        uint32_t flags;
+        uint32_t first, last;
+    };
+    const Case cases[] = {{PFILTER_CONFERENCES, 0, 30}, {PFILTER_CONFERENCES | PFILTER_TEAMSTATBYTE, 30, 0}};
+    for (const Case& c : cases) {
+        PlayerFilter filter;
+        PFILTER_init(&filter, c.flags, descriptor, 0, nullptr);
+        PlayerList* list = PLIST_teamsbystat(&filter, LEAGUE_SLOTS, PLIST_EXCHANGE);
+        ASSERT_EQ(list->count, LEAGUE_SLOTS);
+        EXPECT_EQ(list->values[0], c.first) << c.flags;
+        EXPECT_EQ(list->values[LEAGUE_SLOTS - 1], c.last) << c.flags;
         PLIST_free(list);
     }
 }

@@ -1,5 +1,6 @@
 // Roster files: refused when they break the format, refused names, the editor's commit and its
 // stamp, safe writes, the file listing and the extra players.
+#include "league/depthchart.h"
 #include "league/roster_fixture.h"
 #include "platform/files.h"
 
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -187,6 +189,36 @@ TEST_F(RosterFile, DeletingAPlayerRenumbersEveryList) {
     EXPECT_EQ(teams[1].ids[0], team1first - 1);
     ASSERT_TRUE(ROST_writefile("TEMP", ".DAT", false));
     EXPECT_TRUE(ROST_loadall("TEMP", ".DAT", false));
+}
+
+TEST_F(RosterFile, ReleasingAPlayerCompactsTheLeaguesChartAndStoresIt) {
+    ASSERT_TRUE(beginrosteredit());
+    RosterBlock* block = ROST_attach(SAVE_settingsslot);
+    ASSERT_NE(block, nullptr);
+    struct Releaser {
+        ~Releaser() { ROST_release(SAVE_settingsslot); }
+    } releaser;
+    auto team = std::make_unique<TeamRecord>();
+    std::memset(team.get(), 0, sizeof(TeamRecord));
+    team->header.teamid = 0;
+    copyteamplayerids(0, team->ids);
+    std::memset(team->players, 255, sizeof team->players);
+    copyplayersbyid(team->ids, team->players);
+    team->depth = *DEPTH_leagueslot(0);
+    block->teams[0].chart = team->depth;
+    std::copy(std::begin(team->ids), std::end(team->ids), block->teams[0].ids);
+    DepthChart expected = team->depth;
+    DEPTH_posbits(expected, 2, true);
+    ASSERT_NE(0, std::memcmp(&expected, &team->depth, sizeof expected));  // slot 2 stood in the chart
+    int count = ROST_count(team->ids);
+    uint16_t third = team->ids[3];
+
+    releaserosterplayer(*team, 2, 255);
+    EXPECT_EQ(ROST_count(team->ids), count - 1);
+    EXPECT_EQ(team->ids[2], third - 1);
+    EXPECT_EQ(0, std::memcmp(block->teams[0].ids, team->ids, sizeof team->ids));
+    EXPECT_EQ(0, std::memcmp(&block->teams[0].chart, &expected, sizeof expected));
+    EXPECT_EQ(0, std::memcmp(DEPTH_leagueslot(0), &expected, sizeof expected));
 }
 
 }  // namespace

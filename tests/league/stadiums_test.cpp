@@ -152,6 +152,12 @@ TEST_F(StadiumsTest, FantasySurfaceAndClimate)
     EXPECT_EQ(STAD_byte(54), 3);
     EXPECT_EQ(STAD_byte(55), 0);
     EXPECT_EQ(STAD_byte(-1), 0);
+    // The match's own stadium id decides whether there is a climate at all.
+    STAD_id = 165;
+    EXPECT_EQ(STAD_byte(0), 0);
+    EXPECT_EQ(STAD_byte(9), 0);
+    STAD_id = 54;
+    EXPECT_EQ(STAD_byte(0), 4);
 }
 
 TEST_F(StadiumsTest, TableAndDisplayTexts)

@@ -40,7 +40,8 @@ TEST_F(ScriptedInput, RefusesMalformedScripts) {
         {"0 key 0 30 down\n", false},  // no such device
         {"device keyboard \"K\"\n0 key 0 256 down\n", false},
         {"device keyboard \"K\"\n0 key 0 30 pressed\n", false},
-        {"device pad \"P\"\n0 button 0 36 down\n", false},
+        {"device pad \"P\"\n0 button 0 32 down\n", false},  // a pad has buttons 0-31
+        {"device pad \"P\"\n0 button 0 31 down\n", true},
         {"device pad \"P\"\n0 axis 0 z 5\n", false},
         {"device mouse \"M\"\n0 move 0 5\n", false},
         {"device mouse \"M\"\n10 move 0 5 5\n5 move 0 1 1\n", false},  // out of time order

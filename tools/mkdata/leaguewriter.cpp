@@ -106,7 +106,7 @@ std::string surname(Dice& dice) {
 PlayerEntry makeplayer(Dice& dice, int code, int skill, int depth, uint16_t identity) {
     PlayerEntry player;
     std::memset(&player, 0, sizeof player);
-    std::string name = std::string(1, Initials[dice.range(0, int(sizeof Initials) - 2)]) + " " + surname(dice);
+    std::string name = std::string(1, Initials[dice.range(0, int(sizeof Initials) - 2)]) + "." + surname(dice);
     copytext(player.name, sizeof player.name, name);
     player.position = uint8_t(code);
     const Build& build = Builds[code];

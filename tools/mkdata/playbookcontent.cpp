@@ -85,26 +85,25 @@ const Shape OFFENCE[] = {
     {"GOAL LINE", "NORMAL", false, 0x00,
      {{0, -2, QB, 0}, {0, -12, HB, 0}, {0, -7, FB, 0}, {-9, -1, TE, 1}, {24, -2, WR, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
-    {"KICKOFF", "DEEP KICK", true, 0x45,
-     {{-2, -12, K, 0}, {-48, -2, WR, 2}, {-38, -2, WR, 3}, {-28, -2, HB, 1}, {-18, -2, FB, 1}, {-8, -2, TE, 1},
-      {8, -2, TE, 2}, {18, -2, FB, 2}, {28, -2, HB, 2}, {38, -2, WR, 4}, {48, -2, WR, 5}}},
-    {"KICKOFF", "ONSIDE", true, 0x45,
-     {{-2, -8, K, 0}, {-30, -2, WR, 2}, {-24, -2, WR, 3}, {-18, -2, HB, 1}, {-12, -2, FB, 1}, {-6, -2, TE, 1},
-      {6, -2, TE, 2}, {12, -2, FB, 2}, {18, -2, HB, 2}, {24, -2, WR, 4}, {30, -2, WR, 5}}},
-    {"SAFETY KICK", "FREE KICK", true, 0x45,
-     {{0, -12, K, 0}, {-48, -2, WR, 2}, {-38, -2, WR, 3}, {-28, -2, HB, 1}, {-18, -2, FB, 1}, {-8, -2, TE, 1},
-      {8, -2, TE, 2}, {18, -2, FB, 2}, {28, -2, HB, 2}, {38, -2, WR, 4}, {48, -2, WR, 5}}},
     {"PUNT", "PUNT", true, 0x45,
      {{0, -30, P, 0}, {0, -14, FB, 0}, {-11, -2, TE, 1}, {-40, -1, WR, 2}, {40, -1, WR, 3}, {11, -2, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"FIELD GOAL", "FIELD GOAL", true, 0x45,
-     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-10, -2, TE, 1}, {-12, -1, FB, 0}, {12, -1, HB, 0}, {10, -2, TE, 0},
+     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"FIELD GOAL", "EXTRA POINT", true, 0x45,
-     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-10, -2, TE, 1}, {-12, -1, FB, 0}, {12, -1, HB, 0}, {10, -2, TE, 0},
+     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
+    // At a kickoff the receiving team has the ball: its returners stand deep, the front line at the
+    // restraining line 11 yards off the ball.
+    {"KICK RETURN", "RETURN", true, 0x45,
+     {{0, -120, KR, 0}, {-10, -110, KR, 1}, {-24, -22, WR, 2}, {24, -22, WR, 3}, {-12, -22, TE, 1}, {12, -22, TE, 0},
+      {-16, -50, FB, 0}, {16, -50, HB, 1}, {-6, -80, HB, 2}, {6, -80, FB, 1}, {0, -22, LG, 1}}},
+    {"KICK RETURN", "HANDS TEAM", true, 0x45,
+     {{0, -90, KR, 0}, {-10, -80, KR, 1}, {-30, -22, WR, 2}, {30, -22, WR, 3}, {-20, -22, TE, 1}, {20, -22, TE, 0},
+      {-10, -22, HB, 1}, {10, -22, FB, 0}, {0, -22, WR, 0}, {-5, -30, WR, 1}, {5, -30, HB, 0}}},
 };
-enum { PRO, IFORM, GUN, SPREAD, GOAL, KICKOFFSLOT, ONSIDESLOT, SAFETYSLOT, PUNTSLOT, FGSLOT, XPSLOT };
+enum { PRO, IFORM, GUN, SPREAD, GOAL, PUNTSLOT, FGSLOT, XPSLOT, RETURNSLOT, HANDSSLOT };
 
 // Direction in 128ths of a turn from (dx, dy) (0 down the field, 32 toward +x).
 int direction(double dx, double dy) {
@@ -134,8 +133,9 @@ MkScript route(Route r, int x) {
     case FLAT: return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
     case SEAM: return {cmd(CUTLEG, 16), cmd(LEG, 80, 0)};
     case WHEEL: return {cmd(LEG, 16, outside), cmd(LEG, 80, 0)};
-    case SCREEN: return {cmd(PASSBLOCK), cmd(WAIT, 6), cmd(LEG, 16, backoutside)};
-    case CHECK: return {cmd(PASSBLOCK), cmd(LEG, 20, 0)};
+    // Pass protection never ends by itself, so the delayed releases wait instead of blocking first.
+    case SCREEN: return {cmd(WAIT, 15), cmd(LEG, 16, backoutside)};
+    case CHECK: return {cmd(WAIT, 10), cmd(LEG, 24, upoutside)};
     case HITCH: return {cmd(CUTLEG, 20), cmd(LEG, 4, 64)};
     case BLOCK: break;
     }
@@ -154,8 +154,10 @@ MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes,
     play.highlight = reads[0];
     static constexpr uint8_t WEIGHT[5] = {12, 8, 5, 3, 2};
     for (int r = 0; r < 5; ++r) {
-        play.reads[r] = static_cast<uint8_t>(WEIGHT[r] << 4 | reads[r]);
-        if (routes[reads[r] - 1] != BLOCK) play.receivers.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(reads[r])});
+        // A player who stays in to block keeps his place in the list with weight 0: never thrown to.
+        bool blocks = routes[reads[r] - 1] == BLOCK;
+        play.reads[r] = static_cast<uint8_t>((blocks ? 0 : WEIGHT[r]) << 4 | reads[r]);
+        if (!blocks) play.receivers.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(reads[r])});
     }
     if (fake >= 0) play.scripts[0].push_back(cmd(STANCE, fake));  // the loader makes it a play-action fake
     play.scripts[0].push_back(cmd(LEG, drop, 64));
@@ -246,16 +248,39 @@ MkPlay kickplay(const char* name, uint16_t slot) {
     for (int k = 0; k <= 10; ++k) {
         uint8_t position = OFFENCE[slot].places[k].position;
         MkScript s;
-        if (slot == KICKOFFSLOT || slot == SAFETYSLOT) s = k == 0 ? MkScript{cmd(KICKOFF, 0)} : MkScript{cmd(LEG, 160, 0), cmd(PURSUE)};
-        else if (slot == ONSIDESLOT) s = k == 0 ? MkScript{cmd(KICKOFF, 3)} : MkScript{cmd(LEG, 48, 0), cmd(CHASE)};
-        else if (slot == PUNTSLOT) s = k == 0 ? MkScript{cmd(PUNT)} : (k == 3 || k == 4) ? MkScript{cmd(LEG, 160, 0), cmd(PURSUE)}
-                                                                                  : MkScript{cmd(PASSBLOCK), cmd(LEG, 80, 0), cmd(PURSUE)};
+        if (slot == PUNTSLOT) s = k == 0 ? MkScript{cmd(PUNT)} : (k == 3 || k == 4) ? MkScript{cmd(LEG, 160, 0), cmd(PURSUE)}
+                                                                        : MkScript{cmd(PASSBLOCK), cmd(LEG, 80, 0), cmd(PURSUE)};
         else s = position == K ? MkScript{cmd(FIELDGOAL)} : position == P ? MkScript{cmd(HOLDER)} : MkScript{cmd(PASSBLOCK)};
         play.scripts[k] = s;
         play.symbols[k] = (position == K || position == P) ? SYM_KICK : SYM_BLOCK;
     }
     return play;
 }
+
+// The receiving team at a kickoff: the returners field the kick, the others drop 10 yards back toward
+// them (direction 64, down the field from the kicking team) and block the kicking team's men in order;
+// the hands team goes for an onside kick.
+MkPlay returnplay(const char* name, uint16_t slot, bool hands) {
+    MkPlay play{};
+    play.name = name;
+    play.slot = slot;
+    play.kind = 3;
+    play.reads = {10, 0, 0, 0, 0};
+    play.highlight = 0;
+    for (int k = 0; k <= 10; ++k) {
+        if (OFFENCE[slot].places[k].position == KR) play.scripts[k] = {cmd(RETURNER)}, play.symbols[k] = SYM_CARRY;
+        else if (hands) play.scripts[k] = {cmd(CHASE)}, play.symbols[k] = SYM_ZONE;
+        else play.scripts[k] = {cmd(RETURNBLOCK, 40, 64, k - 1)}, play.symbols[k] = SYM_BLOCK;
+    }
+    return play;
+}
+
+// Formation-list groups of the computer's play calling, as the books below lay them out and the
+// scripts name them.
+enum { O_SHORTYD, O_INSIDE, O_OUTSIDE, O_SHORTPASS, O_MEDIUMPASS, O_DEEPPASS, O_SCREENS, O_PLAYACTION, O_HURRYUP,
+       O_KNEEL, O_SPIKE, O_PUNT, O_FG, O_XP, O_KICKRET, O_HANDS, O_GOALLINE, O_GROUPS };
+enum { D_RUN, D_BASE, D_PASS, D_LONG, D_PREVENT, D_BLITZ, D_GOAL, D_KICKOFF, D_PUNTRET, D_FGBLOCK, D_ONSIDE,
+       D_GROUPS };
 
 // ---- defence ----
 
@@ -273,24 +298,47 @@ Shape defshape(const char* formation, const char* set, uint8_t flags, std::initi
 
 const Place NICKELBACK = {18, 12, LCB, 1}, DIMEBACK = {-18, 12, RCB, 1};
 
+// The kicking team: the kicker in slot 0, the cover men in slots 1..10 across the field from −x to +x.
+Shape kickshape(const char* formation, const char* set, const Place& kicker, const std::array<int, 10>& xs) {
+    static constexpr uint8_t COVER[10][2] = {{LCB, 1}, {FS, 1},   {LOLB, 1}, {LILB, 1}, {SS, 1},
+                                             {RILB, 1}, {ROLB, 1}, {FS, 2},   {SS, 2},   {RCB, 1}};
+    Shape shape{formation, set, true, 0x45, {}};
+    shape.places[0] = kicker;
+    for (int k = 1; k <= 10; ++k) shape.places[k] = {xs[k - 1], 2, COVER[k - 1][0], COVER[k - 1][1]};
+    return shape;
+}
+
 // Coverage kinds by defensive place.
 enum Cover { RUSH, BLITZ, MANC, DEEPHALF, DEEPTHIRD, DEEPQUARTER, HOOK, FLATC, CURLC, CONTAIN, DROP };
 
-MkScript coverscript(Cover c, int k, const Place& p) {
+// Receivers are named by their entry in the man-coverage table. With every man step aligning on its
+// man (second parameter bit 3) entries 1 and 5 are the backs (slots 1 and 2) and entries 2..4 the other
+// three by x, largest first; a zone play sorts all five by x, largest first.
+uint8_t manentry(const Place& p) {
+    switch (p.position) {
+    case LCB:
+    case RCB: return p.rank == 0 ? (p.x < 0 ? 4 : 2) : (p.x < 0 ? 5 : 3);  // corners outside, nickel inside
+    case LOLB: return 5;
+    case ROLB:
+    case LILB:
+    case RILB: return 1;
+    default: return 3;  // safeties take the middle receiver
+    }
+}
+
+MkScript coverscript(Cover c, const Place& p) {
     bool right = p.x > 0;
     switch (c) {
     case RUSH: return {cmd(SHED), cmd(PURSUE)};
     case BLITZ: return {cmd(NOTHING), cmd(PURSUE)};
-    case MANC: {
-        static constexpr int ENTRY[11] = {3, 1, 4, 2, 3, 5, 4, 3, 3, 3, 3};
-        return {cmd(MAN, ENTRY[k], 0x08, 0)};
-    }
+    case MANC: return {cmd(MAN, manentry(p), 0x08, 0)};
     case DEEPHALF: return {cmd(DEEPZONE, 0, right ? 1 : 0, 0)};
     case DEEPTHIRD: return {cmd(DEEPZONE, 0, p.x < -8 ? 2 : p.x > 8 ? 4 : 3, 0)};
     case DEEPQUARTER: return {cmd(DEEPZONE, 0, p.x < -20 ? 5 : p.x < 0 ? 6 : p.x < 20 ? 7 : 8, 0)};
-    case HOOK: return {cmd(HOOKZONE, p.x < -4 ? 2 : p.x > 4 ? 4 : 3, p.x < -4 ? 40 : p.x > 4 ? 87 : 64, 0)};
-    case FLATC: return {cmd(FLATZONE, right ? 5 : 1, right ? 10 : 9, 0)};
-    case CURLC: return {cmd(CURLZONE, right ? 5 : 1, right ? 12 : 11, 0)};
+    // Hooks watch the receiver on their side and drop outward (direction 87 toward −x, 40 toward +x).
+    case HOOK: return {cmd(HOOKZONE, p.x < -4 ? 4 : p.x > 4 ? 2 : 3, p.x < -4 ? 87 : p.x > 4 ? 40 : 64, 0)};
+    case FLATC: return {cmd(FLATZONE, right ? 1 : 5, right ? 10 : 9, 0)};
+    case CURLC: return {cmd(CURLZONE, right ? 1 : 5, right ? 12 : 11, 0)};
     case CONTAIN: return {cmd(SHADOW), cmd(PURSUE)};
     case DROP: return {cmd(ZONEDROP, 40, 0)};
     }
@@ -304,7 +352,7 @@ MkPlay defplay(const char* name, uint16_t slot, const Shape& shape, const std::a
     play.kind = 0;
     play.highlight = -1;
     for (int k = 0; k < 11; ++k) {
-        play.scripts[k] = coverscript(covers[k], k, shape.places[k]);
+        play.scripts[k] = coverscript(covers[k], shape.places[k]);
         Cover c = covers[k];
         play.symbols[k] = c == RUSH || c == BLITZ ? SYM_RUSH : c == MANC ? SYM_MAN : c == CONTAIN ? SYM_BLOCK : SYM_ZONE;
     }
@@ -317,15 +365,12 @@ MkBook MKPB_offencebook(uint32_t index) {
     MkBook book;
     for (const Shape& shape : OFFENCE) book.slots.push_back(makeslot(shape, false));
     auto& plays = book.plays;
-    // Formation groups of the computer's play calling.
-    enum { SHORTYD, INSIDE, OUTSIDE, SHORTPASS, MEDIUMPASS, DEEPPASS, SCREENS, PLAYACTION, HURRYUP, KNEEL, SPIKE,
-           PUNTG, FGG, XPG, KICKOFFG, ONSIDEG, FREEKICKG, GOALLINE, GROUPS };
-    static const char* const GROUPNAMES[GROUPS] = {"SHORT YARDAGE", "INSIDE RUNS", "OUTSIDE RUNS", "SHORT PASSES",
-                                                   "MEDIUM PASSES", "DEEP PASSES", "SCREENS AND DRAWS", "PLAY ACTION",
-                                                   "HURRY UP", "KNEEL", "SPIKE", "PUNT", "FIELD GOAL", "EXTRA POINT",
-                                                   "KICKOFF", "ONSIDE KICK", "FREE KICK", "GOAL LINE"};
-    book.formations.resize(GROUPS);
-    for (int g = 0; g < GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
+    static const char* const GROUPNAMES[O_GROUPS] = {"SHORT YARDAGE", "INSIDE RUNS", "OUTSIDE RUNS", "SHORT PASSES",
+                                                     "MEDIUM PASSES", "DEEP PASSES", "SCREENS AND DRAWS", "PLAY ACTION",
+                                                     "HURRY UP", "KNEEL", "SPIKE", "PUNT", "FIELD GOAL", "EXTRA POINT",
+                                                     "KICK RETURN", "HANDS TEAM", "GOAL LINE"};
+    book.formations.resize(O_GROUPS);
+    for (int g = 0; g < O_GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
     // The index tilts the weights: even books lean on the run, odd ones on the pass.
     int runlean = (index % 2) ? -10 : 10;
     auto add = [&](MkPlay play, std::initializer_list<std::pair<int, int>> groups) {
@@ -337,53 +382,59 @@ MkBook MKPB_offencebook(uint32_t index) {
         plays.push_back(std::move(play));
     };
     // Pro set.
-    add(run("HB DIVE", PRO, 1, 2, 2), {{INSIDE, 40}, {SHORTYD, 30}});
-    add(run("FB DIVE", PRO, 2, 1), {{INSIDE, 30}, {SHORTYD, 40}});
-    add(run("HB OFF TACKLE", PRO, 1, 6, 2), {{OUTSIDE, 40}, {INSIDE, 20}});
-    add(run("HB SWEEP", PRO, 1, 8, 2), {{OUTSIDE, 40}});
-    add(pass("SLANTS", PRO, {CHECK, FLAT, SLANT, SLANT, DRAG}, {3, 4, 5, 1, 2}, 12), {{SHORTPASS, 40}, {HURRYUP, 20}});
-    add(pass("CURLS", PRO, {CHECK, FLAT, CURL, CURL, SEAM}, {4, 3, 5, 2, 1}, 20), {{MEDIUMPASS, 40}});
-    add(pass("DEEP POST", PRO, {CHECK, BLOCK, POST, GO, DIG}, {3, 4, 5, 1, 2}, 28), {{DEEPPASS, 40}});
-    add(pass("PA BOOTLEG", PRO, {BLOCK, FLAT, CORNER, DIG, DRAG}, {5, 3, 4, 2, 1}, 20, 1), {{PLAYACTION, 50}});
-    add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), {{SCREENS, 40}});
-    add(clockplay("QB SPIKE", PRO, 2), {{SPIKE, 50}});
+    add(run("HB DIVE", PRO, 1, 2, 2), {{O_INSIDE, 40}, {O_SHORTYD, 30}});
+    add(run("FB DIVE", PRO, 2, 1), {{O_INSIDE, 30}, {O_SHORTYD, 40}});
+    add(run("HB OFF TACKLE", PRO, 1, 6, 2), {{O_OUTSIDE, 40}, {O_INSIDE, 20}});
+    add(run("HB SWEEP", PRO, 1, 8, 2), {{O_OUTSIDE, 40}});
+    add(pass("SLANTS", PRO, {CHECK, FLAT, SLANT, SLANT, DRAG}, {3, 4, 5, 1, 2}, 12), {{O_SHORTPASS, 40}, {O_HURRYUP, 20}});
+    add(pass("CURLS", PRO, {CHECK, FLAT, CURL, CURL, SEAM}, {4, 3, 5, 2, 1}, 20), {{O_MEDIUMPASS, 40}});
+    add(pass("DEEP POST", PRO, {CHECK, BLOCK, POST, GO, DIG}, {3, 4, 5, 1, 2}, 28), {{O_DEEPPASS, 40}});
+    add(pass("PA BOOTLEG", PRO, {BLOCK, FLAT, CORNER, DIG, DRAG}, {5, 3, 4, 2, 1}, 20, 1), {{O_PLAYACTION, 50}});
+    add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), {{O_SCREENS, 40}});
+    add(clockplay("QB SPIKE", PRO, 2), {{O_SPIKE, 50}});
     // I formation.
-    add(run("ISO", IFORM, 1, 1, 2), {{INSIDE, 40}, {SHORTYD, 40}});
-    add(run("POWER O", IFORM, 1, 5, 2), {{OUTSIDE, 30}, {SHORTYD, 20}});
-    add(run("STRETCH", IFORM, 1, 0, 2), {{OUTSIDE, 30}});
-    add(run("HB DRAW", IFORM, 1, 2, -1, true), {{SCREENS, 40}});
-    add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), {{PLAYACTION, 40}, {DEEPPASS, 20}});
-    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), {{MEDIUMPASS, 30}});
-    add(clockplay("QB KNEEL", IFORM, 1), {{KNEEL, 50}});
+    add(run("ISO", IFORM, 1, 1, 2), {{O_INSIDE, 40}, {O_SHORTYD, 40}});
+    add(run("POWER O", IFORM, 1, 5, 2), {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
+    add(run("STRETCH", IFORM, 1, 0, 2), {{O_OUTSIDE, 30}});
+    add(run("HB DRAW", IFORM, 1, 2, -1, true), {{O_SCREENS, 40}});
+    add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), {{O_PLAYACTION, 40}, {O_DEEPPASS, 20}});
+    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), {{O_MEDIUMPASS, 30}});
+    add(clockplay("QB KNEEL", IFORM, 1), {{O_KNEEL, 50}});
     // Shotgun.
-    add(pass("QUICK OUTS", GUN, {FLAT, SLANT, OUT, OUT, HITCH}, {3, 4, 2, 5, 1}, 8), {{SHORTPASS, 30}, {HURRYUP, 50}});
-    add(pass("SMASH", GUN, {CHECK, HITCH, CORNER, CORNER, SEAM}, {3, 4, 2, 5, 1}, 12), {{MEDIUMPASS, 40}, {HURRYUP, 30}});
-    add(pass("FOUR VERTICALS", GUN, {CHECK, SEAM, GO, GO, SEAM}, {3, 4, 2, 5, 1}, 12), {{DEEPPASS, 40}, {HURRYUP, 20}});
-    add(pass("GUN SCREEN", GUN, {SCREEN, DRAG, GO, GO, CHECK}, {1, 2, 3, 4, 5}, 8), {{SCREENS, 30}});
-    add(run("GUN DRAW", GUN, 1, 1, -1, true), {{SCREENS, 30}, {INSIDE, 20}});
+    add(pass("QUICK OUTS", GUN, {FLAT, SLANT, OUT, OUT, HITCH}, {3, 4, 2, 5, 1}, 8), {{O_SHORTPASS, 30}, {O_HURRYUP, 50}});
+    add(pass("SMASH", GUN, {CHECK, HITCH, CORNER, CORNER, SEAM}, {3, 4, 2, 5, 1}, 12), {{O_MEDIUMPASS, 40}, {O_HURRYUP, 30}});
+    add(pass("FOUR VERTICALS", GUN, {CHECK, SEAM, GO, GO, SEAM}, {3, 4, 2, 5, 1}, 12), {{O_DEEPPASS, 40}, {O_HURRYUP, 20}});
+    add(pass("GUN SCREEN", GUN, {SCREEN, DRAG, GO, GO, CHECK}, {1, 2, 3, 4, 5}, 8), {{O_SCREENS, 30}});
+    add(run("GUN DRAW", GUN, 1, 1, -1, true), {{O_SCREENS, 30}, {O_INSIDE, 20}});
     // Spread.
-    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), {{SHORTPASS, 40}, {HURRYUP, 40}});
-    add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), {{MEDIUMPASS, 30}});
-    add(pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12), {{DEEPPASS, 30}});
-    add(run("SPREAD ZONE", SPREAD, 1, 3), {{INSIDE, 20}});
+    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
+    add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), {{O_MEDIUMPASS, 30}});
+    add(pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12), {{O_DEEPPASS, 30}});
+    add(run("SPREAD ZONE", SPREAD, 1, 3), {{O_INSIDE, 20}});
     // Goal line.
-    add(run("GOAL LINE DIVE", GOAL, 1, 2, 2), {{GOALLINE, 40}, {SHORTYD, 30}});
-    add(run("GOAL LINE TOSS", GOAL, 1, 7, 2), {{GOALLINE, 30}});
-    add(pass("PA TE FLAT", GOAL, {BLOCK, CHECK, FLAT, SLANT, FLAT}, {5, 3, 4, 2, 1}, 16, 1), {{GOALLINE, 30}});
+    add(run("GOAL LINE DIVE", GOAL, 1, 2, 2), {{O_GOALLINE, 40}, {O_SHORTYD, 30}});
+    add(run("GOAL LINE TOSS", GOAL, 1, 7, 2), {{O_GOALLINE, 30}});
+    add(pass("PA TE FLAT", GOAL, {BLOCK, CHECK, FLAT, SLANT, FLAT}, {5, 3, 4, 2, 1}, 16, 1), {{O_GOALLINE, 30}});
     // Kicking.
-    add(kickplay("DEEP KICKOFF", KICKOFFSLOT), {{KICKOFFG, 50}});
-    add(kickplay("ONSIDE KICK", ONSIDESLOT), {{ONSIDEG, 50}});
-    add(kickplay("FREE KICK", SAFETYSLOT), {{FREEKICKG, 50}});
-    add(kickplay("PUNT", PUNTSLOT), {{PUNTG, 50}});
-    add(kickplay("FIELD GOAL", FGSLOT), {{FGG, 50}});
-    add(kickplay("EXTRA POINT", XPSLOT), {{XPG, 50}});
+    add(kickplay("PUNT", PUNTSLOT), {{O_PUNT, 50}});
+    add(kickplay("FIELD GOAL", FGSLOT), {{O_FG, 50}});
+    add(kickplay("EXTRA POINT", XPSLOT), {{O_XP, 50}});
+    add(returnplay("KICK RETURN", RETURNSLOT, false), {{O_KICKRET, 50}});
+    add(returnplay("HANDS TEAM", HANDSSLOT, true), {{O_HANDS, 50}});
 
-    book.defaults = {SAFETYSLOT, PRO, KICKOFFSLOT};
-    // Options: entries 0..11 the twelve scrimmage audibles, 12..17 the kicking calls {play word, slot}.
-    static constexpr int AUDIBLES[18] = {0, 2, 4, 5, 17, 18, 10, 11, 14, 22, 23, 19, 29, 30, 31, 32, 33, 34};
+    // Default calls: the kick return (the receiving team has the ball at a kickoff), the base set of a
+    // no-huddle call, the kick return again for the kickoff set-up.
+    book.defaults = {RETURNSLOT, PRO, RETURNSLOT};
+    // Options: entries 0..11 the twelve scrimmage audibles, 12..14 the kickoff calls, 15..17 the kicking
+    // calls; each {play word, slot}.
+    static const char* const AUDIBLES[18] = {
+        "HB DIVE",     "HB OFF TACKLE", "SLANTS",      "CURLS",      "QUICK OUTS", "SMASH",
+        "ISO",         "POWER O",       "PA DEEP",     "MESH",       "DAGGER",     "FOUR VERTICALS",
+        "KICK RETURN", "HANDS TEAM",    "KICK RETURN", "PUNT",       "FIELD GOAL", "EXTRA POINT"};
     for (int i = 0; i < 18; ++i) {
-        const MkPlay& play = plays[AUDIBLES[i]];
-        book.options[i] = {static_cast<uint16_t>(AUDIBLES[i] | play.kind << 13), static_cast<uint8_t>(play.slot)};
+        uint32_t p = 0;
+        while (p + 1 < plays.size() && plays[p].name != AUDIBLES[i]) ++p;
+        book.options[i] = {static_cast<uint16_t>(p | plays[p].kind << 13), static_cast<uint8_t>(plays[p].slot)};
     }
     return book;
 }
@@ -403,28 +454,23 @@ MkBook MKPB_defencebook() {
         defshape("GOAL LINE", "GOAL LINE", 0x01,
                  {{0, {3, 6, RILB, 0}}, {2, {-3, 6, SS, 0}}, {1, {-16, 4, LCB, 0}}, {5, {16, 4, RCB, 0}},
                   {3, {-10, 4, LOLB, 0}}, {6, {10, 4, ROLB, 0}}}),
-        defshape("KICK RETURN", "RETURN", 0x40,
-                 {{0, {0, 120, KR, 0}}, {2, {-10, 110, KR, 1}}, {1, {-12, 50, LCB, 0}}, {3, {-4, 50, LOLB, 0}},
-                  {4, {4, 50, LILB, 0}}, {5, {12, 50, RCB, 0}}, {6, {32, 22, ROLB, 0}}, {7, {-32, 22, LE, 0}},
-                  {8, {-16, 22, FS, 0}}, {9, {0, 22, SS, 0}}, {10, {16, 22, RE, 0}}},
-                 true),
-        defshape("KICK RETURN", "HANDS TEAM", 0x40,
-                 {{0, {0, 90, KR, 0}}, {2, {-10, 80, KR, 1}}, {1, {-30, 22, LCB, 0}}, {3, {-20, 22, LOLB, 0}},
-                  {4, {-10, 22, LILB, 0}}, {5, {30, 22, RCB, 0}}, {6, {20, 22, ROLB, 0}}, {7, {10, 22, LE, 0}},
-                  {8, {0, 22, FS, 0}}, {9, {-5, 30, SS, 0}}, {10, {5, 30, RE, 0}}},
-                 true),
+        // At a kickoff and at the free kick after a safety the kicking team is the defence: it lines up a
+        // yard behind the ball (+y), the kicker a few yards further back.
+        kickshape("KICKOFF", "DEEP KICK", {4, 10, K, 0}, {-48, -38, -28, -18, -8, 8, 18, 28, 38, 48}),
+        kickshape("KICKOFF", "ONSIDE", {4, 8, K, 0}, {-30, -24, -18, -12, -6, 6, 12, 18, 24, 30}),
+        kickshape("SAFETY KICK", "FREE KICK", {0, 8, P, 0}, {-48, -38, -28, -18, -8, 8, 18, 28, 38, 48}),
         defshape("PUNT RETURN", "RETURN", 0x40,
                  {{0, {0, 84, PR, 0}}, {1, {-40, 2, LCB, 0}}, {5, {40, 2, RCB, 0}}, {2, {0, 30, SS, 0}}}, true),
         defshape("PUNT RETURN", "BLOCK", 0x40, {{0, {0, 84, PR, 0}}, {2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}}, true),
         defshape("FIELD GOAL", "BLOCK", 0x40, {{2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}, {0, {0, 10, FS, 0}}}, true),
     };
+    enum { KICKOFFSLOT = 10, ONSIDESLOT, SAFETYSLOT, PUNTRETURNSLOT, PUNTBLOCKSLOT, FGBLOCKSLOT };
     for (const Shape& shape : shapes) book.slots.push_back(makeslot(shape, true));
-    enum { RUNDEF, BASEG, PASSDEF, LONGPASS, PREVENT, BLITZG, GOALG, KICKRET, PUNTRET, FGBLOCK, HANDS, GROUPS };
-    static const char* const GROUPNAMES[GROUPS] = {"RUN DEFENCE", "BASE",      "PASS DEFENCE", "LONG PASS",
-                                                   "PREVENT",     "BLITZ",     "GOAL LINE",    "KICK RETURN",
-                                                   "PUNT RETURN", "FG BLOCK",  "HANDS TEAM"};
-    book.formations.resize(GROUPS);
-    for (int g = 0; g < GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
+    static const char* const GROUPNAMES[D_GROUPS] = {"RUN DEFENCE", "BASE",      "PASS DEFENCE", "LONG PASS",
+                                                     "PREVENT",     "BLITZ",     "GOAL LINE",    "KICKOFF",
+                                                     "PUNT RETURN", "FG BLOCK",  "ONSIDE KICK"};
+    book.formations.resize(D_GROUPS);
+    for (int g = 0; g < D_GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
     auto add = [&](MkPlay play, std::initializer_list<std::pair<int, int>> groups) {
         uint16_t word = static_cast<uint16_t>(book.plays.size() | play.kind << 13);
         for (const auto& g : groups) book.formations[g.first].entries.push_back({word, static_cast<uint8_t>(g.second)});
@@ -432,73 +478,93 @@ MkBook MKPB_defencebook() {
     };
     using A = std::array<Cover, 11>;
     add(defplay("COVER 2", 0, shapes[0], A{DEEPHALF, FLATC, DEEPHALF, HOOK, HOOK, FLATC, HOOK, RUSH, RUSH, RUSH, RUSH}),
-        {{BASEG, 40}, {PASSDEF, 20}});
+        {{D_BASE, 40}, {D_PASS, 20}});
     add(defplay("COVER 3", 0, shapes[0], A{DEEPTHIRD, DEEPTHIRD, CURLC, FLATC, HOOK, DEEPTHIRD, CURLC, RUSH, RUSH, RUSH, RUSH}),
-        {{BASEG, 40}, {RUNDEF, 20}});
+        {{D_BASE, 40}, {D_RUN, 20}});
     add(defplay("MAN FREE", 1, shapes[1], A{DEEPTHIRD, MANC, MANC, MANC, HOOK, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
-        {{BASEG, 30}, {PASSDEF, 20}});
+        {{D_BASE, 30}, {D_PASS, 20}});
     add(defplay("OLB BLITZ", 2, shapes[2], A{DEEPTHIRD, MANC, MANC, BLITZ, MANC, MANC, BLITZ, RUSH, RUSH, RUSH, RUSH}),
-        {{BLITZG, 40}});
+        {{D_BLITZ, 40}});
     add(defplay("MIKE BLITZ", 2, shapes[2], A{DEEPHALF, MANC, DEEPHALF, MANC, BLITZ, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
-        {{BLITZG, 30}, {RUNDEF, 20}});
+        {{D_BLITZ, 30}, {D_RUN, 20}});
     add(defplay("RUN STOP", 3, shapes[3], A{DEEPTHIRD, MANC, CONTAIN, CONTAIN, CONTAIN, MANC, CONTAIN, RUSH, RUSH, RUSH, RUSH}),
-        {{RUNDEF, 50}});
+        {{D_RUN, 50}});
     add(defplay("NICKEL COVER 2", 4, shapes[4], A{DEEPHALF, FLATC, DEEPHALF, HOOK, HOOK, FLATC, CURLC, RUSH, RUSH, RUSH, RUSH}),
-        {{PASSDEF, 40}});
+        {{D_PASS, 40}});
     add(defplay("NICKEL QUARTERS", 4, shapes[4],
                 A{DEEPQUARTER, DEEPQUARTER, DEEPQUARTER, HOOK, HOOK, DEEPQUARTER, FLATC, RUSH, RUSH, RUSH, RUSH}),
-        {{PASSDEF, 30}, {LONGPASS, 20}});
+        {{D_PASS, 30}, {D_LONG, 20}});
     add(defplay("NICKEL MAN", 5, shapes[5], A{DEEPHALF, MANC, DEEPHALF, MANC, HOOK, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
-        {{PASSDEF, 30}});
+        {{D_PASS, 30}});
     add(defplay("NICKEL BLITZ", 6, shapes[6], A{DEEPTHIRD, MANC, MANC, MANC, BLITZ, MANC, BLITZ, RUSH, RUSH, RUSH, RUSH}),
-        {{BLITZG, 30}, {PASSDEF, 10}});
+        {{D_BLITZ, 30}, {D_PASS, 10}});
     add(defplay("DIME COVER 4", 7, shapes[7],
                 A{DEEPQUARTER, DEEPQUARTER, DEEPQUARTER, CURLC, HOOK, DEEPQUARTER, CURLC, RUSH, RUSH, RUSH, RUSH}),
-        {{LONGPASS, 40}});
+        {{D_LONG, 40}});
     add(defplay("PREVENT", 8, shapes[8], A{DEEPHALF, DEEPQUARTER, DEEPHALF, CURLC, DROP, DEEPQUARTER, CURLC, RUSH, RUSH, DROP, RUSH}),
-        {{PREVENT, 50}, {LONGPASS, 20}});
+        {{D_PREVENT, 50}, {D_LONG, 20}});
     add(defplay("GOAL LINE MAN", 9, shapes[9], A{CONTAIN, MANC, MANC, MANC, CONTAIN, MANC, MANC, RUSH, RUSH, RUSH, RUSH}),
-        {{GOALG, 40}});
+        {{D_GOAL, 40}});
     add(defplay("GOAL LINE BLITZ", 9, shapes[9], A{BLITZ, MANC, MANC, BLITZ, BLITZ, MANC, BLITZ, RUSH, RUSH, RUSH, RUSH}),
-        {{GOALG, 30}});
-    // Kick and punt returns, the hands team and the kick blocks.
-    auto special = [&](const char* name, uint16_t slot, bool hands, bool punt, bool block) {
+        {{D_GOAL, 30}});
+    // The kicking team's plays, the punt return and the kick blocks.
+    auto special = [&](const char* name, uint16_t slot, bool punt, bool block) {
         MkPlay play{};
         play.name = name;
         play.slot = slot;
         play.kind = 3;
+        play.reads = {10, 0, 0, 0, 0};
         play.highlight = 0;
         for (int k = 0; k < 11; ++k) {
             uint8_t position = shapes[slot].places[k].position;
-            if (position == KR || position == PR) play.scripts[k] = {cmd(RETURNER)}, play.symbols[k] = SYM_CARRY;
+            if (position == PR) play.scripts[k] = {cmd(RETURNER)}, play.symbols[k] = SYM_CARRY;
             else if (block) play.scripts[k] = {cmd(k >= 7 ? LEAP : NOTHING), cmd(PURSUE)}, play.symbols[k] = SYM_RUSH;
-            else if (hands) play.scripts[k] = {cmd(CHASE)}, play.symbols[k] = SYM_ZONE;
-            else if (punt && (k == 1 || k == 5)) play.scripts[k] = {cmd(JAM, 0, 0), cmd(RETURNBLOCK, 40, 0, 0xFF)}, play.symbols[k] = SYM_BLOCK;
-            else play.scripts[k] = {cmd(RETURNBLOCK, 40, 0, punt ? 0xFF : k - 1)}, play.symbols[k] = SYM_BLOCK;
+            // The corners jam the gunners split out over them (punt places 3 and 4), pushing them outside.
+            else if (punt && (k == 1 || k == 5)) play.scripts[k] = {cmd(JAM, k == 1 ? 3 : 4, 0), cmd(RETURNBLOCK, 40, 0, 0xFF)}, play.symbols[k] = SYM_BLOCK;
+            else play.scripts[k] = {cmd(RETURNBLOCK, 40, 0, 0xFF)}, play.symbols[k] = SYM_BLOCK;
         }
         return play;
     };
-    add(special("MIDDLE RETURN", 10, false, false, false), {{KICKRET, 50}});
-    add(special("HANDS TEAM", 11, true, false, false), {{HANDS, 50}});
-    add(special("PUNT RETURN", 12, false, true, false), {{PUNTRET, 50}});
-    add(special("PUNT BLOCK", 13, false, true, true), {{PUNTRET, 10}});
-    add(special("FIELD GOAL BLOCK", 14, false, false, true), {{FGBLOCK, 50}});
+    // Kicks toward −y: the kicker's kind (0 deep, 1 short to the side), the cover men run down the field
+    // (direction 64) and pursue, or chase the short kick.
+    auto kick = [&](const char* name, uint16_t slot, MkCmd kicker, bool onside) {
+        MkPlay play{};
+        play.name = name;
+        play.slot = slot;
+        play.kind = 3;
+        play.reads = {10, 0, 0, 0, 0};
+        play.highlight = 0;
+        play.scripts[0] = {kicker};
+        play.symbols[0] = SYM_KICK;
+        for (int k = 1; k < 11; ++k) {
+            play.scripts[k] = onside ? MkScript{cmd(LEG, 48, 64), cmd(CHASE)} : MkScript{cmd(LEG, 160, 64), cmd(PURSUE)};
+            play.symbols[k] = SYM_RUSH;
+        }
+        return play;
+    };
+    add(kick("DEEP KICKOFF", KICKOFFSLOT, cmd(KICKOFF, 0), false), {{D_KICKOFF, 50}});
+    add(kick("ONSIDE KICK", ONSIDESLOT, cmd(KICKOFF, 1), true), {{D_ONSIDE, 50}});
+    add(kick("FREE KICK", SAFETYSLOT, cmd(PUNT), false), {});
+    add(special("PUNT RETURN", PUNTRETURNSLOT, true, false), {{D_PUNTRET, 50}});
+    add(special("PUNT BLOCK", PUNTBLOCKSLOT, true, true), {{D_PUNTRET, 10}});
+    add(special("FIELD GOAL BLOCK", FGBLOCKSLOT, false, true), {{D_FGBLOCK, 50}});
 
-    book.defaults = {10, 0, 10};
-    static constexpr int AUDIBLES[18] = {0, 1, 2, 3, 5, 6, 0, 2, 3, 6, 8, 12, 14, 15, 16, 17, 18, 14};
+    // Default calls: the free kick after a safety, the base set, the kickoff.
+    book.defaults = {SAFETYSLOT, 0, KICKOFFSLOT};
+    static const char* const AUDIBLES[18] = {
+        "COVER 2",      "COVER 3",     "MAN FREE",     "OLB BLITZ",   "RUN STOP",   "NICKEL COVER 2",
+        "COVER 2",      "MAN FREE",    "OLB BLITZ",    "NICKEL COVER 2", "NICKEL MAN", "GOAL LINE MAN",
+        "DEEP KICKOFF", "ONSIDE KICK", "DEEP KICKOFF", "PUNT RETURN", "PUNT BLOCK", "FIELD GOAL BLOCK"};
     for (int i = 0; i < 18; ++i) {
-        const MkPlay& play = book.plays[AUDIBLES[i]];
-        book.options[i] = {static_cast<uint16_t>(AUDIBLES[i] | play.kind << 13), static_cast<uint8_t>(play.slot)};
+        uint32_t p = 0;
+        while (p + 1 < book.plays.size() && book.plays[p].name != AUDIBLES[i]) ++p;
+        book.options[i] = {static_cast<uint16_t>(p | book.plays[p].kind << 13), static_cast<uint8_t>(book.plays[p].slot)};
     }
     return book;
 }
 
 // ---- the computer's play calling ----
-// Offence groups (formation list numbers) and defence groups, as the books above lay them out.
 namespace {
-enum { O_SHORTYD, O_INSIDE, O_OUTSIDE, O_SHORTPASS, O_MEDIUMPASS, O_DEEPPASS, O_SCREENS, O_PLAYACTION, O_HURRYUP,
-       O_KNEEL, O_SPIKE, O_PUNT, O_FG, O_XP, O_KICKOFF, O_ONSIDE, O_FREEKICK, O_GOALLINE };
-enum { D_RUN, D_BASE, D_PASS, D_LONG, D_PREVENT, D_BLITZ, D_GOAL, D_KICKRET, D_PUNTRET, D_FGBLOCK, D_HANDS };
 // Situation variables.
 enum { V_OTO, V_DTO, V_SCORE, V_DOWN, V_TOGO, V_TOGOAL, V_PERIOD, V_PERIODLEFT, V_HALFLEFT, V_GAMELEFT, V_RAND1,
        V_RAND2, V_PLAYCLOCK, V_BALLX, V_ZERO, V_CLOCKRUNS, V_KICKOFF, V_TRY };
@@ -519,14 +585,20 @@ void rulevalue(MkPcall& s, const std::vector<MkTest>& tests, uint16_t value) {
 
 MkPcall offencecall() {
     MkPcall s;
+    // At a kickoff the offence is the receiving team: the hands team when the kicking team trails late
+    // by two scores or less and may try an onside kick.
     size_t kick = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 1)});
-    rule(s, {t(V_SCORE, PC_LT, 0), t(V_SCORE, PC_GE, -16), t(V_GAMELEFT, PC_LE, 180), t(V_PERIOD, PC_GE, 4)}, O_ONSIDE);
-    MKPC_pick(s, O_KICKOFF);
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_SCORE, PC_LE, 16), t(V_GAMELEFT, PC_LE, 180), t(V_PERIOD, PC_GE, 4)}, O_HANDS);
+    MKPC_pick(s, O_KICKRET);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, O_XP);
     // Leading at the end: kneel it out.
     rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0)}, O_KNEEL);
     rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40)}, O_KNEEL);
+    // Seconds left in the half and in range: kick the field goal (late in the game only when it ties or wins).
+    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, 35)}, O_FG);
+    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, 35), t(V_SCORE, PC_LE, 0),
+             t(V_SCORE, PC_GE, -3)}, O_FG);
     // Clock running out in the half, not on fourth down: spike it.
     rule(s, {t(V_CLOCKRUNS, PC_EQ, 1), t(V_HALFLEFT, PC_LE, 20), t(V_HALFLEFT, PC_GT, 3), t(V_DOWN, PC_LT, 4),
              t(V_OTO, PC_EQ, 0), t(V_SCORE, PC_LE, 0)}, O_SPIKE);
@@ -589,9 +661,10 @@ MkPcall offencecall() {
 
 MkPcall defencecall() {
     MkPcall s;
+    // The kicking team: onside when it trails late by two scores or less.
     size_t kick = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 1)});
-    rule(s, {t(V_SCORE, PC_LT, 0), t(V_SCORE, PC_GE, -16), t(V_GAMELEFT, PC_LE, 180), t(V_PERIOD, PC_GE, 4)}, D_HANDS);
-    MKPC_pick(s, D_KICKRET);
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_SCORE, PC_LE, 16), t(V_GAMELEFT, PC_LE, 180), t(V_PERIOD, PC_GE, 4)}, D_ONSIDE);
+    MKPC_pick(s, D_KICKOFF);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, D_FGBLOCK);
     size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4), t(V_TOGO, PC_GT, 2)});
@@ -625,6 +698,13 @@ std::array<MkPcall, 14> MKPB_callscripts() {
                            t(V_GAMELEFT, PC_LE, 120)}, 255);
     rulevalue(scripts[3], {t(V_OTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 40),
                            t(V_TOGOAL, PC_LE, 40)}, 255);
+    // Otherwise the snap follows the clock: quick when time is short (254), at the last seconds of the play
+    // clock when a lead is to be run out (253).
+    rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_LT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 150)},
+              254);
+    rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 60)}, 254);
+    rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)},
+              253);
     MKPC_end(scripts[3]);
     // Penalties: take the result that turns the ball over on downs, else the better outcome.
     rulevalue(scripts[4], {t(27, PC_EQ, 1)}, 255);
