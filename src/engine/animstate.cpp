@@ -263,12 +263,8 @@ int ANIMST_open(uint32_t poolslots, uint32_t fixedslots, const AnimFixedSlot* fi
     return 1;
 }
 
-void ANIMST_freedata() {
-    if (archive != ARC_NONE) ARC_waitidle(0);
-    for (uint32_t i = 0; i < slotcount; ++i) MEM_free(0, slots[i].data);
-    MEM_free(0, slots);
-    slots = nullptr;
-    slotcount = fixedcount = 0;
+// The event caches of the handler tables.
+static void freecaches() {
     MEM_free(0, eventcaches);
     MEM_free(0, cachestarts);
     MEM_free(0, cachelengths);
@@ -276,6 +272,15 @@ void ANIMST_freedata() {
     cachestarts = nullptr;
     cachelengths = nullptr;
     cachecount = 0;
+}
+
+void ANIMST_freedata() {
+    if (archive != ARC_NONE) ARC_waitidle(0);
+    for (uint32_t i = 0; i < slotcount; ++i) MEM_free(0, slots[i].data);
+    MEM_free(0, slots);
+    slots = nullptr;
+    slotcount = fixedcount = 0;
+    freecaches();
 }
 
 void ANIMST_freeslots() {
@@ -293,13 +298,7 @@ void ANIMST_freeslots() {
 uint16_t ANIMST_archive() { return archive; }
 
 void ANIMST_settables(uint32_t count, const uint16_t* lengths) {
-    MEM_free(0, eventcaches);
-    MEM_free(0, cachestarts);
-    MEM_free(0, cachelengths);
-    eventcaches = nullptr;
-    cachestarts = nullptr;
-    cachelengths = nullptr;
-    cachecount = 0;
+    freecaches();
     if (!count || !lengths) return;
     cachestarts = static_cast<uint32_t*>(MEM_alloc(0, count * 4));
     cachelengths = static_cast<uint16_t*>(MEM_alloc(0, count * 2));

@@ -497,14 +497,21 @@ uint32_t PLAYBK_playcount(int n) {
     return r ? get32(r->buffer + word(r, 3)) : 0;
 }
 
+// The prepared custom entry that stands for play `index` of `count` (the last PLAYBK_CUSTOM plays), or
+// -1 when the book's own play is read.
+static int customslot(const BookRecord* r, uint32_t index, uint32_t count) {
+    if (count < PLAYBK_CUSTOM || index + PLAYBK_CUSTOM < count) return -1;
+    uint32_t custom = index + PLAYBK_CUSTOM - count;
+    return r->customheader[custom] ? static_cast<int>(custom) : -1;
+}
+
 uint8_t* PLAYBK_playhdr(int n, uint32_t index) {
     BookRecord* r = ready(n);
     if (!r) return nullptr;
     index &= PLAYW_SLOT;
     uint32_t count = get32(r->buffer + word(r, 3));
     if (index >= count) return nullptr;
-    if (index + PLAYBK_CUSTOM >= count && count >= PLAYBK_CUSTOM && r->customheader[index + PLAYBK_CUSTOM - count])
-        return r->customheader[index + PLAYBK_CUSTOM - count];
+    if (int custom = customslot(r, index, count); custom >= 0) return r->customheader[custom];
     uint32_t header = get32(r->buffer + word(r, 3) + 4 + 8 * index);
     return header ? r->buffer + header : nullptr;
 }
@@ -515,8 +522,7 @@ const uint8_t* PLAYBK_playdata(int n, uint32_t index) {
     index &= PLAYW_SLOT;
     uint32_t count = get32(r->buffer + word(r, 3));
     if (index >= count) return nullptr;
-    if (index + PLAYBK_CUSTOM >= count && count >= PLAYBK_CUSTOM && r->customheader[index + PLAYBK_CUSTOM - count])
-        return r->customdata[index + PLAYBK_CUSTOM - count];
+    if (int custom = customslot(r, index, count); custom >= 0) return r->customdata[custom];
     uint32_t data = get32(r->buffer + word(r, 3) + 8 + 8 * index);
     return data ? r->buffer + data : nullptr;
 }

@@ -66,6 +66,7 @@ struct Source {
     PlatInputDeviceInfo info;
     bool force = false;
     bool acquirable = true;
+    bool formattable = true;  // false: setting its data format fails (a device that will not start)
     bool lost = false;  // the next read reports input lost
     uint8_t keys[PLAT_KEYSTATESIZE] = {};
     uint8_t buttons[32] = {};
@@ -119,7 +120,7 @@ void PLAT_innotekey(int sdlscancode, bool down) {
 }
 
 // Script lines (times in ms from the opening; devices numbered from 0 in the order declared):
-//   device mouse|keyboard|joystick|pad|other "name" [force] [noacquire]
+//   device mouse|keyboard|joystick|pad|other "name" [force] [noacquire] [noformat]
 //   AT key DEVICE CODE down|up          AT button DEVICE N down|up
 //   AT axis DEVICE x|y|slider0|slider1 VALUE      AT move DEVICE DX DY [DZ]
 //   AT lose DEVICE
@@ -151,6 +152,7 @@ static bool parseline(const std::string& line, int number) {
         while (flags >> word) {
             if (word == "force") source.force = true;
             else if (word == "noacquire") source.acquirable = false;
+            else if (word == "noformat") source.formattable = false;
             else return fail("unknown device flag");
         }
         sources.push_back(source);
@@ -331,6 +333,7 @@ void PLAT_inrelease(PlatInputDevice* device) {
 
 int32_t PLAT_insetformat(PlatInputDevice* device, uint32_t format) {
     if (!device || format < PLAT_FORMAT_MOUSE || format > PLAT_FORMAT_JOYSTICK) return PLAT_IN_INVALIDPARAM;
+    if (scripted && !sources[device->source].formattable) return PLAT_IN_INVALIDPARAM;
     device->format = format;
     return PLAT_IN_OK;
 }

@@ -11,6 +11,8 @@
 #include "engine/random.h"
 #include "testfiles.h"
 
+#include "engine/archive_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,9 +31,7 @@ void collect(const char* text) { texts.emplace_back(text); }
 TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     static const MemStartup startup = {0, 16u << 20, 4096, 8};
     MEM_init(&startup);
-    ASSERT_EQ(FILE_init(0, 0), 1);
-    ASSERT_EQ(DEV_init(30, 1, 12, 12), 0);
-    ARC_init(32);
+    ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
     RAND_fixseed(true, 77);
     RAND_init(4);
     ObjTypeTable types{};
@@ -105,10 +105,7 @@ TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     OBJ_shutdown();
     RAND_shutdown();
     RAND_fixseed(false, 0);
-    ARC_init(0);
-    ARC_shutdown();
-    DEV_shutdown();
-    FILE_shutdown();
+    TEST_stoparchives();
     std::error_code error;
     fs::remove(copy, error);
     MEM_shutdown();

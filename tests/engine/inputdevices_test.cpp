@@ -56,6 +56,17 @@ protected:
     LaunchOptions saved;
 };
 
+TEST_F(InputDevices, ADeviceThatFailsToStartIsSkippedAndTheRestAreTaken) {
+    start("device pad \"Broken\" noformat\n"
+          "device pad \"Good\"\n"
+          "device keyboard \"Keyboard\"\n");
+    ASSERT_EQ(inputdevicecount, 2);
+    char name[64];
+    INPUT_devicename(0, name, sizeof name);
+    EXPECT_STREQ(name, "Good");
+    EXPECT_EQ(INPUT_devicetype(1), INDEV_KEYBOARD);
+}
+
 TEST_F(InputDevices, RecordsDevicesInOrderAndFindsThemByType) {
     start("device joystick \"Stick A\"\n"
           "device pad \"Pad A\" force\n"

@@ -16,6 +16,8 @@
 #include "render/textfont.h"
 #include "testfiles.h"
 
+#include "engine/archive_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,14 +78,12 @@ protected:
     void SetUp() override {
         static const MemStartup startup = {0, 8u << 20, 1024, 8};
         MEM_init(&startup);
-        ASSERT_EQ(FILE_init(0, 0), 1);
         root = TEST_maketempdir("teamart");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
         std::vector<uint8_t> igt = MKARC_build({}, IGT_TABLESIZE / 12);
         TEST_putfile(root, "disc/TOLVAR00/teams/igt.dat", std::string(igt.begin(), igt.end()));
-        ASSERT_EQ(DEV_init(30, 1, 12, 12), 0);
-        ARC_init(32);
+        ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
         ASSERT_NE(OBJ_init(&PictureTypes), nullptr);
         savedroster = RosterState;
         RosterState.teamcount = FILETEAMS;
@@ -106,10 +106,7 @@ protected:
         clearcustomteams();
         RosterState = savedroster;
         OBJ_shutdown();
-        ARC_init(0);
-        ARC_shutdown();
-        DEV_shutdown();
-        FILE_shutdown();
+        TEST_stoparchives();
         launchoptions = savedlaunch;
         std::error_code error;
         fs::remove_all(root, error);
