@@ -73,6 +73,9 @@ struct BlendDesc {
 
 BlendDesc readblend(const uint8_t* p) { return BlendDesc{rd16(p), p[2], p[3], p[4], rd16(p + 6)}; }
 
+// Transition entry i of a checked file, i below its transition count.
+const uint8_t* transitionentry(const uint8_t* data, uint32_t i) { return data + rd32(data + 8) + 4 + TRANSITIONSIZE * i; }
+
 }  // namespace
 
 bool ANIMFILE_check(const uint8_t* data, uint32_t size) {
@@ -83,9 +86,9 @@ bool ANIMFILE_check(const uint8_t* data, uint32_t size) {
         if (!inside(size, rd32(data + FILEHEADER + 4 * i), POSESIZE)) return false;
     if (!inside(size, rd32(data + 16), 2)) return false;
 
-    const int64_t scripts = listcount(data, size, rd32(data + 12), 4);
-    if (scripts < 0) return false;
     const uint32_t scripttable = rd32(data + 12);
+    const int64_t scripts = listcount(data, size, scripttable, 4);
+    if (scripts < 0) return false;
     for (uint32_t i = 0; i < scripts; ++i)
         if (!inside(size, rd32(data + scripttable + 4 + 4 * i), 2)) return false;
 
@@ -131,7 +134,7 @@ uint32_t ANIMFILE_transitioncount(const uint8_t* data, uint32_t size) {
 
 uint16_t ANIMFILE_transitionevent(const uint8_t* data, uint32_t size, uint32_t i) {
     if (i >= ANIMFILE_transitioncount(data, size)) return 0xFFFF;
-    return rd16(data + rd32(data + 8) + 4 + TRANSITIONSIZE * i);
+    return rd16(transitionentry(data, i));
 }
 
 // ---- module state ----
@@ -146,7 +149,6 @@ static uint32_t* cachestarts;        // first pair of each table
 static uint16_t* cachelengths;
 static uint32_t cachecount;
 static AnimParams params[2];
-static uint16_t highesttable;
 static int randomholdon = 1;
 static uint8_t cues[ANIMST_MAXCUES];
 static uint32_t cuecount;
@@ -243,7 +245,6 @@ bool ANIMST_initslots(uint32_t poolslots, uint32_t fixedslots, const AnimFixedSl
             slot.data = static_cast<uint8_t*>(MEM_alloc(0, std::max<uint32_t>(slot.size, 4)));
         }
     }
-    highesttable = 0;
     handlertables = handlers;
     params[0] = params[1] = AnimParams{0, 0, ANIMST_SCALEONE};
     cuecount = 0;
@@ -526,7 +527,8 @@ static bool scriptword(uint16_t slot, uint32_t script, uint32_t n, uint16_t* wor
 static bool scripthead(uint16_t slot, uint32_t script, uint16_t* framelength, uint8_t* group) {
     const uint8_t* data;
     uint32_t size;
-    if (!script || !fileof(slot, &data, &size)) return false;
+    // The offset may be a state's left over from a file that has since left the slot.
+    if (!script || !fileof(slot, &data, &size) || uint64_t{script} + 2 > size) return false;
     *framelength = std::max<uint16_t>(data[script], 1);
     *group = data[script + 1];
     return true;
@@ -586,7 +588,7 @@ static int64_t findtransition(uint32_t slot, uint16_t table, uint16_t event) {
         if (pair[0] == slot && pair[1] < count) return pair[1];
     }
     for (uint32_t i = 0; i < count; ++i)
-        if (ANIMFILE_transitionevent(data, size, i) == event) return i;
+        if (rd16(transitionentry(data, i)) == event) return i;
     return -1;
 }
 
@@ -598,13 +600,24 @@ static uint32_t chooseblend(const AnimState* state, uint16_t event) {
     const uint8_t* data;
     uint32_t size;
     if (entry < 0 || !fileof(slot, &data, &size)) return 0;
-    const uint32_t list = rd32(data + rd32(data + 8) + 4 + TRANSITIONSIZE * entry + 4);
+    const uint32_t list = rd32(transitionentry(data, static_cast<uint32_t>(entry)) + 4);
     const uint32_t count = rd32(data + list);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = rd32(data + list + 4 + 4 * i);
         if (readblend(data + at).event == event) return at;
     }
     return count ? rd32(data + list + 4) : 0;
+}
+
+// Points a track at the start of a script.
+static void starttrack(AnimTrack* track, AnimScript script, uint16_t length) {
+    track->framelength = length;
+    track->phase = 0;
+    track->timeleft = 0;
+    track->position = 0;
+    track->scriptslot = script.slot;
+    track->script = script.offset;
+    track->holdextra = 0;
 }
 
 // Starts the blend track from a descriptor of the primary's current file; true when one runs.
@@ -629,13 +642,7 @@ static bool startblend(AnimState* state, uint32_t desc) {
         }
         AnimTrack& track = state->blend;
         track = state->primary;
-        track.framelength = length;
-        track.phase = 0;
-        track.timeleft = 0;
-        track.position = 0;
-        track.scriptslot = script.slot;
-        track.script = script.offset;
-        track.holdextra = 0;
+        starttrack(&track, script, length);
         track.hold = 1;
         track.weight = 0;
     } else {
@@ -892,7 +899,7 @@ uint32_t ANIMST_transitions(uint16_t table, uint16_t event, AnimCandidates* out,
         const uint8_t* data;
         uint32_t size;
         if (!fileof(slot, &data, &size)) return;
-        const uint32_t list = rd32(data + rd32(data + 8) + 4 + TRANSITIONSIZE * entry + 8);
+        const uint32_t list = rd32(transitionentry(data, entry) + 8);
         const uint32_t count = rd32(data + list);
         for (uint32_t i = 0; i < count && out->count < maximum; ++i) {
             const uint8_t* candidate = data + list + 4 + CANDIDATESIZE * i;
@@ -914,8 +921,9 @@ uint32_t ANIMST_transitions(uint16_t table, uint16_t event, AnimCandidates* out,
         if (!fileof(slot, &data, &size) || ANIMFILE_eventtable(data, size) != table) continue;
         const uint32_t count = ANIMFILE_transitioncount(data, size);
         for (uint32_t entry = 0; entry < count; ++entry) {
-            if (ANIMFILE_transitionevent(data, size, entry) != event) continue;
-            const uint32_t list = rd32(data + rd32(data + 8) + 4 + TRANSITIONSIZE * entry + 8);
+            const uint8_t* at = transitionentry(data, entry);
+            if (rd16(at) != event) continue;
+            const uint32_t list = rd32(at + 8);
             if (rd32(data + list)) {
                 append(slot, entry);
                 answered++;
@@ -935,13 +943,7 @@ uint32_t ANIMST_transitions(uint16_t table, uint16_t event, AnimCandidates* out,
 static void startscript(AnimState* state, AnimScript script, uint16_t length) {
     AnimTrack& track = state->primary;
     if (track.frame != ANIMST_NOFRAME) setprevious(state, &track, track.frame, track.frameslot);
-    track.framelength = length;
-    track.phase = 0;
-    track.timeleft = 0;
-    track.position = 0;
-    track.scriptslot = script.slot;
-    track.script = script.offset;
-    track.holdextra = 0;
+    starttrack(&track, script, length);
     track.frame = ANIMST_NOFRAME;
     state->switchword = 0;
 }
@@ -1022,7 +1024,7 @@ void ANIMST_reset(ObjRecord* object) {
     const uint8_t* data;
     uint32_t size;
     if (fileof(first, &data, &size) && ANIMFILE_transitioncount(data, size)) {
-        const uint8_t* entry = data + rd32(data + 8) + 4;
+        const uint8_t* entry = transitionentry(data, 0);
         const uint32_t list = rd32(entry + 8);
         if (rd32(data + list)) ANIMST_apply(object, first, rd16(entry), rd16(data + list + 4));
     }
@@ -1088,7 +1090,6 @@ bool ANIMST_isidle(const AnimState* state) { return !(state->flags & ANIMSTF_TUR
 
 void ANIMST_settable(ObjRecord* object, uint16_t index) {
     ANIMST_of(object)->table = index;
-    highesttable = std::max(highesttable, index);
 }
 
 void ANIMST_setparams(uint32_t n, const AnimParams* record) {

@@ -253,6 +253,13 @@ static void setdata(ArchiveSlot* slot, uint32_t entry, void* data, uint8_t flags
     slot->flags[entry] = flags;
 }
 
+// The first slot no archive uses, ARC_SLOTS when all are in use.
+static int freeslot() {
+    int index = 0;
+    while (index < ARC_SLOTS && slots[index].table) ++index;
+    return index;
+}
+
 static bool isloading(uint8_t flags) { return (flags & ARCF_LOADING) != 0; }
 
 static void waitentry(const ArchiveSlot* slot, uint32_t entry) {
@@ -564,8 +571,7 @@ uint16_t ARC_open(const char* name, uint32_t tablesize) {
         format_message("ARC_open - BAD NAME OR TABLE SIZE %u.\n", tablesize);
         return ARC_NONE;
     }
-    int index = 0;
-    while (index < ARC_SLOTS && slots[index].table) ++index;
+    int index = freeslot();
     if (index == ARC_SLOTS) {
         format_message("ARC_open - ALL %d ARCHIVES ARE OPEN; %s NOT OPENED.\n", ARC_SLOTS, name);
         return ARC_NONE;
@@ -623,8 +629,7 @@ uint16_t ARC_opennested(uint16_t archive, uint32_t entry) {
         format_message("ARC_opennested - AN ARCHIVE IS ALREADY OPEN ON ENTRY %u OF %s.\n", entry, parent->name);
         return ARC_NONE;
     }
-    int index = 0;
-    while (index < ARC_SLOTS && slots[index].table) ++index;
+    int index = freeslot();
     if (index == ARC_SLOTS) {
         format_message("ARC_opennested - ALL %d ARCHIVES ARE OPEN; ENTRY %u OF %s NOT OPENED.\n", ARC_SLOTS, entry,
                        parent->name);

@@ -192,12 +192,14 @@ static void pollonce() {
     if (pointerservices.update) pointerservices.update();
 }
 
-void updatecontrollers() {
+// Latches every controller not yet latched this frame through read (given the frames since its last
+// latch); one already latched this frame reads no buttons.
+static void latchnew(uint32_t (*read)(int32_t n, int32_t elapsed)) {
     pollonce();
     for (int32_t n = 0; n < controllercount; n++) {
         ControllerRec& rec = controllers[n];
         if (rec.latchframe < framecounter) {
-            rec.latched = edgeread(n);
+            rec.latched = read(n, framecounter - rec.latchframe);
             rec.latchframe = framecounter;
         } else {
             rec.latched = 0;
@@ -205,18 +207,11 @@ void updatecontrollers() {
     }
 }
 
-void readcontrollers() {
-    pollonce();
-    for (int32_t n = 0; n < controllercount; n++) {
-        ControllerRec& rec = controllers[n];
-        if (rec.latchframe < framecounter) {
-            rec.latched = repeatread(n, framecounter - rec.latchframe);
-            rec.latchframe = framecounter;
-        } else {
-            rec.latched = 0;
-        }
-    }
+void updatecontrollers() {
+    latchnew([](int32_t n, int32_t) { return edgeread(n); });
 }
+
+void readcontrollers() { latchnew(repeatread); }
 
 void latchcontrollers() {
     pollonce();
@@ -490,9 +485,8 @@ void keyname(uint32_t code, char* out, uint32_t length) {
     // Character keys are named by their character in upper case.
     if ((code >= 2 && code <= 11) || (code >= 16 && code <= 25) || (code >= 30 && code <= 38) ||
         (code >= 44 && code <= 50)) {
-        char name[2] = {static_cast<char>(keytochar(code)), 0};
         // keytochar follows the shift state; digits are named by their unshifted character.
-        if (code <= 11) name[0] = "1234567890"[code - 2];
+        char name[2] = {code <= 11 ? "1234567890"[code - 2] : static_cast<char>(keytochar(code)), 0};
         std::snprintf(out, length, "%s", name);
         return;
     }

@@ -17,11 +17,6 @@ struct FixStack {
 FixStack stack1;
 FixStack stack2;
 
-// The vendor library: tried once; never present on this platform.
-bool librarytried = false;
-void* libraryhandle = nullptr;
-MathInitDll libraryinit = nullptr;
-
 constexpr FixMatrix identity = {{FIX_ONE, 0, 0, 0, FIX_ONE, 0, 0, 0, FIX_ONE, 0, 0, 0}};
 
 FixMatrix floatidentity() {
@@ -146,8 +141,8 @@ void builtin_roty(float angle) { rotaterowsf(top1(), 2, 0, angle); }
 void builtin_rotz(float angle) { rotaterowsf(top1(), 0, 1, angle); }
 int32_t builtin_cpuid() { return 0; }
 
-MathBackend backend = {builtin_scale, builtin_trans, builtin_multrans, builtin_unused, builtin_mul,
-                       builtin_rotx,  builtin_roty,  builtin_rotz,     builtin_cpuid};
+const MathBackend backend = {builtin_scale, builtin_trans, builtin_multrans, builtin_unused, builtin_mul,
+                             builtin_rotx,  builtin_roty,  builtin_rotz,     builtin_cpuid};
 
 }  // namespace
 
@@ -157,14 +152,8 @@ const char* mathbackendlibrary() { return "QLNMATH.dll"; }
 int32_t initmathdll() {
     stack1.top = 0;
     stack1.m[0] = identity;
-    if (!librarytried) {
-        // The vector-math library is a Windows DLL with no counterpart here: the attempt finds
-        // nothing, and the built-in routines keep every slot.
-        librarytried = true;
-        libraryhandle = nullptr;
-        libraryinit = nullptr;
-    }
-    if (libraryhandle && libraryinit) return libraryinit(stack1.m, &stack1.top);
+    // The vector-math library is a Windows DLL with no counterpart here: the built-in routines keep
+    // every slot and there is no library entry to hand the stack to.
     return 0;
 }
 

@@ -31,16 +31,14 @@ struct MathBackend {
     void (*FMatRotZ)(float angle);
     int32_t (*AMDCPUID)();
 };
-// The vendor library's entry that is told where stack 1 and its top index live.
-using MathInitDll = int32_t (*)(FixMatrix* stack, int32_t* top);
 
 const MathBackend& mathbackend();
 // The library the back end would take its routines from.
 const char* mathbackendlibrary();
 
 // Stack 1 (camera and model transforms).
-// Restarts the stack (top 0, identity). The first call also tries the vendor library; there is no
-// such library on this platform, so the built-in routines stay and the result is always 0.
+// Restarts the stack (top 0, identity). The vendor library it would load has no counterpart on this
+// platform, so the built-in routines stay and the result is always 0.
 int32_t initmathdll();
 void pushidentity();
 void pushidentityfloat();

@@ -259,16 +259,24 @@ static const NamedEffect* namedfor(uint32_t key) {
     return nullptr;
 }
 
+// A new set of the named set with its effect of the type in *effect; null, leaving nothing behind,
+// when the set cannot be made or has no such effect.
+static FFSet* createwith(int32_t device, const char* name, uint32_t type, FFEffect** effect) {
+    FFSet* set = FF_create(device, name);
+    *effect = set ? findeffect(set, type) : nullptr;
+    if (set && !*effect) {
+        FF_release(set);
+        return nullptr;
+    }
+    return set;
+}
+
 void FF_playnamed(int32_t device, float angle, float magnitude, uint32_t key) {
     if (key != FFKEY_JUMP && key != FFKEY_SPIN1 && key != FFKEY_SPIN2 && key != FFKEY_BURST) return;
     const NamedEffect* named = namedfor(key);
-    FFSet* set = FF_create(device, named->name);
+    FFEffect* effect;
+    FFSet* set = createwith(device, named->name, named->type, &effect);
     if (!set) return;
-    FFEffect* effect = findeffect(set, named->type);
-    if (!effect) {
-        FF_release(set);
-        return;
-    }
     aim(effect, angle, magnitude);
     FF_seteffect(set, key);
     FF_start(set, FFSTART_ONESHOT);
@@ -276,11 +284,11 @@ void FF_playnamed(int32_t device, float angle, float magnitude, uint32_t key) {
 
 // A set of a constant force and a wave, both aimed, played once.
 static void playpair(int32_t device, const char* name, uint32_t wavetype, float angle, float magnitude) {
-    FFSet* set = FF_create(device, name);
+    FFEffect* knock;
+    FFSet* set = createwith(device, name, FFTYPE_CONSTANT, &knock);
     if (!set) return;
-    FFEffect* knock = findeffect(set, FFTYPE_CONSTANT);
     FFEffect* wave = findeffect(set, wavetype);
-    if (!knock || !wave) {
+    if (!wave) {
         FF_release(set);
         return;
     }
@@ -300,13 +308,9 @@ void FF_playrandom4(int32_t device, float angle, float magnitude) {
 }
 
 void FF_playstep(int32_t device, float angle, float magnitude) {
-    FFSet* set = FF_create(device, "Step");
+    FFEffect* effect;
+    FFSet* set = createwith(device, "Step", FFTYPE_CONSTANT, &effect);
     if (!set) return;
-    FFEffect* effect = findeffect(set, FFTYPE_CONSTANT);
-    if (!effect) {
-        FF_release(set);
-        return;
-    }
     aim(effect, angle, magnitude);
     FF_start(set, FFSTART_ONESHOT);
 }

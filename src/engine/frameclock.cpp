@@ -14,8 +14,7 @@ int32_t framecounter;
 uint8_t renderkind;
 HardwareServices hardwareservices;
 
-static int16_t displaywidth, displayheight, displaydepth;
-static uint32_t displayflags;
+static int16_t displaywidth, displayheight;
 static uint32_t clockbase;
 // Held and unstarted are kept apart from the base: a tick count of 0 or 1 is a time like any other.
 enum ClockState : uint8_t { CLOCK_UNSTARTED, CLOCK_RUNNING, CLOCK_HELD };
@@ -24,11 +23,9 @@ static uint32_t framering[FRAMERING];
 static uint32_t frameindex;  // 10 bits
 static void* metertexture;
 
-int setdisplaymode(int width, int height, int depth, uint32_t flags) {
-    displaydepth = static_cast<int16_t>(depth);
+int setdisplaymode(int width, int height, int depth, uint32_t) {
     displaywidth = static_cast<int16_t>(width);
     displayheight = static_cast<int16_t>(height);
-    displayflags = flags;
     int ok = hardwareservices.setrendermode ? hardwareservices.setrendermode(width, height, depth) : 1;
     if (hardwareservices.settextscale) hardwareservices.settextscale(width);
     return ok != 0 ? 1 : 0;
@@ -57,7 +54,6 @@ uint32_t frameclock(uint8_t mode) {
     if (clockstate != CLOCK_HELD) {
         if (clockstate == CLOCK_UNSTARTED) {
             clockbase = now;
-            framecounter = 0;
             clockstate = CLOCK_RUNNING;
         }
         framecounter = static_cast<int32_t>((now * 3u - clockbase * 3u) / 50u);

@@ -8,8 +8,8 @@
 #include "engine/memory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 InputDevice inputdevices[MAXINPUTDEVICES];
@@ -159,33 +159,33 @@ const FFEffectSet* IFFindSet(void* project, const char* name) {
 
 static void loadproject() {
     ffproject = nullptr;
-    int opened = 0;
+    bool opened = false;
     uint16_t archive = ARC_findopen("holding.dat");
-    char path[512];
-    // Opening an archive that is nowhere asks for the disc; without the project the effects just
-    // stay silent, so a missing file is not worth the prompt.
     if (archive == ARC_NONE) {
+        // Opening an archive that is nowhere asks for the disc; without the project the effects just
+        // stay silent, so a missing file is not worth the prompt.
+        char path[512];
         bool retry = DEV_setretryswitch(false);
         int found = ARC_locate("holding.dat", path, sizeof path);
         DEV_setretryswitch(retry);
         if (!found) return;
-    }
-    if (archive == ARC_NONE) {
         archive = ARC_open("holding.dat", HOLDINGTABLESIZE);
-        opened = archive != ARC_NONE;
+        if (archive == ARC_NONE) return;
+        opened = true;
     }
-    if (archive == ARC_NONE) return;
-    if (FFPROJECTENTRY < ARC_entrycount(archive)) {
-        uint32_t size = ARC_entrysize(archive, FFPROJECTENTRY);
-        if (size != 0) {
-            ffbuffer = MEM_alloc(0, (size + 3) & ~3u);
-            if (ffbuffer) {
-                ARC_loadinto(archive, FFPROJECTENTRY, ffbuffer);
-                ffproject = IFLoadProjectPointer(ffbuffer, size);
-            }
-        }
+    uint32_t size = FFPROJECTENTRY < ARC_entrycount(archive) ? ARC_entrysize(archive, FFPROJECTENTRY) : 0;
+    if (size != 0) {
+        ffbuffer = MEM_alloc(0, size);
+        if (ffbuffer) ARC_loadinto(archive, FFPROJECTENTRY, ffbuffer);
+        // A failed load leaves the buffer as it was allocated: nothing in it to read.
+        if (ffbuffer && (ARC_entryflags(archive, FFPROJECTENTRY) & ARCF_LOADED))
+            ffproject = IFLoadProjectPointer(ffbuffer, size);
     }
-    if (opened) ARC_close(archive);
+    // An archive that stays open must forget the buffer: it is ours and goes at INPUT_shutdown.
+    if (opened)
+        ARC_close(archive);
+    else if (size != 0)
+        ARC_releaseentry(archive, FFPROJECTENTRY);
 }
 
 int INPUT_init() {

@@ -127,22 +127,13 @@ inline void interleave(__m128 x, __m128 y, __m128 z, __m128& a, __m128& b, __m12
                        _MM_SHUFFLE(2, 0, 2, 0));
 }
 
-void kernel_tokernel12(void* data, uint32_t count) {
-    float* f = static_cast<float*>(data);
-    for (uint32_t g = 0; g + 4 <= count; g += 4, f += 12) {
-        __m128 x, y, z;
-        deinterleave(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _mm_loadu_ps(f + 8), x, y, z);
-        _mm_storeu_ps(f, x);
-        _mm_storeu_ps(f + 4, y);
-        _mm_storeu_ps(f + 8, z);
-    }
-}
-
-void kernel_fromkernel12(void* data, uint32_t count) {
+// Into (deinterleave) or out of (interleave) the kernel layout, in place, whole groups only.
+template <void (*regroup)(__m128, __m128, __m128, __m128&, __m128&, __m128&)>
+void kernel_regroup12(void* data, uint32_t count) {
     float* f = static_cast<float*>(data);
     for (uint32_t g = 0; g + 4 <= count; g += 4, f += 12) {
         __m128 a, b, c;
-        interleave(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _mm_loadu_ps(f + 8), a, b, c);
+        regroup(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _mm_loadu_ps(f + 8), a, b, c);
         _mm_storeu_ps(f, a);
         _mm_storeu_ps(f + 4, b);
         _mm_storeu_ps(f + 8, c);
@@ -224,8 +215,8 @@ const MathOps portableops = {
 };
 
 const MathOps kernelops = {
-    32, 32, 4, kernel_available, kernel_start, kernel_stop, kernel_fromkernel12, kernel_transpose16,
-    kernel_tokernel12, kernel_transpose16, kernel_load, kernel_mult, widen, narrow, kernel_transform12,
+    32, 32, 4, kernel_available, kernel_start, kernel_stop, kernel_regroup12<interleave>, kernel_transpose16,
+    kernel_regroup12<deinterleave>, kernel_transpose16, kernel_load, kernel_mult, widen, narrow, kernel_transform12,
     kernel_transform16, noop, noop, IDENTITY4,
 };
 

@@ -93,6 +93,21 @@ void mapfloat(const int32_t* points, int32_t count, Sink sink) {
     loadmatrix(saved);
 }
 
+// Maps points of 16.16 values to camera space: batches of at least floatfrom points in float, smaller
+// ones one by one in fixed point.
+template <typename Sink>
+void mappoints(const int32_t* points, int32_t count, int32_t floatfrom, Sink sink) {
+    if (count >= floatfrom) {
+        mapfloat(points, count, sink);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t cam[3];
+        transformpoint(&points[3 * i], cam);
+        sink(i, cam);
+    }
+}
+
 void screenpoint(const int32_t cam[3], ScreenVertex* out) {
     const ViewValues& view = MATH_view();
     out->depth = cam[2];
@@ -121,15 +136,7 @@ void PROJ_setnear(int32_t n, float nearf) {
 const ProjNear& PROJ_getnear() { return nearplane; }
 
 void PROJ_points32(const int32_t* points, ProjPoint* out, int32_t count) {
-    if (count >= 4) {
-        mapfloat(points, count, [out](int32_t i, const int32_t cam[3]) { project(cam, &out[i]); });
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t cam[3];
-        transformpoint(&points[3 * i], cam);
-        project(cam, &out[i]);
-    }
+    mappoints(points, count, 4, [out](int32_t i, const int32_t cam[3]) { project(cam, &out[i]); });
 }
 
 void PROJ_points16(const int16_t* points, ProjPoint* out, int32_t count) {
@@ -142,15 +149,7 @@ void PROJ_points16(const int16_t* points, ProjPoint* out, int32_t count) {
 }
 
 void PROJ_points(const int32_t* points, ScreenVertex* out, int32_t count) {
-    if (count >= 2) {
-        mapfloat(points, count, [out](int32_t i, const int32_t cam[3]) { screenpoint(cam, &out[i]); });
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t cam[3];
-        transformpoint(&points[3 * i], cam);
-        screenpoint(cam, &out[i]);
-    }
+    mappoints(points, count, 2, [out](int32_t i, const int32_t cam[3]) { screenpoint(cam, &out[i]); });
 }
 
 void PROJ_pointsf(const float* points, ProjPointF* out, int32_t count) {

@@ -269,7 +269,7 @@ static ParseResult STREAM_parsechunks(StreamCtl* ctl, StreamRequest* request) {
     while (ctl->writepos - ctl->parsepos >= sizeof(ChunkHeader)) {
         ChunkHeader* chunk = chunkat(ctl, ctl->parsepos);
         uint32_t tag = chunk->tag, size = chunk->size;
-        if (size > CHUNK_MAXSIZE || size > ctl->maxchunk) {
+        if (size > ctl->maxchunk) {  // maxchunk is at most CHUNK_MAXSIZE
             format_message("STREAM - invalid chunk file (chunk too large)\n");
             return PARSE_INVALID;
         }

@@ -18,11 +18,8 @@ struct TextReg {
     uint8_t key;
     uint16_t archive;      // ARC_NONE for a table registered from memory
     uint32_t entry;
-    uint8_t byteorder;
     uint8_t width;
-    uint32_t header[3];
     bool compressed;
-    bool bigendian;
     uint32_t count;        // strings
     uint32_t dictcount;    // dictionary entries
     const uint8_t* offsets;
@@ -53,16 +50,14 @@ bool parseheader(TextReg* reg, const uint8_t* data, uint32_t size) {
     reg->end = data + size;
     reg->count = 0;
     if (size < HEADERSIZE) return false;
-    reg->byteorder = data[0];
+    const bool bigendian = data[0] == 1;
     reg->width = data[1];
-    reg->bigendian = data[0] == 1;
-    for (int i = 0; i < 3; i++) reg->header[i] = word32(data + 2 + 4 * i, reg->bigendian);
     reg->compressed = reg->width != 0;
     if (reg->compressed && (reg->width < 2 || reg->width > 16)) return false;
 
-    // The sections in order; each must end within the entry.
-    const uint64_t tablesize = reg->header[1];
-    const uint64_t n = reg->compressed ? reg->header[2] : 0;
+    // The sections in order; each must end within the entry. Header word 0 is not read.
+    const uint64_t tablesize = word32(data + 6, bigendian);
+    const uint64_t n = reg->compressed ? word32(data + 10, bigendian) : 0;
     const uint64_t prefixes = HEADERSIZE + tablesize;
     const uint64_t lastbytes = prefixes + 2 * n;
     const uint64_t strings = lastbytes + n;
@@ -150,7 +145,6 @@ int32_t decodestring(TextRef ref) {
 
     BITS_seek(reg->bits, start);
     BITS_reset(reg->bits);
-    std::memset(codebuffer, 0, TEXT_BUFFERSIZE);
     uint32_t codecount = static_cast<uint32_t>(uint64_t(size) * 8 / reg->width);
     if (codecount > TEXT_MAXCODES) codecount = TEXT_MAXCODES;
     for (uint32_t i = 0; i < codecount; i++) codebuffer[i] = BITS_read(reg->bits, reg->width);

@@ -27,6 +27,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "render/palettes.h"
+#include "render/pictures.h"
 #include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/textfont.h"
@@ -158,6 +159,8 @@ void showstartpicture(int firstpicture, int, int) {
 void programmain() {
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs
+    static_assert(TEAMART_COPYFLAG == IMAGEF_COPY);
+    teamartservices = TeamArtServices{makepictureobject, getcurrentfont, setcurrentfont};
     // No music stream or network session yet: those entries stay empty.
     hardwareservices = HardwareServices{startrender, setrendermode,      checkrendermode,  stoprender,
                                         fliprender,  settextscale,       nullptr,          createmetertexture,

@@ -352,6 +352,22 @@ static uint16_t bestplayer(int team, int position, int side, int row, bool stric
     return uint16_t(best);
 }
 
+// From rank i on: the position's chart entries (when `chart`), then the roster's players of the
+// position and its alternatives, going on at the rank the chart ran out; the first that `take`
+// accepts, 0xFFFF when none.
+static uint16_t firstfrom(const TeamRecord& record, int position, int i, bool chart, const auto& take)
+{
+    if (chart)
+        for (uint8_t c = DEPTH_player(record, position, i); c != DEPTH_EMPTY; c = DEPTH_player(record, position, ++i))
+            if (take(c))
+                return c;
+    for (uint8_t c = DEPTH_nthplayer(position, i, record.ids, record.players); c != DEPTH_EMPTY;
+         c = DEPTH_nthplayer(position, ++i, record.ids, record.players))
+        if (take(c))
+            return c;
+    return DEPTH_NONE;
+}
+
 uint16_t DEPTH_pick(int team, int side, int row, int place)
 {
     const TeamRecord* record = TEAM_data(team);
@@ -364,14 +380,10 @@ uint16_t DEPTH_pick(int team, int side, int row, int place)
         return DEPTH_NONE;
     for (int pass = fatiguesetting(); pass >= 0; pass--) {
         bool strict = pass != 0;
-        int i = rank;
-        for (uint8_t c = DEPTH_player(*record, position, i); c != DEPTH_EMPTY; c = DEPTH_player(*record, position, ++i))
-            if (DEPTH_eligible(team, c, side, row, strict))
-                return c;
-        for (uint8_t c = DEPTH_nthplayer(position, i, record->ids, record->players); c != DEPTH_EMPTY;
-             c = DEPTH_nthplayer(position, ++i, record->ids, record->players))
-            if (DEPTH_eligible(team, c, side, row, strict))
-                return c;
+        uint16_t pick = firstfrom(*record, position, rank, true,
+                                  [&](uint8_t c) { return DEPTH_eligible(team, c, side, row, strict); });
+        if (pick != DEPTH_NONE)
+            return pick;
         uint16_t best = bestplayer(team, position, side, row, strict, PLAYERID_NONE);
         if (best != DEPTH_NONE)
             return best;
@@ -430,14 +442,9 @@ uint16_t DEPTH_nextfor(int team, int position, uint16_t id, bool fromtop)
             }
         }
     }
-    if (found)
-        for (uint8_t c = DEPTH_player(*record, position, i); c != DEPTH_EMPTY; c = DEPTH_player(*record, position, ++i))
-            if (candidate(c))
-                return c;
-    for (uint8_t c = DEPTH_nthplayer(position, i, record->ids, record->players); c != DEPTH_EMPTY;
-         c = DEPTH_nthplayer(position, ++i, record->ids, record->players))
-        if (candidate(c))
-            return c;
+    uint16_t next = firstfrom(*record, position, i, found, candidate);
+    if (next != DEPTH_NONE)
+        return next;
     return bestplayer(team, position, side, row, false, id);
 }
 

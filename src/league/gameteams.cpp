@@ -63,17 +63,11 @@ static bool customparts(uint16_t teamid, CustomTeamParts& parts)
     return GameTeamHooks.customteam && GameTeamHooks.customteam(teamid, parts);
 }
 
-static bool franchiseactive() { return LeagueHooks.franchiseactive && LeagueHooks.franchiseactive(); }
-
 // The team's position in the league list, NOSLOT when it holds none.
 static uint16_t leagueslot(uint16_t teamid)
 {
-    const uint16_t* league = ROST_leagueteams();
-    int count = league ? std::min<int>(ROST_leaguecount(), LEAGUE_SLOTS) : 0;
-    for (int s = 0; s < count; s++)
-        if (league[s] == teamid)
-            return uint16_t(s);
-    return NOSLOT;
+    int slot = ROST_leagueslot(teamid);
+    return slot < 0 ? NOSLOT : uint16_t(slot);
 }
 
 static void emptyrecord(PlayerEntry& record)
@@ -157,7 +151,7 @@ void TEAM_loadplayers(uint16_t teamid, const uint16_t* ids, PlayerEntry* records
     PIDX_open();
     for (int i = 0; i < ROSTER_SLOTS; i++)
         PLAYER_unpack(ids[i], records[i]);
-    if (franchiseactive() && GameTeamHooks.setcontractinfo) {
+    if (LEAGUE_franchiseactive() && GameTeamHooks.setcontractinfo) {
         for (int i = 0; i < ROSTER_SLOTS && ids[i] != PLAYERID_NONE; i++)
             GameTeamHooks.setcontractinfo(PIDX_team(ids[i]), PIDX_slot(ids[i]), ids[i], records[i]);
     }

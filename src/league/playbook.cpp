@@ -167,36 +167,36 @@ bool checkbook(Check& check) {
 
     uint32_t slots = get32(base + 8);
     int64_t count = table(check, "SLOT TABLE", slots, false, PLAYSLOT_SIZE);
+    if (count < 0) return false;
     for (int64_t i = 0; i < count; ++i) {
         uint32_t spots = get32(base + slots + 4 + i * PLAYSLOT_SIZE + SLOT_SPOTS);
         if (spots && !inside(check.size, spots, PLAYSPOTS_SIZE))
             return refuse(check, "SLOT DIAGRAM", static_cast<uint32_t>(i), spots);
     }
-    if (count < 0) return false;
 
     uint32_t plays = get32(base + 12);
     count = table(check, "PLAY TABLE", plays, true, 8);
+    if (count < 0) return false;
     for (int64_t i = 0; i < count; ++i) {
         uint32_t header = get32(base + plays + 4 + 8 * i), data = get32(base + plays + 8 + 8 * i);
         if (header && !checkheader(check, static_cast<uint32_t>(i), header)) return false;
         if (data && !checkdata(check, static_cast<uint32_t>(i), data)) return false;
     }
-    if (count < 0) return false;
 
     uint32_t formations = get32(base + 16);
     count = table(check, "FORMATION LIST", formations, false, 4);
+    if (count < 0) return false;
     for (int64_t i = 0; i < count; ++i)
         if (table(check, "FORMATION", get32(base + formations + 4 + 4 * i), false, 4) < 0) return false;
-    if (count < 0) return false;
 
     uint32_t names = get32(base + 20);
     count = table(check, "NAME TABLE", names, true, 4);
+    if (count < 0) return false;
     for (int64_t i = 0; i < count; ++i) {
         uint32_t name = get32(base + names + 4 + 4 * i);
         if (name && (name >= check.size || !std::memchr(base + name, 0, check.size - name)))
             return refuse(check, "NAME", static_cast<uint32_t>(i), name);
     }
-    if (count < 0) return false;
 
     return table(check, "DEFAULT CALLS", get32(base + 24), true, 4) >= 0;
 }
@@ -811,6 +811,15 @@ void drawroute(const DiagramPicture* picture, uint8_t* pixels, ReceiverMark& mar
     drawglyph(picture, pixels, mark.glyph, mark.x, mark.y, 3, false);
 }
 
+// A player's spot in picture pixels. Pass 0 (the shadow, colour 0) sits one pixel lower than pass 1
+// and two pixels off it sideways; receiver marks anchor at pass 1's column and pass 0's row.
+int32_t spotx(const uint8_t* spot, bool mirrored, int pass) {
+    return mirrored ? (96 - spot[0]) * 0xFAE1 / 65536 + (pass ? 34 : 32) : spot[0] * 0xFAE1 / 65536 + (pass ? 2 : 4);
+}
+int32_t spoty(const uint8_t* spot, int pass) {
+    return static_cast<int32_t>((int64_t{spot[1] & 0x3F} * state.yscale) / 65536) + state.yoffset + (pass ? 0 : 1);
+}
+
 void drawdiagram(const DiagramPicture* picture, uint8_t* pixels, const uint8_t* spots, const uint8_t* data, int n,
                  bool mirrored) {
     uint8_t* marks = state.marks[mirrored];
@@ -844,9 +853,8 @@ void drawdiagram(const DiagramPicture* picture, uint8_t* pixels, const uint8_t* 
                     marks[2 * player] = 2;
                     if (!state.routes) continue;
                     const uint8_t* spot = spots + 2 * player;
-                    int32_t x = mirrored ? (96 - spot[0]) * 0xFAE1 / 65536 + 34 : spot[0] * 0xFAE1 / 65536 + 2;
-                    int32_t y = static_cast<int32_t>((int64_t{spot[1] & 0x3F} * state.yscale) / 65536) + state.yoffset + 1;
-                    receivers[receivercount++] = {x, y, PLAYDIAG_routesymbol(state.symbolmap[SLOTS[mirrored][taken]])};
+                    receivers[receivercount++] = {spotx(spot, mirrored, 1), spoty(spot, 0),
+                                                  PLAYDIAG_routesymbol(state.symbolmap[SLOTS[mirrored][taken]])};
                 }
             }
         }
@@ -856,10 +864,7 @@ void drawdiagram(const DiagramPicture* picture, uint8_t* pixels, const uint8_t* 
     for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < 11; ++k) {
             const uint8_t* spot = spots + 2 * k;
-            int32_t x = mirrored ? (96 - spot[0]) * 0xFAE1 / 65536 + (pass ? 34 : 32)
-                                 : spot[0] * 0xFAE1 / 65536 + (pass ? 2 : 4);
-            int32_t y = static_cast<int32_t>((int64_t{spot[1] & 0x3F} * state.yscale) / 65536) + state.yoffset +
-                        (pass ? 0 : 1);
+            int32_t x = spotx(spot, mirrored, pass), y = spoty(spot, pass);
             uint8_t colour = 0;
             if (pass) {
                 if (marks[2 * k] == 1 || marks[2 * k] == 2) colour = 3;

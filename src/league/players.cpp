@@ -265,11 +265,11 @@ static_assert(TRO_UNIFORM + 2 == TEAM_RECORDSIZE);
 // ---------------------------------------------------------------------------------------------
 // Player records by id
 
-static bool franchiseactive() { return LeagueHooks.franchiseactive && LeagueHooks.franchiseactive(); }
+bool LEAGUE_franchiseactive() { return LeagueHooks.franchiseactive && LeagueHooks.franchiseactive(); }
 
 static bool isprospect(uint16_t id)
 {
-    return id >= PLAYERID_PROSPECTFIRST && id <= PLAYERID_PROSPECTLAST && franchiseactive();
+    return id >= PLAYERID_PROSPECTFIRST && id <= PLAYERID_PROSPECTLAST && LEAGUE_franchiseactive();
 }
 
 static bool iscreated(uint16_t id) { return id >= PLAYERID_CREATEDFIRST && id <= PLAYERID_CREATEDLAST; }
@@ -369,7 +369,7 @@ void TEAM_loadheader(uint16_t teamid, TeamRecord& record)
         std::memset(&record.header, 0, sizeof(record.header));
         record.header.teamid = uint8_t(teamid);
     }
-    if (franchiseactive() && LeagueHooks.getteamfields)
+    if (LEAGUE_franchiseactive() && LeagueHooks.getteamfields)
         LeagueHooks.getteamfields(teamid, record);
 }
 

@@ -245,6 +245,8 @@ struct LeagueServices {
     uint8_t (*skilllevel)();
 };
 extern LeagueServices LeagueHooks;
+// Whether a franchise is active (false without the routine).
+bool LEAGUE_franchiseactive();
 
 static constexpr uint32_t PLAYFLAG_USEROFFENCE = 0x2;
 static constexpr uint32_t PLAYFLAG_USERDEFENCE = 0x4;

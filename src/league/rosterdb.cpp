@@ -92,7 +92,7 @@ static bool unpackentries(std::vector<uint8_t>& bytes) {
     for (uint32_t i = 0; i < ROSTF_ENTRIES; ++i) {
         ArchiveEntry entry = ARC_tableentry(bytes.data(), i);
         packed = packed || ARC_ispacked(entry);
-        if (!ARC_checkentry(entry, bytes.size())) return !packed && true;
+        if (!ARC_checkentry(entry, bytes.size())) return !packed;
         total += entry.size;
     }
     if (!packed) return true;
@@ -400,7 +400,7 @@ void ROST_setcurrentname(const char* name) {
 // ---------------------------------------------------------------------------------------------
 // League save chunks
 
-static int leagueslotof(uint16_t teamid) {
+int ROST_leagueslot(uint16_t teamid) {
     for (int s = 0; s < leaguecount && s < LEAGUE_SLOTS; ++s)
         if (leagueteams[s] == teamid) return s;
     return -1;
@@ -471,12 +471,12 @@ void ROST_copyentry(RosterBlockTeam& entry, const uint16_t* ids) {
 }
 
 void ROST_copyteam(RosterBlock* block, const TeamRecord& team) {
-    int slot = leagueslotof(team.header.teamid);
+    int slot = ROST_leagueslot(team.header.teamid);
     if (block && slot >= 0) ROST_copyentry(block->teams[slot], team.ids);
 }
 
 uint16_t ROST_teamplayerid(uint16_t teamid, int n) {
-    int slot = leagueslotof(teamid);
+    int slot = ROST_leagueslot(teamid);
     if (!attached || slot < 0 || n < 0 || n >= ROSTER_SLOTS) return PLAYERID_NONE;
     return attached->teams[slot].ids[n];
 }
@@ -646,15 +646,13 @@ bool PFILTER_teamok(int slot, uint32_t flags) {
     return false;
 }
 
-static bool franchiseactive() { return LeagueHooks.franchiseactive && LeagueHooks.franchiseactive(); }
-
 bool PLIST_playerok(const PlayerFilter* filter, uint16_t id, int teamslot, PlayerEntry& record) {
     if (!filter) return false;
     uint32_t flags = filter->flags;
     bool league = (flags & PFILTER_LEAGUE) != 0;
     if (league) {
         record = *ROST_player(id);
-        if (franchiseactive() && RosterHooks.franchiserecord) RosterHooks.franchiserecord(id, record);
+        if (LEAGUE_franchiseactive() && RosterHooks.franchiserecord) RosterHooks.franchiserecord(id, record);
     } else {
         if (!filter->team || teamslot < 0 || teamslot >= ROSTER_SLOTS) return false;
         record = filter->team->players[teamslot];
@@ -673,7 +671,7 @@ bool PLIST_playerok(const PlayerFilter* filter, uint16_t id, int teamslot, Playe
         if (PIDX_isopen()) {
             uint8_t teamid = PIDX_team(id);
             onteam = teamid != PIDX_NONE;
-            slot = onteam ? leagueslotof(teamid) : -1;
+            slot = onteam ? ROST_leagueslot(teamid) : -1;
         } else {
             onteam = id <= PLAYERID_LEAGUELAST;
             slot = id / ROSTER_SLOTS;
@@ -807,7 +805,7 @@ static void writeback(const TeamRecord& team) {
 void TEAM_tradeplayers(int slota, int slotb, TeamRecord& a, TeamRecord& b) {
     if (slota < 0 || slota >= ROSTER_SLOTS || slotb < 0 || slotb >= ROSTER_SLOTS) return;
     if (RosterHooks.swapstats)
-        RosterHooks.swapstats(leagueslotof(a.header.teamid), slota, leagueslotof(b.header.teamid), slotb);
+        RosterHooks.swapstats(ROST_leagueslot(a.header.teamid), slota, ROST_leagueslot(b.header.teamid), slotb);
     std::swap(a.ids[slota], b.ids[slotb]);
     std::swap(a.players[slota], b.players[slotb]);
     writeback(a);
@@ -840,10 +838,10 @@ int ROST_addplayer(TeamRecord& team, uint16_t id, bool keepstats) {
     if (keepstats) {
         if (LeagueHooks.moveplayer) LeagueHooks.moveplayer(id, team.header.teamid, uint16_t(slot));
     } else if (RosterHooks.clearstats) {
-        RosterHooks.clearstats(leagueslotof(team.header.teamid), slot);
+        RosterHooks.clearstats(ROST_leagueslot(team.header.teamid), slot);
     }
     team.players[slot] = *ROST_player(id);
-    if (franchiseactive() && RosterHooks.franchiserecord) RosterHooks.franchiserecord(id, team.players[slot]);
+    if (LEAGUE_franchiseactive() && RosterHooks.franchiserecord) RosterHooks.franchiserecord(id, team.players[slot]);
     writeback(team);
     return 1;
 }

@@ -115,6 +115,8 @@ const uint8_t* ROST_fileentry(uint32_t entry, uint32_t* size);
 PlayerEntry* ROST_leaguearray();
 const uint16_t* ROST_leagueteams();
 uint16_t ROST_leaguecount();
+// The league-list slot (below the count in use) that holds the team, -1 when none does.
+int ROST_leagueslot(uint16_t teamid);
 // Sets how many league-list slots are in use (at most LEAGUE_SLOTS).
 void ROST_setleaguecount(uint16_t count);
 uint16_t ROST_firstextraid();

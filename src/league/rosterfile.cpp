@@ -571,17 +571,12 @@ uint32_t ROST_filesize(int index) {
 // ---------------------------------------------------------------------------------------------
 // Editor operations
 
-static bool franchiseactive() { return LeagueHooks.franchiseactive && LeagueHooks.franchiseactive(); }
-
 PlayerEntry* getrosterplayer(uint16_t id) {
     if (id == PLAYERID_DELETED) {
-        std::memset(&deletedrecord, 0, sizeof deletedrecord);
-        std::snprintf(deletedrecord.name, sizeof deletedrecord.name, "DELETED");
-        deletedrecord.ratings[RATING_WEIGHT] = 200 - 145;
-        deletedrecord.ratings[RATING_HEIGHT] = 72;
+        deletedrecord = *ROST_player(PLAYERID_DELETED);
         return &deletedrecord;
     }
-    if (franchiseactive() && id >= PLAYERID_PROSPECTFIRST && id <= PLAYERID_PROSPECTLAST) return nullptr;
+    if (LEAGUE_franchiseactive() && id >= PLAYERID_PROSPECTFIRST && id <= PLAYERID_PROSPECTLAST) return nullptr;
     if (!store.players || id >= ROSTF_MAXPLAYERS) return nullptr;
     return &store.players[id];
 }
@@ -713,21 +708,13 @@ void deleterosterplayer(uint16_t id) {
     setcounts(first - 1, extras);
 }
 
-// The league slot a team id fills, -1 when it is not in the league.
-static int leagueslotof(uint16_t teamid) {
-    const uint16_t* league = ROST_leagueteams();
-    for (int s = 0; s < ROST_leaguecount(); ++s)
-        if (league[s] == teamid) return s;
-    return -1;
-}
-
 void releaserosterplayer(TeamRecord& team, int slot, int freeagententry) {
     if (!store.players || slot < 0 || slot >= ROSTER_SLOTS || team.ids[slot] == PLAYERID_NONE) return;
     uint16_t teamid = team.header.teamid;
     uint16_t id = team.ids[slot];
     if (freeagententry != 255 && LeagueHooks.moveplayer) LeagueHooks.moveplayer(id, 255, uint16_t(freeagententry));
     deleterosterplayer(id);
-    int leagueslot = leagueslotof(teamid);
+    int leagueslot = ROST_leagueslot(teamid);
     if (leagueslot >= 0) {
         // The league's chart is the one in the attached "ROST" entry; it becomes the stored chart.
         // The team record's own chart follows, as its ids are compacted below.

@@ -216,14 +216,13 @@ int STAD_surface()
 
 bool STAD_isfantasy()
 {
-    int id = STAD_id >= STADIUM_BASECOUNT ? STAD_id % STADIUM_BASECOUNT : STAD_id;
+    int id = STAD_id % STADIUM_BASECOUNT;
     return id >= 41 && id <= 51;
 }
 
 const char* STAD_fantasyname()
 {
-    int id = STAD_id >= STADIUM_BASECOUNT ? STAD_id % STADIUM_BASECOUNT : STAD_id;
-    return id >= 41 && id <= 51 ? FantasyNames[id - 41] : "KZ STADIUM";
+    return STAD_isfantasy() ? FantasyNames[STAD_id % STADIUM_BASECOUNT - 41] : "KZ STADIUM";
 }
 
 int STAD_byte(int stadium)

@@ -6,12 +6,11 @@
 #include "league/gameteams.h"
 #include "league/players.h"
 #include "league/rosterfile.h"
-#include "render/pictures.h"
-#include "render/textfont.h"
 
 #include <array>
 
 ModeFunction TEAM_frontendmode;
+TeamArtServices teamartservices;
 
 namespace {
 
@@ -68,15 +67,9 @@ static uint16_t TEAM_artteam(uint16_t teamid)
 // An unlinked picture object of the current font archive, marked changed.
 static ObjRecord* TEAM_makepicture(uint32_t picture, uint32_t flags, ObjRecord* source)
 {
-    ImageDecl decl{};
-    decl.source = picture;
-    decl.layer = PICTURELAYER;
-    decl.flags = flags;
-    decl.sourceobject = source;
-    ObjRecord* object = OBJ_createunlinked(OBJTYPE_IMAGE, &decl);
-    if (object)
-        setobjectdirty(object);
-    return object;
+    if (!teamartservices.makepicture)
+        return nullptr;
+    return teamartservices.makepicture(picture, PICTURELAYER, flags, source);
 }
 
 int TEAM_imageid(uint16_t teamid)
@@ -92,12 +85,14 @@ ObjRecord* TEAM_logoart(uint16_t teamid)
     uint16_t archive = ARC_openshared("igt.dat", IGT_TABLESIZE, &opened);
     if (archive == ARC_NONE)
         return nullptr;
-    uint16_t font = getcurrentfont();
-    setcurrentfont(archive);
+    uint16_t font = teamartservices.currentfont ? teamartservices.currentfont() : ARC_NONE;
+    if (teamartservices.setfont)
+        teamartservices.setfont(archive);
     ObjRecord* object = TEAM_makepicture(LogoTable[team], 0, nullptr);
     if (opened)
         ARC_close(archive);
-    setcurrentfont(font);
+    if (teamartservices.setfont)
+        teamartservices.setfont(font);
     return object;
 }
 
@@ -111,7 +106,7 @@ void TEAM_makeart()
         objects[TEAMART_PICTURE] = TEAM_makepicture(TEAMPICTURES + u, 0, nullptr);
         // The copy shares the first object's data: none without it.
         if (objects[TEAMART_PICTURE])
-            objects[TEAMART_COPY] = TEAM_makepicture(TEAMPICTURES + u, IMAGEF_COPY, objects[TEAMART_PICTURE]);
+            objects[TEAMART_COPY] = TEAM_makepicture(TEAMPICTURES + u, TEAMART_COPYFLAG, objects[TEAMART_PICTURE]);
         objects[TEAMART_LOGO] = TEAM_logoart(teamid);
         objects[TEAMART_IMAGE] = TEAM_makepicture(uint32_t(TEAM_imageid(teamid)), 0, nullptr);
         for (int place = 0; place < TEAMART_COUNT; ++place)

@@ -22,6 +22,18 @@ enum TeamArtPlace { TEAMART_PICTURE, TEAMART_COPY, TEAMART_LOGO, TEAMART_IMAGE, 
 // the main loop's current mode. Null: the front end never runs.
 extern ModeFunction TEAM_frontendmode;
 
+// Render services the art is made with, filled by the program at start-up (render sits above the
+// league). Without them no object is made.
+struct TeamArtServices {
+    // An unlinked picture object of the current font archive's entry, or a copy of `source`.
+    ObjRecord* (*makepicture)(uint32_t picture, uint16_t layer, uint32_t flags, ObjRecord* source);
+    uint16_t (*currentfont)();
+    void (*setfont)(uint16_t archive);
+};
+extern TeamArtServices teamartservices;
+// The flag that makes a picture object a copy of another (its textures shared).
+static constexpr uint32_t TEAMART_COPYFLAG = 0x20;
+
 // Makes the four art objects of both game teams; those of an earlier call must have been released.
 void TEAM_makeart();
 // The number of the team's image picture: its image byte plus 227 while the front end runs, plus

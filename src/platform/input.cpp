@@ -249,6 +249,16 @@ bool PLAT_inopenscripttext(const char* text) {
     return true;
 }
 
+// Opens SDL device index i for the source, as a game controller when its subtype says it is one.
+static void opensdlindex(Source& source, int i) {
+    if (source.info.subtype == PLAT_JOYSUB_GAMEPAD) {
+        source.controller = SDL_GameControllerOpen(i);
+        source.joystick = source.controller ? SDL_GameControllerGetJoystick(source.controller) : nullptr;
+    } else {
+        source.joystick = SDL_JoystickOpen(i);
+    }
+}
+
 static void opensdl() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     sources.push_back(Source{});
@@ -260,14 +270,8 @@ static void opensdl() {
         source.info.id = static_cast<uint32_t>(sources.size());
         source.info.type = PLAT_DEVTYPE_JOYSTICK;
         source.guid = SDL_JoystickGetDeviceGUID(i);
-        if (SDL_IsGameController(i)) {
-            source.info.subtype = PLAT_JOYSUB_GAMEPAD;
-            source.controller = SDL_GameControllerOpen(i);
-            source.joystick = source.controller ? SDL_GameControllerGetJoystick(source.controller) : nullptr;
-        } else {
-            source.info.subtype = PLAT_JOYSUB_TRADITIONAL;
-            source.joystick = SDL_JoystickOpen(i);
-        }
+        source.info.subtype = SDL_IsGameController(i) ? PLAT_JOYSUB_GAMEPAD : PLAT_JOYSUB_TRADITIONAL;
+        opensdlindex(source, i);
         if (!source.joystick) continue;
         const char* name = SDL_JoystickName(source.joystick);
         std::snprintf(source.info.name, sizeof source.info.name, "%s", name ? name : "Joystick");
@@ -402,12 +406,7 @@ static bool reopensdl(Source& source) {
         for (const Source& other : sources)
             if (other.joystick && SDL_JoystickInstanceID(other.joystick) == instance) taken = true;
         if (taken) continue;
-        if (source.info.subtype == PLAT_JOYSUB_GAMEPAD) {
-            source.controller = SDL_GameControllerOpen(i);
-            source.joystick = source.controller ? SDL_GameControllerGetJoystick(source.controller) : nullptr;
-        } else {
-            source.joystick = SDL_JoystickOpen(i);
-        }
+        opensdlindex(source, i);
         return source.joystick != nullptr;
     }
     return false;
@@ -451,7 +450,7 @@ static int32_t scaleaxis(const PlatInputDevice& device, int slot, int32_t raw) {
     return static_cast<int32_t>(value < 0 ? value - 0.5 : value + 0.5);
 }
 
-static void readsdl(Source& source, PlatInputDevice* device) {
+static void readsdl(Source& source) {
     switch (source.info.type) {
     case PLAT_DEVTYPE_KEYBOARD: {
         for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++) source.keys[code] = heldkeys[code].load(std::memory_order_relaxed);
@@ -488,7 +487,6 @@ static void readsdl(Source& source, PlatInputDevice* device) {
         break;
     default: break;
     }
-    (void)device;
 }
 
 int32_t PLAT_instate(PlatInputDevice* device, void* state, uint32_t size) {
@@ -502,7 +500,7 @@ int32_t PLAT_instate(PlatInputDevice* device, void* state, uint32_t size) {
         return PLAT_IN_INPUTLOST;
     }
     if (!device->acquired) return PLAT_IN_NOTACQUIRED;
-    if (!scripted) readsdl(source, device);
+    if (!scripted) readsdl(source);
     switch (device->format) {
     case PLAT_FORMAT_KEYBOARD:
         if (size != PLAT_KEYSTATESIZE) return PLAT_IN_INVALIDPARAM;

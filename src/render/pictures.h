@@ -22,3 +22,7 @@ struct ImageDecl {
 
 // Marks the object's data as changed, so that its textures are made again before the next draw.
 void setobjectdirty(ObjRecord* object);
+
+// An unlinked picture object of entry `picture` of the current font archive (or, with IMAGEF_COPY,
+// a copy of `source`) in `layer`, marked changed; null when it can't be made.
+ObjRecord* makepictureobject(uint32_t picture, uint16_t layer, uint32_t flags, ObjRecord* source);

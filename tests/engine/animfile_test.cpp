@@ -5,10 +5,9 @@
 #include "engine/archive.h"
 #include "engine/debug.h"
 #include "engine/devices.h"
-#include "engine/files.h"
-#include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "messages.h"
 #include "testfiles.h"
 
 #include "engine/archive_fixture.h"
@@ -25,13 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> texts;
-void collect(const char* text) { texts.emplace_back(text); }
+class AnimationSet : public ArchiveLayerTest {
+protected:
+    AnimationSet() : ArchiveLayerTest(16u << 20) {}
+};
 
-TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
-    static const MemStartup startup = {0, 16u << 20, 4096, 8};
-    MEM_init(&startup);
-    ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
+TEST_F(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     RAND_fixseed(true, 77);
     RAND_init(4);
     ObjTypeTable types{};
@@ -50,8 +48,8 @@ TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     const fs::path copy = fs::path(getdatapath()) / name;
     fs::copy_file(fs::path(TOLVAR_BUILD_DIR) / ANIM_ARCHIVE, copy);
     ASSERT_EQ(ANIMST_open(ANIM_POOLSLOTS, 0, nullptr, name.c_str(), ANIM_DIRECTORYSIZE, nullptr), 1);
-    texts.clear();
-    DBG_setsink(collect);
+    TEST_clearmessages();
+    TEST_collectmessages();
 
     std::set<uint16_t> answered[2];
     uint32_t files = 0, scripts = 0;
@@ -94,7 +92,7 @@ TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
         }
         ANIMST_unload(id);
     }
-    EXPECT_EQ(texts, std::vector<std::string>{});
+    EXPECT_EQ(testmessages::texts, std::vector<std::string>{});
     EXPECT_GE(files, 20u);
     EXPECT_GE(scripts, 100u);
     EXPECT_EQ(answered[ANIMTABLE_PLAYER].size(), ANIM_PLAYEREVENTS);
@@ -105,10 +103,8 @@ TEST(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     OBJ_shutdown();
     RAND_shutdown();
     RAND_fixseed(false, 0);
-    TEST_stoparchives();
     std::error_code error;
     fs::remove(copy, error);
-    MEM_shutdown();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "mkdata/animwriter.h"
+#include "messages.h"
 #include "mkdata/archivewriter.h"
 #include "testfiles.h"
 
@@ -26,9 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint16_t cmd(uint8_t op, uint8_t operand = 0) { return ANIMST_command(op, operand); }
-
-std::vector<std::string> texts;
-void collect(const char* text) { texts.emplace_back(text); }
 
 ObjTypeTable typetable() {
     ObjTypeTable table{};
@@ -80,8 +78,8 @@ protected:
         ASSERT_NE(object, nullptr);
         const uint32_t one = ANIMST_SCALEONE;
         std::memcpy(static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, &one, 4);
-        texts.clear();
-        DBG_setsink(collect);
+        TEST_clearmessages();
+        TEST_collectmessages();
     }
     void TearDown() override {
         DBG_setsink(nullptr);
@@ -486,9 +484,23 @@ TEST_F(AnimStates, MalformedFilesAreRefused) {
     auto* buffer = static_cast<uint8_t*>(MEM_alloc(0, 8));
     std::memcpy(buffer, good.data(), 8);
     EXPECT_EQ(ANIMST_adopt(1, buffer, 8), ANIMST_slotcount());
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("IS MALFORMED"), std::string::npos);
+    ASSERT_EQ(testmessages::texts.size(), 1u);
+    EXPECT_NE(testmessages::texts[0].find("IS MALFORMED"), std::string::npos);
     EXPECT_EQ(ANIMST_slotstate(0), ANIMSLOT_FREE);
+}
+
+// A state left pointing into a file that has since left its slot reads nothing past the smaller
+// file that took the slot.
+TEST_F(AnimStates, StaleScriptOffsetIsCheckedAgainstTheSlotsNewFile) {
+    const std::vector<uint16_t> words = frames(0, 60) + std::vector<uint16_t>{cmd(ANIMOP_LOOP)};
+    uint32_t slot = install(onefile(0, {{32, 0, words}, {32, 0, words}, {32, 0, words}}));
+    play(slot, 2);
+    const MkAnimFile small = onefile(0, {{32, 0, {0, cmd(ANIMOP_END)}}}, 1);
+    ANIMST_unload(1);
+    ASSERT_EQ(install(small), slot);
+    ASSERT_GT(state()->primary.script, MKANIM_build(small).size());
+    ANIMST_scale(object, 0x8000);
+    EXPECT_EQ(state()->primary.framelength, 32);
 }
 
 // ---- slots over the archive ----
@@ -556,6 +568,9 @@ TEST_F(AnimSlots, FixedSlotsAreReusedLeastRecentlyUsed) {
         framecounter = row.frame;
         EXPECT_EQ(ANIMST_findslot(row.id, row.kind), row.slot);
         ARC_waitidle(0);
+        // A slot turns ready (and takes its last use) when the game thread looks: look in the same
+        // frame, as the game does, whether the load was quick or slow.
+        ANIMST_relocateall();
         if (row.slot != 0xFF) {
             EXPECT_EQ(ANIMST_slotinfo(row.slot) >> 16, row.id);
         }

@@ -11,6 +11,8 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -134,8 +136,8 @@ class Archives : public ArchiveLayerTest {
 protected:
     Archives() : ArchiveLayerTest(48u << 20) {}
     void SetUp() override {
-        tag = "arctest" + std::to_string(std::random_device{}()) + "_";
-        root = fs::temp_directory_path() / ("tolvar_" + tag);
+        tag = TEST_uniquename("arctest") + "_";
+        root = TEST_maketempdir("tolvar_arctest");
         fs::create_directories(root / "disc");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();

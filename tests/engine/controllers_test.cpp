@@ -6,13 +6,13 @@
 #include "platform/clock.h"
 
 #include "engine/arena_fixture.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         PLAT_usevirtualclock(1000, 1);
-        script = fs::temp_directory_path() / ("tolvar_ctrl_" + std::to_string(std::random_device{}()) + ".txt");
+        script = fs::temp_directory_path() / (TEST_uniquename("tolvar_ctrl_") + ".txt");
         saved = launchoptions;
         savedpointer = pointerservices;
         framecounter = 0;

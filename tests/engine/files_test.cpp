@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 uint8_t pattern(uint64_t offset) { return static_cast<uint8_t>(offset * 7 + (offset >> 8) * 13 + 1); }
 
 bool matchespattern(const uint8_t* data, uint64_t offset, uint32_t count) {

@@ -2,6 +2,7 @@
 
 #include "engine/debug.h"
 #include "engine/fixmath.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,14 @@
 
 namespace {
 
-std::vector<std::string> messages;
-void collect(const char* text) { messages.emplace_back(text); }
+const std::vector<std::string>& messages = testmessages::texts;
 
 class FixMatrixTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EXPECT_EQ(initmathdll(), 0);
         resetmatrix2();
-        messages.clear();
+        TEST_clearmessages();
     }
     static std::vector<int32_t> top() {
         std::vector<int32_t> m(12);
@@ -114,7 +114,7 @@ TEST_F(FixMatrixTest, PushAndPopKeepTheBottom) {
 }
 
 TEST_F(FixMatrixTest, StackLimitsAreRefused) {
-    DBG_setsink(collect);
+    TEST_collectmessages();
     for (int i = 0; i < FIXMAT_DEPTH + 3; ++i) pushidentity();
     EXPECT_EQ(matrixdepth(), FIXMAT_DEPTH - 1);
     for (int i = 0; i < FIXMAT_DEPTH + 3; ++i) popmatrix();

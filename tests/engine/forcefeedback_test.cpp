@@ -8,10 +8,10 @@
 
 #include "engine/arena_fixture.h"
 #include "mkdata/ffprojectwriter.h"
+#include "testfiles.h"
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,7 @@ protected:
         ArenaTest::SetUp();
         PLAT_usevirtualclock(1000, 1);
         RAND_init(8);
-        script = fs::temp_directory_path() / ("tolvar_ff_" + std::to_string(std::random_device{}()) + ".txt");
+        script = fs::temp_directory_path() / (TEST_uniquename("tolvar_ff_") + ".txt");
         std::ofstream(script) << "device pad \"Pad\" force\ndevice pad \"Plain\"\n";
         saved = launchoptions;
         launchoptions.input = script.string();

@@ -10,12 +10,12 @@
 #include "engine/arena_fixture.h"
 #include "mkdata/archivewriter.h"
 #include "mkdata/ffprojectwriter.h"
+#include "testfiles.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         PLAT_usevirtualclock(1000, 1);
-        script = fs::temp_directory_path() / ("tolvar_input_" + std::to_string(std::random_device{}()) + ".txt");
+        script = fs::temp_directory_path() / (TEST_uniquename("tolvar_input_") + ".txt");
         saved = launchoptions;
         framecounter = 0;
     }

@@ -5,6 +5,7 @@
 #include "engine/fixmatrix.h"
 #include "platform/cpu.h"
 #include "engine/arena_fixture.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -255,10 +256,9 @@ TEST_P(MathOpsTest, StackCopiesAndLimits) {
     popmatrixf(0);
     EXPECT_EQ(top(0), m);
 
-    std::vector<std::string> seen;
-    static std::vector<std::string>* sink;
-    sink = &seen;
-    DBG_setsink([](const char* text) { sink->emplace_back(text); });
+    const std::vector<std::string>& seen = testmessages::texts;
+    TEST_clearmessages();
+    TEST_collectmessages();
     for (int i = 0; i < MATF_DEPTH + 2; ++i) dupmatrixf(0);
     EXPECT_EQ(matrixdepthf(0), MATF_DEPTH - 1);
     for (int i = 0; i < MATF_DEPTH + 2; ++i) popmatrixf(0);

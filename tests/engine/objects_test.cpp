@@ -3,6 +3,7 @@
 #include "engine/debug.h"
 #include "engine/arena_fixture.h"
 #include "frontend/frontend.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ struct Event {
     const ObjRecord* object;
 };
 std::vector<Event> events;
-std::vector<std::string> messages;
 ObjRecord* victim;  // destroyed by the draw or update of a TYPE_KILLER object
 
 int tagof(const ObjRecord* object) { return *static_cast<const int*>(object->data); }
@@ -104,9 +104,9 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         events.clear();
-        messages.clear();
+        TEST_clearmessages();
         victim = nullptr;
-        DBG_setsink([](const char* text) { messages.emplace_back(text); });
+        TEST_collectmessages();
         defaultlist = OBJ_init(&testtable);
         ASSERT_NE(defaultlist, nullptr);
     }
@@ -117,7 +117,7 @@ protected:
     }
     ObjRecord* make(ObjList* list, int tag, int type = TYPE_PLAIN) { return OBJ_create(list, type, &tag); }
     bool said(const char* text) const {
-        for (const std::string& message : messages)
+        for (const std::string& message : testmessages::texts)
             if (message.find(text) != std::string::npos) return true;
         return false;
     }
@@ -287,7 +287,7 @@ TEST_F(ObjectsTest, DestroyIsRefusedForDeadObjectsAndForeignLists) {
          "IS NO LIVE OBJECT"},
     };
     for (const Case& c : refused) {
-        messages.clear();
+        TEST_clearmessages();
         EXPECT_EQ(c.call(defaultlist, object, loose, other), -1) << c.name;
         EXPECT_TRUE(said(c.message)) << c.name;
     }
@@ -297,7 +297,7 @@ TEST_F(ObjectsTest, DestroyIsRefusedForDeadObjectsAndForeignLists) {
     // The first destroy works, the second is refused and does not call the type again.
     EXPECT_EQ(OBJ_destroy(defaultlist, object), 0);
     EXPECT_EQ(OBJ_destroyunlinked(loose), 0);
-    messages.clear();
+    TEST_clearmessages();
     EXPECT_EQ(OBJ_destroy(defaultlist, object), -1);
     EXPECT_EQ(OBJ_destroyunlinked(loose), -1);
     EXPECT_TRUE(said("IS NO LIVE OBJECT"));
@@ -328,10 +328,10 @@ TEST_F(ObjectsTest, ExhaustedPoolsAndBadTypesAreRefused) {
                              {TYPE_NOPOOL, "OBJECT TYPE 2 HAS NO POOL"},
                              {22, "OBJECT TYPE 22 HAS NO POOL"}};
     for (const Case& c : badtypes) {
-        messages.clear();
+        TEST_clearmessages();
         EXPECT_EQ(make(defaultlist, 9, c.type), nullptr) << c.type;
         EXPECT_TRUE(said(c.message)) << c.type;
-        messages.clear();
+        TEST_clearmessages();
         EXPECT_EQ(OBJ_createunlinked(c.type, nullptr), nullptr) << c.type;
         EXPECT_TRUE(said(c.message)) << c.type;
     }
@@ -340,20 +340,20 @@ TEST_F(ObjectsTest, ExhaustedPoolsAndBadTypesAreRefused) {
 
     // The object pool: 2 taken, 6 more fit, the next is refused.
     for (int i = 0; i < OBJECTS - 2; i++) EXPECT_NE(make(defaultlist, 10 + i), nullptr) << i;
-    messages.clear();
+    TEST_clearmessages();
     EXPECT_EQ(make(defaultlist, 99), nullptr);
     EXPECT_TRUE(said("OBJ_create - OUT OF OBJECTS"));
     EXPECT_EQ(tags(defaultlist).size(), size_t{OBJECTS});
 
     // The list pool: the default list is one of four.
     for (int i = 1; i < LISTS; i++) EXPECT_NE(OBJ_newlist(0, 0, nullptr), nullptr);
-    messages.clear();
+    TEST_clearmessages();
     EXPECT_EQ(OBJ_newlist(0, 0, nullptr), nullptr);
     EXPECT_TRUE(said("OBJ_newlist - OUT OF LISTS"));
 
     // Nothing works before a start.
     OBJ_shutdown();
-    messages.clear();
+    TEST_clearmessages();
     EXPECT_EQ(OBJ_createunlinked(TYPE_PLAIN, nullptr), nullptr);
     EXPECT_TRUE(said("NO OBJECT TYPE TABLE"));
     EXPECT_EQ(OBJ_newlist(0, 0, nullptr), nullptr);
@@ -424,7 +424,7 @@ TEST_F(ObjectsTest, LinkAndUnlinkKeepTheListWhole) {
     OBJ_link(other, middle);
     EXPECT_EQ(tags(other), (std::vector<int>{2}));
     // A linked object can't be linked a second time.
-    messages.clear();
+    TEST_clearmessages();
     OBJ_link(defaultlist, middle);
     EXPECT_TRUE(said("OBJ_link - "));
     EXPECT_EQ(tags(defaultlist), (std::vector<int>{1, 3}));
@@ -509,7 +509,7 @@ TEST_F(ObjectsTest, GroupRunsDrawsAndDestroysItsOwnList) {
     EXPECT_EQ(tags(defaultlist), (std::vector<int>{9}));
 
     // A freed list or one that is no list of the pool is not freed.
-    messages.clear();
+    TEST_clearmessages();
     ObjList own{};
     OBJ_freelist(&own);
     EXPECT_TRUE(said("OBJ_freelist - "));
@@ -523,7 +523,7 @@ TEST_F(ObjectsTest, FreeListDestroysItsObjectsAndReturnsTheList) {
     OBJ_freelist(list);
     EXPECT_EQ(trace(), "d1 d2 ");
     EXPECT_EQ(defaultlist->prev, nullptr);  // out of the chain
-    messages.clear();
+    TEST_clearmessages();
     OBJ_freelist(list);
     EXPECT_TRUE(said("IS NO LIVE LIST"));
     EXPECT_EQ(trace(), "d1 d2 ");
@@ -568,7 +568,7 @@ TEST_F(ObjectsTest, InitRefusesANullTableAndAGroupRowTooSmall) {
     ObjTypeTable table = maketable();
     table.rows[TYPE_GROUP].datasize = 24;
     table.rows[TYPE_PLAIN].poolsize = 0x10003;  // read as a 16-bit count: 3
-    messages.clear();
+    TEST_clearmessages();
     ASSERT_NE(OBJ_init(&table), nullptr);
     EXPECT_TRUE(said("OBJ_init - BAD DATA SIZE 24 OF TYPE 3"));
     EXPECT_EQ(OBJ_create(OBJ_defaultlist(), TYPE_GROUP, nullptr), nullptr);
@@ -642,7 +642,7 @@ TEST_F(ObjectsTest, FrontEndTableHoldsTheStartupPictures) {
     OBJ_drawall(list, nullptr);
     for (ObjRecord* picture : pictures) EXPECT_EQ(OBJ_destroy(list, picture), 0);
     EXPECT_EQ(list->first, nullptr);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(TEST_nomessages());
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -333,7 +332,7 @@ class TextArchiveTest : public ArenaTest {
 protected:
     void SetUp() override {
         ArenaTest::SetUp();
-        root = std::filesystem::temp_directory_path() / ("tolvar_text_" + std::to_string(std::random_device{}()));
+        root = TEST_maketempdir("tolvar_text_");
         std::filesystem::create_directories(root / "disc");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();

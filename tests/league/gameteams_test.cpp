@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,8 +104,9 @@ std::vector<uint8_t> buildrosterfile()
         TeamEntry& entry = teams[t];
         std::memset(&entry.header, 0, sizeof(entry.header));
         entry.header.teamid = uint8_t(t);
-        std::snprintf(entry.header.name, sizeof(entry.header.name), "%s", t == 0 ? ROSTF_FIRSTTEAMNAME : "");
-        if (t != 0)
+        if (t == 0)
+            std::snprintf(entry.header.name, sizeof(entry.header.name), "%s", ROSTF_FIRSTTEAMNAME);
+        else
             std::snprintf(entry.header.name, sizeof(entry.header.name), "TEAM%02d", t);
         std::snprintf(entry.header.shortname, sizeof(entry.header.shortname), "T%02d", t);
         entry.header.offbook = uint8_t(t % 32);
@@ -122,7 +122,6 @@ std::vector<uint8_t> buildrosterfile()
             }
         }
     }
-    uint32_t firstextra = next;
     for (int i = 0; i < 3; i++)
         players.push_back(makeplayer("EXTRA" + std::to_string(i), {POS_WR, uint8_t(82 + i)}));
     std::vector<PlayerStatsRec> stats(players.size(), PlayerStatsRec{});
@@ -139,9 +138,7 @@ std::vector<uint8_t> buildrosterfile()
     parts.header.day = 1;
     parts.header.month = 2;
     parts.header.year = 2024;
-    parts.header.charts = 1;
-    parts.header.extracount = 3;
-    parts.header.firstextra = firstextra;
+    parts.header.charts = 1;   // the encoder fills in the header's player counts
     parts.charts = charts.data();
     return ROSTF_encode(parts);
 }
@@ -596,7 +593,7 @@ TEST_F(GameTeamsTest, SetPlaybookLoadsBothBooksAndResetsTheCurrentPlay) {
     for (uint32_t e = 0; e < PLAYBK_ARCHIVEENTRIES; e++)
         entries[e] = {std::vector<uint8_t>(64, uint8_t(e)), false};
     std::vector<uint8_t> file = MKARC_build(entries, PLAYBK_ARCHIVEENTRIES);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    TEST_putfile(getdatapath(), name, std::string(file.begin(), file.end()));
     uint16_t archive = ARC_open(name.c_str(), PLAYBK_ARCHIVEENTRIES * 12);
     ASSERT_NE(archive, ARC_NONE);
     ASSERT_TRUE(PLAYBK_open1(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, archive, PLAYBK_SCRIPTENTRY, PLAYBK_SHEETENTRY));

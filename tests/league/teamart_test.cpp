@@ -78,6 +78,7 @@ protected:
     void SetUp() override {
         static const MemStartup startup = {0, 8u << 20, 1024, 8};
         MEM_init(&startup);
+        teamartservices = TeamArtServices{makepictureobject, getcurrentfont, setcurrentfont};
         root = TEST_maketempdir("teamart");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
@@ -100,6 +101,7 @@ protected:
     }
     void TearDown() override {
         TEAM_releaseart();
+        teamartservices = {};
         DBG_setsink(nullptr);
         currentmode = savedmode;
         TEAM_frontendmode = nullptr;

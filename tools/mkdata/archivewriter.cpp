@@ -96,7 +96,8 @@ void putdistance(BitStream& out, uint32_t distance, uint32_t p) {
     }
 }
 
-void putliterals(BitStream& out, const uint8_t* data, uint32_t count) {
+// Literal runs; laststart is left at the start of the last one.
+void putliterals(BitStream& out, const uint8_t* data, uint32_t count, uint64_t* laststart) {
     while (count > 0) {
         uint64_t left = out.blockleft();
         if (left < 16) {  // not even one byte fits: the next block
@@ -104,6 +105,7 @@ void putliterals(BitStream& out, const uint8_t* data, uint32_t count) {
             continue;
         }
         uint32_t run = static_cast<uint32_t>(std::min<uint64_t>({count, MAXRUN, (left - 8) / 8}));
+        *laststart = out.pos;
         out.put(1, 1);
         out.put(run, 7);
         for (uint32_t i = 0; i < run; ++i) out.put(data[i], 8);
@@ -177,7 +179,7 @@ std::vector<uint8_t> MKARC_pack(const std::vector<uint8_t>& data) {
     uint32_t literalstart = 0;
     uint32_t p = 0;
     auto flushliterals = [&](uint32_t upto) {
-        if (upto > literalstart) putliterals(out, &data[literalstart], upto - literalstart);
+        if (upto > literalstart) putliterals(out, &data[literalstart], upto - literalstart, &laststart);
         literalstart = upto;
     };
     while (p < n) {
@@ -206,23 +208,7 @@ std::vector<uint8_t> MKARC_pack(const std::vector<uint8_t>& data) {
         p += length;
         literalstart = p;
     }
-    // The closing literals, run by run, to know where the last one starts.
-    if (n > literalstart) {
-        uint32_t count = n - literalstart;
-        const uint8_t* bytes = &data[literalstart];
-        while (count > 0) {
-            uint64_t left = out.blockleft();
-            if (left < 16) {
-                out.padblock();
-                continue;
-            }
-            uint32_t run = static_cast<uint32_t>(std::min<uint64_t>({count, MAXRUN, (left - 8) / 8}));
-            laststart = out.pos;
-            putliterals(out, bytes, run);
-            bytes += run;
-            count -= run;
-        }
-    }
+    flushliterals(n);
     // The reader starts the last token only with 8 bits of the stream left from its start.
     if (out.pos < laststart + 8) out.put(0, static_cast<uint32_t>(laststart + 8 - out.pos));
     return std::move(out.bytes);

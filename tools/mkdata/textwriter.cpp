@@ -125,8 +125,7 @@ std::vector<uint8_t> MKTEXT_compressed(const std::vector<std::string>& strings, 
         size_t i = 0;
         while (i < string.size()) {
             uint16_t code = static_cast<uint8_t>(string[i++]);
-            for (;;) {
-                if (i == string.size()) break;
+            while (i < string.size()) {
                 auto found = children.find({code, static_cast<uint8_t>(string[i])});
                 if (found == children.end()) break;
                 code = found->second;
