@@ -3,3 +3,5 @@
 
 void SND_init();
 void SND_stop();
+// Once per frame: queues the music file again when its stream has finished.
+void loopmusicfile();

@@ -28,3 +28,14 @@ extern ObjList* matchobjlist;
 extern int32_t netsetupwords[4];
 
 void runfrontend();
+
+// The wait overlay shown during long loads, and one pass of the main loop from inside a screen or
+// loader (reads the controllers, updates and draws the display, runs the due tasks).
+void openwaitbox();
+void closewaitbox();
+void stepframe();
+
+// Match settings the league reads: the user settings' skill level (0 rookie .. 3 the highest) and
+// the arcade-style flag of the match set-up.
+uint8_t skilllevelsetting();
+bool arcadestylesetting();

@@ -18,14 +18,26 @@
 #include "engine/texttables.h"
 #include "engine/timer.h"
 #include "frontend/frontend.h"
+#include "league/customteams.h"
+#include "league/depthchart.h"
+#include "league/gameteams.h"
+#include "league/injuries.h"
+#include "league/playbook.h"
+#include "league/players.h"
+#include "league/profiles.h"
 #include "league/rosterdb.h"
+#include "league/savedgame.h"
+#include "league/stadiums.h"
 #include "league/startup.h"
+#include "league/statistics.h"
 #include "league/teamart.h"
+#include "modes/modes.h"
 #include "net/netstart.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "presentation/presentation.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
 #include "render/renderdevice.h"
@@ -33,7 +45,12 @@
 #include "render/textfont.h"
 #include "render/views.h"
 #include "scene/clips.h"
+#include "scene/lighting.h"
+#include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
+#include "ui/mouse.h"
+#include "ui/msgbox.h"
+#include "ui/textformats.h"
 
 #include <cstdio>
 #include <cstring>
@@ -156,15 +173,118 @@ void showstartpicture(int firstpicture, int, int) {
     MEM_flushdeferred();
 }
 
-void programmain() {
+// Routines that answer a lower layer's question from the state of a higher one, where no routine of
+// that layer has the lower layer's shape.
+static bool franchiseactive() { return FRAN_getactive() != nullptr; }
+static uint16_t entrymode() { return EntryModeWord; }
+static bool frontendrunning() { return currentmode == runfrontend; }
+static int teaminpossession() { return offenceside; }
+static void startoverlay(uint32_t flags) { ANIM_startoverlay(flags); }
+static void shiftbar(void* bar, int32_t amount, int32_t, uint32_t flags) { GOBJ_shiftcommands(bar, amount, flags); }
+static bool confirmquestion(const char* question) { return MSGBOX_yesno(question, nullptr, nullptr) == 0; }
+static int networklateness() { return NET_isstate(1) ? NET_event(NETEVENT_LATE) : -1; }
+
+// A standard team's picture is the library picture of the same number.
+static ObjRecord* teampicture(uint16_t teamid) {
+    const ImageTable* table = PIX_imagetable();
+    return table && teamid < table->count && teamid < PIX_LIBRARYPICTURES ? table->images[teamid] : nullptr;
+}
+
+void fillservices() {
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
+    hardwareservices = HardwareServices{
+        .startrender = startrender,
+        .setrendermode = setrendermode,
+        .checkrendermode = checkrendermode,
+        .stoprender = stoprender,
+        .fliprender = fliprender,
+        .settextscale = settextscale,
+        .loopmusicfile = loopmusicfile,
+        .createmetertexture = createmetertexture,
+        .freemetertexture = freemetertexture,
+        .drawquad = drawmeterquad,
+        .networklateness = networklateness,
+    };
+    pointerservices = PointerServices{.update = MOUSE_update, .buttons = MOUSE_buttons, .analog = MOUSE_analog};
+    ARC_setsessiontest(NET_isstate);
+    DEV_setscreenprompt(SCR_retryprompt);
+
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs
     static_assert(TEAMART_COPYFLAG == IMAGEF_COPY);
     teamartservices = TeamArtServices{makepictureobject, getcurrentfont, setcurrentfont};
-    // No music stream or network session yet: those entries stay empty.
-    hardwareservices = HardwareServices{startrender, setrendermode,      checkrendermode,  stoprender,
-                                        fliprender,  settextscale,       nullptr,          createmetertexture,
-                                        freemetertexture, drawmeterquad, nullptr};
+    LeagueHooks = LeagueServices{
+        .franchiseactive = franchiseactive,
+        .makeprospect = DRAFT_makeprospect,
+        .getteamfields = FRAN_getteamfields,
+        .customteamentry = getcustomteamentry,
+        .moveplayer = STAT_moveplayer,
+        .playflags = nullptr,  // the match's play flags come with the match record
+        .entrymode = entrymode,
+        .skilllevel = skilllevelsetting,
+    };
+    GameTeamHooks = GameTeamServices{
+        .statmode = STAT_mode,
+        .istournament = STAT_istournament,
+        .tournamentcount = TOURN_teamcount,
+        .tournamentteam = TOURN_team,
+        .setcontractinfo = FRAN_setcontractinfo,
+        .customteam = getcustomteamparts,
+        .seasonteamslot = SEAS_teamslot,
+        .injuriestoteams = INJ_toteams,
+        .arcadestyle = arcadestylesetting,
+        .openwaitbox = openwaitbox,
+        .closewaitbox = closewaitbox,
+        .stepframe = stepframe,
+        .teampicture = teampicture,
+        .customteamimage = getcustomteamimage,
+    };
+    RosterHooks = RosterServices{
+        .nextlisted = STAT_nextlisted,
+        .seasonstats = STAT_seasonkept,
+        .statvalue = TEXT_careerstatvalue,
+        .teamstatvalue = STAT_teamstatvalue,
+        .categoryvalue = STAT_categoryvalue,
+        .available = INJ_playeravailable,
+        .ingroup = POS_ingroup,
+        .frame = UI_frame,
+        .swapstats = STAT_swapplayers,
+        .clearstats = STAT_clearplayer,
+        .franchiserecord = FRAN_completerecord,
+        .confirm = confirmquestion,
+        .customrecords = readcustomteamplayers,
+        .tournamentteams = TOURN_teamlist,
+    };
+    SeasonHooks = SeasonServices{
+        .seasonchunk = SEAS_record,
+        .statchunk = STAT_seasonblock,
+        .kickoffslot = SEAS_kickoffslot,
+        .pairflag = SEAS_pairflag,
+        .famode = FA_getmode,
+        .franchisephase = FRAN_phase,
+    };
+    StadiumHooks = StadiumServices{.setlights = setlightangles};
+    playbookservices = PlaybookServices{
+        .setscripts = nullptr,  // the computer's play calling comes with the match
+        .infrontend = frontendrunning,
+        .applytobook = PROF_applytobook,
+        .possession = teaminpossession,
+        .possessioncontroller = nullptr,  // the active controller list comes with the match
+        .hasdrawlist = GOBJ_hasowndrawlist,
+        .owndrawlist = GOBJ_owndrawlist,
+        .shiftcommands = shiftbar,
+    };
+    // The fatigue setting, the on-field count and the on-field player records come with the match.
+    depthservices = DepthServices{
+        .fatiguesetting = nullptr,
+        .resuming = SVGM_isresuming,
+        .onfieldcount = nullptr,
+        .setfieldposition = nullptr,
+        .startoverlay = startoverlay,
+    };
+}
+
+void programmain() {
+    fillservices();
     RAND_fixseed(launchoptions.seeded, launchoptions.seed);
 
     announce("display", PLAT_isheadless() ? "headless" : "window 640x480");

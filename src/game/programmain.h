@@ -5,6 +5,9 @@
 #include <cstdint>
 
 void programmain();
+// Fills every table of routines through which the lower layers reach the higher ones, and installs
+// the routines they take by a setter. The first thing programmain does.
+void fillservices();
 // The arena for a machine: 24 MB with at least 24 MB of physical memory, else 9 MB.
 uint32_t arenasizefor(uint64_t physicalmemory);
 void waitwhileinactive();

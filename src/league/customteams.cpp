@@ -48,3 +48,13 @@ uint16_t getuniformteam(uint16_t teamid)
     const CustomTeam* record = getcustomteam(teamid);
     return record ? record->uniformteam : TEAM_MISSINGUNIFORM;
 }
+
+// PLACEHOLDER: the records carry no team entry, players or depth chart, and there is no picture
+// object for custom teams.
+const TeamEntry* getcustomteamentry(uint16_t) { return nullptr; }
+
+bool getcustomteamparts(uint16_t, CustomTeamParts&) { return false; }
+
+int readcustomteamplayers(uint16_t teamid, PlayerEntry*) { return iscustomteam(teamid) ? 0 : -1; }
+
+ObjRecord* getcustomteamimage() { return nullptr; }

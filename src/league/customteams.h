@@ -3,6 +3,11 @@
 #pragma once
 #include <cstdint>
 
+struct ObjRecord;
+struct PlayerEntry;
+struct TeamEntry;
+struct CustomTeamParts;
+
 // What the league reads of a loaded custom team so far.
 struct CustomTeam {
     CustomTeam* next;       // the loaded list, newest first
@@ -24,3 +29,13 @@ CustomTeam* newcustomteamslot();
 CustomTeam* getcustomteam(uint16_t teamid);
 // The id itself for a standard team; a custom team's base uniform team, 153 when it is not loaded.
 uint16_t getuniformteam(uint16_t teamid);
+// The loaded custom team's team entry; null for a standard id or one beyond the list.
+const TeamEntry* getcustomteamentry(uint16_t teamid);
+// Copies a loaded custom team's players (order, records, depth chart); false when not loaded.
+bool getcustomteamparts(uint16_t teamid, CustomTeamParts& out);
+// Reads a custom team's player records into `records` (room for 55): the number read, or -1 when
+// the id is not a custom team's.
+int readcustomteamplayers(uint16_t teamid, PlayerEntry* records);
+// The one picture object shown for every custom team, made at the first call; null when it can't be
+// made.
+ObjRecord* getcustomteamimage();

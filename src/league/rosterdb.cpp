@@ -708,9 +708,10 @@ bool PLIST_playerok(const PlayerFilter* filter, uint16_t id, int teamslot, Playe
     return true;
 }
 
-static int32_t playerkey(const PlayerFilter* filter, uint16_t id, const PlayerEntry& record) {
+static int32_t playerkey(const PlayerFilter* filter, uint16_t id, int teamslot, const PlayerEntry& record) {
     uint32_t flags = filter->flags;
-    if (flags & PFILTER_DEPTHKEY) return RosterHooks.depthrank ? RosterHooks.depthrank(id, filter->selector) : 255;
+    if (flags & PFILTER_DEPTHKEY)
+        return filter->team && teamslot >= 0 ? DEPTH_firstrank(*filter->team, teamslot, filter->selector) : 255;
     if (flags & PFILTER_RATINGKEY) return PLAYER_ratingclamped(&record, 0, filter->selector, RATING_POSITION);
     int32_t key = RosterHooks.statvalue ? RosterHooks.statvalue(filter->descriptor, id, record, flags) : 0;
     if ((flags & PFILTER_LEAGUE) && (flags & PFILTER_STAT) && filter->descriptor && filter->descriptor[0] == 2) {
@@ -730,7 +731,7 @@ PlayerList* PLIST_sorted(const PlayerFilter* filter, uint16_t capacity, int mode
     PlayerEntry record;
     auto consider = [&](uint16_t id, int slot) {
         if (!PLIST_playerok(filter, id, slot, record)) return;
-        int32_t key = playerkey(filter, id, record);
+        int32_t key = playerkey(filter, id, slot, record);
         uint32_t value = league ? id : uint32_t(slot);
         if (insertion) {
             PLIST_insert(list, value, key, order != 0);

@@ -37,8 +37,8 @@ struct CreatedPlayerTable {
 static_assert(sizeof(CreatedPlayerTable) == 6784);
 
 // ---------------------------------------------------------------------------------------------
-// Services of modules built on top of this one (game teams, the player index, statistics, depth
-// charts, injuries, the interface), set at start-up. A null routine answers as stated.
+// Services of modules built on top of this one (statistics, injuries, custom teams, the game modes,
+// the interface), set at start-up by the program. A null routine answers as stated.
 struct RosterServices {
     // The next listed player id after `id` (0xFFFF starts), 0xFFFF at the end (STAT_nextlisted);
     // null: league ids 0..1832 in order.
@@ -53,12 +53,10 @@ struct RosterServices {
     int32_t (*teamstatvalue)(const void* descriptor, int slot, uint32_t flags);
     // A category value of a player for the threshold filter (career totals with `career`).
     int32_t (*categoryvalue)(uint16_t id, int category, bool career);
-    // Whether the player is available to play (INJ_available); null: everyone is.
+    // Whether the player is available to play (INJ_playeravailable); null: everyone is.
     bool (*available)(uint16_t id);
     // Position group membership (POS_ingroup); null: POS_ingroupcode.
     bool (*ingroup)(int group, int position);
-    // The player's depth rank at a position in his team (DEPTH_firstrank); null: 255.
-    int (*depthrank)(uint16_t id, int position);
     // Lets the screen draw a frame during a long list (UI_frame).
     void (*frame)();
     // Season statistics follow players (STAT_swapplayers, STAT_clearplayer).

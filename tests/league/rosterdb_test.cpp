@@ -289,4 +289,31 @@ TEST_F(RosterDb, TeamListsHandTheFilterFlagsToTheStatistic) {
     }
 }
 
+TEST_F(RosterDb, ADepthListKeysEachPlayerByHisRankInTheTeamsChart) {
+    auto team = std::make_unique<TeamRecord>();
+    std::memset(team.get(), 0, sizeof(TeamRecord));
+    std::fill(std::begin(team->ids), std::end(team->ids), PLAYERID_NONE);
+    for (int k = 0; k < 5; ++k) {
+        team->ids[k] = uint16_t(200 + k);
+        team->players[k].jersey = uint8_t(10 + k);
+        team->players[k].position = k < 4 ? POS_QB : POS_HB;
+    }
+    // Each position's entries start after the earlier positions'; the QB order is 2, 0, 3.
+    for (int p = 0, first = 0; p < DEPTH_POSITIONS; first += DepthEntryCounts[p++]) team->depth.first[p] = uint8_t(first);
+    std::fill(std::begin(team->depth.entries), std::end(team->depth.entries), DEPTH_EMPTY);
+    const uint8_t order[3] = {2, 0, 3};
+    for (int n = 0; n < 3; ++n) DEPTH_setplayer(team->depth, POS_QB, n, order[n]);
+
+    PlayerFilter filter;
+    PFILTER_init(&filter, PFILTER_DEPTHKEY | PFILTER_POSITION, nullptr, POS_QB, team.get());
+    PlayerList* list = PLIST_sorted(&filter, ROSTER_SLOTS, PLIST_QUICK);
+    ASSERT_EQ(list->count, 4);  // the four quarterbacks
+    const int32_t rank[4] = {1, 3, 0, 2};  // by roster slot; slot 1 is not in the chart: the entry count
+    for (int i = 0; i < list->count; ++i) {
+        ASSERT_LT(list->values[i], 4u);
+        EXPECT_EQ(list->keys[i], rank[list->values[i]]) << "slot " << list->values[i];
+    }
+    PLIST_free(list);
+}
+
 }  // namespace

@@ -1,0 +1,4 @@
+#include "league/savedgame.h"
+
+// PLACEHOLDER: no saved games: none is ever being resumed.
+bool SVGM_isresuming() { return false; }
