@@ -1,0 +1,6 @@
+// The match engine's services to the other game subsystems: its state records and the routines
+// they call by name.
+#pragma once
+
+#include "match/playerrec.h"
+#include "match/state.h"
