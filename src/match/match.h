@@ -2,5 +2,7 @@
 // they call by name.
 #pragma once
 
+#include "match/events.h"
 #include "match/playerrec.h"
+#include "match/snapshot.h"
 #include "match/state.h"
