@@ -326,7 +326,7 @@ bool ANIMST_relocate(uint32_t index) {
         emptyslot(index);
         return false;
     }
-    slot.lastuse = framecounter;
+    slot.lastuse = clockframes;
     slot.state = ANIMSLOT_READY;
     clearcaches();
     return true;
@@ -421,14 +421,14 @@ void ANIMST_loadinto(uint32_t index, uint16_t id) {
         format_message("ANIMST_loadinto - ANIMATION %u DOES NOT FIT SLOT %u\n", id, index);
         return;
     }
-    slots[index].lastuse = framecounter;
+    slots[index].lastuse = clockframes;
     startload(index, id, size);
 }
 
 uint32_t ANIMST_findslot(uint16_t id, uint16_t kind) {
     for (uint32_t i = 0; i < fixedcount; ++i) {
         if (slots[i].id != id) continue;
-        slots[i].lastuse = framecounter;
+        slots[i].lastuse = clockframes;
         return i;
     }
     uint32_t need = entrysize(id, "ANIMST_findslot");

@@ -142,7 +142,7 @@ static uint32_t edgeread(int32_t n) {
     ControllerRec& rec = controllers[n];
     uint32_t raw = rawread(n);
     uint32_t result = raw & ~(rec.previous & controllermask);
-    if (rec.latchframe < framecounter) rec.previous = raw;
+    if (rec.latchframe < clockframes) rec.previous = raw;
     return result;
 }
 
@@ -187,7 +187,7 @@ static uint32_t repeatread(int32_t n, int32_t elapsed) {
 }
 
 static void pollonce() {
-    if (controllers[0].latchframe >= framecounter) return;
+    if (controllers[0].latchframe >= clockframes) return;
     INPUT_pollall();
     if (pointerservices.update) pointerservices.update();
 }
@@ -198,9 +198,9 @@ static void latchnew(uint32_t (*read)(int32_t n, int32_t elapsed)) {
     pollonce();
     for (int32_t n = 0; n < controllercount; n++) {
         ControllerRec& rec = controllers[n];
-        if (rec.latchframe < framecounter) {
-            rec.latched = read(n, framecounter - rec.latchframe);
-            rec.latchframe = framecounter;
+        if (rec.latchframe < clockframes) {
+            rec.latched = read(n, clockframes - rec.latchframe);
+            rec.latchframe = clockframes;
         } else {
             rec.latched = 0;
         }
@@ -217,7 +217,7 @@ void latchcontrollers() {
     pollonce();
     for (int32_t n = 0; n < controllercount; n++) {
         controllers[n].latched = rawread(n);
-        controllers[n].latchframe = framecounter;
+        controllers[n].latchframe = clockframes;
     }
 }
 
@@ -252,7 +252,7 @@ static void assign(int32_t device) {
     if (rec.type == CTRL_KEYBOARD) rec.flags |= CTRLF_MAPPED;
     else if (rec.type == CTRL_PAD || rec.type == CTRL_JOYSTICK) rec.flags |= CTRLF_MAPPED | CTRLF_STICKS;
     if (rec.flags & CTRLF_MAPPED) setdefaultmap(controllercount, 3);
-    rec.latchframe = framecounter - 1;
+    rec.latchframe = clockframes - 1;
     controllercount++;
 }
 

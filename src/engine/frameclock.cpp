@@ -10,7 +10,7 @@
 
 int32_t frameticks;
 uint32_t framelasttick;
-int32_t framecounter;
+int32_t clockframes;
 uint8_t renderkind;
 HardwareServices hardwareservices;
 
@@ -48,7 +48,7 @@ uint32_t frameclock(uint8_t mode) {
         clockbase = FRAMECLOCK_HELD;
         clockstate = CLOCK_HELD;
     } else if (mode != 0) {
-        clockbase = now - (static_cast<uint32_t>(framecounter) * 50u + 2u) / 3u;
+        clockbase = now - (static_cast<uint32_t>(clockframes) * 50u + 2u) / 3u;
         clockstate = CLOCK_RUNNING;
     }
     if (clockstate != CLOCK_HELD) {
@@ -56,9 +56,9 @@ uint32_t frameclock(uint8_t mode) {
             clockbase = now;
             clockstate = CLOCK_RUNNING;
         }
-        framecounter = static_cast<int32_t>((now * 3u - clockbase * 3u) / 50u);
+        clockframes = static_cast<int32_t>((now * 3u - clockbase * 3u) / 50u);
     }
-    return static_cast<uint32_t>(framecounter);
+    return static_cast<uint32_t>(clockframes);
 }
 
 uint32_t readframeclock() { return frameclock(0); }
@@ -156,7 +156,7 @@ void inithardware() {
         fatalerror("Unable to Initialize Display.\n");
         return;
     }
-    framecounter = 0;
+    clockframes = 0;
     clockbase = FRAMECLOCK_UNSTARTED;
     clockstate = CLOCK_UNSTARTED;
     setcontrollermask(0);  // the button mask; the controller records start with initcontrollers

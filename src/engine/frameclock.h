@@ -7,7 +7,7 @@ extern int32_t frameticks;
 // The tick count noted at the last frame.
 extern uint32_t framelasttick;
 // Whole 60 Hz frames since the clock started.
-extern int32_t framecounter;
+extern int32_t clockframes;
 
 // The renderer's and the music's routines these calls use; the program's main function fills the
 // table. An empty entry does nothing and reports success, so a table left empty runs without a display.

@@ -231,7 +231,7 @@ static void pollmouse(InputDevice& device, uint8_t* data) {
     data[INSECT_BUTTONS + 4] = 0;
     for (int i = 0; i < 4; i++)
         if (mouse.buttons[i] & 0x80) data[INSECT_BUTTONS + 4] |= static_cast<uint8_t>(1 << i);
-    int32_t idle = std::clamp((framecounter - device.lastactive) / 60, 1, 60);
+    int32_t idle = std::clamp((clockframes - device.lastactive) / 60, 1, 60);
     int32_t x = mouse.x / idle, y = mouse.y / idle, z = mouse.z / idle;
     setaxis(data, INAXIS_MOUSEX, x);
     setaxis(data, INAXIS_MOUSEY, y);
@@ -290,7 +290,7 @@ static void polldevice(InputDevice& device) {
     }
     bool active = device.type == INDEV_KEYBOARD ? anyset(data + INSECT_KEYS, 32)
                                                  : anyset(data + INSECT_BUTTONS, 5) || anyset(data + INSECT_DIRECTIONS, 2);
-    if (active) device.lastactive = framecounter;
+    if (active) device.lastactive = clockframes;
 }
 
 void INPUT_pollall() {

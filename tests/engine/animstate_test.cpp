@@ -525,7 +525,7 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), archive.size());
         static const AnimFixedSlot fixed[3] = {{2000, 9}, {2000, 8}, {9000, 0x48}};
         ASSERT_EQ(ANIMST_open(2, 3, fixed, name.c_str(), 120, nullptr), 1);
-        framecounter = 100;
+        clockframes = 100;
     }
     void TearDown() override {
         TEST_releaseworker();
@@ -565,7 +565,7 @@ TEST_F(AnimSlots, FixedSlotsAreReusedLeastRecentlyUsed) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        framecounter = row.frame;
+        clockframes = row.frame;
         EXPECT_EQ(ANIMST_findslot(row.id, row.kind), row.slot);
         ARC_waitidle(0);
         // A slot turns ready (and takes its last use) when the game thread looks: look in the same
@@ -579,7 +579,7 @@ TEST_F(AnimSlots, FixedSlotsAreReusedLeastRecentlyUsed) {
     EXPECT_EQ(ANIMST_loading(), 1);
     // A referenced slot is never taken.
     ANIMST_setslotuse(0, 1);
-    framecounter = 200;
+    clockframes = 200;
     EXPECT_EQ(ANIMST_findslot(2, 8), 1u);
     ARC_waitidle(0);
     EXPECT_EQ(ANIMST_slotinfo(0) >> 16, 1u);

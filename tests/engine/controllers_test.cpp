@@ -37,7 +37,7 @@ protected:
         script = fs::temp_directory_path() / (TEST_uniquename("tolvar_ctrl_") + ".txt");
         saved = launchoptions;
         savedpointer = pointerservices;
-        framecounter = 0;
+        clockframes = 0;
     }
     void TearDown() override {
         INPUT_shutdown();
@@ -54,13 +54,13 @@ protected:
         std::ofstream(script) << text;
         launchoptions.input = script.string();
         start0 = PLAT_millis();
-        framecounter = 0;
+        clockframes = 0;
         return initcontrollers();
     }
     // Moves the clock to ms after the start and makes frame the current one.
     void at(uint32_t ms, int32_t frame) {
         PLAT_advanceclock(ms - (PLAT_millis() - start0));
-        framecounter = frame;
+        clockframes = frame;
     }
     fs::path script;
     LaunchOptions saved;
@@ -121,7 +121,7 @@ TEST_F(Controllers, SeventeenPadsGiveSixteenControllersAndNoDevicesNone) {
 
     launchoptions.input.clear();
     EXPECT_EQ(initcontrollers(), 0);  // headless without a script
-    framecounter = 5;
+    clockframes = 5;
     updatecontrollers();
     readcontrollers();
     EXPECT_EQ(getcontrollerbuttons(-1), 0u);
@@ -219,7 +219,7 @@ TEST_F(Controllers, HeldDirectionRepeatsEverySixteenFramesInMenus) {
               1);
     std::vector<int32_t> reported;
     for (int32_t frame = 0; frame <= 40; frame++) {
-        framecounter = frame;
+        clockframes = frame;
         readcontrollers();
         uint32_t word = getcontrollerbuttons(0);
         EXPECT_EQ(word & BTN_RIGHT, 0u) << frame;
@@ -270,7 +270,7 @@ TEST_F(Controllers, MaskedButtonReadsOnceUntilTheMaskIsSetAgain) {
     };
     for (const auto& row : rows) {
         if (row.remask) setcontrollermask(0x0C080000);
-        framecounter = row.frame;
+        clockframes = row.frame;
         updatecontrollers();
         EXPECT_EQ(getcontrollerbuttons(0), row.word) << row.frame;
     }
@@ -313,7 +313,7 @@ TEST_F(Controllers, PadsWithFewButtonsHaveSystemBOnTheLastOne) {
         setdefaultmap(0, 3);
         for (uint32_t set = 0; set < 3; set++) {
             setcontrollermapset(0, set);
-            framecounter = static_cast<int32_t>(set);
+            clockframes = static_cast<int32_t>(set);
             updatecontrollers();
             EXPECT_EQ(getcontrollerbuttons(0), row.word | BTN_LEFT)
                 << row.name << " " << row.buttons << " button " << row.pressed << " set " << set;
@@ -405,7 +405,7 @@ TEST_F(Controllers, AxesFromDirectionsAndThePointer) {
         EXPECT_EQ(y, row.ally) << row.ay;
     }
     pointerservices.buttons = [] { return 0u; };  // not in analog mode: centred whatever the pointer says
-    framecounter = frame;
+    clockframes = frame;
     updatecontrollers();
     int32_t x, y;
     getcontrolleraxes(1, &x, &y);

@@ -71,12 +71,12 @@ TEST_F(DisplayKeys, AKeyPushedThroughSdlReadsAsItsButtonBit) {
         setcontrollermapset(0, row.set);
         push(row.key, true);
         EXPECT_TRUE(pumpkeys()) << SDL_GetScancodeName(row.key);
-        framecounter = ++frame;
+        clockframes = ++frame;
         updatecontrollers();
         EXPECT_EQ(getcontrollerbuttons(0), row.word) << SDL_GetScancodeName(row.key);
         push(row.key, false);
         pumpkeys();
-        framecounter = ++frame;
+        clockframes = ++frame;
         updatecontrollers();
         EXPECT_EQ(getcontrollerbuttons(0), 0u) << "released " << SDL_GetScancodeName(row.key);
     }

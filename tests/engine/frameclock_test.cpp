@@ -64,7 +64,7 @@ TEST_F(FrameClock, CountsSixtyFramesASecondAcrossTheTickWrap) {
         EXPECT_EQ(frameclockbase(), start);
         PLAT_advanceclock(1000);
         EXPECT_EQ(readframeclock(), 60u) << start;
-        EXPECT_EQ(framecounter, 60);
+        EXPECT_EQ(clockframes, 60);
         PLAT_advanceclock(16);
         EXPECT_EQ(readframeclock(), 60u) << start;  // 1016 ms: the 61st frame is not whole yet
         PLAT_advanceclock(1);
@@ -94,7 +94,7 @@ TEST_F(FrameClock, StartUpSetsTheModeAndStopsOnFailure) {
     EXPECT_EQ(renderkind, RENDERKIND_GLIDE);
     EXPECT_EQ(screenwidth(), 640);
     EXPECT_EQ(screenheight(), 480);
-    EXPECT_EQ(framecounter, 0);
+    EXPECT_EQ(clockframes, 0);
 
     struct Row {
         int start, mode;
@@ -135,7 +135,7 @@ TEST_F(FrameClock, WaitFrameFlipsAndStampsTheRing) {
     EXPECT_EQ(calls[1], "flip");
     EXPECT_DOUBLE_EQ(framerate(10), 10 * 1000.0 / 160);
     EXPECT_DOUBLE_EQ(framerate(5), 5 * 1000.0 / 80);
-    EXPECT_EQ(framecounter, 8);  // read before the last flip, 144 ms after the first
+    EXPECT_EQ(clockframes, 8);  // read before the last flip, 144 ms after the first
 }
 
 TEST_F(FrameClock, FrameRateMeter) {

@@ -31,7 +31,7 @@ protected:
         PLAT_usevirtualclock(1000, 1);
         script = fs::temp_directory_path() / (TEST_uniquename("tolvar_input_") + ".txt");
         saved = launchoptions;
-        framecounter = 0;
+        clockframes = 0;
     }
     void TearDown() override {
         INPUT_shutdown();
@@ -49,7 +49,7 @@ protected:
     // Moves the clock to ms after the start and polls at the given frame.
     void pollat(uint32_t ms, int32_t frame) {
         PLAT_advanceclock(ms - (PLAT_millis() - 1000));
-        framecounter = frame;
+        clockframes = frame;
         INPUT_pollall();
     }
     fs::path script;

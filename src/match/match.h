@@ -1,0 +1,8 @@
+// The match engine's services to the other game subsystems: its state records and the routines
+// they call by name.
+#pragma once
+
+#include "match/events.h"
+#include "match/playerrec.h"
+#include "match/snapshot.h"
+#include "match/state.h"
