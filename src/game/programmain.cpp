@@ -31,6 +31,7 @@
 #include "league/startup.h"
 #include "league/statistics.h"
 #include "league/teamart.h"
+#include "match/match.h"
 #include "modes/modes.h"
 #include "net/netstart.h"
 #include "platform/clock.h"
@@ -179,6 +180,7 @@ static bool franchiseactive() { return FRAN_getactive() != nullptr; }
 static uint16_t entrymode() { return EntryModeWord; }
 static bool frontendrunning() { return currentmode == runfrontend; }
 static int teaminpossession() { return offenceside; }
+static uint32_t matchplayflags() { return PlayFlags; }
 static void startoverlay(uint32_t flags) { ANIM_startoverlay(flags); }
 static void shiftbar(void* bar, int32_t amount, int32_t, uint32_t flags) { GOBJ_shiftcommands(bar, amount, flags); }
 static bool confirmquestion(const char* question) { return MSGBOX_yesno(question, nullptr, nullptr) == 0; }
@@ -218,7 +220,7 @@ void fillservices() {
         .getteamfields = FRAN_getteamfields,
         .customteamentry = getcustomteamentry,
         .moveplayer = STAT_moveplayer,
-        .playflags = nullptr,  // the match's play flags come with the match record
+        .playflags = matchplayflags,
         .entrymode = entrymode,
         .skilllevel = skilllevelsetting,
     };

@@ -82,7 +82,6 @@ struct MatchSlot {
     size_t offset;
 };
 const MatchSlot matchslots[] = {
-    {"LeagueHooks", offsetof(LeagueServices, playflags)},
     {"playbookservices", offsetof(PlaybookServices, setscripts)},
     {"playbookservices", offsetof(PlaybookServices, possessioncontroller)},
     {"depthservices", offsetof(DepthServices, fatiguesetting)},
