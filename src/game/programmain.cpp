@@ -26,6 +26,7 @@
 #include "platform/crash.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
 #include "render/renderdevice.h"
@@ -161,6 +162,7 @@ void programmain() {
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs
     static_assert(TEAMART_COPYFLAG == IMAGEF_COPY);
     teamartservices = TeamArtServices{makepictureobject, getcurrentfont, setcurrentfont};
+    objservices = ObjServices{adddraw};
     // No music stream or network session yet: those entries stay empty.
     hardwareservices = HardwareServices{startrender, setrendermode,      checkrendermode,  stoprender,
                                         fliprender,  settextscale,       nullptr,          createmetertexture,
