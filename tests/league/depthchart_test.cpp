@@ -424,7 +424,8 @@ TEST_F(DepthTest, AutoSubRestsTiredStartersAndBringsThemBack)
         fatigue(1) = 0;
         draws = RAND_drawcount();
         SUB_autosub(0);
-        EXPECT_EQ(RAND_drawcount(), draws + 1);   // one stream-0 draw per starter at 26..40
+        ASSERT_EQ(RAND_drawcount(), draws + 1);   // one stream-0 draw per starter at 26..40
+        EXPECT_STREQ(RAND_logentry(draws).where, "sub (1768)");   // the location both machines log
         if (DEPTH_get(0, 0, 0, 0) != 0) {
             left++;
             EXPECT_EQ(DEPTH_get(0, 0, 0, 0), 1);
