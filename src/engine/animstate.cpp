@@ -149,6 +149,7 @@ static uint32_t* cachestarts;        // first pair of each table
 static uint16_t* cachelengths;
 static uint32_t cachecount;
 static AnimParams params[2];
+static uint16_t highesttable;       // the highest event-table index ever set
 static int randomholdon = 1;
 static uint8_t cues[ANIMST_MAXCUES];
 static uint32_t cuecount;
@@ -246,6 +247,7 @@ bool ANIMST_initslots(uint32_t poolslots, uint32_t fixedslots, const AnimFixedSl
         }
     }
     handlertables = handlers;
+    highesttable = 0;
     params[0] = params[1] = AnimParams{0, 0, ANIMST_SCALEONE};
     cuecount = 0;
     clearcaches();
@@ -753,7 +755,6 @@ static void runtrack(ObjRecord* object, AnimState* state, bool blendtrack, uint3
             } else {
                 state->flags &= ~ANIMSTF_TURNED;
             }
-            if (!track->holdextra) track->hold = 1;
             const uint32_t shown = length * (1u + track->holdextra);
             track->holdextra = 0;
             left += static_cast<int32_t>(shown);
@@ -1090,7 +1091,10 @@ bool ANIMST_isidle(const AnimState* state) { return !(state->flags & ANIMSTF_TUR
 
 void ANIMST_settable(ObjRecord* object, uint16_t index) {
     ANIMST_of(object)->table = index;
+    highesttable = std::max(highesttable, index);
 }
+
+uint16_t ANIMST_highesttable() { return highesttable; }
 
 void ANIMST_setparams(uint32_t n, const AnimParams* record) {
     if (n < 2 && record) params[n] = *record;

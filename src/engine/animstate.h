@@ -34,7 +34,7 @@ enum : uint8_t {
     ANIMOP_STOPTURN = 58,
     ANIMOP_SCALEDMOTION = 59, // root motion uses the parameter scale
     ANIMOP_WAIT = 60,         // one frame length without effect
-    ANIMOP_HOLD = 61,         // the next frame lasts one more frame length
+    ANIMOP_HOLD = 61,         // the next frame lasts one more frame length; the hold multiplier doubles
     ANIMOP_UNLOCK = 62,       // clears the action lock (object flag bit 16)
     ANIMOP_END = 63,          // holds the last pose
 };
@@ -87,7 +87,8 @@ struct AnimTrack {
     uint16_t prevframe;
     uint16_t prevslot;
     uint16_t weight;        // 0..4096, share of the current pose against the previous one
-    uint16_t hold;          // frame lengths over which the weight rises
+    uint16_t hold;          // frame lengths over which the weight rises: 1 from a new script on, doubled
+                            // by each hold command (at most 0x8000)
 };
 
 struct AnimLoop {
@@ -256,7 +257,9 @@ uint16_t ANIMST_heading(const AnimState* state);
 uint16_t ANIMST_getflags(const AnimState* state);
 void ANIMST_setflags(AnimState* state, uint16_t flags);
 bool ANIMST_isidle(const AnimState* state);
+// The state's event-table index; the highest index ever set (cleared by ANIMST_initslots) follows.
 void ANIMST_settable(ObjRecord* object, uint16_t index);
+uint16_t ANIMST_highesttable();
 void ANIMST_setparams(uint32_t n, const AnimParams* record);
 void ANIMST_scale(ObjRecord* object, int32_t speed);
 void ANIMST_stopblend(ObjRecord* object);

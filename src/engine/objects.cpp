@@ -406,3 +406,18 @@ void OBJ_groupdestroy(ObjRecord* object) {
 void OBJ_groupupdate(ObjRecord* object) { OBJ_runall(OBJ_grouplist(object)); }
 
 int32_t OBJ_groupdraw(ObjRecord* object, void* context) { return OBJ_drawall(OBJ_grouplist(object), context); }
+
+// ---- the marker object ----
+
+ObjServices objservices;
+uint32_t MatchDisplayFlags;
+
+static void OBJ_emptydraw(ObjRecord*) {}
+
+void OBJ_markerdestroy(ObjRecord*) { MatchDisplayFlags &= ~MATCHDISPLAY_MARKER; }
+
+int32_t OBJ_markerdraw(ObjRecord* object, void* context) {
+    if (context && objservices.adddraw)
+        objservices.adddraw(static_cast<OrderTable*>(context), OBJ_emptydraw, object, 0);
+    return 0;
+}

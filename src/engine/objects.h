@@ -14,6 +14,7 @@
 struct ObjRecord;
 struct ObjList;
 struct CollisionVolume;
+struct OrderTable;
 
 using ObjCreateFn = void (*)(ObjRecord* object, const void* argument);
 using ObjDestroyFn = void (*)(ObjRecord* object);
@@ -21,6 +22,8 @@ using ObjUpdateFn = void (*)(ObjRecord* object);
 using ObjDrawFn = int32_t (*)(ObjRecord* object, void* context);
 using ObjBeforeDrawFn = void (*)();
 using ObjAfterDrawFn = int32_t (*)(ObjList* list, void* context);
+// A draw routine queued into a layer of an ordering table, called with its object when the layer is drawn.
+using ObjDrawCallback = void (*)(ObjRecord* object);
 
 constexpr int OBJ_TYPECOUNT = 23;
 
@@ -152,3 +155,22 @@ void OBJ_groupcreate(ObjRecord* object, const void* argument);
 void OBJ_groupdestroy(ObjRecord* object);
 void OBJ_groupupdate(ObjRecord* object);
 int32_t OBJ_groupdraw(ObjRecord* object, void* context);
+
+// Render services the core's own type routines call, filled by the program at start-up (the renderer
+// sits above the engine). An empty slot queues nothing.
+struct ObjServices {
+    // Queues a draw routine with its object into one layer of an ordering table (adddraw).
+    void (*adddraw)(OrderTable* table, ObjDrawCallback callback, ObjRecord* object, uint32_t layer);
+};
+extern ObjServices objservices;
+
+// The match's display flag word. Bit MATCHDISPLAY_MARKER stands while a marker object lives: the
+// marker's destroy clears it.
+extern uint32_t MatchDisplayFlags;
+constexpr uint32_t MATCHDISPLAY_MARKER = 0x2;
+
+// The marker object (type 14 of both tables): no create routine and a 2-byte data block. Its draw
+// (object, ordering table) queues an empty draw routine with the object into layer 0 of the table.
+constexpr int OBJTYPE_MARKER = 14;
+void OBJ_markerdestroy(ObjRecord* object);
+int32_t OBJ_markerdraw(ObjRecord* object, void* context);

@@ -88,8 +88,9 @@ uint8_t* SAVE_findchunk(const char* tag, int slot);
 const uint8_t* SAVE_lookup(const uint8_t* image, uint32_t imagesize, const char* tag);
 
 // Reads the entry's file into the slot's image and checks it; 0 when good, 2 when the file can't be
-// read or is refused. A refused image leaves the slot freshly laid out (or freed with
-// SAVEREAD_FREEONERROR); a read image leaves the slot unchanged.
+// read or is refused. A file shorter than the image is always refused, even with SAVEREAD_NOCHECKS:
+// the rest of the image would keep the bytes of the slot's previous image. A refused image leaves the
+// slot freshly laid out (or freed with SAVEREAD_FREEONERROR); a read image leaves the slot unchanged.
 int SAVE_readfile(const SaveLayout* layout, const SaveDirEntry* entry, int slot, uint32_t flags);
 // The same with the file's bytes given in memory.
 int SAVE_readbuffer(const SaveLayout* layout, const void* data, uint32_t length, int slot, uint32_t flags);

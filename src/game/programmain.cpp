@@ -39,6 +39,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "presentation/presentation.h"
+#include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
 #include "render/renderdevice.h"
@@ -265,6 +266,7 @@ void fillservices() {
         .franchisephase = FRAN_phase,
     };
     StadiumHooks = StadiumServices{.setlights = setlightangles};
+    objservices = ObjServices{.adddraw = adddraw};
     playbookservices = PlaybookServices{
         .setscripts = nullptr,  // the computer's play calling comes with the match
         .infrontend = frontendrunning,

@@ -597,7 +597,7 @@ void SUB_autosub(int team)
         if (current == starter) {
             if (validslot(starter)) {
                 int f = record->playerstate[starter][0];
-                if (f > 40 || (f > 25 && RAND_range(0, 2, RAND_HERE) != 0))
+                if (f > 40 || (f > 25 && RAND_range(0, 2, "sub (1768)") != 0))
                     replacement = DEPTH_pick(team, side, row, k);
             }
         } else if (validslot(starter) && record->playerstate[starter][0] < 25 &&

@@ -232,7 +232,8 @@ TEST_F(AnimStates, CommandsSetFlagsTurnHoldAndMoveTheBody) {
     ANIMST_advance(object, 64);
     EXPECT_EQ(frame(), 2);
     EXPECT_EQ(ANIMST_frameweight(state()), 2048);
-    // Root motion 16 units forward while facing +x, spread over pose 3, finished at the end.
+    // Root motion 16 units forward while facing +x, spread by the weight of pose 3, finished at the
+    // end. The doubled hold multiplier stays: the weight starts half-way, so half the pose moves 3/4.
     const int32_t x = object->pos[0], y = object->pos[1];
     state()->heading = 1024;
     ANIMST_advance(object, 64);
@@ -240,11 +241,85 @@ TEST_F(AnimStates, CommandsSetFlagsTurnHoldAndMoveTheBody) {
     EXPECT_FALSE(object->flags & 0x20000000u);
     EXPECT_TRUE(ANIMST_getflags(state()) & ANIMSTF_ROOTMOTION);
     ANIMST_advance(object, 32);
-    EXPECT_EQ(object->pos[0] - x, 8 * 4096);
+    EXPECT_EQ(object->pos[0] - x, 12 * 4096);
     ANIMST_advance(object, 64);
     EXPECT_EQ(object->pos[0] - x, 16 * 4096);
     EXPECT_EQ(object->pos[1], y);
     EXPECT_FALSE(ANIMST_getflags(state()) & ANIMSTF_ROOTMOTION);
+}
+
+// A hold makes the next pose last one more frame length and doubles the track's multiplier, which
+// then stays through the plain poses after it (their weight rises over the longer span) until a script
+// is applied again, whatever the script.
+TEST_F(AnimStates, HoldMultiplierDoublesPerHoldAndLastsUntilAScriptIsApplied) {
+    const std::vector<uint16_t> words = {10, cmd(ANIMOP_HOLD), 11, 12, cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD), 13, 14,
+                                         cmd(ANIMOP_END)};
+    uint32_t slot = install(onefile(0, {{64, 0, words}, {64, 1, words}}));
+    play(slot, 0);
+    struct Row {
+        uint32_t time;
+        uint16_t frame, hold, weight;
+    } rows[] = {
+        {0, 10, 1, 0},
+        {32, 10, 1, 2048},
+        {32, 11, 2, 0},      // two frame lengths
+        {64, 11, 2, 2048},
+        {64, 12, 2, 2048},   // one frame length, weighed over two
+        {32, 12, 2, 3072},
+        {32, 13, 8, 2560},   // two holds: three frame lengths
+        {192, 14, 8, 3584},
+        {64, 14, 8, 4096},   // ended
+    };
+    for (const Row& row : rows) {
+        ANIMST_advance(object, row.time);
+        SCOPED_TRACE(row.frame);
+        EXPECT_EQ(frame(), row.frame);
+        EXPECT_EQ(state()->primary.hold, row.hold);
+        EXPECT_EQ(ANIMST_frameweight(state()), row.weight);
+    }
+    // The same script again starts anew with the multiplier at 1.
+    ASSERT_EQ(ANIMST_apply(object, slot, 0, 0), 1);
+    EXPECT_EQ(frame(), 10);
+    EXPECT_EQ(state()->primary.hold, 1);
+    EXPECT_EQ(ANIMST_frameweight(state()), 0);
+    // In a group, applying the script that runs restarts nothing but still sets the multiplier to 1.
+    play(slot, 1);
+    ANIMST_advance(object, 64);
+    ASSERT_EQ(frame(), 11);
+    ASSERT_EQ(state()->primary.hold, 2);
+    const int16_t left = state()->primary.timeleft;
+    ASSERT_EQ(ANIMST_apply(object, slot, 1, 1), 1);
+    EXPECT_EQ(frame(), 11);
+    EXPECT_EQ(state()->primary.timeleft, left);
+    EXPECT_EQ(state()->primary.hold, 1);
+}
+
+// A looping hold doubles the multiplier once per lap; it stops at 0x8000, where the weight still
+// rises from a span that is not 0.
+TEST_F(AnimStates, LoopedHoldStopsDoublingAt0x8000) {
+    uint32_t slot = install(onefile(0, {{16, 0, {cmd(ANIMOP_HOLD), 5, cmd(ANIMOP_LOOP)}}}));
+    play(slot, 0);
+    for (int lap = 1; lap < 20; ++lap) {
+        EXPECT_EQ(state()->primary.hold, std::min(1 << lap, 0x8000)) << lap;
+        ANIMST_advance(object, 32);
+    }
+    ANIMST_advance(object, 16);
+    EXPECT_EQ(frame(), 5);
+    EXPECT_EQ(ANIMST_frameweight(state()), 4096 - 16 * 4096 / (0x8000 * 16));
+}
+
+TEST_F(AnimStates, SetTableRaisesTheHighestIndexUntilTheSlotsAreMadeAgain) {
+    EXPECT_EQ(ANIMST_highesttable(), 0);
+    struct Row {
+        uint16_t index, highest;
+    } rows[] = {{1, 1}, {0, 1}, {5, 5}, {3, 5}};
+    for (const Row& row : rows) {
+        ANIMST_settable(object, row.index);
+        EXPECT_EQ(state()->table, row.index);
+        EXPECT_EQ(ANIMST_highesttable(), row.highest) << row.index;
+    }
+    ASSERT_TRUE(ANIMST_initslots(4, 0, nullptr, handlertables));
+    EXPECT_EQ(ANIMST_highesttable(), 0);
 }
 
 // The target is the world offset in whole units of 4096, to the nearest unit.

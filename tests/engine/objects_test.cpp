@@ -4,6 +4,7 @@
 #include "engine/arena_fixture.h"
 #include "frontend/frontend.h"
 #include "messages.h"
+#include "render/ordertable.h"
 
 #include <gtest/gtest.h>
 
@@ -642,6 +643,48 @@ TEST_F(ObjectsTest, FrontEndTableHoldsTheStartupPictures) {
     OBJ_drawall(list, nullptr);
     for (ObjRecord* picture : pictures) EXPECT_EQ(OBJ_destroy(list, picture), 0);
     EXPECT_EQ(list->first, nullptr);
+    EXPECT_TRUE(TEST_nomessages());
+}
+
+// The marker object of the front end's table: while it lives the match's display bit 0x2 stands;
+// its destroy clears that bit alone, and its draw queues a routine into layer 0 of the ordering table.
+TEST_F(ObjectsTest, MarkerClearsTheDisplayBitAndDrawsIntoLayerZero) {
+    ASSERT_NE(OBJ_init(frontendobjtypes), nullptr);
+    objservices = ObjServices{adddraw};
+    resetdrawpool();
+    ObjList* list = OBJ_newlist(0, 0, nullptr);
+    ObjRecord* first = OBJ_create(list, OBJTYPE_MARKER, nullptr);
+    ObjRecord* second = OBJ_create(list, OBJTYPE_MARKER, nullptr);
+    ObjRecord* hidden = OBJ_deactivate(OBJ_create(list, OBJTYPE_MARKER, nullptr));
+    ASSERT_NE(hidden, nullptr);
+
+    // Drawn first to last (hidden is not drawn); each queue goes in front, so layer 0 runs first last.
+    OrderLayer layers[3] = {};
+    OrderTable table{3, layers};
+    OBJ_drawall(list, &table);
+    std::vector<const ObjRecord*> queued;
+    for (const DrawEntry* entry = layers[0].first; entry; entry = entry->next) {
+        EXPECT_NE(entry->callback, nullptr);
+        queued.push_back(entry->object);
+    }
+    EXPECT_EQ(queued, (std::vector<const ObjRecord*>{first, second}));
+    EXPECT_EQ(layers[1].first, nullptr);
+    EXPECT_EQ(layers[2].first, nullptr);
+    layers[0].first->callback(first);  // the queued routine draws nothing
+    // Drawn at once (no table) or without the renderer's service, nothing is queued.
+    EXPECT_EQ(OBJ_message(first, nullptr), 0);
+    objservices = {};
+    OrderLayer spare[1] = {};
+    OrderTable other{1, spare};
+    OBJ_drawall(list, &other);
+    EXPECT_EQ(spare[0].first, nullptr);
+
+    MatchDisplayFlags = 0xFF;
+    EXPECT_EQ(OBJ_destroy(list, second), 0);
+    EXPECT_EQ(MatchDisplayFlags, 0xFDu);
+    MatchDisplayFlags = 0x2;
+    OBJ_freelist(list);  // the two left go through their destroy too
+    EXPECT_EQ(MatchDisplayFlags, 0u);
     EXPECT_TRUE(TEST_nomessages());
 }
 

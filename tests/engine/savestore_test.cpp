@@ -453,6 +453,29 @@ TEST_F(SaveStoreTest, BadFilesAreRefusedFromDisk) {
     EXPECT_EQ(SAVE_image(slot), nullptr);
 }
 
+// A short file over a slot that holds a good image: every byte it has matches, and the rest of the
+// image would keep the previous image's bytes (so that even the sum would match). It is refused under
+// every flag, skipped checks included, and the slot serves empty records afterwards.
+TEST_F(SaveStoreTest, AShortFileIsRefusedUnderEveryFlag) {
+    std::vector<uint8_t> good = goodsettingsimage();
+    writefile("SHORT.STG0", std::vector<uint8_t>(good.begin(), good.begin() + 20000));
+    const SaveDirEntry* entry = findfile("SHORT.STG0");
+    ASSERT_NE(entry, nullptr);
+    const uint32_t flagsets[] = {0, SAVEREAD_STORESUM, SAVEREAD_NOCHECKS, SAVEREAD_ANYSIGNATURE,
+                                 SAVEREAD_NOCHECKS | SAVEREAD_ANYSIGNATURE | SAVEREAD_STORESUM};
+    for (uint32_t flags : flagsets) {
+        SCOPED_TRACE(flags);
+        int slot = SAVE_format(&savelayout_settings);
+        ASSERT_EQ(SAVE_readbuffer(&savelayout_settings, good.data(), 22186, slot, 0), 0);
+        EXPECT_EQ(SAVE_readfile(&savelayout_settings, entry, slot, flags), 2);
+        std::vector<uint8_t> addr(1152, 0xEE);
+        EXPECT_TRUE(SAVE_readblock(addr.data(), slot, "ADDR"));  // the last block, past the file's end
+        EXPECT_EQ(addr, std::vector<uint8_t>(1152, 0));
+        EXPECT_EQ(SAVE_readfile(&savelayout_settings, entry, slot, flags | SAVEREAD_FREEONERROR), 2);
+        EXPECT_EQ(SAVE_image(slot), nullptr);
+    }
+}
+
 TEST_F(SaveStoreTest, AFailedPackReportsTwoAndKeepsTheOldFile) {
     int slot = SAVE_format(&savelayout_customteam);
     std::vector<uint8_t> team(5404, 0x10);

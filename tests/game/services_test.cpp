@@ -5,6 +5,7 @@
 #include "engine/devices.h"
 #include "engine/frameclock.h"
 #include "engine/mainloop.h"
+#include "engine/objects.h"
 #include "frontend/frontend.h"
 #include "game/programmain.h"
 #include "league/depthchart.h"
@@ -42,6 +43,7 @@ struct SavedTables {
     StadiumServices stadium = StadiumHooks;
     PlaybookServices playbook = playbookservices;
     DepthServices depth = depthservices;
+    ObjServices objects = objservices;
     ModeFunction frontendmode = TEAM_frontendmode;
 
     void restore() const {
@@ -56,6 +58,7 @@ struct SavedTables {
         StadiumHooks = stadium;
         playbookservices = playbook;
         depthservices = depth;
+        objservices = objects;
         TEAM_frontendmode = frontendmode;
         ARC_setsessiontest(nullptr);
         DEV_setscreenprompt(nullptr);
@@ -109,6 +112,7 @@ TEST_F(Services, EveryRoutineSlotOfEveryTableIsFilled) {
         {"StadiumHooks", &StadiumHooks, sizeof StadiumHooks},
         {"playbookservices", &playbookservices, sizeof playbookservices},
         {"depthservices", &depthservices, sizeof depthservices},
+        {"objservices", &objservices, sizeof objservices},
     };
     size_t matchslotsseen = 0;
     for (const Table& table : tables) {

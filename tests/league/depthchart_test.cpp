@@ -1,13 +1,17 @@
 #include "league/depthchart.h"
 
+#include "engine/archive_fixture.h"
 #include "engine/arena_fixture.h"
 #include "engine/random.h"
 #include "league/playbook.h"
 #include "league/players.h"
+#include "mkdata/archivewriter.h"
 #include "mkdata/playbookwriter.h"
+#include "testfiles.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -91,42 +95,56 @@ void injure(int team, int slot, int n, uint8_t state = 0x21)
     t.injuries[n][3] = state;
 }
 
+// The game teams empty, no injuries, team 0 in possession, a seeded stream 0 and the match's answers
+// through the depth services.
+void startdepthstate()
+{
+    RAND_fixseed(true, 4321);
+    RAND_init(1);
+    *TEAM_game0() = {};
+    *TEAM_game1() = {};
+    for (TeamRecord* t : {TEAM_game0(), TEAM_game1()})
+        for (uint8_t* slot : t->injuries)
+            std::memset(slot, 0xFF, 4);
+    LeagueHooks = {};
+    offenceside = 0;
+    defenceside = 1;
+    Fatigue = 0;
+    Resuming = false;
+    FieldPositions.clear();
+    Overlays.clear();
+    depthservices = {};
+    depthservices.fatiguesetting = [] { return Fatigue; };
+    depthservices.resuming = [] { return Resuming; };
+    depthservices.setfieldposition = [](int team, int place, int position) {
+        FieldPositions.push_back(team * 1000 + place * 32 + position);
+    };
+    depthservices.startoverlay = [](uint32_t flags) { Overlays.push_back(flags); };
+    for (int team = 0; team < 2; team++) {
+        SUB_setflag(0, team);
+        SUB_setopt(team, 0);
+    }
+}
+
+void stopdepthstate()
+{
+    depthservices = {};
+    offenceside = 0;
+    defenceside = 1;
+    RAND_shutdown();
+    RAND_fixseed(false, 0);
+}
+
 class DepthTest : public ArenaTest {
 protected:
     void SetUp() override
     {
         ArenaTest::SetUp();
-        RAND_fixseed(true, 4321);
-        RAND_init(1);
-        *TEAM_game0() = {};
-        *TEAM_game1() = {};
-        for (TeamRecord* t : {TEAM_game0(), TEAM_game1()})
-            for (uint8_t* slot : t->injuries)
-                std::memset(slot, 0xFF, 4);
-        LeagueHooks = {};
-        offenceside = 0;
-        defenceside = 1;
-        Fatigue = 0;
-        Resuming = false;
-        FieldPositions.clear();
-        Overlays.clear();
-        depthservices = {};
-        depthservices.fatiguesetting = [] { return Fatigue; };
-        depthservices.resuming = [] { return Resuming; };
-        depthservices.setfieldposition = [](int team, int place, int position) {
-            FieldPositions.push_back(team * 1000 + place * 32 + position);
-        };
-        depthservices.startoverlay = [](uint32_t flags) { Overlays.push_back(flags); };
-        for (int team = 0; team < 2; team++) {
-            SUB_setflag(0, team);
-            SUB_setopt(team, 0);
-        }
+        startdepthstate();
     }
     void TearDown() override
     {
-        depthservices = {};
-        RAND_shutdown();
-        RAND_fixseed(false, 0);
+        stopdepthstate();
         ArenaTest::TearDown();
     }
     TeamRecord& team0() { return *TEAM_game0(); }
@@ -424,7 +442,8 @@ TEST_F(DepthTest, AutoSubRestsTiredStartersAndBringsThemBack)
         fatigue(1) = 0;
         draws = RAND_drawcount();
         SUB_autosub(0);
-        EXPECT_EQ(RAND_drawcount(), draws + 1);   // one stream-0 draw per starter at 26..40
+        ASSERT_EQ(RAND_drawcount(), draws + 1);   // one stream-0 draw per starter at 26..40
+        EXPECT_STREQ(RAND_logentry(draws).where, "sub (1768)");   // the location both machines log
         if (DEPTH_get(0, 0, 0, 0) != 0) {
             left++;
             EXPECT_EQ(DEPTH_get(0, 0, 0, 0), 1);
@@ -677,6 +696,144 @@ TEST_F(SlotBoundsTest, BoxIsCentredOnPlayerZeroForALopsidedOffence)
         EXPECT_FALSE(PLAYBK_slotpair(c.book, 0, 11, &spot));
         EXPECT_FALSE(PLAYBK_slotpair(c.book, 1, 0, &spot));   // no such slot
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up with the playbooks open
+
+// A book of the given personnel (one play slot per entry, {position, rank} per place) and options.
+std::vector<uint8_t> personnelbook(const std::vector<std::array<std::pair<uint8_t, uint8_t>, 11>>& slots,
+                                   uint16_t optionbase)
+{
+    MkBook book;
+    for (const auto& personnel : slots) {
+        MkSlot slot{};
+        slot.formation = "SET";
+        slot.set = "ONE";
+        slot.personnel = personnel;
+        book.slots.push_back(slot);
+    }
+    for (int i = 0; i < 18; i++)
+        book.options[i] = {uint16_t(i == 5 ? 0xFFFF : optionbase + i), uint8_t(optionbase / 16 + i)};
+    book.defaults = {0, 0, 0};
+    return MKPB_buildbook(book);
+}
+
+using Personnel = std::array<std::pair<uint8_t, uint8_t>, 11>;
+const Personnel Pro = {{{POS_QB, 0}, {POS_HB, 0}, {POS_WR, 0}, {POS_WR, 1}, {POS_WR, 2}, {POS_TE, 0},
+                        {POS_LT, 0}, {POS_LG, 0}, {POS_C, 0}, {POS_RG, 0}, {POS_RT, 0}}};
+const Personnel Backups = {{{POS_QB, 1}, {POS_HB, 1}, {POS_FB, 0}, {POS_WR, 3}, {POS_TE, 1}, {POS_TE, 0},
+                            {POS_LT, 1}, {POS_LG, 1}, {POS_C, 1}, {POS_RG, 1}, {POS_RT, 1}}};
+const Personnel Returns = {{{DEPTH_KR, 0}, {DEPTH_KR, 1}, {DEPTH_PR, 0}, {POS_WR, 0}, {POS_TE, 0}, {POS_FB, 0},
+                            {POS_LT, 0}, {POS_LG, 0}, {POS_C, 0}, {POS_RG, 0}, {POS_RT, 0}}};
+const Personnel Base = {{{POS_RE, 0}, {POS_DT, 0}, {POS_DT, 1}, {POS_LE, 0}, {POS_ROLB, 0}, {POS_LILB, 0},
+                         {POS_LOLB, 0}, {POS_RCB, 0}, {POS_FS, 0}, {POS_SS, 0}, {POS_LCB, 0}}};
+const Personnel Dime = {{{POS_RE, 0}, {POS_DT, 0}, {POS_LE, 0}, {POS_LCB, 1}, {POS_RCB, 1}, {POS_LILB, 0},
+                         {POS_FS, 1}, {POS_RCB, 0}, {POS_FS, 0}, {POS_SS, 0}, {POS_LCB, 0}}};
+
+// Both game teams with the squad and their own books: team 0 three offence and two defence slots,
+// team 1 four and one, in a playbook archive of their own, with the module open.
+class DepthBooksTest : public ArchiveLayerTest {
+protected:
+    DepthBooksTest() : ArchiveLayerTest(8u << 20) {}
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ArchiveLayerTest::SetUp());
+        startdepthstate();
+        std::vector<MkEntry> entries(PLAYBK_ARCHIVEENTRIES);
+        entries[PLAYBK_OFFENCEBASE] = {personnelbook({Pro, Backups, Returns}, 0x100), true};
+        entries[PLAYBK_DEFENCEBASE] = {personnelbook({Base, Dime}, 0x200), true};
+        entries[PLAYBK_OFFENCEBASE + 1] = {personnelbook({Pro, Pro, Pro, Pro}, 0x300), true};
+        entries[PLAYBK_DEFENCEBASE + 1] = {personnelbook({Base}, 0x400), true};
+        entries[PLAYBK_SCRIPTENTRY] = {{1, 2, 3, 4}, false};
+        name = TEST_uniquename("depthbooks") + ".dat";
+        std::vector<uint8_t> file = MKARC_build(entries, PLAYBK_ARCHIVEENTRIES);
+        TEST_putfile(getdatapath(), name, std::string(file.begin(), file.end()));
+        archive = ARC_open(name.c_str(), PLAYBK_ARCHIVEENTRIES * 12);
+        ASSERT_NE(archive, ARC_NONE);
+        ASSERT_TRUE(PLAYBK_open1(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, archive, PLAYBK_SCRIPTENTRY, 0));
+        for (int team = 0; team < 2; team++) {
+            makeroster(team, Squad);
+            TEAM_data(team)->offbookentry = PLAYBK_OFFENCEBASE + team;
+            TEAM_data(team)->defbookentry = PLAYBK_DEFENCEBASE + team;
+        }
+    }
+    void TearDown() override
+    {
+        PLAYBK_closeall();
+        if (archive != ARC_NONE)
+            ARC_close(archive);
+        stopdepthstate();
+        ArchiveLayerTest::TearDown();
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(getdatapath()) / name, error);
+    }
+    std::string name;
+    uint16_t archive = ARC_NONE;
+};
+
+// The team's rows come from its own books' slots (codes of position and rank, slot counts of the
+// books), and afterwards the buffers hold the books of the sides in play again.
+TEST_F(DepthBooksTest, InitTeamTakesItsBooksPersonnelThenReloadsTheSidesBooks)
+{
+    offenceside = 1;   // team 1 has the ball: its offence and team 0's defence are in play
+    defenceside = 0;
+    SUB_initteam(0);
+    const TeamRecord& t = *TEAM_game0();
+    EXPECT_EQ(t.offslots, 3);
+    EXPECT_EQ(t.defslots, 2);
+    const std::vector<Personnel> slots[2] = {{Pro, Backups, Returns}, {Base, Dime}};
+    for (int side = 0; side < 2; side++) {
+        for (size_t j = 0; j < slots[side].size(); j++) {
+            for (int k = 0; k < 11; k++) {
+                const auto [position, rank] = slots[side][j][k];
+                const uint8_t* row = side ? t.defrows[j] : t.offrows[j];
+                EXPECT_EQ(row[k], position | rank << 5) << side << " " << j << " " << k;
+                // The squad has a player for every rank used; returners take their receivers first.
+                if (slots[side][j] != Returns) {
+                    EXPECT_EQ(DEPTH_get(0, side, int(j), k), DEPTH_player(t, position, rank))
+                        << side << " " << j << " " << k;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(DEPTH_get(0, 0, 1, 0), 1);       // the second quarterback
+    EXPECT_EQ(currentrow(0, 0, 2), (std::vector<int>{5, 6, 2, 7, 10, 4, 12, 13, 14, 15, 16}));
+    expectrowssound(0);
+
+    EXPECT_EQ(PLAYBK_loaded(0), 1);
+    EXPECT_EQ(PLAYBK_slotcount(0), 4u);
+    EXPECT_EQ(PLAYBK_loaded(1), 0);
+    EXPECT_EQ(PLAYBK_slotcount(1), 2u);
+
+    SUB_initteam(1);
+    EXPECT_EQ(TEAM_game1()->offslots, 4);
+    EXPECT_EQ(TEAM_game1()->defslots, 1);
+    EXPECT_EQ(PLAYBK_loaded(0), 1);
+    EXPECT_EQ(PLAYBK_loaded(1), 0);
+    EXPECT_EQ(PLAYBK_slotcount(1), 2u);
+}
+
+// With its option-copy byte set, the team takes both books' option tables (the offence's in the second
+// half of each pair, 0xFFFF as 0) and the byte is spent; the other team's table stays.
+TEST_F(DepthBooksTest, InitTeamCopiesTheBooksOptionsOnceWhenAsked)
+{
+    SUB_setopt(0, 1);
+    SUB_initteam(0);
+    SUB_initteam(1);
+    const TeamRecord& t = *TEAM_game0();
+    for (int i = 0; i < 18; i++) {
+        EXPECT_EQ(t.calls1[i][1], i == 5 ? 0 : 0x100 + i) << i;
+        EXPECT_EQ(t.calls1[i][0], i == 5 ? 0 : 0x200 + i) << i;
+        EXPECT_EQ(t.calls2[i][1], 0x10 + i) << i;
+        EXPECT_EQ(t.calls2[i][0], 0x20 + i) << i;
+    }
+    for (int i = 0; i < 18; i++)
+        EXPECT_EQ(TEAM_game1()->calls1[i][0] | TEAM_game1()->calls1[i][1], 0) << i;
+
+    std::memset(TEAM_game0()->calls1, 0, sizeof t.calls1);
+    SUB_initteam(0);
+    EXPECT_EQ(t.calls1[0][1], 0);
 }
 
 } // namespace

@@ -652,7 +652,7 @@ TEST_F(GameTeamsTest, NthPlayerAtAPosition) {
     EXPECT_EQ(PLIST_nthatposition(nullptr, 0, -1), nullptr);
 }
 
-TEST_F(GameTeamsTest, PicturesAndColours) {
+TEST_F(GameTeamsTest, PicturesOfStandardAndCustomTeams) {
     static ObjRecord pictures[2];
     GameTeamHooks.teampicture = [](uint16_t id) { return &pictures[id & 1]; };
     GameTeamHooks.customteamimage = [] { return &pictures[1]; };
@@ -660,25 +660,43 @@ TEST_F(GameTeamsTest, PicturesAndColours) {
     EXPECT_EQ(TEAM_imageobject(4), &pictures[0]);
     EXPECT_EQ(TEAM_imageobject(TEAMS - 1), &pictures[0]);
     EXPECT_EQ(TEAM_imageobject(custom), &pictures[1]);
+}
 
-    for (int a = 0; a < LEAGUE_SLOTS; a++)          // every league team has its own colour
-        for (int b = a + 1; b < LEAGUE_SLOTS; b++)
-            EXPECT_NE(TEAM_colour(uint16_t(a)), TEAM_colour(uint16_t(b))) << a << " " << b;
-    // A custom team wears its base uniform team's colour, 153's when its record is missing.
-    EXPECT_EQ(TEAM_colour(custom), TEAM_colour(TEAM_MISSINGUNIFORM));
-    EXPECT_EQ(TEAM_colour(221), TEAM_colour(TEAM_MISSINGUNIFORM));   // custom in this small file
+// League ids take their own entry of the 71 colours, ids 150..189 entry id - 119, ids 31..149 and
+// 190..220 the entry their byte map names; a larger id is its own value. A custom team wears its base
+// uniform team's colour, 153's when its record is missing or names another custom team.
+TEST_F(GameTeamsTest, ColoursFollowTheTablesByIdRange) {
+    const uint16_t custom = ROST_teamcount();   // 46: the first custom id with this small file
+    struct Case {
+        const char* what;
+        uint16_t id;
+        uint32_t colour;
+    };
+    const Case standard[] = {
+        {"first league team", 0, 0x7306D4},     {"last league team", 30, 0xB3DD24},
+        {"first mapped", 31, 0x6A43F5},          {"second mapped", 32, 0xB6062A},
+        {"last of the first map", 149, 0x8F2387}, {"first offset", 150, 0xB6062A},
+        {"missing uniform team", 153, 0x58B8F1},  {"last offset", 189, 0x7CB0C9},
+        {"second map", 190, 0x3620C3},           {"last of the second map", 220, 0xB60781},
+        {"beyond the tables", 221, 221},         {"far beyond", 5000, 5000},
+    };
     clearcustomteams();
-    newcustomteamslot()->uniformteam = 6;
-    EXPECT_EQ(TEAM_colour(custom), TEAM_colour(6));
+    newcustomteamslot()->uniformteam = 6;                  // id custom + 1 once the next is loaded
+    newcustomteamslot()->uniformteam = uint16_t(custom);   // the newest, id custom: a custom uniform
+    const Case customs[] = {
+        {"custom in uniform 6", uint16_t(custom + 1), 0xA94FB0},
+        {"custom in a custom uniform", custom, 0x58B8F1},
+        {"custom without a record", uint16_t(custom + 2), 0x58B8F1},
+        {"custom id that is a standard id elsewhere", 221, 0x58B8F1},
+    };
+    for (const Case& c : customs)
+        EXPECT_EQ(TEAM_colour(c.id), c.colour) << c.what;
     clearcustomteams();
 
-    // With no roster file there are no custom teams: every id up to 220 has a table colour and any
-    // larger id is its own value.
+    // Without a roster file no id is a custom team's.
     ROST_close();
-    for (uint16_t id = 0; id <= 220; id++)
-        EXPECT_LE(TEAM_colour(id), 0xFFFFFFu) << id;
-    EXPECT_EQ(TEAM_colour(221), 221u);
-    EXPECT_EQ(TEAM_colour(5000), 5000u);
+    for (const Case& c : standard)
+        EXPECT_EQ(TEAM_colour(c.id), c.colour) << c.what;
 }
 
 TEST_F(GameTeamsTest, DefaultOrderAndDivisions) {

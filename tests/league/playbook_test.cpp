@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -308,7 +310,7 @@ protected:
         entries[PLAYBK_DEFENCEBASE] = {MKPB_buildbook(smallbook()), false};
         entries[PLAYBK_OFFENCEBASE + 2] = {Bytes(PLAYBK_DEFENCESIZE + 1, 0), false};  // too big for buffer 1
         entries[PLAYBK_SCRIPTENTRY] = {Bytes{1, 2, 3, 4}, false};
-        for (int k = 0; k < PLAYBK_SHEETS; ++k) entries[PLAYBK_SHEETENTRY + k] = {blocksheet(), true};
+        for (int k = 0; k < PLAYBK_SHEETS; ++k) entries[PLAYBK_SHEETENTRY + k] = {sheet, true};
         Bytes file = MKARC_build(entries, PLAYBK_ARCHIVEENTRIES);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
         archive = ARC_open(name.c_str(), PLAYBK_ARCHIVEENTRIES * 12);
@@ -322,6 +324,7 @@ protected:
         std::error_code error;
         fs::remove(path, error);
     }
+    Bytes sheet = blocksheet();  // all three symbol sheets
     std::string name;
     fs::path path;
     uint16_t archive = ARC_NONE;
@@ -455,7 +458,224 @@ TEST(PlaybookDiagram, SheetChoiceFollowsTheOffenceController) {
     EXPECT_EQ(PLAYDIAG_currentsheet(), 1);
     playbookservices = {};
     PLAYDIAG_setsheet(0);
-    PLAYBK_setaudiblekind(2, 14);
-    PLAYBK_setaudiblekind(3, 9);
-    PLAYBK_setaudiblekind(7, 1);  // no such receiver slot
+}
+
+// ---- diagram geometry, over sheets whose glyphs tell themselves apart ----
+
+// Receiver symbol i is i + 1 pixels wide and 3 high; a player's shape is one pixel at the left of a
+// 3-pixel row, a highlighted player's the two left pixels; assignment symbols are blank.
+Bytes glyphsheet() {
+    std::array<std::vector<MkGlyph>, 7> rows;
+    for (uint8_t i = 0; i < 11; ++i) {
+        uint8_t width = static_cast<uint8_t>(i + 1);
+        std::vector<uint8_t> bits;
+        for (int r = 0; r < 3; ++r) {
+            bits.push_back(static_cast<uint8_t>(0xFF00 >> std::min<int>(width, 8)));
+            if (width > 8) bits.push_back(static_cast<uint8_t>(0xFF00 >> (width - 8)));
+        }
+        rows[0].push_back({width, 3, bits});
+    }
+    for (int row = 1; row < SHEET_ROWS; ++row) {
+        uint8_t bits = row <= 2 ? 0xC0 : (row == 3 || row == 5) ? 0x80 : 0x00;
+        rows[row].assign(4, MkGlyph{3, 1, {bits}});
+    }
+    return MKPB_buildsheet(rows);
+}
+
+class PlaybookGlyphs : public PlaybookArchive {
+protected:
+    PlaybookGlyphs() { sheet = glyphsheet(); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PlaybookArchive::SetUp());
+        ASSERT_TRUE(PLAYBK_open(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, archive, PLAYBK_SCRIPTENTRY, PLAYBK_SHEETENTRY));
+        PLAYDIAG_setoffset(0);
+        PLAYDIAG_setscale(0x10000);
+        PLAYDIAG_setroutes(true);
+        for (uint8_t slot = 0; slot < 5; ++slot) PLAYBK_setaudiblekind(slot, slot);
+    }
+    void TearDown() override {
+        for (uint8_t slot = 0; slot < 5; ++slot) PLAYBK_setaudiblekind(slot, slot);
+        PlaybookArchive::TearDown();
+    }
+    static constexpr uint16_t WIDTH = 160, HEIGHT = 60;
+    uint8_t pixel(const std::vector<uint8_t>& pixels, int x, int y) const {
+        uint8_t byte = pixels[y * (WIDTH / 2) + x / 2];
+        return (x & 1) ? byte >> 4 : byte & 0x0F;
+    }
+    void setpixel(std::vector<uint8_t>& pixels, int x, int y, uint8_t colour) const {
+        uint8_t& byte = pixels[y * (WIDTH / 2) + x / 2];
+        byte = (x & 1) ? static_cast<uint8_t>((byte & 0x0F) | colour << 4) : static_cast<uint8_t>((byte & 0xF0) | colour);
+    }
+    // Player 5 is the receiver, on row 20 at x 40 (88 in the mirrored spots: both anchor at (41, 21));
+    // the others stand on row 5.
+    static std::array<uint8_t, 25> receiverspots(bool mirrored) {
+        std::array<uint8_t, 25> spots{};
+        for (int k = 0; k < 11; ++k) spots[2 * k] = static_cast<uint8_t>(4 + 8 * k), spots[2 * k + 1] = 5;
+        spots[10] = mirrored ? 88 : 40;
+        spots[11] = 20;
+        return spots;
+    }
+    // Play data with no symbols and one receiver: player 5 in the receiver slot of the mask bit.
+    static Bytes receiverdata(int bit) {
+        Bytes data(11, 255);
+        data.insert(data.end(), {1, static_cast<uint8_t>(1 << bit), 0, 5 << 4});
+        return data;
+    }
+    void draw(bool mirrored, std::vector<uint8_t>& pixels, const uint8_t* spots, const uint8_t* data,
+              uint16_t height = HEIGHT) {
+        DiagramPicture picture = {WIDTH, height};
+        (mirrored ? PLAYDIAG_drawalt : PLAYDIAG_draw)(&picture, pixels.data(), spots, data, 0);
+    }
+    // The width of the receiver glyph drawn at its first place, below the anchor's centre.
+    int receiverwidth(bool mirrored, int bit) {
+        std::vector<uint8_t> pixels(WIDTH / 2 * HEIGHT, 0);
+        std::array<uint8_t, 25> spots = receiverspots(mirrored);
+        Bytes data = receiverdata(bit);
+        draw(mirrored, pixels, spots.data(), data.data());
+        int width = 0;
+        for (int x = 0; x < WIDTH; ++x) width += pixel(pixels, x, 24) == 3;
+        return width;
+    }
+};
+
+// The receiver-symbol map: a value above 10 loses 10 once; slots beyond the five change nothing.
+TEST_F(PlaybookGlyphs, AudibleKindsAbove10AreReducedBy10) {
+    struct Case {
+        uint8_t value;
+        int width;  // of the glyph drawn: glyph index + 1, glyph 0 for an index beyond the row
+    } cases[] = {{0, 1}, {4, 5}, {10, 11}, {11, 2}, {14, 5}, {20, 11}, {21, 1}, {255, 1}};
+    for (const Case& c : cases) {
+        PLAYBK_setaudiblekind(3, c.value);  // mask bit 4 names receiver slot 3
+        EXPECT_EQ(receiverwidth(false, 4), c.width) << int(c.value);
+    }
+    PLAYBK_setaudiblekind(3, 6);
+    PLAYBK_setaudiblekind(5, 2);
+    PLAYBK_setaudiblekind(200, 2);
+    EXPECT_EQ(receiverwidth(false, 4), 7);
+    for (int bit = 0; bit < 4; ++bit) EXPECT_EQ(receiverwidth(false, bit), bit == 0 ? 5 : 4 - bit) << bit;
+}
+
+// The receiver slot of each mask bit: 3, 0, 1, 2, 4 from bit 4 down; mirrored 4, 2, 1, 0, 3.
+TEST_F(PlaybookGlyphs, ReceiverSlotsOfTheMaskBitsInBothVariants) {
+    for (uint8_t slot = 0; slot < 5; ++slot) PLAYBK_setaudiblekind(slot, static_cast<uint8_t>(2 * slot + 1));
+    struct Case {
+        int bit, slot, mirroredslot;
+    } cases[] = {{4, 3, 4}, {3, 0, 2}, {2, 1, 1}, {1, 2, 0}, {0, 4, 3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(receiverwidth(false, c.bit), 2 * c.slot + 2) << c.bit;
+        EXPECT_EQ(receiverwidth(true, c.bit), 2 * c.mirroredslot + 2) << c.bit;
+    }
+}
+
+// The mirrored diagram: spots from x = 96 - x at +34, glyphs flipped left to right, and byte 11 always
+// the mark byte (0x90 highlights player 0 instead of colouring the whole diagram).
+TEST_F(PlaybookGlyphs, MirroredDiagramFlipsSpotsAndGlyphs) {
+    std::array<uint8_t, 25> spots{};
+    for (int k = 0; k < 11; ++k) {
+        spots[2 * k] = static_cast<uint8_t>(8 + 8 * k);
+        spots[2 * k + 1] = static_cast<uint8_t>(10 | (k % 3) << 6);  // row 10, colour kind k % 3
+    }
+    Bytes single(11, 255);
+    single.insert(single.end(), {0x90, 0, 0, 2});
+    Bytes highlight(11, 255);
+    highlight.insert(highlight.end(), {0x84, 0});
+    struct Case {
+        const char* what;
+        bool mirrored;
+        const Bytes& data;
+        int highlighted;  // -1 none
+        int single;       // the whole diagram's colour, -1 none
+    } cases[] = {
+        {"single colour", false, single, -1, 3},
+        {"mirrored: 0x90 highlights player 0", true, single, 0, -1},
+        {"player 4 highlighted", false, highlight, 4, -1},
+        {"mirrored, player 4 highlighted", true, highlight, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> pixels(WIDTH / 2 * HEIGHT, 0);
+        draw(c.mirrored, pixels, spots.data(), c.data.data());
+        for (int k = 0; k < 11; ++k) {
+            const int x = c.mirrored ? (96 - spots[2 * k]) * 0xFAE1 / 65536 + 34
+                                     : spots[2 * k] * 0xFAE1 / 65536 + 2;
+            const int plain = c.single >= 0 ? c.single : k % 3 + 1;
+            const uint8_t colour = static_cast<uint8_t>(k == c.highlighted ? 3 : plain);
+            std::array<uint8_t, 3> expected = {colour, 0, 0};
+            if (k == c.highlighted) expected[1] = colour;
+            if (c.mirrored) std::reverse(expected.begin(), expected.end());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(pixel(pixels, x + i, 10), expected[i]) << "player " << k << " pixel " << i;
+            EXPECT_EQ(PLAYDIAG_marks(c.mirrored)[2 * k], k == c.highlighted ? 1 : 0) << "player " << k;
+        }
+    }
+}
+
+// A receiver glyph goes to the first of nine places around its anchor that covers no drawn pixel,
+// in one order for the diagram and another for the mirrored one; else to the place that covers
+// fewest (the first of equals); places reaching the lowest half-glyph of the picture count as taken.
+TEST_F(PlaybookGlyphs, ReceiverGlyphTakesTheFirstFreePlaceInItsSearchOrder) {
+    enum Place { BC, BR, BL, ML, MR, C, AC, AL, AR };
+    // The top-left of the 3x3 glyph at each place, and a pixel that lies under that place alone,
+    // both from the anchor (41, 21).
+    const int topleft[9][2] = {{-3, 3},  {-1, 3},  {-5, 3},   {-5, -4},  {-1, -4},
+                               {-3, -4}, {-3, -11}, {-5, -11}, {-1, -11}};
+    const int blocker[9][2] = {{-2, 3},  {1, 3},   {-5, 3},   {-5, -4},  {1, -4},
+                               {-2, -4}, {-2, -11}, {-5, -11}, {1, -11}};
+    const std::vector<Place> all = {BC, BR, BL, ML, MR, C, AC, AL, AR};
+    struct Case {
+        const char* what;
+        bool mirrored;
+        std::vector<Place> taken;  // each covered by one drawn pixel (twice when listed twice)
+        Place expected;
+        uint16_t height = HEIGHT;
+    } cases[] = {
+        {"free", false, {}, BC},
+        {"below-centre taken", false, {BC}, BR},
+        {"two below taken", false, {BC, BR}, BL},
+        {"below taken", false, {BC, BR, BL}, ML},
+        {"middle-left too", false, {BC, BR, BL, ML}, MR},
+        {"middle taken", false, {BC, BR, BL, ML, MR}, AC},
+        {"above-centre too", false, {BC, BR, BL, ML, MR, AC}, AL},
+        {"above-left too", false, {BC, BR, BL, ML, MR, AC, AL}, AR},
+        {"all but the centre", false, {BC, BR, BL, ML, MR, AC, AL, AR}, C},
+        {"all covered once: the first", false, all, BC},
+        {"all covered, below-centre twice", false, {BC, BC, BR, BL, ML, MR, C, AC, AL, AR}, BR},
+        {"too low for the places below", false, {}, ML, 27},
+        {"mirrored free", true, {}, BC},
+        {"mirrored below-centre taken", true, {BC}, BL},
+        {"mirrored two below taken", true, {BC, BL}, BR},
+        {"mirrored below taken", true, {BC, BL, BR}, MR},
+        {"mirrored middle-right too", true, {BC, BL, BR, MR}, ML},
+        {"mirrored middle taken", true, {BC, BL, BR, MR, ML}, AC},
+        {"mirrored above-centre too", true, {BC, BL, BR, MR, ML, AC}, AR},
+        {"mirrored above-right too", true, {BC, BL, BR, MR, ML, AC, AR}, AL},
+        {"mirrored all but the centre", true, {BC, BL, BR, MR, ML, AC, AR, AL}, C},
+        {"mirrored too low for the places below", true, {}, MR, 27},
+    };
+    PLAYBK_setaudiblekind(3, 2);  // the 3x3 glyph for both variants' receiver slot of bit 4
+    PLAYBK_setaudiblekind(4, 2);
+    const int ax = 41, ay = 21;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> pixels(WIDTH / 2 * HEIGHT, 0);
+        for (Place place : c.taken) {
+            const int x = ax + blocker[place][0], y = ay + blocker[place][1];
+            setpixel(pixels, x, pixel(pixels, x, y) ? y + 1 : y, 5);  // a second time: the row below
+        }
+        std::array<uint8_t, 25> spots = receiverspots(c.mirrored);
+        Bytes data = receiverdata(4);
+        draw(c.mirrored, pixels, spots.data(), data.data(), c.height);
+        // The glyph's pixels: colour 3 away from the players' rows (the receiver's own shape is on row 20).
+        int left = WIDTH, top = HEIGHT, count = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                if (y != 20 && pixel(pixels, x, y) == 3) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    ++count;
+                }
+        EXPECT_EQ(count, 9);
+        EXPECT_EQ(left - ax, topleft[c.expected][0]);
+        EXPECT_EQ(top - ay, topleft[c.expected][1]);
+    }
 }
