@@ -4,3 +4,6 @@
 
 #include "match/playerrec.h"
 #include "match/state.h"
+#include "match/collide.h"
+#include "match/physics.h"
+#include "match/running.h"
