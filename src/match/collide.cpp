@@ -20,7 +20,7 @@
 #include "match/hits.h"
 #include "match/physics.h"
 #include "match/player.h"
-#include "match/snapshot.h"
+// snapshot registration comes with the registry
 #include "match/state.h"
 #include "match/wrapup.h"
 #include "modes/codes.h"
@@ -85,7 +85,7 @@ void COLLIDE_init(int32_t) {
     volumes = static_cast<CollisionVolume*>(MEM_alloc(0, size));
     if (volumes) MEM_fill(0, volumes, size, 0);
     volumecount = 0;
-    if (volumes && matchsnapdesc) SNAP_addregion(matchsnapdesc, volumes, size, nullptr);
+    // TODO-REGISTER
 }
 
 void COLLIDE_free() {
