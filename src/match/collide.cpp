@@ -20,7 +20,7 @@
 #include "match/hits.h"
 #include "match/physics.h"
 #include "match/player.h"
-// snapshot registration comes with the registry
+#include "match/snapshot.h"
 #include "match/state.h"
 #include "match/wrapup.h"
 #include "modes/codes.h"
@@ -29,6 +29,9 @@
 #include "presentation/pylons.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
+
+// The match's two snapshot descriptors; null until the match start makes them.
+extern SnapDesc* matchsnapdesc[2];
 
 // Steps the contact routines look at (besides the ones the assignment header names).
 constexpr uint8_t STEP_LUNGE = 31;
@@ -85,7 +88,7 @@ void COLLIDE_init(int32_t) {
     volumes = static_cast<CollisionVolume*>(MEM_alloc(0, size));
     if (volumes) MEM_fill(0, volumes, size, 0);
     volumecount = 0;
-    // TODO-REGISTER
+    if (volumes && matchsnapdesc[0]) SNAP_addregion(matchsnapdesc[0], volumes, size, nullptr);
 }
 
 void COLLIDE_free() {

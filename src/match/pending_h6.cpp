@@ -3,6 +3,7 @@
 // needs.
 #include "match/hits.h"
 #include "match/player.h"
+#include "match/snapshot.h"
 #include "match/state.h"
 
 // PLACEHOLDER: the ball is live while the play flag says so.
@@ -30,3 +31,6 @@ int32_t PLAYER_hitfumble(PlayerRec*, PlayerRec*, int32_t) { return 0; }
 int32_t PLAYER_pushapart(PlayerRec*, PlayerRec*) { return 1; }
 void PLAYER_downandinjury(PlayerRec*) {}
 void PLAYER_falldown(PlayerRec*) {}
+
+// PLACEHOLDER: the match's two snapshot descriptors, null until the match start makes them.
+SnapDesc* matchsnapdesc[2];

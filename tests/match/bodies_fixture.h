@@ -29,6 +29,8 @@ protected:
 
     void SetUp() override {
         ArenaTest::SetUp();
+        used = 0;
+        tail = nullptr;
         RAND_fixseed(true, 0x1234567u);
         RAND_init(7);
         frameticks = 2;
