@@ -20,7 +20,7 @@
 #include "match/hits.h"
 #include "match/physics.h"
 #include "match/player.h"
-#include "match/snapshot.h"
+#include "match/matchsnap.h"
 #include "match/state.h"
 #include "match/wrapup.h"
 #include "modes/codes.h"
@@ -29,9 +29,6 @@
 #include "presentation/pylons.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
-
-// The match's two snapshot descriptors; null until the match start makes them.
-extern SnapDesc* matchsnapdesc[2];
 
 // Steps the contact routines look at (besides the ones the assignment header names).
 constexpr uint8_t STEP_LUNGE = 31;
@@ -60,23 +57,11 @@ static CollisionVolume* volumes;
 static int32_t volumecount;
 uint16_t carrierhits;
 
-// The ball's contact routines take the two volumes.
-static uint16_t touchplayer(ObjRecord* a, ObjRecord* b) {
-    return static_cast<uint16_t>(BALL_touchplayer(a->volume, b->volume));
-}
-static uint16_t touchofficial(ObjRecord* a, ObjRecord* b) {
-    return static_cast<uint16_t>(BALL_touchofficial(a->volume, b->volume));
-}
-static uint16_t touchpost(ObjRecord* a, ObjRecord* b) {
-    return static_cast<uint16_t>(BALL_touchpost(a->volume, b->volume));
-}
-static uint16_t hitpylon(ObjRecord* a, ObjRecord* b) { return static_cast<uint16_t>(PYLON_hit(a, b)); }
-
 const ContactFn ContactTable[VOLUME_TYPES][VOLUME_TYPES] = {
-    {COLLIDE_playerplayer, touchplayer, COLLIDE_playerofficial, COLLIDE_playergoalpost, hitpylon},
-    {touchplayer, nullptr, touchofficial, nullptr, nullptr},
-    {COLLIDE_playerofficial, touchofficial, nullptr, nullptr, nullptr},
-    {COLLIDE_playergoalpost, touchpost, nullptr, nullptr, nullptr},
+    {COLLIDE_playerplayer, BALL_touchplayer, COLLIDE_playerofficial, COLLIDE_playergoalpost, PYLON_hit},
+    {BALL_touchplayer, nullptr, BALL_touchofficial, nullptr, nullptr},
+    {COLLIDE_playerofficial, BALL_touchofficial, nullptr, nullptr, nullptr},
+    {COLLIDE_playergoalpost, BALL_touchpost, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -88,7 +73,7 @@ void COLLIDE_init(int32_t) {
     volumes = static_cast<CollisionVolume*>(MEM_alloc(0, size));
     if (volumes) MEM_fill(0, volumes, size, 0);
     volumecount = 0;
-    if (volumes && matchsnapdesc[0]) SNAP_addregion(matchsnapdesc[0], volumes, size, nullptr);
+    if (volumes) SNAP_addregion(matchsnapdesc[0], volumes, size, nullptr);
 }
 
 void COLLIDE_free() {

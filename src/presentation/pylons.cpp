@@ -2,4 +2,4 @@
 
 // PLACEHOLDER: no field dressing yet, so there are no pylons to knock or wobble.
 
-int32_t PYLON_hit(ObjRecord*, ObjRecord*) { return 0; }
+uint16_t PYLON_hit(ObjRecord*, ObjRecord*) { return 0; }

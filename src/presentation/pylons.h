@@ -6,4 +6,4 @@ struct ObjRecord;
 
 // Contact of a player volume with a pylon volume: 1 when the pylon was knocked (the player is then
 // put back to his previous position), 0 when it already wobbles.
-int32_t PYLON_hit(ObjRecord* player, ObjRecord* pylon);
+uint16_t PYLON_hit(ObjRecord* player, ObjRecord* pylon);

@@ -24,6 +24,8 @@ protected:
     static constexpr int RECORDS = 32;
     ObjRecord bodies[RECORDS];
     PlayerRec records[RECORDS];
+    // The bodies' type data (a player model's, zeroed): their animation state lives there.
+    alignas(16) uint8_t modeldata[RECORDS][448];
     int used = 0;
     PlayerRec* tail = nullptr;
 
@@ -48,6 +50,7 @@ protected:
         PHYS_setbounds(PHYS_MATCHBOX.xmin, PHYS_MATCHBOX.xmax, PHYS_MATCHBOX.ymin, PHYS_MATCHBOX.ymax);
         std::memset(static_cast<void*>(bodies), 0, sizeof(bodies));
         std::memset(static_cast<void*>(records), 0, sizeof(records));
+        std::memset(modeldata, 0, sizeof(modeldata));
     }
 
     void TearDown() override {
@@ -58,10 +61,16 @@ protected:
         ArenaTest::TearDown();
     }
 
+    ObjRecord* newbody() {
+        ObjRecord* body = &bodies[used];
+        body->data = modeldata[used++];
+        return body;
+    }
+
     // A player of the side at (x, y) in field units, in the table and at the tail of the list.
     PlayerRec* addplayer(int side, int slot, int32_t x, int32_t y) {
         PlayerRec* record = &records[used];
-        ObjRecord* body = &bodies[used++];
+        ObjRecord* body = newbody();
         body->flags = BODY_PLAYERFLAGS;
         body->friction = 150;
         body->gravity = 0x2000;
@@ -86,7 +95,7 @@ protected:
     // An official or marker record with a body.
     PlayerRec* addofficial(int slot, int32_t x, int32_t y) {
         PlayerRec* record = &gamestate.officials[slot];
-        ObjRecord* body = &bodies[used++];
+        ObjRecord* body = newbody();
         body->flags = BODY_PLAYERFLAGS;
         body->friction = 150;
         body->gravity = 0x2000;

@@ -221,51 +221,44 @@ TEST_F(CollideTest, BodiesMovingApartAreLeftAlone) {
 }
 
 // The carrier meets a defender whose recovery timer is 0: the tackle roll is RAND(150) < s + 40, or
-// s - 10 when the defender shows animation flag 10, after the two draws that scale the velocity.
-// A hit without a tackle wears the carrier's break-tackle rating and counts.
+// s - 10 when the defender shows animation flag 10, after the two draws that scale the velocity
+// (s: the tackle strength of the pair). A hit without a tackle wears the carrier's break-tackle
+// rating and counts.
 TEST_F(CollideTest, TackleRoll) {
-    struct Row {
-        int32_t offset;   // the roll relative to the tackle strength s
-        bool wet;
-        bool tackled;
-    };
-    const Row rows[] = {{0, false, true},  {39, false, true}, {40, false, false}, {0, true, false},
-                        {39, true, false}, {-10, true, false}, {-11, true, true}, {-10, false, true}};
-    int tried = 0;
-    for (const Row& row : rows) {
-        TearDown();
-        SetUp();
-        PlayFlags = PLAYFLAG_BALLLIVE;
-        PlayerRec* carrier = player(0, 0, 0, 0);
-        PlayerRec* tackler = player(1, 0, 0, 10 << 16);
-        gamestate.ballcarrier = carrier;
-        carrier->ratings.breaktackle = 200;
-        moving(carrier, 0x10000);
-        if (row.wet) tackler->body->flags |= BODY_WET;
-        int32_t chance = 0;
-        int32_t s = PLAYER_contact(carrier, tackler, &chance);
-        int32_t roll = s + row.offset;
-        if (roll < 0 || roll >= 150) continue;
-        // A stream-0 state whose third draw rolls that.
-        uint32_t seed = 0;
-        for (;; ++seed) {
-            ASSERT_LT(seed, 1000000u);
+    const int32_t rolls[] = {0, 20, 39, 40, 60, 89, 90, 149};
+    for (int wet = 0; wet < 2; ++wet) {
+        for (int32_t roll : rolls) {
+            TearDown();
+            SetUp();
+            PlayFlags = PLAYFLAG_BALLLIVE;
+            PlayerRec* carrier = player(0, 0, 0, 0);
+            PlayerRec* tackler = player(1, 0, 0, 10 << 16);
+            gamestate.ballcarrier = carrier;
+            carrier->ratings.breaktackle = 200;
+            moving(carrier, 0x10000);
+            if (wet) tackler->body->flags |= BODY_WET;
+            int32_t chance = 0;
+            int32_t s = PLAYER_contact(carrier, tackler, &chance);
+            bool tackled = roll < (wet ? s - 10 : s + 40);
+            // A stream-0 state whose third draw rolls that.
+            uint32_t seed = 0;
+            for (;; ++seed) {
+                ASSERT_LT(seed, 1000000u);
+                RandStreams[0] = seed;
+                RAND_next(0, RAND_HERE);
+                RAND_next(0, RAND_HERE);
+                if (static_cast<int32_t>(RAND_range(0, 150, RAND_HERE)) == roll) break;
+            }
             RandStreams[0] = seed;
-            RAND_next(0, RAND_HERE);
-            RAND_next(0, RAND_HERE);
-            if (static_cast<int32_t>(RAND_range(0, 150, RAND_HERE)) == roll) break;
+            COLLIDE_playerplayer(carrier->body, tackler->body);
+            EXPECT_EQ(tackler->recoverytimer, 3);
+            EXPECT_EQ(carrier->ratings.breaktackle == 200, tackled) << roll << " s " << s << " wet " << wet;
+            EXPECT_EQ(carrierhits == 0, tackled) << roll << " s " << s << " wet " << wet;
+            EXPECT_EQ(carrier->hitmeter, tackler->hitmeter);
+            EXPECT_EQ(carrier->attacker, tackler);
+            EXPECT_EQ(tackler->attacker, carrier);
         }
-        RandStreams[0] = seed;
-        ++tried;
-        COLLIDE_playerplayer(carrier->body, tackler->body);
-        EXPECT_EQ(tackler->recoverytimer, 3);
-        EXPECT_EQ(carrier->ratings.breaktackle == 200, row.tackled) << row.offset << " wet " << row.wet;
-        EXPECT_EQ(carrierhits == 0, row.tackled) << row.offset << " wet " << row.wet;
-        EXPECT_EQ(carrier->hitmeter, tackler->hitmeter);
-        EXPECT_EQ(carrier->attacker, tackler);
-        EXPECT_EQ(tackler->attacker, carrier);
     }
-    EXPECT_GE(tried, 5);
 }
 
 TEST_F(CollideTest, BreakTackleWearsDownToZero) {
