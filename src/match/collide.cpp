@@ -107,7 +107,6 @@ void COLLIDE_setvolumepos(ObjRecord* body, const VolumeShape* shape) {
 }
 
 int32_t COLLIDE_volumecount() { return volumecount; }
-CollisionVolume* COLLIDE_volumes() { return volumes; }
 
 // ---------------------------------------------------------------------------------------------
 // The pass

@@ -79,23 +79,28 @@ int32_t PLRUN_acceleration(int32_t a) {
     return static_cast<int32_t>((scale * (static_cast<int64_t>(q) * 128)) >> 16);
 }
 
+// Squares and their sums as 16.16 products, kept wide.
+static int64_t square16(int32_t v) { return (static_cast<int64_t>(v) * v) >> 16; }
+
+static int32_t saturate32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 uint16_t PLRUN_accelerate(ObjRecord* body, const int32_t push[2], int32_t acc, int32_t top) {
-    int32_t topsquared = FIX_mul(top, top);
-    int32_t before = PHYS_vectoangle(body->vel);
+    int64_t topsquared = square16(top);
+    int32_t* v = body->vel;
+    int32_t before = PHYS_vectoangle(v);
     for (int32_t tick = 0; tick < stepticks(); ++tick) {
         body->flags &= ~OBJF_FRICTION;
-        int32_t* v = body->vel;
         before = PHYS_vectoangle(v);
-        int64_t speedsquared = static_cast<int64_t>(FIX_mul(v[0], v[0])) + FIX_mul(v[1], v[1]);
-        int32_t r = PHYS_divfix(static_cast<int32_t>(std::min<int64_t>(speedsquared, INT32_MAX)), topsquared);
+        // A top speed of 0 (a strafe with factor 0) saturates the ratio instead of dividing by zero.
+        int32_t r = PHYS_divfix(saturate32(square16(v[0]) + square16(v[1])), saturate32(topsquared));
         if (r > DRAG_CEILING || r < 0) r = DRAG_CEILING;
         int32_t drag[2];
         PHYS_polartovec(before, drag, FIX_mul(r, acc));
-        v[0] -= drag[0];
-        v[1] -= drag[1];
-        int32_t x = v[0] + push[0];
-        int32_t y = v[1] + push[1];
-        if (static_cast<int64_t>(FIX_mul(x, x)) + FIX_mul(y, y) <= topsquared) {
+        v[0] = saturate32(static_cast<int64_t>(v[0]) - drag[0]);
+        v[1] = saturate32(static_cast<int64_t>(v[1]) - drag[1]);
+        int32_t x = saturate32(static_cast<int64_t>(v[0]) + push[0]);
+        int32_t y = saturate32(static_cast<int64_t>(v[1]) + push[1]);
+        if (square16(x) + square16(y) <= topsquared) {
             v[0] = x;
             v[1] = y;
         }

@@ -61,16 +61,10 @@ protected:
         ArenaTest::TearDown();
     }
 
-    ObjRecord* newbody() {
+    // The record's body, set up as a player's at creation, at (x, y) in field units.
+    void givebody(PlayerRec* record, int side, int slot, int32_t x, int32_t y) {
         ObjRecord* body = &bodies[used];
         body->data = modeldata[used++];
-        return body;
-    }
-
-    // A player of the side at (x, y) in field units, in the table and at the tail of the list.
-    PlayerRec* addplayer(int side, int slot, int32_t x, int32_t y) {
-        PlayerRec* record = &records[used];
-        ObjRecord* body = newbody();
         body->flags = BODY_PLAYERFLAGS;
         body->friction = 150;
         body->gravity = 0x2000;
@@ -82,6 +76,12 @@ protected:
         record->body = body;
         record->side = static_cast<uint8_t>(side);
         record->slot = static_cast<uint8_t>(slot);
+    }
+
+    // A player of the side, in the table and at the tail of the list.
+    PlayerRec* addplayer(int side, int slot, int32_t x, int32_t y) {
+        PlayerRec* record = &records[used];
+        givebody(record, side, slot, x, y);
         record->crossingx = PLAYER_NOCROSSING;
         if (side == offenceside) record->flags |= PLAYERFLAG_OFFENCE;
         gamestate.players[side][slot] = record;
@@ -95,18 +95,7 @@ protected:
     // An official or marker record with a body.
     PlayerRec* addofficial(int slot, int32_t x, int32_t y) {
         PlayerRec* record = &gamestate.officials[slot];
-        ObjRecord* body = newbody();
-        body->flags = BODY_PLAYERFLAGS;
-        body->friction = 150;
-        body->gravity = 0x2000;
-        body->stopspeed = 0x1800;
-        body->type = OBJTYPE_PLAYER;
-        body->owner = record;
-        body->pos[0] = x;
-        body->pos[1] = y;
-        record->body = body;
-        record->side = PLAYERSIDE_OFFICIAL;
-        record->slot = static_cast<uint8_t>(slot);
+        givebody(record, PLAYERSIDE_OFFICIAL, slot, x, y);
         return record;
     }
 };
