@@ -2,25 +2,16 @@
 // block of what was taken in. Nothing touches the disk.
 #include "engine/memory.h"
 #include "engine/savestore.h"
+#include "saveimage_input.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <vector>
-
-// A tiny layout lets short inputs reach every check and walk; the standard layouts need inputs of
-// their whole image size (run with -max_len above 22187 to reach the settings layout).
-static const SaveLayoutRow tinyrows[] = {{"VERS", 6}, {"CODE", 24}, {"ONE_", 1}};
-static const SaveLayout tinylayout = {0, std::size(tinyrows), nullptr, nullptr, tinyrows};
-static const SaveLayout* const layouts[] = {&tinylayout, &savelayout_customteam, &savelayout_settings};
-static const uint32_t readflags[] = {0, SAVEREAD_ANYSIGNATURE, SAVEREAD_STORESUM | SAVEREAD_ANYSIGNATURE,
-                                     SAVEREAD_NOCHECKS, SAVEREAD_FREEONERROR};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const MemStartup startup = {0, 4u << 20, 256, 8};
     MEM_init(&startup);
-    const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
-    SAVE_init(record);
+    SAVE_init(FUZZSAVE_startup);
     return 0;
 }
 
@@ -30,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The walk on the raw bytes, whatever their sizes say.
     for (const char* tag : {"VERS", "CTEM", "FREE", "none"}) SAVE_lookup(data, length, tag);
 
-    // The first byte picks the layout and the check flags; the rest is the image.
     if (length == 0) return 0;
-    const SaveLayout* layout = layouts[data[0] % std::size(layouts)];
-    uint32_t flags = readflags[(data[0] / std::size(layouts)) % std::size(readflags)];
+    const SaveLayout* layout = FUZZSAVE_layout(data[0]);
+    uint32_t flags = FUZZSAVE_flags(data[0]);
     int slot = SAVE_format(layout);
     if (slot < 0) return 0;
     if (SAVE_readbuffer(layout, data + 1, length - 1, slot, flags) == 0 || SAVE_image(slot)) {

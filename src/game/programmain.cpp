@@ -32,6 +32,7 @@
 #include "league/statistics.h"
 #include "league/teamart.h"
 #include "match/match.h"
+#include "match/player.h"
 #include "modes/modes.h"
 #include "net/netstart.h"
 #include "platform/clock.h"
@@ -279,10 +280,10 @@ void fillservices() {
     };
     // The fatigue setting, the on-field count and the on-field player records come with the match.
     depthservices = DepthServices{
-        .fatiguesetting = nullptr,
+        .fatiguesetting = PLAYER_fatiguesetting,
         .resuming = SVGM_isresuming,
-        .onfieldcount = nullptr,
-        .setfieldposition = nullptr,
+        .onfieldcount = PLAYER_onfieldcount,
+        .setfieldposition = PLAYER_setfieldposition,
         .startoverlay = startoverlay,
     };
 }

@@ -87,9 +87,6 @@ struct MatchSlot {
 const MatchSlot matchslots[] = {
     {"playbookservices", offsetof(PlaybookServices, setscripts)},
     {"playbookservices", offsetof(PlaybookServices, possessioncontroller)},
-    {"depthservices", offsetof(DepthServices, fatiguesetting)},
-    {"depthservices", offsetof(DepthServices, onfieldcount)},
-    {"depthservices", offsetof(DepthServices, setfieldposition)},
 };
 
 bool ismatchslot(const char* table, size_t offset) {

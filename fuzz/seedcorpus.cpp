@@ -1,0 +1,510 @@
+// seedcorpus PROGRAMDIR DISCDIR FUZZDIR OUTDIR: the seed corpus of every fuzz target, cut from the
+// data set the builder wrote (PROGRAMDIR: the files beside the program; DISCDIR: the data disc) into
+// OUTDIR/<target>/. Each seed is framed exactly as its target reads its input (see the target's
+// source) and kept within the -max_len of FUZZDIR/<target>.args, so that a run starts inside the
+// formats instead of having to find them. Seeds are checked with the game's own readers before they
+// are written: a data set the readers refuse stops the tool.
+#include "archivewriter.h"
+#include "chunkwriter.h"
+#include "saveimage_input.h"
+
+#include "engine/animids.h"
+#include "engine/animstate.h"
+#include "engine/archive.h"
+#include "engine/devices.h"
+#include "engine/memory.h"
+#include "engine/savestore.h"
+#include "engine/streams.h"
+#include "engine/texttables.h"
+#include "league/playbook.h"
+#include "league/rosterdb.h"
+#include "league/rosterfile.h"
+#include "league/startup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// The archive of text tables (the coaching hints); no reader names it yet.
+constexpr const char* TEXTARCHIVE = "hintlib.dat";
+constexpr uint32_t PACKEDMASK = 0x7FFFFFFFu;
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "seedcorpus: %s\n", message.c_str());
+    std::exit(1);
+}
+
+Bytes readfile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writefile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) fail("cannot write " + path.string());
+}
+
+Bytes concat(Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// One target's corpus folder. A seed over the target's -max_len is left out with a note (libFuzzer
+// would cut it); the same bytes are written once.
+struct Corpus {
+    std::string target;
+    fs::path folder;
+    size_t maxlen;
+    std::set<Bytes> seen;
+    uint32_t count;
+
+    void add(const std::string& name, const Bytes& seed) {
+        if (seed.size() > maxlen) {
+            std::fprintf(stderr, "seedcorpus: %s: %s left out, %zu bytes is over -max_len=%zu\n", target.c_str(),
+                         name.c_str(), seed.size(), maxlen);
+            return;
+        }
+        if (!seen.insert(seed).second) return;
+        std::string file = name;
+        std::replace(file.begin(), file.end(), '/', '_');
+        writefile(folder / file, seed);
+        ++count;
+    }
+};
+
+// The -max_len of a target's options file; libFuzzer's default without one.
+size_t maxlength(const fs::path& argsfile) {
+    std::ifstream in(argsfile);
+    std::string option;
+    const std::string key = "-max_len=";
+    while (in >> option) {
+        size_t value = 0;
+        if (option.starts_with(key) &&
+            std::from_chars(option.data() + key.size(), option.data() + option.size(), value).ec == std::errc())
+            return value;
+    }
+    return 4096;
+}
+
+// ---- archives ----
+
+struct Archive {
+    std::string name;  // below its folder
+    Bytes bytes;
+    uint32_t count;    // entries
+};
+
+// A file is an archive when its first entry starts right after a whole table (as every archive of
+// the builder is written) and every entry lies inside the file. The entry count, or 0.
+uint32_t archiveentries(const Bytes& bytes) {
+    if (bytes.size() < 12 || bytes.size() > UINT32_MAX) return 0;
+    uint32_t tablesize = ARC_tableentry(bytes.data(), 0).offset;
+    if (tablesize == 0 || tablesize % 12 != 0 || tablesize > bytes.size()) return 0;
+    for (uint32_t i = 0; i < tablesize / 12; ++i)
+        if (!ARC_checkentry(ARC_tableentry(bytes.data(), i), bytes.size())) return 0;
+    return tablesize / 12;
+}
+
+// Entry i as the game gets it (unpacked); false when it does not unpack.
+bool entrydata(const Archive& archive, uint32_t i, Bytes* out) {
+    ArchiveEntry entry = ARC_tableentry(archive.bytes.data(), i);
+    const uint8_t* stored = archive.bytes.data() + entry.offset;
+    if (!ARC_ispacked(entry)) {
+        out->assign(stored, stored + entry.size);
+        return true;
+    }
+    out->assign(entry.size, 0);
+    return ARC_unpackmemory(out->data(), entry.size, stored, entry.packedsize & PACKEDMASK);
+}
+
+Bytes mustread(const Archive& archive, uint32_t i) {
+    Bytes data;
+    if (!entrydata(archive, i, &data)) fail(archive.name + " entry " + std::to_string(i) + " does not unpack");
+    return data;
+}
+
+std::string seedname(const Archive& archive, uint32_t entry) { return archive.name + "-" + std::to_string(entry); }
+
+// The "*.dat" files beside the program and in its "rosters" folder, and every file of the data
+// disc, that are archives.
+std::vector<Archive> findarchives(const fs::path& programdir, const fs::path& discdir) {
+    std::vector<std::pair<fs::path, fs::path>> files;  // the file and the folder it is named from
+    std::error_code error;
+    for (const fs::path& folder : {programdir, programdir / "rosters"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            if (entry.is_regular_file() && extension == ".dat") files.emplace_back(entry.path(), programdir);
+        }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(discdir, error))
+        if (entry.is_regular_file()) files.emplace_back(entry.path(), discdir);
+    std::sort(files.begin(), files.end());
+
+    std::vector<Archive> archives;
+    for (const auto& [path, folder] : files) {
+        Bytes bytes = readfile(path);
+        if (uint32_t count = archiveentries(bytes))
+            archives.push_back({fs::relative(path, folder).generic_string(), std::move(bytes), count});
+    }
+    return archives;
+}
+
+const Archive& findarchive(const std::vector<Archive>& archives, const char* name) {
+    for (const Archive& archive : archives)
+        if (archive.name == name) return archive;
+    fail(std::string("the data set has no archive ") + name);
+}
+
+// The data set as the seed writers see it.
+struct DataSet {
+    fs::path programdir;
+    fs::path discdir;
+    fs::path scratch;  // a folder of the tool's own, for the save folder
+    std::vector<Archive> archives;
+};
+
+// archive_fuzz, byte 0 even: an archive file from byte 1, its table holding byte 1 % 16 + 1
+// entries. Each archive gives its first entries with data (up to 16, as many as fit), written again
+// by the builder's archive writer with their packing; an archive without data gives its first
+// empty entries. Byte 0 odd: bytes 1-2 the output position / 3, bytes 3-4 the output size, then one
+// block for the decompressor: the first block of the first packed entries.
+void archiveseeds(const DataSet& data, Corpus& corpus) {
+    constexpr uint32_t MAXTABLE = 16;
+    constexpr uint32_t BLOCKSEEDS = 4;  // per archive
+    for (const Archive& archive : data.archives) {
+        std::vector<MkEntry> kept;
+        size_t length = 2;
+        uint32_t blocks = 0;
+        for (uint32_t i = 0; i < archive.count && kept.size() < MAXTABLE; ++i) {
+            ArchiveEntry entry = ARC_tableentry(archive.bytes.data(), i);
+            if (entry.size == 0) continue;
+            bool packed = ARC_ispacked(entry);
+            uint32_t stored = packed ? entry.packedsize & PACKEDMASK : entry.size;
+            if (packed && blocks < BLOCKSEEDS) {
+                const uint8_t* first = archive.bytes.data() + entry.offset;
+                uint32_t outsize = std::min<uint32_t>(entry.size, 0xFFFF);
+                Bytes seed = {1, 0, 0, uint8_t(outsize), uint8_t(outsize >> 8)};
+                seed.insert(seed.end(), first, first + std::min(stored, ARC_BLOCKSIZE));
+                corpus.add(seedname(archive, i) + "-block", seed);
+                ++blocks;
+            }
+            size_t grown = length + 12 + (stored + 3) / 4 * 4;
+            if (grown > corpus.maxlen) continue;
+            kept.push_back({mustread(archive, i), packed});
+            length = grown;
+        }
+        if (kept.empty()) kept.resize(std::min(archive.count, MAXTABLE));
+
+        const uint32_t count = static_cast<uint32_t>(kept.size());
+        const Archive rebuilt{archive.name, MKARC_build(kept, count), count};
+        Bytes again;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!entrydata(rebuilt, i, &again) || again != kept[i].data)
+                fail(archive.name + ": a rebuilt entry does not read back");
+        corpus.add(archive.name, concat({0, uint8_t(count - 1)}, rebuilt.bytes));
+    }
+}
+
+// animentry_fuzz: the bytes are an animation file: every entry of any archive that the animation
+// reader accepts.
+void animationseeds(const DataSet& data, Corpus& corpus) {
+    Bytes entry;
+    for (const Archive& archive : data.archives)
+        for (uint32_t i = 0; i < archive.count; ++i)
+            if (entrydata(archive, i, &entry) && !entry.empty() &&
+                ANIMFILE_check(entry.data(), static_cast<uint32_t>(entry.size())))
+                corpus.add(seedname(archive, i), entry);
+}
+
+// playbook_fuzz: the bytes are one book: the books of the playbook archive (the entries before the
+// play-calling scripts), each one the book reader takes with formations and plays.
+void bookseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
+    for (uint32_t i = PLAYBK_OFFENCEBASE; i < PLAYBK_SCRIPTENTRY && i < archive.count; ++i) {
+        Bytes book = mustread(archive, i);
+        if (book.empty()) continue;
+        PLAYBK_setbuffer(book.data(), static_cast<uint32_t>(book.size()), 0, false, 0);
+        bool good = PLAYBK_slotcount(0) > 0 && PLAYBK_playcount(0) > 0;
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+        if (!good) fail(seedname(archive, i) + " is not a book the reader takes");
+        corpus.add(seedname(archive, i), book);
+    }
+}
+
+// texttable_fuzz: byte 0 the key (low 4 bits), bytes 1-2 the output capacity of the byte-run
+// decompressor, then a text table: the entries of the text-table archive, each decoding its first
+// string.
+void textseeds(const DataSet& data, Corpus& corpus) {
+    constexpr uint32_t CAPACITY = 4096;
+    const Archive& archive = findarchive(data.archives, TEXTARCHIVE);
+    for (uint32_t i = 0; i < archive.count; ++i) {
+        Bytes table = mustread(archive, i);
+        if (table.empty()) continue;
+        const uint8_t key = static_cast<uint8_t>(i % TEXT_KEYS);
+        bool good = TEXT_registermemory(table.data(), static_cast<uint32_t>(table.size()), key) == 1 &&
+                    std::strcmp(TEXT_decode(TEXT_ref(key, 1), 1), TEXT_FALLBACK) != 0;
+        TEXT_unregister(key, 0);
+        if (!good) fail(seedname(archive, i) + " is not a text table the decoder reads");
+        corpus.add(seedname(archive, i), concat({key, uint8_t(CAPACITY), uint8_t(CAPACITY >> 8)}, table));
+    }
+}
+
+// ---- roster files ----
+
+// A roster file cut down to its first teams, their first players and its first extra players
+// (every team lists its own players, renumbered), keeping the header and the stored charts.
+struct RosterCut {
+    const char* name;
+    uint16_t teams;           // team entries, at least the league's
+    uint16_t teamswithplayers;
+    uint16_t players;         // per team that keeps players
+    uint32_t extras;
+};
+const RosterCut rostercuts[] = {
+    {"league", LEAGUE_SLOTS, LEAGUE_SLOTS, 1, 1},  // every league team with one player
+    {"deep", LEAGUE_SLOTS + 2, 4, 6, 4},            // more players on a few teams, teams beyond the league
+};
+
+Bytes cutroster(const RosterFileView& view, const RosterCut& cut) {
+    uint16_t teamcount = std::min(cut.teams, view.teamcount);
+    std::vector<TeamEntry> teams(teamcount);
+    std::vector<PlayerEntry> players;
+    std::vector<PlayerStatsRec> stats;
+    auto take = [&](const uint8_t* element) {
+        players.emplace_back();
+        PLAYER_frombytes(std::span<const uint8_t, PLAYER_ENTRYSIZE>(element, PLAYER_ENTRYSIZE), players.back());
+        stats.emplace_back();
+        std::memcpy(stats.back().bytes, element + PLAYER_ENTRYSIZE, ROSTF_STATSSIZE);
+    };
+    for (uint16_t t = 0; t < teamcount; ++t) {
+        const uint8_t* entry = view.bytes + view.offset[0] + t * TEAM_ENTRYSIZE;
+        TEAM_entryfrombytes(std::span<const uint8_t, TEAM_ENTRYSIZE>(entry, TEAM_ENTRYSIZE), teams[t]);
+        uint16_t keep = t < cut.teamswithplayers ? std::min(cut.players, view.playercount[t]) : 0;
+        uint16_t first = static_cast<uint16_t>(players.size());
+        for (uint16_t k = 0; k < ROSTER_SLOTS; ++k) teams[t].ids[k] = k < keep ? uint16_t(first + k) : PLAYERID_NONE;
+        for (uint16_t k = 0; k < keep; ++k) take(view.bytes + view.offset[t + 1] + k * ROSTF_ELEMENTSIZE);
+    }
+    uint32_t extras = std::min<uint32_t>(cut.extras, view.extracount);
+    for (uint32_t k = 0; k < extras; ++k) take(view.bytes + view.offset[ROSTF_EXTRAENTRY] + k * ROSTF_ELEMENTSIZE);
+    DepthChart charts[ROSTF_CHARTCOUNT] = {};
+    if (view.haschartsentry) std::memcpy(charts, view.bytes + view.offset[ROSTF_CHARTSENTRY], ROSTF_CHARTSSIZE);
+    RosterFileParts parts{teams.data(), teamcount, players.data(), stats.data(), extras, view.header, charts};
+    return ROSTF_encode(parts);
+}
+
+// rosterfile_fuzz: with byte 0 even the bytes are a roster file (a table's first offset is even).
+// Each roster file the roster database takes gives its cuts.
+void rosterseeds(const DataSet& data, Corpus& corpus) {
+    uint32_t files = 0;
+    for (const Archive& archive : data.archives) {
+        RosterFileView view;
+        char error[256];
+        if (!ROSTF_check(archive.bytes.data(), archive.bytes.size(), archive.name.c_str(), &view, error, sizeof error))
+            continue;
+        ++files;
+        for (const RosterCut& cut : rostercuts) {
+            Bytes file = cutroster(view, cut);
+            if (file.empty() || (file[0] & 1) ||
+                !ROSTF_check(file.data(), file.size(), cut.name, nullptr, error, sizeof error))
+                fail(archive.name + ": the cut \"" + cut.name + "\" is no roster file");
+            corpus.add(archive.name + "-" + cut.name, file);
+        }
+    }
+    if (files == 0) fail("the data set has no roster file");
+}
+
+// ---- save images ----
+
+// The image of a slot as the store writes it to its file (SAVE_pack, in the scratch save folder).
+Bytes packedimage(const fs::path& savefolder, const char* name, int slot, const SaveLayout* layout) {
+    SaveFileHeader header;
+    initsaveheader(&header, name, static_cast<uint16_t>(slot));
+    if (SAVE_pack(&header, layout) != 0) fail(std::string("the save store did not write ") + name);
+    return readfile(savefolder / name);
+}
+
+// saveimage_fuzz: byte 0 picks the layout and the check flags (saveimage_input.h), then the image.
+// The settings image is the file the game writes at exit, holding the league's "ROST", "CREA" and
+// "DATE" blocks from the shipped roster file; the tiny and custom-team images are written by the
+// same store from the settings' blocks (no custom team is written yet: its block is empty). Each is
+// checked by the store's reader with every check.
+void saveseeds(const DataSet& data, Corpus& corpus) {
+    const fs::path savefolder = data.scratch / "save";
+    std::error_code error;
+    fs::remove_all(savefolder, error);
+    SAVEDIR_setpath(savefolder.c_str());
+    SAVE_init(FUZZSAVE_startup);
+    SAVE_settingsslot = SAVE_format(&savelayout_settings);
+    const int customslot = SAVE_format(&savelayout_customteam);
+    const int tinyslot = SAVE_format(&FUZZSAVE_tinylayout);
+    if (SAVE_settingsslot < 0 || customslot < 0 || tinyslot < 0) fail("the save store has no free slot");
+
+    SAVE_loadsettings();  // no settings file yet: the defaults
+    ROST_setdatafolder(data.programdir.c_str());
+    for (int slot = 0; slot < LEAGUE_SLOTS; ++slot) TEAM_setleagueteam(slot, uint16_t(slot));
+    ROST_setleaguecount(LEAGUE_SLOTS);
+    if (!ROST_open("ROSTDATA.DAT")) fail("the roster database refuses ROSTDATA.DAT");
+    ROST_load(SAVE_settingsslot, 1);
+    DATE_store(SAVE_settingsslot, ROST_header());
+    SAVE_savesettings();
+    std::vector<fs::path> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(savefolder, error)) written.push_back(entry.path());
+    if (written.size() != 1) fail("the game wrote no settings file");
+    const Bytes settings = readfile(written[0]);
+
+    uint8_t version[6], codes[24];
+    if (!SAVE_readblock(version, SAVE_settingsslot, "VERS") || !SAVE_readblock(codes, SAVE_settingsslot, "CODE"))
+        fail("the settings have no version or codes");
+    const uint8_t one = 1;
+    SAVE_writeblock(version, tinyslot, "VERS");
+    SAVE_writeblock(codes, tinyslot, "CODE");
+    SAVE_writeblock(&one, tinyslot, "ONE_");
+
+    struct Image {
+        const char* name;
+        size_t layout;  // index in FUZZSAVE_layouts
+        Bytes bytes;
+    };
+    const Image images[] = {
+        {"tiny", 0, packedimage(savefolder, "TINY", tinyslot, &FUZZSAVE_tinylayout)},
+        {"customteam", 1, packedimage(savefolder, "CUSTOM", customslot, &savelayout_customteam)},
+        {"settings", 2, settings},
+    };
+    for (const Image& image : images) {
+        const SaveLayout* layout = FUZZSAVE_layouts[image.layout];
+        const int slot = SAVE_format(layout);
+        const bool good = slot >= 0 && SAVE_readbuffer(layout, image.bytes.data(), uint32_t(image.bytes.size()),
+                                                       slot, 0) == 0;
+        SAVE_free(slot);
+        if (!good) fail(std::string("the save store refuses its own ") + image.name + " image");
+        corpus.add(image.name, concat({FUZZSAVE_selector(image.layout, 0)}, image.bytes));
+    }
+
+    ROST_close();
+    ROST_setdatafolder(nullptr);
+    SAVE_shutdown();
+    SAVE_settingsslot = -1;
+    SAVEDIR_setpath(nullptr);
+    fs::remove_all(savefolder, error);
+}
+
+// ---- chunk lists ----
+
+// Whether the bytes are one whole chunk list; the end of its whole chunks that fit in limit.
+bool chunklist(const Bytes& bytes, size_t limit, size_t* fits) {
+    size_t position = 0;
+    *fits = 0;
+    while (bytes.size() - position >= sizeof(ChunkHeader)) {
+        ChunkHeader header;
+        std::memcpy(&header, bytes.data() + position, sizeof header);
+        if (header.size < sizeof header || header.size > CHUNK_MAXSIZE || header.size > bytes.size() - position)
+            return false;
+        position += header.size;
+        if (position <= limit) *fits = position;
+    }
+    return position == bytes.size() && position != 0;
+}
+
+// chunkstream_fuzz: byte 0 the filters (tap 1 takes tags whose first character is 'A' + (byte & 7),
+// tags whose second character is 'A' + (byte >> 4 & 3) are dropped, reported with bit 6, tap 2
+// takes the rest; bit 7: "ENDS" ends a request), bytes 1-2 where the second request starts, then the chunks. Every chunk
+// file of the data disc gives its first chunks as two requests split near the middle. The builder's
+// chunk writer also makes two lists of the first entries of the animation and text archives whose
+// tags take every way through the filters.
+void chunkseeds(const DataSet& data, Corpus& corpus) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data.discdir, error)) {
+        if (!entry.is_regular_file()) continue;
+        Bytes bytes = readfile(entry.path());
+        size_t fits = 0;
+        if (!chunklist(bytes, std::min<size_t>(corpus.maxlen - 3, 0xFFFF), &fits) || fits == 0) continue;
+        bytes.resize(fits);
+        size_t middle = 0;
+        for (size_t position = 0; position < fits;) {
+            if (position <= fits / 2) middle = position;
+            uint32_t size;
+            std::memcpy(&size, bytes.data() + position + 4, 4);
+            position += size;
+        }
+        corpus.add(fs::relative(entry.path(), data.discdir).generic_string(),
+                   concat({0x00, uint8_t(middle), uint8_t(middle >> 8)}, bytes));
+    }
+
+    constexpr size_t PAYLOAD = 2048;  // well below the target's largest chunk
+    auto payload = [&](const char* name) {
+        const Archive& archive = findarchive(data.archives, name);
+        for (uint32_t i = 0; i < archive.count; ++i) {
+            Bytes bytes = mustread(archive, i);
+            if (bytes.empty()) continue;
+            bytes.resize(std::min(bytes.size(), PAYLOAD));
+            return bytes;
+        }
+        fail(std::string(name) + " has no data");
+    };
+    const Bytes animation = payload(ANIM_ARCHIVE), text = payload(TEXTARCHIVE);
+    const Bytes first = MKCHUNK_build({{"ANIM", animation}, {"PACK", text}, {"TEXT", text}, {"ENDS", {}}});
+    const Bytes second = MKCHUNK_build({{"TEXT", text}, {"ANIM", animation}, {"ENDS", {}}});
+    if (first.empty() || second.empty()) fail("the chunk writer refused a chunk");
+    const uint16_t split = static_cast<uint16_t>(first.size());
+    const Bytes lists = concat(first, second);
+    corpus.add("requests", concat({0x80, uint8_t(split), uint8_t(split >> 8)}, lists));
+    corpus.add("one-request", concat({0x00, 0, 0}, lists));
+}
+
+// Each target's seed writer.
+using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
+struct TargetSeeds {
+    const char* target;
+    SeedWriter write;
+};
+const TargetSeeds targets[] = {
+    {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
+    {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
+    {"texttable_fuzz", textseeds},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: seedcorpus PROGRAMDIR DISCDIR FUZZDIR OUTDIR\n");
+        return 2;
+    }
+    const fs::path fuzzdir = argv[3], outdir = argv[4];
+    static const MemStartup startup = {0, 32u << 20, 1024, 8};
+    MEM_init(&startup);
+    TEXT_init();
+    DataSet data{argv[1], argv[2], outdir / ".scratch", {}};
+    data.archives = findarchives(data.programdir, data.discdir);
+    for (const TargetSeeds& seeds : targets) {
+        Corpus corpus{seeds.target, outdir / seeds.target, maxlength(fuzzdir / (std::string(seeds.target) + ".args")),
+                      {}, 0};
+        std::error_code error;
+        fs::remove_all(corpus.folder, error);
+        if (!fs::create_directories(corpus.folder, error)) fail("cannot make " + corpus.folder.string());
+        seeds.write(data, corpus);
+        std::printf("seedcorpus: %s: %u seeds\n", seeds.target, corpus.count);
+    }
+    std::error_code error;
+    fs::remove_all(data.scratch, error);
+    TEXT_shutdown();
+    MEM_shutdown();
+    return 0;
+}

@@ -1,0 +1,8 @@
+#include "assign/assign.h"
+
+// PLACEHOLDER: the defence's per-play state (orders, roles, coverage pairings, zone boxes) is not
+// built and registers no snapshot regions; no kicker is named.
+
+void ASSIGND_registerstate() {}
+
+PlayerRec* ASSIGND_playkicker() { return nullptr; }

@@ -1,0 +1,7 @@
+#include "assign/steproutines.h"
+
+// PLACEHOLDER: the pre-snap set and motion steps are not built: each such step ends at once, so the figure
+// falls through to the next queued step.
+
+int16_t ASSIGNO_presnapstart(PlayerRec*) { return 1; }
+int16_t ASSIGNO_motionstart(PlayerRec*) { return 1; }

@@ -1,0 +1,92 @@
+// The step routines of the offence and defence modules that fill rows of the assignment table.
+#pragma once
+#include <cstdint>
+
+#include "match/playerrec.h"
+
+// pursuit.cpp
+int16_t ASSIGND_pursuestart(PlayerRec* player);
+int16_t ASSIGND_pursue(PlayerRec* player);
+int16_t ASSIGND_shadowcarrier(PlayerRec* player);
+int16_t ASSIGND_alignstart(PlayerRec* player);
+int16_t ASSIGND_align(PlayerRec* player);
+int16_t ASSIGND_lungestart(PlayerRec* player);
+int16_t ASSIGND_lunge(PlayerRec* player);
+int16_t ASSIGND_shedstart(PlayerRec* player);
+int16_t ASSIGND_shed(PlayerRec* player);
+int16_t ASSIGND_knockdownstart(PlayerRec* player);
+int16_t ASSIGND_knockdown(PlayerRec* player);
+int16_t ASSIGND_jam(PlayerRec* player);
+// Start of codes 64 and 76: clears the first three work words.
+int16_t ASSIGND_clearwork(PlayerRec* player);
+
+// kicking.cpp
+int16_t ASSIGND_puntstart(PlayerRec* player);
+int16_t ASSIGND_punt(PlayerRec* player);
+int16_t ASSIGND_fieldgoalstart(PlayerRec* player);
+int16_t ASSIGND_fieldgoal(PlayerRec* player);
+int16_t ASSIGND_holderstart(PlayerRec* player);
+int16_t ASSIGND_holder(PlayerRec* player);
+int16_t ASSIGND_kickoffstart(PlayerRec* player);
+int16_t ASSIGND_kickoff(PlayerRec* player);
+int16_t ASSIGND_returnstart(PlayerRec* player);
+int16_t ASSIGND_return(PlayerRec* player);
+
+// coverage.cpp
+int16_t ASSIGND_dropstart(PlayerRec* player);
+int16_t ASSIGND_drop(PlayerRec* player);
+int16_t ASSIGND_droprestart(PlayerRec* player);
+int16_t ASSIGND_manstart(PlayerRec* player);
+int16_t ASSIGND_man(PlayerRec* player);
+int16_t ASSIGND_zonestart(PlayerRec* player);
+int16_t ASSIGND_deepzone(PlayerRec* player);
+int16_t ASSIGND_hookstart(PlayerRec* player);
+int16_t ASSIGND_hookzone(PlayerRec* player);
+int16_t ASSIGND_flatstart(PlayerRec* player);
+int16_t ASSIGND_flatzone(PlayerRec* player);
+int16_t ASSIGND_curlzone(PlayerRec* player);
+
+// passing.cpp
+int16_t ASSIGNO_passplaystart(PlayerRec* player);
+int16_t ASSIGNO_throwstart(PlayerRec* player);
+
+// routes.cpp
+int16_t ASSIGNO_routestart(PlayerRec* player);
+int16_t ASSIGNO_hotroutestart(PlayerRec* player);
+int16_t ASSIGNO_routeblockstart(PlayerRec* player);
+int16_t ASSIGNO_cutstart(PlayerRec* player);
+int16_t ASSIGNO_goforballstart(PlayerRec* player);
+int16_t ASSIGNO_catchstart(PlayerRec* player);
+
+// blocking.cpp
+int16_t ASSIGNO_runblockstart(PlayerRec* player);
+int16_t ASSIGNO_passblockstart(PlayerRec* player);
+int16_t ASSIGNO_leadblockstart(PlayerRec* player);
+
+// carriermoves.cpp
+int16_t ASSIGNO_carrierrunstart(PlayerRec* player);
+int16_t ASSIGNO_spinstart(PlayerRec* player);
+int16_t ASSIGNO_hurdlestart(PlayerRec* player);
+int16_t ASSIGNO_powerstart(PlayerRec* player);
+int16_t ASSIGNO_goallinestart(PlayerRec* player);
+int16_t ASSIGNO_straightarmstart(PlayerRec* player);
+int16_t ASSIGNO_jukestart(PlayerRec* player);
+int16_t ASSIGNO_burststart(PlayerRec* player);
+int16_t ASSIGNO_plantcutstart(PlayerRec* player);
+int16_t ASSIGNO_fallstart(PlayerRec* player);
+
+// returner.cpp
+int16_t ASSIGNO_returnerstart(PlayerRec* player);
+
+// handoff.cpp
+int16_t ASSIGNO_handoffstart(PlayerRec* player);
+int16_t ASSIGNO_fakestart(PlayerRec* player);
+
+// motion.cpp
+int16_t ASSIGNO_presnapstart(PlayerRec* player);
+int16_t ASSIGNO_motionstart(PlayerRec* player);
+
+// afterplay.cpp
+int16_t ASSIGNO_tdcelebstart(PlayerRec* player);
+int16_t ASSIGNO_latehitstart(PlayerRec* player);
+int16_t ASSIGNO_clockplaystart(PlayerRec* player);

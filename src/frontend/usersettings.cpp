@@ -1,0 +1,10 @@
+#include "frontend/usersettings.h"
+
+// PLACEHOLDER: no default, loaded or saved settings record: every byte reads 0 until the settings
+// screens and the "USET" load exist; no pause session records a practice control value.
+
+uint8_t usersettings[USERSETTINGS_SIZE];
+
+uint8_t USET_byte(int n) { return n >= 0 && n < USERSETTINGS_SIZE ? usersettings[n] : 0; }
+
+int32_t getpausedcontrol() { return 0; }

@@ -1,0 +1,14 @@
+// The live user settings record "USET" and the practice control value, as the match reads them.
+#pragma once
+#include <cstdint>
+
+constexpr int USERSETTINGS_SIZE = 6831;
+// Bytes the match reads.
+enum : int { USET_SKILL = 2, USET_COACHMODE = 7, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
+             USET_WEATHER = 16 };
+
+extern uint8_t usersettings[USERSETTINGS_SIZE];
+// Byte n of the record, 0 past its end.
+uint8_t USET_byte(int n);
+// The practice control value recorded when the pause session opened.
+int32_t getpausedcontrol();

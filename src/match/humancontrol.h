@@ -1,0 +1,23 @@
+// Human control of players: the take-over rule and the user-control routines of the assignment
+// table (slot 3 of a row), each returning 1 when the step is finished.
+#pragma once
+#include <cstdint>
+
+#include "match/playerrec.h"
+
+// Sets the player's in-control bit once his controller presses a new action button.
+void JOY_checktakeover(PlayerRec* player);
+
+int16_t JOY_userdefault(PlayerRec* player);
+int16_t JOY_userwait(PlayerRec* player);
+int16_t JOY_userpresnap(PlayerRec* player);
+int16_t JOY_userlive(PlayerRec* player);
+int16_t JOY_userbuttons(PlayerRec* player);
+int16_t JOY_usersteer(PlayerRec* player);
+int16_t JOY_userpassplay(PlayerRec* player);
+int16_t JOY_userthrow(PlayerRec* player);
+int16_t JOY_userreturner(PlayerRec* player);
+int16_t JOY_carriercontrol(PlayerRec* player);
+int16_t JOY_userwrapcarrier(PlayerRec* player);
+int16_t JOY_userofficial(PlayerRec* player);
+int16_t JOY_kickmeter(PlayerRec* player);

@@ -1,0 +1,18 @@
+// The officials and field markers: their per-tick run and animation, their steps (codes 66-75) and
+// the stock "no" routine of the assignment table.
+#pragma once
+#include <cstdint>
+
+#include "match/playerrec.h"
+
+// Per tick from the player update: the officials' assignments, then their positioning.
+void REF_updateofficials();
+void REF_animateofficials();
+// The carrier-down event with the tackler.
+void REF_carrierdown(PlayerRec* tackler);
+// The forward-progress value of a ball carrier.
+int32_t REF_carrierprogress(const PlayerRec* carrier);
+// The stock "no": 0.
+int16_t REF_false(PlayerRec* player);
+// Start of the officials' steps 66-75.
+int16_t REF_stepstart(PlayerRec* player);

@@ -1,0 +1,5 @@
+#include "modes/codes.h"
+
+// PLACEHOLDER: no earned or enabled codes: none is in force.
+
+bool CODE_isactive(int) { return false; }

@@ -1,0 +1,8 @@
+// Speech commentary: game-situation and player events queued by the match.
+#pragma once
+#include <cstdint>
+
+// A game-situation event of a kind (1..37) with its two arguments (a player record or a number).
+void commentgameevent(int32_t kind, intptr_t first, intptr_t second);
+// A player event of a type and kind with its value (a player record or a number).
+void commentplayerevent(int32_t type, int32_t kind, intptr_t value);

@@ -1,0 +1,16 @@
+#include "scene/playermodels.h"
+
+#include "engine/objects.h"
+
+// PLACEHOLDER: no skeletons: every joint stands at the body's position with no orientation, and the
+// model data compares as equal.
+
+void getjointpos(ObjRecord* body, int32_t, int32_t position[3], int32_t orientation[3])
+{
+    for (int i = 0; i < 3; i++) {
+        position[i] = body->pos[i];
+        orientation[i] = 0;
+    }
+}
+
+int32_t modelnetcompare(const void*, const void*) { return 0; }

@@ -1,0 +1,11 @@
+// The player models as the match reads them: joint positions and the network compare of the model
+// data.
+#pragma once
+#include <cstdint>
+
+struct ObjRecord;
+
+// World position (field units) and orientation of a model joint in the current frame.
+void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t orientation[3]);
+// Compare routine of a player model's data for the snapshot check: the count of differing fields.
+int32_t modelnetcompare(const void* a, const void* b);

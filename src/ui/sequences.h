@@ -1,0 +1,8 @@
+// Sprite sequences as the match switches them.
+#pragma once
+#include <cstdint>
+
+struct ObjRecord;
+
+// Switches a sprite or body to animation sequence n.
+void ANIM_select(ObjRecord* object, int32_t sequence);
