@@ -117,7 +117,7 @@ static void dressmodel(int side, int place, const TeamRecord& team, int rostersl
         height += side == 1 ? -10 : 15;
         weight += weight * 3 / 4;
     } else {
-        int size = putplayerservices.setting ? putplayerservices.setting(USET_PLAYERSIZE) : 1;
+        int size = putplayerservices.setting ? putplayerservices.setting(SETTING_PLAYERSIZE) : 1;
         if (size == 0) {
             height = height * 3 / 4;
             weight = weight * 3 / 4;
@@ -164,11 +164,11 @@ void SUB_putplayer(int side, int place, int rosterslot)
             awareness = awareness <= 85 ? 0 : (awareness - 85) * 3 / 2;
         int position = PLAYER_poscode(player);
         if (side == defenceside) {
-            tackle = clampbyte(tackle + (slider(USET_TACKLING) - 5) * 12);
+            tackle = clampbyte(tackle + (slider(SLIDER_TACKLING) - 5) * 12);
             if (position >= POS_LCB && position <= POS_SS)
-                awareness = clampbyte(awareness + (slider(USET_AWARENESS) - 5) * 10);
+                awareness = clampbyte(awareness + (slider(SLIDER_AWARENESS) - 5) * 10);
         } else if (position == POS_HB || position == POS_FB) {
-            int bonus = (slider(USET_RBABILITY) - 5) * 12;
+            int bonus = (slider(SLIDER_RBABILITY) - 5) * 12;
             awareness = clampbyte(awareness + bonus);
             agility = clampbyte(agility + bonus);
             speed = clampbyte(speed + bonus);

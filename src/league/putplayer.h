@@ -40,7 +40,7 @@ struct PutPlayerServices {
 extern PutPlayerServices putplayerservices;
 
 // Settings bytes read here.
-enum : int { USET_PLAYERSIZE = 12, USET_RBABILITY = 24, USET_AWARENESS = 26, USET_TACKLING = 30 };
+enum : int { SETTING_PLAYERSIZE = 12, SLIDER_RBABILITY = 24, SLIDER_AWARENESS = 26, SLIDER_TACKLING = 30 };
 
 // True when a player of position code `position` is in position at depth position `depth`.
 bool SUB_inposition(int position, int depth);

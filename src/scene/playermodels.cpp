@@ -14,3 +14,6 @@ void getjointpos(ObjRecord* body, int32_t, int32_t position[3], int32_t orientat
 }
 
 int32_t modelnetcompare(const void*, const void*) { return 0; }
+
+// PLACEHOLDER: no uniform textures, name and number texture or body build are made for the model.
+void setmodeluniform(ObjRecord*, const ModelDescription&) {}

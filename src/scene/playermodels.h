@@ -9,3 +9,7 @@ struct ObjRecord;
 void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t orientation[3]);
 // Compare routine of a player model's data for the snapshot check: the count of differing fields.
 int32_t modelnetcompare(const void* a, const void* b);
+
+struct ModelDescription;
+// Dresses a player model: side, name, jersey, position, appearance, build and state byte.
+void setmodeluniform(ObjRecord* model, const ModelDescription& description);

@@ -39,7 +39,7 @@ protected:
             for (int& d : side)
                 d = 255;
         std::memset(settings, 5, sizeof(settings));
-        settings[USET_PLAYERSIZE] = 1;
+        settings[SETTING_PLAYERSIZE] = 1;
         skill = 2;
         arcade = false;
         fatigue = 0;
@@ -160,9 +160,9 @@ TEST_F(PutPlayerTest, PuttingOnAppliesAwarenessRuleSlidersClampsAndDrawsNoiseFro
         arcade = c.arcadebehind;
         TEAM_data(0)->score = 0;
         TEAM_data(1)->score = int16_t(c.arcadebehind ? 200 : 0);
-        settings[USET_TACKLING] = c.tackling;
-        settings[USET_AWARENESS] = c.awarenessslider;
-        settings[USET_RBABILITY] = c.rbability;
+        settings[SLIDER_TACKLING] = c.tackling;
+        settings[SLIDER_AWARENESS] = c.awarenessslider;
+        settings[SLIDER_RBABILITY] = c.rbability;
         uint32_t draws = RAND_drawcount();
         SUB_putplayer(c.side, 2, 0);
         const FieldRatings& r = onfield[c.side][2];
@@ -201,7 +201,7 @@ TEST_F(PutPlayerTest, ModelGetsSurnameAndSizedBuildAndLinemenTheirVolume)
         std::strcpy(p.name, c.name);
         p.ratings[RATING_HEIGHT] = 72;
         p.ratings[RATING_WEIGHT] = 120;
-        settings[USET_PLAYERSIZE] = c.size;
+        settings[SETTING_PLAYERSIZE] = c.size;
         arcade = c.arcade;
         parked = c.parked;
         depthpos[0][4] = c.depth;
