@@ -31,6 +31,7 @@ struct BookRecord {
     uint8_t* customheader[PLAYBK_CUSTOM];
     const uint8_t* customdata[PLAYBK_CUSTOM];
     const char* customname[PLAYBK_CUSTOM];
+    uint32_t customsize[PLAYBK_CUSTOM];   // bytes of each custom header
 };
 
 struct Sheet {
@@ -261,6 +262,7 @@ void forgetcustom(BookRecord& r) {
         r.customheader[k] = nullptr;
         r.customdata[k] = nullptr;
         r.customname[k] = nullptr;
+        r.customsize[k] = 0;
     }
 }
 
@@ -516,6 +518,17 @@ uint8_t* PLAYBK_playhdr(int n, uint32_t index) {
     return header ? r->buffer + header : nullptr;
 }
 
+uint32_t PLAYBK_playhdrsize(int n, uint32_t index) {
+    BookRecord* r = ready(n);
+    if (!r) return 0;
+    index &= PLAYW_SLOT;
+    uint32_t count = get32(r->buffer + word(r, 3));
+    if (index >= count) return 0;
+    if (int custom = customslot(r, index, count); custom >= 0) return r->customsize[custom];
+    uint32_t header = get32(r->buffer + word(r, 3) + 4 + 8 * index);
+    return header && header < r->size ? r->size - header : 0;
+}
+
 const uint8_t* PLAYBK_playdata(int n, uint32_t index) {
     BookRecord* r = ready(n);
     if (!r) return nullptr;
@@ -630,6 +643,7 @@ void PLAYBK_prepare(int n, uint32_t count) {
         r->customheader[k] = header;
         r->customdata[k] = nullptr;
         r->customname[k] = name;
+        r->customsize[k] = HEADERSIZE;
         state.preparedblocks[n][2 * k] = header;
         state.preparedblocks[n][2 * k + 1] = name;
         state.preparedcount[n] = k + 1;
@@ -641,6 +655,7 @@ void PLAYBK_setcustomplay(int n, uint32_t k, uint8_t* header, const uint8_t* dat
     if (!r || k >= PLAYBK_CUSTOM) return;
     r->customheader[k] = header;
     r->customdata[k] = data;
+    r->customsize[k] = header ? uint32_t{PLAYBK_COMPILEDSIZE} : 0;
 }
 
 void PLAYBK_setcustomname(int n, uint32_t k, const char* name) {
