@@ -1,6 +1,8 @@
 // Team playbooks, the playbook cursor and play diagrams.
 #include "league/playbook.h"
 
+#include "assign/assigncodes.h"
+
 #include "engine/archive.h"
 #include "engine/controllers.h"
 #include "engine/debug.h"
@@ -119,17 +121,27 @@ uint32_t scriptend(const Check& check, uint32_t off) {
     }
 }
 
-// A packed play (a compiled custom play) is read at most 8 commands of at most 4 bytes per player:
-// the whole compiled-play size must lie inside the block.
-constexpr uint32_t PACKEDPLAYSIZE = PLAYHDR_SCRIPTS + 11 * 8 * 4;
+// One player's packed script from off (a code byte and its parameter bytes per command, at most 8
+// commands of known codes); the offset just past it, or 0 when it is bad or runs out of the block.
+uint32_t packedscriptend(const Check& check, uint32_t off) {
+    for (int n = 0; n < ASSIGN_MAXSCRIPT; ++n) {
+        if (!inside(check.size, off, 1)) return 0;
+        uint8_t code = check.base[off] & 0x7F;
+        if (code >= ASSIGN_CODES || !inside(check.size, off, 1u + ASSIGN_codeinfo[code].params)) return 0;
+        bool last = check.base[off] & ASSIGN_LASTCMD;
+        off += 1 + ASSIGN_codeinfo[code].params;
+        if (last) return off;
+    }
+    return 0;
+}
 
 bool checkheader(Check& check, uint32_t index, uint32_t off) {
     if (!inside(check.size, off, PLAYHDR_SCRIPTS)) return refuse(check, "PLAY HEADER", index, off);
-    if (get16(check.base + off + PLAYHDR_WORD) & PLAYW_PACKED)
-        return inside(check.size, off, PACKEDPLAYSIZE) || refuse(check, "PACKED PLAY", index, off);
+    bool packed = get16(check.base + off + PLAYHDR_WORD) & PLAYW_PACKED;
     uint32_t at = off + PLAYHDR_SCRIPTS;
     for (int player = 0; player < 11; ++player)
-        if (!(at = scriptend(check, at))) return refuse(check, "PLAY SCRIPTS", index, off);
+        if (!(at = packed ? packedscriptend(check, at) : scriptend(check, at)))
+            return refuse(check, packed ? "PACKED PLAY" : "PLAY SCRIPTS", index, off);
     return true;
 }
 
