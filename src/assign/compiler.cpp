@@ -153,10 +153,13 @@ bool PANEL_setlibrary(const uint8_t* block, uint32_t size)
         if (!inside(size, at, 2) || !inside(size, uint64_t{at} + 2, uint64_t{get16(block + at)} * 4))
             return badlibrary("GROUP", i);
     }
-    // The formation table has no count: as many whole rows as the block holds past its start.
+    // The formation table has no count: as many whole rows as lie between its start and the name
+    // table (or the block's end).
+    uint32_t names = get32(block + 24);
+    uint32_t end = names > v.formations && names <= size ? names : size;
     if (v.formations > size)
         return badlibrary("FORMATION TABLE", 0);
-    v.formationcount = (size - v.formations) / 12;
+    v.formationcount = (end - v.formations) / 12;
     library = v;
     haslibrary = true;
     return true;

@@ -1,0 +1,345 @@
+#include "assign/compiler.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assign/defence.h"
+#include "assign/playbook_fixture.h"
+#include "league/playcalls.h"
+#include "engine/arena_fixture.h"
+#include "match/player_fixture.h"
+#include "messages.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---------------------------------------------------------------------------------------------
+// The script reader
+
+TEST(ScriptReader, ReadsBothFormsAndStopsAtEveryFault)
+{
+    struct Case {
+        const char* what;
+        Bytes play;   // from the play word's high byte on; the header's first 3 bytes are added
+        std::vector<int> results;
+        uint8_t lastcode;
+    };
+    // Packed: a route leg (3 parameters), a read order (2), a pass block (0).
+    const Case cases[] = {
+        {"packed commands take their own parameter counts", {0x80, 0, 0, 0, 0, 0, 10, 1, 2, 3, 11, 4, 5, 0x80 | 27},
+         {SCRIPT_MORE, SCRIPT_MORE, SCRIPT_LAST}, 27},
+        {"fixed commands take four bytes", {0x00, 0, 0, 0, 0, 0, 10, 1, 2, 3, 0x80 | 27, 0, 0, 0},
+         {SCRIPT_MORE, SCRIPT_LAST}, 27},
+        {"a code above 76 ends the reading", {0x80, 0, 0, 0, 0, 0, 10, 1, 2, 3, 77}, {SCRIPT_MORE, SCRIPT_BAD}, 77},
+        {"a parameter past the play ends it", {0x80, 0, 0, 0, 0, 0, 10, 1, 2}, {SCRIPT_BAD}, 10},
+        {"a fixed command cut short ends it", {0x00, 0, 0, 0, 0, 0, 0x80 | 27, 0}, {SCRIPT_BAD}, 27},
+        {"a ninth command ends it", {0x80, 0, 0, 0, 0, 0, 27, 27, 27, 27, 27, 27, 27, 27, 0x80 | 27},
+         {0, 0, 0, 0, 0, 0, 0, 0, SCRIPT_BAD}, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes play = {0, 0, 0};
+        play.insert(play.end(), c.play.begin(), c.play.end());
+        ScriptReader reader;
+        ASSIGN_beginscripts(reader, play.data(), uint32_t(play.size()));
+        AssignmentCommand out{};
+        for (int expected : c.results)
+            EXPECT_EQ(ASSIGN_readcmd(reader, out), expected);
+        EXPECT_EQ(out.code, c.lastcode);
+    }
+    // Missing parameters of a packed command read as 0.
+    Bytes play = {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0x80 | 29, 9};
+    ScriptReader reader;
+    ASSIGN_beginscripts(reader, play.data(), uint32_t(play.size()));
+    AssignmentCommand out{7, {7, 7, 7}};
+    EXPECT_EQ(ASSIGN_readcmd(reader, out), SCRIPT_LAST);
+    EXPECT_EQ(out.param[0], 9);
+    EXPECT_EQ(out.param[1], 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The library and the compiler
+
+// Scripts: 0 the quarterback's pass, 1 a route leg, 2 a deeper route of two legs, 3 a pass block,
+// 4 a hand-off to slot 3. Lists: 0 {0}, 1 {1, 2}, 2 {3}, 3 {4}. Groups: 0 the quarterback {list 0},
+// 1 a receiver {list 1 as receiver, list 2 with carrier list 3}, 2 a lineman {list 2}.
+MkLibrary library()
+{
+    MkLibrary lib;
+    lib.scripts = {{40, 0, {{19, 0, 0, 0}}},
+                   {41, 1, {{10, 20, 32, 0}}},
+                   {42, 2, {{1, 2, 0, 0}, {10, 40, 32, 0}}},
+                   {43, 3, {{27, 0, 0, 0}}},
+                   {44, 4, {{11, 3, 0, 0}}}};
+    lib.lists = {{0, {0}}, {1, {1, 2}}, {2, {3}}, {3, {4}}};
+    lib.groups = {{{0, -1}}, {{1, -2}, {2, 3}}, {{2, -1}}};
+    lib.formations = {{0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2}, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+    lib.names = {"A"};
+    return lib;
+}
+
+// A custom play of formation 0: every slot takes alternative 0, variant 0.
+Bytes custom(int8_t carrier, uint8_t formation = 0)
+{
+    Bytes c(CUSTOMPLAY_RECORDSIZE, 0);
+    c[CUSTOM_WORD] = 0x05;
+    c[CUSTOM_CARRIER] = uint8_t(carrier);
+    std::memcpy(&c[CUSTOM_NAME], "MY PLAY", 7);
+    c[CUSTOM_FORMATION] = formation;
+    return c;
+}
+
+class Compiler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TEST_collectmessages();
+        TEST_clearmessages();
+        block = MKPB_buildlibrary(library());
+        ASSERT_TRUE(PANEL_setlibrary(block.data(), uint32_t(block.size())));
+    }
+    void TearDown() override
+    {
+        PANEL_setlibrary(nullptr, 0);
+        DBG_setsink(nullptr);
+    }
+    Bytes block;
+};
+
+TEST_F(Compiler, PlaysCompileWithTheirKindReceiversAndCarrierScript)
+{
+    uint8_t out[PLAY_MAXSIZE];
+    // Carrier -1: kind 1; slots 1..3 are receivers; scripts back to back.
+    Bytes c = custom(-1);
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, true));
+    EXPECT_EQ(out[2] | out[3] << 8, 0x05 | 1 << 13 | PLAYWORD_PACKED);
+    EXPECT_EQ(Bytes(out + 4, out + 9), (Bytes{0xF1, 0xF2, 0xF3, 0, 0}));
+    const Bytes scripts = {0x80 | 19, 0x80 | 10, 20, 32, 0, 0x80 | 10, 20, 32, 0, 0x80 | 10, 20, 32, 0};
+    EXPECT_EQ(Bytes(out + 9, out + 9 + scripts.size()), scripts);
+    EXPECT_TRUE(ASSIGN_playhascode(out, PLAY_MAXSIZE, 27));
+    EXPECT_FALSE(ASSIGN_playhascode(out, PLAY_MAXSIZE, 33));
+
+    // Carrier 3, whose alternative 1 has carrier list 3: kind 2, receiver byte 0 = 10, and the
+    // quarterback runs slot 3's carrier-list variant.
+    c = custom(3);
+    c[CUSTOM_ALTERNATIVE + 3] = 1;
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, true));
+    EXPECT_EQ((out[2] | out[3] << 8) >> 13, 2 | 4);
+    EXPECT_EQ(out[4], 10);
+    EXPECT_EQ(out[9], 0x80 | 11);
+    EXPECT_EQ(out[10], 3);
+
+    // Without the header flag the word stays the custom play's, packed.
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, false));
+    EXPECT_EQ(out[2] | out[3] << 8, 0x05 | PLAYWORD_PACKED);
+
+    // Ten receivers: five are listed, and nothing spills into the scripts.
+    c = custom(-1, 1);
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, true));
+    EXPECT_EQ(Bytes(out + 4, out + 9), (Bytes{0xF1, 0xF2, 0xF3, 0xF4, 0xF5}));
+    EXPECT_EQ(out[9], 0x80 | 19);
+}
+
+TEST_F(Compiler, PlaysNamingWhatTheLibraryLacksAreSkippedUntouched)
+{
+    struct Case {
+        const char* what;
+        int field, slot;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"formation past the table", CUSTOM_FORMATION, 0, 9},
+        {"alternative past the group", CUSTOM_ALTERNATIVE, 2, 2},
+        {"negative alternative", CUSTOM_ALTERNATIVE, 2, 0xFF},
+        {"variant past the list", CUSTOM_VARIANT, 1, 2},
+        {"negative variant", CUSTOM_VARIANT, 5, 0x80},
+        {"carrier past slot 10", CUSTOM_CARRIER, 0, 11},
+        {"carrier below -1", CUSTOM_CARRIER, 0, 0xFE},
+        {"carrier whose alternative has no carrier list", CUSTOM_CARRIER, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes play = custom(-1);
+        play[c.field + c.slot] = c.value;
+        uint8_t out[PLAY_MAXSIZE];
+        std::memset(out, 0xAA, sizeof(out));
+        TEST_clearmessages();
+        EXPECT_FALSE(PANEL_compileplay(play.data(), out, true));
+        EXPECT_EQ(TEST_countmessages("PANEL_compileplay - CUSTOM PLAY \"MY PLAY\" NAMES AN ASSIGNMENT THE LIBRARY "
+                                     "LACKS; SKIPPED.\n"),
+                  1u);
+        EXPECT_EQ(out[0], 0xAA);
+        EXPECT_EQ(out[PLAY_MAXSIZE - 1], 0xAA);
+        uint8_t summary[PLAYSUMMARY_SIZE];
+        EXPECT_FALSE(PANEL_summarise(play.data(), summary));
+    }
+}
+
+TEST_F(Compiler, SummariesGiveArtCodesAndTheReceiverSummary)
+{
+    uint8_t summary[PLAYSUMMARY_SIZE];
+    Bytes c = custom(3);
+    c[CUSTOM_ALTERNATIVE + 3] = 1;
+    c[CUSTOM_VARIANT + 1] = 1;
+    ASSERT_TRUE(PANEL_summarise(c.data(), summary));
+    EXPECT_EQ(Bytes(summary, summary + 12), (Bytes{0xFF, 42, 41, 43, 43, 43, 43, 43, 43, 43, 43, 0x83}));
+
+    uint8_t compiled[PLAY_MAXSIZE] = {0, 0, 0, 0, 0xF2, 0x03, 0, 0, 0};
+    PANEL_defaultscript(compiled, summary);
+    EXPECT_EQ(summary[0], 0xFF);
+    EXPECT_EQ(Bytes(summary + 11, summary + 23),
+              (Bytes{5, 0x1F, 0xFF, 0x7F, 0xFF, 0x2F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F}));
+}
+
+TEST(AssignLibrary, BadBlocksAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(MkLibrary& lib);
+        size_t cut;   // bytes kept, 0 = all
+    };
+    const Case cases[] = {
+        {"a script of more than 8 commands", [](MkLibrary& l) { l.scripts[3].commands.assign(9, MkCmd{27, 0, 0, 0}); }, 0},
+        {"a code above 76", [](MkLibrary& l) { l.scripts[3].commands = {{80, 0, 0, 0}}; }, 0},
+        {"a list naming a script past the table", [](MkLibrary& l) { l.lists[1].scripts.push_back(5); }, 0},
+        {"a block cut short", [](MkLibrary&) {}, 40},
+        {"a header cut short", [](MkLibrary&) {}, 20},
+    };
+    TEST_collectmessages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MkLibrary lib = library();
+        c.spoil(lib);
+        Bytes block = MKPB_buildlibrary(lib);
+        if (c.cut)
+            block.resize(c.cut);
+        TEST_clearmessages();
+        EXPECT_FALSE(PANEL_setlibrary(block.data(), uint32_t(block.size())));
+        EXPECT_EQ(PANEL_library(), nullptr);
+        EXPECT_FALSE(TEST_nomessages());
+        uint8_t out[PLAY_MAXSIZE];
+        EXPECT_FALSE(PANEL_compileplay(custom(-1).data(), out, true));
+    }
+    // Script strings whose length field lies: past 32 bytes, or short of the last-command bit.
+    Bytes block = MKPB_buildlibrary(library());
+    ASSERT_TRUE(PANEL_setlibrary(block.data(), uint32_t(block.size())));
+    const AssignLibraryView* view = PANEL_library();
+    uint32_t script3 = view->base[view->scripts + 4 + 12] | view->base[view->scripts + 4 + 13] << 8;
+    Bytes longer = block;
+    longer[script3] = 33;
+    EXPECT_FALSE(PANEL_setlibrary(longer.data(), uint32_t(longer.size())));
+    Bytes unended = block;
+    unended[script3 + 4] &= 0x7F;
+    EXPECT_FALSE(PANEL_setlibrary(unended.data(), uint32_t(unended.size())));
+    DBG_setsink(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers of a side's current play
+
+class CurrentPlay : public ArenaTest {
+protected:
+    void SetUp() override
+    {
+        ArenaTest::SetUp();
+        *TEAM_game0() = {};
+        *TEAM_game1() = {};
+        offenceside = 0;
+        defenceside = 1;
+    }
+    void TearDown() override
+    {
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+        PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+        ArenaTest::TearDown();
+    }
+};
+
+TEST_F(CurrentPlay, ScriptedStepsAreFoundByOccurrenceInPackedPlaysOnly)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    scripts[2] = {{42, 0, 0, 0}, {10, 8, 32, 0}, {42, 2, 0, 0}};
+    Bytes book0 = MKPB_buildbook(book({slot(0)}, {play(0, 1, scripts)}));
+    hand(0, book0);
+    call(0, 0, 0);
+    AssignmentCommand out{};
+    EXPECT_EQ(ASSIGN_findscriptcmd(0, 2, 42, 1, &out), 1);
+    EXPECT_EQ(out.code, 42);
+    EXPECT_EQ(out.param[0], 2);
+    EXPECT_EQ(ASSIGN_findscriptcmd(0, 2, 10, 1, &out), 0xFFFF);   // occurs once
+    EXPECT_EQ(out.code, 42);                                        // the last code read
+    EXPECT_EQ(ASSIGN_findscriptcmd(0, 1, 42, 0, &out), 0xFFFF);
+    EXPECT_EQ(ASSIGN_findscriptcmd(1, 2, 42, 0, &out), 0xFFFF);   // side 1 has no play
+
+    // The same play in the fixed form reads as not found.
+    uint32_t size = 0;
+    const uint8_t* current = PLAY_current(0, &size);
+    ASSERT_NE(current, nullptr);
+    Bytes fixed = {current[0], current[1], current[2], uint8_t(current[3] & 0x7F), 0, 0, 0, 0, 0};
+    for (int k = 0; k < 11; k++)
+        for (const MkCmd& c : scripts[k].empty() ? MkScript{{27, 0, 0, 0}} : scripts[k])
+            fixed.insert(fixed.end(), {c.code, c.p1, c.p2, c.p3});
+    EXPECT_FALSE(ASSIGN_playhascode(fixed.data(), uint32_t(fixed.size()), 42));
+    EXPECT_TRUE(ASSIGN_playhascode(current, size, 42));
+    EXPECT_TRUE(PLAY_hasassign0());
+    EXPECT_TRUE(PLAY_hasassign2());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Before the snap
+
+class PrepareTeam : public PlayerTest {
+protected:
+    void TearDown() override
+    {
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+        PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+        PlayerTest::TearDown();
+    }
+};
+
+TEST_F(PrepareTeam, DefendersAlignFromTheirFirstScriptedStep)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    scripts[1] = {{25, 3, 0x04, 0}};    // man coverage, aligned near
+    scripts[2] = {{25, 4, 0x08, 0}};    // on his man: entry 4
+    scripts[3] = {{25, 9, 0x0C, 0}};    // entry 9 names nobody
+    scripts[4] = {{55, 0, 0, 0}};
+    Bytes book1 = MKPB_buildbook(book({slot(0)}, {play(0, 1, scripts)}));
+    hand(1, book1);
+    call(1, 0, 0);
+    *TEAM_game0() = {};
+    sidestate[1] = 1;
+    gamestate.down = 1;
+    PlayFlags = 0;
+    spread();
+    // Each defender waits, so that the alignment step queues behind the wait.
+    for (int s = 0; s < 11; s++) {
+        ASSIGN_clear(player(1, s));
+        ASSIGN_append(player(1, s), ASSIGN_cmd(STEP_WAIT, 100));
+    }
+    uint32_t draws = RAND_drawcount();
+    ASSIGN_prepareteam(1);
+    struct Row {
+        int slot;
+        uint8_t p1, p2;
+    };
+    for (Row r : {Row{1, 0, 0xFF}, Row{2, 0xFF, 4}, Row{3, 0, 0xFF}}) {
+        SCOPED_TRACE(r.slot);
+        const AssignmentCommand& step = player(1, r.slot)->queue[1];
+        EXPECT_EQ(step.code, STEP_ALIGN);
+        EXPECT_EQ(step.param[0], r.p1);
+        EXPECT_EQ(step.param[1], r.p2);
+    }
+    EXPECT_EQ(defenceorders.fullsort, 0);   // a man step on his man sorts entries 2..4 only
+    EXPECT_EQ(assignshared.targets[11 + 2].x, player(1, 2)->body->pos[0] >> 16);
+    // One draw for the code-55 step; the others draw only for linebackers.
+    EXPECT_GE(RAND_drawcount() - draws, 1u);
+    EXPECT_EQ(player(1, 0)->flags & PLAYERFLAG_OFFENCE, 0);
+}
+
+}  // namespace
