@@ -190,6 +190,9 @@ void ASSIGND_registerstate()
     std::memset(&defenceorders, 0, sizeof(defenceorders));
     defenceorders.kicker = -1;
     defenceorders.returner = -1;
+    // The orders are re-sorted from their contents: they start as the slots in order.
+    for (uint8_t i = 0; i < 11; i++)
+        defenceorders.xorder[i] = defenceorders.yorder[i] = defenceorders.distorder[i] = i;
     std::memset(&defencestate, 0, sizeof(defencestate));
     std::memset(zoneboxes, 0, sizeof(zoneboxes));
     SNAP_addregion(matchsnapdesc[0], &defenceorders, sizeof(defenceorders), nullptr);
