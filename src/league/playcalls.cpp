@@ -176,7 +176,9 @@ static void setreads(const uint8_t* bytes, bool scaled)
 {
     for (int i = 0; i < 5; i++) {
         offencedata.readslots[i] = bytes[i] & 15;
-        offencedata.readweights[i] = uint8_t((bytes[i] >> 4) * (scaled ? 7 : 1));
+        // A read of a slot past 10 names nobody: it weighs nothing.
+        int weight = offencedata.readslots[i] > 10 ? 0 : bytes[i] >> 4;
+        offencedata.readweights[i] = uint8_t(weight * (scaled ? 7 : 1));
     }
     offencedata.readcount = 5;
 }

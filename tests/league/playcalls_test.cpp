@@ -189,7 +189,8 @@ TEST_F(PlayCalls, AppliedCallsSetReadsAndTheFlippedRunHole)
     std::array<MkScript, 11> scripts{};
     book0 = MKPB_buildbook(book({slot(0)}, {play(0, 2, scripts, {3, 0, 0, 0, 0}),
                                             play(0, 1, scripts, {0x23, 0x15, 0x44, 0x92, 0x01}),
-                                            play(1, 1, scripts, {0x31, 0, 0, 0, 0})}));
+                                            play(1, 1, scripts, {0x31, 0, 0, 0, 0}),
+                                            play(2, 1, scripts, {0x2C, 0x31, 0, 0, 0})}));
     hand(0, book0);
     struct Case {
         const char* what;
@@ -205,6 +206,7 @@ TEST_F(PlayCalls, AppliedCallsSetReadsAndTheFlippedRunHole)
          PLAYFLAG_NAMEDRECEIVERS},
         {"a run play reads its pass play's plain nibbles", 0, false, {3, 5, 4, 2, 1}, {2, 1, 4, 9, 0}, 3, 0},
         {"a flipped run goes to the mirror hole", 0, true, {3, 5, 4, 1, 2}, {4, 1, 2, 0, 9}, 4, 0},
+        {"a read of slot 12 weighs nothing", 3, false, {12, 1, 0, 0, 0}, {0, 21, 0, 0, 0}, 10, PLAYFLAG_NAMEDRECEIVERS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +222,7 @@ TEST_F(PlayCalls, AppliedCallsSetReadsAndTheFlippedRunHole)
         EXPECT_EQ(offencedata.hole, c.hole);
         EXPECT_EQ(PlayFlags & PLAYFLAG_NAMEDRECEIVERS, c.flags);
         EXPECT_EQ(playcallwords.flippeddefence, c.flip ? 1 : 0);
-        EXPECT_EQ(TEAM_game0()->playblock, PLAYBLOCK_SLOT + (c.flip ? 1u : 0u));
+        EXPECT_EQ(TEAM_game0()->playblock, PLAYBLOCK_SLOT + 2u * uint32_t(TEAM_game0()->playslot) + (c.flip ? 1u : 0u));
     }
 }
 
