@@ -1,10 +1,14 @@
 #include "assign/compiler.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assign/defence.h"
+#include "engine/archive.h"
 #include "assign/playbook_fixture.h"
 #include "league/playcalls.h"
 #include "engine/arena_fixture.h"
@@ -340,6 +344,106 @@ TEST_F(PrepareTeam, DefendersAlignFromTheirFirstScriptedStep)
     // One draw for the code-55 step; the others draw only for linebackers.
     EXPECT_GE(RAND_drawcount() - draws, 1u);
     EXPECT_EQ(player(1, 0)->flags & PLAYERFLAG_OFFENCE, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The builder's playbooks at the snap
+
+namespace {
+
+// Entry `index` of an archive file the build wrote, unpacked; empty when it cannot be read.
+Bytes archiveentry(const char* path, uint32_t count, uint32_t index)
+{
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), {});
+    if (file.size() < count * 12 || index >= count)
+        return {};
+    ArchiveEntry e = ARC_tableentry(file.data(), index);
+    if (!ARC_checkentry(e, file.size()))
+        return {};
+    Bytes data(e.size);
+    if (ARC_ispacked(e)) {
+        if (!ARC_unpackmemory(data.data(), e.size, file.data() + e.offset, e.packedsize & 0x7FFFFFFF))
+            return {};
+    } else if (e.size) {
+        std::copy_n(file.data() + e.offset, e.size, data.data());
+    }
+    return data;
+}
+
+class BuilderPlays : public PrepareTeam {
+protected:
+    void SetUp() override
+    {
+        PrepareTeam::SetUp();
+        offence = archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE);
+        defence = archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
+        ASSERT_FALSE(offence.empty());
+        ASSERT_FALSE(defence.empty());
+        playfixture::hand(0, offence);
+        playfixture::hand(1, defence);
+        *TEAM_game0() = {};
+        *TEAM_game1() = {};
+    }
+    Bytes offence, defence;
+};
+
+TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
+{
+    for (int n = 0; n < 2; n++) {
+        uint32_t plays = PLAYBK_playcount(n);
+        ASSERT_GT(plays, uint32_t(PLAYBK_CUSTOM));
+        int clockplays = 0;
+        for (uint32_t i = 0; i + PLAYBK_CUSTOM < plays; i++) {
+            SCOPED_TRACE(i);
+            const uint8_t* play = PLAYBK_playhdr(n, i);
+            ASSERT_NE(play, nullptr);
+            ScriptReader reader;
+            ASSIGN_beginscripts(reader, play, PLAYBK_playhdrsize(n, i));
+            EXPECT_TRUE(reader.packed);
+            AssignmentCommand step;
+            for (int player = 0; player < 11; player++) {
+                int r;
+                while ((r = ASSIGN_readcmd(reader, step)) == SCRIPT_MORE) {
+                }
+                EXPECT_EQ(r, SCRIPT_LAST) << "player " << player;
+                EXPECT_NE(step.code, 62);
+            }
+            if (n == 0 && ASSIGN_playhascode(play, PLAYBK_playhdrsize(0, i), 42)) {
+                playfixture::call(0, i, 0);
+                clockplays += PLAY_hasassign2() || PLAY_hasassign0();
+            }
+        }
+        if (n == 0) {
+            EXPECT_GT(clockplays, 0);   // the clock plays are seen by the code-42 readers
+        }
+    }
+
+    // Prepare and snap a run against a base defence twice from one seed: one stream-0 log.
+    auto snap = [&](uint32_t seed) {
+        RAND_fixseed(true, seed);
+        RAND_init(8);
+        spread();
+        playfixture::call(0, 1, 0);
+        playfixture::call(1, 0, 0);
+        sidestate[0] = sidestate[1] = 1;
+        gamestate.down = 1;
+        PlayFlags = PLAYFLAG_PRESNAP;
+        ASSIGN_prepareteam(0);
+        ASSIGN_prepareteam(1);
+        ASSIGN_startplay();
+        std::vector<uint32_t> log;
+        for (uint32_t i = 0; i < RAND_drawcount(); i++)
+            log.push_back(RAND_logentry(i).state);
+        return log;
+    };
+    std::vector<uint32_t> first = snap(99);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(snap(99), first);
+    EXPECT_EQ(defenceorders.returnscheme, 0);
+    EXPECT_EQ(defencestate.zonecountdown, 12 - frameticks);   // built, then one update
 }
 
 }  // namespace
