@@ -447,3 +447,38 @@ TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CurrentPlay, MergedReceiversComeFromTheBooksPlayOfTheSameIdOrAFallback)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    struct Case {
+        const char* what;
+        std::vector<MkPlay> plays;
+        uint16_t id;
+        Bytes receivers;
+    };
+    const Case cases[] = {
+        {"the play of the same id", {play(3, 1, scripts, {1, 2, 3, 4, 5}), play(7, 2, scripts), play(7, 1, scripts, {2, 5, 3, 0, 0})},
+         7, {0x32, 0x05, 0x33, 0x00, 0x00}},
+        {"else the first kind-1 play after position 0", {play(3, 1, scripts, {1, 2, 3, 4, 5}), play(7, 2, scripts),
+                                                         play(8, 1, scripts, {4, 2, 0, 0, 0}), play(9, 1, scripts)},
+         5, {0x04, 0x32, 0x00, 0x00, 0x00}},
+        {"else the one at position 0", {play(3, 1, scripts, {1, 2, 3, 4, 5}), play(7, 2, scripts)}, 5,
+         {0x01, 0x32, 0x33, 0x04, 0x05}},
+        {"no kind-1 play: unchanged", {play(7, 2, scripts)}, 7, {0xF2, 0xF3, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = MKPB_buildbook(book({slot(0)}, c.plays));
+        hand(0, bytes);
+        uint8_t compiled[PLAY_MAXSIZE] = {0, 0, uint8_t(c.id), 0x80 | 1 << 5, 0xF2, 0xF3, 0, 0, 0};
+        PANEL_mergeroute(nullptr, compiled);
+        EXPECT_EQ(Bytes(compiled + 4, compiled + 9), c.receivers);
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+    }
+}
+
+}  // namespace
