@@ -21,7 +21,7 @@ static const ObjTypeTable matchtypetable = {
         {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
         {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
-        {4, 2, nullptr, nullptr, nullptr, nullptr},                          // 14 placeholder type
+        {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
         {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter
