@@ -79,6 +79,13 @@ struct ObjRecord {
     ObjList* list;              // kept by the core: the list that holds the object, null when none
 };
 
+// An object's state, as the match snapshots copy it: the bytes from `data` up to `list`. A snapshot
+// region over an object covers this range and never the whole record, so a restore leaves the list
+// links (`prev`, `next`) and `list` live: objects linked into or destroyed from the same list between
+// the save and the restore would otherwise be cut off or brought back as dangling links.
+constexpr size_t OBJ_STATEOFFSET = offsetof(ObjRecord, data);
+constexpr size_t OBJ_STATESIZE = offsetof(ObjRecord, list) - OBJ_STATEOFFSET;
+
 struct ObjList {
     ObjList* prev;              // the global chain; its head is the most recently made list
     ObjList* next;

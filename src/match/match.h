@@ -2,7 +2,9 @@
 // they call by name.
 #pragma once
 
+#include "match/events.h"
 #include "match/playerrec.h"
+#include "match/snapshot.h"
 #include "match/state.h"
 #include "match/collide.h"
 #include "match/physics.h"

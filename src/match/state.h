@@ -224,8 +224,8 @@ constexpr size_t GAMESTATE_CARRIERFIRST = offsetof(GameState, ballcarrier);
 constexpr size_t GAMESTATE_CARRIERSIZE = offsetof(GameState, recognitioncount) - GAMESTATE_CARRIERFIRST;
 // Down and game phase, adjacent.
 constexpr size_t GAMESTATE_DOWNFIRST = offsetof(GameState, down);
-constexpr size_t GAMESTATE_DOWNSIZE = offsetof(GameState, players) - GAMESTATE_DOWNFIRST;
-static_assert(offsetof(GameState, gamephase) == offsetof(GameState, down) + sizeof(int16_t));
+constexpr size_t GAMESTATE_DOWNSIZE = offsetof(GameState, gamephase) + sizeof(int16_t) - GAMESTATE_DOWNFIRST;
+static_assert(GAMESTATE_DOWNSIZE == 2 * sizeof(int16_t));
 
 // ---------------------------------------------------------------------------------------------
 // The one instance and the match-wide variables
