@@ -28,6 +28,6 @@ void BALL_givecarrier(PlayerRec* player)
     gamestate.carrierticks = 0;
 }
 
-int32_t BALL_touchplayer(CollisionVolume*, CollisionVolume*) { return 0; }
-int32_t BALL_touchofficial(CollisionVolume*, CollisionVolume*) { return 0; }
-int32_t BALL_touchpost(CollisionVolume*, CollisionVolume*) { return 0; }
+uint16_t BALL_touchplayer(ObjRecord*, ObjRecord*) { return 0; }
+uint16_t BALL_touchofficial(ObjRecord*, ObjRecord*) { return 0; }
+uint16_t BALL_touchpost(ObjRecord*, ObjRecord*) { return 0; }

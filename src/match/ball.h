@@ -5,7 +5,6 @@
 #include "match/playerrec.h"
 
 struct ObjRecord;
-struct CollisionVolume;
 
 // Ball states.
 enum : int16_t {
@@ -65,7 +64,7 @@ extern PlayerRec* ballkicker;
 void BALL_release(int16_t state);
 void BALL_givecarrier(PlayerRec* player);
 
-// Contact routines: 1 when the ball was deflected (players) or the contact handled.
-int32_t BALL_touchplayer(CollisionVolume* a, CollisionVolume* b);
-int32_t BALL_touchofficial(CollisionVolume* a, CollisionVolume* b);
-int32_t BALL_touchpost(CollisionVolume* a, CollisionVolume* b);
+// Contact routines of the collision pass (first body, second body): 1 when the ball was deflected.
+uint16_t BALL_touchplayer(ObjRecord* a, ObjRecord* b);
+uint16_t BALL_touchofficial(ObjRecord* a, ObjRecord* b);
+uint16_t BALL_touchpost(ObjRecord* a, ObjRecord* b);

@@ -2,10 +2,15 @@
 // they call by name.
 #pragma once
 
+#include "match/ball.h"
 #include "match/events.h"
+#include "match/hits.h"
+#include "match/matchsnap.h"
+#include "match/player.h"
 #include "match/playerrec.h"
 #include "match/snapshot.h"
 #include "match/state.h"
+#include "match/wrapup.h"
 #include "match/collide.h"
 #include "match/physics.h"
 #include "match/running.h"

@@ -47,6 +47,8 @@ constexpr uint32_t BODY_WET = 0x10000000;        // animation flag 10: down on a
 constexpr uint32_t BODY_PLAYERFLAGS = 565;       // a player body at creation
 
 constexpr int32_t YARD = 1 << 20;
+// The entry-mode word of the play editor and practice.
+constexpr uint16_t ENTRYMODE_PRACTICE = 13;
 constexpr int16_t CATCH_HIGH = 37;
 constexpr int16_t CATCH_LOW = 8;
 
@@ -110,6 +112,12 @@ void PLAYER_showteamB(bool show);
 void PLAYER_sendtosideline(bool hide);
 // Per side: hidden from the field (practice without an opponent).
 extern uint8_t playerhidden[2];
+
+// The league's substitutions reach the players through these (its depth services): the match's
+// fatigue option, the on-field count and the depth position an on-field slot is filled for.
+uint8_t PLAYER_fatiguesetting();
+int PLAYER_onfieldcount();
+void PLAYER_setfieldposition(int team, int place, int position);
 
 // ---------------------------------------------------------------------------------------------
 // Forward progress of the ball carrier

@@ -1,0 +1,3 @@
+#include "match/matchsnap.h"
+
+SnapDesc* matchsnapdesc[2];
