@@ -6,3 +6,4 @@
 void ASSIGND_registerstate() {}
 
 PlayerRec* ASSIGND_playkicker() { return nullptr; }
+void ASSIGND_update() {}

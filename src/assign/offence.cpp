@@ -1,6 +1,10 @@
 #include "assign/assign.h"
 
-// PLACEHOLDER: the offence's per-play state (receiver list, reads, run hole) is not built and
+// PLACEHOLDER: the offence's per-play state (receiver list, reads, run hole) and its live updates are
+// not built; it
 // registers no snapshot region.
 
 void ASSIGNO_registerstate() {}
+void ASSIGNO_updateblocks() {}
+void ASSIGNO_update() {}
+void ASSIGNO_resetall() {}

@@ -138,3 +138,12 @@ int32_t PLRUN_topspeed(int32_t s)
     int32_t g = USET_byte(USET_GAMESPEED);
     return ((g * s) / 512 + s) * 128 + 0x1B0A3;
 }
+
+static FieldBox fieldbox = PHYS_MATCHBOX;
+
+void PHYS_setbounds(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    fieldbox = FieldBox{int16_t(xmin), int16_t(ymin), int16_t(xmax), int16_t(ymax)};
+}
+
+const FieldBox* PHYS_bounds() { return &fieldbox; }
