@@ -21,6 +21,7 @@
 #include "league/gamestats.h"
 #include "league/gameteams.h"
 #include "league/matchrules.h"
+#include "league/playbook.h"
 #include "league/players.h"
 #include "league/stadiums.h"
 #include "league/teamart.h"
@@ -93,12 +94,14 @@ static ObjList* overlaylist;
 static ObjRecord* figuregroup;    // the group object whose list holds the figures
 static uint16_t holding = ARC_NONE;
 static uint16_t model01 = ARC_NONE;
+static uint16_t playbooks = ARC_NONE;
 static SnapSet* snapsets[2];
 static int32_t replaystyle;
 static bool resuming;
 static uint8_t situationcopy[SITUATION_RECORDSIZE];
 static int16_t skilllevelword;
 static int32_t startwidth;        // display width when loading began
+static int32_t fontslots[MATCH_FONTSLOTS] = {-1, -1, -1, -1, -1};
 static ObjRecord* statuspictures[8];
 static ObjRecord* scorebar;
 
@@ -144,7 +147,6 @@ static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
 static bool demogame() { return EntryModeWord == ENTRYMODE_DEMO; }
 static bool situationgame() { return EntryModeWord == ENTRYMODE_SITUATION; }
 static bool netplay() { return lockstep.session && lockstep.session(); }
-static int32_t draw(uint32_t n) { return int32_t(RAND_range(0, n, RAND_HERE)); }
 
 // Between loading steps: the network loading step (it waits for the peer in network play) and the
 // deferred frees.
@@ -254,23 +256,31 @@ void GAME_loadstatuspics()
         statuspictures[i] = STATUSPICTURES[i] ? STPIX_createitem(STATUSPICTURES[i]) : nullptr;
 }
 
+void GAME_makefontslots()
+{
+    int32_t width = screenwidth();
+    int32_t base = width == 1024 ? 4 : width == 1280 ? 7 : width == 1600 ? 10 : 0;
+    const int32_t entries[MATCH_FONTSLOTS] = {base, base + 1, base + 2, 3, 13};
+    for (int i = 0; i < MATCH_FONTSLOTS; i++) {
+        fontslots[i] = alloctextslot(entries[i]);
+        if (fontslots[i] >= 0)
+            settextslotflags(fontslots[i], 8);
+    }
+}
+
 void GAME_allocfonts()
 {
     inittext(list2d, 0, 0, "fonts01.dat", 0);
-    int32_t width = screenwidth();
-    int32_t base = width == 1024 ? 4 : width == 1280 ? 7 : width == 1600 ? 10 : 0;
-    const int32_t entries[5] = {base, base + 1, base + 2, 3, 13};
-    for (int32_t entry : entries) {
-        int32_t slot = alloctextslot(entry);
-        if (slot >= 0)
-            settextslotflags(slot, 8);
-    }
+    GAME_makefontslots();
 }
 
 void GAME_reallocfonts()
 {
-    for (int slot = 0; slot < TEXTSLOTS; slot++)
-        freetextslot(slot);
+    for (int32_t& slot : fontslots) {
+        if (slot >= 0)
+            freetextslot(slot);
+        slot = -1;
+    }
     GAME_allocfonts();
 }
 
@@ -348,8 +358,6 @@ void GAME_registersnapshots()
     add(&lastplayframe, sizeof lastplayframe);
     add(&arcademode, sizeof arcademode);
     add(&RandStreams[0], sizeof RandStreams[0]);
-    SNAP_addregion(matchsnapdesc[1], reinterpret_cast<uint8_t*>(&gamestate) + GAMESTATE_DOWNFIRST,
-                   uint32_t(GAMESTATE_DOWNSIZE), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,8 +378,8 @@ void GAME_placepregame(int32_t)
             } else {
                 int32_t offset[2];
                 for (int axis = 0; axis < 2; axis++) {
-                    bool negative = draw(2) != 0;
-                    int32_t size = draw(PLACEMENT_SPREAD);
+                    bool negative = RAND_range(0, 2, RAND_HERE) != 0;
+                    int32_t size = int32_t(RAND_range(0, PLACEMENT_SPREAD, RAND_HERE));
                     offset[axis] = (negative ? -size : size) << 16;
                 }
                 x = group[0] + offset[0];
@@ -610,6 +618,9 @@ void GAME_start()
     AI_resetpracticecalls();
     GAME_placepregame(0);
     PCALL_init(matchobjlist, holding);
+    playbooks = ARC_open(PLAYBK_ARCHIVE, PLAYBK_ARCHIVEENTRIES * 12);
+    PLAYBK_open(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, playbooks, PLAYBK_SCRIPTENTRY, PLAYBK_SHEETENTRY);
+    TEAM_pickplaybooks();
     TEAM_loadbook0(offenceside);
     TEAM_loadbook1(defenceside);
     AI_loadscripts();
@@ -695,7 +706,7 @@ void GAME_start()
     // 13.
     if (!practice())
         seedprecipitation();
-    replaystyle = draw(3);
+    replaystyle = int32_t(RAND_range(0, 3, RAND_HERE));
     if (!situationgame() && !resuming && !arcademode && !demogame())
         GAME_introcommentary();
     if (!situationgame())
@@ -798,7 +809,8 @@ void GAME_freeviews()
 
 void GAME_closearchives()
 {
-    for (uint16_t* archive : {&holding, &model01}) {
+    PLAYBK_closeall();
+    for (uint16_t* archive : {&holding, &model01, &playbooks}) {
         if (*archive != ARC_NONE)
             ARC_close(*archive);
         *archive = ARC_NONE;

@@ -35,6 +35,9 @@ void GAME_loadsound();
 void GAME_createviews();
 void GAME_loadstatuspics();
 void GAME_allocfonts();
+// The match's five text slots (three of the display width's font entries, entries 3 and 13), each
+// flagged 8; a slot that can't be had is skipped.
+void GAME_makefontslots();
 void GAME_reallocfonts();
 void GAME_loadimages();
 void GAME_loadteamart();
@@ -74,6 +77,7 @@ extern uint8_t resumingsavedgame;
 extern uint8_t practicekind;
 extern uint8_t practicesubmode;
 
+constexpr int MATCH_FONTSLOTS = 5;
 constexpr int32_t SNAPDESC_FIRSTCAPACITY = 150;
 constexpr int32_t SNAPDESC_SECONDCAPACITY = 50;
 constexpr int32_t ENDSEQUENCE_TIMEOUT = 719;

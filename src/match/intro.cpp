@@ -91,7 +91,6 @@ static constexpr uint8_t TEAM_NOOPENING = 58;
 static bool overtime() { return gamestate.gamephase == PHASE_OVERTIME; }
 static bool demogame() { return EntryModeWord == ENTRYMODE_DEMO; }
 static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
-static int32_t draw(uint32_t n) { return int32_t(RAND_range(0, n, RAND_HERE)); }
 static int16_t cameraphase() { return demogame() ? PHASE_DEMOCAMERA : 0; }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,7 +155,7 @@ static void lineup(uint32_t entry, int32_t range, int varied)
             const uint8_t* f = block + LINEUP_PLAYERS * 4 + 2 * slot;
             int32_t facing = int32_t(f[0] | f[1] << 8);
             if (range > 0 && slot < varied) {
-                int32_t offset = draw(uint32_t(range));
+                int32_t offset = int32_t(RAND_range(0, uint32_t(range), RAND_HERE));
                 facing += side == 0 ? offset : -offset;
             }
             PlayerRec* player = gamestate.players[side][slot];
@@ -253,7 +252,7 @@ int32_t GAME_pregameintro(int32_t)
         GAME_titletext(weathertexts.title, WEATHERTEXT_SIZE);
         GAME_weathertext();
         makecards();
-        uint32_t base = HOLDING_SHOTFIRST + HOLDING_SHOTSPERSET * uint32_t(draw(HOLDING_SHOTSETS));
+        uint32_t base = HOLDING_SHOTFIRST + HOLDING_SHOTSPERSET * RAND_range(0, HOLDING_SHOTSETS, RAND_HERE);
         int stadium = STAD_id >= 110 ? STAD_id - 110 : STAD_id >= 55 ? STAD_id - 55 : STAD_id;
         if (stadium == INTRO_FIXEDSHOTSTADIUM)
             base = HOLDING_SHOTFIRST;
@@ -287,8 +286,8 @@ int32_t GAME_quickstart(int32_t)
 {
     CAM_setmodeforphase(&maincamera, 0);
     if (!practice()) {
-        possessiondraw = int16_t(draw(2));
-        directiondraw = int16_t(draw(2));
+        possessiondraw = int16_t(RAND_range(0, 2, RAND_HERE));
+        directiondraw = int16_t(RAND_range(0, 2, RAND_HERE));
     }
     if (overtime() || restarting)
         freebuffers();

@@ -29,7 +29,6 @@ uint16_t GAME_matchweather() { return matchweather; }
 bool GAME_eveninggame() { return ENV_night != 0; }
 
 static bool coveredstadium() { return (STAD_record(STAD_current()).flags & STADFLAG_COVERED) != 0; }
-static int32_t draw(uint32_t n) { return int32_t(RAND_range(0, n, RAND_HERE)); }
 
 void GAME_settemperature(EnvConditions* env)
 {
@@ -38,16 +37,16 @@ void GAME_settemperature(EnvConditions* env)
     bool rain = matchweather == WEATHER_RAINY, snow = matchweather == WEATHER_SNOWY;
     int32_t t;
     if (EntryModeWord != ENTRYMODE_SEASON) {
-        t = (rain ? 60 : snow ? 20 : 68) + draw(17) - 8;
+        t = (rain ? 60 : snow ? 20 : 68) + int32_t(RAND_range(0, 17, RAND_HERE)) - 8;
         if (GAME_eveninggame())
-            t -= 3 + draw(4);
+            t -= 3 + int32_t(RAND_range(0, 4, RAND_HERE));
         t += 4 * climate;
     } else {
         int week = SEAS_week();
         t = week < 8 ? 3 * climate + 68 : week < 12 ? (climate + 15) * 4 : (climate + 10) * 5;
-        t += draw(15) - 7;
+        t += int32_t(RAND_range(0, 15, RAND_HERE)) - 7;
         if (GAME_eveninggame())
-            t -= 3 + draw(4);
+            t -= 3 + int32_t(RAND_range(0, 4, RAND_HERE));
         if (rain && (t -= 5) < 33)
             t = 33;
         if (snow)
@@ -92,7 +91,7 @@ void GAME_setwind(EnvConditions* env)
     env->windspeed = ENV_windspeed;
     uint8_t gust = 0;
     if (matchweather == WEATHER_RAINY || matchweather == WEATHER_SNOWY)
-        gust = uint8_t(draw(128) - 128);
+        gust = uint8_t(RAND_range(0, 128, RAND_HERE) - 128);
     env->precipitation = gust;
     env->wetness = gust > 128 ? uint8_t(gust + 128) : uint8_t(gust / 2);
 }
@@ -103,7 +102,11 @@ void GAME_setweather(EnvConditions* env)
     GAME_settemperature(env);
     GAME_setprecipitation(env);
     GAME_setwind(env);
-    int32_t second = GAME_eveninggame() ? matchtemperature - draw(9) : matchtemperature + draw(13) - 6;
+    int32_t second;
+    if (GAME_eveninggame())
+        second = matchtemperature - int32_t(RAND_range(0, 9, RAND_HERE));
+    else
+        second = matchtemperature + int32_t(RAND_range(0, 13, RAND_HERE)) - 6;
     env->targettemperature = int8_t(second);
     env->precipstep = PRECIPITATION_STEP;
     env->tilt[0] = int32_t(LIGHTWORD_TILTA);
