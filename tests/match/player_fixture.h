@@ -28,6 +28,7 @@ protected:
         RAND_fixseed(true, 12345);
         RAND_init(8);
         std::memset(static_cast<void*>(&gamestate), 0, sizeof(gamestate));
+        gamestate.groundfriction = 0x10000;
         std::memset(&ball, 0, sizeof(ball));
         PlayFlags = PLAYFLAG_BALLLIVE;
         offenceside = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/animstate.h"
 #include "engine/controllers.h"
+#include "match/matchinput.h"
 #include "scene/playermodels.h"
 
 #include "match/player_fixture.h"
@@ -484,6 +485,33 @@ TEST_F(PlayerTest, ControlHandsOverBetweenPlayers)
     EXPECT_FALSE(a->flags & PLAYERFLAG_USERTAKEN);
     EXPECT_EQ(gamestate.controlled[3], b);
     EXPECT_EQ(b->controller, PLAYERCTRL_USER + 3);
+}
+
+TEST_F(PlayerTest, AnOffensivePlayerGoesToTheFirstControllerOfTheOffence)
+{
+    ctrlactive[0] = 4;
+    ctrlactive[1] = 2;
+    ctrlactive[2] = CTRLLIST_END;
+    ctrlside[4] = 1;
+    ctrlside[2] = 0;
+    struct Case {
+        uint32_t flags;
+        uint16_t playerflags;
+        int expected;   // controller byte afterwards
+    } cases[] = {
+        {PLAYFLAG_USEROFFENCE, PLAYERFLAG_OFFENCE, PLAYERCTRL_USER + 2},
+        {0, PLAYERFLAG_OFFENCE, 0},                 // no user on the offence
+        {PLAYFLAG_USEROFFENCE, 0, 0},               // not on the side that had the ball
+    };
+    for (const Case& c : cases) {
+        PlayerRec* p = PLAYER_get(0, 7);
+        p->controller = 0;
+        p->flags = c.playerflags;
+        PlayFlags = c.flags;
+        PLAYER_checkusercontrol(p);
+        EXPECT_EQ(p->controller, c.expected);
+    }
+    ctrlactive[0] = CTRLLIST_END;
 }
 
 TEST_F(PlayerTest, TheScrimmageLineCrossingIsRecordedBySide)
