@@ -64,7 +64,6 @@ CollisionVolume* COLLIDE_attach(ObjRecord* body, uint16_t type);
 // Copies the template into an active body's volume.
 void COLLIDE_setvolumepos(ObjRecord* body, const VolumeShape* shape);
 int32_t COLLIDE_volumecount();
-CollisionVolume* COLLIDE_volumes();
 
 // The pass, once per tick after motion physics.
 void COLLIDE_run();
