@@ -9,6 +9,7 @@
 #include "league/stadiums.h"
 #include "match/matchsnap.h"
 #include "match/snapshot.h"
+#include "match/state.h"
 #include "scene/commentary.h"
 #include "scene/fieldscene.h"
 
@@ -24,6 +25,10 @@ static constexpr uint8_t PRECIPITATION_STEP = 10;
 static constexpr int32_t PRECIPITATION_CHANCE = 70;    // percent, read off stream 0's state
 static constexpr int32_t HAZE_CLEAR = 80;              // degrees from which there is no haze
 static constexpr int32_t COMMENT_WEATHER = 42;
+// The ground's friction scale under the match's weather.
+static constexpr int32_t GROUND_DRY = 0x10000;
+static constexpr int32_t GROUND_RAIN = 0xC000;
+static constexpr int32_t GROUND_SNOW = 0xA000;
 
 uint16_t GAME_matchweather() { return matchweather; }
 bool GAME_eveninggame() { return ENV_night != 0; }
@@ -109,6 +114,7 @@ void GAME_setweather(EnvConditions* env)
         second = matchtemperature + int32_t(RAND_range(0, 13, RAND_HERE)) - 6;
     env->targettemperature = int8_t(second);
     env->precipstep = PRECIPITATION_STEP;
+    gamestate.groundfriction = matchweather == WEATHER_RAINY ? GROUND_RAIN : matchweather == WEATHER_SNOWY ? GROUND_SNOW : GROUND_DRY;
     env->tilt[0] = int32_t(LIGHTWORD_TILTA);
     env->tilt[1] = int32_t(LIGHTWORD_TILTB);
     env->tilt[2] = 0;
