@@ -1,8 +1,7 @@
 #include "assign/assign.h"
 
-// PLACEHOLDER: the offence's per-play state (receiver list, reads, run hole) and its live updates are
-// not built; it
-// registers no snapshot region.
+// PLACEHOLDER: the offence's per-play state (receiver list, reads, run hole), its live updates, block
+// contests and per-player reset are not built; it registers no snapshot region.
 
 void ASSIGNO_registerstate() {}
 void ASSIGNO_updateblocks() {}

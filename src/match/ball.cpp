@@ -5,8 +5,9 @@
 #include "match/matchsnap.h"
 #include "match/state.h"
 
-// PLACEHOLDER: the ball object, its flight, launches, state routines and catch contests are not
-// built; the record is plain data and giving or releasing only moves the carrier.
+// PLACEHOLDER: the ball's flight, launches, state routines and catch contests are not built: the body is
+// made at the match start without its shadow, per-tick routine or spin, follows its holder's position,
+// and giving or releasing only moves the carrier.
 
 BallRec ball;
 PlayerRec* ballkicker;

@@ -68,6 +68,8 @@ static constexpr int32_t EFFECT_LINKBACK = 46;
 static constexpr int32_t STALL_BUSY = 60;
 static constexpr int32_t STALL_WAITING = 120;
 static constexpr int32_t STALL_WAITINGSTART = 300;
+// An agreement point completed with value 1 (the step reports value + 3): the ring starts afresh.
+static constexpr int32_t SYNCPOINT_CLEARRING = 1 + 3;
 
 static bool netplay() { return lockstep.session && lockstep.session(); }
 
@@ -240,7 +242,7 @@ void GAME_fixedstep()
         framecounter += uint32_t(step);
         GAME_publishsampler();
         if (netplay() && remaining <= step && total + step <= CATCHUP_LIMIT) {
-            bool more = pcallscreen ? lockstep.peektimed() == NETKEY_PLAYCALL : inputring.available > 0;
+            bool more = pcallscreen ? lockstep.peektimed() == NETKEY_PLAYCALL : GAME_framesavailable() > 0;
             if (more) {
                 total += step;
                 continue;
@@ -283,7 +285,7 @@ int32_t GAME_netstep(int32_t remaining)
     int32_t point = lockstep.syncpointstep();
     if (point == 0)
         return 0;
-    if (point == 1 + 3)
+    if (point == SYNCPOINT_CLEARRING)
         GAME_inputcontrol(INPUTTAG_CLEAR);
     else
         GAME_inputcontrol(pcallscreen ? INPUTTAG_PAUSE : INPUTTAG_RESUME);

@@ -174,6 +174,14 @@ int32_t GAME_applyinput(uint32_t t)
     return applied;
 }
 
+int32_t GAME_framesavailable()
+{
+    APP_periodiclock(false);
+    int32_t available = inputring.available;
+    APP_periodiclock(true);
+    return available;
+}
+
 void GAME_inputcontrol(uint32_t tag)
 {
     APP_periodiclock(false);

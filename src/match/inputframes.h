@@ -47,6 +47,8 @@ uint32_t GAME_sampleinput(uint32_t now);
 // Applies one frame to the controller state (game thread; takes the periodic lock). t: local play,
 // ms before now of the step's wall time. 1 when a frame was applied, 0 when none was available.
 int32_t GAME_applyinput(uint32_t t);
+// Network: received frames waiting to be applied (read under the periodic lock).
+int32_t GAME_framesavailable();
 // Ring control by tag: 'cler' clears the ring and the lockstep counters, 'paus' stops sampling,
 // 'resu' restarts a stopped sampling at the current tick count.
 void GAME_inputcontrol(uint32_t tag);
@@ -63,6 +65,6 @@ void INPUT_encode(const InputFrame& frame, uint8_t out[INPUTFRAME_BYTES]);
 // False (frame untouched) unless size is exactly INPUTFRAME_BYTES. Stick values past 32 are taken
 // as 32 and the analog byte as 0 or 1, so a bad packet can't index past the stick tables.
 bool INPUT_decode(const uint8_t* bytes, size_t size, InputFrame* frame);
-// Network: takes a received frame into the ring; refused (false) while 15 frames wait, since the
-// slot written next would be the oldest frame not yet applied.
+// Network: takes a received frame into the ring (the caller holds the periodic lock); refused (false)
+// while 15 frames wait, since the slot written next would be the oldest frame not yet applied.
 bool INPUT_receive(const uint8_t* bytes, size_t size);

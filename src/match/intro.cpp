@@ -96,14 +96,19 @@ static int16_t cameraphase() { return demogame() ? PHASE_DEMOCAMERA : 0; }
 // ---------------------------------------------------------------------------------------------
 // Shots and line-ups
 
+static void releaseshot(int shot)
+{
+    if (shot < 0 || shot >= int(HOLDING_SHOTSPERSET) || !heldshots[shot])
+        return;
+    ARC_releaseentry(GAME_holdingarchive(), shotbase + uint32_t(shot));
+    heldshots[shot] = nullptr;
+    heldsizes[shot] = 0;
+}
+
 void GAME_releaseshots()
 {
-    for (uint32_t i = 0; i < HOLDING_SHOTSPERSET; i++) {
-        if (heldshots[i])
-            ARC_releaseentry(GAME_holdingarchive(), shotbase + i);
-        heldshots[i] = nullptr;
-        heldsizes[i] = 0;
-    }
+    for (int shot = 0; shot < int(HOLDING_SHOTSPERSET); shot++)
+        releaseshot(shot);
 }
 
 static void holdshots(uint32_t base)
@@ -120,9 +125,11 @@ static void holdshots(uint32_t base)
     }
 }
 
-// Places the camera for the next held shot; false when there is none.
+// Places the camera for the next held shot (the one shown before is released); false when there is
+// none.
 static bool placenextshot()
 {
+    releaseshot(nextshot - 1);
     while (nextshot < int(HOLDING_SHOTSPERSET)) {
         int shot = nextshot++;
         if (heldshots[shot] && CAM_placeshot(&maincamera, heldshots[shot], heldsizes[shot]))

@@ -4,9 +4,12 @@
 #include "match/gamestart.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/environment.h"
+#include "engine/inputdevices.h"
 #include "match/frametimers.h"
+#include "match/introdata.h"
 #include "match/match_fixture.h"
 #include "match/matchsnap.h"
 #include "match/nextseries.h"
@@ -71,6 +74,35 @@ TEST_F(GameStart, AnotherSeedDrawsAnotherStream)
     currentmode = GAME_start;
     ASSERT_TRUE(rununtil(kickoffsetup, 4000));
     EXPECT_NE(first, drawlog());
+}
+
+TEST_F(GameStart, BuiltShotsAndLineupsAreWellFormed)
+{
+    uint16_t archive = ARC_open("holding.dat", HOLDINGTABLESIZE);
+    ASSERT_NE(archive, ARC_NONE);
+    for (uint32_t entry = HOLDING_SHOTFIRST; entry < HOLDING_SHOTFIRST + HOLDING_SHOTSETS * HOLDING_SHOTSPERSET; entry++) {
+        uint32_t size = ARC_entrysize(archive, entry);
+        const uint8_t* shot = static_cast<const uint8_t*>(ARC_getentry(archive, entry));
+        ASSERT_NE(shot, nullptr) << entry;
+        ASSERT_GE(size, SHOT_HEADERSIZE + SHOT_STEPSIZE) << entry;
+        EXPECT_EQ((size - SHOT_HEADERSIZE) % SHOT_STEPSIZE, 0u) << entry;
+        EXPECT_EQ(shot[size - SHOT_STEPSIZE + 1], SHOTOP_END) << "the last step ends the shot: " << entry;
+        for (uint32_t at = SHOT_HEADERSIZE; at + SHOT_STEPSIZE < size; at += SHOT_STEPSIZE)
+            EXPECT_LT(shot[at + 1], SHOTOP_END) << "only the last step ends it: " << entry;
+    }
+    for (uint32_t entry : {HOLDING_LINEUPARRIVAL, HOLDING_LINEUPSECOND, HOLDING_LINEUPKICKOFF}) {
+        ASSERT_EQ(ARC_entrysize(archive, entry), LINEUP_ENTRYSIZE) << entry;
+        const uint8_t* data = static_cast<const uint8_t*>(ARC_getentry(archive, entry));
+        for (int side = 0; side < 2; side++) {
+            for (int slot = 0; slot < LINEUP_PLAYERS; slot++) {
+                const uint8_t* at = data + side * LINEUP_BLOCKSIZE + 4 * slot;
+                uint32_t spot = uint32_t(at[0] | at[1] << 8 | at[2] << 16) | uint32_t(at[3]) << 24;
+                EXPECT_LE(std::abs(LINEUP_spotx(spot)), 26 * 16) << entry << " " << side << " " << slot;
+                EXPECT_LE(std::abs(LINEUP_spoty(spot)), 50 * 16) << entry << " " << side << " " << slot;
+            }
+        }
+    }
+    ARC_close(archive);
 }
 
 TEST_F(GameStart, ResumedGameBeginsPlayAfterOneTickWithoutIntro)

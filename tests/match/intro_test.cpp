@@ -283,8 +283,9 @@ TEST_F(MatchWeather, StartWeatherFollowsStadiumAndWeatherWord)
                 EXPECT_EQ(live.precipflag, 0) << "no precipitation in an evening game";
             }
             EXPECT_EQ(live.precipstep, 10);
-            EXPECT_EQ(live.tilt[0], 0xF00);
-            EXPECT_EQ(live.tilt[1], 0x200);
+            int32_t tilt[2] = {live.tilt[0], live.tilt[1]};   // the record is packed
+            EXPECT_EQ(tilt[0], 0xF00);
+            EXPECT_EQ(tilt[1], 0x200);
             int t = live.temperature;
             EXPECT_EQ(live.foglevel, t <= 0 ? 255 : t < 80 ? (80 - t) * 255 / 80 : 0);
         }
