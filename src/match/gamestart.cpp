@@ -109,7 +109,6 @@ static ObjRecord* scorebar;
 static const int32_t STATUSPICTURES[8] = {1, 2, 3, 4, 5, 6, 0, 0};
 static constexpr int32_t SCOREBAR_KIND = 39;
 static constexpr int OBJTYPE_GROUP = 3;
-static constexpr int32_t ENDBANNER_KIND = 6;
 static constexpr uint32_t MATCHBUTTONMASK = 0x90000;
 static constexpr uint32_t LOBBYCONNECTMS = 90000;
 static constexpr uint32_t ROSTERSYNCMS = 300000;
