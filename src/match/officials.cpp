@@ -36,7 +36,7 @@ int16_t REF_false(PlayerRec*) { return 0; }
 static constexpr int OFFICIALS = 4;
 static constexpr uint8_t STEP_OFFICIALDEFAULT = 66;
 static constexpr uint8_t STEP_MARKERDEFAULT = 72;
-static constexpr int OBJTYPE_MARKER = 6;
+static constexpr int OBJTYPE_FIELDMARKER = 6;  // the chain and down markers are sprites
 
 void REF_createofficials(ObjList* list, bool resuming)
 {
@@ -57,7 +57,7 @@ void REF_createofficials(ObjList* list, bool resuming)
         record.side = PLAYERSIDE_OFFICIAL;
         record.slot = uint8_t(i);
         bool official = i < OFFICIALS;
-        ObjRecord* body = OBJ_create(list, official ? OBJTYPE_PLAYER : OBJTYPE_MARKER, nullptr);
+        ObjRecord* body = OBJ_create(list, official ? OBJTYPE_PLAYER : OBJTYPE_FIELDMARKER, nullptr);
         record.body = body;
         if (!body)
             continue;
