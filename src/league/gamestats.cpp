@@ -260,7 +260,7 @@ static bool atquarterback(Who p)
     const TeamRecord* team = TEAM_data(p.side);
     if (!team || !MatchLink.formationrow)
         return false;
-    return DEPTH_slot(*team, OFFENCE_ROWS, MatchLink.formationrow(p.side), p.slot) == 0;
+    return DEPTH_slot(*team, 0, MatchLink.formationrow(p.side), p.slot) == 0;
 }
 
 // A return tackled or out of bounds in the returner's own end zone: a touchback.
@@ -639,7 +639,7 @@ static bool rulefires(const MilestoneRule& r, int32_t h, int32_t v)
     }
 }
 
-static void milestone(int side, int row, int category, int32_t h, int32_t v)
+void STAT_milestone(int side, int row, int category, int32_t h, int32_t v)
 {
     for (int i = 0; i < int(std::size(milestones)); i++) {
         const MilestoneRule& r = milestones[i];
@@ -730,7 +730,7 @@ void STAT_commitplay()
             int32_t v = entryvalue(e);
             int32_t h = team->stats[row][category];
             if (match)
-                milestone(side, row, category, h, v);
+                STAT_milestone(side, row, category, h, v);
             int32_t after = category >= SC_LONGFG ? std::max(h, v) : h + v;
             team->stats[row][category] = int16_t(after);
             commentmilestones(category, h, after);

@@ -36,6 +36,8 @@ struct StatNote {
     uint8_t code;
 };
 const StatNote& STAT_note();
+// The milestone rules for one entry: `before` the row's stored value, `value` the entry's.
+void STAT_milestone(int side, int row, int category, int32_t before, int32_t value);
 void STAT_clearnote();
 
 // One per-play entry for the player in on-field slot `slot` of game team `side`. On a try only the
