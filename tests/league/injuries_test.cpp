@@ -224,3 +224,32 @@ TEST_F(InjuryTest, SimulatedRollRespectsTheSwitchAndTheRating)
     EXPECT_EQ(INJ_rollsim(0, 3), 0);   // rating 0 never protects
     EXPECT_EQ(slotid(t, 0), int16_t(t.ids[3]));
 }
+
+TEST_F(InjuryTest, ArbitrarySeasonBlocksStayWithinTheirTables)
+{
+    uint32_t x = 12345;
+    for (int round = 0; round < 200; round++) {
+        std::array<uint8_t, SINJ_SIZE> block{};
+        for (uint8_t& b : block) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 16);
+        }
+        SINJ_create(block);
+        EXPECT_LE(SINJ_count(), SINJ_ENTRIES);
+        std::memcpy(TEAM_game0()->injuries, block.data() + 400, 16);
+        std::memcpy(TEAM_game1()->injuries, block.data() + 416, 16);
+        SINJ_update();
+        EXPECT_LE(SINJ_count(), SINJ_ENTRIES);
+        for (int field = 0; field <= INJF_BAND; field++) {
+            intptr_t v = SINJ_get(uint16_t(block[2] | block[3] << 8), field);
+            if (field == INJF_BAND)
+                EXPECT_LE(v, 11);
+        }
+        INJ_toteams();
+        for (int n = 0; n < 5; n++)
+            EXPECT_LE(INJ_field(0, n, INJF_BAND), 11);
+        std::array<uint8_t, SINJ_SIZE> out{};
+        SINJ_free(out);
+        EXPECT_LE(out[0] | out[1] << 8, SINJ_ENTRIES);
+    }
+}
