@@ -242,8 +242,9 @@ TEST_F(InjuryTest, ArbitrarySeasonBlocksStayWithinTheirTables)
         EXPECT_LE(SINJ_count(), SINJ_ENTRIES);
         for (int field = 0; field <= INJF_BAND; field++) {
             intptr_t v = SINJ_get(uint16_t(block[2] | block[3] << 8), field);
-            if (field == INJF_BAND)
+            if (field == INJF_BAND) {
                 EXPECT_LE(v, 11);
+            }
         }
         INJ_toteams();
         for (int n = 0; n < 5; n++)
