@@ -324,3 +324,21 @@ TEST_F(GameStatsTest, RecordChecks)
     STAT_checkrecord(0, 200, 1, 4, 0);   // no block attached: nothing
     EXPECT_EQ(newrecords, 1);
 }
+
+TEST_F(GameStatsTest, GameLinesAndThePlayLogReachTheTeamRecordsBytes)
+{
+    STAT_add(1, 2, SC_RUSHYARDS, -3);
+    STAT_commitplay();
+    STAT_add(1, 4, SC_TACKLES, 1);
+    STAT_addteamcat(1, TC_TURNOVERS, 1);
+    static uint8_t bytes[TEAM_RECORDSIZE];
+    TEAM_recordtobytes(*TEAM_game1(), std::span<uint8_t, TEAM_RECORDSIZE>(bytes));
+    auto le16 = [](uint32_t at) { return int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8)); };
+    EXPECT_EQ(le16(6076 + 2 * (2 * STAT_CATEGORIES + SC_RUSHYARDS)), -3);
+    EXPECT_EQ(le16(6076 + 2 * (2 * STAT_CATEGORIES + SC_GAMES)), 1);
+    EXPECT_EQ(le16(12016), 1);                       // one entry in the log
+    EXPECT_EQ(bytes[12018], 4);                      // its slot
+    EXPECT_EQ(bytes[12019], SC_TACKLES);             // its category
+    EXPECT_EQ(le16(12020), 1);
+    EXPECT_EQ(le16(12184 + 2 * TC_TURNOVERS), 1);    // per-play team buffer
+}
