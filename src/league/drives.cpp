@@ -317,6 +317,18 @@ int32_t STAT_gamescore(uint16_t id, StatReader read)
     return s < 0 ? 0 : s;
 }
 
+int32_t STAT_gamescoreteam(uint16_t id, uint16_t teamid, StatReader read)
+{
+    int32_t score = STAT_gamescore(id, read);
+    if (teamid == 255)
+        return score;
+    if (MatchLink.seasonbyte0)
+        score += 3 * MatchLink.seasonbyte0(teamid);
+    if (MatchLink.teamwins)
+        score += 5 * MatchLink.teamwins(teamid, 17) + 10 * MatchLink.teamwins(teamid, 18) + 15 * MatchLink.teamwins(teamid, 19);
+    return score;
+}
+
 int32_t STAT_positionscore(uint16_t id, int position, StatReader read)
 {
     if (!read)

@@ -86,6 +86,9 @@ uint16_t STAT_bestdefense();
 // Season figures of a player by id come through this reader (category -> value).
 using StatReader = int32_t (*)(uint16_t id, int category);
 int32_t STAT_gamescore(uint16_t id, StatReader read);
+// The game score plus, for a player on team `teamid` (255 none), 3 x the season record's byte 0 and
+// the team's wins in weeks 17, 18 and 19 weighted 5, 10 and 15.
+int32_t STAT_gamescoreteam(uint16_t id, uint16_t teamid, StatReader read);
 int32_t STAT_positionscore(uint16_t id, int position, StatReader read);
 
 void STAT_statline(const TeamRecord& team, int row, int32_t values[5]);

@@ -152,5 +152,8 @@ struct MatchLinkServices {
     void (*winnerresult)(int side, int32_t total);
     int (*winnerstate)();
     void (*seasonflag)();
+    // The season record: byte 0 of a team's record and its wins in a week.
+    uint8_t (*seasonbyte0)(uint16_t teamid);
+    int (*teamwins)(uint16_t teamid, int week);
 };
 extern MatchLinkServices MatchLink;

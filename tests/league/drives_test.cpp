@@ -119,3 +119,25 @@ TEST_F(DriveTest, PlayerLinesFollowThePositionAndPlural)
     EXPECT_EQ(std::string(narrow[0]), " 12 OF ");
     EXPECT_EQ(std::string(narrow[1]), " 1 TOUC");
 }
+
+TEST_F(DriveTest, SeasonScoresByPosition)
+{
+    static int32_t values[STAT_CATEGORIES];
+    std::memset(values, 0, sizeof values);
+    values[SC_PASSYARDS] = 399;     // /40 = 9
+    values[SC_PASSTD] = 2;
+    values[SC_INTTHROWN] = 1;
+    values[SC_TACKLES] = 5;         // 15/4 = 3
+    values[SC_FGMADE] = 2;
+    StatReader read = [](uint16_t, int c) { return c >= 0 && c < STAT_CATEGORIES ? values[c] : 0; };
+    EXPECT_EQ(STAT_gamescore(1, read), 2 * 2 - 2 * 1 + 3 + 399 / 40 + 3 * 2);
+    EXPECT_EQ(STAT_positionscore(1, 0, read), 2 * 2 + 9 - 2);
+    EXPECT_EQ(STAT_positionscore(1, 12, read), 2 * 2 + 3);
+    EXPECT_EQ(STAT_positionscore(1, 21, read), 2 * 2 + 6);
+    MatchLink.seasonbyte0 = [](uint16_t) { return uint8_t(2); };
+    MatchLink.teamwins = [](uint16_t, int week) { return week == 18 ? 1 : 0; };
+    EXPECT_EQ(STAT_gamescoreteam(1, 7, read), STAT_gamescore(1, read) + 6 + 10);
+    EXPECT_EQ(STAT_gamescoreteam(1, 255, read), STAT_gamescore(1, read));
+    values[SC_INTTHROWN] = 40;
+    EXPECT_EQ(STAT_gamescore(1, read), 0);   // never below 0
+}

@@ -219,3 +219,39 @@ TEST_F(PenaltyTest, NoPlayFoulDiscardsThePlaysStatistics)
         EXPECT_NE(TEAM_game0()->playlog[i][1], SC_RUSHYARDS);
     EXPECT_EQ(TEAM_game1()->playbuffer[TC_PENALTYYARDS], 15);
 }
+
+TEST_F(PenaltyTest, RunoffRestartsTheClockForATrailingDefenceWithoutTimeouts)
+{
+    struct Case {
+        int16_t period;
+        int32_t left;
+        int16_t timeouts;
+        int16_t score0, score1;   // side 1 (the defence) fouls
+        bool restarts;
+    } cases[] = {
+        {4, 30, 0, 10, 7, true}, {4, 31, 0, 10, 7, false}, {2, 12, 1, 10, 7, false},
+        {4, 12, 0, 7, 10, false}, {3, 12, 0, 10, 7, false}, {5, 5, 0, 3, 0, true},
+    };
+    static int16_t period, timeouts;
+    static int32_t left;
+    static int restarts;
+    MatchLink.period = [] { return period; };
+    MatchLink.clockseconds = [] { return left; };
+    MatchLink.timeouts = [](int) { return timeouts; };
+    MatchLink.clockrunning = [] { return true; };
+    MatchLink.clockstart = [] { restarts++; };
+    for (const Case& c : cases) {
+        period = c.period;
+        left = c.left;
+        timeouts = c.timeouts;
+        restarts = 0;
+        TEAM_game0()->score = c.score0;
+        TEAM_game1()->score = c.score1;
+        PEN_reset();
+        linkfix::outcome = {0, 0, 3 * YARD, 0, 2};
+        flag(11, 1, 0);
+        PEN_outcome(nullptr);
+        PEN_enforce();
+        EXPECT_EQ(restarts, c.restarts ? 1 : 0) << c.period << " " << c.left;
+    }
+}
