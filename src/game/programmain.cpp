@@ -22,6 +22,7 @@
 #include "league/depthchart.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
+#include "match/leaguelink.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/profiles.h"
@@ -195,6 +196,7 @@ static ObjRecord* teampicture(uint16_t teamid) {
 }
 
 void fillservices() {
+    MATCH_fillleaguelink();
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
     hardwareservices = HardwareServices{
         .startrender = startrender,

@@ -37,3 +37,7 @@ const uint8_t* STAT_seasonblock(uint32_t* size)
         *size = 0;
     return nullptr;
 }
+
+void STAT_attachseason(int32_t) {}
+void STAT_detachseason() {}
+int32_t STAT_afterplayyards() { return 0; }

@@ -23,3 +23,8 @@ void STAT_clearplayer(int slot, int row);
 int32_t STAT_categoryvalue(uint16_t id, int category, bool career);
 // The attached season statistics block "STAT" and its size; null (size 0) when none is attached.
 const uint8_t* STAT_seasonblock(uint32_t* size);
+// Attaches the season statistics for the mode (0: a match starts), and detaches them.
+void STAT_attachseason(int32_t mode);
+void STAT_detachseason();
+// The yards word the per-play statistics keep after a play.
+int32_t STAT_afterplayyards();

@@ -16,7 +16,10 @@
 #include "engine/animstate.h"
 #include "frontend/frontend.h"
 #include "league/gamestats.h"
+#include "league/statistics.h"
+#include "league/injuries.h"
 #include "league/matchrules.h"
+#include "league/penalties.h"
 #include "league/players.h"
 #include "league/teamart.h"
 #include "match/arcade.h"
@@ -191,8 +194,10 @@ void GAME_end()
         currentmode = nullptr;
     else if (isonlinelobby())
         currentmode = lobbyreportmode;
-    if (EntryModeWord == ENTRYMODE_PRACTICE)
-        INJ_setenabled(practiceinjuries != 0);
+    if (EntryModeWord == ENTRYMODE_PRACTICE) {
+        if (practiceinjuries != 0) INJ_enable();
+        else INJ_disable();
+    }
     // 8.
     PIX_unlockset();
     TEAM_clearflag(0);

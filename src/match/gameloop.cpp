@@ -37,6 +37,7 @@
 #include "net/netstart.h"
 #include "match/humancontrol.h"
 #include "league/gamestats.h"
+#include "league/statistics.h"
 #include "match/player.h"
 #include "league/players.h"
 

@@ -19,8 +19,11 @@
 #include "frontend/usersettings.h"
 #include "league/depthchart.h"
 #include "league/gamestats.h"
+#include "league/statistics.h"
 #include "league/gameteams.h"
+#include "league/injuries.h"
 #include "league/matchrules.h"
+#include "league/penalties.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/stadiums.h"
@@ -406,7 +409,7 @@ void GAME_practicesetup()
             PEN_setlevel(kind, 0);
     }
     gamestate.fatigueoption = 0;
-    INJ_setenabled(false);
+    INJ_disable();
     envconditions.temperature = 78;
     PlayFlags &= ~PLAYFLAG_NOTBEGUN;
     ASSIGN_setpace(2);
@@ -658,7 +661,7 @@ void GAME_start()
     setcontrollermask(MATCHBUTTONMASK);
     GAME_initevents();
     TDANIM_init();
-    PEN_resetstate();
+    PEN_reset();
     stoploadingscreen();
     if (screenwidth() != startwidth)
         GAME_reallocfonts();
@@ -677,7 +680,7 @@ void GAME_start()
         GAME_settimer(1, GAME_introwait);
     }
     if (practice()) {
-        INJ_setenabled(false);
+        INJ_disable();
         practicesavedcontrols = 0;
     }
     // 11.
@@ -751,8 +754,8 @@ void GAME_nextperiod()
     GAME_initcamera();
     GAME_pregameintro(0);
     GAME_initevents();
-    PEN_resetstate();
-    INJ_clearteams();
+    PEN_reset();
+    INJ_clearslots();
     if (!practice() && !arcademode && !demogame()) {
         stopintro = 0;
         GAME_settimer(1, GAME_introwait);
