@@ -29,7 +29,7 @@
 #include "league/savedgame.h"
 #include "league/stadiums.h"
 #include "league/startup.h"
-#include "league/statistics.h"
+#include "league/seasonstats.h"
 #include "league/teamart.h"
 #include "match/match.h"
 #include "match/player.h"
