@@ -267,6 +267,8 @@ static void movereturns(uint8_t* block, int t, int slot, int t2, int slot2) {
 // ---------------------------------------------------------------------------------------------
 // Players moving
 
+static constexpr int PARKEDSLOT = 1000;
+
 static void swaprecords(uint8_t* block, uint32_t a, uint32_t b) {
     uint8_t* ra = recordat(block, a);
     uint8_t* rb = recordat(block, b);
@@ -292,15 +294,10 @@ void STAT_swapplayers(int slota, int rowa, int slotb, int rowb) {
     if (uint8_t* block = statblock()) {
         swaprecords(block, a, b);
         if (slota != 255 && slotb != 255) {
-            if (slota == slotb) {
-                // exchange the slot numbers through a slot no record holds
-                movereturns(block, slota, rowa, slota, 1000);
-                movereturns(block, slotb, rowb, slotb, rowa);
-                movereturns(block, slota, 1000, slota, rowb);
-            } else {
-                movereturns(block, slota, rowa, slotb, rowb);
-                movereturns(block, slotb, rowb, slota, rowa);
-            }
+            // exchange through a slot number no record holds, so neither move undoes the other
+            movereturns(block, slota, rowa, slotb, PARKEDSLOT);
+            movereturns(block, slotb, rowb, slota, rowa);
+            movereturns(block, slotb, PARKEDSLOT, slotb, rowb);
         }
     }
     if (uint8_t* career = builtcareer()) swaprecords(career, a, b);
