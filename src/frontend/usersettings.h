@@ -12,3 +12,8 @@ extern uint8_t usersettings[USERSETTINGS_SIZE];
 uint8_t USET_byte(int n);
 // The practice control value recorded when the pause session opened.
 int32_t getpausedcontrol();
+// The settings record and the settings slot's "USET" block: defaults, load, apply, store.
+void resetusersettings();
+void loadusersettings();
+void applyusersettings();
+void saveusersettings();

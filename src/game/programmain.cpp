@@ -18,6 +18,7 @@
 #include "engine/texttables.h"
 #include "engine/timer.h"
 #include "frontend/frontend.h"
+#include "frontend/usersettings.h"
 #include "league/customteams.h"
 #include "league/depthchart.h"
 #include "league/gameteams.h"
@@ -28,6 +29,7 @@
 #include "league/rosterdb.h"
 #include "league/savedgame.h"
 #include "league/stadiums.h"
+#include "league/savefiles.h"
 #include "league/startup.h"
 #include "league/seasonstats.h"
 #include "league/teamart.h"
@@ -258,6 +260,14 @@ void fillservices() {
         .customrecords = readcustomteamplayers,
         .tournamentteams = TOURN_teamlist,
     };
+    SaveFileHooks = SaveFileServices{};
+    SaveFileHooks.openwaitbox = openwaitbox;
+    SaveFileHooks.closewaitbox = closewaitbox;
+    SaveFileHooks.stepframe = stepframe;
+    SaveFileHooks.saveusersettings = saveusersettings;
+    SaveFileHooks.loadusersettings = loadusersettings;
+    SaveFileHooks.applyusersettings = applyusersettings;
+    SaveFileHooks.resetusersettings = resetusersettings;
     SeasonHooks = SeasonServices{
         .seasonchunk = SEAS_record,
         .statchunk = STAT_seasonblock,
