@@ -261,3 +261,32 @@ TEST_F(SeasonStats, AllTimeRecordDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The career block starts from the roster file's statistics, by value index.
+TEST_F(SeasonStats, CareerBuiltFromRosterFileStatistics) {
+    CSTT_build();
+    struct Case { int position; int index; int category; };
+    const Case cases[] = {{POS_QB, 0, 3}, {POS_QB, 2, 5}, {POS_HB, 6, 9}, {POS_HB, 7, 10},
+                          {POS_WR, 10, 13}, {POS_WR, 11, 14}, {POS_LE, 15, 19}, {POS_K, 21, 30}, {POS_P, 28, 36}};
+    int checked = 0, nonzero = 0;
+    for (int t = 0; t < 4; t++) {
+        PlayerEntry records[ROSTER_SLOTS];
+        PlayerStatsRec stats[ROSTER_SLOTS];
+        int count = std::min(ROST_readteamentry(uint16_t(t), records), ROST_readteamstats(uint16_t(t), stats));
+        for (int s = 0; s < count; s++)
+            for (const Case& c : cases) {
+                if (PLAYER_poscode(records[s]) != c.position) continue;
+                uint16_t id = block->teams[t].ids[s];
+                ASSERT_EQ(PLAYER_poscode(*ROST_player(id)), c.position);
+                EXPECT_EQ(CSTT_value(id, c.category), STATSREC_value(stats[s], c.index)) << t << "/" << s;
+                checked++;
+                nonzero += STATSREC_value(stats[s], c.index) != 0;
+            }
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(nonzero, checked / 2) << "the builder writes career figures at their value indices";
+}
+
+}  // namespace
