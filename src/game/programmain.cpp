@@ -29,6 +29,7 @@
 #include "league/rosterdb.h"
 #include "league/savedgame.h"
 #include "league/stadiums.h"
+#include "league/rosterupdate.h"
 #include "league/savefiles.h"
 #include "league/startup.h"
 #include "league/seasonstats.h"
@@ -260,6 +261,11 @@ void fillservices() {
         .customrecords = readcustomteamplayers,
         .tournamentteams = TOURN_teamlist,
     };
+    RosterUpdateHooks = RosterUpdateServices{};
+    RosterUpdateHooks.rostergroup = POS_rostergroup;
+    RosterUpdateHooks.mincount = ROSTER_mincount;
+    RosterUpdateHooks.groupname = POS_groupname;
+    RosterUpdateHooks.countgroup = ROSTER_countgroup;
     SaveFileHooks = SaveFileServices{};
     SaveFileHooks.openwaitbox = openwaitbox;
     SaveFileHooks.closewaitbox = closewaitbox;
