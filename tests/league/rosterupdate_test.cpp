@@ -136,9 +136,8 @@ TEST_F(RosterUpdate, FreeAgentMinimumByGroup) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "THERE MUST BA AT LEAST/6 DE'S/ON THE FREE AGENT LIST.");
     // one more defensive end passes
-    league[PLAYERID_EXTRAFIRST + 104].jersey = 50;
-    league[PLAYERID_EXTRAFIRST + 104].position = POS_RE;
-    block->freeagents[104] = PLAYERID_EXTRAFIRST + 104;
+    league[54].position = POS_RE;   // team 0's spare halfback, listed as a free agent too
+    block->freeagents[k] = 54;
     shown.clear();
     EXPECT_EQ(ROST_franchisevalid(true), 1);
     EXPECT_TRUE(shown.empty());
