@@ -131,13 +131,14 @@ TEST_F(RosterUpdate, FreeAgentMinimumByGroup) {
             p.position = code[g];
             block->freeagents[k] = uint16_t(PLAYERID_EXTRAFIRST + k);
         }
+    const int used = k;
     for (; k < FREEAGENT_COUNT; k++) block->freeagents[k] = PLAYERID_NONE;
     EXPECT_EQ(ROST_franchisevalid(true), 0);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "THERE MUST BA AT LEAST/6 DE'S/ON THE FREE AGENT LIST.");
     // one more defensive end passes
     league[54].position = POS_RE;   // team 0's spare halfback, listed as a free agent too
-    block->freeagents[k] = 54;
+    block->freeagents[used] = 54;
     shown.clear();
     EXPECT_EQ(ROST_franchisevalid(true), 1);
     EXPECT_TRUE(shown.empty());
