@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -176,9 +177,15 @@ static size_t stemlength(const char* fullname) {
     return dot ? size_t(dot - fullname) : std::strlen(fullname);
 }
 
+// An entry's full name; a field without its terminator ends at the field's end.
+static std::string fullnameof(const SaveDirEntry* entry) {
+    return std::string(entry->fullname, strnlen(entry->fullname, sizeof entry->fullname));
+}
+
 int SAVE_kindof(const SaveDirEntry* entry) {
     if (!entry) return SAVEKIND_UNKNOWN;
-    const char* full = entry->fullname;
+    std::string name = fullnameof(entry);
+    const char* full = name.c_str();
     size_t stem = stemlength(full);
     if (stem == std::strlen(SETTINGSNAME) && std::strncmp(full, SETTINGSNAME, stem) == 0) return SAVEKIND_SETTINGS;
     if (full[stem] != '.') return SAVEKIND_UNKNOWN;
@@ -221,7 +228,8 @@ int SAVE_findname(FileCursor* cursor, int kind, const char* name) {
     ensurelisted(cursor);
     for (uint32_t i = 0; i < cursor->filecount; i++) {
         const SaveDirEntry* entry = SAVE_direntry(i);
-        if (entry && (kind == SAVEKIND_ANY || SAVE_kindof(entry) == kind) && strcasecmp(entry->fullname, name) == 0)
+        if (entry && (kind == SAVEKIND_ANY || SAVE_kindof(entry) == kind) &&
+            strcasecmp(fullnameof(entry).c_str(), name) == 0)
             return int(i);
     }
     return -1;
@@ -230,7 +238,8 @@ int SAVE_findname(FileCursor* cursor, int kind, const char* name) {
 void SAVE_displayname(const SaveDirEntry* entry, char* text, int width) {
     text[0] = 0;
     if (!entry || width <= 0) return;
-    const char* full = entry->fullname;
+    std::string name = fullnameof(entry);
+    const char* full = name.c_str();
     size_t stem = std::min(stemlength(full), size_t(width));
     std::memcpy(text, full, stem);
     text[stem] = 0;
@@ -246,7 +255,7 @@ void SAVE_displayname(const SaveDirEntry* entry, char* text, int width) {
 
 void SAVE_rawname(const SaveDirEntry* entry, char* text, size_t size) {
     if (size == 0) return;
-    std::snprintf(text, size, "%s", entry ? entry->fullname : "");
+    std::snprintf(text, size, "%s", entry ? fullnameof(entry).c_str() : "");
 }
 
 const char* SAVE_kindtext(int kind) { return kind >= 0 && kind < SAVEKINDS ? SAVEKINDTABLE[kind].text : "DATA FILE"; }
@@ -306,7 +315,7 @@ bool SAVE_nameexists(const char* fullname) {
     uint32_t count = SAVE_list();
     for (uint32_t i = 0; i < count; i++) {
         const SaveDirEntry* entry = SAVE_direntry(i);
-        if (entry && strcasecmp(entry->fullname, fullname) == 0) return true;
+        if (entry && strcasecmp(fullnameof(entry).c_str(), fullname) == 0) return true;
     }
     return false;
 }
@@ -436,7 +445,7 @@ int SAVE_savefile(FileCursor* cursor, uint32_t file, const char* name, int kind)
     }
     char fullname[256];
     if (old) {
-        std::snprintf(fullname, sizeof fullname, "%s", old->fullname);
+        std::snprintf(fullname, sizeof fullname, "%s", fullnameof(old).c_str());
     } else {
         if (name && name[0])
             std::snprintf(fullname, sizeof fullname, "%s", name);
@@ -450,7 +459,7 @@ int SAVE_savefile(FileCursor* cursor, uint32_t file, const char* name, int kind)
     waitbox(true);
     // The new image replaces the old file only once it is written: a failed write keeps the old one.
     int result = SAVE_pack(&header, SAVEKINDTABLE[kind].layout);
-    if (result == 0 && old && strcmp(old->fullname, fullname) != 0) SAVE_delete(old);
+    if (result == 0 && old && fullnameof(old) != fullname) SAVE_delete(old);
     waitbox(false);
     SAVE_list();
     cursor->filecount = SAVE_list();
