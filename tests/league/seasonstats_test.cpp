@@ -290,3 +290,81 @@ TEST_F(SeasonStats, CareerBuiltFromRosterFileStatistics) {
 }
 
 }  // namespace
+
+namespace {
+
+uint8_t awardrows[2][18][STAT_AWARDROW];
+int32_t scoreof[2][ROSTER_SLOTS];
+int boxgame = -1;
+
+// Players of the week: the best offensive and defensive players by score; a lower score keeps the
+// stored player. The box score of the week's game is stored too.
+TEST_F(SeasonStats, PlayersOfTheWeekAndBoxScore) {
+    std::memset(awardrows, 0xFF, sizeof awardrows);
+    std::memset(scoreof, 0, sizeof scoreof);
+    StatisticsHooks.getawardrow = [](int table, int week, uint8_t* row) {
+        std::memcpy(row, awardrows[table][week], STAT_AWARDROW);
+        return true;
+    };
+    StatisticsHooks.setawardrow = [](int table, int week, const uint8_t* row) {
+        std::memcpy(awardrows[table][week], row, STAT_AWARDROW);
+    };
+    StatisticsHooks.playerscore = [](const TeamRecord& team, int row) {
+        EXPECT_EQ(STAT_mode(), STATMODE_MATCH) << "scores read the game lines";
+        return scoreof[TEAM_gameside(&team)][row];
+    };
+    StatisticsHooks.statline = [](const TeamRecord&, int row, int16_t* values) {
+        for (int v = 0; v < 5; v++) values[v] = int16_t(row * 10 + v);
+    };
+    StatisticsHooks.gameofteam = [](int, int) { return boxgame; };
+    testweek = 3;
+    boxgame = 5;
+    setgameteam(0, 10);
+    setgameteam(1, 11);
+    auto rowof = [](int side, int lowest, int highest) {
+        for (int row = 0; row < ROSTER_SLOTS; row++) {
+            int p = PLAYER_poscode(TEAM_data(side)->players[row]);
+            if (TEAM_data(side)->ids[row] != PLAYERID_NONE && p >= lowest && p <= highest) return row;
+        }
+        return -1;
+    };
+    int offence = rowof(1, 0, 9), defence = rowof(0, 10, 20);
+    ASSERT_GE(offence, 0);
+    ASSERT_GE(defence, 0);
+    scoreof[1][offence] = 50;
+    scoreof[0][defence] = 30;
+    TEAM_data(1)->stats[offence][0] = 1;
+    STAT_seasonupdate();
+    EXPECT_EQ(STAT_mode(), STATMODE_SEASON);
+    EXPECT_EQ(LE_get16(awardrows[0][3]), TEAM_data(1)->ids[offence]);
+    EXPECT_EQ(awardrows[0][3][2], 11);
+    EXPECT_EQ(LE_get16(awardrows[0][3] + 3 + 2 * 4), offence * 10 + 4);
+    EXPECT_EQ(LE_get16(awardrows[1][3]), TEAM_data(0)->ids[defence]);
+    EXPECT_EQ(LE_get16(SAVE_findchunk("GSTT", SAVE_seasonslot) + (3 * 16 + 5) * 3392 + 1696 + offence * 2),
+              TEAM_data(1)->ids[offence]);
+
+    // another game of the week with a lower offensive score and a higher defensive one
+    setgameteam(0, 12);
+    setgameteam(1, 13);
+    std::memset(scoreof, 0, sizeof scoreof);
+    int offence2 = rowof(0, 0, 9), defence2 = rowof(1, 10, 20);
+    scoreof[0][offence2] = 49;
+    scoreof[1][defence2] = 31;
+    STAT_seasonupdate();
+    EXPECT_EQ(awardrows[0][3][2], 11) << "a lower score keeps the stored player";
+    EXPECT_EQ(awardrows[1][3][2], 13);
+    EXPECT_EQ(LE_get16(awardrows[1][3]), TEAM_data(1)->ids[defence2]);
+
+    // play-off weeks keep no players of the week; week 21 stores no box score
+    testweek = 17;
+    std::memset(awardrows, 0xFF, sizeof awardrows);
+    STAT_seasonupdate();
+    EXPECT_EQ(LE_get16(awardrows[0][17]), 0xFFFF);
+    testweek = 21;
+    uint8_t* g = SAVE_findchunk("GSTT", SAVE_seasonslot) + (21 * 16 + 5) * 3392;
+    std::memset(g, 0, 2);
+    STAT_seasonupdate();
+    EXPECT_EQ(LE_get16(g), 0) << "no box score in week 21";
+}
+
+}  // namespace
