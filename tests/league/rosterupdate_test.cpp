@@ -194,3 +194,26 @@ TEST_F(RosterUpdate, UnreadableSecondCopyChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored headers of any content: the update either declines or leaves well-formed lists.
+TEST_F(RosterUpdate, AnyStoredHeaderLeavesWellFormedLists) {
+    const uint16_t counts[] = {0, 1, 55, 1833, 1834, 12393, 0xFFFF};
+    for (uint16_t count : counts) {
+        storeotherdate(count);
+        updateseasonrosters(SAVE_seasonslot);
+        for (int t = 0; t < LEAGUE_SLOTS; t++)
+            for (int s = 0; s < ROSTER_SLOTS; s++) {
+                uint16_t id = block->teams[t].ids[s];
+                ASSERT_TRUE(id == PLAYERID_NONE || id < LEAGUE_PLAYERS || (id >= 0x8000 && id <= 0x807F))
+                    << "count " << count << " at " << t << "/" << s << ": " << id;
+            }
+        for (int k = 0; k < FREEAGENT_COUNT; k++) {
+            uint16_t id = block->freeagents[k];
+            ASSERT_TRUE(id == PLAYERID_NONE || id < LEAGUE_PLAYERS || (id >= 0x8000 && id <= 0x807F)) << id;
+        }
+    }
+}
+
+}  // namespace
