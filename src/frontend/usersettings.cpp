@@ -1,10 +1,12 @@
 #include "frontend/usersettings.h"
 
+#include "engine/savestore.h"
+
 #include <cstring>
 
-// PLACEHOLDER: no stored settings record is read or saved: loadusersettings gives the live copy the
-// record's defaults (before it runs every byte reads 0); no pause session records a practice
-// control value.
+// PLACEHOLDER: no settings screens apply the record, and no pause session records a practice
+// control value. The record moves between memory and the settings slot's "USET" block; without a
+// stored block it holds the defaults.
 
 uint8_t usersettings[USERSETTINGS_SIZE];
 
@@ -22,7 +24,7 @@ void USET_setword(int n, uint16_t value)
     usersettings[n + 1] = uint8_t(value >> 8);
 }
 
-void loadusersettings()
+static void setdefaults()
 {
     // The defaults, field by field; the controller maps are empty (0xFF).
     std::memset(usersettings, 0, sizeof usersettings);
@@ -47,4 +49,27 @@ void loadusersettings()
     USET_setword(139, 480);
     USET_setword(141, 0xFFFF);
     std::memset(usersettings + 159, 0xFF, 16 * 416);
+}
+
+static constexpr uint32_t USETBLOCK_SIZE = 6832;
+
+void resetusersettings() {
+    setdefaults();
+    saveusersettings();
+}
+
+void loadusersettings() {
+    uint8_t block[USETBLOCK_SIZE] = {};
+    if (SAVE_settingsslot >= 0 && SAVE_readblock(block, SAVE_settingsslot, "USET"))
+        std::memcpy(usersettings, block, sizeof usersettings);
+    else
+        setdefaults();
+}
+
+void applyusersettings() {}
+
+void saveusersettings() {
+    uint8_t block[USETBLOCK_SIZE] = {};
+    std::memcpy(block, usersettings, sizeof usersettings);
+    if (SAVE_settingsslot >= 0) SAVE_writeblock(block, SAVE_settingsslot, "USET");
 }

@@ -13,7 +13,11 @@ uint8_t USET_byte(int n);
 // The little-endian 16-bit word at n (0 past the end), and its store.
 uint16_t USET_word(int n);
 void USET_setword(int n, uint16_t value);
-// Reads the settings record into the live copy.
+// The settings record and the settings slot's "USET" block: defaults (stored), load (the defaults
+// when no block is stored), apply, store.
+void resetusersettings();
 void loadusersettings();
+void applyusersettings();
+void saveusersettings();
 // The practice control value recorded when the pause session opened.
 int32_t getpausedcontrol();

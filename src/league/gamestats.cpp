@@ -8,7 +8,7 @@
 #include "league/matchlink.h"
 #include "league/penalties.h"
 #include "league/players.h"
-#include "league/statistics.h"
+#include "league/seasonstats.h"
 
 MatchLinkServices MatchLink;
 

@@ -16,7 +16,7 @@
 #include "engine/animstate.h"
 #include "frontend/frontend.h"
 #include "league/gamestats.h"
-#include "league/statistics.h"
+#include "league/seasonstats.h"
 #include "league/injuries.h"
 #include "league/matchrules.h"
 #include "league/penalties.h"

@@ -37,9 +37,12 @@
 #include "net/netstart.h"
 #include "match/humancontrol.h"
 #include "league/gamestats.h"
-#include "league/statistics.h"
+#include "league/seasonstats.h"
 #include "match/player.h"
 #include "league/players.h"
+
+// The yards word the per-play statistics leave after a pass play, read by the replay commentary.
+int32_t afterplayyards;
 
 static bool sessionexists() { return NET_statetag() != NETSTATE_OFFLINE; }
 
@@ -409,7 +412,7 @@ int32_t GAME_replaycommentary(int32_t kind, int32_t value)
         if (istry) {
             detail = value > 10 ? 12 : 11;
         } else {
-            int32_t yards = STAT_afterplayyards();
+            int32_t yards = afterplayyards;
             detail = yards < 25 && value >= yards + 10 ? 3 : value > 24 ? 2 : -1;
         }
         break;

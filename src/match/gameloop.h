@@ -54,3 +54,6 @@ void GAME_showreplay(const ReplayRequest& request);
 void GAME_replayentry(const ReplayRequest& request);
 // The replay commentary detail of a replay kind (game event 30); -2 when the kind queues none.
 int32_t GAME_replaycommentary(int32_t kind, int32_t value);
+
+// The yards word the per-play statistics leave after a pass play.
+extern int32_t afterplayyards;

@@ -19,7 +19,7 @@
 #include "frontend/usersettings.h"
 #include "league/depthchart.h"
 #include "league/gamestats.h"
-#include "league/statistics.h"
+#include "league/seasonstats.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/matchrules.h"

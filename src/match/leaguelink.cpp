@@ -4,6 +4,7 @@
 #include "league/players.h"
 #include "match/ball.h"
 #include "match/events.h"
+#include "match/gameloop.h"
 #include "match/physics.h"
 #include "match/state.h"
 #include "modes/codes.h"
@@ -69,6 +70,7 @@ void MATCH_fillleaguelink()
         return team ? int(team->playslot) : 0;
     };
     MatchLink.yards = PHYS_diff16;
+    MatchLink.setframetimerword = [](int32_t value) { afterplayyards = value; };
     MatchLink.clockseconds = [] { return int32_t(gamestate.secondsleft); };
     MatchLink.period = [] { return gamestate.gamephase; };
     MatchLink.periodlength = [] { return gamestate.periodlength; };
