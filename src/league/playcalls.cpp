@@ -17,6 +17,8 @@
 #include "match/player.h"
 #include "match/playcallservices.h"
 #include "match/state.h"
+#include "presentation/cameras.h"
+#include "presentation/fielddressing.h"
 
 PlayCallWords playcallwords = {-1, -1, 0, 0, -1, -1, 1, 0, 0};
 
@@ -183,14 +185,14 @@ static void setreads(const uint8_t* bytes, bool scaled)
     offencedata.readcount = 5;
 }
 
-// A user offence aims; both cameras show the kick or pass view.
-static void startaiming(bool kickview)
+// With the ball at the spot, a user offence aims and both cameras take view kind 8 or else 9.
+static void startaiming(bool eight)
 {
     if (ball.state != BALL_ATSPOT)
         return;
     if (PlayFlags & PLAYFLAG_USEROFFENCE)
         JOY_startpassaim();
-    (void)kickview;
+    CAM_setalltype(eight ? 8 : 9);
 }
 
 void PLAY_applycalls()
@@ -266,6 +268,10 @@ void PLAY_applycalls()
     if (kickoff) {
         PlayFlags |= PLAYFLAG_KICKPLAY;
         CTRL_unmarkbindings();
+        if (ball.state == BALL_ATSPOT) {
+            SIDE_endcamera();
+            CAM_setalltype(4);
+        }
     }
     if (PLAY_hasassign0()) {
         PlayFlags |= PLAYFLAG_KICKPLAY;

@@ -10,6 +10,13 @@ void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t or
 // Compare routine of a player model's data for the snapshot check: the count of differing fields.
 int32_t modelnetcompare(const void* a, const void* b);
 
+// The routines of the player model's object type (7): its data is cleared with a fresh animation
+// state at creation; nothing is drawn.
+void createmodel(ObjRecord* object, const void* argument);
+void freemodel(ObjRecord* object);
+int32_t modeldrawhook(ObjRecord* object, void* context);
+constexpr uint32_t PLAYERMODEL_DATASIZE = 443;
+
 struct ModelDescription;
 // Dresses a player model: side, name, jersey, position, appearance, build and state byte.
 void setmodeluniform(ObjRecord* model, const ModelDescription& description);
