@@ -11,7 +11,7 @@
 #include "engine/random.h"
 #include "frontend/frontend.h"
 #include "league/playbook.h"
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 #include "league/players.h"
 #include "match/player.h"
 #include "match/state.h"

@@ -9,7 +9,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 #include "league/players.h"
 #include "match/ball.h"
 #include "match/matchsnap.h"

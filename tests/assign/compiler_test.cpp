@@ -10,7 +10,7 @@
 #include "assign/defence.h"
 #include "engine/archive.h"
 #include "assign/playbook_fixture.h"
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 #include "engine/arena_fixture.h"
 #include "match/player_fixture.h"
 #include "messages.h"

@@ -1,7 +1,7 @@
 #include "assign/offence.h"
 
 #include "assign/playbook_fixture.h"
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 #include "match/player_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 
 #include <algorithm>
 #include <utility>

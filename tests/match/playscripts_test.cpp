@@ -1,4 +1,4 @@
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 
 #include "assign/offence.h"
 #include "assign/playbook_fixture.h"
