@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "assign/assign.h"
 #include "engine/fixmath.h"
@@ -26,8 +25,7 @@
 #include "scene/commentary.h"
 #include "scene/playermodels.h"
 
-BallRec ball = {0, 0, -1, -1, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, {}, 0, 0, BALL_NOTARGET, 0, {}, 0,
-                BALL_NOPLAYER, BALL_NOPLAYER, 0, 0, 0, 0, 0, 0, 0, BALL_NOPLAYER, 0};
+BallRec ball;
 PlayerRec* ballkicker;
 int32_t ballcatchspot[2];
 uint8_t ballreceiveropen;
@@ -50,7 +48,7 @@ int16_t BALL_playerindex(const PlayerRec* player)
     if (!player)
         return BALL_NOPLAYER;
     if (player->side == PLAYERSIDE_OFFICIAL)
-        return int16_t(MATCH_PLAYERS + player->slot);
+        return int16_t(MATCH_PLAYERS + (player - gamestate.officials));
     return int16_t(player->side * MATCH_SIDEPLAYERS + player->slot);
 }
 
@@ -61,7 +59,7 @@ PlayerRec* BALL_player(int16_t index)
     if (index < MATCH_PLAYERS)
         return PLAYER_get(index / MATCH_SIDEPLAYERS, index % MATCH_SIDEPLAYERS);
     if (index < MATCH_PLAYERS + MATCH_OFFICIALRECORDS)
-        return PLAYER_get(PLAYERSIDE_OFFICIAL, index - MATCH_PLAYERS);
+        return &gamestate.officials[index - MATCH_PLAYERS];
     return nullptr;
 }
 
@@ -112,7 +110,7 @@ void BALL_create(ObjList* list, bool resuming)
 {
     BallSpot spot = {ball.spotx, ball.spoty, {ball.spotextra[0], ball.spotextra[1]}};
     int32_t goalplane = ball.goalplaney;
-    std::memset(&ball, 0, sizeof ball);
+    ball = BallRec{};
     ball.goalplaney = goalplane;
     if (resuming) {
         ball.spotx = spot.x;
@@ -120,9 +118,6 @@ void BALL_create(ObjList* list, bool resuming)
         ball.spotextra[0] = spot.extra[0];
         ball.spotextra[1] = spot.extra[1];
     }
-    ball.lastholder = ball.lasttoucher = ball.returner = BALL_NOPLAYER;
-    ball.targetx = BALL_NOTARGET;
-    ball.shadow = -1;
     ballkicker = nullptr;
 
     BALL_createbody(list, nullptr);

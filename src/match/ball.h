@@ -58,8 +58,8 @@ constexpr size_t BALLSPOT_BYTES = 16;
 struct BallRec {
     int16_t passsound;        // the pass's flight sound runs
     int16_t state;
-    int32_t body;             // object handle of the ball body (type 8), -1 none
-    int32_t shadow;           // object handle of the shadow (type 11), -1 none
+    int32_t body = -1;        // object handle of the ball body (type 8), -1 none
+    int32_t shadow = -1;      // object handle of the shadow (type 11), -1 none
     int16_t rotation[3];      // pitch, heading, roll
     int16_t rest[3];          // the orientation the wobble swings around
     int16_t spin[3];          // added to the three angles every tick
@@ -74,12 +74,12 @@ struct BallRec {
     int32_t spotextra[2];     // kept with the spot across a resumed game
     int32_t prevspotx;        // the spot before the last result was applied
     int32_t prevspoty;
-    int32_t targetx;          // launch target; BALL_NOTARGET = none
+    int32_t targetx = BALL_NOTARGET;   // launch target
     int32_t targety;
     int32_t prevpos[3];       // the body before this tick's motion
     int32_t releaseline;      // y of the holder when the ball was last released
-    int16_t lastholder;       // player index of the last releaser, BALL_NOPLAYER none
-    int16_t lasttoucher;      // player index of the last tipper
+    int16_t lastholder = BALL_NOPLAYER;   // player index of the last releaser
+    int16_t lasttoucher = BALL_NOPLAYER;  // player index of the last tipper
     int16_t throwquality;
     int16_t throwcamera;      // below -1 the pass flight leaves the cameras alone
     int16_t possessionstate;  // the state the ball had when its holder got it
@@ -87,7 +87,7 @@ struct BallRec {
     int16_t catchword;        // BALLCATCH_*
     int16_t releasestate;     // the state before release
     int16_t touchback;        // during a play: the end-zone countdown; negative = off
-    int16_t returner;         // player index of the kick's returner
+    int16_t returner = BALL_NOPLAYER;     // player index of the kick's returner
     int32_t goalplaney;       // y of the goal posts' plane
 };
 // The spot block's four words lie side by side, as the saved game stores them.
@@ -162,6 +162,8 @@ void BALL_popsoft(PlayerRec* player);
 void BALL_fumble();
 void BALL_alertnearby();
 
+// The catch difficulty of a forward pass for the player (a larger n makes a catch less likely).
+int32_t BALL_catchdifficulty(PlayerRec* player, bool tipped);
 // The flight direction (12-bit) and the approximate horizontal speed: larger axis + half the smaller.
 int32_t BALL_direction();
 int32_t BALL_hspeed();

@@ -384,8 +384,7 @@ static int32_t receiverdifficulty(PlayerRec* player, int32_t n)
     return n;
 }
 
-// The catch difficulty n of the forward pass: a larger n makes a catch less likely; at least 6.
-static int32_t catchdifficulty(PlayerRec* player, bool tipped)
+int32_t BALL_catchdifficulty(PlayerRec* player, bool tipped)
 {
     bool offence = onoffence(player);
     int32_t n;
@@ -439,7 +438,7 @@ uint16_t BALL_touchpass(PlayerRec* player)
             return 1;
         }
     }
-    int32_t n = catchdifficulty(player, tipped);
+    int32_t n = BALL_catchdifficulty(player, tipped);
     if (ball.flightticks < 16 || !(PlayFlags & PLAYFLAG_BALLLIVE))
         return 0;
     int32_t c = player->ratings.catching;
