@@ -477,7 +477,7 @@ struct TargetSeeds {
 const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
-    {"texttable_fuzz", textseeds},
+    {"texttable_fuzz", textseeds},      {"wrapup_fuzz", animationseeds},
 };
 
 }  // namespace

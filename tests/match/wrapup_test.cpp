@@ -10,6 +10,8 @@
 #include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/archive_fixture.h"
+#include "engine/memory.h"
+#include "mkdata/animwriter.h"
 #include "match/ball_fixture.h"
 #include "match/hits.h"
 #include "match/wrapup.h"
@@ -335,6 +337,120 @@ TEST_F(WrapTest, TheTacklerIsPlacedAgainstTheCarrier)
     EXPECT_EQ(carrier->facing, 1024);
     EXPECT_EQ(tackler->body->vel[1], 0);
     EXPECT_TRUE(tackler->flags & PLAYERFLAG_OUTOFPLAY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The steps' ticks
+
+TEST_F(WrapTest, TheTacklersHoldEndsInTheLowPoseAndAGetUp)
+{
+    WrapMove move = testmove(WRAPKIND_PAIR, 1.0, 0, 0);
+    move.hold = 1;
+    addmove(move);
+    tackler->queue[0] = ASSIGN_cmd(STEP_WRAPTACKLER, carrier->slot, 0);
+    tackler->queue[1] = ASSIGN_cmd(0);
+    carrier->queue[0] = ASSIGN_cmd(STEP_WRAPCARRIER, tackler->slot, 0);
+    carrier->body->flags |= 1u << 28;   // the carrier is down: nobody pursues
+    tackler->work[WRAPWORK_STATE] = 1;
+    tackler->body->flags &= ~OBJF_ACTIONPENDING;
+    tackler->body->flags |= OBJF_ANIMFLAG(4) | OBJF_ANIMFLAG(5);
+    gamestate.currentplayer = tackler;
+    EXPECT_EQ(WRAP_tacklertick(tackler), 0);
+    EXPECT_EQ(tackler->work[WRAPWORK_STATE], 2);
+    EXPECT_EQ(tackler->work[WRAPWORK_COUNTDOWN], 60) << "hold kind 1";
+    EXPECT_FALSE(tackler->body->flags & (OBJF_ANIMFLAG(4) | OBJF_ANIMFLAG(5)));
+    frameticks = 2;
+    int ticks = 0;
+    while (WRAP_tacklertick(tackler) == 0 && ticks < 100)
+        ticks++;
+    EXPECT_EQ(ticks, 30) << "below 0 after 31 steps of 2 ticks";
+    EXPECT_EQ(tackler->body->volume->zhigh, 5) << "a low shape";
+    bool getup = false;
+    for (const AssignmentCommand& step : tackler->queue)
+        getup |= step.code == STEP_LIE && step.param[2] == carrier->slot;
+    EXPECT_TRUE(getup);
+    gamestate.currentplayer = nullptr;
+}
+
+TEST_F(WrapTest, TheCarrierMarksTheJoinWindowAndHoldsWhenDown)
+{
+    addmove(testmove(WRAPKIND_PAIR, 1.0, 0, 0));
+    carrier->queue[0] = ASSIGN_cmd(STEP_WRAPCARRIER, tackler->slot, 0);
+    tackler->queue[0] = ASSIGN_cmd(STEP_WRAPTACKLER, carrier->slot, 0);
+    carrier->work[WRAPCWORK_STATE] = 1;
+    carrier->body->flags |= OBJF_ACTIONPENDING | (1u << 26);
+    framecounter = 4321;
+    EXPECT_EQ(WRAP_carriertick(carrier), 0);
+    EXPECT_EQ(carrier->work[WRAPCWORK_FRAMEMARK], 4321);
+    framecounter = 5000;
+    WRAP_carriertick(carrier);
+    EXPECT_EQ(carrier->work[WRAPCWORK_FRAMEMARK], 4321) << "set once";
+    carrier->body->flags |= 1u << 27;
+    WRAP_carriertick(carrier);
+    EXPECT_FALSE(carrier->body->flags & (3u << 26)) << "the join window closes";
+    struct Case {
+        uint8_t kind;
+        int32_t countdown;
+    } cases[] = {{0, 0}, {1, 60}, {7, 0}};
+    for (const Case& c : cases) {
+        carrier->work[WRAPCWORK_STATE] = 1;
+        carrier->transition[1] = c.kind;
+        carrier->body->flags = (carrier->body->flags & ~OBJF_ACTIONPENDING) | (1u << 28) | BODY_COLLIDES;
+        EXPECT_EQ(WRAP_carriertick(carrier), 0);
+        EXPECT_EQ(carrier->work[WRAPCWORK_STATE], 2);
+        EXPECT_EQ(carrier->work[WRAPCWORK_COUNTDOWN], c.countdown) << int(c.kind);
+        EXPECT_FALSE(carrier->body->flags & BODY_COLLIDES);
+    }
+}
+
+TEST_F(WrapTest, AJoinerCatchesUpOnlyFromACarriersMark)
+{
+    // A one-script animation file of 20 frames answering the tackle event.
+    MkAnimFile file{};
+    file.eventtable = ANIMTABLE_PLAYER;
+    file.header = ANIMFILE_WRAPUP;
+    file.posecount = 20;
+    MkAnimScript script{16, 0, {}};
+    for (uint16_t pose = 0; pose < 20; pose++)
+        script.words.push_back(pose);
+    script.words.push_back(ANIMST_command(ANIMOP_END));
+    file.scripts.push_back(script);
+    file.transitions.push_back(MkAnimTransition{ACT_WRAPTACKLER, {}, {{0, MKANIM_wrapvalue(3, 0, 0, 1)}}});
+    std::vector<uint8_t> bytes = MKANIM_build(file);
+    ASSERT_TRUE(ANIMST_initslots(2, 0, nullptr, nullptr));
+    auto* buffer = static_cast<uint8_t*>(MEM_alloc(0, uint32_t(bytes.size())));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    uint32_t slot = ANIMST_adopt(ANIMFILE_WRAPUP, buffer, uint32_t(bytes.size()));
+    ASSERT_LT(slot, 2u);
+
+    addmove(testmove(1, 1.0, 0, 0));
+    PlayerRec* joiner = player(1, 8);
+    framecounter = 1000;
+    struct Case {
+        const char* name;
+        uint8_t partnerstep;
+        int32_t mark;
+        bool advances;    // the joiner's animation moved on in the tick
+    } cases[] = {
+        {"a carrier's mark", STEP_WRAPCARRIER, 990, true},
+        {"a carrier without a mark", STEP_WRAPCARRIER, 0, false},
+        {"a tackler keeps no mark", STEP_WRAPTACKLER, 990, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ANIMST_apply(joiner->body, slot, ACT_WRAPTACKLER, 0);
+        AnimTrack before = ANIMST_of(joiner->body)->primary;
+        carrier->queue[0] = ASSIGN_cmd(c.partnerstep, joiner->slot, 0);
+        carrier->work[WRAPCWORK_FRAMEMARK] = c.mark;
+        joiner->queue[0] = ASSIGN_cmd(STEP_WRAPJOIN, carrier->slot, 0);
+        joiner->work[WRAPWORK_STATE] = 0;
+        joiner->body->flags &= ~OBJF_ACTIONLOCK;
+        EXPECT_EQ(WRAP_jointick(joiner), 0);
+        const AnimTrack& after = ANIMST_of(joiner->body)->primary;
+        bool advanced = after.timeleft != before.timeleft || after.position != before.position;
+        EXPECT_EQ(advanced, c.advances);
+    }
+    ANIMST_freeslots();
 }
 
 // ---------------------------------------------------------------------------------------------
