@@ -616,3 +616,37 @@ TEST_F(BallStoryTest, SameSeedSameStory)
     EXPECT_NE(a.states, c.states);
     EXPECT_GE(count(a.ops, EVENT_FUMBLE), 1);
 }
+
+TEST_F(BallStateTest, OfficialsAndGoalposts)
+{
+    PlayerRec* referee = PLAYER_get(2, 0);
+    struct Case {
+        double h;   // yards
+        bool deflected;
+    } cases[] = {{8.0 / 16, false}, {9.0 / 16, true}, {36.0 / 16, true}, {37.0 / 16, false}};
+    for (const Case& c : cases) {
+        ball.state = BALL_FORWARDPASS;
+        ball.spinflags = BALLSPIN_FOLLOW;
+        putball(0, 5, c.h, 0, 0x20000, 0);
+        uint32_t mark = RAND_drawcount();
+        EXPECT_EQ(BALL_touchofficial(referee ? referee->body : nullptr, body), 0);
+        EXPECT_EQ(RAND_drawcount() != mark, c.deflected) << c.h;
+        EXPECT_EQ((ball.spinflags & BALLSPIN_TUMBLE) != 0, c.deflected) << c.h;
+    }
+    struct Post {
+        int16_t state;
+        bool bounces;
+    } posts[] = {{BALL_DEAD, false}, {BALL_ATSPOT, false}, {BALL_PITCH, true}, {BALL_FIELDGOAL, true}, {BALL_NEVERSET, false}};
+    for (const Post& p : posts) {
+        ball.state = p.state;
+        ball.prevpos[0] = 3 * YARD;
+        ball.prevpos[1] = 59 * YARD;
+        putball(3.3, 60.1, 5, 0, 0x20000, 0);
+        EXPECT_EQ(BALL_touchpost(nullptr, body), p.bounces ? 1 : 0);
+        EXPECT_EQ(body->pos[1] == 59 * YARD, p.bounces);
+        if (p.bounces) {
+            EXPECT_EQ(ball.spin[0], 163) << "end over end";
+            EXPECT_EQ(ball.spinflags & 0x7, BALLSPIN_TUMBLE);
+        }
+    }
+}

@@ -352,3 +352,50 @@ TEST_F(HitTest, PushApart)
     EXPECT_GT(carrier->body->vel[2], 0) << "a hop while the ball is dead";
     EXPECT_EQ(ASSIGN_current(carrier), STEP_TACKLED);
 }
+
+TEST_F(HitTest, UniformDirt)
+{
+    int turf = -1, grass = -1;
+    for (int id = 0; id < STADIUM_BASECOUNT; id++) {
+        bool isturf = STAD_record(id).flags & STADFLAG_TURF;
+        (isturf ? turf : grass) = id;
+    }
+    ASSERT_GE(grass, 0);
+    TeamRecord* team = TEAM_data(0);
+    team->onfield[carrier->slot] = 4;
+    uint8_t& dirt = team->playerstate[4][1];
+    gamestate.periodlength = 900;   // (900 - 900) / 15 + 64: 65 chances in n
+    struct Case {
+        const char* name;
+        int stadium;
+        uint16_t weather;
+        uint8_t start;
+        int32_t low, high;   // the dirt after 40 hits
+    } cases[] = {
+        {"rain: at least 65 at once", grass, WEATHER_RAINY, 0, 65 + 15, 255},
+        {"fair weather: a step of 10 now and then", grass, WEATHER_FAIR, 100, 100, 200},
+        {"snow: more often than in fair weather", grass, WEATHER_SNOWY, 0, 30, 250},
+        {"255 stays", grass, WEATHER_RAINY, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        STAD_id = uint16_t(c.stadium);
+        ENV_weather = c.weather;
+        dirt = c.start;
+        for (int i = 0; i < 40; i++)
+            PLAYER_adddirt(carrier);
+        EXPECT_GE(dirt, c.low);
+        EXPECT_LE(dirt, c.high);
+    }
+    if (turf >= 0) {
+        STAD_id = uint16_t(turf);
+        ENV_weather = WEATHER_RAINY;
+        dirt = 0;
+        uint32_t mark = RAND_drawcount();
+        PLAYER_adddirt(carrier);
+        EXPECT_EQ(dirt, 0);
+        EXPECT_EQ(RAND_drawcount(), mark);
+    }
+    STAD_id = 0;
+    team->playerstate[4][1] = 0;
+}
