@@ -360,18 +360,20 @@ static bool askcorrupt(ArchiveSlot* slot, const char* format, ...) {
     return false;
 }
 
-// Reads count bytes at the archive's position and advances it. A short read opens the file again
-// and reads again; bytes past the end of the file are a damaged archive, never read for ever.
-static bool ARC_readtable(ArchiveSlot* slot, void* buffer, uint32_t count, const char* what) {
+// Reads count bytes at the load's own position and advances it: a background load of the same
+// archive may complete on the file worker meanwhile, so the position is never the slot's. A short
+// read opens the file again and reads again; bytes past the end of the file are a damaged archive,
+// never read for ever.
+static bool ARC_readtable(ArchiveSlot* slot, uint32_t* position, void* buffer, uint32_t count, const char* what) {
     int shortreads = 0;
     for (;;) {
-        if (uint64_t{slot->position} + count > slot->filesize) {
+        if (uint64_t{*position} + count > slot->filesize) {
             if (!askcorrupt(slot, "%s lies past the end of the file", what)) return false;
             continue;
         }
-        uint32_t got = count ? FILE_readwait(slot->file, slot->position, buffer, count, FILEPRIORITY) : 0;
+        uint32_t got = count ? FILE_readwait(slot->file, *position, buffer, count, FILEPRIORITY) : 0;
         if (got == count) {
-            slot->position += count;
+            *position += count;
             return true;
         }
         if (!reopen(slot)) return false;
@@ -401,11 +403,11 @@ static bool ARC_unpackentry(ArchiveSlot* slot, uint32_t entry, const ArchiveEntr
     uint32_t packed = e.packedsize & PACKEDMASK;
     char what[32];
     std::snprintf(what, sizeof what, "entry %u", entry);
-    slot->position = e.offset;
+    uint32_t from = e.offset;
     int64_t position = 0;
     for (uint32_t done = 0; done < packed; done += ARC_BLOCKSIZE) {
         uint32_t block = std::min(ARC_BLOCKSIZE, packed - done);
-        if (!ARC_readtable(slot, work, block, what)) return false;
+        if (!ARC_readtable(slot, &from, work, block, what)) return false;
         position = unpackbits(target, work, static_cast<uint32_t>(position), ARC_WINDOW, block * 8, e.size);
         if (position < 0) break;
     }
@@ -420,8 +422,8 @@ static bool ARC_loadentry(ArchiveSlot* slot, uint32_t entry, uint8_t* target) {
     if (ARC_ispacked(e)) return ARC_unpackentry(slot, entry, e, target);
     char what[32];
     std::snprintf(what, sizeof what, "entry %u", entry);
-    slot->position = e.offset;
-    return ARC_readtable(slot, target, e.size, what);
+    uint32_t from = e.offset;
+    return ARC_readtable(slot, &from, target, e.size, what);
 }
 
 // ---- asynchronous loads ----
@@ -443,7 +445,9 @@ static void notify(uint32_t mode, void* target, uint16_t archive, uint32_t entry
     }
 }
 
-// On the file worker: unpacks a packed entry, clears the loading bits, notifies, frees the record.
+// On the file worker: unpacks a packed entry, notifies, clears the loading bits and frees the
+// record. The count of loads in flight goes down last: closing and reopening wait for it, so they
+// never free or reuse what the completion still touches.
 static void ARC_loadcomplete(uint32_t id, uint32_t status, uintptr_t index) {
     ArchiveRequest* request = &requests[index];
     ArchiveSlot* slot = &slots[request->archive];
@@ -460,7 +464,6 @@ static void ARC_loadcomplete(uint32_t id, uint32_t status, uintptr_t index) {
         if (ok) ok = ARC_unpackmemory(output, e.size, request->buffer, request->readcount);
         MEM_free(0, request->buffer);
     }
-    slot->position = e.offset + static_cast<uint32_t>(std::max<int64_t>(got, 0));
     if (!ok) {
         std::memset(output, 0, e.size);
         fatalerror("The archive \"%s\" is corrupt: entry %u %s.", slot->name, request->entry,
@@ -470,8 +473,8 @@ static void ARC_loadcomplete(uint32_t id, uint32_t status, uintptr_t index) {
     void* target = request->target;
     uint16_t archive = request->archive;
     uint32_t entry = request->entry;
-    setflags(slot, entry, 0, ARCF_LOADING);
     notify(mode, target, archive, entry);
+    setflags(slot, entry, 0, ARCF_LOADING);
     {
         std::lock_guard<std::mutex> hold(arclock);
         request->entry = FREEREQUEST;
@@ -513,7 +516,6 @@ static bool ARC_startload(ArchiveSlot* slot, uint32_t entry, uint8_t* target, ui
         if (packed) MEM_free(0, buffer);
         return false;
     }
-    slot->position = e.offset;
     loadsinflight.fetch_add(1);
     // The record carries its callback from the start, so the completion always runs on the worker.
     FileOp* op = FILE_allocateop(FILEOP_READ, LOADPRIORITY, static_cast<uintptr_t>(request - requests), slot->device);
@@ -583,7 +585,8 @@ uint16_t ARC_open(const char* name, uint32_t tablesize) {
     opened.file = ARC_openfile(name, &opened.filesize, &opened.device);
     if (!opened.file) return ARC_NONE;
     opened.table = static_cast<uint8_t*>(MEM_alloc(0, tablesize));
-    if (!opened.table || !ARC_readtable(&opened, opened.table, tablesize, "its table")) {
+    uint32_t from = 0;
+    if (!opened.table || !ARC_readtable(&opened, &from, opened.table, tablesize, "its table")) {
         if (opened.file) FILE_closesync(opened.file, FILEPRIORITY);
         MEM_free(0, opened.table);
         return ARC_NONE;

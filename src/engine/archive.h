@@ -35,7 +35,9 @@ enum : uint32_t {
 enum : uint32_t { ARCDONE_CALL = 1, ARCDONE_INCREMENT = 2, ARCDONE_CLEAR = 3 };
 using ArchiveCompletion = void (*)(uint16_t archive, uint32_t entry);
 
-// An open archive. Free while table is null.
+// An open archive. Free while table is null. It keeps no file position: every load reads from its
+// own (a synchronous load on the game thread, a background load in its file operation), so loads of
+// one archive in flight together never move each other's place.
 struct ArchiveSlot {
     uint8_t* table;         // the entry table; a nested archive: the parent entry's data
     bool nested;
@@ -48,7 +50,6 @@ struct ArchiveSlot {
     uint32_t parentsize;    // a nested archive: the size of the parent entry's data
     uint32_t count;         // entries
     const char* name;       // the caller's string, not copied
-    uint32_t position;      // current file position
     uint32_t lastop;        // id of the last file operation
     uint64_t filesize;      // of the open file, for checking the table's entries
 };

@@ -7,18 +7,20 @@
 #include "engine/fixmath.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
-#include "league/penaltyrolls.h"
+#include "league/penalties.h"
 #include "match/collide.h"
 #include "match/events.h"
+#include "match/fieldmarks.h"
 #include "match/humancontrol.h"
 #include "match/matchrand.h"
 #include "match/matchsnap.h"
-#include "match/physics.h"
 #include "match/pending.h"
+#include "match/physics.h"
 #include "match/player.h"
 #include "match/snapshot.h"
 #include "match/state.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
 #include "presentation/lookat.h"
 #include "presentation/matchsounds.h"
 #include "render/modelrotation.h"
@@ -218,6 +220,13 @@ static void restartrun(PlayerRec* player)
         PLAYER_setaction(player, player->action, nullptr);
 }
 
+// His play script holds a step of code 19.
+static bool hasstep19(const PlayerRec* player)
+{
+    AssignmentCommand step;
+    return ASSIGN_findscriptcmd(player->side, player->slot, 19, 0, &step) != 0xFFFF;
+}
+
 void BALL_givecarrier(PlayerRec* player)
 {
     ball.releasestate = ball.state;
@@ -242,7 +251,7 @@ void BALL_givecarrier(PlayerRec* player)
         CAM_settarget(0, player->body);
     if ((PlayFlags & PLAYFLAG_USEROFFENCE) && JOY_receivericonoption() &&
         (PlayFlags & (PLAYFLAG_NAMEDRECEIVERS | PLAYFLAG_RECEIVERICONS)) == PLAYFLAG_NAMEDRECEIVERS &&
-        !CTRL_issaved() && ASSIGN_findscriptcmd(player, 19))
+        !CTRL_issaved() && hasstep19(player))
         JOY_showreceivericons();
     restartrun(player);
     PLAYER_getcontroller(player, 12, 70);

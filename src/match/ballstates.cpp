@@ -4,26 +4,30 @@
 #include <cstdlib>
 
 #include "assign/assign.h"
+#include "audio/effects.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
-#include "league/penaltyrolls.h"
+#include "league/gamestats.h"
+#include "league/penalties.h"
 #include "league/players.h"
 #include "league/stadiums.h"
-#include "league/statistics.h"
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/collide.h"
 #include "match/events.h"
 #include "match/matchrand.h"
 #include "match/officials.h"
-#include "match/physics.h"
 #include "match/pending.h"
+#include "match/physics.h"
 #include "match/player.h"
 #include "match/state.h"
+#include "menus/ingamemenus.h"
+#include "modes/challenges.h"
 #include "modes/codes.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
 #include "presentation/matchsounds.h"
 #include "scene/commentary.h"
 
@@ -39,7 +43,7 @@ static constexpr int32_t POSTTOP = 0xD70000;                 // 13.4375 yards
 enum : int { CODE_EASYINTERCEPT = 61, CODE_HARDINTERCEPT = 63, CODE_SURECATCH = 66, CODE_PICKSCORES = 73 };
 
 // Slider bytes of the settings.
-enum : int { USET_WRCATCHING = 23, USET_PASSKNOCKDOWN = 27, USET_INTERCEPTIONS = 28, USET_CAMERACHOICE = 56 };
+enum : int { USET_WRCATCHING = 23, USET_PASSKNOCKDOWN = 27, USET_INTERCEPTIONS = 28 };
 
 // Game statistic credited to a receiver who drops a catchable pass.
 constexpr int32_t STAT_DROPS = 17;
@@ -159,7 +163,7 @@ void BALL_passflight()
     }
     if (ball.flightticks >= 3 * (ball.flighttime / 4) && ball.passsound)
         SND_stopeffect(12);
-    uint8_t camera = USET_byte(USET_CAMERACHOICE);
+    uint8_t camera = USET_byte(USET_CAMERA);
     if (ball.throwcamera < -1 || camera == 12)
         return;
     if (camera != 0)
@@ -458,7 +462,7 @@ uint16_t BALL_touchpass(PlayerRec* player)
     BALL_deflect(player);
     BALL_alertnearby();
     if (offence) {
-        STAT_add(player, STAT_DROPS, 1);
+        STAT_add(player->side, player->slot, STAT_DROPS, 1);
         MSND_queue(20, offenceside == 0 ? 6 : 2);
     } else {
         logtouch(player);

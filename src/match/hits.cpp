@@ -9,27 +9,28 @@
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/customteams.h"
-#include "league/fieldinjuries.h"
-#include "league/penaltyrolls.h"
+#include "league/gamestats.h"
+#include "league/injuries.h"
+#include "league/penalties.h"
 #include "league/players.h"
 #include "league/stadiums.h"
-#include "league/statistics.h"
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/collide.h"
 #include "match/humancontrol.h"
 #include "match/matchrand.h"
 #include "match/physics.h"
-#include "match/pending.h"
 #include "match/player.h"
 #include "match/running.h"
 #include "match/state.h"
 #include "match/wrapup.h"
 #include "modes/codes.h"
 #include "presentation/cameras.h"
+#include "presentation/helmet.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/commentary.h"
+#include "scene/fieldscene.h"
 #include "scene/playermodels.h"
 
 // Steps named here.
@@ -226,8 +227,8 @@ static void loosen()
 
 static void creditfumble(PlayerRec* tackler)
 {
-    STAT_add(tackler, STAT_FUMBLESFORCED, 1);
-    STAT_add(tackler, STAT_TACKLES, 1);
+    STAT_add(tackler->side, tackler->slot, STAT_FUMBLESFORCED, 1);
+    STAT_add(tackler->side, tackler->slot, STAT_TACKLES, 1);
 }
 
 // The fumble range of a hit with no catch pending: at least 10 before the arcade and code cuts.
@@ -283,7 +284,7 @@ static void knockaway(PlayerRec* carrier, PlayerRec* tackler)
             creditfumble(tackler);
             commentplayerevent(2, 18, 1);
         } else {
-            STAT_add(carrier, STAT_DROPS, 1);
+            STAT_add(carrier->side, carrier->slot, STAT_DROPS, 1);
             commentplayerevent(2, 31, carrier->hitmeter);
         }
         return;

@@ -1,9 +1,11 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "scene/playermodels.h"
 
 // PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
-// built: the rows have their pools and data sizes, and only the group object has routines.
+// built: the rows have their pools and data sizes, and only the group object and the player model
+// have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -14,14 +16,14 @@ static const ObjTypeTable matchtypetable = {
         {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
         {85, 187, nullptr, nullptr, nullptr, nullptr},                       // 6 sprite
-        {36, 443, nullptr, nullptr, nullptr, nullptr},                       // 7 player model
+        {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
         {50, 226, nullptr, nullptr, nullptr, nullptr},                       // 8 3D model
         {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
         {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
-        {4, 2, nullptr, nullptr, nullptr, nullptr},                          // 14 placeholder type
+        {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
         {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter

@@ -122,9 +122,11 @@ int screenprompt(const char* message) {
 
 std::vector<std::pair<uint16_t, uint32_t>> completions;
 std::thread::id completionthread;
+uint32_t completionflags;  // the entry's flags as the completion saw them
 void recordcompletion(uint16_t archive, uint32_t entry) {
     completions.emplace_back(archive, entry);
     completionthread = std::this_thread::get_id();
+    completionflags = ARC_entryflags(archive, entry);
 }
 
 // ---- fixture ----
@@ -890,6 +892,8 @@ TEST_F(Archives, CompletionModes) {
         if (row.calls) {
             EXPECT_EQ(completions[0], std::make_pair(archive, uint32_t{1}));
             EXPECT_NE(completionthread, std::this_thread::get_id());  // on the file worker
+            EXPECT_EQ(completionflags, uint32_t(ARCF_LOADING));      // told before the entry shows loaded
+            EXPECT_EQ(ARC_entryflags(archive, 1), ARCF_LOADED);
         }
         // Used once: the next load reports nothing.
         ARC_releaseentry(archive, 1);
@@ -899,6 +903,79 @@ TEST_F(Archives, CompletionModes) {
         EXPECT_EQ(completions.size(), row.calls);
         ARC_releaseentry(archive, 1);
     }
+}
+
+// A background load in flight while the game thread reads other entries of the same archive block
+// by block: each load reads from its own place in the file.
+TEST_F(Archives, BackgroundAndSynchronousLoadsOnOneArchiveReadTheirOwnBytes) {
+    // Text packs well and noise does not: each packed entry takes several 4096-byte blocks.
+    std::vector<MkEntry> entries;
+    for (uint32_t i = 0; i < 6; ++i) {
+        Bytes data = text(20000 + 3000 * i, 300 + i);
+        Bytes tail = noise(9000 + 1000 * i, 310 + i);
+        data.insert(data.end(), tail.begin(), tail.end());
+        entries.push_back({data, true});
+    }
+    entries.push_back({noise(20000, 320), false});
+    const uint32_t count = static_cast<uint32_t>(entries.size());
+    Bytes file = MKARC_build(entries, count);
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+        ArchiveEntry e = ARC_tableentry(file.data(), i);
+        ASSERT_TRUE(ARC_ispacked(e)) << i;
+        ASSERT_GT(e.packedsize, 2 * ARC_BLOCKSIZE) << i;
+    }
+    const char* archivename = name("mixed.dat");
+    putprogram("", archivename, file);
+    uint16_t archive = ARC_open(archivename, count * 12);
+    ASSERT_NE(archive, ARC_NONE);
+
+    struct Row {
+        uint32_t background;    // the entry loaded in the background
+        bool backgroundbuffer;  // into a caller's buffer (ARC_loadasync), else ARC_getentryasync
+        bool syncbuffer;        // the others into callers' buffers (ARC_loadinto), else ARC_getentry
+    };
+    const Row rows[] = {
+        {0, false, false},
+        {0, true, true},
+        {2, false, true},
+        {count - 1, true, false},  // a stored entry in the background
+    };
+    for (const Row& row : rows) {
+        for (int round = 0; round < 25; ++round) {
+            SCOPED_TRACE(testing::Message() << "background " << row.background << " round " << round);
+            // Some rounds hold the worker so that the synchronous reads queue behind the background
+            // load for certain; the others leave the order to the threads.
+            bool hold = round % 5 == 0;
+            if (hold) {
+                ASSERT_NO_FATAL_FAILURE(TEST_holdworker(located(archivename)));
+            }
+            Bytes background(entries[row.background].data.size());
+            void* target = background.data();
+            if (row.backgroundbuffer) ARC_loadasync(archive, row.background, target);
+            else target = ARC_getentryasync(archive, row.background);
+            ASSERT_NE(target, nullptr);
+            std::jthread releaser;
+            if (hold) releaser = std::jthread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                TEST_releaseworker();
+            });
+            for (uint32_t entry = 0; entry + 1 < count; ++entry) {
+                if (entry == row.background) continue;
+                Bytes buffer(entries[entry].data.size());
+                void* data = buffer.data();
+                if (row.syncbuffer) ARC_loadinto(archive, entry, data);
+                else data = ARC_getentry(archive, entry);
+                EXPECT_TRUE(data && bytesat(data, entries[entry].data.size()) == entries[entry].data) << entry;
+                ARC_releaseentry(archive, entry);
+            }
+            EXPECT_EQ(ARC_waitidle(0), 0u);
+            if (releaser.joinable()) releaser.join();
+            EXPECT_TRUE(bytesat(target, entries[row.background].data.size()) == entries[row.background].data);
+            ARC_releaseentry(archive, row.background);
+        }
+    }
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(boxes(), 0u);
 }
 
 TEST_F(Archives, SharedOpensInitAndClosingTheFileOnly) {

@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
     MkContext context{argv[1], argv[2]};
     if (!context.programdir.empty() && context.programdir.back() != '/') context.programdir += '/';
     if (!context.discdir.empty() && context.discdir.back() != '/') context.discdir += '/';
+    // Both folders exist afterwards even when no file lands in one of them: the build marks the
+    // data set as written inside the disc folder.
+    for (const std::string& folder : {context.programdir, context.discdir}) {
+        std::error_code error;
+        if (!folder.empty()) std::filesystem::create_directories(folder, error);
+        if (error) MK_fail("cannot make the folder " + folder + ": " + error.message());
+    }
     MK_archives(context);
     MK_texttables(context);
     MK_chunkfiles(context);
