@@ -516,6 +516,7 @@ const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
+    {"wrapup_fuzz", animationseeds},
 };
 
 }  // namespace

@@ -32,8 +32,8 @@ PlayerRec* defender(int slot) { return PLAYER_get(defenceside, slot); }
 PlayerRec* attacker(int slot) { return PLAYER_get(offenceside, slot); }
 int32_t bodyx(const PlayerRec* p) { return p && p->body ? p->body->pos[0] : 0; }
 int32_t bodyy(const PlayerRec* p) { return p && p->body ? p->body->pos[1] : 0; }
-int32_t ballx() { return ball.body ? ball.body->pos[0] : ball.spotx; }
-int32_t bally() { return ball.body ? ball.body->pos[1] : ball.spoty; }
+int32_t ballx() { return BALL_body() ? BALL_body()->pos[0] : ball.spotx; }
+int32_t bally() { return BALL_body() ? BALL_body()->pos[1] : ball.spoty; }
 
 // Repeated passes of neighbour exchanges, largest key first, until a pass exchanges nothing.
 template <typename Key>
@@ -144,7 +144,7 @@ void reevaluate(int32_t t)
         }
         return;
     }
-    defencestate.ballside = ball.body && ball.body->vel[0] < 0 ? 10 : 0;
+    defencestate.ballside = BALL_body() && BALL_body()->vel[0] < 0 ? 10 : 0;
     std::memset(roles, 0, 11);
     containroles();
     for (int s = 0; s < 11; s++)
@@ -530,7 +530,8 @@ int32_t ASSIGND_balltimetotarget()
 {
     if (ball.targetx == BALL_NOTARGET)
         return 4096;
-    int32_t s = ball.body ? PLAYER_approxdist(ball.body->vel[0], ball.body->vel[1]) : 0;
+    const ObjRecord* ballbody = BALL_body();
+    int32_t s = ballbody ? PLAYER_approxdist(ballbody->vel[0], ballbody->vel[1]) : 0;
     if (s < 256)
         return 0;
     int32_t distance = PLAYER_approxdist(ball.targetx - ballx(), ball.targety - bally());

@@ -64,7 +64,7 @@ int32_t threatof(PlayerRec* d, DefenderEntry& e)
         return -1;
     if (kickplay() && !kickoff() && y > ball.spoty + 2 * YARD)
         return -1;
-    int32_t bally = ball.body ? ball.body->pos[1] : ball.spoty;
+    int32_t bally = BALL_body() ? BALL_body()->pos[1] : ball.spoty;
     if (y - bally < -15 * YARD || lying(d))
         return -1;
     int32_t b = e.distance / ((PlayFlags & PLAYFLAG_DEFENCESTEP) ? 2 * YARD : YARD / 2);
@@ -240,7 +240,7 @@ void ASSIGNO_update()
 
     PlayerRec* carrier = gamestate.ballcarrier;
     bool designed = (PlayFlags & PLAYFLAG_READORDER) && !pastline();
-    int32_t ballx = ball.body ? ball.body->pos[0] : ball.spotx;
+    int32_t ballx = BALL_body() ? BALL_body()->pos[0] : ball.spotx;
     int32_t P[2];
     if (designed) {
         P[0] = offencedata.holex;
@@ -257,7 +257,7 @@ void ASSIGNO_update()
         P[1] = ball.targety;
     } else {
         P[0] = ballx;
-        P[1] = ball.body ? ball.body->pos[1] : ball.spoty;
+        P[1] = BALL_body() ? BALL_body()->pos[1] : ball.spoty;
     }
     offencefocus[0] = P[0];
     offencefocus[1] = P[1];

@@ -9,3 +9,4 @@ int32_t SND_outputmode();
 void SND_loadbank(int32_t list);
 void SND_resetcrowdslots();
 void SND_playeffect(int32_t slot, int32_t volume, int32_t pan);
+void SND_stopeffect(int32_t slot);

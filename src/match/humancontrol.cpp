@@ -53,3 +53,5 @@ void JOY_setuserteams()
 
 void JOY_assignatsnap(int) {}
 void JOY_endpassaim() { PlayFlags &= ~PLAYFLAG_AIMING; }
+bool JOY_issimple(const PlayerRec*) { return false; }
+bool CTRL_issaved() { return false; }

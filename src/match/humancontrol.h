@@ -31,3 +31,7 @@ void JOY_setplayflags();
 void JOY_setuserteams();
 void JOY_assignatsnap(int side);
 void JOY_endpassaim();
+// The player's controller plays in simple mode.
+bool JOY_issimple(const PlayerRec* player);
+// The coach mode holds the controllers.
+bool CTRL_issaved();

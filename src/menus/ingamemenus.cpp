@@ -10,4 +10,5 @@ bool pausegame(int32_t) { return false; }
 void pausesession(int32_t) {}
 void halftimesession() {}
 void openendgamemenu() {}
+bool MENU_practiceplayon() { return false; }
 void clearmenutexts() {}

@@ -16,4 +16,6 @@ bool pausegame(int32_t owner);
 void pausesession(int32_t controller);
 void halftimesession();
 void openendgamemenu();
+// The practice play-on byte.
+bool MENU_practiceplayon();
 void clearmenutexts();
