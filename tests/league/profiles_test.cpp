@@ -3,7 +3,9 @@
 #include "league/profiles.h"
 
 #include "engine/memory.h"
+#include "league/playbook.h"
 #include "league/players.h"
+#include "mkdata/playbookwriter.h"
 #include "league/savefiles.h"
 #include "testfiles.h"
 
@@ -320,6 +322,95 @@ TEST_F(Profiles, ADamagedFileLeavesNoGap) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "THIRD"}));
     EXPECT_EQ(PROF_name(2), std::string());
+}
+
+
+MkSlot bookslot(const char* formation, const char* set) {
+    MkSlot s{};
+    s.formation = formation;
+    s.set = set;
+    s.flags = 1;
+    s.value = 77;
+    s.diagram = true;
+    for (int k = 0; k < 11; ++k) {
+        s.personnel[k] = {uint8_t(k), 0};
+        s.placement[k] = s.mirrored[k] = MKPB_placement(k * 16 - 80, -16, 1, 0);
+        s.x[k] = uint8_t(8 + 8 * k);
+        s.row[k] = 10;
+    }
+    return s;
+}
+
+TEST_F(Profiles, CustomPlaysInstalledIntoAnOffenceBook) {
+    MkBook spec;
+    spec.custom = true;
+    spec.slots = {bookslot("PRO", "NORMAL"), bookslot("PRO", "TIGHT"), bookslot("GUN", "SPREAD")};
+    spec.slots[1].value = 91;
+    for (int i = 0; i < 3; ++i) {
+        MkPlay play{};
+        play.name = "PLAY" + std::to_string(i);
+        play.slot = uint16_t(i);
+        play.kind = 1;
+        play.highlight = -1;
+        for (auto& symbol : play.symbols) symbol = 255;
+        for (auto& script : play.scripts) script = {{27, 0, 0, 0}};
+        spec.plays.push_back(play);
+    }
+    spec.formations = {{"PASS", {{0x2000, 50}}}};
+    spec.defaults = {0, 1, 2};
+    static uint8_t headers[2][PROF_CUSTOMPLAYS][361];
+    static uint8_t summaries[2][PROF_CUSTOMPLAYS][28];
+    profileservices.compiledplay = [](int, int side, int k) { return headers[side][k]; };
+    profileservices.playsummary = [](int, int side, int k) { return summaries[side][k]; };
+
+    struct Case { const char* what; bool mine; uint8_t teamflags; bool installed; };
+    const Case cases[] = {
+        {"one custom play", true, 1, true},
+        {"only empty slots", false, 1, false},
+        {"team without a profile", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> book = MKPB_buildbook(spec);
+        ASSERT_FALSE(book.empty());
+        PLAYBK_setbuffer(book.data(), uint32_t(book.size()), 0, false, 0);
+        ASSERT_EQ(PLAYBK_slotcount(0), 4u);
+        PlaybookTree tree = PLAYBK_info(0);
+        uint16_t before = le16(PLAYBK_treenode(tree, 1));
+        EXPECT_FALSE(PLAYBK_iscustom(0));
+        if (PROF_count() == 0) make("PLAYER");
+        PROF_select(0);
+        PROF_clearcustomplays();
+        // an "EMPTY" slot with a play word is never installed
+        uint8_t junk[PROF_CUSTOMPLAYSIZE] = {0x02, 0x20, 0, 0, 'E', 'M', 'P', 'T', 'Y'};
+        PROF_setcustomplay(0, 0, junk);
+        uint8_t mine[PROF_CUSTOMPLAYSIZE] = {0x01, 0x20, 0, 0, 'M', 'I', 'N', 'E'};
+        if (c.mine) PROF_setcustomplay(0, 2, mine);
+        TeamRecord* team = TEAM_data(0);
+        team->flags = c.teamflags;
+        team->profile = 0;
+        PROF_applytobook(0, true, 0);
+
+        uint32_t names = PLAYBK_namecount(0), plays = PLAYBK_playcount(0);
+        EXPECT_EQ(le16(PLAYBK_treenode(tree, 1)), before + (c.installed ? 1 : 0)) << c.what;
+        EXPECT_EQ(PLAYBK_iscustom(0), c.installed) << c.what;
+        if (c.installed) {
+            const uint8_t* hidden = PLAYBK_treenode(tree, 1) + 4 + 4 * before;
+            const uint8_t* set = PLAYBK_treenode(tree, le16(hidden + 2));
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set[5], 3) << "the custom slot";
+            const uint8_t* node = PLAYBK_treenode(tree, le16(set + 6));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(le16(node), 1);
+            EXPECT_EQ(node[5], 0x01);
+            EXPECT_EQ(le16(node + 6), plays - 24 + 2);
+            EXPECT_EQ(le16(headers[0][2] + PLAYHDR_NAME), names - 24 + 2);
+            // the custom slot takes slot 1's contents but keeps its own names
+            const uint8_t* custom = PLAYBK_slot(0, 3);
+            EXPECT_EQ(custom[SLOT_VALUE], 91);
+            EXPECT_STREQ(PLAYBK_formationname(0, 3), "CUSTOM");
+        }
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+    }
 }
 
 }  // namespace
