@@ -413,4 +413,53 @@ TEST_F(Profiles, CustomPlaysInstalledIntoAnOffenceBook) {
     }
 }
 
+
+TEST_F(Profiles, CustomPlaysCompiledForTeamsWithAProfile) {
+    static std::vector<std::pair<int, int>> compiled;   // {side, offence flag}
+    compiled.clear();
+    static uint8_t buffers[2][PROF_CUSTOMPLAYS][361];
+    profileservices.compiledplay = [](int, int side, int k) { return buffers[side][k]; };
+    profileservices.playsummary = [](int, int side, int k) { return buffers[side][k]; };
+    profileservices.compileplay = [](const uint8_t* play, int side, uint8_t*, int offence) {
+        compiled.push_back({side, offence});
+        EXPECT_NE(std::strncmp(reinterpret_cast<const char*>(play + CPLAY_NAME), "EMPTY", 6), 0);
+    };
+    make("COACH");
+    uint8_t play[PROF_CUSTOMPLAYSIZE] = {0x01, 0x00, 0, 0, 'Z', 'O', 'N', 'E'};
+    PROF_setcustomplay(1, 7, play);
+    PROF_setcustomplay(0, 0, play);
+    TEAM_data(0)->flags = 0;
+    TEAM_data(1)->flags = 1;
+    TEAM_data(1)->profile = 0;
+    PROF_installcustomplays();
+    EXPECT_EQ(compiled, (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}}));
+    TEAM_data(1)->flags = 0;
+}
+
+TEST_F(Profiles, SavedOrderRewritesAPlayNode) {
+    // one node of 8 entries; formation 3's order: 2 entries from play-order entry 5
+    std::vector<uint8_t> tree(4 + 4 + 4 + 4 + 4 * 8, 0);
+    tree[0] = 1;                        // one node
+    tree[8] = 16;                       // node 0 at offset 16
+    tree[16] = 5;                       // count 5
+    PlaybookTree t{tree.data(), uint32_t(tree.size()), 0};
+    make("ORDER");
+    uint8_t* p = PROF_record(0)->bytes;
+    p[PROFO_FORMORDER + 6] = 2;
+    p[PROFO_FORMORDER + 7] = 5;
+    const uint8_t order[6] = {9, 0x34, 0x12, 4, 0x78, 0x56};
+    std::memcpy(p + PROFO_PLAYORDER + 15, order, 6);
+    PROF_ordernode(t, *PROF_record(0), 0, 3, 2);
+    EXPECT_EQ(le16(tree.data() + 16), 2);
+    const uint8_t want[8] = {0, 9, 0x34, 0x12, 0, 4, 0x78, 0x56};
+    EXPECT_EQ(std::memcmp(tree.data() + 20, want, 8), 0);
+    // an order longer than the node holds, or a formation out of range, changes nothing
+    p[PROFO_FORMORDER + 7] = 255;
+    p[PROFO_FORMORDER + 6] = 255;
+    std::vector<uint8_t> before = tree;
+    PROF_ordernode(t, *PROF_record(0), 0, 3, 2);
+    PROF_ordernode(t, *PROF_record(0), 0, 55, 2);
+    EXPECT_EQ(tree, before);
+}
+
 }  // namespace
