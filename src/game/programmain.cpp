@@ -295,6 +295,7 @@ void fillservices() {
     SaveFileHooks.loadusersettings = loadusersettings;
     SaveFileHooks.applyusersettings = applyusersettings;
     SaveFileHooks.resetusersettings = resetusersettings;
+    SaveFileHooks.profileslot = PROF_slot;
     SeasonHooks = SeasonServices{
         .seasonchunk = SEAS_record,
         .statchunk = STAT_seasonblock,
