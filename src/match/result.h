@@ -1,0 +1,13 @@
+// Applying the ruled result of a play: the ball spot, the score and the end of the game, kick-offs
+// after scores, changes of possession, the line to gain, the big messages and the next series.
+#pragma once
+#include <cstdint>
+
+// Game time (seconds from the kick-off) of the last change of possession.
+extern int32_t possessionchangetime;
+
+void REF_applyresult();
+void REF_applyresultwrap();
+void REF_changepossession();
+// The 12-byte drive-log entry of a safety.
+void REF_safetyentry(uint8_t entry[12]);
