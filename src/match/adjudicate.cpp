@@ -264,7 +264,7 @@ static bool walkevent(Walk& w, const PlayEvent& e)
         kickspot(w, e);
         return true;
     case EVENT_KICKOFFCAUGHT: {
-        uint16_t catcher = e.player ? e.player->side : e.aux;
+        uint16_t catcher = e.aux;
         if (w.side == catcher) {
             setspot(w, -yofevent(e.x), -yofevent(e.y));
             return true;
