@@ -254,6 +254,10 @@ void REF_applyresult()
         score(result);
     if (out.flags & OUTCOME_KICKFOLLOWS)
         kickfollows(result);
+    // A first down is announced unless possession changed in the play or by a turnover; a change by
+    // the penalty's outcome keeps it.
+    bool lostball = (PlayFlags & PLAYFLAG_POSSCHANGED) ||
+                    ((out.flags & OUTCOME_TURNOVER) && !(out.flags & OUTCOME_PENALTYCHANGE));
     changeofpossession();
 
     int16_t flags = out.flags;
@@ -270,7 +274,7 @@ void REF_applyresult()
         gamestate.down = 1;
         int32_t line = ball.spoty + chainlength();
         gamestate.linetogain = line > GOALLINE ? GOALLINE : line;
-        if (olddown > 0 && !(PlayFlags & PLAYFLAG_POSSCHANGED))
+        if (olddown > 0 && !lostball)
             DISP_setbigmsg("FIRST DOWN! ");
     }
     if (result == RESULT_SAFETY)
