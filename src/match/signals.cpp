@@ -415,14 +415,23 @@ int32_t REF_measurewait()
     return 0;
 }
 
-// The measure object is finished with once the chain is back on the sideline.
+static void destroyobject(ObjRecord* object)
+{
+    if (!object)
+        return;
+    if (object->list)
+        OBJ_destroy(object->list, object);
+    else
+        OBJ_destroyunlinked(object);
+}
+
+// The measure object is finished with once the chain is back on the sideline: destroyed, so that
+// every measurement does not keep one more object of the pool.
 static void releasemeasure()
 {
     ObjRecord* measure = refblock.measureobject;
-    if (!measure)
-        return;
     refblock.measureobject = nullptr;
-    OBJ_destroy(measure->list, measure);
+    destroyobject(measure);
 }
 
 int16_t REF_markerstart(PlayerRec*) { return 0; }
@@ -537,8 +546,7 @@ static void destroycart()
 {
     ObjRecord* cart = refblock.cartobject;
     refblock.cartobject = nullptr;
-    if (cart)
-        OBJ_destroy(cart->list, cart);
+    destroyobject(cart);
 }
 
 static void cartupdate(ObjRecord* cart)
@@ -632,7 +640,7 @@ void REF_helperstart(int32_t kind, PlayerRec* player)
     if ((player->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER)
         PLAYER_releasecontrol(player);
     stopallmusic();
-    ObjRecord* cart = makecart(player->body->list);
+    ObjRecord* cart = makecart(player->body->list ? player->body->list : OBJ_defaultlist());
     refblock.cartobject = cart;
     if (!cart) {
         refblock.cartstate = CART_NONE;

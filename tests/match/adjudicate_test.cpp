@@ -41,6 +41,7 @@ TEST_F(Adjudicate, ScrimmageDownsAgainstTheLineToGain) {
         {"second down in practice", 2, YARDS(10), 80, 0, 0, ENTRYMODE_PRACTICE, 1, 0, 0, 0, 1},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         EntryModeWord = row.mode;
         series(row.down, 0, row.line);
@@ -55,7 +56,6 @@ TEST_F(Adjudicate, ScrimmageDownsAgainstTheLineToGain) {
         EXPECT_EQ(gamestate.down, row.downafter) << row.name;
         // No play is called while a measurement is pending: the result waits for it.
         EXPECT_EQ(GAME_eventcount() == 0, row.measuring == 0) << row.name;
-        TearDown();
     }
 }
 
@@ -83,6 +83,7 @@ TEST_F(Adjudicate, MeasurementIsRefused) {
         {"end of the first period", FIELD(10.2), YARDS(10), PHASE_PERIOD1, 0, 0, 0, 0, 1},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         series(1, 0, row.line);
         gamestate.resultspot[1] = row.spot;
@@ -94,7 +95,6 @@ TEST_F(Adjudicate, MeasurementIsRefused) {
         EXPECT_EQ(REF_measure(), row.measures) << row.name;
         EXPECT_EQ(gamestate.measurementpending, row.measures) << row.name;
         EXPECT_EQ(DISP_haseventqueued(), row.measures == 1) << row.name;
-        TearDown();
     }
 }
 
@@ -113,6 +113,7 @@ TEST_F(Adjudicate, LateMeasurementStopsTheClock) {
         {PHASE_PERIOD3, 500, PLAYFLAG_GAMECLOCK, WHISTLE_READY},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         series(1, 0, YARDS(10));
         gamestate.resultspot[1] = FIELD(10.25);
@@ -122,7 +123,6 @@ TEST_F(Adjudicate, LateMeasurementStopsTheClock) {
         ASSERT_EQ(REF_measure(), 1);
         EXPECT_EQ(gamestate.whistlelevel, row.whistle) << row.period << " " << row.seconds;
         EXPECT_EQ(gamestate.measurementshown, 1);
-        TearDown();
     }
 }
 
@@ -202,6 +202,7 @@ TEST_F(Adjudicate, KicksFumblesTriesAndEndZones) {
          0, YARDS(10), 4, 0},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         carrier->ratings.position = 3;
         series(row.down, row.scrimmage, row.line);
@@ -215,7 +216,6 @@ TEST_F(Adjudicate, KicksFumblesTriesAndEndZones) {
         EXPECT_EQ(gamestate.outcome.spoty, row.spoty) << row.name;
         EXPECT_EQ(gamestate.outcome.nextdown, row.nextdown) << row.name;
         EXPECT_EQ(gamestate.outcome.flags, row.flags) << row.name;
-        TearDown();
     }
 }
 
@@ -232,6 +232,7 @@ TEST_F(Adjudicate, TryMessagesKeepAKickedTrysResult) {
         {"extra point missed stands", 6, 800, 6},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         series(0, YARDS(48), YARDS(50));
         DISP_setresultmsg(row.pending, 0, nullptr, nullptr);
@@ -244,7 +245,6 @@ TEST_F(Adjudicate, TryMessagesKeepAKickedTrysResult) {
         gamestate.measurementpending = 1;
         REF_adjudicate();
         EXPECT_EQ(DISP_resultmsg()->kind, row.shown) << row.name;
-        TearDown();
     }
 }
 
@@ -271,6 +271,7 @@ TEST_F(Adjudicate, TouchdownSetsUpTheTryAndTheCelebration) {
         bool choice;           // a celebration choice is queued
     } rows[] = {{3, STEP_IDLE, true}, {0, STEP_IDLE, false}, {3, STEP_TACKLED, true}};
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         carrier->ratings.position = row.position;
         carrier->queue[0] = ASSIGN_cmd(row.current);
@@ -300,7 +301,6 @@ TEST_F(Adjudicate, TouchdownSetsUpTheTryAndTheCelebration) {
             EXPECT_EQ(carrier->queue[0].code, STEP_TACKLED);
             EXPECT_FALSE(pursues);
         }
-        TearDown();
     }
 }
 

@@ -63,6 +63,7 @@ TEST_F(Result, EndOfTheGameByScore) {
         {"third-period touchdown", PHASE_PERIOD3, 0, 14, 17, RESULT_TOUCHDOWN, 0, 0, false, false},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         series(1, YARDS(30), YARDS(40));
         gamestate.gamephase = row.period;
@@ -81,7 +82,6 @@ TEST_F(Result, EndOfTheGameByScore) {
             EXPECT_EQ(gamestate.down, DOWN_TRY) << row.name;
             EXPECT_EQ(gamestate.linetogain, YARDS(50)) << row.name;
         }
-        TearDown();
     }
 }
 
@@ -96,12 +96,12 @@ TEST_F(Result, ScoresAreAddedAndCapped) {
         {RESULT_SAFETY, 3, 5, 3, 7},        {RESULT_BIGTOUCHDOWN, 0, 0, 10, 0},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         scores(row.before0, row.before1);
         rule(row.result, OUTCOME_KICKFOLLOWS, 0, 0, 0);
         EXPECT_EQ(TEAM_data(0)->score, row.after0) << row.result << " " << row.before0;
         EXPECT_EQ(TEAM_data(1)->score, row.after1) << row.result << " " << row.before1;
-        TearDown();
     }
 }
 
@@ -154,6 +154,7 @@ TEST_F(Result, SeriesSpotAndLineToGain) {
         {"after a kickoff", -1, OUTCOME_NEWSERIES, 1, 0, YARDS(-25), 1, 0, YARDS(-15), nullptr},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         series(row.down, 0, YARDS(10));
         rule(0, row.flags, row.nextdown, row.spotx, row.spoty);
@@ -165,7 +166,6 @@ TEST_F(Result, SeriesSpotAndLineToGain) {
         else EXPECT_EQ(DISP_bigmsg(), nullptr) << row.name;
         EXPECT_EQ(offenceside, 0) << row.name;
         EXPECT_EQ(GAME_eventcount(), 0u) << row.name;
-        TearDown();
     }
 }
 
@@ -185,6 +185,7 @@ TEST_F(Result, ChangesOfPossession) {
         {"intercepted in the play", OUTCOME_NEWSERIES, PLAYFLAG_POSSCHANGED, 0, YARDS(20), nullptr},
     };
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         series(4, YARDS(15), YARDS(22));
         PlayFlags = PLAYFLAG_USEROFFENCE | row.during;
@@ -199,7 +200,6 @@ TEST_F(Result, ChangesOfPossession) {
         if (row.banner) EXPECT_STREQ(DISP_bigmsg(), row.banner) << row.name;
         else EXPECT_EQ(DISP_bigmsg(), nullptr) << row.name;
         EXPECT_FALSE(PlayFlags & (PLAYFLAG_POSSCHANGED | PLAYFLAG_TWOCHANGES)) << row.name;
-        TearDown();
     }
 }
 
@@ -234,6 +234,7 @@ TEST_F(Result, ReportsAfterThePlay) {
         int count;
     } rows[] = {{"a plain play", false, DISP_evdone, 3}, {"a scorer with his celebration choice", true, DISP_evwaitceleb, 1}};
     for (const Row& row : rows) {
+        TearDown();
         SetUp();
         gamestate.ballcarrier = carrier;
         if (row.choice) carrier->queue[2] = ASSIGN_cmd(STEP_TDCHOICE, 4);
@@ -243,7 +244,6 @@ TEST_F(Result, ReportsAfterThePlay) {
         DispEvent event;
         DISP_takeevent(&event);
         EXPECT_EQ(event.routine, row.first) << row.name;
-        TearDown();
     }
 }
 
