@@ -10,6 +10,7 @@
 #include "match/pending_h12.h"
 #include "match/result.h"
 #include "match/signals.h"
+#include "presentation/pending_h12.h"
 #include "presentation/reports.h"
 
 class RulingTest : public BodiesTest {
@@ -24,6 +25,7 @@ protected:
         GAME_initevents();
         DISP_resetqueue();
         DISP_setresultmsg(0, 0, nullptr, nullptr);
+        TDANIM_setplayer(nullptr);
         refblock = OfficialsBlock{};
         refblock.cartstate = CART_NONE;
         extradelay = 0;
@@ -42,6 +44,9 @@ protected:
     void TearDown() override {
         EntryModeWord = 0;
         DISP_resetqueue();
+        DISP_setresultmsg(0, 0, nullptr, nullptr);
+        TDANIM_setplayer(nullptr);
+        gamestate.ballcarrier = nullptr;
         BodiesTest::TearDown();
     }
 
