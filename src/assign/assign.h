@@ -160,5 +160,19 @@ constexpr uint16_t PLAYERFLAG_BITE = 0x100;      // bite pending, or bitten on a
 
 void ASSIGND_registerstate();
 void ASSIGNO_registerstate();
+// Per step while the ball is live: the defence's re-evaluations, the block contests, the offence's
+// re-plan around the carrier.
+void ASSIGND_update();
+void ASSIGNO_updateblocks();
+void ASSIGNO_update();
+// The per-player offensive state of all 22 players (end of play, change of possession).
+void ASSIGNO_resetall();
+// The pace level (0 normal, 1 hurry, 2 urgent) the camera and a menu read.
+void ASSIGN_setpace(uint8_t level);
+// Prepares every player of the side for the next play.
+void ASSIGN_prepareteam(int side);
+// The play adjustment panel's per-game block from the match's picture archive, and its release.
+void PANEL_begingame(uint16_t archive);
+void PANEL_endgame();
 // The kicker of the play; null when none.
 PlayerRec* ASSIGND_playkicker();

@@ -3,7 +3,7 @@
 // under a user's controller. A start of none (null) does not finish the step.
 #include "assign/assign.h"
 #include "assign/steproutines.h"
-#include "league/fieldinjuries.h"
+#include "league/injuries.h"
 #include "match/humancontrol.h"
 #include "match/officials.h"
 #include "match/signals.h"

@@ -21,7 +21,9 @@ struct EnvConditions {
     uint16_t winddirection;    // 12-bit angle
     uint16_t windspeed;        // 19 units a mile per hour; drifts once a second around its start value
     uint8_t precipitation;     // above 128 it rains or snows; drifts once a minute
-    uint8_t unused5[4];
+    uint8_t precipflag;        // the match's weather: 1 when it rains or snows (not read here)
+    uint8_t precipkind;        // the match's weather: the particle kind (not read here)
+    uint8_t unused7[2];
     EnvLight light;
     uint8_t fog[4];            // the draw pass's fog values
     uint8_t unused29;
@@ -35,7 +37,7 @@ struct EnvConditions {
     uint8_t frames;            // sixtieths of a second
     uint8_t wetness;           // ground wetness 0..255, derived from the precipitation once a minute
     int32_t tilt[3];           // view tilt angles read by the view matrix
-    uint8_t unused51[4];
+    uint8_t precipcolour[4];   // the match's weather: particle colour red, green, blue, alpha (not read here)
 };
 #pragma pack(pop)
 

@@ -16,6 +16,9 @@ struct PictureDesc {
 
 // What kind of match is set up or played.
 extern uint16_t EntryModeWord;
+// Entry modes the match tests (besides ENTRYMODE_DEMO 4 and ENTRYMODE_PRACTICE 13).
+enum : uint16_t { ENTRYMODE_SEASON = 1, ENTRYMODE_EXHIBITION = 2, ENTRYMODE_TOURNAMENT = 5, ENTRYMODE_FANTASY = 9,
+                  ENTRYMODE_QUIT = 10, ENTRYMODE_REPLAYFILE = 11, ENTRYMODE_SITUATION = 14, ENTRYMODE_OTHER15 = 15 };
 // The set-up: the two chosen teams, the stadium, the quarter length in seconds.
 extern int32_t setupteams[2];
 extern int32_t setupstadium;

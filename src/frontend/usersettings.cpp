@@ -1,10 +1,75 @@
 #include "frontend/usersettings.h"
 
-// PLACEHOLDER: no default, loaded or saved settings record: every byte reads 0 until the settings
-// screens and the "USET" load exist; no pause session records a practice control value.
+#include "engine/savestore.h"
+
+#include <cstring>
+
+// PLACEHOLDER: no settings screens apply the record, and no pause session records a practice
+// control value. The record moves between memory and the settings slot's "USET" block; without a
+// stored block it holds the defaults.
 
 uint8_t usersettings[USERSETTINGS_SIZE];
 
 uint8_t USET_byte(int n) { return n >= 0 && n < USERSETTINGS_SIZE ? usersettings[n] : 0; }
 
 int32_t getpausedcontrol() { return 0; }
+
+uint16_t USET_word(int n) { return uint16_t(USET_byte(n) | USET_byte(n + 1) << 8); }
+
+void USET_setword(int n, uint16_t value)
+{
+    if (n < 0 || n + 1 >= USERSETTINGS_SIZE)
+        return;
+    usersettings[n] = uint8_t(value);
+    usersettings[n + 1] = uint8_t(value >> 8);
+}
+
+static void setdefaults()
+{
+    // The defaults, field by field; the controller maps are empty (0xFF).
+    std::memset(usersettings, 0, sizeof usersettings);
+    USET_setword(0, 300);
+    const uint8_t options[] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 85, 0, 0, 1, 1};   // bytes 2..17
+    std::memcpy(usersettings + 2, options, sizeof options);
+    std::memset(usersettings + 20, 5, 11);                                             // sliders 18..35
+    for (int id = 0; id < 19; id++)
+        usersettings[36 + id] = id >= 10 && id <= 12 ? 7 : id == 18 ? 7 : 3;
+    usersettings[55] = 1;
+    const uint8_t usercamera[38] = {0, 0, 40, 1, 0, 0, 134, 0, 242, 4, 0, 0, 0, 0, 48, 1, 0, 0, 134,
+                                    0, 142, 4, 0, 0, 0, 0, 48, 1, 0, 0, 144, 0, 142, 4, 0, 0, 0, 0};
+    std::memcpy(usersettings + 57, usercamera, sizeof usercamera);
+    const uint8_t more[] = {1, 1, 1, 2, 3, 70};                                        // bytes 95..100
+    std::memcpy(usersettings + 95, more, sizeof more);
+    USET_setword(101, 0xFFFF);
+    const uint8_t channels[16] = {255, 31, 0, 0, 255, 95, 0, 0, 255, 159, 0, 0, 255, 223, 0, 0};
+    std::memcpy(usersettings + 103, channels, sizeof channels);
+    const uint8_t sound[] = {120, 127, 60, 0, 0, 1, 2, 0, 1, 1, 1, 1, 1, 1, 0, 255, 1, 1};   // bytes 119..136
+    std::memcpy(usersettings + 119, sound, sizeof sound);
+    USET_setword(137, 640);
+    USET_setword(139, 480);
+    USET_setword(141, 0xFFFF);
+    std::memset(usersettings + 159, 0xFF, 16 * 416);
+}
+
+static constexpr uint32_t USETBLOCK_SIZE = 6832;
+
+void resetusersettings() {
+    setdefaults();
+    saveusersettings();
+}
+
+void loadusersettings() {
+    uint8_t block[USETBLOCK_SIZE] = {};
+    if (SAVE_settingsslot >= 0 && SAVE_readblock(block, SAVE_settingsslot, "USET"))
+        std::memcpy(usersettings, block, sizeof usersettings);
+    else
+        setdefaults();
+}
+
+void applyusersettings() {}
+
+void saveusersettings() {
+    uint8_t block[USETBLOCK_SIZE] = {};
+    std::memcpy(block, usersettings, sizeof usersettings);
+    if (SAVE_settingsslot >= 0) SAVE_writeblock(block, SAVE_settingsslot, "USET");
+}

@@ -4,11 +4,20 @@
 
 constexpr int USERSETTINGS_SIZE = 6831;
 // Bytes the match reads.
-enum : int { USET_SKILL = 2, USET_COACHMODE = 7, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
-             USET_WEATHER = 16 };
+enum : int { USET_QUARTERLENGTH = 0, USET_SKILL = 2, USET_COACHMODE = 7, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
+             USET_WEATHER = 16, USET_CAMERA = 56, USET_AUTOSUBS = 124, USET_SIDELINES = 135 };
 
 extern uint8_t usersettings[USERSETTINGS_SIZE];
 // Byte n of the record, 0 past its end.
 uint8_t USET_byte(int n);
+// The little-endian 16-bit word at n (0 past the end), and its store.
+uint16_t USET_word(int n);
+void USET_setword(int n, uint16_t value);
+// The settings record and the settings slot's "USET" block: defaults (stored), load (the defaults
+// when no block is stored), apply, store.
+void resetusersettings();
+void loadusersettings();
+void applyusersettings();
+void saveusersettings();
 // The practice control value recorded when the pause session opened.
 int32_t getpausedcontrol();

@@ -18,18 +18,24 @@
 #include "engine/texttables.h"
 #include "engine/timer.h"
 #include "frontend/frontend.h"
+#include "frontend/usersettings.h"
 #include "league/customteams.h"
 #include "league/depthchart.h"
+#include "league/drives.h"
+#include "league/gamestats.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
+#include "match/leaguelink.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/profiles.h"
 #include "league/rosterdb.h"
 #include "league/savedgame.h"
 #include "league/stadiums.h"
+#include "league/rosterupdate.h"
+#include "league/savefiles.h"
 #include "league/startup.h"
-#include "league/statistics.h"
+#include "league/seasonstats.h"
 #include "league/teamart.h"
 #include "match/match.h"
 #include "match/player.h"
@@ -183,6 +189,11 @@ static uint16_t entrymode() { return EntryModeWord; }
 static bool frontendrunning() { return currentmode == runfrontend; }
 static int teaminpossession() { return offenceside; }
 static uint32_t matchplayflags() { return PlayFlags; }
+static void statline(const TeamRecord& team, int row, int16_t* values) {
+    int32_t wide[5];
+    STAT_statline(team, row, wide);
+    for (int i = 0; i < 5; i++) values[i] = int16_t(wide[i]);
+}
 static void startoverlay(uint32_t flags) { ANIM_startoverlay(flags); }
 static void shiftbar(void* bar, int32_t amount, int32_t, uint32_t flags) { GOBJ_shiftcommands(bar, amount, flags); }
 static bool confirmquestion(const char* question) { return MSGBOX_yesno(question, nullptr, nullptr) == 0; }
@@ -195,6 +206,7 @@ static ObjRecord* teampicture(uint16_t teamid) {
 }
 
 void fillservices() {
+    MATCH_fillleaguelink();
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
     hardwareservices = HardwareServices{
         .startrender = startrender,
@@ -258,6 +270,24 @@ void fillservices() {
         .customrecords = readcustomteamplayers,
         .tournamentteams = TOURN_teamlist,
     };
+    RosterUpdateHooks = RosterUpdateServices{};
+    RosterUpdateHooks.rostergroup = POS_rostergroup;
+    RosterUpdateHooks.mincount = ROSTER_mincount;
+    RosterUpdateHooks.groupname = POS_groupname;
+    RosterUpdateHooks.countgroup = ROSTER_countgroup;
+    StatisticsHooks = StatisticsServices{};
+    StatisticsHooks.clearplayers = STAT_clearplayers;
+    StatisticsHooks.playerscore = STAT_teamplayerscore;
+    StatisticsHooks.statline = statline;
+    StatisticsHooks.rating = STAT_rating;
+    SaveFileHooks = SaveFileServices{};
+    SaveFileHooks.openwaitbox = openwaitbox;
+    SaveFileHooks.closewaitbox = closewaitbox;
+    SaveFileHooks.stepframe = stepframe;
+    SaveFileHooks.saveusersettings = saveusersettings;
+    SaveFileHooks.loadusersettings = loadusersettings;
+    SaveFileHooks.applyusersettings = applyusersettings;
+    SaveFileHooks.resetusersettings = resetusersettings;
     SeasonHooks = SeasonServices{
         .seasonchunk = SEAS_record,
         .statchunk = STAT_seasonblock,

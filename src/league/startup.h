@@ -1,9 +1,7 @@
-// League services that the program starts and stops: custom teams, user profiles, the settings file.
+// League services that the program starts and stops: custom teams and user profiles.
 #pragma once
 
 void initcustomteams();
 void freecustomteams();
 void PROF_init();
 void PROF_shutdown();
-void SAVE_loadsettings();
-void SAVE_savesettings();

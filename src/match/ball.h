@@ -68,3 +68,11 @@ void BALL_givecarrier(PlayerRec* player);
 uint16_t BALL_touchplayer(ObjRecord* a, ObjRecord* b);
 uint16_t BALL_touchofficial(ObjRecord* a, ObjRecord* b);
 uint16_t BALL_touchpost(ObjRecord* a, ObjRecord* b);
+
+struct ObjList;
+// The ball body and its record at the match start (the spot kept when a saved game is resumed), and
+// its release at the end.
+void BALL_create(ObjList* list, bool resuming);
+void BALL_free();
+// Puts the ball at its holder: the carrier's figure, else the holding official's.
+void BALL_tohand();

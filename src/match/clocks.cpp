@@ -3,7 +3,8 @@
 #include "match/ball.h"
 #include "match/state.h"
 
-// PLACEHOLDER: only the two delays and the ball state are set; no clocks, whistle, cameras, markers,
+// PLACEHOLDER: no game or play clock runs and no live-ball rule is applied; ending a play only sets the
+// two delays and the ball state; no clocks, whistle, cameras, markers,
 // banners or spot rules.
 
 int16_t extradelay;
@@ -19,3 +20,19 @@ void REF_endplay(int16_t delay, int16_t extra)
 
 void REF_endplayspot(int16_t delay, int16_t extra) { REF_endplay(delay, extra); }
 void REF_endplaylong(int16_t delay, int16_t extra) { REF_endplay(delay, extra); }
+
+uint32_t lastplayframe;
+
+void REF_update() {}
+
+void REF_resetclock(bool resuming)
+{
+    gamestate.tickspersecond = 50;
+    if (!resuming) {
+        gamestate.clockticks = 50;
+        gamestate.secondsleft = gamestate.periodlength;
+    }
+    gamestate.deadballdelay = 0;
+    gamestate.whistlelevel = 0;
+    gamestate.playclockstart = 0;
+}

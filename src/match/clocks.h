@@ -10,3 +10,11 @@ extern int16_t clockstopcount;
 void REF_endplay(int16_t delay, int16_t extra);
 void REF_endplayspot(int16_t delay, int16_t extra);
 void REF_endplaylong(int16_t delay, int16_t extra);
+
+// The frame count remembered at the end of the last play.
+extern uint32_t lastplayframe;
+// Per fixed step: the clocks, then with a live ball the live-ball rules.
+void REF_update();
+// The clock of a new period: 50 ticks a second, the period's seconds (kept when a saved game is
+// resumed), no dead-ball delay or whistle.
+void REF_resetclock(bool resuming);

@@ -1,6 +1,10 @@
 #include "match/humancontrol.h"
 
-// PLACEHOLDER: no steering from the controllers, no take-over, button actions, pass play, throw,
+#include "match/matchinput.h"
+#include "match/state.h"
+
+// PLACEHOLDER: no simple-mode bytes, no control set-up at the snap; no steering from the controllers,
+// no take-over, button actions, pass play, throw,
 // returner, carrier, wrap-up, official or kick-meter control: a user's figure is left to its step.
 
 void JOY_checktakeover(PlayerRec*) {}
@@ -18,3 +22,34 @@ int16_t JOY_carriercontrol(PlayerRec*) { return 0; }
 int16_t JOY_userwrapcarrier(PlayerRec*) { return 0; }
 int16_t JOY_userofficial(PlayerRec*) { return 0; }
 int16_t JOY_kickmeter(PlayerRec*) { return 0; }
+
+void JOY_forgetslots()
+{
+    for (auto& slots : gamestate.lockslots)
+        slots[0] = slots[1] = 255;
+}
+
+void JOY_initsimple() {}
+
+void JOY_setplayflags()
+{
+    PlayFlags &= ~(PLAYFLAG_USEROFFENCE | PLAYFLAG_USERDEFENCE);
+    for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
+        uint8_t c = ctrlactive[i];
+        if (c >= sizeof ctrlside)
+            continue;
+        PlayFlags |= ctrlside[c] == offenceside ? PLAYFLAG_USEROFFENCE : PLAYFLAG_USERDEFENCE;
+    }
+}
+
+void JOY_setuserteams()
+{
+    for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
+        uint8_t c = ctrlactive[i];
+        if (c < MATCH_CONTROLLERS && c < sizeof ctrlside)
+            gamestate.ctrlteam[c] = ctrlside[c];
+    }
+}
+
+void JOY_assignatsnap(int) {}
+void JOY_endpassaim() { PlayFlags &= ~PLAYFLAG_AIMING; }

@@ -21,3 +21,13 @@ int16_t JOY_carriercontrol(PlayerRec* player);
 int16_t JOY_userwrapcarrier(PlayerRec* player);
 int16_t JOY_userofficial(PlayerRec* player);
 int16_t JOY_kickmeter(PlayerRec* player);
+
+// Controller bindings at the match start and around plays.
+void JOY_forgetslots();
+void JOY_initsimple();
+// Play flags 0x2 and 0x4 from the controllers' sides.
+void JOY_setplayflags();
+// The user teams from the controllers' sides.
+void JOY_setuserteams();
+void JOY_assignatsnap(int side);
+void JOY_endpassaim();

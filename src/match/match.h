@@ -4,6 +4,13 @@
 
 #include "match/ball.h"
 #include "match/events.h"
+#include "match/frametimers.h"
+#include "match/gameframe.h"
+#include "match/gameloop.h"
+#include "match/gamestart.h"
+#include "match/inputframes.h"
+#include "match/intro.h"
+#include "match/matchweather.h"
 #include "match/hits.h"
 #include "match/matchsnap.h"
 #include "match/player.h"

@@ -1,9 +1,11 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "scene/playermodels.h"
 
 // PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
-// built: the rows have their pools and data sizes, and only the group object has routines.
+// built: the rows have their pools and data sizes, and only the group object and the player model
+// have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -14,7 +16,7 @@ static const ObjTypeTable matchtypetable = {
         {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
         {85, 187, nullptr, nullptr, nullptr, nullptr},                       // 6 sprite
-        {36, 443, nullptr, nullptr, nullptr, nullptr},                       // 7 player model
+        {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
         {50, 226, nullptr, nullptr, nullptr, nullptr},                       // 8 3D model
         {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip

@@ -16,3 +16,12 @@ int32_t REF_carrierprogress(const PlayerRec* carrier);
 int16_t REF_false(PlayerRec* player);
 // Start of the officials' steps 66-75.
 int16_t REF_stepstart(PlayerRec* player);
+
+struct ObjList;
+// Match start: clears the officials' part of the game state (keeping the clock, line to gain, down
+// and period when a saved game is resumed), makes the four officials and four markers in the list,
+// places them and registers them with the match snapshots.
+void REF_createofficials(ObjList* list, bool resuming);
+void REF_freeofficials();
+// Resets the officials and markers for a new play: stopped at the origin, queues cleared.
+void REF_placeofficials();

@@ -15,7 +15,7 @@
 #include "engine/random.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
-#include "league/penaltyrolls.h"
+#include "league/penalties.h"
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/collide.h"

@@ -8,7 +8,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
-#include "league/penaltyrolls.h"
+#include "league/penalties.h"
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/collide.h"

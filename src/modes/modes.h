@@ -40,3 +40,13 @@ int TOURN_teamcount();
 uint16_t TOURN_team(int n);
 // The tournament's team list by league slot while tournament statistics are kept; else null.
 const uint16_t* TOURN_teamlist();
+
+// ---- roster rules ----
+// The position group (0..16) of a position code 0..22, -1 for any other code.
+int POS_rostergroup(int position);
+// A group's roster minimum and short name.
+int ROSTER_mincount(int group);
+const char* POS_groupname(int group);
+// The team's players of a group in id-list order up to the first empty entry; flags bit 1 skips
+// injured players, bit 2 counts only hold-outs, bit 0 skips hold-outs.
+int ROSTER_countgroup(int t, const TeamRecord& team, int group, int flags);

@@ -3,3 +3,4 @@
 // PLACEHOLDER: no celebrations: the step ends at once.
 
 int16_t CELEB_start(PlayerRec*) { return 1; }
+void CELEB_endall() {}

@@ -5,3 +5,5 @@
 #include "match/playerrec.h"
 
 int16_t CELEB_start(PlayerRec* player);
+// Ends the celebrations of every player on the celebration step.
+void CELEB_endall();

@@ -3,3 +3,10 @@
 // PLACEHOLDER: no sound cues are played.
 
 void MSND_hit(ObjRecord*, int32_t, int32_t, int32_t) {}
+void MSND_update() {}
+void MSND_gamestart() {}
+void MSND_crowdmix() {}
+void MSND_setcrowd(int32_t) {}
+void MSND_stopcheer() {}
+void MSND_sethold(uint8_t) {}
+void MSND_stadiumcue() {}

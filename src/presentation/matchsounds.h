@@ -6,3 +6,16 @@ struct ObjRecord;
 
 // Collision sound cue: hit sounds by strength, placed at the body.
 void MSND_hit(ObjRecord* body, int32_t strength, int32_t a, int32_t b);
+
+// Per step: queued hits, cue timers and the crowd.
+void MSND_update();
+// The in-game sound-event state of a new match.
+void MSND_gamestart();
+// Two crowd loops and the crowd level for the stadium.
+void MSND_crowdmix();
+void MSND_setcrowd(int32_t kind);
+void MSND_stopcheer();
+// The cues' hold byte (set at the match start and by the half-time request).
+void MSND_sethold(uint8_t hold);
+// The stadium's own cue.
+void MSND_stadiumcue();

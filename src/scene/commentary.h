@@ -6,3 +6,7 @@
 void commentgameevent(int32_t kind, intptr_t first, intptr_t second);
 // A player event of a type and kind with its value (a player record or a number).
 void commentplayerevent(int32_t type, int32_t kind, intptr_t value);
+// A random variant 1..n of a commentary line group.
+int32_t pickcommentvariant(int32_t group);
+// Whether the team has its own spoken-name clips.
+bool teamhasnameclip(int32_t teamid);

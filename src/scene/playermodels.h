@@ -9,3 +9,10 @@ struct ObjRecord;
 void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t orientation[3]);
 // Compare routine of a player model's data for the snapshot check: the count of differing fields.
 int32_t modelnetcompare(const void* a, const void* b);
+
+// The routines of the player model's object type (7): its data is cleared with a fresh animation
+// state at creation; nothing is drawn.
+void createmodel(ObjRecord* object, const void* argument);
+void freemodel(ObjRecord* object);
+int32_t modeldrawhook(ObjRecord* object, void* context);
+constexpr uint32_t PLAYERMODEL_DATASIZE = 443;

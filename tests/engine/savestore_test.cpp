@@ -3,7 +3,8 @@
 #include "engine/debug.h"
 #include "engine/devices.h"
 #include "engine/memory.h"
-#include "league/startup.h"
+#include "league/savefiles.h"
+#include "league/seasonstats.h"
 
 #include "testfiles.h"
 
@@ -578,7 +579,8 @@ TEST_F(SaveStoreTest, SettingsFileSurvivesARestart) {
     SAVE_loadsettings();
     EXPECT_NE(debugtext.find("DEFAULTS APPLIED"), std::string::npos);
     EXPECT_TRUE(SAVE_readblock(back.data(), SAVE_settingsslot, "AREC"));
-    EXPECT_EQ(back, std::vector<uint8_t>(476, 0));
+    EXPECT_NE(back, records);
+    EXPECT_EQ(ARECORD_value(0), 71);   // the default records
     EXPECT_TRUE(SAVE_readblock(version, SAVE_settingsslot, "VERS"));
     EXPECT_STREQ(version, "V0.22");
     SAVE_savesettings();

@@ -1,6 +1,7 @@
 // The archives of our own that later data families extend.
 #include "archivewriter.h"
 #include "league/teamart.h"
+#include "match/introdata.h"
 #include "mkdata.h"
 
 // "pix01.dat": the picture archive of the front end and the start-up picture, with the table size
@@ -11,8 +12,13 @@ static constexpr uint32_t PIX01ENTRIES = 6408 / 12;
 // opens it with (76368 bytes, 6364 entries). Its pictures come with the render subsystem; until
 // then the entries are empty.
 static constexpr uint32_t IGTENTRIES = IGT_TABLESIZE / 12;
+// "model01.dat": the match's models, field surface and sideline scenery, with the table size the game
+// opens it with (8016 bytes, 668 entries). Its meshes and images come with the 3D scene; until then
+// the entries are empty.
+static constexpr uint32_t MODEL01ENTRIES = MODEL01_TABLESIZE / 12;
 
 void MK_archives(const MkContext& context) {
     MK_writefile(context.programdir + "pix01.dat", MKARC_build({}, PIX01ENTRIES));
     MK_writefile(context.programdir + "igt.dat", MKARC_build({}, IGTENTRIES));
+    MK_writefile(context.programdir + "model01.dat", MKARC_build({}, MODEL01ENTRIES));
 }

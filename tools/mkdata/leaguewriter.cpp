@@ -237,21 +237,56 @@ MkRoster MKROST_league() {
     }
     roster.extracount = EXTRAPLAYERS;
     roster.stats.assign(roster.players.size(), PlayerStatsRec{});
-    // Career statistics worth showing for the veterans: games played and a few counting stats.
+    // Career statistics worth showing for the veterans, at their value indices: passing from 0,
+    // rushing from 6, receiving from 10, defence from 15, kicking and punting from 21.
+    auto put = [](PlayerStatsRec& stats, int index, int value) {
+        STATSREC_setvalue(stats, index, uint16_t(std::min(value, 0xFFFF)));
+    };
     for (size_t i = 0; i < roster.players.size(); ++i) {
         const PlayerEntry& player = roster.players[i];
         int years = player.ratings[RATING_YEARSPRO];
         PlayerStatsRec& stats = roster.stats[i];
-        switch (PLAYER_poscode(player)) {
-        case POS_QB:
-            STATSREC_setvalue(stats, 0, uint16_t(years * dice.range(150, 450)));  // attempts
-            STATSREC_setvalue(stats, 1, uint16_t(STATSREC_value(stats, 0) * dice.range(55, 66) / 100));
+        int code = PLAYER_poscode(player);
+        switch (code) {
+        case POS_QB: {
+            int attempts = years * dice.range(150, 450);
+            put(stats, 0, attempts);
+            put(stats, 1, attempts * dice.range(55, 66) / 100);
+            put(stats, 2, attempts * 7);
+            put(stats, 3, attempts / 25);
             break;
-        case POS_HB: STATSREC_setvalue(stats, 12, uint16_t(years * dice.range(40, 250))); break;
-        case POS_WR: case POS_TE: STATSREC_setvalue(stats, 20, uint16_t(years * dice.range(10, 70))); break;
+        }
+        case POS_HB: case POS_FB: {
+            int carries = years * dice.range(40, 250);
+            put(stats, 6, carries);
+            put(stats, 7, carries * 4);
+            put(stats, 8, carries / 30);
+            break;
+        }
+        case POS_WR: case POS_TE: {
+            int catches = years * dice.range(10, 70);
+            put(stats, 10, catches);
+            put(stats, 11, catches * 12);
+            put(stats, 12, catches / 12);
+            break;
+        }
+        case POS_K: {
+            int attempts = years * dice.range(15, 35);
+            put(stats, 22, attempts);
+            put(stats, 21, attempts * 4 / 5);
+            break;
+        }
+        case POS_P: {
+            int punts = years * dice.range(50, 90);
+            put(stats, 27, punts);
+            put(stats, 28, punts * 42);
+            break;
+        }
         default:
-            if (PLAYER_poscode(player) >= POS_LE && PLAYER_poscode(player) <= POS_SS)
-                STATSREC_setvalue(stats, 30, uint16_t(years * dice.range(10, 80)));
+            if (code >= POS_LE && code <= POS_SS) {
+                put(stats, 15, years * dice.range(10, 80));
+                if (code <= POS_DT) put(stats, 16, years * dice.range(1, 8));
+            }
             break;
         }
     }

@@ -1,0 +1,11 @@
+#include "match/fieldmarks.h"
+
+// PLACEHOLDER: no labels, receiver icons, rings, indicators or aim arrow are made or shown.
+
+void JOY_createlabels() {}
+void JOY_createobjects(ObjList*) {}
+void JOY_freeobjects() {}
+void JOY_hidereceivericons() {}
+void JOY_indicatorsoff() {}
+void JOY_updatelabels() {}
+void JOY_aimdisplay() {}

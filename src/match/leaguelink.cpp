@@ -1,0 +1,99 @@
+#include "match/leaguelink.h"
+
+#include "league/matchlink.h"
+#include "league/players.h"
+#include "match/ball.h"
+#include "match/events.h"
+#include "match/gameloop.h"
+#include "match/physics.h"
+#include "match/state.h"
+#include "modes/codes.h"
+
+namespace {
+
+bool readevent(uint16_t n, StatEvent& out)
+{
+    const PlayEvent* e = n < GAME_eventcount() ? GAME_getevent(n) : nullptr;
+    if (!e)
+        return false;
+    bool named = e->player && e->player->side < 2 && e->player->slot < 11;
+    out = {e->op, e->aux, e->x, e->y, e->value, int8_t(named ? e->player->side : -1), int8_t(named ? e->player->slot : 0)};
+    return true;
+}
+
+bool view(const PlayerRec* p, PlayerView& out)
+{
+    if (!p || p->side > 1)
+        return false;
+    out = {};
+    out.side = int8_t(p->side);
+    out.slot = int8_t(p->slot);
+    out.active = p->body != nullptr;
+    out.heading = p->facing;
+    out.action = int16_t(p->action);
+    out.toughness = p->ratings.toughness;
+    out.position = p->ratings.position;
+    out.knockback = uint16_t(p->knockback);
+    out.x = p->prevx;
+    out.y = p->prevy;
+    const TeamRecord* team = TEAM_data(p->side);
+    if (team && p->slot < 11 && team->onfield[p->slot] >= 0 && team->onfield[p->slot] < ROSTER_SLOTS)
+        out.id = team->ids[team->onfield[p->slot]];
+    else
+        out.id = PLAYERID_NONE;
+    return true;
+}
+
+void tooutcome(const PlayOutcome& in, PenaltyOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
+void fromoutcome(const PenaltyOutcome& in, PlayOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
+
+}  // namespace
+
+void MATCH_fillleaguelink()
+{
+    // PLACEHOLDER: the match's display, commentary, clock and official services are not reached
+    // yet: result messages, cards, panels, reports, signals and clock restarts do nothing here.
+    MatchLink = {};
+    MatchLink.eventcount = GAME_eventcount;
+    MatchLink.event = readevent;
+    MatchLink.down = [] { return gamestate.down; };
+    MatchLink.playflags = [] { return PlayFlags; };
+    MatchLink.reviewkind = [] { return gamestate.reviewkind; };
+    MatchLink.setreviewkind = [](uint8_t kind) { gamestate.reviewkind = kind; };
+    MatchLink.ballstate = [] { return int32_t(ball.state); };
+    MatchLink.lineofscrimmage = [] { return GAME_sixteenths(ball.spoty); };
+    MatchLink.lineofscrimmage16 = [] { return ball.spoty; };
+    MatchLink.linetogain16 = [] { return gamestate.linetogain; };
+    MatchLink.touchback = [] { return int8_t(ball.touchback < 0 ? -1 : 0); };
+    MatchLink.formationrow = [](int side) {
+        const TeamRecord* team = TEAM_data(side);
+        return team ? int(team->playslot) : 0;
+    };
+    MatchLink.yards = PHYS_diff16;
+    MatchLink.setframetimerword = [](int32_t value) { afterplayyards = value; };
+    MatchLink.clockseconds = [] { return int32_t(gamestate.secondsleft); };
+    MatchLink.period = [] { return gamestate.gamephase; };
+    MatchLink.periodlength = [] { return gamestate.periodlength; };
+    MatchLink.codeactive = CODE_isactive;
+    MatchLink.arcaderules = [] { return arcademode != 0; };
+    MatchLink.sideplayer = [](int side, int slot) {
+        return side >= 0 && side < 2 && slot >= 0 && slot < 11 ? gamestate.players[side][slot] : nullptr;
+    };
+    MatchLink.view = view;
+    MatchLink.flightticks = [] { return ball.state == 3 ? int32_t(ball.flightticks) : -1; };
+    MatchLink.targetx = [] { return ball.targetx; };
+    MatchLink.targety = [] { return ball.targety; };
+    MatchLink.clockrunning = [] { return (PlayFlags & PLAYFLAG_GAMECLOCK) != 0; };
+    MatchLink.deadballpending = [] { return gamestate.deadballdelay != 0; };
+    MatchLink.playlive = [] { return (PlayFlags & PLAYFLAG_BALLLIVE) != 0; };
+    MatchLink.carrier = [] { return gamestate.ballcarrier != nullptr; };
+    MatchLink.pcallscreen = [] { return pcallscreen != 0; };
+    MatchLink.timeouts = [](int side) {
+        const TeamRecord* team = TEAM_data(side);
+        return team ? team->timeouts : int16_t(0);
+    };
+    MatchLink.setplayflags = [](uint32_t set, uint32_t clear) { PlayFlags = (PlayFlags | set) & ~clear; };
+    MatchLink.getoutcome = [](PenaltyOutcome& out) { tooutcome(gamestate.outcome, out); };
+    MatchLink.setoutcome = [](const PenaltyOutcome& in) { fromoutcome(in, gamestate.outcome); };
+    MatchLink.setaccepted = [](const PenaltyOutcome& in) { fromoutcome(in, gamestate.accepted); };
+}

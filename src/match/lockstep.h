@@ -1,0 +1,24 @@
+// The network session's services that the match's lockstep loop relies on, in one table so that
+// tests can stand a live session in for the network layer. The match fills it with the session's
+// routines (net/session.h) and calls only through it.
+#pragma once
+#include <cstdint>
+
+struct LockstepOps {
+    bool (*session)();                                   // a network session exists: network play
+    uint32_t (*statetag)();                              // NET_statetag
+    int32_t (*syncpointstep)();                          // NET_syncpointstep
+    int32_t (*deliverupto)(uint32_t frame);              // NET_deliverupto
+    uint32_t (*peektimed)();                             // NET_peektimed
+    int32_t (*setbusy)(int32_t busy);                    // NET_setbusy
+    void (*close)();                                     // NET_close
+    void (*resetlockstep)();                             // NET_resetlockstep
+    uint32_t (*recvinput)(uint8_t* frame, uint32_t size);       // NET_recvinput
+    void (*sendinput)(const uint8_t* frame, uint32_t size);     // NET_sendinput
+    int32_t (*pace)(uint32_t now, uint32_t next, uint32_t period, int32_t flags);   // NET_pace
+    void (*latencysetup)(int32_t* window, int32_t* delay, int32_t average, int32_t period);
+};
+
+extern LockstepOps lockstep;
+// The table as the match fills it from the network layer.
+LockstepOps GAME_sessionops();

@@ -1,0 +1,13 @@
+#include "menus/ingamemenus.h"
+
+// PLACEHOLDER: no in-game menus: the pause is refused and no session runs.
+
+int32_t ingamemenukind;
+int16_t halftimeshown;
+uint8_t ingameoption;
+
+bool pausegame(int32_t) { return false; }
+void pausesession(int32_t) {}
+void halftimesession() {}
+void openendgamemenu() {}
+void clearmenutexts() {}

@@ -1,0 +1,19 @@
+// The in-game menus as the match opens them: pause, half time, the end of the game, practice and
+// the play editor.
+#pragma once
+#include <cstdint>
+
+// The menu kind of the next session.
+extern int32_t ingamemenukind;
+enum : int32_t { MENUKIND_ENDGAME = 2, MENUKIND_PLAYEDITOR = 4 };
+// The half-time-shown word.
+extern int16_t halftimeshown;
+// The in-game menus' option byte cleared in network play.
+extern uint8_t ingameoption;
+
+// Offers the pause: true when the game was paused (the session ran) and has resumed.
+bool pausegame(int32_t owner);
+void pausesession(int32_t controller);
+void halftimesession();
+void openendgamemenu();
+void clearmenutexts();

@@ -1,0 +1,66 @@
+#include "net/session.h"
+
+#include "engine/mainloop.h"
+
+// PLACEHOLDER: no network session: the state is offline, agreement points and deliveries complete
+// at once, nothing is received and what is sent goes nowhere.
+
+static NetHandler handlers[8];
+
+static int32_t sendnothing(NetHandler*, const void*, uint32_t, int32_t) { return 0; }
+
+uint32_t NET_statetag() { return NETSTATE_OFFLINE; }
+int32_t NET_syncpoint(const char*, int32_t) { return 0; }
+int32_t NET_syncpointstep() { return 1; }
+int32_t NET_deliverupto(uint32_t) { return 1; }
+uint32_t NET_peektimed() { return 0; }
+int32_t NET_setbusy(int32_t) { return 0; }
+void NET_close() {}
+void NET_resetlockstep() {}
+uint32_t NET_recvinput(uint8_t*, uint32_t) { return 0; }
+void NET_sendinput(const uint8_t*, uint32_t) {}
+int32_t NET_pace(uint32_t, uint32_t, uint32_t period, int32_t) { return int32_t(period); }
+void NET_latencysetup(int32_t*, int32_t*, int32_t, int32_t) {}
+
+NetHandler* NET_addhandler(uint32_t key)
+{
+    if (NetHandler* existing = NET_findhandler(key))
+        return existing;
+    for (NetHandler& handler : handlers) {
+        if (handler.key == 0) {
+            handler = NetHandler{key, nullptr, sendnothing, 0};
+            return &handler;
+        }
+    }
+    return nullptr;
+}
+
+NetHandler* NET_findhandler(uint32_t key)
+{
+    for (NetHandler& handler : handlers) {
+        if (key && handler.key == key)
+            return &handler;
+    }
+    return nullptr;
+}
+
+void NET_removehandler(NetHandler* handler)
+{
+    if (handler)
+        *handler = NetHandler{};
+}
+
+int32_t NET_service() { return 0; }
+uint32_t NET_elapsed() { return 0; }
+int32_t NET_escape() { return 0; }
+void setnetgameend(int32_t) {}
+void startrostersync() {}
+bool isnetsynctaskdone() { return true; }
+void writelobbyreport() {}
+int32_t endnetgame() { return 1; }
+
+void lobbyreportmode()
+{
+    writelobbyreport();
+    currentmode = nullptr;
+}

@@ -1,0 +1,26 @@
+#include "presentation/fielddressing.h"
+
+// PLACEHOLDER: no field dressing: no goalposts, pylons, sideline figures, line markers, play art or
+// touchdown animation are made, and the sideline camera is only a flag.
+
+static bool sidelinecamera;
+
+void SIDE_create() {}
+void SIDE_createfigures(ObjList*) {}
+void SIDE_hideall() {}
+void SIDE_showhidden() {}
+void SIDE_startcamera(ObjRecord*, int) { sidelinecamera = true; }
+void SIDE_endcamera() { sidelinecamera = false; }
+bool SIDE_iscamera() { return sidelinecamera; }
+void SIDE_clearcamera() { sidelinecamera = false; }
+void SIDE_sidelinebounce() {}
+
+void MARKER_create() {}
+void MARKER_free() {}
+void MARKER_update() {}
+
+void PLAYART_init() {}
+void PLAYART_hideboth() {}
+
+void TDANIM_init() {}
+void TDANIM_stop() {}

@@ -1,0 +1,6 @@
+#include "presentation/helmet.h"
+
+// PLACEHOLDER: no flying helmet.
+
+void HELMET_update() {}
+void HELMET_free() {}

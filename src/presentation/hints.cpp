@@ -1,0 +1,5 @@
+#include "presentation/hints.h"
+
+// PLACEHOLDER: no hints are shown.
+
+void HINT_update() {}

@@ -1,0 +1,4 @@
+// Hints to the user during play.
+#pragma once
+
+void HINT_update();

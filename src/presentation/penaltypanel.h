@@ -1,0 +1,9 @@
+// The penalty panel: offers the side that did not commit the foul the accepted or declined result.
+#pragma once
+#include <cstdint>
+
+// Opens the panel for foul `id` with the accepted and declined spots and next downs.
+void DISP_penaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32_t declinedspot, int declinednextdown);
+// Advances an open panel by `ticks`; true while it is open.
+bool DISP_penaltystep(int ticks);
+bool DISP_penaltyopen();

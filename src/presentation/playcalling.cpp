@@ -1,0 +1,8 @@
+#include "presentation/playcalling.h"
+
+// PLACEHOLDER: no play-calling screen: it is never raised, so pcallscreen stays 0.
+
+void PCALL_init(ObjList*, uint16_t) {}
+void PCALL_handler(int32_t) {}
+void PCALL_resetstate() {}
+void PCALL_shutdown() {}

@@ -1,0 +1,14 @@
+#include "presentation/replay.h"
+
+// PLACEHOLDER: no replay: nothing is recorded or played back.
+
+static int16_t replaystate;
+
+void REPLAY_init() {}
+void REPLAY_free() {}
+void REPLAY_recordtick() {}
+void REPLAY_play(ViewRec*, int32_t, int32_t, int32_t) {}
+void REPLAY_playinteractive(int32_t) {}
+bool REPLAY_isrunning() { return false; }
+int16_t REPLAY_state() { return replaystate; }
+int16_t* REPLAY_statepointer() { return &replaystate; }

@@ -1,0 +1,16 @@
+// Instant replay as the match drives it: the recorder and the two replay kinds.
+#pragma once
+#include <cstdint>
+
+struct ViewRec;
+
+void REPLAY_init();
+void REPLAY_free();
+void REPLAY_recordtick();
+// The automatic replay of a kind with its value and word.
+void REPLAY_play(ViewRec* view, int32_t kind, int32_t value, int32_t word);
+void REPLAY_playinteractive(int32_t style);
+// Whether a replay is running, the replay state word and its address (a snapshot region).
+bool REPLAY_isrunning();
+int16_t REPLAY_state();
+int16_t* REPLAY_statepointer();

@@ -1,0 +1,6 @@
+// Trivia questions between plays.
+#pragma once
+
+void TRIVIA_init();
+void TRIVIA_disable();
+void TRIVIA_free();

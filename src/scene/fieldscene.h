@@ -1,0 +1,25 @@
+// The 3D match scene as the match sets it up: sky and precipitation, end zones, the field surface,
+// the on-field indicator, player models and team textures, the field-goal net, the portraits, the
+// synchronised placement table and the network loading step.
+#pragma once
+#include <cstdint>
+
+void initskycolour();
+void initprecipitation();
+void resetskyalpha();
+void initendzones();
+void initfieldsurface(int32_t row);
+void initindicator(uint16_t archive, int32_t entry);
+void freeindicator();
+void freefieldobject();
+void removefgnet();
+void initmatchscene();
+// Both sides' team textures; a side may wear the default uniform set.
+void loadteamtextures(int side, bool defaultuniform);
+void freeteamtextures();
+void openportraitfile();
+void closeportraitfile();
+// Two 16-byte placement vectors (x, y, z, w in field units) for an index.
+void getsyncedplacement(int32_t a[4], int32_t b[4], int32_t index);
+// Between loading steps: the progress counter, and in network play the wait for the peer.
+void loadingnetsync();

@@ -1,0 +1,17 @@
+#include "ui/pointer.h"
+
+// PLACEHOLDER: no pointer manager: no cursor images or hot areas; only the cursor mode is kept.
+
+static int32_t currentmode = -1;
+
+void MOUSE_init() { currentmode = 0; }
+void MOUSE_shutdown() { currentmode = -1; }
+void MOUSE_setmode(int32_t mode) { currentmode = mode; }
+
+void MOUSE_leavemode(int32_t mode)
+{
+    if (mode == 16 || mode == currentmode)
+        currentmode = -1;
+}
+
+int32_t MOUSE_currentmode() { return currentmode; }

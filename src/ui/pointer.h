@@ -1,0 +1,11 @@
+// The mouse pointer manager as the match starts, switches and stops it.
+#pragma once
+#include <cstdint>
+
+void MOUSE_init();
+void MOUSE_shutdown();
+void MOUSE_setmode(int32_t mode);
+// Leaves a cursor mode (16: whatever mode is current).
+void MOUSE_leavemode(int32_t mode);
+// The current cursor mode, -1 when none.
+int32_t MOUSE_currentmode();

@@ -1,0 +1,5 @@
+#include "ui/popups.h"
+
+// PLACEHOLDER: no pop-ups are ever open.
+
+void POPUP_input() {}

@@ -1,0 +1,393 @@
+// The frame's fixed steps and the lockstep input frames: the step debt, camera-only rounds, the
+// stops, local sampling and the nearest-frame choice under the virtual clock, and network play with
+// a stand-in session (frames from tick 100, one every 4 ticks, stalls, the watch and catch-up).
+#include "match/gameloop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "engine/arena_fixture.h"
+#include "engine/frameclock.h"
+#include "engine/mainloop.h"
+#include "engine/objects.h"
+#include "engine/random.h"
+#include "match/frametimers.h"
+#include "match/gamestart.h"
+#include "match/inputframes.h"
+#include "match/lockstep.h"
+#include "match/matchinput.h"
+#include "match/matchtypes.h"
+#include "match/state.h"
+#include "platform/clock.h"
+#include "presentation/cameras.h"
+#include "render/views.h"
+
+namespace {
+
+// A stand-in network session: frames queued by the test arrive when received, sends are counted.
+struct FakeSession {
+    bool up = true;
+    uint32_t state = 0x706C6179;   // 'play'
+    int32_t deliver = 1;           // 0: a frame-stamped message due now is missing
+    int32_t busy = 0;
+    std::deque<std::vector<uint8_t>> incoming;
+    int sent = 0;
+};
+FakeSession net;
+
+LockstepOps fakeops()
+{
+    LockstepOps ops = GAME_sessionops();
+    ops.session = []() { return net.up; };
+    ops.statetag = []() { return net.state; };
+    ops.syncpointstep = []() -> int32_t { return 1; };
+    ops.deliverupto = [](uint32_t) { return net.deliver; };
+    ops.peektimed = []() -> uint32_t { return 0; };
+    ops.setbusy = [](int32_t) { return net.busy; };
+    ops.close = []() {};
+    ops.resetlockstep = []() {};
+    ops.recvinput = [](uint8_t* out, uint32_t size) -> uint32_t {
+        if (net.incoming.empty() || size < net.incoming.front().size())
+            return 0;
+        uint32_t n = uint32_t(net.incoming.front().size());
+        std::memcpy(out, net.incoming.front().data(), n);
+        net.incoming.pop_front();
+        return n;
+    };
+    ops.sendinput = [](const uint8_t*, uint32_t) { net.sent++; };
+    ops.pace = [](uint32_t, uint32_t, uint32_t, int32_t) -> int32_t { return 0; };
+    ops.latencysetup = [](int32_t* window, int32_t* delay, int32_t, int32_t) {
+        *window = 4;
+        *delay = 2;
+    };
+    return ops;
+}
+
+// A frame whose controller 0 presses `buttons` (in frame form: halves swapped).
+std::vector<uint8_t> framebytes(uint32_t buttons)
+{
+    InputFrame frame{};
+    frame.inputs[0].buttons = buttons << 16 | buttons >> 16;
+    std::vector<uint8_t> bytes(INPUTFRAME_BYTES);
+    INPUT_encode(frame, bytes.data());
+    return bytes;
+}
+
+class GameLoop : public ArenaTest {
+protected:
+    void SetUp() override
+    {
+        ArenaTest::SetUp();
+        PLAT_usevirtualclock(50000, 1);
+        RAND_fixseed(true, 7);
+        RAND_init(7);
+        std::memset(static_cast<void*>(&gamestate), 0, sizeof gamestate);
+        PlayFlags = 0;
+        framecounter = 0;
+        pcallscreen = 0;
+        pauseowner = PAUSE_NONE;
+        maincamera = CameraRec{};
+        ctrlactive[0] = 0;
+        ctrlactive[1] = CTRLLIST_END;
+        net = FakeSession{};
+        net.up = false;
+        lockstep = fakeops();
+        GAME_resetloop();
+        GAME_killtimer(nullptr);
+        GAME_inputrestart();
+        currentmode = GAME_framecallback;
+        GAME_publishsampler();
+    }
+    void TearDown() override
+    {
+        lockstep = GAME_sessionops();
+        ctrlactive[0] = CTRLLIST_END;
+        currentmode = nullptr;
+        RAND_shutdown();
+        RAND_fixseed(false, 0);
+        PLAT_userealclock();
+        ArenaTest::TearDown();
+    }
+    // One frame of `ticks` through the fixed steps; the ticks the steps simulated.
+    uint32_t frame(int32_t ticks)
+    {
+        uint32_t before = framecounter;
+        frameticks = ticks;
+        PLAT_advanceclock(uint32_t(ticks) * 50 / 3);
+        GAME_fixedstep();
+        return framecounter - before;
+    }
+};
+
+TEST_F(GameLoop, StepDebtCarriesAcrossFrames)
+{
+    const struct {
+        int32_t debt;
+        int32_t ticks;
+        uint32_t simulated;
+        int32_t debtafter;
+    } rows[] = {
+        {0, 7, 8, 1}, {1, 1, 0, 0}, {0, 8, 8, 0}, {1, 7, 6, 0}, {0, 1, 2, 1}, {3, 2, 0, 1}, {2, 2, 0, 0}, {0, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        GAME_setstepdebt(row.debt);
+        EXPECT_EQ(frame(row.ticks), row.simulated) << row.debt << " " << row.ticks;
+        EXPECT_EQ(GAME_stepdebt(), row.debtafter) << row.debt << " " << row.ticks;
+        EXPECT_EQ(frameticks, row.ticks) << "the frame's total is published after the steps";
+    }
+    // A 7-tick frame leaves a debt of 1 that the next 1-tick frame pays without a step.
+    GAME_setstepdebt(0);
+    EXPECT_EQ(frame(7), 8u);
+    EXPECT_EQ(frame(1), 0u);
+    EXPECT_EQ(GAME_stepdebt(), 0);
+}
+
+int cameraruns;
+void countcamera(ViewRec*, void*) { cameraruns++; }
+
+TEST_F(GameLoop, FrozenCameraRunsAtMostThreeCameraRounds)
+{
+    ASSERT_NE(OBJ_init(matchobjtypes), nullptr);
+    GAME_createviews();
+    setviewcallback(GAME_mainview(), countcamera, nullptr);
+    maincamera.flags = CAMF_FROZEN;
+    for (int32_t ticks : {20, 4, 2}) {
+        cameraruns = 0;
+        GAME_setstepdebt(0);
+        EXPECT_EQ(frame(ticks), 0u) << ticks;
+        EXPECT_LE(cameraruns, 3) << ticks;
+        EXPECT_GE(cameraruns, 1) << ticks;
+    }
+    maincamera.flags = 0;
+    GAME_freelists();
+    GAME_freeviews();
+    OBJ_shutdown();
+}
+
+int32_t leavematch(int32_t)
+{
+    currentmode = nullptr;
+    return 0;
+}
+
+TEST_F(GameLoop, StepsStopAtHalfTimeTheEndSequenceAndAModeChange)
+{
+    PlayFlags = PLAYFLAG_HALFTIME;
+    EXPECT_EQ(frame(10), 0u);
+    PlayFlags = 0;
+    gamestate.gamephase = PHASE_ENDSEQUENCE;
+    EXPECT_EQ(frame(10), 0u);
+    gamestate.gamephase = PHASE_PERIOD1;
+    GAME_settimer(1, leavematch);
+    EXPECT_EQ(frame(10), 2u) << "the step whose timer left the match is the last";
+}
+
+TEST_F(GameLoop, LocalSamplesComeAtLeast44msApartAnd66WhenIdle)
+{
+    framecounter = 10;
+    GAME_publishsampler();
+    uint32_t now = 60000;
+    uint32_t last = 0;
+    int samples = 0;
+    // The sampler asked at the times it chose itself, with some early and late calls between.
+    const uint32_t extra[] = {0, 5, 30, 0, 43, 0, 70, 1, 0, 44};
+    for (uint32_t early : extra) {
+        uint32_t before = inputring.writeindex;
+        uint32_t wait = GAME_sampleinput(now);
+        bool took = inputring.writeindex != before;
+        if (took) {
+            if (samples++ > 0) {
+                EXPECT_GE(now - last, INPUT_MINGAP);
+            }
+            last = now;
+            EXPECT_EQ(wait, INPUT_PERIOD);
+        } else {
+            EXPECT_EQ(wait, INPUT_PERIOD - (now - last)) << "asked " << now - last << " ms after a sample";
+        }
+        now += early ? early : wait;
+    }
+    EXPECT_GE(samples, 4);
+    // While the play-calling screen is up nothing is sampled.
+    pcallscreen = 1;
+    GAME_publishsampler();
+    uint32_t before = inputring.writeindex;
+    EXPECT_EQ(GAME_sampleinput(now + 500), INPUT_PCALLWAIT);
+    EXPECT_EQ(inputring.writeindex, before);
+    // Nothing before framecounter 10, nor with sampling stopped.
+    pcallscreen = 0;
+    framecounter = 9;
+    GAME_publishsampler();
+    EXPECT_EQ(GAME_sampleinput(now + 1000), INPUT_PERIOD);
+    EXPECT_EQ(inputring.writeindex, before);
+}
+
+TEST_F(GameLoop, LocalStepTakesTheNearestFrame)
+{
+    // Frames of buttons 1, 2, 3 captured at 1000, 1066 and 1132 ms.
+    const uint32_t captures[3] = {1000, 1066, 1132};
+    const struct {
+        uint32_t steptime;
+        uint32_t buttons;
+    } rows[] = {{1010, 1}, {1032, 1}, {1034, 2}, {1066, 2}, {1100, 3}, {1132, 3}, {1140, 3}, {900, 1}};
+    for (const auto& row : rows) {
+        GAME_inputclear();
+        for (int i = 0; i < 3; i++) {
+            InputFrame& f = inputring.frames[i];
+            f = InputFrame{};
+            f.capture = captures[i];
+            f.inputs[0].buttons = uint32_t(i + 1) << 16;
+        }
+        inputring.writeindex = 3;
+        inputring.nextsample = 0;
+        // Ring slots not written yet hold captures of 0: make the oldest ones older than all.
+        uint32_t now = PLAT_millis();
+        GAME_applyinput(now - row.steptime);
+        EXPECT_EQ(gamestate.stepbuttons[0], row.buttons) << "step at " << row.steptime;
+    }
+}
+
+TEST_F(GameLoop, StaleNewestFrameIsSampledAnew)
+{
+    uint32_t now = PLAT_millis();
+    inputring.frames[0].capture = now - 100;
+    inputring.writeindex = 1;
+    inputring.nextsample = 0;
+    GAME_applyinput(0);
+    EXPECT_EQ(inputring.writeindex, 2u);
+    EXPECT_EQ(inputring.frames[1].capture, now);
+    // A newest frame close to the step is used as it is.
+    GAME_applyinput(0);
+    EXPECT_EQ(inputring.writeindex, 2u);
+}
+
+TEST_F(GameLoop, NetworkAppliesOneFrameEvery4TicksFromTick100)
+{
+    net.up = true;
+    GAME_netlatency();
+    for (uint32_t buttons = 1; buttons <= 20; buttons++)
+        net.incoming.push_back(framebytes(buttons));
+    framecounter = 90;
+    std::vector<uint32_t> applied;   // step buttons after each step
+    for (int i = 0; i < 12; i++) {
+        if (frame(2) == 2)
+            applied.push_back(gamestate.stepbuttons[0]);
+    }
+    // Steps at 90..98 apply nothing; 100 applies frame 1; 102 re-latches it; 104 applies frame 2 ...
+    const std::vector<uint32_t> expected = {0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4};
+    EXPECT_EQ(applied, expected);
+}
+
+TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)
+{
+    net.up = true;
+    // A missing frame at a frame step stops the frame's steps.
+    framecounter = 100;
+    EXPECT_EQ(frame(6), 0u);
+    EXPECT_EQ(framecounter, 100u);
+    const struct {
+        uint32_t counter;
+        int frames;          // frames of 10 ticks without a step
+        int32_t status;
+    } rows[] = {
+        {200, 12, NETSTATUS_NONE}, {200, 13, NETSTATUS_WAITING},   // 120 ticks is not yet above 120
+        {0, 30, NETSTATUS_NONE},   {0, 31, NETSTATUS_WAITING},     // at the start: above 300
+    };
+    for (const auto& row : rows) {
+        GAME_resetloop();
+        net.deliver = 0;
+        framecounter = row.counter;
+        for (int i = 0; i < row.frames; i++)
+            frame(10);
+        EXPECT_EQ(GAME_netstatusvalue(), row.status) << row.counter << " " << row.frames;
+    }
+    // The peer reported busy after 60 ticks shows 3; a step clears the stall and shows 1.
+    GAME_resetloop();
+    net.busy = 1;
+    for (int i = 0; i < 7; i++)
+        frame(10);
+    EXPECT_EQ(GAME_netstatusvalue(), NETSTATUS_BUSY);
+    net.deliver = 1;
+    framecounter = 50;
+    EXPECT_EQ(frame(2), 2u);
+    EXPECT_EQ(GAME_netstatusvalue(), NETSTATUS_RUNNING);
+}
+
+TEST_F(GameLoop, CatchUpNeverPassesThirtyTicks)
+{
+    net.up = true;
+    GAME_netlatency();
+    framecounter = 100;
+    for (uint32_t i = 0; i < 14; i++)
+        ASSERT_TRUE(INPUT_receive(framebytes(i + 1).data(), INPUTFRAME_BYTES));
+    const struct {
+        int32_t ticks;
+        uint32_t simulated;
+    } rows[] = {{2, 30}, {29, 30}, {30, 30}, {4, 30}};
+    for (const auto& row : rows) {
+        while (inputring.available < 14) {
+            uint32_t n = uint32_t(inputring.available);
+            INPUT_receive(framebytes(100 + n).data(), INPUTFRAME_BYTES);
+        }
+        GAME_setstepdebt(0);
+        EXPECT_EQ(frame(row.ticks), row.simulated) << row.ticks;
+        EXPECT_LE(frameticks, CATCHUP_LIMIT) << row.ticks;
+    }
+    // Without frames waiting there is no catch-up.
+    GAME_inputcontrol(INPUTTAG_CLEAR);
+    net.incoming.push_back(framebytes(7));
+    framecounter = 100;
+    EXPECT_EQ(frame(2), 2u);
+}
+
+TEST_F(GameLoop, ARingOf15WaitingFramesRefusesTheNext)
+{
+    for (uint32_t i = 0; i < INPUTRING_FRAMES; i++)
+        ASSERT_TRUE(INPUT_receive(framebytes(i + 1).data(), INPUTFRAME_BYTES)) << i;
+    EXPECT_FALSE(INPUT_receive(framebytes(99).data(), INPUTFRAME_BYTES));
+    EXPECT_EQ(inputring.available, INPUTRING_FRAMES);
+    net.up = true;
+    GAME_publishsampler();
+    // The frames come out oldest first, none overwritten.
+    for (uint32_t i = 0; i < INPUTRING_FRAMES; i++) {
+        ASSERT_EQ(GAME_applyinput(0), 1);
+        EXPECT_EQ(gamestate.stepbuttons[0], i + 1);
+    }
+    EXPECT_EQ(GAME_applyinput(0), 0);
+}
+
+TEST(InputFrames, BytesAreLittleEndianAndBadValuesAreBounded)
+{
+    InputFrame frame{};
+    frame.capture = 0x01020304;
+    frame.inputs[7] = CtrlInput{0xA1B2C3D4, 31, 2, 1, 0};
+    uint8_t bytes[INPUTFRAME_BYTES];
+    INPUT_encode(frame, bytes);
+    EXPECT_EQ(bytes[0], 0x04);
+    EXPECT_EQ(bytes[3], 0x01);
+    EXPECT_EQ(bytes[4 + 56], 0xD4);
+    EXPECT_EQ(bytes[4 + 56 + 3], 0xA1);
+    EXPECT_EQ(bytes[4 + 56 + 4], 31);
+    InputFrame back{};
+    ASSERT_TRUE(INPUT_decode(bytes, sizeof bytes, &back));
+    EXPECT_EQ(back.capture, frame.capture);
+    EXPECT_EQ(back.inputs[7].buttons, frame.inputs[7].buttons);
+    EXPECT_EQ(back.inputs[7].x, 31);
+    EXPECT_EQ(back.inputs[7].analog, 1);
+
+    bytes[4 + 4] = 200;    // stick x
+    bytes[4 + 5] = 33;     // stick y
+    bytes[4 + 6] = 9;      // analog
+    bytes[4 + 7] = 5;      // spare
+    ASSERT_TRUE(INPUT_decode(bytes, sizeof bytes, &back));
+    EXPECT_EQ(back.inputs[0].x, 32);
+    EXPECT_EQ(back.inputs[0].y, 32);
+    EXPECT_EQ(back.inputs[0].analog, 1);
+    EXPECT_EQ(back.inputs[0].spare, 0);
+    EXPECT_FALSE(INPUT_decode(bytes, sizeof bytes - 1, &back));
+    EXPECT_FALSE(INPUT_decode(nullptr, sizeof bytes, &back));
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// Starting and ending a match in the process over the data set the build wrote: the computer-versus-
+// computer exhibition to its kickoff set-up, resumed games, practice, the quick start, the snapshot
+// sets, the match end's next mode and clips, and the winner clip rules.
+#include "match/gamestart.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/environment.h"
+#include "engine/inputdevices.h"
+#include "match/frametimers.h"
+#include "match/introdata.h"
+#include "match/match_fixture.h"
+#include "match/matchsnap.h"
+#include "match/nextseries.h"
+#include "match/physics.h"
+#include "match/player.h"
+#include "match/snapshot.h"
+#include "presentation/cameras.h"
+#include "render/textslots.h"
+#include "scene/cointoss.h"
+
+namespace {
+
+using GameStart = MatchWorld;
+
+bool boxis(const FieldBox& box)
+{
+    const FieldBox* now = PHYS_bounds();
+    return now->xmin == box.xmin && now->xmax == box.xmax && now->ymin == box.ymin && now->ymax == box.ymax;
+}
+
+bool drawnfrom(const std::vector<std::string>& log, const std::string& file)
+{
+    return std::any_of(log.begin(), log.end(), [&](const std::string& entry) { return entry.find(file) != std::string::npos; });
+}
+
+TEST_F(GameStart, ExhibitionReachesTheKickoffSetupTheSameWayTwice)
+{
+    std::vector<std::string> logs[2];
+    for (int run = 0; run < 2; run++) {
+        if (run == 1) {
+            endmatch();
+            resetworld(SEED);
+        }
+        currentmode = GAME_start;
+        bool tossed = false;
+        bool reached = rununtil(
+            [&]() {
+                tossed |= currentmode == cointossframe;
+                return tossed && kickoffsetup();
+            },
+            4000);
+        ASSERT_TRUE(reached) << "run " << run;
+        EXPECT_TRUE(boxis(PHYS_MATCHBOX)) << "the full intro leaves the match box";
+        EXPECT_EQ(gamestate.gamephase, PHASE_PERIOD1);
+        EXPECT_EQ(gamestate.down, DOWN_KICKOFF);
+        EXPECT_EQ(TEST_countmessages("settextslotflags - BAD SLOT\n"), 0u);
+        logs[run] = drawlog();
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    // Weather, placement, the replay style, the shot set, the facings and the coin toss all drew.
+    for (const char* file : {"matchweather.cpp", "gamestart.cpp", "intro.cpp", "cointoss.cpp"})
+        EXPECT_TRUE(drawnfrom(logs[0], file)) << file;
+}
+
+TEST_F(GameStart, AnotherSeedDrawsAnotherStream)
+{
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 4000));
+    std::vector<std::string> first = drawlog();
+    endmatch();
+    resetworld(SEED + 1);
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 4000));
+    EXPECT_NE(first, drawlog());
+}
+
+TEST_F(GameStart, BuiltShotsAndLineupsAreWellFormed)
+{
+    uint16_t archive = ARC_open("holding.dat", HOLDINGTABLESIZE);
+    ASSERT_NE(archive, ARC_NONE);
+    for (uint32_t entry = HOLDING_SHOTFIRST; entry < HOLDING_SHOTFIRST + HOLDING_SHOTSETS * HOLDING_SHOTSPERSET; entry++) {
+        uint32_t size = ARC_entrysize(archive, entry);
+        const uint8_t* shot = static_cast<const uint8_t*>(ARC_getentry(archive, entry));
+        ASSERT_NE(shot, nullptr) << entry;
+        ASSERT_GE(size, SHOT_HEADERSIZE + SHOT_STEPSIZE) << entry;
+        EXPECT_EQ((size - SHOT_HEADERSIZE) % SHOT_STEPSIZE, 0u) << entry;
+        EXPECT_EQ(shot[size - SHOT_STEPSIZE + 1], SHOTOP_END) << "the last step ends the shot: " << entry;
+        for (uint32_t at = SHOT_HEADERSIZE; at + SHOT_STEPSIZE < size; at += SHOT_STEPSIZE)
+            EXPECT_LT(shot[at + 1], SHOTOP_END) << "only the last step ends it: " << entry;
+    }
+    for (uint32_t entry : {HOLDING_LINEUPARRIVAL, HOLDING_LINEUPSECOND, HOLDING_LINEUPKICKOFF}) {
+        ASSERT_EQ(ARC_entrysize(archive, entry), LINEUP_ENTRYSIZE) << entry;
+        const uint8_t* data = static_cast<const uint8_t*>(ARC_getentry(archive, entry));
+        for (int side = 0; side < 2; side++) {
+            for (int slot = 0; slot < LINEUP_PLAYERS; slot++) {
+                const uint8_t* at = data + side * LINEUP_BLOCKSIZE + 4 * slot;
+                uint32_t spot = uint32_t(at[0] | at[1] << 8 | at[2] << 16) | uint32_t(at[3]) << 24;
+                EXPECT_LE(std::abs(LINEUP_spotx(spot)), 26 * 16) << entry << " " << side << " " << slot;
+                EXPECT_LE(std::abs(LINEUP_spoty(spot)), 50 * 16) << entry << " " << side << " " << slot;
+            }
+        }
+    }
+    ARC_close(archive);
+}
+
+TEST_F(GameStart, ResumedGameBeginsPlayAfterOneTickWithoutIntro)
+{
+    resumingsavedgame = 1;
+    currentmode = GAME_start;
+    currentmode();
+    EXPECT_EQ(currentmode, GAME_framecallback);
+    EXPECT_TRUE(PlayFlags & PLAYFLAG_NOTBEGUN);
+    const FrameTimer& slot = GAME_timerslot(0);
+    EXPECT_EQ(slot.callback, GAME_beginplay);
+    EXPECT_EQ(slot.ticks, 1);
+    bool tossed = false;
+    ASSERT_TRUE(rununtil(
+        [&]() {
+            tossed |= currentmode == cointossframe;
+            return kickoffsetup();
+        },
+        20));
+    EXPECT_FALSE(tossed);
+    std::vector<std::string> log = drawlog();
+    EXPECT_FALSE(drawnfrom(log, "intro.cpp"));
+    EXPECT_FALSE(drawnfrom(log, "cointoss.cpp"));
+}
+
+TEST_F(GameStart, PracticeDownFollowsThePracticeKind)
+{
+    const struct {
+        uint8_t kind;
+        int16_t down;
+    } rows[] = {{0, 1}, {1, 1}, {2, DOWN_KICKOFF}, {3, DOWN_KICKOFF}};
+    for (const auto& row : rows) {
+        resetworld(SEED);
+        EntryModeWord = ENTRYMODE_PRACTICE;
+        practicekind = row.kind;
+        currentmode = GAME_start;
+        currentmode();
+        EXPECT_EQ(gamestate.down, row.down) << "kind " << int(row.kind);
+        EXPECT_FALSE(drawnfrom(drawlog(), "intro.cpp")) << "kind " << int(row.kind);
+        EXPECT_EQ(envconditions.temperature, 78);
+        endmatch();
+    }
+}
+
+TEST_F(GameStart, QuickStartAndOvertimePlayInTheWiderBox)
+{
+    arcademode = 1;
+    currentmode = GAME_start;
+    currentmode();
+    EXPECT_TRUE(boxis(PHYS_WIDEBOX));
+    EXPECT_TRUE(drawnfrom(drawlog(), "intro.cpp")) << "the quick start draws possession and direction";
+    ASSERT_TRUE(rununtil(kickoffsetup, 10));
+    endmatch();
+
+    resetworld(SEED);
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 4000));
+    gamestate.gamephase = PHASE_OVERTIME;
+    currentmode = GAME_nextperiod;
+    currentmode();
+    EXPECT_TRUE(boxis(PHYS_WIDEBOX));
+    EXPECT_EQ(currentmode, GAME_framecallback);
+    EXPECT_EQ(restarting, 1);
+}
+
+TEST_F(GameStart, SnapshotSetsCoverTheMatchState)
+{
+    currentmode = GAME_start;
+    currentmode();
+    SnapSet* first = GAME_snapset(0);
+    SnapSet* second = GAME_snapset(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->recordsize, SNAP_totalsize(matchsnapdesc[0]));
+    EXPECT_EQ(second->recordsize, uint32_t(GAMESTATE_DOWNSIZE));
+    EXPECT_LE(matchsnapdesc[0]->count, SNAPDESC_FIRSTCAPACITY);
+
+    SNAP_enable(first, 1);
+    SNAP_enable(second, 1);
+    ASSERT_EQ(SNAP_save(first, SNAP_id("sav1")), 0u);
+    ASSERT_EQ(SNAP_save(second, SNAP_id("sav2")), 0u);
+    uint32_t counter = framecounter, stream = RandStreams[0];
+    uint32_t flags = PlayFlags;
+    int16_t down = gamestate.down;
+    framecounter += 77;
+    RAND_next(0, RAND_HERE);
+    PlayFlags ^= PLAYFLAG_GAMECLOCK;
+    gamestate.down = 3;
+    SNAP_restore(second, SNAP_id("sav2"));
+    SNAP_restore(first, SNAP_id("sav1"));
+    EXPECT_EQ(framecounter, counter);
+    EXPECT_EQ(RandStreams[0], stream);
+    EXPECT_EQ(PlayFlags, flags);
+    EXPECT_EQ(gamestate.down, down);
+}
+
+TEST_F(GameStart, SpineRegistersItsVariablesInOrder)
+{
+    matchsnapdesc[0] = SNAP_createdesc(SNAPDESC_FIRSTCAPACITY);
+    GAME_registersnapshots();
+    const uint32_t sizes[] = {2, 4, 2, 4, 4, 2, 2, 2, 2, 2, 2, uint32_t(sizeof(CameraRec)), 8, 2, 2, 2, 4, 4, 4, 1, 4,
+                              2, 2, 4, 1, 4};
+    ASSERT_EQ(matchsnapdesc[0]->count, std::size(sizes));
+    for (size_t i = 0; i < std::size(sizes); i++)
+        EXPECT_EQ(matchsnapdesc[0]->regions[i].size, sizes[i]) << "region " << i;
+    EXPECT_EQ(matchsnapdesc[0]->regions[3].address, &PlayFlags);
+    EXPECT_EQ(matchsnapdesc[0]->regions[11].compare, CAM_netcompare);
+    EXPECT_EQ(matchsnapdesc[0]->regions[16].address, &framecounter);
+    EXPECT_EQ(matchsnapdesc[0]->regions[25].address, &RandStreams[0]);
+    MEM_free(0, matchsnapdesc[0]);
+    matchsnapdesc[0] = nullptr;
+}
+
+TEST_F(GameStart, EndNamesTheNextModeAndRestoresTheDemoSettings)
+{
+    // A quit leaves no mode: the main loop ends.
+    currentmode = GAME_start;
+    currentmode();
+    EntryModeWord = ENTRYMODE_QUIT;
+    ASSERT_FALSE(rununtil([]() { return false; }, 3));
+    EXPECT_EQ(currentmode, nullptr);
+    EXPECT_EQ(GAME_objectlist(), nullptr);
+
+    // A demo game plays 180-second periods and gives the user's settings back.
+    resetworld(SEED);
+    usersettings[USET_CAMERA] = 5;
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    currentmode();
+    EXPECT_EQ(gamestate.periodlength, 180);
+    GAME_end();
+    EXPECT_EQ(USET_word(USET_QUARTERLENGTH), 300);
+    EXPECT_EQ(USET_byte(USET_CAMERA), 5);
+    EXPECT_EQ(currentmode, runfrontend);
+}
+
+TEST_F(GameStart, DemoEndsAtTheFirstScriptedButton)
+{
+    // The script's time starts when the devices are opened.
+    constexpr uint32_t KEY_Q = 16, PRESSAT = 30000;
+    std::filesystem::path script = root / "demo.txt";
+    TEST_putfile(root, "demo.txt",
+                 "device keyboard \"Keyboard\"\n" + std::to_string(PRESSAT) + " key 0 " + std::to_string(KEY_Q) +
+                     " down\n" + std::to_string(PRESSAT + 300) + " key 0 " + std::to_string(KEY_Q) + " up\n");
+    launchoptions.input = script.string();
+    uint32_t pressat = PLAT_millis() + PRESSAT;
+    ASSERT_EQ(initcontrollers(), 1);
+    uint32_t pressedby = PLAT_millis() + PRESSAT;
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    currentmode();   // the start's loads take virtual time too
+    ASSERT_EQ(currentmode, GAME_framecallback);
+    ASSERT_LT(PLAT_millis() + 1000, pressat);
+    auto over = []() { return currentmode != GAME_framecallback; };
+    rununtil([&]() { return over() || PLAT_millis() + 2 * FRAMEMS >= pressat; }, 100000);
+    EXPECT_FALSE(over()) << "the demo plays until the button";
+    ASSERT_TRUE(rununtil(over, 10));
+    EXPECT_GE(PLAT_millis(), pressat);
+    EXPECT_LT(PLAT_millis(), pressedby + 2 * FRAMEMS);
+    EXPECT_EQ(currentmode, runfrontend);
+    EXPECT_EQ(USET_word(USET_QUARTERLENGTH), 300);
+}
+
+// The championship game's week and tournament brackets as the season record holds them.
+std::vector<uint8_t> seasonchunk;
+const uint8_t* chunkof(uint32_t* size)
+{
+    *size = uint32_t(seasonchunk.size());
+    return seasonchunk.empty() ? nullptr : seasonchunk.data();
+}
+
+void setseason(uint16_t magic, uint8_t week, uint8_t game)
+{
+    seasonchunk.assign(4096, 0);
+    seasonchunk[0] = uint8_t(magic);
+    seasonchunk[1] = uint8_t(magic >> 8);
+    seasonchunk[5] = week;
+    seasonchunk[6] = game;
+}
+
+TEST_F(GameStart, WinnerClipByGameAndScore)
+{
+    const struct {
+        uint16_t entrymode;
+        uint16_t magic;     // 0: no "SEAS" chunk at all
+        uint8_t week, game;
+        int16_t winnerscore, loserscore;
+        int32_t clip;
+    } rows[] = {
+        {ENTRYMODE_SEASON, SEASMAGIC_SEASON, 20, 0, 21, 7, CLIP_CHAMPIONSHIP},
+        {ENTRYMODE_SEASON, SEASMAGIC_SEASON, 20, 0, 7, 7, 0},
+        {ENTRYMODE_SEASON, SEASMAGIC_SEASON, 19, 0, 21, 7, 0},
+        {ENTRYMODE_TOURNAMENT, 0x5AA5, 0, 6, 10, 3, CLIP_TOURNAMENTFINAL},
+        {ENTRYMODE_TOURNAMENT, 0x5AA5, 0, 5, 10, 3, 0},
+        {ENTRYMODE_TOURNAMENT, 0x55AA, 0, 14, 10, 3, CLIP_TOURNAMENTFINAL},
+        {ENTRYMODE_TOURNAMENT, 0xAA55, 0, 6, 10, 3, 0},
+        {ENTRYMODE_TOURNAMENT, 0, 0, 0, 10, 3, 0},
+        {ENTRYMODE_EXHIBITION, 0, 0, 0, 10, 3, 0},
+    };
+    SeasonServices saved = SeasonHooks;
+    SeasonHooks.seasonchunk = chunkof;
+    for (const auto& row : rows) {
+        if (row.magic)
+            setseason(row.magic, row.week, row.game);
+        else
+            seasonchunk.clear();
+        EntryModeWord = row.entrymode;
+        SEAS_loadstate();
+        TEAM_data(1)->score = row.winnerscore;
+        TEAM_data(0)->score = row.loserscore;
+        EXPECT_EQ(GAME_winnerclip(1, 0), row.clip) << row.entrymode << " " << row.magic << " " << int(row.game);
+    }
+    SeasonHooks = saved;
+}
+
+TEST_F(GameStart, BothHumanAndSideOneWinsTheChampionshipQueuesItsClip)
+{
+    SeasonServices saved = SeasonHooks;
+    SeasonHooks.seasonchunk = chunkof;
+    setseason(SEASMAGIC_SEASON, 20, 0);
+    EntryModeWord = ENTRYMODE_SEASON;
+    ctrlactive[0] = 0;
+    ctrlactive[1] = 1;
+    ctrlactive[2] = CTRLLIST_END;
+    ctrlside[0] = 0;
+    ctrlside[1] = 1;
+    EXPECT_EQ(GAME_sidehuman(0), 1);
+    EXPECT_EQ(GAME_sidehuman(1), 1);
+    currentmode = GAME_start;
+    currentmode();
+    TEAM_data(1)->score = 24;
+    TEAM_data(0)->score = 10;
+    GAME_end();
+    EXPECT_EQ(currentmode, clipmode);
+    ASSERT_EQ(cliprequest.count, 1);
+    EXPECT_EQ(cliprequest.clips[0], CLIP_CHAMPIONSHIP);
+    EXPECT_EQ(cliprequest.next, runfrontend);
+    ctrlactive[0] = CTRLLIST_END;
+    SeasonHooks = saved;
+}
+
+TEST(GameStartFonts, AllSlotsTakenLeavesNoSlotFlagged)
+{
+    TEST_collectmessages();
+    TEST_clearmessages();
+    inittext(nullptr, 0, 0, "fonts01.dat", 0);
+    for (int i = 0; i < TEXTSLOTS - 2; i++)
+        ASSERT_EQ(alloctextslot(100 + i), i);
+    GAME_makefontslots();
+    EXPECT_EQ(textslotflags(TEXTSLOTS - 2), 8u);
+    EXPECT_EQ(textslotflags(TEXTSLOTS - 1), 8u);
+    EXPECT_EQ(textslotflags(0), 0u);
+    EXPECT_EQ(TEST_countmessages("settextslotflags - BAD SLOT\n"), 0u);
+    killtext();
+    DBG_setsink(nullptr);
+}
+
+}  // namespace
