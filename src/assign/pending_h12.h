@@ -4,7 +4,6 @@
 
 #include "match/playerrec.h"
 
-void ASSIGNO_resetall();
 void ASSIGND_rankbydistance();
 // The slot flags the offence's play gives the player's on-field slot.
 uint32_t PLAY_slotflags(const PlayerRec* player);

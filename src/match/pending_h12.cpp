@@ -32,5 +32,4 @@ void AI_setupteams()
     ball.spoty = 20 << 20;
 }
 uint32_t calledplay = 0xFFFF;
-void AI_cputimeouts() {}
 void CTRL_restoreall() {}

@@ -41,7 +41,6 @@ void REF_pushplayers(const int32_t point[2], int32_t ax, int32_t ay, int32_t r, 
 
 // The series set-up after a score (ball spot (0, +20 yards)) and the computer coaches' time-outs.
 void AI_setupteams();
-void AI_cputimeouts();
 // Every controller goes back to the player it held before the play.
 void CTRL_restoreall();
 // The called-play word of the next play; 0xFFFF = none.

@@ -6,7 +6,10 @@
 #include "frontend/usersettings.h"
 #include "league/gameteams.h"
 #include "league/pending_h12.h"
-#include "league/penaltyrolls.h"
+#include "league/drives.h"
+#include "league/gamestats.h"
+#include "league/injuries.h"
+#include "league/penalties.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/stadiums.h"
@@ -14,11 +17,15 @@
 #include "match/ball.h"
 #include "match/events.h"
 #include "match/pending_h12.h"
+#include "match/nextseries.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "menus/pending_h12.h"
+#include "modes/challenges.h"
 #include "modes/codes.h"
 #include "modes/pending_h12.h"
+#include "presentation/matchsounds.h"
+#include "presentation/cameras.h"
 #include "presentation/matchsounds.h"
 #include "presentation/pending_h12.h"
 #include "presentation/reports.h"
@@ -52,21 +59,20 @@ static void addscore(int side, int32_t points)
     team->score = int16_t(score > SCORE_LIMIT ? SCORE_LIMIT : score);
 }
 
-void REF_safetyentry(uint8_t entry[12])
+DriveSummary REF_safetyentry()
 {
-    uint16_t clock = uint16_t(uint16_t(gamestate.gamephase) << 13 | uint16_t(gamestate.secondsleft));
-    entry[0] = 8;
-    entry[1] = 0;
-    entry[2] = 255;
-    entry[3] = 255;
-    entry[4] = uint8_t(clock & 0xFF);
-    entry[5] = uint8_t(clock >> 8);
-    entry[6] = 0;
-    entry[7] = 0;
-    entry[8] = 0;
-    entry[9] = 0;
-    entry[10] = uint8_t(scoreof(0));
-    entry[11] = uint8_t(scoreof(1));
+    DriveSummary entry{};
+    entry.type = 8;
+    entry.yards = 0;
+    entry.player = 255;
+    entry.value = 255;
+    entry.periodclock = uint16_t(uint16_t(gamestate.gamephase) << 13 | uint16_t(gamestate.secondsleft));
+    entry.seconds = 0;
+    entry.gained = 0;
+    entry.plays = 0;
+    entry.score0 = uint8_t(scoreof(0));
+    entry.score1 = uint8_t(scoreof(1));
+    return entry;
 }
 
 static bool userofficial()
@@ -130,10 +136,8 @@ static void score(int16_t result)
         addscore(defenceside, -int32_t(result));
     }
     if (result == RESULT_SAFETY) {
-        uint8_t entry[12];
         STAT_drivebegin();
-        REF_safetyentry(entry);
-        STAT_pushsummary(entry);
+        STAT_pushsummary(REF_safetyentry());
     }
     bool check = false;
     int margin = SEAS_pointmargin();
@@ -175,12 +179,7 @@ static void mirrorpenalty()
 {
     if (!PEN_flagpending() || PEN_done())
         return;
-    PenaltyRec* penalty = PEN_current();
-    if (!penalty)
-        return;
-    penalty->side ^= 1;
-    penalty->spot1 = -penalty->spot1;
-    penalty->spot2 = -penalty->spot2;
+    PEN_mirrorflag();
 }
 
 // Step 7.
@@ -247,7 +246,7 @@ void REF_applyresult()
     ball.spotx = ball.spotx > SPOTX_LIMIT ? SPOTX_LIMIT : ball.spotx < -SPOTX_LIMIT ? -SPOTX_LIMIT : ball.spotx;
 
     if (olddown >= 1) {
-        STAT_clockmark(ball.prevspotx, ball.prevspoty);
+        STAT_clockmark();
         STAT_drivelog();
     }
     if (result != RESULT_NONE)

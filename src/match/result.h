@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "league/drives.h"
+
 // Game time (seconds from the kick-off) of the last change of possession.
 extern int32_t possessionchangetime;
 
 void REF_applyresult();
 void REF_applyresultwrap();
 void REF_changepossession();
-// The 12-byte drive-log entry of a safety.
-void REF_safetyentry(uint8_t entry[12]);
+// The drive-log entry of a safety.
+DriveSummary REF_safetyentry();

@@ -6,7 +6,7 @@
 #include "engine/objects.h"
 #include "frontend/frontend.h"
 #include "league/pending_h12.h"
-#include "league/penaltyrolls.h"
+#include "league/penalties.h"
 #include "match/adjudicate.h"
 #include "match/ball.h"
 #include "match/matchinput.h"
@@ -17,6 +17,8 @@
 #include "match/state.h"
 #include "menus/pending_h12.h"
 #include "modes/codes.h"
+#include "audio/music.h"
+#include "presentation/cameras.h"
 #include "presentation/pending_h12.h"
 #include "presentation/reports.h"
 #include "scene/commentary.h"
@@ -131,8 +133,7 @@ void REF_officialsignal(int32_t kind)
         preload(refblock.announcesignal);
     }
     PlayerRec* chosen = nullptr;
-    const PenaltyRec* penalty = PEN_current();
-    int named = penalty ? PEN_officialof(penalty->id) : -1;
+    int named = PEN_officialof(PEN_current().id);
     if (named >= 0 && named < REF_OFFICIALS && official(named)->body &&
         ASSIGN_current(official(named)) == STEP_STANDING)
         chosen = official(named);

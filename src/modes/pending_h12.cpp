@@ -1,6 +1,5 @@
 #include "modes/pending_h12.h"
 
-// PLACEHOLDER: no challenges: they are never enabled and nothing is evaluated.
+// PLACEHOLDER: no challenges are evaluated.
 
-bool CHAL_isenabled() { return false; }
 void CHAL_evaluate(int32_t, int32_t, int32_t, int32_t) {}

@@ -2,5 +2,4 @@
 #pragma once
 #include <cstdint>
 
-bool CHAL_isenabled();
 void CHAL_evaluate(int32_t moment, int32_t a, int32_t b, int32_t c);

@@ -1,11 +1,9 @@
 #include "presentation/pending_h12.h"
 
-#include "match/ball.h"
-#include "match/state.h"
+#include "presentation/cameras.h"
 
 // PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered), centre
-// messages or isolated camera; the field mirror turns only the ball spot, the release line and the
-// line to gain, and the camera's version mirrors at once.
+// messages or isolated camera; the camera's mirror of the field mirrors at once.
 
 static PlayerRec* tdplayer;
 
@@ -16,13 +14,6 @@ void REPLAY_stoprecord() {}
 void TDANIM_setplayer(PlayerRec* player) { tdplayer = player; }
 PlayerRec* TDANIM_player() { return tdplayer; }
 void DISP_showcentremsg(int32_t) {}
-void GAME_flipfield()
-{
-    ball.spotx = -ball.spotx;
-    ball.spoty = -ball.spoty;
-    ball.releaseline = -ball.releaseline;
-    gamestate.linetogain = -gamestate.linetogain;
-}
 void CAM_flipandwait() { GAME_flipfield(); }
 void ISOCAM_start(PlayerRec*, int32_t) {}
 void CAM_sidelinecut(int32_t) {}
@@ -32,9 +23,6 @@ uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
 int16_t DRIVE_side() { return -1; }
 void DRIVE_clearshown() {}
-void ISOCAM_stop() {}
 void CAM_setview(int32_t, ObjRecord*, int32_t) {}
 void DISP_showflag() {}
 bool CAM_mainmirrored() { return false; }
-void stopallmusic() {}
-void MSND_stopcheer() {}

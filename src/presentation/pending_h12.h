@@ -15,8 +15,7 @@ void REPLAY_stoprecord();
 void TDANIM_setplayer(PlayerRec* player);
 PlayerRec* TDANIM_player();
 void DISP_showcentremsg(int32_t message);
-// Mirrors the field for the new side in possession; the camera's version waits for a kick in flight.
-void GAME_flipfield();
+// Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();
 // Isolated camera on a figure with a shot kind.
 void ISOCAM_start(PlayerRec* player, int32_t kind);
@@ -32,15 +31,9 @@ void DISP_clearteamcard();
 // The drive summary's side and its shown word.
 int16_t DRIVE_side();
 void DRIVE_clearshown();
-// The isolated camera ends.
-void ISOCAM_stop();
 // The cameras follow a body in a view kind.
 void CAM_setview(int32_t kind, struct ObjRecord* body, int32_t mode);
 // The score bar's flag slot.
 void DISP_showflag();
 // The main view is mirrored.
 bool CAM_mainmirrored();
-// Music and commentary stop.
-void stopallmusic();
-// The looping cheer stops.
-void MSND_stopcheer();

@@ -13,6 +13,7 @@
 #include "match/player.h"
 #include "match/state.h"
 #include "modes/pending_h12.h"
+#include "presentation/cameras.h"
 #include "presentation/pending_h12.h"
 
 static DispEvent queue[DISP_QUEUESIZE];

@@ -5,8 +5,6 @@
 #include "match/state.h"
 #include "ruling_fixture.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr int32_t FIELD(double yards) { return int32_t(yards * (1 << 20)); }
@@ -126,12 +124,17 @@ TEST_F(Result, SafetyDriveEntryBytes) {
     gamestate.gamephase = PHASE_PERIOD3;
     gamestate.secondsleft = 437;
     scores(0x1A, 0x107);
-    uint8_t entry[12];
-    std::memset(entry, 0xCC, sizeof entry);
-    REF_safetyentry(entry);
-    const uint16_t clock = 3 << 13 | 437;
-    const uint8_t expected[12] = {8, 0, 255, 255, uint8_t(clock & 0xFF), uint8_t(clock >> 8), 0, 0, 0, 0, 0x1A, 0x07};
-    for (int i = 0; i < 12; i++) EXPECT_EQ(entry[i], expected[i]) << i;
+    DriveSummary entry = REF_safetyentry();
+    EXPECT_EQ(entry.type, 8);
+    EXPECT_EQ(entry.yards, 0);
+    EXPECT_EQ(entry.player, 255);
+    EXPECT_EQ(entry.value, 255);
+    EXPECT_EQ(entry.periodclock, 3 << 13 | 437);
+    EXPECT_EQ(entry.seconds, 0);
+    EXPECT_EQ(entry.gained, 0);
+    EXPECT_EQ(entry.plays, 0);
+    EXPECT_EQ(entry.score0, 0x1A);
+    EXPECT_EQ(entry.score1, 0x07);
 }
 
 TEST_F(Result, SeriesSpotAndLineToGain) {
