@@ -13,6 +13,8 @@ void MSND_setplayphase(int32_t) {}
 void REPLAY_stoprecord() {}
 void TDANIM_setplayer(PlayerRec* player) { tdplayer = player; }
 PlayerRec* TDANIM_player() { return tdplayer; }
+int32_t TDANIM_state() { return 0; }
+int32_t CELEB_teamside() { return 0; }
 void DISP_showcentremsg(int32_t) {}
 void CAM_flipandwait() { GAME_flipfield(); }
 void ISOCAM_start(PlayerRec*, int32_t) {}

@@ -14,6 +14,9 @@ void REPLAY_stoprecord();
 // The player of the touchdown animation, and who it is (null: none).
 void TDANIM_setplayer(PlayerRec* player);
 PlayerRec* TDANIM_player();
+// The touchdown animation's state (0 = not running) and the side of a team celebration (0 = none).
+int32_t TDANIM_state();
+int32_t CELEB_teamside();
 void DISP_showcentremsg(int32_t message);
 // Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();

@@ -25,6 +25,7 @@ static int16_t challengecursor;
 static uint8_t celebwait;       // the display waits for the touchdown celebration
 static ResultMsg result;
 static const char* bigmsg;
+static uint8_t passreceiver;   // the celebration camera takes the receiver of every other pass
 
 constexpr int16_t ISOCAM_HOLDTICKS = 360;
 constexpr uint16_t SEASONMODE = 1;
@@ -251,6 +252,12 @@ static PlayerRec* resultplayer()
     switch (result.kind) {
     case 1:
         return result.value <= 0 ? result.player2 : result.player;
+    case 2:
+        passreceiver ^= 1;
+        return passreceiver ? result.player2 : result.player;
+    case 9:
+    case 18:
+        return result.player2;
     case 5:
     case 7:
     case 11:
@@ -278,7 +285,7 @@ static PlayerRec* celebrating()
 void DISP_evcelebcam(DispEvent* event)
 {
     event->count = 1;
-    if (TDANIM_player() && ASSIGN_current(TDANIM_player()) == STEP_CELEBRATE)
+    if (TDANIM_state() != 0 || CELEB_teamside() != 0)
         return;
     if (PlayerRec* player = DISP_argplayer(event->args[0])) {
         ISOCAM_start(player, event->args[1]);

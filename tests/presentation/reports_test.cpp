@@ -3,6 +3,7 @@
 #include "../match/ruling_fixture.h"
 #include "assign/assign.h"
 #include "messages.h"
+#include "engine/random.h"
 #include "presentation/pending_h12.h"
 
 #include <string>
@@ -242,6 +243,46 @@ TEST_F(Reports, WaitCounterWhileTheDelayRuns) {
         DISP_waitqueue(row.ticks);
         EXPECT_EQ(DISP_waitcounter(), row.after) << row.counter << " - " << row.ticks;
     }
+}
+
+// The celebration camera draws from stream 0 only when the result names a player for it, so both
+// machines of a network game draw alike.
+TEST_F(Reports, CelebrationCameraDrawsForAPlayer) {
+    struct Row {
+        const char* name;
+        int32_t kind;
+        int32_t value;
+        bool first, second;    // the result names its player, its second player
+        uint32_t draws;
+    } rows[] = {
+        {"a run", 1, 40, true, false, 1},
+        {"a run stopped, with a tackler", 1, 0, true, true, 1},
+        {"a run stopped, no tackler", 1, -8, true, false, 0},
+        {"an extra point", 5, 0, false, false, 0},
+        {"a field goal", 7, 30, true, false, 0},
+        {"a two-point try", 11, 0, true, false, 0},
+        {"incomplete, no receiver named", 9, 0, true, false, 0},
+        {"incomplete to a receiver", 9, 0, true, true, 1},
+        {"a fumble recovered", 18, 0, true, true, 1},
+        {"a sack", 3, -80, true, false, 1},
+        {"nothing", 0, 0, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        DISP_setresultmsg(0, 0, nullptr, nullptr);
+        DISP_setresultmsg(row.kind, row.value, row.first ? carrier : nullptr, row.second ? defender : nullptr);
+        uint32_t before = RAND_drawcount();
+        DispEvent cam = event(DISP_evcelebcam, 1, -1);
+        DISP_evcelebcam(&cam);
+        EXPECT_EQ(RAND_drawcount() - before, row.draws) << row.name;
+        EXPECT_EQ(cam.count, 1) << row.name;
+    }
+    // A player in his celebration step takes the camera without a draw.
+    defender->queue[0] = ASSIGN_cmd(STEP_CELEBRATE);
+    DISP_setresultmsg(1, 40, carrier, nullptr);
+    uint32_t before = RAND_drawcount();
+    DispEvent cam = event(DISP_evcelebcam, 1, -1);
+    DISP_evcelebcam(&cam);
+    EXPECT_EQ(RAND_drawcount(), before);
 }
 
 TEST_F(Reports, PlayerArguments) {
