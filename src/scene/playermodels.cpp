@@ -27,3 +27,6 @@ void createmodel(ObjRecord* object, const void*)
 
 void freemodel(ObjRecord*) {}
 int32_t modeldrawhook(ObjRecord*, void*) { return 0; }
+
+// PLACEHOLDER: no uniform textures, name and number texture or body build are made for the model.
+void setmodeluniform(ObjRecord*, const ModelDescription&) {}

@@ -16,3 +16,7 @@ void createmodel(ObjRecord* object, const void* argument);
 void freemodel(ObjRecord* object);
 int32_t modeldrawhook(ObjRecord* object, void* context);
 constexpr uint32_t PLAYERMODEL_DATASIZE = 443;
+
+struct ModelDescription;
+// Dresses a player model: side, name, jersey, position, appearance, build and state byte.
+void setmodeluniform(ObjRecord* model, const ModelDescription& description);

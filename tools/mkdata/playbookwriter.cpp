@@ -39,15 +39,6 @@ struct NameTable {
     }
 };
 
-void putfixedscript(Bytes& out, const MkScript& script) {
-    for (size_t i = 0; i < script.size(); ++i) {
-        const MkCmd& c = script[i];
-        put8(out, c.code | (i + 1 == script.size() ? ASSIGN_LASTCMD : 0));
-        put8(out, c.p1);
-        put8(out, c.p2);
-        put8(out, c.p3);
-    }
-}
 
 void putoperand(Bytes& out, const MkOperand& operand) {
     if (operand.variable) {
@@ -176,9 +167,13 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
         const MkPlay& play = book.plays[p];
         set32(out, pairs + 8 * p, here(out));
         put16(out, playnames[p]);
-        put16(out, (play.slot & 0x1FFF) | (play.kind & 3) << 13);
+        // Packed scripts, so that the readers that skip fixed-form plays see ours.
+        put16(out, (play.slot & 0x1FFF) | (play.kind & 3) << 13 | 0x8000);
         for (uint8_t read : play.reads) put8(out, read);
-        for (const MkScript& script : play.scripts) putfixedscript(out, script);
+        for (const MkScript& script : play.scripts) {
+            Bytes packed = MKPB_packscript(script);
+            out.insert(out.end(), packed.begin(), packed.end());
+        }
         align(out);
         set32(out, pairs + 8 * p + 4, here(out));
         for (uint8_t symbol : play.symbols) put8(out, symbol);
