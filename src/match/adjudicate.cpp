@@ -15,6 +15,7 @@
 #include "match/events.h"
 #include "match/pending_h12.h"
 #include "match/physics.h"
+#include "match/playscripts.h"
 #include "match/player.h"
 #include "match/result.h"
 #include "match/signals.h"

@@ -1,6 +1,7 @@
 #include "match/result.h"
 
 #include "assign/assign.h"
+#include "assign/defence.h"
 #include "assign/pending_h12.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
