@@ -6,6 +6,7 @@
 #include "league/injuries.h"
 #include "match/humancontrol.h"
 #include "match/officials.h"
+#include "match/signals.h"
 #include "match/wrapup.h"
 #include "presentation/celebration.h"
 
@@ -79,11 +80,11 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 66
     {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 67
     {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 68
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 69
+    {REF_pickupflagstart, REF_pickupflag, REF_false, ASSIGN_true, REF_pickupflagstart},  // 69
     {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 70
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 71
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_false},  // 72
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 73
+    {REF_givesignalstart, REF_givesignal, REF_false, ASSIGN_true, REF_false},  // 71
+    {REF_markerstart, REF_marker, REF_false, ASSIGN_true, REF_false},  // 72
+    {REF_announcestart, REF_announce, REF_false, ASSIGN_true, REF_false},  // 73
     {REF_stepstart, REF_false, JOY_userofficial, ASSIGN_true, REF_stepstart},  // 74
     {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 75
     {ASSIGND_clearwork, INJ_step, REF_false, ASSIGN_true, ASSIGND_clearwork},  // 76

@@ -94,6 +94,13 @@ void PEN_defaultlevels()
 bool PEN_flagpending() { return (flagcount != 0 && !practice()) || (review() != 0 && review() != 4); }
 int16_t PEN_done() { return processed; }
 const PenaltyRec& PEN_current() { return flag; }
+
+void PEN_mirrorflag()
+{
+    flag.possession ^= 1;
+    flag.first = -flag.first;
+    flag.second = -flag.second;
+}
 int PEN_flagcount() { return flagcount; }
 int32_t PEN_shownyards() { return shownyards; }
 

@@ -54,6 +54,8 @@ void PEN_checkgrounding(PlayerRec* passer);
 bool PEN_flagpending();
 int16_t PEN_done();
 const PenaltyRec& PEN_current();
+// The flag after a change of possession: the possession word toggles and both spots change sign.
+void PEN_mirrorflag();
 int PEN_flagcount();
 
 // The accepted outcome of the flag (also given to the match as the accepted outcome); `forced`

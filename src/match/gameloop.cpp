@@ -25,6 +25,7 @@
 #include "net/session.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/reports.h"
 #include "presentation/fielddressing.h"
 #include "presentation/hints.h"
 #include "presentation/replay.h"

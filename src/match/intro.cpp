@@ -27,6 +27,7 @@
 #include "match/state.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/reports.h"
 #include "presentation/fielddressing.h"
 #include "presentation/matchsounds.h"
 #include "presentation/replay.h"

@@ -6,8 +6,10 @@
 #include "match/events.h"
 #include "match/gameloop.h"
 #include "match/physics.h"
+#include "match/result.h"
 #include "match/state.h"
 #include "modes/codes.h"
+#include "presentation/reports.h"
 
 namespace {
 
@@ -42,6 +44,19 @@ bool view(const PlayerRec* p, PlayerView& out)
     else
         out.id = PLAYERID_NONE;
     return true;
+}
+
+// The on-field player of a statistics player byte (roster row, bit 7 side 1); null for 255.
+PlayerRec* playerofbyte(int byte)
+{
+    if (byte < 0 || byte == 255)
+        return nullptr;
+    int side = byte & 0x80 ? 1 : 0;
+    const TeamRecord* team = TEAM_data(side);
+    for (int slot = 0; team && slot < 11; slot++)
+        if (team->onfield[slot] == (byte & 0x7F))
+            return gamestate.players[side][slot];
+    return nullptr;
 }
 
 void tooutcome(const PlayOutcome& in, PenaltyOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
@@ -96,4 +111,10 @@ void MATCH_fillleaguelink()
     MatchLink.getoutcome = [](PenaltyOutcome& out) { tooutcome(gamestate.outcome, out); };
     MatchLink.setoutcome = [](const PenaltyOutcome& in) { fromoutcome(in, gamestate.outcome); };
     MatchLink.setaccepted = [](const PenaltyOutcome& in) { fromoutcome(in, gamestate.accepted); };
+    MatchLink.applyresult = REF_applyresultwrap;
+    MatchLink.setbigmsg = [](const char* text) { DISP_setbigmsg(text && *text ? text : nullptr); };
+    MatchLink.resultmessage = [](int kind, int32_t value, int first, int second) {
+        DISP_setresultmsg(kind, value, playerofbyte(first), playerofbyte(second));
+    };
+    MatchLink.clearresultmessage = [] { DISP_setresultmsg(0, 0, nullptr, nullptr); };
 }

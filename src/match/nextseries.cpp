@@ -9,6 +9,7 @@
 #include "match/state.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/reports.h"
 
 // PLACEHOLDER: no dead-ball flow, time-outs, kickoff team set-up, cameras, play clock or officials'
 // spots: the first play and the kickoff set-up only swap possession by the draw, load the books and

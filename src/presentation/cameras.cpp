@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "match/ball.h"
+#include "match/state.h"
+
 // PLACEHOLDER: no cameras: nothing is followed, the view looks along heading 0 and there is no
 // isolated shot. No camera modes: a camera keeps the mode and phase it is given, a placed shot's
-// script ends at once (so a scripted sequence moves on), and nothing is integrated or drawn; the
-// field is not mirrored.
+// script ends at once (so a scripted sequence moves on), and nothing is integrated or drawn; a mirror
+// of the field turns only the ball spot, the release line and the line to gain.
 
 void CAM_settarget(int32_t, ObjRecord*) {}
 uint16_t CAM_viewheading() { return 0; }
@@ -85,7 +88,13 @@ int32_t CAM_netcompare(const void* a, const void* b)
     return count;
 }
 
-void GAME_flipfield() {}
+void GAME_flipfield()
+{
+    ball.spotx = -ball.spotx;
+    ball.spoty = -ball.spoty;
+    ball.releaseline = -ball.releaseline;
+    gamestate.linetogain = -gamestate.linetogain;
+}
 
 void ISOCAM_stop() {}
 void ISOCAM_setobject(ObjRecord* object) { isolatedobject = object; }

@@ -1,19 +1,17 @@
 #include "presentation/display.h"
 
 #include "engine/objects.h"
+#include "presentation/reports.h"
 
 // PLACEHOLDER: no on-screen display: items are plain inactive objects that show nothing, banners,
 // boxes, the score bar and the overlay are never up, and no event is queued or run.
 
-static int32_t msgactive;
 static int16_t drivestate;
 
 void DISP_init(ObjList*) {}
 void DISP_free() {}
-void DISP_update() {}
+void DISP_update() { DISP_celebrationwait(); }
 void DISP_reset(int32_t) {}
-void DISP_setmsgactive(int32_t flag) { msgactive = flag; }
-int32_t DISP_getmsgactive() { return msgactive; }
 void DISP_freebuffer() {}
 void DISP_clearbanner() {}
 void DISP_clearbanners() {}

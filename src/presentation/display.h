@@ -13,9 +13,6 @@ void DISP_update();
 // Before a play: banners, text slots, queued events and the result message cleared; with keep the
 // centre text stays.
 void DISP_reset(int32_t keep);
-// The display-busy flag (the message lock): queued events wait while it is 1.
-void DISP_setmsgactive(int32_t flag);
-int32_t DISP_getmsgactive();
 void DISP_freebuffer();
 void DISP_clearbanner();
 void DISP_clearbanners();

@@ -1,0 +1,5 @@
+#include "assign/pending_h12.h"
+
+// PLACEHOLDER: no slot flags.
+
+uint32_t PLAY_slotflags(const PlayerRec*) { return 0; }

@@ -1,0 +1,5 @@
+#include "modes/pending_h12.h"
+
+// PLACEHOLDER: no challenges are evaluated.
+
+void CHAL_evaluate(int32_t, int32_t, int32_t, int32_t) {}

@@ -1,0 +1,375 @@
+#include "presentation/reports.h"
+
+#include <cstring>
+
+#include "assign/assign.h"
+#include "engine/debug.h"
+#include "engine/random.h"
+#include "frontend/frontend.h"
+#include "league/players.h"
+#include "league/stadiums.h"
+#include "match/adjudicate.h"
+#include "match/pending_h12.h"
+#include "match/player.h"
+#include "match/state.h"
+#include "modes/pending_h12.h"
+#include "presentation/cameras.h"
+#include "presentation/pending_h12.h"
+
+static DispEvent queue[DISP_QUEUESIZE];
+static int16_t queuelength;
+static int16_t busy;            // a box or banner put up by an event is on screen
+static int16_t waitcounter;     // ticks left for the event that ran last
+static int16_t challengebox = -1;
+static int16_t challengecursor;
+static uint8_t celebwait;       // the display waits for the touchdown celebration
+static ResultMsg result;
+static const char* bigmsg;
+static uint8_t passreceiver;   // the celebration camera takes the receiver of every other pass
+
+constexpr int16_t ISOCAM_HOLDTICKS = 360;
+constexpr uint16_t SEASONMODE = 1;
+constexpr int REGULARWEEKS = 17;
+constexpr int CENTREMSG_ENDOFGAME = 8;
+
+// ---------------------------------------------------------------------------------------------
+// The queue
+
+int32_t DISP_queueevent(const DispEvent& event)
+{
+    if (queuelength >= DISP_QUEUESIZE) {
+        format_message("DISP_queueevent - QUEUE FULL\n");
+        return 0;
+    }
+    queue[queuelength++] = event;
+    return 1;
+}
+
+int32_t DISP_pusheventfront(const DispEvent& event)
+{
+    if (queuelength >= DISP_QUEUESIZE) {
+        format_message("DISP_pusheventfront - QUEUE FULL\n");
+        return 0;
+    }
+    std::memmove(&queue[1], &queue[0], sizeof(DispEvent) * size_t(queuelength));
+    queue[0] = event;
+    queuelength++;
+    return 1;
+}
+
+static DispEvent takefirst()
+{
+    DispEvent first = queue[0];
+    queuelength--;
+    std::memmove(&queue[0], &queue[1], sizeof(DispEvent) * size_t(queuelength));
+    return first;
+}
+
+void DISP_takeevent(DispEvent* out)
+{
+    if (queuelength == 0) {
+        *out = DispEvent{nullptr, {0, 0, 0}, 0};
+        return;
+    }
+    DispEvent first = takefirst();
+    if (first.routine == DISP_evisocamhold && queuelength > 0) {
+        queue[queuelength++] = first;
+        first = takefirst();
+    }
+    *out = first;
+}
+
+void DISP_runevent()
+{
+    if (busy)
+        return;
+    DispEvent event;
+    DISP_takeevent(&event);
+    if (!event.routine) {
+        waitcounter = 1;
+        return;
+    }
+    event.routine(&event);
+    waitcounter = int16_t(event.count);
+}
+
+void DISP_setmsgactive(int32_t flag) { busy = int16_t(flag); }
+int32_t DISP_getmsgactive() { return busy; }
+bool DISP_haseventqueued() { return queuelength > 0; }
+int16_t DISP_queuelength() { return queuelength; }
+bool DISP_haschallengebox() { return challengebox != -1; }
+int16_t DISP_waitcounter() { return waitcounter; }
+void DISP_setwaitcounter(int16_t ticks) { waitcounter = ticks; }
+
+void DISP_resetqueue()
+{
+    queuelength = 0;
+    busy = 0;
+    challengebox = -1;
+    challengecursor = 0;
+    celebwait = 0;
+}
+
+void DISP_waitqueue(int16_t ticks)
+{
+    if (waitcounter <= 0)
+        return;
+    waitcounter = int16_t(waitcounter - ticks);
+    if (waitcounter < 1)
+        waitcounter = 15;
+}
+
+static bool hascelebrationchoice(const PlayerRec* player)
+{
+    for (const AssignmentCommand& command : player->queue)
+        if (command.code == STEP_TDCHOICE)
+            return true;
+    return false;
+}
+
+void DISP_celebrationwait()
+{
+    if (!celebwait)
+        return;
+    PlayerRec* player = TDANIM_player();
+    if (player && hascelebrationchoice(player)) {
+        busy = 1;
+        return;
+    }
+    busy = 0;
+    celebwait = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pending result
+
+void DISP_setresultmsg(int32_t kind, int32_t value, PlayerRec* player, PlayerRec* player2)
+{
+    int32_t current = result.kind;
+    auto replace = [&] { result = ResultMsg{kind, value, player, player2, result.returnvalue}; };
+    switch (kind) {
+    case 0:
+        bigmsg = nullptr;
+        replace();
+        return;
+    case 6:
+        if (current == 19 || current == 5 || current == 6)
+            return;
+        bigmsg = nullptr;
+        replace();
+        return;
+    case 11:
+    case 12:
+    case 19:
+        if (current == 5 || current == 6)
+            return;
+        bigmsg = nullptr;
+        replace();
+        return;
+    case 13:
+    case 14:
+        if (current == kind) {
+            result.returnvalue = value;
+            result.player2 = player2;
+            return;
+        }
+        replace();
+        result.returnvalue = 0x7FFE;
+        return;
+    case 15:
+        if (bigmsg && (std::strcmp(bigmsg, "TOUCHBACK! ") == 0 || std::strcmp(bigmsg, "TOUCHDOWN! ") == 0))
+            bigmsg = nullptr;
+        replace();
+        return;
+    default:
+        if (kind == 1 && (current == 3 || current == 4 || current == 18)) {
+            result.value = value;
+            return;
+        }
+        if (kind == 9 && current == 10)
+            return;
+        replace();
+    }
+}
+
+const ResultMsg* DISP_resultmsg() { return &result; }
+void DISP_setbigmsg(const char* text) { bigmsg = text; }
+const char* DISP_bigmsg() { return bigmsg; }
+
+// ---------------------------------------------------------------------------------------------
+// Player arguments
+
+int32_t DISP_playerarg(const PlayerRec* player)
+{
+    if (!player)
+        return -1;
+    if (player->side == PLAYERSIDE_OFFICIAL)
+        return MATCH_PLAYERS + player->slot;
+    return player->side * MATCH_SIDEPLAYERS + player->slot;
+}
+
+PlayerRec* DISP_argplayer(int32_t arg)
+{
+    if (arg < 0)
+        return nullptr;
+    if (arg >= MATCH_PLAYERS)
+        return PLAYER_get(PLAYERSIDE_OFFICIAL, arg - MATCH_PLAYERS);
+    return PLAYER_get(arg / MATCH_SIDEPLAYERS, arg % MATCH_SIDEPLAYERS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events. The boxes themselves come with the display; here each event keeps its count and sets the
+// busy word where it would show a box, so the timing between plays is the same with or without a
+// display.
+
+static void showsbox(DispEvent*) { busy = 1; }
+
+void DISP_evresult(DispEvent* event)
+{
+    DISP_setresultmsg(0, 0, nullptr, nullptr);
+    showsbox(event);
+}
+
+void DISP_evdone(DispEvent*) { busy = 1; }
+
+void DISP_evwaitceleb(DispEvent* event)
+{
+    PlayerRec* player = DISP_argplayer(event->args[0]);
+    if (!player) {
+        busy = 1;
+        celebwait = 1;
+        return;
+    }
+    if (ASSIGN_current(player) == STEP_CELEBRATE) {
+        busy = 1;
+        CELEB_setstate(player, 2);
+    }
+}
+
+// The player the result is about, by its kind; null for none.
+static PlayerRec* resultplayer()
+{
+    switch (result.kind) {
+    case 1:
+        return result.value <= 0 ? result.player2 : result.player;
+    case 2:
+        passreceiver ^= 1;
+        return passreceiver ? result.player2 : result.player;
+    case 9:
+    case 18:
+        return result.player2;
+    case 5:
+    case 7:
+    case 11:
+        return nullptr;
+    case 13:
+        return result.returnvalue <= 32765 ? result.player2 : nullptr;
+    case 14:
+        return result.returnvalue != 0x7FFE ? result.player2 : nullptr;
+    default:
+        return result.player;
+    }
+}
+
+static PlayerRec* celebrating()
+{
+    for (int side = 0; side < MATCH_SIDES; side++)
+        for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++) {
+            PlayerRec* player = PLAYER_get(side, slot);
+            if (player && ASSIGN_current(player) == STEP_CELEBRATE)
+                return player;
+        }
+    return nullptr;
+}
+
+void DISP_evcelebcam(DispEvent* event)
+{
+    event->count = 1;
+    if (TDANIM_state() != 0 || CELEB_teamside() != 0)
+        return;
+    if (PlayerRec* player = DISP_argplayer(event->args[0])) {
+        ISOCAM_start(player, event->args[1]);
+        return;
+    }
+    if (PlayerRec* player = celebrating()) {
+        ISOCAM_start(player, 1);
+        return;
+    }
+    PlayerRec* player = resultplayer();
+    if (!player)
+        return;
+    uint32_t draw = RAND_range(0, 100, RAND_HERE);
+    if (draw < (arcademode ? 15u : 33u))
+        ISOCAM_start(player, 7);
+}
+
+void DISP_evtimeout(DispEvent* event) { showsbox(event); }
+void DISP_evtwominute(DispEvent* event)
+{
+    DISP_showcentremsg(9);
+    showsbox(event);
+}
+
+// The centre message at the end of a period, from the phase before the next period starts.
+static int32_t endperiodmessage(int32_t period, int16_t phase)
+{
+    int16_t score0 = TEAM_game0() ? TEAM_game0()->score : 0;
+    int16_t score1 = TEAM_game1() ? TEAM_game1()->score : 0;
+    bool regular = EntryModeWord == SEASONMODE && SEAS_week() < REGULARWEEKS;
+    if (phase == PHASE_GAMEOVER || ((phase == PHASE_PERIOD4 || phase == PHASE_OVERTIME) && score0 != score1) ||
+        (phase == PHASE_OVERTIME && regular))
+        return CENTREMSG_ENDOFGAME;
+    return period + 2;
+}
+
+void DISP_evendperiod(DispEvent* event)
+{
+    int32_t period = event->args[0];
+    int16_t phase = gamestate.gamephase;
+    REF_newquarter();
+    DISP_showcentremsg(endperiodmessage(period, phase));
+    if (period <= PHASE_OVERTIME)
+        CAM_sidelinecut(4 + int32_t(RAND_next(0, RAND_HERE) & 1));
+}
+
+void DISP_evtrivia(DispEvent*) {}
+
+void DISP_evdrivesummary(DispEvent* event)
+{
+    // The banner comes with the drive summary display; until then it holds one tick.
+    event->count = 1;
+}
+
+void DISP_evscorechecks(DispEvent*)
+{
+    DISP_queueevent(DispEvent{DISP_evgameover, {0, 0, 0}, 0});
+    CHAL_evaluate(2, 0, 0, 0);
+    busy = 1;
+}
+
+void DISP_evgameover(DispEvent*)
+{
+    busy = 1;
+    gamestate.gamephase = PHASE_ENDSEQUENCE;
+}
+
+void DISP_evwaitgame(DispEvent* event)
+{
+    if (!gamestate.measurementpending)
+        return;
+    busy = 1;
+    event->count = 1;
+    DISP_pusheventfront(DispEvent{DISP_evwaitgame, {0, 0, 0}, 1});
+}
+
+void DISP_evisocamhold(DispEvent* event)
+{
+    int64_t left = int64_t(ISOCAM_HOLDTICKS) - (int64_t(framecounter) - int64_t(uint32_t(event->args[0])));
+    event->count = uint16_t(left < 1 ? 1 : left > ISOCAM_HOLDTICKS ? ISOCAM_HOLDTICKS : left);
+}
+
+void DISP_evteamcard(DispEvent* event) { showsbox(event); }
+void DISP_evplayercard(DispEvent* event) { showsbox(event); }
+void DISP_evclosebox(DispEvent*) {}
+void DISP_evchallengebox(DispEvent* event) { showsbox(event); }
+void DISP_closechallengebox(DispEvent*) { challengebox = -1; }
