@@ -6,8 +6,8 @@
 
 #include "assign/compiler.h"
 #include "match/playscripts.h"
+#include "match/result.h"
+#include "match/signals.h"
 
 void REF_incomplete();
 void REF_logevent28();
-void REF_changepossession();
-void REF_allofficialsaction(int32_t action);

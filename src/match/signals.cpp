@@ -108,7 +108,7 @@ void REF_allofficialsaction(int32_t action)
 // The official nearest to the ball in his standing step, the one holding the ball excepted.
 static PlayerRec* nearestfree()
 {
-    ObjRecord* ballbody = ball.body;
+    ObjRecord* ballbody = BALL_body();
     int32_t bx = ballbody ? ballbody->pos[0] : ball.spotx;
     int32_t by = ballbody ? ballbody->pos[1] : ball.spoty;
     PlayerRec* best = nullptr;
