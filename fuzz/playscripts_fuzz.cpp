@@ -6,7 +6,7 @@
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/random.h"
-#include "league/playcalls.h"
+#include "match/playscripts.h"
 #include "league/players.h"
 #include "match/collide.h"
 #include "match/matchsnap.h"
