@@ -19,6 +19,7 @@ void BALL_release(int16_t state)
     if (gamestate.ballcarrier)
         ball.lastholder = gamestate.ballcarrier;
     gamestate.ballcarrier = nullptr;
+    gamestate.ballofficial = nullptr;
 }
 
 void BALL_givecarrier(PlayerRec* player)

@@ -31,3 +31,5 @@ void JOY_setplayflags();
 void JOY_setuserteams();
 void JOY_assignatsnap(int side);
 void JOY_endpassaim();
+// A user on offence starts aiming his pass or kick.
+void JOY_startpassaim();

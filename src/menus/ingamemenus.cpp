@@ -9,5 +9,6 @@ uint8_t ingameoption;
 bool pausegame(int32_t) { return false; }
 void pausesession(int32_t) {}
 void halftimesession() {}
+void requesthalftime() {}
 void openendgamemenu() {}
 void clearmenutexts() {}

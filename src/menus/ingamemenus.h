@@ -15,5 +15,7 @@ extern uint8_t ingameoption;
 bool pausegame(int32_t owner);
 void pausesession(int32_t controller);
 void halftimesession();
+// Asks for the half-time menu at the next frame.
+void requesthalftime();
 void openendgamemenu();
 void clearmenutexts();

@@ -10,3 +10,4 @@ void MSND_setcrowd(int32_t) {}
 void MSND_stopcheer() {}
 void MSND_sethold(uint8_t) {}
 void MSND_stadiumcue() {}
+void MSND_cue11(int32_t) {}

@@ -19,3 +19,5 @@ void MSND_stopcheer();
 void MSND_sethold(uint8_t hold);
 // The stadium's own cue.
 void MSND_stadiumcue();
+// The whistle at a pan position.
+void MSND_cue11(int32_t pan);
