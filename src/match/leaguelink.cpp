@@ -3,6 +3,7 @@
 #include "league/matchlink.h"
 #include "league/players.h"
 #include "match/ball.h"
+#include "match/clocks.h"
 #include "match/events.h"
 #include "match/gameloop.h"
 #include "match/physics.h"
@@ -51,8 +52,8 @@ void fromoutcome(const PenaltyOutcome& in, PlayOutcome& out) { out = {in.result,
 
 void MATCH_fillleaguelink()
 {
-    // PLACEHOLDER: the match's display, commentary, clock and official services are not reached
-    // yet: result messages, cards, panels, reports, signals and clock restarts do nothing here.
+    // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
+    // result messages, cards, panels, reports, signals and the clock's restart mode do nothing here.
     MatchLink = {};
     MatchLink.eventcount = GAME_eventcount;
     MatchLink.event = readevent;
@@ -96,4 +97,8 @@ void MATCH_fillleaguelink()
     MatchLink.getoutcome = [](PenaltyOutcome& out) { tooutcome(gamestate.outcome, out); };
     MatchLink.setoutcome = [](const PenaltyOutcome& in) { fromoutcome(in, gamestate.outcome); };
     MatchLink.setaccepted = [](const PenaltyOutcome& in) { fromoutcome(in, gamestate.accepted); };
+    MatchLink.endplaylong = [](int delay, int extra) { REF_endplaylong(int16_t(delay), int16_t(extra)); };
+    MatchLink.setplayclock = [](int seconds, int mode) { REF_setplayclock(int16_t(seconds), uint8_t(mode)); };
+    MatchLink.clockstart = REF_logevent28;
+    MatchLink.timeout = [](int side) { REF_timeout(side); };
 }

@@ -140,6 +140,16 @@ static bool securingwindow()
     return true;
 }
 
+// Logs an event of the op at the spot with the player (or none).
+static void logat(uint8_t op, int32_t x, int32_t y, PlayerRec* player)
+{
+    gamestate.event.op = op;
+    gamestate.event.x = sixteenths(x);
+    gamestate.event.y = sixteenths(y);
+    gamestate.event.player = player;
+    GAME_logevent();
+}
+
 static void carrierevent(const PlayerRec* carrier)
 {
     gamestate.event.aux = uint8_t(carrier->catchhigh);
@@ -166,13 +176,20 @@ static uint8_t outoflevel(const PlayerRec* carrier)
 
 static void kickoffdead(int32_t bx, int32_t by, int32_t height, int kind)
 {
-    gamestate.event.op = EVENT_KICKOFFDEAD;
-    gamestate.event.x = sixteenths(bx);
-    gamestate.event.y = sixteenths(by);
-    gamestate.event.player = nullptr;
-    GAME_logevent();
+    logat(EVENT_KICKOFFDEAD, bx, by, nullptr);
     commentplayerevent(2, kind, height);
     ball.touchback = 60;
+}
+
+// Out of the back of an end zone or beyond the far end line: logged, and the play is over.
+static void deadbeyondline(PlayerRec* carrier, int32_t bx, int32_t by)
+{
+    if (carrier) {
+        securingwindow();
+        carrierevent(carrier);
+    }
+    logat(EVENT_OUTOFBOUNDS, bx, by, carrier);
+    endplay(30, WHISTLE_SNAP);
 }
 
 static void passdead()
@@ -199,13 +216,9 @@ static bool outofbounds(PlayerRec* carrier, const int32_t pos[3], bool review)
             passdead();
             break;
         case BALL_KICKOFF:
-            gamestate.event.op = EVENT_KICKOFFDEAD;
-            gamestate.event.player = nullptr;
-            GAME_logevent();
+            kickoffdead(bx, by, pos[2], 49);
             if (sixteenths(by) > -801)
                 PEN_roll(PENALTY_KICKOFFOUT, ballkicker, by, by);
-            commentplayerevent(2, 49, pos[2]);
-            ball.touchback = 60;
             break;
         case BALL_PUNT:
             ball.touchback = 60;
@@ -268,16 +281,8 @@ static bool outofownendzone(PlayerRec* carrier, const int32_t pos[3])
         case BALL_FORWARDPASS: passdead(); break;
         default: break;
         }
-    } else {
-        securingwindow();
-        carrierevent(carrier);
     }
-    gamestate.event.op = EVENT_OUTOFBOUNDS;
-    gamestate.event.x = sixteenths(bx);
-    gamestate.event.y = sixteenths(by);
-    gamestate.event.player = carrier;
-    GAME_logevent();
-    endplay(30, WHISTLE_SNAP);
+    deadbeyondline(carrier, bx, by);
     return true;
 }
 
@@ -288,16 +293,7 @@ static void goalline(PlayerRec* carrier, const int32_t pos[3])
     if (by < GOALLINE)
         return;
     if (by >= ENDLINE) {
-        if (carrier) {
-            securingwindow();
-            carrierevent(carrier);
-        }
-        gamestate.event.op = EVENT_OUTOFBOUNDS;
-        gamestate.event.x = sixteenths(bx);
-        gamestate.event.y = sixteenths(by);
-        gamestate.event.player = carrier;
-        GAME_logevent();
-        endplay(30, WHISTLE_SNAP);
+        deadbeyondline(carrier, bx, by);
         return;
     }
     if (!carrier)
@@ -314,11 +310,7 @@ static void goalline(PlayerRec* carrier, const int32_t pos[3])
         return;
     }
     bool review = by < GOALLINEREVIEW && reviewpossible() && reviewdraw();
-    gamestate.event.op = EVENT_TOUCHDOWN;
-    gamestate.event.x = sixteenths(bx);
-    gamestate.event.y = sixteenths(by);
-    gamestate.event.player = carrier;
-    GAME_logevent();
+    logat(EVENT_TOUCHDOWN, bx, by, carrier);
     if (review)
         startreview(REVIEW_GOALLINE, carrier, by);
     else
@@ -333,11 +325,7 @@ void REF_liveball()
     const int32_t pos[3] = {ballbody->pos[0], ballbody->pos[1], ballbody->pos[2]};
     PlayerRec* carrier = gamestate.ballcarrier;
     if (pos[1] > ball.spoty && !(PlayFlags & (PLAYFLAG_CROSSEDLINE | PLAYFLAG_FREEKICK))) {
-        gamestate.event.op = EVENT_PASTSCRIMMAGE;
-        gamestate.event.x = sixteenths(pos[0]);
-        gamestate.event.y = sixteenths(pos[1]);
-        gamestate.event.player = carrier;
-        GAME_logevent();
+        logat(EVENT_PASTSCRIMMAGE, pos[0], pos[1], carrier);
         PlayFlags |= PLAYFLAG_CROSSEDLINE;
         if (PlayFlags & PLAYFLAG_RECEIVERICONS)
             JOY_hidereceivericons();

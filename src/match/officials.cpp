@@ -125,19 +125,16 @@ static void setupbody(ObjRecord* body, PlayerRec* record)
 
 void REF_createofficials(ObjList* list, bool resuming)
 {
+    // The clear stops at the spare byte: the down and the period beyond it always stay.
     int16_t clockticks = gamestate.clockticks;
     int16_t secondsleft = gamestate.secondsleft;
     int32_t linetogain = gamestate.linetogain;
-    int16_t down = gamestate.down;
-    int16_t phase = gamestate.gamephase;
     std::memset(static_cast<void*>(&gamestate), 0, offsetof(GameState, spare) + 1);
     std::memset(static_cast<void*>(&refblock), 0, sizeof refblock);
     if (resuming) {
         gamestate.clockticks = clockticks;
         gamestate.secondsleft = secondsleft;
         gamestate.linetogain = linetogain;
-        gamestate.down = down;
-        gamestate.gamephase = phase;
     }
     gamestate.pendingplayclock = PLAYCLOCK_NONE;
     officiallist = list;
@@ -885,7 +882,9 @@ int16_t REF_spot(PlayerRec* p)
         p->runrequest = 0;
         p->work[W_STATE] = 3;
         if (safety) {
+            // He stands at once: the key frame he marks must outlive the change of action.
             PLAYER_requestaction(p, OFFACTION_STAND);
+            PLAYER_setactionclear(p, OFFACTION_STAND, &p->params);
             p->body->flags |= BODY_PUTDOWN;
         } else {
             faceto(p, point[0], point[1]);

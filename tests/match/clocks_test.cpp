@@ -212,8 +212,15 @@ TEST_F(ClocksTest, PlayClockWithoutTheOptionCyclesWithoutPenalty)
 TEST_F(ClocksTest, PlayClockWithTheOptionStopsAtZeroWithAWhistle)
 {
     usersettings[11] = 1;
+    int32_t level = PEN_level(PEN_DELAY);
+    PEN_setlevel(PEN_DELAY, 7);
     REF_setplayclock(PLAYCLOCK_SHORT, 1);
-    runsteps(25 * 25 + 30);
+    runsteps(25 * 25);
+    ASSERT_EQ(gamestate.playclock, 1);
+    uint32_t draws = RAND_drawcount();
+    runsteps(30);
+    EXPECT_EQ(RAND_drawcount() - draws, 1u) << "the delay-of-game roll";
+    PEN_setlevel(PEN_DELAY, level);
     EXPECT_EQ(gamestate.playclock, 0);
     EXPECT_FALSE(PlayFlags & PLAYFLAG_PLAYCLOCK);
     EXPECT_EQ(gamestate.whistlelevel, WHISTLE_SNAP);

@@ -158,14 +158,19 @@ TEST_F(LiveTest, LooseBallsOutOfBounds)
         double x, y;
         int ops24, ops12, ops23;
         int16_t touchback;
+        uint32_t penaltyrolls;   // the kickoff out-of-bounds penalty is rolled (one draw)
     };
     const Case cases[] = {
-        {"punt rolls out untouched", BALL_PUNT, 26, 10, 1, 0, 0, 60},
-        {"kickoff out of bounds", BALL_KICKOFF, -26, 20, 0, 2, 0, 60},
-        {"kickoff out of the back of the end zone", BALL_KICKOFF, 0, -59.5, 1, 1, 0, 60},
-        {"forward pass out of bounds", BALL_FORWARDPASS, 27, 5, 0, 0, 1, -1},
-        {"loose ball out", BALL_LOOSE, 25.5, 5, 1, 0, 0, -1},
+        {"punt rolls out untouched", BALL_PUNT, 26, 10, 1, 0, 0, 60, 0},
+        {"kickoff out of bounds", BALL_KICKOFF, -26, 20, 0, 2, 0, 60, 1},
+        {"kickoff out of bounds at the receiving goal line", BALL_KICKOFF, -26, -50, 0, 2, 0, 60, 1},
+        {"kickoff out of bounds in the end zone", BALL_KICKOFF, 26, -50.1, 0, 2, 0, 60, 0},
+        {"kickoff out of the back of the end zone", BALL_KICKOFF, 0, -59.5, 1, 1, 0, 60, 0},
+        {"forward pass out of bounds", BALL_FORWARDPASS, 27, 5, 0, 0, 1, -1, 0},
+        {"loose ball out", BALL_LOOSE, 25.5, 5, 1, 0, 0, -1, 0},
     };
+    int32_t level = PEN_level(PEN_ILLEGALPROCEDURE);
+    PEN_setlevel(PEN_ILLEGALPROCEDURE, 7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         extradelay = 0;
@@ -175,7 +180,10 @@ TEST_F(LiveTest, LooseBallsOutOfBounds)
         ball.touchback = -1;
         ball.targetx = 5;
         placeball(c.x, c.y);
+        PEN_reset();
+        uint32_t draws = RAND_drawcount();
         REF_liveball();
+        EXPECT_EQ(RAND_drawcount() - draws, c.penaltyrolls);
         EXPECT_TRUE(ended());
         EXPECT_EQ(countop(EVENT_OUTOFBOUNDS), c.ops24);
         EXPECT_EQ(countop(EVENT_KICKOFFDEAD), c.ops12);
@@ -189,6 +197,7 @@ TEST_F(LiveTest, LooseBallsOutOfBounds)
             EXPECT_EQ(ball.targetx, BALL_NOTARGET);
         }
     }
+    PEN_setlevel(PEN_ILLEGALPROCEDURE, level);
 }
 
 TEST_F(LiveTest, BackwardPassOutOfBoundsIsAFumble)

@@ -262,6 +262,20 @@ TEST_F(RefTest, OfficialOneIsNeverSentForTheBall)
     }
 }
 
+TEST_F(RefTest, OfficialZeroIsNotSentWhileAFlagIsPending)
+{
+    int32_t level = PEN_level(PEN_OFFSIDES);
+    PEN_setlevel(PEN_OFFSIDES, 7);
+    for (int i = 0; i < 400 && !PEN_flagpending(); i++)
+        PEN_roll(PEN_OFFSIDES, player(1, 0), 0, 0);
+    PEN_setlevel(PEN_OFFSIDES, level);
+    ASSERT_TRUE(PEN_flagpending());
+    placeball(-40, -39);   // at official 0's feet
+    REF_officialtoball();
+    EXPECT_EQ(fetcher(), 2);
+    PEN_reset();
+}
+
 TEST_F(RefTest, BusyOfficialGetsTheFetchAfterHisStep)
 {
     for (int i = 0; i < REF_OFFICIALS; i++) {
