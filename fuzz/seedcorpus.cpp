@@ -8,6 +8,7 @@
 #include "chunkwriter.h"
 #include "saveimage_input.h"
 
+#include "assign/compiler.h"
 #include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/archive.h"
@@ -248,6 +249,43 @@ void bookseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// playscripts_fuzz: the bytes are one play: every play of the playbook archive's books, cut to the
+// bytes a play can take.
+void playseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
+    for (uint32_t i = PLAYBK_OFFENCEBASE; i < PLAYBK_SCRIPTENTRY && i < archive.count; i += 8) {
+        Bytes book = mustread(archive, i);
+        if (book.empty()) continue;
+        PLAYBK_setbuffer(book.data(), static_cast<uint32_t>(book.size()), 0, false, 0);
+        for (uint32_t k = 0; k < PLAYBK_playcount(0); k += 5) {
+            const uint8_t* header = PLAYBK_playhdr(0, k);
+            if (!header) continue;
+            uint32_t size = std::min<uint32_t>(PLAYBK_playhdrsize(0, k), PLAY_MAXSIZE);
+            corpus.add(seedname(archive, i) + "-play" + std::to_string(k), Bytes(header, header + size));
+        }
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+    }
+}
+
+// customplay_fuzz: a custom play of 38 bytes, then the assignment library (entry 95 of
+// "holding.dat"): plays of every formation with the first alternatives and variants.
+void customseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "holding.dat");
+    Bytes library = mustread(archive, 95);
+    if (!PANEL_setlibrary(library.data(), static_cast<uint32_t>(library.size())))
+        fail("the assignment library is not one the compiler takes");
+    uint32_t formations = PANEL_library()->formationcount;
+    PANEL_setlibrary(nullptr, 0);
+    for (uint32_t f = 0; f < formations && f < 8; ++f)
+        for (int8_t carrier : {int8_t(-1), int8_t(0)}) {
+            Bytes custom(CUSTOMPLAY_RECORDSIZE, 0);
+            custom[CUSTOM_CARRIER] = uint8_t(carrier);
+            std::memcpy(&custom[CUSTOM_NAME], "SEED", 4);
+            custom[CUSTOM_FORMATION] = uint8_t(f);
+            corpus.add("formation" + std::to_string(f) + (carrier < 0 ? "-nocarrier" : "-qb"), concat(custom, library));
+        }
+}
+
 // texttable_fuzz: byte 0 the key (low 4 bits), bytes 1-2 the output capacity of the byte-run
 // decompressor, then a text table: the entries of the text-table archive, each decoding its first
 // string.
@@ -477,7 +515,8 @@ struct TargetSeeds {
 const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
-    {"texttable_fuzz", textseeds},
+    {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
+    {"wrapup_fuzz", animationseeds},
 };
 
 }  // namespace

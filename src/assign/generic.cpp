@@ -84,10 +84,10 @@ static bool usercontrolled(const PlayerRec* p)
 
 static void ballposition(int32_t out[3])
 {
-    if (ball.body) {
-        out[0] = ball.body->pos[0];
-        out[1] = ball.body->pos[1];
-        out[2] = ball.body->pos[2];
+    if (ObjRecord* body = BALL_body()) {
+        out[0] = body->pos[0];
+        out[1] = body->pos[1];
+        out[2] = body->pos[2];
     } else {
         out[0] = ball.spotx;
         out[1] = ball.spoty;

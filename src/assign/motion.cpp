@@ -5,3 +5,8 @@
 
 int16_t ASSIGNO_presnapstart(PlayerRec*) { return 1; }
 int16_t ASSIGNO_motionstart(PlayerRec*) { return 1; }
+
+#include "assign/offence.h"
+
+// PLACEHOLDER: no pre-snap motion is set up for the called play.
+void ASSIGNO_setupmotion(PlayerRec*) {}

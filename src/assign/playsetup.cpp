@@ -1,13 +1,35 @@
 #include "assign/assign.h"
+#include "assign/compiler.h"
+#include "engine/archive.h"
 
-// PLACEHOLDER: no pace level is read and no team is prepared for a play (no flag bits, no pre-snap
-// steps, no draws); the play adjustment panel loads nothing and
-// shows no team banner.
+// PLACEHOLDER: no pace level is read, and the play adjustment panel shows nothing (no team banner
+// either); it only holds the assignment library for the compiler while a match runs.
 
 static uint8_t pacelevel;
 
+// The match archive's entry holding the assignment library, and the archive it came from.
+static constexpr uint32_t LIBRARYENTRY = 95;
+static uint16_t libraryarchive = ARC_NONE;
+
 void ASSIGN_setpace(uint8_t level) { pacelevel = level; }
-void ASSIGN_prepareteam(int) {}
-void PANEL_begingame(uint16_t) {}
-void PANEL_endgame() {}
+
+void PANEL_begingame(uint16_t archive)
+{
+    PANEL_endgame();
+    auto* block = static_cast<const uint8_t*>(ARC_getentry(archive, LIBRARYENTRY));
+    if (!block)
+        return;
+    libraryarchive = archive;
+    // A bad library is refused with a message: custom plays then compile to nothing.
+    PANEL_setlibrary(block, ARC_entrysize(archive, LIBRARYENTRY));
+}
+
+void PANEL_endgame()
+{
+    PANEL_setlibrary(nullptr, 0);
+    if (libraryarchive != ARC_NONE)
+        ARC_releaseentry(libraryarchive, LIBRARYENTRY);
+    libraryarchive = ARC_NONE;
+}
+
 void PANEL_teambanner(int32_t, int32_t) {}

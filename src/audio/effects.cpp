@@ -9,3 +9,4 @@ void SND_loadbank(int32_t) {}
 void SND_resetcrowdslots() {}
 void SND_playeffect(int32_t, int32_t, int32_t) {}
 void SND_playeffectat(int32_t, int32_t, int32_t, int32_t) {}
+void SND_stopeffect(int32_t) {}

@@ -11,3 +11,4 @@ void SND_resetcrowdslots();
 void SND_playeffect(int32_t slot, int32_t volume, int32_t pan);
 // An effect at a volume, pan and pitch offset.
 void SND_playeffectat(int32_t slot, int32_t volume, int32_t pan, int32_t pitch);
+void SND_stopeffect(int32_t slot);

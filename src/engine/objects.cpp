@@ -373,6 +373,16 @@ ObjList* OBJ_defaultlist() { return defaultlist; }
 
 // ---- snapshot comparison ----
 
+int32_t OBJ_handle(const ObjRecord* object) {
+    return OBJ_tracklive(&objpool, object) ? OBJ_trackindex(&objpool, object) : -1;
+}
+
+ObjRecord* OBJ_fromhandle(int32_t handle) {
+    if (handle < 0 || !objpool.pool || uint32_t(handle) >= objpool.pool->count || !objpool.live[handle])
+        return nullptr;
+    return reinterpret_cast<ObjRecord*>(objpool.pool->records + size_t(handle) * objpool.pool->recordsize);
+}
+
 int32_t OBJ_comparestate(const void* a, const void* b) {
     const auto* x = static_cast<const ObjRecord*>(a);
     const auto* y = static_cast<const ObjRecord*>(b);

@@ -140,6 +140,12 @@ int32_t OBJ_drawall(ObjList* list, void* context);
 // The type's draw (object, value) when flag 1 or 8 is set, and its result; else 0.
 int32_t OBJ_message(ObjRecord* object, void* value);
 
+// An object's handle: its index in the object pool, the same on every machine that made its objects
+// in the same order; -1 for a null or dead object. OBJ_fromhandle gives the live object back, null
+// for -1 or a handle that names no live object.
+int32_t OBJ_handle(const ObjRecord* object);
+ObjRecord* OBJ_fromhandle(int32_t handle);
+
 ObjRecord* OBJ_activate(ObjRecord* object);
 ObjRecord* OBJ_deactivate(ObjRecord* object);
 

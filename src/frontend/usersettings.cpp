@@ -8,7 +8,9 @@
 // control value. The record moves between memory and the settings slot's "USET" block; without a
 // stored block it holds the defaults.
 
-uint8_t usersettings[USERSETTINGS_SIZE];
+// Until then the player size reads normal (1) and the computer-AI sliders (bytes 21..30) neutral (5).
+uint8_t usersettings[USERSETTINGS_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
 
 uint8_t USET_byte(int n) { return n >= 0 && n < USERSETTINGS_SIZE ? usersettings[n] : 0; }
 

@@ -29,6 +29,7 @@
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/profiles.h"
+#include "league/putplayer.h"
 #include "league/rosterdb.h"
 #include "league/savedgame.h"
 #include "league/stadiums.h"
@@ -37,8 +38,13 @@
 #include "league/startup.h"
 #include "league/seasonstats.h"
 #include "league/teamart.h"
+#include "match/arcade.h"
+#include "match/collide.h"
 #include "match/match.h"
 #include "match/player.h"
+#include "match/state.h"
+#include "assign/assign.h"
+#include "modes/codes.h"
 #include "modes/modes.h"
 #include "net/netstart.h"
 #include "platform/clock.h"
@@ -55,6 +61,7 @@
 #include "render/views.h"
 #include "scene/clips.h"
 #include "scene/lighting.h"
+#include "scene/playermodels.h"
 #include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
 #include "ui/mouse.h"
@@ -288,6 +295,7 @@ void fillservices() {
     SaveFileHooks.loadusersettings = loadusersettings;
     SaveFileHooks.applyusersettings = applyusersettings;
     SaveFileHooks.resetusersettings = resetusersettings;
+    SaveFileHooks.profileslot = PROF_slot;
     SeasonHooks = SeasonServices{
         .seasonchunk = SEAS_record,
         .statchunk = STAT_seasonblock,
@@ -315,6 +323,33 @@ void fillservices() {
         .onfieldcount = PLAYER_onfieldcount,
         .setfieldposition = PLAYER_setfieldposition,
         .startoverlay = startoverlay,
+    };
+    putplayerservices = PutPlayerServices{
+        .ratings = [](int side, int place) -> FieldRatings* {
+            PlayerRec* player = PLAYER_get(side, place);
+            return player ? &player->ratings : nullptr;
+        },
+        .fieldposition = [](int side, int place) -> int {
+            PlayerRec* player = PLAYER_get(side, place);
+            return player ? player->formationpos : 255;
+        },
+        .arcadestyle = [] { return arcademode != 0; },
+        .setting = USET_byte,
+        .codeactive = CODE_isactive,
+        .setmodel = [](int side, int place, const ModelDescription& description) {
+            if (PlayerRec* player = PLAYER_get(side, place))
+                setmodeluniform(player->body, description);
+        },
+        .stepqueued = [](int side, int place, uint8_t code) {
+            AssignmentCommand found;
+            return ASSIGN_findqueued(side, place, code, 0, &found) >= 0;
+        },
+        .linemanvolume = [](int side, int place) {
+            PlayerRec* player = PLAYER_get(side, place);
+            if (player && player->body)
+                COLLIDE_setvolumepos(player->body, &collideshapes[SHAPE_LINEMAN]);
+        },
+        .boostratings = ARCADE_boostratings,
     };
 }
 

@@ -1,6 +1,8 @@
 // Team playbooks, the playbook cursor and play diagrams.
 #include "league/playbook.h"
 
+#include "assign/assigncodes.h"
+
 #include "engine/archive.h"
 #include "engine/controllers.h"
 #include "engine/debug.h"
@@ -31,6 +33,7 @@ struct BookRecord {
     uint8_t* customheader[PLAYBK_CUSTOM];
     const uint8_t* customdata[PLAYBK_CUSTOM];
     const char* customname[PLAYBK_CUSTOM];
+    uint32_t customsize[PLAYBK_CUSTOM];   // bytes of each custom header
 };
 
 struct Sheet {
@@ -118,17 +121,27 @@ uint32_t scriptend(const Check& check, uint32_t off) {
     }
 }
 
-// A packed play (a compiled custom play) is read at most 8 commands of at most 4 bytes per player:
-// the whole compiled-play size must lie inside the block.
-constexpr uint32_t PACKEDPLAYSIZE = PLAYHDR_SCRIPTS + 11 * 8 * 4;
+// One player's packed script from off (a code byte and its parameter bytes per command, at most 8
+// commands of known codes); the offset just past it, or 0 when it is bad or runs out of the block.
+uint32_t packedscriptend(const Check& check, uint32_t off) {
+    for (int n = 0; n < ASSIGN_MAXSCRIPT; ++n) {
+        if (!inside(check.size, off, 1)) return 0;
+        uint8_t code = check.base[off] & 0x7F;
+        if (code >= ASSIGN_CODES || !inside(check.size, off, 1u + ASSIGN_codeinfo[code].params)) return 0;
+        bool last = check.base[off] & ASSIGN_LASTCMD;
+        off += 1 + ASSIGN_codeinfo[code].params;
+        if (last) return off;
+    }
+    return 0;
+}
 
 bool checkheader(Check& check, uint32_t index, uint32_t off) {
     if (!inside(check.size, off, PLAYHDR_SCRIPTS)) return refuse(check, "PLAY HEADER", index, off);
-    if (get16(check.base + off + PLAYHDR_WORD) & PLAYW_PACKED)
-        return inside(check.size, off, PACKEDPLAYSIZE) || refuse(check, "PACKED PLAY", index, off);
+    bool packed = get16(check.base + off + PLAYHDR_WORD) & PLAYW_PACKED;
     uint32_t at = off + PLAYHDR_SCRIPTS;
     for (int player = 0; player < 11; ++player)
-        if (!(at = scriptend(check, at))) return refuse(check, "PLAY SCRIPTS", index, off);
+        if (!(at = packed ? packedscriptend(check, at) : scriptend(check, at)))
+            return refuse(check, packed ? "PACKED PLAY" : "PLAY SCRIPTS", index, off);
     return true;
 }
 
@@ -261,6 +274,7 @@ void forgetcustom(BookRecord& r) {
         r.customheader[k] = nullptr;
         r.customdata[k] = nullptr;
         r.customname[k] = nullptr;
+        r.customsize[k] = 0;
     }
 }
 
@@ -516,6 +530,17 @@ uint8_t* PLAYBK_playhdr(int n, uint32_t index) {
     return header ? r->buffer + header : nullptr;
 }
 
+uint32_t PLAYBK_playhdrsize(int n, uint32_t index) {
+    BookRecord* r = ready(n);
+    if (!r) return 0;
+    index &= PLAYW_SLOT;
+    uint32_t count = get32(r->buffer + word(r, 3));
+    if (index >= count) return 0;
+    if (int custom = customslot(r, index, count); custom >= 0) return r->customsize[custom];
+    uint32_t header = get32(r->buffer + word(r, 3) + 4 + 8 * index);
+    return header && header < r->size ? r->size - header : 0;
+}
+
 const uint8_t* PLAYBK_playdata(int n, uint32_t index) {
     BookRecord* r = ready(n);
     if (!r) return nullptr;
@@ -630,6 +655,7 @@ void PLAYBK_prepare(int n, uint32_t count) {
         r->customheader[k] = header;
         r->customdata[k] = nullptr;
         r->customname[k] = name;
+        r->customsize[k] = HEADERSIZE;
         state.preparedblocks[n][2 * k] = header;
         state.preparedblocks[n][2 * k + 1] = name;
         state.preparedcount[n] = k + 1;
@@ -641,6 +667,7 @@ void PLAYBK_setcustomplay(int n, uint32_t k, uint8_t* header, const uint8_t* dat
     if (!r || k >= PLAYBK_CUSTOM) return;
     r->customheader[k] = header;
     r->customdata[k] = data;
+    r->customsize[k] = header ? uint32_t{PLAYBK_COMPILEDSIZE} : 0;
 }
 
 void PLAYBK_setcustomname(int n, uint32_t k, const char* name) {

@@ -125,6 +125,8 @@ const char* PLAYBK_slotsetname(int n, uint32_t i);
 bool PLAYBK_slotusable(int n, uint32_t i);
 uint32_t PLAYBK_playcount(int n);
 uint8_t* PLAYBK_playhdr(int n, uint32_t index);
+// The bytes readable from play `index`'s header on (to the end of the book, or of the custom play).
+uint32_t PLAYBK_playhdrsize(int n, uint32_t index);
 const uint8_t* PLAYBK_playdata(int n, uint32_t index);
 uint32_t PLAYBK_findplay(int n, uint32_t slot);
 uint32_t PLAYBK_formationcount(int n);
@@ -138,7 +140,9 @@ uint16_t PLAYBK_audible(int n, uint32_t i);
 void PLAYBK_toteam(uint8_t* teamrecord, int n);
 uint8_t PLAY_slotnibble(const uint8_t* slot, int player);
 void PLAYBK_prepare(int n, uint32_t count);
-// The profiles' custom plays: header and data of reserved play k, and reserved name k.
+// The profiles' custom plays: header (a compiled play of PLAYBK_COMPILEDSIZE bytes) and data of
+// reserved play k, and reserved name k.
+enum : uint32_t { PLAYBK_COMPILEDSIZE = 361 };
 void PLAYBK_setcustomplay(int n, uint32_t k, uint8_t* header, const uint8_t* data);
 void PLAYBK_setcustomname(int n, uint32_t k, const char* name);
 const char* PLAYBK_safename(const char* name);

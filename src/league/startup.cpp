@@ -1,7 +1,5 @@
 #include "league/startup.h"
 
-// PLACEHOLDER: no custom-team store or profiles yet.
+// PLACEHOLDER: no custom-team store yet.
 void initcustomteams() {}
 void freecustomteams() {}
-void PROF_init() {}
-void PROF_shutdown() {}

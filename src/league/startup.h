@@ -1,7 +1,5 @@
-// League services that the program starts and stops: custom teams and user profiles.
+// League services that the program starts and stops: custom teams.
 #pragma once
 
 void initcustomteams();
 void freecustomteams();
-void PROF_init();
-void PROF_shutdown();

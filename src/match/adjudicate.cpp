@@ -5,7 +5,8 @@
 #include "presentation/cameras.h"
 
 // PLACEHOLDER: no ruling: the play's result is never adjudicated or applied; a change of possession
-// only swaps the sides and mirrors the field.
+// swaps the sides, marks the play and mirrors the field (no game time, player flags, user sides or
+// per-player states).
 
 void REF_runadjudicate() {}
 
@@ -14,5 +15,9 @@ void REF_applyresultwrap() {}
 void REF_changepossession()
 {
     TEAM_swappossession();
+    if (PlayFlags & PLAYFLAG_POSSCHANGED)
+        PlayFlags |= PLAYFLAG_TWOCHANGES;
+    PlayFlags &= ~PLAYFLAG_SECUREDSCORE;
+    PlayFlags ^= PLAYFLAG_POSSCHANGED;
     GAME_flipfield();
 }

@@ -16,6 +16,7 @@
 #include "league/players.h"
 #include "league/stadiums.h"
 #include "match/adjudicate.h"
+#include "match/ball.h"
 #include "match/events.h"
 #include "match/fieldmarks.h"
 #include "match/gamestart.h"
@@ -24,7 +25,6 @@
 #include "match/liverules.h"
 #include "match/nextseries.h"
 #include "match/officials.h"
-#include "match/pending_h9.h"
 #include "match/player.h"
 #include "match/running.h"
 #include "match/signals.h"
@@ -192,7 +192,7 @@ void REF_endplayspot(int16_t delay, int16_t extra)
         if (carrier->body && carrier->body->pos[1] < GOALLINE)
             fadeto(carrier);
     } else {
-        fadeto(ball.lastholder);
+        fadeto(BALL_player(ball.lastholder));
     }
 }
 

@@ -6,6 +6,8 @@ void JOY_createlabels() {}
 void JOY_createobjects(ObjList*) {}
 void JOY_freeobjects() {}
 void JOY_hidereceivericons() {}
+void JOY_showreceivericons() {}
+bool JOY_receivericonoption() { return false; }
 void JOY_indicatorsoff() {}
 void JOY_updatelabels() {}
 void JOY_aimdisplay() {}

@@ -8,6 +8,9 @@ void JOY_createlabels();
 void JOY_createobjects(ObjList* list);
 void JOY_freeobjects();
 void JOY_hidereceivericons();
+void JOY_showreceivericons();
+// The receiver-icon option of the match.
+bool JOY_receivericonoption();
 void JOY_indicatorsoff();
 // Per step: the players' labels.
 void JOY_updatelabels();

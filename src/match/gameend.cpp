@@ -224,7 +224,7 @@ void GAME_startendsequence()
     GAME_endbanner();
     ISOCAM_stop();
     SIDE_endcamera();
-    SIDE_startcamera(ball.body, 4);
+    SIDE_startcamera(BALL_body(), 4);
     sequencestart = readframeclock();
     currentmode = GAME_endsequenceframe;
 }

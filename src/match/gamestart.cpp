@@ -317,7 +317,7 @@ void GAME_initcamera()
 {
     maincamera = CameraRec{};
     maincamera.mode = 0;
-    CAM_settarget(&maincamera, ball.body);
+    CAM_settarget(&maincamera, BALL_body());
     maincamera.view = view3d;
     setviewcallback(view3d, CAM_viewcallback, &maincamera);
     CAM_alloc(&maincamera);
@@ -466,7 +466,7 @@ void GAME_resetstate(int resumed)
     JOY_forgetslots();
     JOY_initsimple();
     gamestate.snapreceiver = nullptr;
-    ball.lastholder = nullptr;
+    ball.lastholder = BALL_NOPLAYER;
     betweenplaysdelay = 0;
     deadballtimer = 0;
     halftimeshown = 0;
@@ -653,7 +653,7 @@ void GAME_start()
     } else {
         CAM_setmodeforphase(&maincamera, 0);
         if (situationgame())
-            SIDE_startcamera(ball.body, 4);
+            SIDE_startcamera(BALL_body(), 4);
         PlayFlags |= PLAYFLAG_NOTBEGUN;
     }
     // 9.
@@ -703,7 +703,7 @@ void GAME_start()
         if (arcademode)
             ASSIGN_setpace(2);
     } else {
-        SIDE_startcamera(ball.body, 4);
+        SIDE_startcamera(BALL_body(), 4);
     }
     // 13.
     if (!practice())

@@ -20,5 +20,9 @@ void PLAYER_bothtackled(PlayerRec* a, PlayerRec* b);
 void PLAYER_reducerating(PlayerRec* record, int32_t amount);
 void PLAYER_adddirt(PlayerRec* record);
 void PLAYER_turfmark(PlayerRec* record);
+// The draw ranges of a hit on the carrier: the fumble range with no catch pending (at least 10
+// before the arcade and code cuts) and the drop range while a catch is pending (at least 2).
+int32_t PLAYER_fumblerange(const PlayerRec* carrier, const PlayerRec* tackler);
+int32_t PLAYER_droprange(const PlayerRec* carrier, const PlayerRec* tackler);
 // One of the hit sounds at the player's position, chosen by n.
 void PLAYER_randomsound(PlayerRec* record, int32_t n);

@@ -3,7 +3,7 @@
 #include "match/matchinput.h"
 #include "match/state.h"
 
-// PLACEHOLDER: no simple-mode bytes, no control set-up at the snap; no steering from the controllers, no pass aiming,
+// PLACEHOLDER: no simple-mode bytes, no control set-up at the snap; no steering from the controllers,
 // no take-over, button actions, pass play, throw,
 // returner, carrier, wrap-up, official or kick-meter control: a user's figure is left to its step.
 
@@ -53,4 +53,5 @@ void JOY_setuserteams()
 
 void JOY_assignatsnap(int) {}
 void JOY_endpassaim() { PlayFlags &= ~PLAYFLAG_AIMING; }
-void JOY_startpassaim() {}
+bool JOY_issimple(const PlayerRec*) { return false; }
+bool CTRL_issaved() { return false; }

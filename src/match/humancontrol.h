@@ -31,5 +31,7 @@ void JOY_setplayflags();
 void JOY_setuserteams();
 void JOY_assignatsnap(int side);
 void JOY_endpassaim();
-// A user on offence starts aiming his pass or kick.
-void JOY_startpassaim();
+// The player's controller plays in simple mode.
+bool JOY_issimple(const PlayerRec* player);
+// The coach mode holds the controllers.
+bool CTRL_issaved();

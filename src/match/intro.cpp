@@ -140,7 +140,7 @@ static bool placenextshot()
 
 static void cameratoball()
 {
-    CAM_settarget(&maincamera, ball.body);
+    CAM_settarget(&maincamera, BALL_body());
     CAM_setmodeforphase(&maincamera, cameraphase());
 }
 
@@ -276,10 +276,10 @@ int32_t GAME_pregameintro(int32_t)
     else
         lineup(HOLDING_LINEUPARRIVAL, FACING_OFFSET_ARRIVAL, LINEUP_PLAYERS);
     BALL_release(BALL_DEAD);
-    if (ball.body) {
-        ball.body->pos[0] = BALL_ASIDE_X;
-        ball.body->vel[0] = ball.body->vel[1] = ball.body->vel[2] = 0;
-        OBJ_deactivate(ball.body);
+    if (ObjRecord* body = BALL_body()) {
+        body->pos[0] = BALL_ASIDE_X;
+        body->vel[0] = body->vel[1] = body->vel[2] = 0;
+        OBJ_deactivate(body);
     }
     for (int i = 0; i < 4; i++)
         ASSIGN_clear(&gamestate.officials[i]);

@@ -10,12 +10,12 @@
 #include "frontend/frontend.h"
 #include "league/penalties.h"
 #include "league/players.h"
+#include "match/ball.h"
 #include "match/clocks.h"
 #include "match/collide.h"
 #include "match/events.h"
 #include "match/fieldmarks.h"
 #include "match/gamestart.h"
-#include "match/pending_h9.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "modes/codes.h"
@@ -364,7 +364,7 @@ static int32_t incompletekind(const int32_t b[2])
         return 0;
     if (!(PlayFlags & PLAYFLAG_BALLTOUCHED))
         return 4;
-    PlayerRec* toucher = ball.lasttoucher;
+    PlayerRec* toucher = BALL_player(ball.lasttoucher);
     if (!toucher)
         return 0;
     if (toucher->side != offenceside)

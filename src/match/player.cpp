@@ -423,11 +423,11 @@ PlayerRec* PLAYER_nearesttoball(int side)
         ASSIGN_insertnext(nearest, ASSIGN_cmd(STEP_RETURNER));
     else
         ASSIGN_give(nearest, ASSIGN_cmd(STEP_RETURNER));
-    ball.returner = nearest;
+    ball.returner = BALL_playerindex(nearest);
     return nearest;
 }
 
-static int32_t bally() { return ball.body ? ball.body->pos[1] : ball.spoty; }
+static int32_t bally() { return BALL_body() ? BALL_body()->pos[1] : ball.spoty; }
 
 void PLAYER_afterwhistle()
 {
@@ -507,9 +507,9 @@ void PLAYER_seteventop()
     PlayEvent& event = gamestate.event;
     event.op = op;
     event.player = gamestate.ballcarrier;
-    if (ball.body) {
-        event.x = GAME_sixteenths(ball.body->pos[0]);
-        event.y = GAME_sixteenths(ball.body->pos[1]);
+    if (ObjRecord* body = BALL_body()) {
+        event.x = GAME_sixteenths(body->pos[0]);
+        event.y = GAME_sixteenths(body->pos[1]);
     }
     GAME_logevent();
     if (op == EVENT_PASSCAUGHT && EntryModeWord != ENTRYMODE_PRACTICE) {
@@ -561,9 +561,9 @@ void PLAYER_sendtosideline(bool hide)
             p->controller &= PLAYERCTRL_NUMBERMASK;
             if (gamestate.ballcarrier == p) {
                 BALL_release(BALL_DEAD);
-                if (ball.body) {
-                    ball.body->pos[0] = ball.spotx;
-                    ball.body->pos[1] = ball.spoty;
+                if (ObjRecord* body = BALL_body()) {
+                    body->pos[0] = ball.spotx;
+                    body->pos[1] = ball.spoty;
                 }
             }
         } else {

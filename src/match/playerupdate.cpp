@@ -303,9 +303,9 @@ void PLAYER_updatecarrier(int32_t ticks)
     if (extradelay != 0) {
         if (extradelay < 15 && carrier) {
             BALL_release(BALL_DEAD);
-            if (ball.body) {
-                ball.body->pos[2] = (carrier->catchlow / 2) << 16;
-                ball.body->vel[0] = ball.body->vel[1] = ball.body->vel[2] = 0;
+            if (ObjRecord* body = BALL_body()) {
+                body->pos[2] = (carrier->catchlow / 2) << 16;
+                body->vel[0] = body->vel[1] = body->vel[2] = 0;
             }
             ball.spin[0] = ball.spin[1] = ball.spin[2] = 0;
         }

@@ -365,7 +365,7 @@ void PLAYER_fatiguerecoverall(int32_t n) {
 }
 
 // The roster slot that fills the player's on-field slot; -1 when none.
-static int rosterslotof(const PlayerRec* record) {
+int PLAYER_rosterslot(const PlayerRec* record) {
     if (record->side >= MATCH_SIDES || record->slot >= MATCH_SIDEPLAYERS) return -1;
     TeamRecord* team = TEAM_data(record->side);
     return team ? team->onfield[record->slot] : -1;
@@ -387,7 +387,7 @@ void PLAYER_addfatigue(PlayerRec* record, int32_t kind) {
     case 3: record->effort = static_cast<uint16_t>(std::min<int32_t>(record->effort + 480, UINT16_MAX)); return;
     default: return;
     }
-    if (amount) PLAYER_fatigueup(record->side, rosterslotof(record), amount);
+    if (amount) PLAYER_fatigueup(record->side, PLAYER_rosterslot(record), amount);
 }
 
 void PLAYER_resetperplay() {

@@ -45,6 +45,8 @@ int32_t PLRUN_acceleration(int32_t a);
 // Fatigue. Kind 0 charges the amount of the player's roster position, kinds 1, 2 and 5 two points,
 // kind 4 one; kind 3 adds 480 to the effort instead. Every kind marks the player as exerted.
 void PLAYER_addfatigue(PlayerRec* record, int32_t kind);
+// The roster slot that fills the player's on-field slot; -1 when none.
+int PLAYER_rosterslot(const PlayerRec* record);
 // Only with the fatigue option on: 0..99 (up doubles under code 60).
 void PLAYER_fatigueup(int side, int rosterslot, int32_t n);
 void PLAYER_fatiguedown(int side, int rosterslot, int32_t n);

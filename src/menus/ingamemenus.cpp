@@ -11,4 +11,5 @@ void pausesession(int32_t) {}
 void halftimesession() {}
 void requesthalftime() {}
 void openendgamemenu() {}
+bool MENU_practiceplayon() { return false; }
 void clearmenutexts() {}

@@ -18,4 +18,6 @@ void halftimesession();
 // Asks for the half-time menu at the next frame.
 void requesthalftime();
 void openendgamemenu();
+// The practice play-on byte.
+bool MENU_practiceplayon();
 void clearmenutexts();

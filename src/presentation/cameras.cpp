@@ -66,6 +66,8 @@ bool CAM_placeshot(CameraRec* camera, const uint8_t* shot, uint32_t size)
 }
 
 void CAM_setalltype(int32_t) {}
+void CAM_setoffset(int32_t) {}
+bool CAM_passcamera() { return false; }
 void CAM_step(CameraRec*) {}
 void CAM_viewcallback(ViewRec*, void*) {}
 

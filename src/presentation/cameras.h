@@ -48,6 +48,10 @@ void CAM_setmodeforphase(CameraRec* camera, int16_t code);
 // too short for its header or without an end step inside its size.
 bool CAM_placeshot(CameraRec* camera, const uint8_t* shot, uint32_t size);
 void CAM_setalltype(int32_t kind);
+// The random camera offset of a hit shot.
+void CAM_setoffset(int32_t offset);
+// The pass camera keeps to the user's player.
+bool CAM_passcamera();
 void CAM_step(CameraRec* camera);
 // The per-frame callback of a view that shows a camera.
 void CAM_viewcallback(ViewRec* view, void* camera);

@@ -19,6 +19,8 @@ void DISP_clearbanner() {}
 void DISP_clearbanners() {}
 void DISP_clearmsgbox() {}
 void DISP_clearmsg2() {}
+void DISP_stoptimer() {}
+void DISP_showcentremsg(int32_t, int32_t) {}
 bool DISP_hasmsgbox() { return false; }
 void DISP_endmsgboxtimer() {}
 void DISP_clearscorebar() {}

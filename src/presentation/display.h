@@ -21,6 +21,9 @@ void DISP_clearbanner();
 void DISP_clearbanners();
 void DISP_clearmsgbox();
 void DISP_clearmsg2();
+// The play timer stops; a centre message shows for some ticks.
+void DISP_stoptimer();
+void DISP_showcentremsg(int32_t message, int32_t ticks);
 bool DISP_hasmsgbox();
 void DISP_endmsgboxtimer();
 void DISP_clearscorebar();

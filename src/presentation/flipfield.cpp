@@ -6,7 +6,6 @@
 #include "match/ball.h"
 #include "match/events.h"
 #include "match/matchtypes.h"
-#include "match/pending_h9.h"
 #include "match/signals.h"
 #include "match/state.h"
 #include "presentation/cameras.h"

@@ -4,3 +4,4 @@
 
 void HELMET_update() {}
 void HELMET_free() {}
+void HELMET_pop(PlayerRec*, PlayerRec*) {}

@@ -8,6 +8,8 @@ void MSND_gamestart() {}
 void MSND_crowdmix() {}
 void MSND_setcrowd(int32_t) {}
 void MSND_stopcheer() {}
+void MSND_queue(int32_t, int32_t) {}
+int32_t MSND_crowdlevel() { return 50; }
 void MSND_sethold(uint8_t) {}
 void MSND_stadiumcue() {}
 void MSND_cue11(int32_t) {}

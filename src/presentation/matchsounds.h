@@ -15,6 +15,10 @@ void MSND_gamestart();
 void MSND_crowdmix();
 void MSND_setcrowd(int32_t kind);
 void MSND_stopcheer();
+// Queues a sound cue on a channel.
+void MSND_queue(int32_t channel, int32_t cue);
+// The crowd's level.
+int32_t MSND_crowdlevel();
 // The cues' hold byte (set at the match start and by the half-time request).
 void MSND_sethold(uint8_t hold);
 // The stadium's own cue.

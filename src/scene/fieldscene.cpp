@@ -35,3 +35,4 @@ void getsyncedplacement(int32_t a[4], int32_t b[4], int32_t index)
 }
 
 void loadingnetsync() {}
+void addfieldwear(int32_t, int32_t, int32_t) {}

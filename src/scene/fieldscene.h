@@ -23,3 +23,5 @@ void closeportraitfile();
 void getsyncedplacement(int32_t a[4], int32_t b[4], int32_t index);
 // Between loading steps: the progress counter, and in network play the wait for the peer.
 void loadingnetsync();
+// A turf-wear mark on the field (field units) of a strength.
+void addfieldwear(int32_t x, int32_t y, int32_t strength);

@@ -1,21 +1,42 @@
 #include "scene/playermodels.h"
 
 #include "engine/animstate.h"
+#include "engine/fixmath.h"
 #include "engine/objects.h"
 
 #include <cstring>
 
-// PLACEHOLDER: no skeletons: every joint stands at the body's position with no orientation, and the
-// model data compares as equal. No meshes, textures or uniforms: a model is its animation state and
-// draws nothing.
+// PLACEHOLDER: no skeletons: the hand (joint -2) stands a yard up and nearly a yard ahead of the
+// body along the model's heading, the feet (joints 3 and 8) on the ground either side of it, every
+// other joint at the body's position; no orientation; the model data compares as equal. No meshes,
+// textures, tints or uniforms: a model is its animation state and draws nothing.
 
-void getjointpos(ObjRecord* body, int32_t, int32_t position[3], int32_t orientation[3])
+static constexpr int32_t HAND[3] = {0x33333, 0xE6666, 0x100000};   // 0.2, 0.9 and 1 yard
+static constexpr int32_t LEFTFOOT[3] = {-0x26666, 0, 0};            // 0.15 yard
+static constexpr int32_t RIGHTFOOT[3] = {0x26666, 0, 0};
+
+void getjointworldpos(ObjRecord* model, int32_t joint, int32_t position[3])
 {
-    for (int i = 0; i < 3; i++) {
-        position[i] = body->pos[i];
-        orientation[i] = 0;
-    }
+    const int32_t* offset = joint == -2 ? HAND : joint == 3 ? LEFTFOOT : joint == 8 ? RIGHTFOOT : nullptr;
+    for (int i = 0; i < 3; i++)
+        position[i] = model->pos[i];
+    if (!offset)
+        return;
+    uint16_t heading = model->type == 7 && model->data ? ANIMST_of(model)->heading : 0;
+    int64_t s = FIX_sin(heading);
+    int64_t c = FIX_cos(heading);
+    position[0] = int32_t(uint32_t(position[0]) + uint32_t((offset[0] * c + offset[1] * s) >> 16));
+    position[1] = int32_t(uint32_t(position[1]) + uint32_t((offset[1] * c - offset[0] * s) >> 16));
+    position[2] = int32_t(uint32_t(position[2]) + uint32_t(offset[2]));
 }
+
+void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t orientation[3])
+{
+    getjointworldpos(body, joint, position);
+    orientation[0] = orientation[1] = orientation[2] = 0;
+}
+
+void setmodeltint(ObjRecord*, int32_t) {}
 
 int32_t modelnetcompare(const void*, const void*) { return 0; }
 
@@ -27,3 +48,6 @@ void createmodel(ObjRecord* object, const void*)
 
 void freemodel(ObjRecord*) {}
 int32_t modeldrawhook(ObjRecord*, void*) { return 0; }
+
+// PLACEHOLDER: no uniform textures, name and number texture or body build are made for the model.
+void setmodeluniform(ObjRecord*, const ModelDescription&) {}

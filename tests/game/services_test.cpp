@@ -13,6 +13,7 @@
 #include "league/injuries.h"
 #include "league/playbook.h"
 #include "league/players.h"
+#include "league/putplayer.h"
 #include "league/roster_fixture.h"
 #include "league/rosterdb.h"
 #include "league/stadiums.h"
@@ -43,6 +44,7 @@ struct SavedTables {
     StadiumServices stadium = StadiumHooks;
     PlaybookServices playbook = playbookservices;
     DepthServices depth = depthservices;
+    PutPlayerServices putplayer = putplayerservices;
     ObjServices objects = objservices;
     ModeFunction frontendmode = TEAM_frontendmode;
 
@@ -58,6 +60,7 @@ struct SavedTables {
         StadiumHooks = stadium;
         playbookservices = playbook;
         depthservices = depth;
+        putplayerservices = putplayer;
         objservices = objects;
         TEAM_frontendmode = frontendmode;
         ARC_setsessiontest(nullptr);
@@ -109,6 +112,7 @@ TEST_F(Services, EveryRoutineSlotOfEveryTableIsFilled) {
         {"StadiumHooks", &StadiumHooks, sizeof StadiumHooks},
         {"playbookservices", &playbookservices, sizeof playbookservices},
         {"depthservices", &depthservices, sizeof depthservices},
+        {"putplayerservices", &putplayerservices, sizeof putplayerservices},
         {"objservices", &objservices, sizeof objservices},
     };
     size_t matchslotsseen = 0;

@@ -121,7 +121,7 @@ TEST_F(PlaybookBuffers, ReadersFollowTheOffsetsOfTheBook) {
     // Bits 13-14 of an index are not part of it.
     EXPECT_EQ(PLAYBK_playhdr(0, 2 | 0x6000), PLAYBK_playhdr(0, 2));
     EXPECT_EQ(PLAYBK_playdata(0, 1 | 0x2000), PLAYBK_playdata(0, 1));
-    EXPECT_EQ(get16(PLAYBK_playhdr(0, 3) + PLAYHDR_WORD), 2 | 3 << 13);
+    EXPECT_EQ(get16(PLAYBK_playhdr(0, 3) + PLAYHDR_WORD), 2 | 3 << 13 | PLAYW_PACKED);
     EXPECT_EQ(PLAYBK_findplay(0, 1), 2u);
     EXPECT_EQ(PLAYBK_findplay(0, 7), PLAYBK_playcount(0));
     EXPECT_EQ(PLAYBK_playhdr(0, 4), nullptr);  // reserved custom entries are empty
@@ -212,7 +212,7 @@ TEST_F(PlaybookBuffers, OffsetsOutsideTheBookAreRefusedWithAMessage) {
     // A script whose last command never comes runs out of the book.
     Bytes open = book;
     uint32_t header = get32(open.data() + plays + 4 + 8 * 3);
-    for (size_t at = header + PLAYHDR_SCRIPTS; at < open.size(); at += 4) open[at] &= 0x7F;
+    for (size_t at = header + PLAYHDR_SCRIPTS; at < open.size(); ++at) open[at] &= 0x7F;
     TEST_clearmessages();
     hand(1, open);
     EXPECT_EQ(PLAYBK_book(1), nullptr);

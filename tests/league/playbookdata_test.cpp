@@ -50,12 +50,14 @@ struct Cmd {
     bool last;
 };
 
-// One player's script in the fixed form, checked against the rules every script keeps.
+// One player's script in the packed form, checked against the rules every script keeps.
 std::vector<Cmd> script(const uint8_t*& at, const std::string& where) {
     std::vector<Cmd> commands;
     for (;;) {
-        Cmd c = {static_cast<uint8_t>(at[0] & 0x7F), {at[1], at[2], at[3]}, (at[0] & 0x80) != 0};
-        at += 4;
+        Cmd c = {static_cast<uint8_t>(at[0] & 0x7F), {0, 0, 0}, (at[0] & 0x80) != 0};
+        int params = c.code < ASSIGN_CODES ? ASSIGN_codeinfo[c.code].params : 0;
+        for (int p = 0; p < params; ++p) c.p[p] = at[1 + p];
+        at += 1 + params;
         commands.push_back(c);
         EXPECT_LT(c.code, ASSIGN_CODES) << where;
         if (c.code < ASSIGN_CODES) {
@@ -190,7 +192,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
         for (const Play& play : plays) {
             SCOPED_TRACE(play.name);
             ASSERT_LT(play.slot(), PLAYBK_slotcount(0));
-            EXPECT_EQ(play.word & PLAYW_PACKED, 0);  // playbook plays keep the fixed form
+            EXPECT_NE(play.word & PLAYW_PACKED, 0);  // written packed
             const std::vector<Cmd>& qb = play.scripts[0];
             switch (play.kind()) {
             case PLAYKIND_PASS: {

@@ -414,7 +414,7 @@ TEST_F(ClocksTest, TeamsChangeEndsKeepingSpotAndLineToGain)
         EXPECT_EQ(gamestate.linetogain, 30 * YARD);
         EXPECT_EQ(p->body->pos[1], c.flips ? 10 * YARD : -10 * YARD) << "the teams change ends";
         EXPECT_EQ(p->facing, c.flips ? 2148 : 100);
-        EXPECT_EQ(ball.body->pos[1], c.flips ? -20 * YARD : 20 * YARD);
+        EXPECT_EQ(BALL_body()->pos[1], c.flips ? -20 * YARD : 20 * YARD);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "match/clocks.h"
 #include "match/liverules.h"
 #include "match/officials.h"
-#include "match/pending_h9.h"
 #include "presentation/reportevents.h"
 #include "scene/playermodels.h"
 
@@ -22,9 +21,10 @@ protected:
     {
         PlayerTest::SetUp();
         matchsnapdesc[1] = SNAP_createdesc(50);
-        ball.body = OBJ_create(list, OBJTYPE_MODEL, nullptr);
-        ASSERT_NE(ball.body, nullptr);
-        ball.spotx = ball.spoty = 0;
+        BALL_create(list, false);
+        ASSERT_NE(BALL_body(), nullptr);
+        ball.touchback = -1;
+        ball.targetx = BALL_NOTARGET;
         REF_createofficials(list, false);
         gamestate.periodlength = 900;
         gamestate.gamephase = PHASE_PERIOD1;
@@ -57,9 +57,9 @@ protected:
     static PlayerRec* referee(int n) { return &gamestate.officials[n]; }
     static void placeball(double xyards, double yyards, double zyards = 0)
     {
-        ball.body->pos[0] = int32_t(xyards * YARD);
-        ball.body->pos[1] = int32_t(yyards * YARD);
-        ball.body->pos[2] = int32_t(zyards * YARD);
+        BALL_body()->pos[0] = int32_t(xyards * YARD);
+        BALL_body()->pos[1] = int32_t(yyards * YARD);
+        BALL_body()->pos[2] = int32_t(zyards * YARD);
     }
     // The routines of the events waiting in the display queue, in order; the queue is emptied.
     static std::vector<DispEventFn> drainqueue()

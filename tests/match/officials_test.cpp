@@ -401,9 +401,9 @@ TEST_F(RefTest, EveryDeadBallIsSetDownAtTheSpot)
             steps++;
         }
         ASSERT_EQ(ball.state, BALL_ATSPOT);
-        EXPECT_EQ(ball.body->pos[0], ball.spotx);
-        EXPECT_EQ(ball.body->pos[1], ball.spoty);
-        EXPECT_EQ(ball.body->pos[2], 0);
+        EXPECT_EQ(BALL_body()->pos[0], ball.spotx);
+        EXPECT_EQ(BALL_body()->pos[1], ball.spoty);
+        EXPECT_EQ(BALL_body()->pos[2], 0);
         EXPECT_EQ(gamestate.ballofficial, nullptr);
         EXPECT_TRUE(PlayFlags & PLAYFLAG_PLAYCLOCK) << "the play clock starts";
         // A level-2 whistle lets the clock run again once the ball is ready.
@@ -431,7 +431,7 @@ TEST_F(RefTest, PracticeOfficialsTakeTheShortPath)
     }
     EXPECT_EQ(ball.state, BALL_ATSPOT);
     EXPECT_LE(steps, 4) << "no walking";
-    EXPECT_EQ(ball.body->pos[1], 5 * YARD);
+    EXPECT_EQ(BALL_body()->pos[1], 5 * YARD);
     EntryModeWord = 0;
 }
 

@@ -29,7 +29,7 @@ protected:
         RAND_init(8);
         std::memset(static_cast<void*>(&gamestate), 0, sizeof(gamestate));
         gamestate.groundfriction = 0x10000;
-        std::memset(&ball, 0, sizeof(ball));
+        ball = BallRec{};
         PlayFlags = PLAYFLAG_BALLLIVE;
         offenceside = 0;
         defenceside = 1;

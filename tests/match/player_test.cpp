@@ -431,7 +431,7 @@ TEST_F(PlayerTest, StepsForManyPlayersWaitBehindBusyOnes)
     ball.state = BALL_KICKOFF;
     PLAYER_get(1, 6)->flags |= PLAYERFLAG_OUTOFPLAY;
     EXPECT_EQ(PLAYER_nearesttoball(1), PLAYER_get(1, 6));
-    EXPECT_EQ(ball.returner, PLAYER_get(1, 6));
+    EXPECT_EQ(BALL_player(ball.returner), PLAYER_get(1, 6));
     EXPECT_EQ(PLAYER_get(1, 6)->queue[1].code, STEP_RETURNER);
     ball.state = BALL_PUNT;
     ball.targety = -41 * YARD;

@@ -363,6 +363,7 @@ MkPlay defplay(const char* name, uint16_t slot, const Shape& shape, const std::a
 
 MkBook MKPB_offencebook(uint32_t index) {
     MkBook book;
+    book.custom = true;
     for (const Shape& shape : OFFENCE) book.slots.push_back(makeslot(shape, false));
     auto& plays = book.plays;
     static const char* const GROUPNAMES[O_GROUPS] = {"SHORT YARDAGE", "INSIDE RUNS", "OUTSIDE RUNS", "SHORT PASSES",

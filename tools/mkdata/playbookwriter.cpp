@@ -39,15 +39,6 @@ struct NameTable {
     }
 };
 
-void putfixedscript(Bytes& out, const MkScript& script) {
-    for (size_t i = 0; i < script.size(); ++i) {
-        const MkCmd& c = script[i];
-        put8(out, c.code | (i + 1 == script.size() ? ASSIGN_LASTCMD : 0));
-        put8(out, c.p1);
-        put8(out, c.p2);
-        put8(out, c.p3);
-    }
-}
 
 void putoperand(Bytes& out, const MkOperand& operand) {
     if (operand.variable) {
@@ -75,6 +66,14 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
         names.add(slot.formation);
     }
     for (const MkSlot& slot : book.slots) names.add(slot.set);
+    std::vector<MkSlot> allslots = book.slots;
+    if (book.custom) {
+        // it starts as a copy of the first slot; a profile's custom play overwrites it
+        MkSlot custom = book.slots.empty() ? MkSlot{} : book.slots.front();
+        custom.formation = custom.set = "CUSTOM";
+        names.add(custom.formation);
+        allslots.push_back(custom);
+    }
     std::vector<uint32_t> playnames;
     for (const MkPlay& play : book.plays) playnames.push_back(names.add(play.name));
     uint32_t namecount = static_cast<uint32_t>(names.names.size()) + 24;
@@ -101,6 +100,17 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
             if (book.plays[p].slot == s) nodes.back().push_back({0, 0, static_cast<uint32_t>(p)});
         nodes[setnode[book.slots[s].formation]].push_back({0, static_cast<uint32_t>(s), playnode});
     }
+    std::vector<size_t> counted(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) counted[i] = nodes[i].size();
+    if (book.custom) {
+        uint32_t setnodeindex = static_cast<uint32_t>(nodes.size());
+        uint32_t playnode = setnodeindex + 1;
+        nodes.push_back({{0, static_cast<uint32_t>(book.slots.size()), playnode}});
+        nodes.emplace_back(24, std::array<uint32_t, 3>{0, 0, 0});
+        counted.push_back(1);
+        counted.push_back(0);
+        nodes[1].push_back({0, names.index["CUSTOM"], setnodeindex});   // hidden: past the count
+    }
 
     Bytes out(28, 0);
     // Tree.
@@ -120,7 +130,7 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
     }
     for (size_t i = 0; i < nodes.size(); ++i) {
         set32(out, nodefields + 4 * i, here(out));
-        put16(out, static_cast<uint32_t>(nodes[i].size()));
+        put16(out, static_cast<uint32_t>(counted[i]));
         put16(out, 0);
         for (const auto& e : nodes[i]) {
             put8(out, e[0]);
@@ -130,10 +140,10 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
     }
     // Slots, then their diagram spots.
     uint32_t slots = here(out);
-    put16(out, static_cast<uint32_t>(book.slots.size()));
+    put16(out, static_cast<uint32_t>(allslots.size()));
     put16(out, 0);
     std::vector<size_t> spotfields;
-    for (const MkSlot& slot : book.slots) {
+    for (const MkSlot& slot : allslots) {
         size_t start = out.size();
         put8(out, names.index[slot.formation]);
         put8(out, names.index[slot.set]);
@@ -154,8 +164,8 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
         put32(out, 0);
         if (out.size() - start != 128) return {};
     }
-    for (size_t s = 0; s < book.slots.size(); ++s) {
-        const MkSlot& slot = book.slots[s];
+    for (size_t s = 0; s < allslots.size(); ++s) {
+        const MkSlot& slot = allslots[s];
         set32(out, spotfields[s], here(out));
         for (int k = 0; k < 11; ++k) {
             put8(out, slot.x[k]);
@@ -176,9 +186,13 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
         const MkPlay& play = book.plays[p];
         set32(out, pairs + 8 * p, here(out));
         put16(out, playnames[p]);
-        put16(out, (play.slot & 0x1FFF) | (play.kind & 3) << 13);
+        // Packed scripts, so that the readers that skip fixed-form plays see ours.
+        put16(out, (play.slot & 0x1FFF) | (play.kind & 3) << 13 | 0x8000);
         for (uint8_t read : play.reads) put8(out, read);
-        for (const MkScript& script : play.scripts) putfixedscript(out, script);
+        for (const MkScript& script : play.scripts) {
+            Bytes packed = MKPB_packscript(script);
+            out.insert(out.end(), packed.begin(), packed.end());
+        }
         align(out);
         set32(out, pairs + 8 * p + 4, here(out));
         for (uint8_t symbol : play.symbols) put8(out, symbol);

@@ -1,0 +1,12 @@
+// Services of the match that the play calls and the offence use before their own modules exist.
+#pragma once
+#include <cstdint>
+
+// The type of the current computer play call (0..4 for the ordinary calls), -1 none.
+int PCALL_playtype();
+// The controllers' bindings are refreshed for a kick or an aimed pass.
+void CTRL_unmarkbindings();
+// A user on the offence starts aiming a pass or kick.
+void JOY_startpassaim();
+// The hot routes called before the snap are put into the receivers' queues.
+void HOTRTE_applyall();

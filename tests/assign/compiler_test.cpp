@@ -1,0 +1,484 @@
+#include "assign/compiler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assign/defence.h"
+#include "engine/archive.h"
+#include "assign/playbook_fixture.h"
+#include "match/playscripts.h"
+#include "engine/arena_fixture.h"
+#include "match/player_fixture.h"
+#include "messages.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---------------------------------------------------------------------------------------------
+// The script reader
+
+TEST(ScriptReader, ReadsBothFormsAndStopsAtEveryFault)
+{
+    struct Case {
+        const char* what;
+        Bytes play;   // from the play word's high byte on; the header's first 3 bytes are added
+        std::vector<int> results;
+        uint8_t lastcode;
+    };
+    // Packed: a route leg (3 parameters), a read order (2), a pass block (0).
+    const Case cases[] = {
+        {"packed commands take their own parameter counts", {0x80, 0, 0, 0, 0, 0, 10, 1, 2, 3, 11, 4, 5, 0x80 | 27},
+         {SCRIPT_MORE, SCRIPT_MORE, SCRIPT_LAST}, 27},
+        {"fixed commands take four bytes", {0x00, 0, 0, 0, 0, 0, 10, 1, 2, 3, 0x80 | 27, 0, 0, 0},
+         {SCRIPT_MORE, SCRIPT_LAST}, 27},
+        {"a code above 76 ends the reading", {0x80, 0, 0, 0, 0, 0, 10, 1, 2, 3, 77}, {SCRIPT_MORE, SCRIPT_BAD}, 77},
+        {"a parameter past the play ends it", {0x80, 0, 0, 0, 0, 0, 10, 1, 2}, {SCRIPT_BAD}, 10},
+        {"a fixed command cut short ends it", {0x00, 0, 0, 0, 0, 0, 0x80 | 27, 0}, {SCRIPT_BAD}, 27},
+        {"a ninth command ends it", {0x80, 0, 0, 0, 0, 0, 27, 27, 27, 27, 27, 27, 27, 27, 0x80 | 27},
+         {0, 0, 0, 0, 0, 0, 0, 0, SCRIPT_BAD}, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes play = {0, 0, 0};
+        play.insert(play.end(), c.play.begin(), c.play.end());
+        ScriptReader reader;
+        ASSIGN_beginscripts(reader, play.data(), uint32_t(play.size()));
+        AssignmentCommand out{};
+        for (int expected : c.results)
+            EXPECT_EQ(ASSIGN_readcmd(reader, out), expected);
+        EXPECT_EQ(out.code, c.lastcode);
+    }
+    // Missing parameters of a packed command read as 0.
+    Bytes play = {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0x80 | 29, 9};
+    ScriptReader reader;
+    ASSIGN_beginscripts(reader, play.data(), uint32_t(play.size()));
+    AssignmentCommand out{7, {7, 7, 7}};
+    EXPECT_EQ(ASSIGN_readcmd(reader, out), SCRIPT_LAST);
+    EXPECT_EQ(out.param[0], 9);
+    EXPECT_EQ(out.param[1], 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The library and the compiler
+
+// Scripts: 0 the quarterback's pass, 1 a route leg, 2 a deeper route of two legs, 3 a pass block,
+// 4 a hand-off to slot 3. Lists: 0 {0}, 1 {1, 2}, 2 {3}, 3 {4}. Groups: 0 the quarterback {list 0},
+// 1 a receiver {list 1 as receiver, list 2 with carrier list 3}, 2 a lineman {list 2}.
+MkLibrary library()
+{
+    MkLibrary lib;
+    lib.scripts = {{40, 0, {{19, 0, 0, 0}}},
+                   {41, 1, {{10, 20, 32, 0}}},
+                   {42, 2, {{1, 2, 0, 0}, {10, 40, 32, 0}}},
+                   {43, 3, {{27, 0, 0, 0}}},
+                   {44, 4, {{11, 3, 0, 0}}}};
+    lib.lists = {{0, {0}}, {1, {1, 2}}, {2, {3}}, {3, {4}}};
+    lib.groups = {{{0, -1}}, {{1, -2}, {2, 3}}, {{2, -1}}};
+    lib.formations = {{0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2}, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+    lib.names = {"A"};
+    return lib;
+}
+
+// A custom play of formation 0: every slot takes alternative 0, variant 0.
+Bytes custom(int8_t carrier, uint8_t formation = 0)
+{
+    Bytes c(CUSTOMPLAY_RECORDSIZE, 0);
+    c[CUSTOM_WORD] = 0x05;
+    c[CUSTOM_CARRIER] = uint8_t(carrier);
+    std::memcpy(&c[CUSTOM_NAME], "MY PLAY", 7);
+    c[CUSTOM_FORMATION] = formation;
+    return c;
+}
+
+class Compiler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TEST_collectmessages();
+        TEST_clearmessages();
+        block = MKPB_buildlibrary(library());
+        ASSERT_TRUE(PANEL_setlibrary(block.data(), uint32_t(block.size())));
+    }
+    void TearDown() override
+    {
+        PANEL_setlibrary(nullptr, 0);
+        DBG_setsink(nullptr);
+    }
+    Bytes block;
+};
+
+TEST_F(Compiler, PlaysCompileWithTheirKindReceiversAndCarrierScript)
+{
+    uint8_t out[PLAY_MAXSIZE];
+    // Carrier -1: kind 1; slots 1..3 are receivers; scripts back to back.
+    Bytes c = custom(-1);
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, true));
+    EXPECT_EQ(out[2] | out[3] << 8, 0x05 | 1 << 13 | PLAYWORD_PACKED);
+    EXPECT_EQ(Bytes(out + 4, out + 9), (Bytes{0xF1, 0xF2, 0xF3, 0, 0}));
+    const Bytes scripts = {0x80 | 19, 0x80 | 10, 20, 32, 0, 0x80 | 10, 20, 32, 0, 0x80 | 10, 20, 32, 0};
+    EXPECT_EQ(Bytes(out + 9, out + 9 + scripts.size()), scripts);
+    EXPECT_TRUE(ASSIGN_playhascode(out, PLAY_MAXSIZE, 27));
+    EXPECT_FALSE(ASSIGN_playhascode(out, PLAY_MAXSIZE, 33));
+
+    // Carrier 3, whose alternative 1 has carrier list 3: kind 2, receiver byte 0 = 10, and the
+    // quarterback runs slot 3's carrier-list variant.
+    c = custom(3);
+    c[CUSTOM_ALTERNATIVE + 3] = 1;
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, true));
+    EXPECT_EQ((out[2] | out[3] << 8) >> 13, 2 | 4);
+    EXPECT_EQ(out[4], 10);
+    EXPECT_EQ(out[9], 0x80 | 11);
+    EXPECT_EQ(out[10], 3);
+
+    // Without the header flag the word stays the custom play's, packed.
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, false));
+    EXPECT_EQ(out[2] | out[3] << 8, 0x05 | PLAYWORD_PACKED);
+
+    // Ten receivers: five are listed, and nothing spills into the scripts.
+    c = custom(-1, 1);
+    ASSERT_TRUE(PANEL_compileplay(c.data(), out, true));
+    EXPECT_EQ(Bytes(out + 4, out + 9), (Bytes{0xF1, 0xF2, 0xF3, 0xF4, 0xF5}));
+    EXPECT_EQ(out[9], 0x80 | 19);
+}
+
+TEST_F(Compiler, PlaysNamingWhatTheLibraryLacksAreSkippedUntouched)
+{
+    struct Case {
+        const char* what;
+        int field, slot;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"formation past the table", CUSTOM_FORMATION, 0, 9},
+        {"alternative past the group", CUSTOM_ALTERNATIVE, 2, 2},
+        {"negative alternative", CUSTOM_ALTERNATIVE, 2, 0xFF},
+        {"variant past the list", CUSTOM_VARIANT, 1, 2},
+        {"negative variant", CUSTOM_VARIANT, 5, 0x80},
+        {"carrier past slot 10", CUSTOM_CARRIER, 0, 11},
+        {"carrier below -1", CUSTOM_CARRIER, 0, 0xFE},
+        {"carrier whose alternative has no carrier list", CUSTOM_CARRIER, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes play = custom(-1);
+        play[c.field + c.slot] = c.value;
+        uint8_t out[PLAY_MAXSIZE];
+        std::memset(out, 0xAA, sizeof(out));
+        TEST_clearmessages();
+        EXPECT_FALSE(PANEL_compileplay(play.data(), out, true));
+        EXPECT_EQ(TEST_countmessages("PANEL_compileplay - CUSTOM PLAY \"MY PLAY\" NAMES AN ASSIGNMENT THE LIBRARY "
+                                     "LACKS; SKIPPED.\n"),
+                  1u);
+        EXPECT_EQ(out[0], 0xAA);
+        EXPECT_EQ(out[PLAY_MAXSIZE - 1], 0xAA);
+        uint8_t summary[PLAYSUMMARY_SIZE];
+        EXPECT_FALSE(PANEL_summarise(play.data(), summary));
+    }
+}
+
+TEST_F(Compiler, SummariesGiveArtCodesAndTheReceiverSummary)
+{
+    uint8_t summary[PLAYSUMMARY_SIZE];
+    Bytes c = custom(3);
+    c[CUSTOM_ALTERNATIVE + 3] = 1;
+    c[CUSTOM_VARIANT + 1] = 1;
+    ASSERT_TRUE(PANEL_summarise(c.data(), summary));
+    EXPECT_EQ(Bytes(summary, summary + 12), (Bytes{0xFF, 42, 41, 43, 43, 43, 43, 43, 43, 43, 43, 0x83}));
+
+    uint8_t compiled[PLAY_MAXSIZE] = {0, 0, 0, 0, 0xF2, 0x03, 0, 0, 0};
+    PANEL_defaultscript(compiled, summary);
+    EXPECT_EQ(summary[0], 0xFF);
+    EXPECT_EQ(Bytes(summary + 11, summary + 23),
+              (Bytes{5, 0x1F, 0xFF, 0x7F, 0xFF, 0x2F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F}));
+}
+
+TEST(AssignLibrary, BadBlocksAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(MkLibrary& lib);
+        size_t cut;   // bytes kept, 0 = all
+    };
+    const Case cases[] = {
+        {"a script of more than 8 commands", [](MkLibrary& l) { l.scripts[3].commands.assign(9, MkCmd{27, 0, 0, 0}); }, 0},
+        {"a code above 76", [](MkLibrary& l) { l.scripts[3].commands = {{80, 0, 0, 0}}; }, 0},
+        {"a list naming a script past the table", [](MkLibrary& l) { l.lists[1].scripts.push_back(5); }, 0},
+        {"a block cut short", [](MkLibrary&) {}, 40},
+        {"a header cut short", [](MkLibrary&) {}, 20},
+    };
+    TEST_collectmessages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MkLibrary lib = library();
+        c.spoil(lib);
+        Bytes block = MKPB_buildlibrary(lib);
+        if (c.cut)
+            block.resize(c.cut);
+        TEST_clearmessages();
+        EXPECT_FALSE(PANEL_setlibrary(block.data(), uint32_t(block.size())));
+        EXPECT_EQ(PANEL_library(), nullptr);
+        EXPECT_FALSE(TEST_nomessages());
+        uint8_t out[PLAY_MAXSIZE];
+        EXPECT_FALSE(PANEL_compileplay(custom(-1).data(), out, true));
+    }
+    // Script strings whose length field lies: past 32 bytes, or short of the last-command bit.
+    Bytes block = MKPB_buildlibrary(library());
+    ASSERT_TRUE(PANEL_setlibrary(block.data(), uint32_t(block.size())));
+    const AssignLibraryView* view = PANEL_library();
+    uint32_t script3 = view->base[view->scripts + 4 + 12] | view->base[view->scripts + 4 + 13] << 8;
+    Bytes longer = block;
+    longer[script3] = 33;
+    EXPECT_FALSE(PANEL_setlibrary(longer.data(), uint32_t(longer.size())));
+    Bytes unended = block;
+    unended[script3 + 4] &= 0x7F;
+    EXPECT_FALSE(PANEL_setlibrary(unended.data(), uint32_t(unended.size())));
+    DBG_setsink(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers of a side's current play
+
+class CurrentPlay : public ArenaTest {
+protected:
+    void SetUp() override
+    {
+        ArenaTest::SetUp();
+        *TEAM_game0() = {};
+        *TEAM_game1() = {};
+        offenceside = 0;
+        defenceside = 1;
+    }
+    void TearDown() override
+    {
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+        PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+        ArenaTest::TearDown();
+    }
+};
+
+TEST_F(CurrentPlay, ScriptedStepsAreFoundByOccurrenceInPackedPlaysOnly)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    scripts[2] = {{42, 0, 0, 0}, {10, 8, 32, 0}, {42, 2, 0, 0}};
+    Bytes book0 = MKPB_buildbook(book({slot(0)}, {play(0, 1, scripts)}));
+    hand(0, book0);
+    call(0, 0, 0);
+    AssignmentCommand out{};
+    EXPECT_EQ(ASSIGN_findscriptcmd(0, 2, 42, 1, &out), 1);
+    EXPECT_EQ(out.code, 42);
+    EXPECT_EQ(out.param[0], 2);
+    EXPECT_EQ(ASSIGN_findscriptcmd(0, 2, 10, 1, &out), 0xFFFF);   // occurs once
+    EXPECT_EQ(out.code, 42);                                        // the last code read
+    EXPECT_EQ(ASSIGN_findscriptcmd(0, 1, 42, 0, &out), 0xFFFF);
+    EXPECT_EQ(ASSIGN_findscriptcmd(1, 2, 42, 0, &out), 0xFFFF);   // side 1 has no play
+
+    // The same play in the fixed form reads as not found.
+    uint32_t size = 0;
+    const uint8_t* current = PLAY_current(0, &size);
+    ASSERT_NE(current, nullptr);
+    Bytes fixed = {current[0], current[1], current[2], uint8_t(current[3] & 0x7F), 0, 0, 0, 0, 0};
+    for (int k = 0; k < 11; k++)
+        for (const MkCmd& c : scripts[k].empty() ? MkScript{{27, 0, 0, 0}} : scripts[k])
+            fixed.insert(fixed.end(), {c.code, c.p1, c.p2, c.p3});
+    EXPECT_FALSE(ASSIGN_playhascode(fixed.data(), uint32_t(fixed.size()), 42));
+    EXPECT_TRUE(ASSIGN_playhascode(current, size, 42));
+    EXPECT_TRUE(PLAY_hasassign0());
+    EXPECT_TRUE(PLAY_hasassign2());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Before the snap
+
+class PrepareTeam : public PlayerTest {
+protected:
+    void TearDown() override
+    {
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+        PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+        PlayerTest::TearDown();
+    }
+};
+
+TEST_F(PrepareTeam, DefendersAlignFromTheirFirstScriptedStep)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    scripts[1] = {{25, 3, 0x04, 0}};    // man coverage, aligned near
+    scripts[2] = {{25, 4, 0x08, 0}};    // on his man: entry 4
+    scripts[3] = {{25, 9, 0x0C, 0}};    // entry 9 names nobody
+    scripts[4] = {{55, 0, 0, 0}};
+    Bytes book1 = MKPB_buildbook(book({slot(0)}, {play(0, 1, scripts)}));
+    hand(1, book1);
+    call(1, 0, 0);
+    *TEAM_game0() = {};
+    sidestate[1] = 1;
+    gamestate.down = 1;
+    PlayFlags = 0;
+    spread();
+    // Each defender waits, so that the alignment step queues behind the wait.
+    for (int s = 0; s < 11; s++) {
+        ASSIGN_clear(player(1, s));
+        ASSIGN_append(player(1, s), ASSIGN_cmd(STEP_WAIT, 100));
+    }
+    uint32_t draws = RAND_drawcount();
+    ASSIGN_prepareteam(1);
+    struct Row {
+        int slot;
+        uint8_t p1, p2;
+    };
+    for (Row r : {Row{1, 0, 0xFF}, Row{2, 0xFF, 4}, Row{3, 0, 0xFF}}) {
+        SCOPED_TRACE(r.slot);
+        const AssignmentCommand& step = player(1, r.slot)->queue[1];
+        EXPECT_EQ(step.code, STEP_ALIGN);
+        EXPECT_EQ(step.param[0], r.p1);
+        EXPECT_EQ(step.param[1], r.p2);
+    }
+    EXPECT_EQ(defenceorders.fullsort, 0);   // a man step on his man sorts entries 2..4 only
+    EXPECT_EQ(assignshared.targets[11 + 2].x, player(1, 2)->body->pos[0] >> 16);
+    // One draw for the code-55 step; the others draw only for linebackers.
+    EXPECT_GE(RAND_drawcount() - draws, 1u);
+    EXPECT_EQ(player(1, 0)->flags & PLAYERFLAG_OFFENCE, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The builder's playbooks at the snap
+
+namespace {
+
+// Entry `index` of an archive file the build wrote, unpacked; empty when it cannot be read.
+Bytes archiveentry(const char* path, uint32_t count, uint32_t index)
+{
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), {});
+    if (file.size() < count * 12 || index >= count)
+        return {};
+    ArchiveEntry e = ARC_tableentry(file.data(), index);
+    if (!ARC_checkentry(e, file.size()))
+        return {};
+    Bytes data(e.size);
+    if (ARC_ispacked(e)) {
+        if (!ARC_unpackmemory(data.data(), e.size, file.data() + e.offset, e.packedsize & 0x7FFFFFFF))
+            return {};
+    } else if (e.size) {
+        std::copy_n(file.data() + e.offset, e.size, data.data());
+    }
+    return data;
+}
+
+class BuilderPlays : public PrepareTeam {
+protected:
+    void SetUp() override
+    {
+        PrepareTeam::SetUp();
+        offence = archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE);
+        defence = archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
+        ASSERT_FALSE(offence.empty());
+        ASSERT_FALSE(defence.empty());
+        playfixture::hand(0, offence);
+        playfixture::hand(1, defence);
+        *TEAM_game0() = {};
+        *TEAM_game1() = {};
+    }
+    Bytes offence, defence;
+};
+
+TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
+{
+    for (int n = 0; n < 2; n++) {
+        uint32_t plays = PLAYBK_playcount(n);
+        ASSERT_GT(plays, uint32_t(PLAYBK_CUSTOM));
+        int clockplays = 0;
+        for (uint32_t i = 0; i + PLAYBK_CUSTOM < plays; i++) {
+            SCOPED_TRACE(i);
+            const uint8_t* play = PLAYBK_playhdr(n, i);
+            ASSERT_NE(play, nullptr);
+            ScriptReader reader;
+            ASSIGN_beginscripts(reader, play, PLAYBK_playhdrsize(n, i));
+            EXPECT_TRUE(reader.packed);
+            AssignmentCommand step;
+            for (int player = 0; player < 11; player++) {
+                int r;
+                while ((r = ASSIGN_readcmd(reader, step)) == SCRIPT_MORE) {
+                }
+                EXPECT_EQ(r, SCRIPT_LAST) << "player " << player;
+                EXPECT_NE(step.code, 62);
+            }
+            if (n == 0 && ASSIGN_playhascode(play, PLAYBK_playhdrsize(0, i), 42)) {
+                playfixture::call(0, i, 0);
+                clockplays += PLAY_hasassign2() || PLAY_hasassign0();
+            }
+        }
+        if (n == 0) {
+            EXPECT_GT(clockplays, 0);   // the clock plays are seen by the code-42 readers
+        }
+    }
+
+    // Prepare and snap a run against a base defence twice from one seed: one stream-0 log.
+    auto snap = [&](uint32_t seed) {
+        RAND_fixseed(true, seed);
+        RAND_init(8);
+        spread();
+        playfixture::call(0, 1, 0);
+        playfixture::call(1, 0, 0);
+        sidestate[0] = sidestate[1] = 1;
+        gamestate.down = 1;
+        PlayFlags = PLAYFLAG_PRESNAP;
+        ASSIGN_prepareteam(0);
+        ASSIGN_prepareteam(1);
+        ASSIGN_startplay();
+        std::vector<uint32_t> log;
+        for (uint32_t i = 0; i < RAND_drawcount(); i++)
+            log.push_back(RAND_logentry(i).state);
+        return log;
+    };
+    std::vector<uint32_t> first = snap(99);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(snap(99), first);
+    EXPECT_EQ(defenceorders.returnscheme, 0);
+    EXPECT_EQ(defencestate.zonecountdown, 12 - frameticks);   // built, then one update
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CurrentPlay, MergedReceiversComeFromTheBooksPlayOfTheSameIdOrAFallback)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    struct Case {
+        const char* what;
+        std::vector<MkPlay> plays;
+        uint16_t id;
+        Bytes receivers;
+    };
+    const Case cases[] = {
+        {"the play of the same id", {play(3, 1, scripts, {1, 2, 3, 4, 5}), play(7, 2, scripts), play(7, 1, scripts, {2, 5, 3, 0, 0})},
+         7, {0x32, 0x05, 0x33, 0x00, 0x00}},
+        {"else the first kind-1 play after position 0", {play(3, 1, scripts, {1, 2, 3, 4, 5}), play(7, 2, scripts),
+                                                         play(8, 1, scripts, {4, 2, 0, 0, 0}), play(9, 1, scripts)},
+         5, {0x04, 0x32, 0x00, 0x00, 0x00}},
+        {"else the one at position 0", {play(3, 1, scripts, {1, 2, 3, 4, 5}), play(7, 2, scripts)}, 5,
+         {0x01, 0x32, 0x33, 0x04, 0x05}},
+        {"no kind-1 play: unchanged", {play(7, 2, scripts)}, 7, {0xF2, 0xF3, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = MKPB_buildbook(book({slot(0)}, c.plays));
+        hand(0, bytes);
+        uint8_t compiled[PLAY_MAXSIZE] = {0, 0, uint8_t(c.id), 0x80 | 1 << 5, 0xF2, 0xF3, 0, 0, 0};
+        PANEL_mergeroute(nullptr, compiled);
+        EXPECT_EQ(Bytes(compiled + 4, compiled + 9), c.receivers);
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+    }
+}
+
+}  // namespace
