@@ -174,5 +174,7 @@ void ASSIGN_prepareteam(int side);
 // The play adjustment panel's per-game block from the match's picture archive, and its release.
 void PANEL_begingame(uint16_t archive);
 void PANEL_endgame();
+// The banner with both teams' names: show 1 makes and shows it (once), 0 hides and frees it.
+void PANEL_teambanner(int32_t show, int32_t arg);
 // The kicker of the play; null when none.
 PlayerRec* ASSIGND_playkicker();

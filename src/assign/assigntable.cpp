@@ -77,16 +77,16 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGN_reactstart, ASSIGN_react, JOY_userdefault, ASSIGN_true, ASSIGN_reactstart},  // 63
     {ASSIGND_clearwork, ASSIGND_jam, JOY_userdefault, ASSIGN_true, ASSIGND_clearwork},  // 64
     {WRAP_joinstart, WRAP_jointick, REF_false, WRAP_release, REF_false},  // 65
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 66
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 67
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 68
+    {REF_standstart, REF_stand, REF_false, ASSIGN_true, REF_standstart},  // 66
+    {REF_fetchstart, REF_fetch, REF_false, ASSIGN_true, REF_fetchstart},  // 67
+    {REF_spotstart, REF_spot, REF_false, ASSIGN_true, REF_spotstart},  // 68
     {REF_pickupflagstart, REF_pickupflag, REF_false, ASSIGN_true, REF_pickupflagstart},  // 69
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 70
+    {REF_hitpausestart, REF_hitpause, REF_false, ASSIGN_true, REF_hitpausestart},  // 70
     {REF_givesignalstart, REF_givesignal, REF_false, ASSIGN_true, REF_false},  // 71
     {REF_markerstart, REF_marker, REF_false, ASSIGN_true, REF_false},  // 72
     {REF_announcestart, REF_announce, REF_false, ASSIGN_true, REF_false},  // 73
-    {REF_stepstart, REF_false, JOY_userofficial, ASSIGN_true, REF_stepstart},  // 74
-    {REF_stepstart, REF_false, REF_false, ASSIGN_true, REF_stepstart},  // 75
+    {REF_userofficialstart, REF_userofficial, JOY_userofficial, ASSIGN_true, REF_userofficialstart},  // 74
+    {REF_respotstart, REF_respot, REF_false, ASSIGN_true, REF_respotstart},  // 75
     {ASSIGND_clearwork, INJ_step, REF_false, ASSIGN_true, ASSIGND_clearwork},  // 76
 };
 

@@ -2,8 +2,8 @@
 #include "assign/compiler.h"
 #include "engine/archive.h"
 
-// PLACEHOLDER: no pace level is read, and the play adjustment panel shows nothing; it only holds the
-// assignment library for the compiler while a match runs.
+// PLACEHOLDER: no pace level is read, and the play adjustment panel shows nothing (no team banner
+// either); it only holds the assignment library for the compiler while a match runs.
 
 static uint8_t pacelevel;
 
@@ -31,3 +31,5 @@ void PANEL_endgame()
         ARC_releaseentry(libraryarchive, LIBRARYENTRY);
     libraryarchive = ARC_NONE;
 }
+
+void PANEL_teambanner(int32_t, int32_t) {}

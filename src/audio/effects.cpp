@@ -8,4 +8,5 @@ int32_t SND_outputmode() { return 0; }
 void SND_loadbank(int32_t) {}
 void SND_resetcrowdslots() {}
 void SND_playeffect(int32_t, int32_t, int32_t) {}
+void SND_playeffectat(int32_t, int32_t, int32_t, int32_t) {}
 void SND_stopeffect(int32_t) {}

@@ -9,4 +9,6 @@ int32_t SND_outputmode();
 void SND_loadbank(int32_t list);
 void SND_resetcrowdslots();
 void SND_playeffect(int32_t slot, int32_t volume, int32_t pan);
+// An effect at a volume, pan and pitch offset.
+void SND_playeffectat(int32_t slot, int32_t volume, int32_t pan, int32_t pitch);
 void SND_stopeffect(int32_t slot);

@@ -1,11 +1,11 @@
 #include "match/adjudicate.h"
 
 #include "assign/assign.h"
-#include "assign/pending_h12.h"
+#include "assign/slotflags.h"
 #include "audio/crowd.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
-#include "league/pending_h12.h"
+#include "league/rulingdata.h"
 #include "league/gamestats.h"
 #include "league/penalties.h"
 #include "league/players.h"
@@ -13,7 +13,7 @@
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/events.h"
-#include "match/pending_h12.h"
+#include "match/resultservices.h"
 #include "match/physics.h"
 #include "match/playscripts.h"
 #include "match/player.h"
@@ -21,10 +21,10 @@
 #include "match/signals.h"
 #include "match/state.h"
 #include "modes/codes.h"
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 #include "presentation/reports.h"
 #include "scene/commentary.h"
-#include "scene/pending_h12.h"
+#include "scene/fieldgoalnet.h"
 
 uint8_t applynow;
 

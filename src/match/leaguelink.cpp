@@ -3,6 +3,7 @@
 #include "league/matchlink.h"
 #include "league/players.h"
 #include "match/ball.h"
+#include "match/clocks.h"
 #include "match/events.h"
 #include "match/gameloop.h"
 #include "match/physics.h"
@@ -66,8 +67,8 @@ void fromoutcome(const PenaltyOutcome& in, PlayOutcome& out) { out = {in.result,
 
 void MATCH_fillleaguelink()
 {
-    // PLACEHOLDER: the match's display, commentary, clock and official services are not reached
-    // yet: result messages, cards, panels, reports, signals and clock restarts do nothing here.
+    // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
+    // result messages, cards, panels, reports, signals and the clock's restart mode do nothing here.
     MatchLink = {};
     MatchLink.eventcount = GAME_eventcount;
     MatchLink.event = readevent;
@@ -117,4 +118,8 @@ void MATCH_fillleaguelink()
         DISP_setresultmsg(kind, value, playerofbyte(first), playerofbyte(second));
     };
     MatchLink.clearresultmessage = [] { DISP_setresultmsg(0, 0, nullptr, nullptr); };
+    MatchLink.endplaylong = [](int delay, int extra) { REF_endplaylong(int16_t(delay), int16_t(extra)); };
+    MatchLink.setplayclock = [](int seconds, int mode) { REF_setplayclock(int16_t(seconds), uint8_t(mode)); };
+    MatchLink.clockstart = REF_logevent28;
+    MatchLink.timeout = [](int side) { REF_timeout(side); };
 }

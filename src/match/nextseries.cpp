@@ -21,6 +21,7 @@ int8_t minutewarning = -1;
 static constexpr int16_t PLAYCLOCK_START = 40;
 
 void AI_deadballflow() {}
+void AI_setupteams() {}
 void AI_cputimeouts() {}
 void AI_timeoutbutton(int) {}
 void GAME_skippresentation() {}

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 void AI_deadballflow();
+// The kickoff set-up of a new series (after a score or at a period start).
+void AI_setupteams();
 void AI_cputimeouts();
 void AI_timeoutbutton(int side);
 // Frame-timer callbacks: the first play after the pre-game sequence (also after a resume or a

@@ -2,11 +2,11 @@
 
 #include "assign/assign.h"
 #include "assign/defence.h"
-#include "assign/pending_h12.h"
+#include "assign/slotflags.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/gameteams.h"
-#include "league/pending_h12.h"
+#include "league/rulingdata.h"
 #include "league/drives.h"
 #include "league/gamestats.h"
 #include "league/injuries.h"
@@ -17,20 +17,20 @@
 #include "match/adjudicate.h"
 #include "match/ball.h"
 #include "match/events.h"
-#include "match/pending_h12.h"
+#include "match/resultservices.h"
 #include "match/nextseries.h"
 #include "match/player.h"
 #include "match/state.h"
-#include "menus/pending_h12.h"
+#include "menus/practice.h"
 #include "modes/challenges.h"
 #include "modes/codes.h"
-#include "modes/pending_h12.h"
+#include "modes/challengeeval.h"
 #include "presentation/matchsounds.h"
 #include "presentation/cameras.h"
 #include "presentation/matchsounds.h"
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 #include "presentation/reports.h"
-#include "scene/pending_h12.h"
+#include "scene/fieldgoalnet.h"
 
 int32_t possessionchangetime;
 
@@ -38,7 +38,6 @@ constexpr int32_t GOALLINE = 50 * YARD;
 constexpr int32_t SPOTX_LIMIT = 2 * YARD + 3 * YARD / 8;    // the hash marks: 2.375 yards
 constexpr int16_t SCORE_LIMIT = 255;
 constexpr uint16_t SEASONMODE = 1;
-constexpr uint8_t STEP_USEROFFICIAL = 74;
 constexpr int USET_HIGHLIGHTCARDS = 17;
 
 static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }

@@ -5,21 +5,21 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
-#include "league/pending_h12.h"
+#include "league/rulingdata.h"
 #include "league/penalties.h"
 #include "match/adjudicate.h"
 #include "match/ball.h"
 #include "match/matchinput.h"
 #include "match/matchtypes.h"
-#include "match/pending_h12.h"
+#include "match/resultservices.h"
 #include "match/physics.h"
 #include "match/player.h"
 #include "match/state.h"
-#include "menus/pending_h12.h"
+#include "menus/practice.h"
 #include "modes/codes.h"
 #include "audio/music.h"
 #include "presentation/cameras.h"
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 #include "presentation/reports.h"
 #include "scene/commentary.h"
 
@@ -30,10 +30,6 @@ constexpr int32_t FIELDSIDE = 25 * YARD;                   // markers beyond thi
 constexpr uint8_t STEP_STANDING = 66;
 constexpr uint8_t STEP_FETCHING = 67;
 constexpr uint8_t STEP_SPOTTING = 68;
-constexpr uint8_t STEP_USEROFFICIAL = 74;
-constexpr int32_t OFFACTION_PICKUP = 3;
-constexpr int32_t MARKERANIM_STAND = 512;
-constexpr int32_t MARKERANIM_WALK = 513;
 constexpr int32_t ANNOUNCE_TICKS = 240;
 constexpr int32_t MEASUREWAIT_FIRST = 301;
 constexpr int32_t MEASUREWAIT_LAST = 1999;

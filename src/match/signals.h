@@ -2,6 +2,7 @@
 // announcement, the four field markers (the chain crew's poles, the down marker and the chain's back
 // end) with the measurement they walk out for, and the injury cart.
 #pragma once
+#include "match/officials.h"
 #include <cstdint>
 
 #include "match/playerrec.h"
@@ -16,8 +17,6 @@ enum : int32_t { SIGNAL_FIRSTDOWN = 38, SIGNAL_SHORT = 39, SIGNAL_TIMEOUT = 41 }
 enum : int32_t { SIGNALKEY_FIRSTDOWN = 2, SIGNALKEY_SHORT = 5, SIGNALKEY_TIMEOUT = 13 };
 // Step codes of the flag pick-up, the signal, the markers and the announcement.
 enum : uint8_t { STEP_PICKUPFLAG = 69, STEP_GIVESIGNAL = 71, STEP_MARKERS = 72, STEP_ANNOUNCEMENT = 73 };
-// Marker targets: index into the game state's official spots.
-enum : int { MARKER_POLE1 = 0, MARKER_POLE2 = 1, MARKER_DOWN = 2, MARKER_CHAINEND = 3 };
 
 // Sets the signal to show: 1 when it was set or cleared. A pending signal is replaced only by one
 // whose key ranks strictly higher.

@@ -9,6 +9,7 @@ uint8_t ingameoption;
 bool pausegame(int32_t) { return false; }
 void pausesession(int32_t) {}
 void halftimesession() {}
+void requesthalftime() {}
 void openendgamemenu() {}
 bool MENU_practiceplayon() { return false; }
 void clearmenutexts() {}

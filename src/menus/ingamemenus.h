@@ -15,6 +15,8 @@ extern uint8_t ingameoption;
 bool pausegame(int32_t owner);
 void pausesession(int32_t controller);
 void halftimesession();
+// Asks for the half-time menu at the next frame.
+void requesthalftime();
 void openendgamemenu();
 // The practice play-on byte.
 bool MENU_practiceplayon();

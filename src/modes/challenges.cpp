@@ -5,3 +5,4 @@
 void CHAL_opentext() {}
 void CHAL_closetext() {}
 bool CHAL_isenabled() { return false; }
+void CHAL_closebox() {}

@@ -4,3 +4,5 @@
 void CHAL_opentext();
 void CHAL_closetext();
 bool CHAL_isenabled();
+// Closes the challenge box.
+void CHAL_closebox();

@@ -18,6 +18,9 @@ uint8_t SEAS_pairflag(int game, int side, int row);
 // league uses; 255 none.
 uint8_t SEAS_teamslot();
 
+// The season's other games of the week advance while the match is played.
+void SEAS_simweek();
+
 // ---- franchise ----
 // The franchise record while a franchise is loaded and its phase is not 0, 1 or 5; else null.
 const FranchiseRec* FRAN_getactive();

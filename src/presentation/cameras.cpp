@@ -2,13 +2,10 @@
 
 #include <cstring>
 
-#include "match/ball.h"
-#include "match/state.h"
-
 // PLACEHOLDER: no cameras: nothing is followed, the view looks along heading 0 and there is no
 // isolated shot. No camera modes: a camera keeps the mode and phase it is given, a placed shot's
-// script ends at once (so a scripted sequence moves on), and nothing is integrated or drawn; a mirror
-// of the field turns only the ball spot, the release line and the line to gain.
+// script ends at once (so a scripted sequence moves on), and nothing is integrated or drawn; the
+// field is mirrored without them.
 
 void CAM_settarget(int32_t, ObjRecord*) {}
 uint16_t CAM_viewheading() { return 0; }
@@ -88,15 +85,10 @@ int32_t CAM_netcompare(const void* a, const void* b)
     return count;
 }
 
-void GAME_flipfield()
-{
-    ball.spotx = -ball.spotx;
-    ball.spoty = -ball.spoty;
-    ball.releaseline = -ball.releaseline;
-    gamestate.linetogain = -gamestate.linetogain;
-}
+void CAM_setview(int32_t, ObjRecord*, int32_t) {}
 
 void ISOCAM_stop() {}
+void ISOCAM_start(PlayerRec*, int32_t) {}
 void ISOCAM_setobject(ObjRecord* object) { isolatedobject = object; }
 ObjRecord* ISOCAM_object() { return isolatedobject; }
 CameraRec* ISOCAM_savedcamera() { return nullptr; }

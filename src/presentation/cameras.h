@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct ObjRecord;
+struct PlayerRec;
 
 // The object a camera follows.
 void CAM_settarget(int32_t camera, ObjRecord* object);
@@ -59,8 +60,14 @@ int32_t CAM_netcompare(const void* a, const void* b);
 // Mirrors the whole field for a change of direction.
 void GAME_flipfield();
 
+// Both cameras follow an object with a view kind; mode 1 also resets the camera mode, mode 2 sets
+// camera mode 6.
+void CAM_setview(int32_t kind, ObjRecord* object, int32_t mode);
+
 // The isolated camera.
 void ISOCAM_stop();
+// The isolated camera shows a player with a shot kind.
+void ISOCAM_start(PlayerRec* player, int32_t kind);
 void ISOCAM_setobject(ObjRecord* object);
 ObjRecord* ISOCAM_object();
 // The camera record saved while the isolated camera shows, null when none; freed with the

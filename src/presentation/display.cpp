@@ -22,6 +22,8 @@ void DISP_showcentremsg(int32_t, int32_t) {}
 bool DISP_hasmsgbox() { return false; }
 void DISP_endmsgboxtimer() {}
 void DISP_clearscorebar() {}
+void DISP_setfade(int32_t) {}
+void DISP_clearsidebanners() {}
 void DISP_showscorebar() {}
 bool DISP_hasscorebar() { return false; }
 int32_t DISP_hideoverlay() { return 1; }

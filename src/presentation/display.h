@@ -24,6 +24,10 @@ void DISP_showcentremsg(int32_t message, int32_t ticks);
 bool DISP_hasmsgbox();
 void DISP_endmsgboxtimer();
 void DISP_clearscorebar();
+// Starts an overlay colour change to a colour value (0 does nothing).
+void DISP_setfade(int32_t colour);
+// Clears the banners at both sides of the screen.
+void DISP_clearsidebanners();
 void DISP_showscorebar();
 bool DISP_hasscorebar();
 // 1 when the overlay was hidden already.

@@ -53,5 +53,8 @@ void MARKER_update() {}
 void PLAYART_init() {}
 void PLAYART_hideboth() {}
 
+void MARKER_setvisible(bool) {}
+void MARKER_refresh() {}
 void TDANIM_init() {}
+int32_t TDANIM_getstate() { return 0; }
 void TDANIM_stop() {}

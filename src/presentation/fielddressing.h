@@ -1,6 +1,7 @@
 // Field dressing as the match drives it: goalposts, pylons and sideline figures, the sideline and
 // cut-away camera, the line markers, play art and the touchdown animation.
 #pragma once
+#include <cstdint>
 
 struct ObjList;
 struct ObjRecord;
@@ -23,5 +24,10 @@ void MARKER_update();
 void PLAYART_init();
 void PLAYART_hideboth();
 
+// The line-of-scrimmage and first-down line markers: shown or hidden; moved to the current lines.
+void MARKER_setvisible(bool on);
+void MARKER_refresh();
 void TDANIM_init();
+// The touchdown animation's state; 0 while none runs.
+int32_t TDANIM_getstate();
 void TDANIM_stop();

@@ -12,3 +12,4 @@ void MSND_queue(int32_t, int32_t) {}
 int32_t MSND_crowdlevel() { return 50; }
 void MSND_sethold(uint8_t) {}
 void MSND_stadiumcue() {}
+void MSND_cue11(int32_t) {}

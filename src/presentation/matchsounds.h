@@ -23,3 +23,5 @@ int32_t MSND_crowdlevel();
 void MSND_sethold(uint8_t hold);
 // The stadium's own cue.
 void MSND_stadiumcue();
+// The whistle at a pan position.
+void MSND_cue11(int32_t pan);

@@ -6,3 +6,5 @@ void PCALL_init(ObjList*, uint16_t) {}
 void PCALL_handler(int32_t) {}
 void PCALL_resetstate() {}
 void PCALL_shutdown() {}
+void PCALL_cleartimeoutrequest() {}
+void PCALL_clearhold() {}

@@ -9,3 +9,6 @@ void PCALL_init(ObjList* list, uint16_t archive);
 void PCALL_handler(int32_t ticks);
 void PCALL_resetstate();
 void PCALL_shutdown();
+// Clears the time-out request word and the hold word of the play-calling screen.
+void PCALL_cleartimeoutrequest();
+void PCALL_clearhold();

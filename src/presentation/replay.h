@@ -12,5 +12,7 @@ void REPLAY_play(ViewRec* view, int32_t kind, int32_t value, int32_t word);
 void REPLAY_playinteractive(int32_t style);
 // Whether a replay is running, the replay state word and its address (a snapshot region).
 bool REPLAY_isrunning();
+// The recording ends the ticks from now.
+void REPLAY_stopafter(int32_t ticks);
 int16_t REPLAY_state();
 int16_t* REPLAY_statepointer();

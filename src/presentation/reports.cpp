@@ -9,12 +9,12 @@
 #include "league/players.h"
 #include "league/stadiums.h"
 #include "match/adjudicate.h"
-#include "match/pending_h12.h"
+#include "match/resultservices.h"
 #include "match/player.h"
 #include "match/state.h"
-#include "modes/pending_h12.h"
+#include "modes/challengeeval.h"
 #include "presentation/cameras.h"
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 
 static DispEvent queue[DISP_QUEUESIZE];
 static int16_t queuelength;

@@ -4,7 +4,7 @@
 #include "engine/memory.h"
 #include "platform/clock.h"
 
-// PLACEHOLDER: no timed objects, sprite textures, look-at pool, scene light or particles: only the
+// PLACEHOLDER: no timed objects, sprite textures, look-at pool, scene light, sprite scales or particles: only the
 // frame count restart, the deferred-free swap and the display option word are real.
 
 static int32_t option;
@@ -26,3 +26,5 @@ void killspritetextures() {}
 void initlookats(int32_t, int32_t) {}
 void killlookats() {}
 void seedprecipitation() {}
+void setspritescaleh(ObjRecord*, int32_t) {}
+void setspritescalev(ObjRecord*, int32_t) {}

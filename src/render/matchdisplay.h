@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+struct ObjRecord;
+
 // Counts every active timed display object down by ticks x 60.
 void ticktimers(int32_t ticks);
 // Reads the frame clock and restarts the elapsed-tick count (frameticks = 0).
@@ -18,3 +20,6 @@ void killspritetextures();
 void initlookats(int32_t count, int32_t perinstance);
 void killlookats();
 void seedprecipitation();
+// A sprite's horizontal and vertical scale: the 16.16 offset is added to 1.0.
+void setspritescaleh(ObjRecord* sprite, int32_t value);
+void setspritescalev(ObjRecord* sprite, int32_t value);

@@ -1,6 +1,7 @@
 #include "ui/pointer.h"
 
-// PLACEHOLDER: no pointer manager: no cursor images or hot areas; only the cursor mode is kept.
+// PLACEHOLDER: no pointer manager: no cursor images or hot areas; only the cursor mode is kept, and
+// none drags.
 
 static int32_t currentmode = -1;
 
@@ -15,3 +16,5 @@ void MOUSE_leavemode(int32_t mode)
 }
 
 int32_t MOUSE_currentmode() { return currentmode; }
+
+bool MOUSE_isdragmode() { return false; }

@@ -9,3 +9,5 @@ void MOUSE_setmode(int32_t mode);
 void MOUSE_leavemode(int32_t mode);
 // The current cursor mode, -1 when none.
 int32_t MOUSE_currentmode();
+// Whether the current cursor mode drags.
+bool MOUSE_isdragmode();

@@ -3,3 +3,5 @@
 // PLACEHOLDER: no pop-ups are ever open.
 
 void POPUP_input() {}
+Popup* POPUP_top() { return nullptr; }
+void POPUP_close(Popup*) {}

@@ -271,8 +271,8 @@ TEST_F(BallStateTest, LooseBallRecoveries)
     body->pos[2] = 0;
     BALL_touchplayer(lb->body, body);
     EXPECT_EQ(gamestate.ballcarrier, lb);
-    ASSERT_EQ(GAME_eventcount(), 1);
-    EXPECT_EQ(GAME_getevent(0)->op, EVENT_RECOVERED);
+    // The recovery is logged, then the change of possession mirrors the field (op 32).
+    ASSERT_EQ(ops(), (std::vector<int>{EVENT_RECOVERED, EVENT_MIRRORED}));
     EXPECT_EQ(GAME_getevent(0)->aux, 1);
     EXPECT_EQ(offenceside, 1);
 }
@@ -506,8 +506,8 @@ TEST_F(BallStateTest, APassOnTheGround)
     struct Case {
         uint32_t flags;
         int16_t state;
-        int op;
-    } cases[] = {{0, BALL_DEAD, EVENT_INCOMPLETE}, {PLAYFLAG_BACKWARDPASS, BALL_LOOSE, EVENT_FUMBLE}};
+        std::vector<int> ops;
+    } cases[] = {{0, BALL_DEAD, {EVENT_INCOMPLETE, EVENT_WHISTLE}}, {PLAYFLAG_BACKWARDPASS, BALL_LOOSE, {EVENT_FUMBLE}}};
     for (const Case& c : cases) {
         PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
         ball.state = BALL_FORWARDPASS;
@@ -517,7 +517,7 @@ TEST_F(BallStateTest, APassOnTheGround)
         BALL_passflight();
         EXPECT_EQ(ball.state, c.state);
         EXPECT_EQ(ball.targetx, BALL_NOTARGET);
-        EXPECT_EQ(ops(), std::vector<int>{c.op});
+        EXPECT_EQ(ops(), c.ops);
     }
 }
 

@@ -256,9 +256,9 @@ TEST_F(Result, KickoffAfterAScore) {
     rule(RESULT_TRYKICK, OUTCOME_KICKFOLLOWS, 0, 0, YARDS(48));
     EXPECT_EQ(TEAM_data(0)->score, 7);
     EXPECT_EQ(gamestate.down, DOWN_KICKOFF);
-    // The scorer kicks: possession goes to the receiving side, the spot mirrored into its frame.
+    // The scorer kicks: possession goes to the receiving side (the kickoff spot is the kickoff
+    // set-up's, which comes with the next series).
     EXPECT_EQ(offenceside, 1);
-    EXPECT_EQ(ball.spoty, YARDS(20));
     EXPECT_FALSE(PlayFlags & PLAYFLAG_FREEKICK);
 }
 

@@ -7,10 +7,10 @@
 #include "match/adjudicate.h"
 #include "match/clocks.h"
 #include "match/events.h"
-#include "match/pending_h12.h"
+#include "match/resultservices.h"
 #include "match/result.h"
 #include "match/signals.h"
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 #include "presentation/reports.h"
 
 class RulingTest : public BodiesTest {

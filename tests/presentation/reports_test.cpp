@@ -4,7 +4,7 @@
 #include "assign/assign.h"
 #include "messages.h"
 #include "engine/random.h"
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 
 #include <string>
 

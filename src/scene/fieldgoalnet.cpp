@@ -1,4 +1,4 @@
-#include "scene/pending_h12.h"
+#include "scene/fieldgoalnet.h"
 
 // PLACEHOLDER: no field-goal net and no situation commentary.
 

@@ -1,4 +1,4 @@
-#include "menus/pending_h12.h"
+#include "menus/practice.h"
 
 // PLACEHOLDER: no practice menu: play-on is off and every practice play starts at the middle of the
 // field.

@@ -1,4 +1,4 @@
-#include "league/pending_h12.h"
+#include "league/rulingdata.h"
 
 // PLACEHOLDER: no drive-log byte and no penalty signals (official 1 calls every flag).
 

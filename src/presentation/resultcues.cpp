@@ -1,4 +1,4 @@
-#include "presentation/pending_h12.h"
+#include "presentation/resultcues.h"
 
 #include "presentation/cameras.h"
 
@@ -17,7 +17,6 @@ int32_t TDANIM_state() { return 0; }
 int32_t CELEB_teamside() { return 0; }
 void DISP_showcentremsg(int32_t) {}
 void CAM_flipandwait() { GAME_flipfield(); }
-void ISOCAM_start(PlayerRec*, int32_t) {}
 void CAM_sidelinecut(int32_t) {}
 void CELEB_setstate(PlayerRec*, int32_t) {}
 uint8_t PCALL_resultdisplay() { return 0; }
@@ -25,6 +24,5 @@ uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
 int16_t DRIVE_side() { return -1; }
 void DRIVE_clearshown() {}
-void CAM_setview(int32_t, ObjRecord*, int32_t) {}
 void DISP_showflag() {}
 bool CAM_mainmirrored() { return false; }

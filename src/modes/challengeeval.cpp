@@ -1,4 +1,4 @@
-#include "modes/pending_h12.h"
+#include "modes/challengeeval.h"
 
 // PLACEHOLDER: no challenges are evaluated.
 

@@ -1,4 +1,4 @@
-#include "assign/pending_h12.h"
+#include "assign/slotflags.h"
 
 // PLACEHOLDER: no slot flags.
 

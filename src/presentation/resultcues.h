@@ -1,6 +1,7 @@
 // Presentation services that the play's ruling calls and that later work builds: sound cues, the
 // replay recorder, the touchdown animation, the centre message and the field mirror.
 #pragma once
+#include "presentation/cameras.h"
 #include <cstdint>
 
 #include "match/playerrec.h"
@@ -21,7 +22,6 @@ void DISP_showcentremsg(int32_t message);
 // Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();
 // Isolated camera on a figure with a shot kind.
-void ISOCAM_start(PlayerRec* player, int32_t kind);
 // Ends the isolated and sideline cameras and starts a sideline cut-away of a kind (4 or 5).
 void CAM_sidelinecut(int32_t kind);
 // A figure in the celebration step gets a celebration state.
@@ -35,7 +35,6 @@ void DISP_clearteamcard();
 int16_t DRIVE_side();
 void DRIVE_clearshown();
 // The cameras follow a body in a view kind.
-void CAM_setview(int32_t kind, struct ObjRecord* body, int32_t mode);
 // The score bar's flag slot.
 void DISP_showflag();
 // The main view is mirrored.
