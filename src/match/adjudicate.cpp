@@ -54,7 +54,6 @@ constexpr int32_t COMMENT_SAFETY = 46;
 constexpr int32_t RESULTMSG_TWOPOINTGOOD = 11;
 constexpr int32_t RESULTMSG_TWOPOINTNOGOOD = 12;
 constexpr int32_t RESULTMSG_TRYBLOCKED = 19;
-constexpr uint8_t STEP_CLOCKPLAY = 42;
 constexpr uint8_t STEP_FIELDGOAL = 33;
 constexpr int32_t TOUCHDOWN_EXTRADELAY = 60;
 

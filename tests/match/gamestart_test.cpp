@@ -242,7 +242,7 @@ TEST_F(GameStart, EndNamesTheNextModeAndRestoresTheDemoSettings)
 TEST_F(GameStart, DemoEndsAtTheFirstScriptedButton)
 {
     // The script's time starts when the devices are opened.
-    constexpr uint32_t KEY_Q = 16, PRESSAT = 30000;
+    constexpr uint32_t KEY_Q = 16, PRESSAT = 300000;   // well after the start, however slow its loads
     std::filesystem::path script = root / "demo.txt";
     TEST_putfile(root, "demo.txt",
                  "device keyboard \"Keyboard\"\n" + std::to_string(PRESSAT) + " key 0 " + std::to_string(KEY_Q) +
