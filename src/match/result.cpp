@@ -1,4 +1,5 @@
 #include "match/result.h"
+#include "match/signals.h"
 
 #include "assign/assign.h"
 #include "assign/defence.h"
@@ -207,15 +208,6 @@ static void changeofpossession()
     }
 }
 
-static int32_t chainlength()
-{
-    if (CODE_isactive(CODE_LONGCHAIN))
-        return 20 * YARD;
-    if (CODE_isactive(CODE_SHORTCHAIN))
-        return 5 * YARD;
-    return 10 * YARD;
-}
-
 void REF_applyresult()
 {
     PlayOutcome& out = gamestate.outcome;
@@ -271,7 +263,7 @@ void REF_applyresult()
         DISP_setbigmsg("TOUCHBACK! ");
     if ((flags & OUTCOME_NEWSERIES) && gamestate.down > 0) {
         gamestate.down = 1;
-        int32_t line = ball.spoty + chainlength();
+        int32_t line = ball.spoty + REF_chainlength();
         gamestate.linetogain = line > GOALLINE ? GOALLINE : line;
         if (olddown > 0 && !lostball)
             DISP_setbigmsg("FIRST DOWN! ");

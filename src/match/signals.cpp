@@ -344,7 +344,8 @@ int16_t REF_announce(PlayerRec* p)
 // ---------------------------------------------------------------------------------------------
 // The markers
 
-static int32_t chainlength()
+// The chain's length: 10 yards, 20 or 5 under the chain codes.
+int32_t REF_chainlength()
 {
     if (CODE_isactive(CODE_LONGCHAIN))
         return 20 * YARD;
@@ -358,12 +359,12 @@ void REF_placemarkers()
     if (practice()) {
         int32_t start[2];
         PRACTICE_startspot(start);
-        int32_t line = start[1] + chainlength();
+        int32_t line = start[1] + REF_chainlength();
         gamestate.linetogain = line > GOALLINE ? GOALLINE : line;
     }
     int32_t line = gamestate.linetogain;
     const int32_t targets[4][2] = {
-        {-SIDELINEX, line}, {SIDELINEX, line}, {DOWNMARKERX, ball.spoty}, {-SIDELINEX, line - chainlength()}};
+        {-SIDELINEX, line}, {SIDELINEX, line}, {DOWNMARKERX, ball.spoty}, {-SIDELINEX, line - REF_chainlength()}};
     int32_t mirror = CAM_mainmirrored() ? -1 : 1;
     for (int i = 0; i < 4; i++) {
         gamestate.officialspots[i][0] = targets[i][0] * mirror;

@@ -58,3 +58,6 @@ void REF_helperrestore(ObjList* list);
 void REF_helperhideplayer();
 void REF_helpershowplayer();
 void REF_helperreset(PlayerRec* player);
+
+// The chain's length in field units: 10 yards, or 20 / 5 under the long and short chain codes.
+int32_t REF_chainlength();
