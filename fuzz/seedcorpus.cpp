@@ -20,6 +20,7 @@
 #include "league/playbook.h"
 #include "league/rosterdb.h"
 #include "league/rosterfile.h"
+#include "league/savefiles.h"
 #include "league/startup.h"
 
 #include <algorithm>
