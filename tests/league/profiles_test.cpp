@@ -342,10 +342,10 @@ MkSlot bookslot(const char* formation, const char* set) {
 }
 
 TEST_F(Profiles, CustomPlaysInstalledIntoAnOffenceBook) {
-    MkBook spec;
-    spec.custom = true;
-    spec.slots = {bookslot("PRO", "NORMAL"), bookslot("PRO", "TIGHT"), bookslot("GUN", "SPREAD")};
-    spec.slots[1].value = 91;
+    MkBook layout;
+    layout.custom = true;
+    layout.slots = {bookslot("PRO", "NORMAL"), bookslot("PRO", "TIGHT"), bookslot("GUN", "SPREAD")};
+    layout.slots[1].value = 91;
     for (int i = 0; i < 3; ++i) {
         MkPlay play{};
         play.name = "PLAY" + std::to_string(i);
@@ -354,10 +354,10 @@ TEST_F(Profiles, CustomPlaysInstalledIntoAnOffenceBook) {
         play.highlight = -1;
         for (auto& symbol : play.symbols) symbol = 255;
         for (auto& script : play.scripts) script = {{27, 0, 0, 0}};
-        spec.plays.push_back(play);
+        layout.plays.push_back(play);
     }
-    spec.formations = {{"PASS", {{0x2000, 50}}}};
-    spec.defaults = {0, 1, 2};
+    layout.formations = {{"PASS", {{0x2000, 50}}}};
+    layout.defaults = {0, 1, 2};
     static uint8_t headers[2][PROF_CUSTOMPLAYS][361];
     static uint8_t summaries[2][PROF_CUSTOMPLAYS][28];
     profileservices.compiledplay = [](int, int side, int k) { return headers[side][k]; };
@@ -370,7 +370,7 @@ TEST_F(Profiles, CustomPlaysInstalledIntoAnOffenceBook) {
         {"team without a profile", true, 0, false},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> book = MKPB_buildbook(spec);
+        std::vector<uint8_t> book = MKPB_buildbook(layout);
         ASSERT_FALSE(book.empty());
         PLAYBK_setbuffer(book.data(), uint32_t(book.size()), 0, false, 0);
         ASSERT_EQ(PLAYBK_slotcount(0), 4u);
