@@ -8,25 +8,9 @@ namespace {
 
 using namespace playfixture;
 
-class Defence : public PlayerTest {
+class Defence : public PlayStateTest {
 protected:
-    void SetUp() override
-    {
-        PlayerTest::SetUp();
-        *TEAM_game0() = {};
-        *TEAM_game1() = {};
-        gamestate.down = 1;
-        PlayFlags = PLAYFLAG_BALLLIVE;
-        spread();
-        for (int side = 0; side < 2; side++)
-            for (int s = 0; s < 11; s++)
-                ASSIGN_clear(player(side, s));
-    }
-    void TearDown() override
-    {
-        PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
-        PlayerTest::TearDown();
-    }
+    Defence() : PlayStateTest(1) {}
     Bytes book1;
 };
 

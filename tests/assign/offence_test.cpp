@@ -8,25 +8,13 @@ namespace {
 
 using namespace playfixture;
 
-class Offence : public PlayerTest {
+class Offence : public PlayStateTest {
 protected:
+    Offence() : PlayStateTest(0) {}
     void SetUp() override
     {
-        PlayerTest::SetUp();
-        *TEAM_game0() = {};
-        *TEAM_game1() = {};
-        gamestate.down = 1;
-        PlayFlags = PLAYFLAG_BALLLIVE;
-        spread();
-        for (int side = 0; side < 2; side++)
-            for (int s = 0; s < 11; s++)
-                ASSIGN_clear(player(side, s));
+        PlayStateTest::SetUp();
         ASSIGNO_resetall();
-    }
-    void TearDown() override
-    {
-        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
-        PlayerTest::TearDown();
     }
     Bytes book0;
 };

@@ -8,6 +8,7 @@
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"
+#include "league/playbook.h"
 #include "league/players.h"
 #include "match/ball.h"
 #include "match/clocks.h"
@@ -78,4 +79,29 @@ protected:
             }
     }
     ObjList* list = nullptr;
+};
+
+// Players spread over the field at a live first down, empty game teams, no queued steps; the
+// playbook buffer the test fills is released afterwards.
+class PlayStateTest : public PlayerTest {
+protected:
+    explicit PlayStateTest(int buffer) : bookbuffer(buffer) {}
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        *TEAM_game0() = {};
+        *TEAM_game1() = {};
+        gamestate.down = 1;
+        PlayFlags = PLAYFLAG_BALLLIVE;
+        spread();
+        for (int side = 0; side < 2; side++)
+            for (int s = 0; s < 11; s++)
+                ASSIGN_clear(player(side, s));
+    }
+    void TearDown() override
+    {
+        PLAYBK_setbuffer(nullptr, 0, bookbuffer, false, 0);
+        PlayerTest::TearDown();
+    }
+    int bookbuffer;
 };
