@@ -8,8 +8,9 @@
 #include <string>
 
 static const char usage[] =
-    "usage: tolvar [--headless] [--data DIR] [--seed N] [--input FILE] [--verbose]\n"
+    "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--verbose]\n"
     "  --headless   no window and no sound device\n"
+    "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
     "  --input FILE replays the input devices from a script (see README.md)\n"
     "  --seed N     fixes the random streams, so a run repeats exactly\n"

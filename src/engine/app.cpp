@@ -1,6 +1,7 @@
 #include "engine/app.h"
 
 #include "engine/debug.h"
+#include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
@@ -38,6 +39,8 @@ static void installhandlers() {
 // Shell globals.
 static std::string commandline;
 static bool headlessasked = false;
+// Where a seeded headless run's clock starts (away from 0, which some timers read as "not set").
+static constexpr uint32_t SEEDEDCLOCKSTART = 1000000;
 static bool windowcreated = false;
 static PlatLock activationlock;
 static bool activationheld = false;  // by the window thread
@@ -306,6 +309,7 @@ void APP_setgameroutine(void (*routine)()) { gameroutine = routine; }
 
 static uint32_t APP_gamethread(void*) {
     gamethreadid = PLAT_currentthreadid();
+    PLAT_driveclock();
     installhandlers();
     try {
         gameroutine();
@@ -339,7 +343,17 @@ int APP_main(const char* line) {
     windowcreated = false;
     fatalseen = false;
     APP_resetglobals();
+    // A headless run never waits for real time: its clock moves one frame at a time with the game
+    // thread (a test that set a virtual clock of its own keeps it). The periodic thread is asleep on
+    // it before the game starts, so it wakes at the same virtual times on every run.
+    bool drivenclock = false;
+    if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock()) {
+        PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());
+        drivenclock = true;
+    }
     if (!APP_startperiodic()) fatalerror("Application could not be started.\n");
+    if (drivenclock)
+        while (PLAT_clocksleepers() == 0) std::this_thread::yield();
     if (!APP_startgame(PLAT_SHOW_NORMAL)) fatalerror("Application could not be started.\n");
     PLAT_settimer(MAINTIMER, MAINTIMERPERIOD);
 
@@ -358,6 +372,7 @@ int APP_main(const char* line) {
     }
 
     PLAT_killtimer(MAINTIMER);
+    if (drivenclock) PLAT_userealclock();  // wakes the periodic thread so that it can stop
     APP_stopperiodic();
     // The activation lock goes away: a game thread waiting at a pause point must get through.
     if (activationheld) {

@@ -11,6 +11,8 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
         const char* word = argv[i];
         if (!std::strcmp(word, "--headless")) {
             launchoptions.headless = true;
+        } else if (!std::strcmp(word, "--demo")) {
+            launchoptions.demo = true;
         } else if (!std::strcmp(word, "--verbose")) {
             launchoptions.verbose = true;
         } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data") ||

@@ -5,6 +5,7 @@
 
 struct LaunchOptions {
     bool headless;     // --headless: no window and no sound device
+    bool demo;         // --demo: the first visit of the front end plays a demo (attract) match
     bool verbose;      // --verbose: print each start-up and shutdown step
     bool seeded;       // --seed N: fixes the random streams
     uint32_t seed;

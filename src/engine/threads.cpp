@@ -107,7 +107,13 @@ bool isthread(const ThreadRecord* record) {
     return record->id != 0 && self == record->id;
 }
 
-void alertsleep(uint32_t ms) { PLAT_sleep(ms); }
+// Waits on other threads' work: on a driven clock they take real time and leave the clock alone.
+void alertsleep(uint32_t ms) {
+    if (PLAT_isdrivenclock())
+        PLAT_realsleep(ms);
+    else
+        PLAT_sleep(ms);
+}
 
 // ---- events ----
 

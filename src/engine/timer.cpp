@@ -170,7 +170,7 @@ void TIMER_start(uint32_t rate) {
             SysEvent* counted[] = {timer.counted};
             if (waitanyevent(counted, 1, COUNTWAITMS)) break;
         }
-        alertsleep(1);
+        PLAT_sleep(1);  // waits for time itself: moves a clock this thread drives
     }
     if (timer.watched.load() == 0) TIMER_stop();
 }

@@ -1,13 +1,29 @@
 #include "frontend/frontend.h"
 
 #include "engine/debug.h"
+#include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "engine/objects.h"
+#include "engine/random.h"
+#include "league/players.h"
+#include "league/gameteams.h"
+#include "league/rosterdb.h"
+#include "league/rosterfile.h"
+#include "league/stadiums.h"
+#include "match/gamestart.h"
+#include "match/matchinput.h"
+#include "platform/clock.h"
 
 #include <cstring>
 
 uint16_t EntryModeWord;
-int32_t setupteams[2];
+int16_t hometeam = 3;
+int16_t awayteam = 13;
+uint16_t matchstadium;
+uint16_t matchweather;
+uint16_t nightgame;
+uint8_t demorequest;
+uint8_t stadiumdressing[2];
 int32_t setupstadium;
 int32_t setupquarterlength;
 int32_t savestoreready;
@@ -54,8 +70,100 @@ static const ObjTypeTable frontendtypetable = {
 };
 const ObjTypeTable* frontendobjtypes = &frontendtypetable;
 
-// PLACEHOLDER: no menus or match set-up yet; the front end ends the program after one pass.
+static bool frontendvisited;
+
+// The team's header in the open roster file, null without one.
+static const TeamHeader* teamheader(int team) {
+    TeamEntry* table = ROST_teamtable();
+    if (!table || team < 0 || team >= int(ROSTF_TEAMS)) return nullptr;
+    return &table[team].header;
+}
+
+static uint8_t stadiumflags(int stadium) { return STAD_record(stadium).flags; }
+
+void rollweather(int team, int stadium) {
+    matchweather = WEATHER_FAIR;
+    nightgame = RAND_range(0, 100, RAND_HERE) >= 70;
+    const uint8_t flags = stadiumflags(stadium);
+    const TeamHeader* header = teamheader(team);
+    if (!(flags & STADFLAG_COVERED) && header) {
+        if (RAND_range(0, 255, RAND_HERE) < header->rainchance)
+            matchweather = WEATHER_RAINY;
+        else if (RAND_range(0, 255, RAND_HERE) < header->snowchance)
+            matchweather = WEATHER_SNOWY;
+        else if (!(flags & STADFLAG_NOWIND) && RAND_range(0, 255, RAND_HERE) < header->windchance)
+            matchweather = WEATHER_WINDY;
+        if (matchweather == WEATHER_FAIR && RAND_range(0, 8, RAND_HERE) == 2) nightgame = 1;
+    }
+    if (flags & STADFLAG_COVERED) matchweather = WEATHER_FAIR;
+    if ((flags & STADFLAG_NOWIND) && matchweather == WEATHER_WINDY) matchweather = WEATHER_FAIR;
+}
+
+// The demo path: a match-up below 30 drawn on stream 1 (never the same team twice, 29 at home
+// becomes 154), no controller in play, the home team's stadium and a weather roll.
+static void demopath() {
+    for (int side = 0; side < 2; side++) {
+        if (TeamRecord* team = TEAM_data(side)) {
+            team->chosenbook = -1;
+            team->flags = 0;
+        }
+    }
+    awayteam = int16_t(RAND_range(1, 30, RAND_HERE));
+    do {
+        hometeam = int16_t(RAND_range(1, 30, RAND_HERE));
+    } while (hometeam == awayteam);
+    if (hometeam == 29) hometeam = 154;
+    ctrlactive[0] = CTRLLIST_END;
+    ctrlside[0] = ctrlside[1] = 0;
+    EntryModeWord = ENTRYMODE_DEMO;
+    const TeamHeader* header = teamheader(hometeam);
+    matchstadium = header ? header->stadium : 0;
+    rollweather(hometeam, matchstadium);
+}
+
+// The set-up after the menus close, as far as a demo or exhibition match needs it: the stadium's
+// fixed weather and time, then the home team's stadium dressing (stream 0).
+static void aftermenus() {
+    switch (matchstadium) {
+    case 37: matchweather = WEATHER_FAIR; nightgame = 1; break;
+    case 42: nightgame = 0; break;
+    case 45: matchweather = WEATHER_RAINY; nightgame = 1; break;
+    case 46: case 48: case 49: nightgame = 1; break;
+    default: break;
+    }
+    // PLACEHOLDER: no season standings yet: the home team has played no games, so the dressing
+    // stays the normal look and no draw is made.
+    stadiumdressing[0] = stadiumdressing[1] = 0;
+}
+
+// PLACEHOLDER: no menus, screens or front-end assets yet. The first visit plays the demo match that
+// --demo asks for (as the title page's idle time would); any other visit ends the program.
 void runfrontend() {
-    dprint("runfrontend - NO FRONT END YET\n");
-    currentmode = nullptr;
+    demorequest = 0;
+    if (!frontendvisited && launchoptions.demo) demorequest = 1;
+    frontendvisited = true;
+    ctrlactive[0] = CTRLLIST_END;
+    matchweather = 0;
+    nightgame = 0;
+    // Stream 1 drives cosmetic choices (the demo match-up); a seeded run repeats them too.
+    if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? launchoptions.seed : PLAT_millis();
+    if (!demorequest) {
+        dprint("runfrontend - NO MENUS YET\n");
+        EntryModeWord = ENTRYMODE_QUIT;
+        currentmode = nullptr;
+        return;
+    }
+    demopath();
+    TEAM_setflag(0);
+    TEAM_setflag(1);
+    aftermenus();
+    currentmode = GAME_start;
+    stepframe();
+    stepframe();
+    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
+    applymatchsettings();
+    STAD_id = matchstadium;
+    ENV_weather = matchweather;
+    ENV_night = nightgame;
+    ENV_setupweather();
 }

@@ -19,8 +19,10 @@ extern uint16_t EntryModeWord;
 // Entry modes the match tests (besides ENTRYMODE_DEMO 4 and ENTRYMODE_PRACTICE 13).
 enum : uint16_t { ENTRYMODE_SEASON = 1, ENTRYMODE_EXHIBITION = 2, ENTRYMODE_TOURNAMENT = 5, ENTRYMODE_FANTASY = 9,
                   ENTRYMODE_QUIT = 10, ENTRYMODE_REPLAYFILE = 11, ENTRYMODE_SITUATION = 14, ENTRYMODE_OTHER15 = 15 };
-// The set-up: the two chosen teams, the stadium, the quarter length in seconds.
-extern int32_t setupteams[2];
+// The set-up: the two chosen teams (`hometeam` fills game team side 0, `awayteam` side 1), the
+// stadium, the quarter length in seconds.
+extern int16_t hometeam;
+extern int16_t awayteam;
 extern int32_t setupstadium;
 extern int32_t setupquarterlength;
 // Tells the front end that the save store is ready.
@@ -30,7 +32,20 @@ extern ObjList* frontendobjlist;
 extern ObjList* matchobjlist;
 extern int32_t netsetupwords[4];
 
+// The match words the front end chooses: stadium, weather (0 clear, 1 rain, 2 wind, 3 snow), night.
+extern uint16_t matchstadium;
+extern uint16_t matchweather;
+extern uint16_t nightgame;
+// The image variants (0..2) of the stadium model's two dressed parts; 0 is the normal look.
+extern uint8_t stadiumdressing[2];
+// Asks the next visit of the front end to play a demo match instead of opening a menu.
+extern uint8_t demorequest;
+
 void runfrontend();
+// Weather and time of day of an exhibition or demo match at the team's stadium (stream 0).
+void rollweather(int team, int stadium);
+// Copies the match options of the settings into the match about to be played.
+void applymatchsettings();
 
 // The wait overlay shown during long loads, and one pass of the main loop from inside a screen or
 // loader (reads the controllers, updates and draws the display, runs the due tasks).

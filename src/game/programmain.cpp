@@ -52,6 +52,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "presentation/presentation.h"
+#include "presentation/scoreboard.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
@@ -150,8 +151,8 @@ void choosefirststate() {
         currentmode = lobbygamestate;
         EntryModeWord = 0;
     } else {
-        setupteams[0] = 13;
-        setupteams[1] = 3;
+        hometeam = 3;
+        awayteam = 13;
         setupstadium = 0;
         setupquarterlength = 300;
         currentmode = runfrontend;
@@ -404,6 +405,8 @@ void programmain() {
     STARTUP(PLAT_crashinstall());
     STARTUP(waitwhileinactive());
 
+    // Without a window the match reports its scores and box score on standard output.
+    if (PLAT_isheadless()) SCORE_setoutput(stdout);
     announce("run", "main loop");
     while (currentmode && AppState.load() != APPSTATE_EXITING) {
         updatecontrollers();

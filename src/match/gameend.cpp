@@ -45,6 +45,7 @@
 #include "presentation/matchsounds.h"
 #include "presentation/playcalling.h"
 #include "presentation/replay.h"
+#include "presentation/scoreboard.h"
 #include "presentation/substitutions.h"
 #include "presentation/trivia.h"
 #include "presentation/winner.h"
@@ -96,6 +97,7 @@ static void buildcliplist()
 
 void GAME_end()
 {
+    SCORE_final();
     // 1.
     for (int n = 0; n < 2; n++) {
         if (SnapSet* set = GAME_snapset(n))

@@ -29,6 +29,7 @@
 #include "presentation/fielddressing.h"
 #include "presentation/hints.h"
 #include "presentation/replay.h"
+#include "presentation/scoreboard.h"
 #include "presentation/trivia.h"
 #include "render/views.h"
 #include "scene/commentary.h"
@@ -146,6 +147,7 @@ void GAME_frame()
     if (EntryModeWord == ENTRYMODE_DEMO && demobutton())
         gamestate.gamephase = PHASE_ENDGAME;
     GAME_fixedstep();
+    SCORE_frame();
     if (!netplay() && gamestate.down == DOWN_KICKOFF && (getcontrollerbuttons(-1) & BUTTON_SKIP))
         GAME_skippresentation();
     if (PlayFlags & PLAYFLAG_AIMING)

@@ -67,6 +67,7 @@
 #include "presentation/matchsounds.h"
 #include "presentation/playcalling.h"
 #include "presentation/replay.h"
+#include "presentation/scoreboard.h"
 #include "presentation/substitutions.h"
 #include "presentation/trivia.h"
 #include "presentation/winner.h"
@@ -296,8 +297,8 @@ void GAME_loadteamart()
 {
     TeamRecord* side0 = TEAM_data(0);
     TeamRecord* side1 = TEAM_data(1);
-    side0->header.teamid = uint8_t(setupteams[0]);
-    side1->header.teamid = uint8_t(practice() ? setupteams[0] : setupteams[1]);
+    side0->header.teamid = uint8_t(hometeam);
+    side1->header.teamid = uint8_t(practice() ? hometeam : awayteam);
     bool special = TEAM_inspecialset(side0->header.teamid) || TEAM_inspecialset(side1->header.teamid);
     side0->uniform = special ? 1 : 0;
     side1->uniform = special ? 0 : 1;
@@ -556,6 +557,7 @@ void GAME_start()
     ISOCAM_setobject(nullptr);
     view3d = nullptr;
     OBJ_init(matchobjtypes);
+    SCORE_reset();
     startloadingscreen();
     TASK_clear();
     // 2.

@@ -15,7 +15,7 @@
 
 WeatherTexts weathertexts;
 
-static uint16_t matchweather;        // Weather
+static uint16_t playweather;        // Weather
 static int32_t matchtemperature;     // degrees, as drawn
 static char conditionsword[WEATHERTEXT_SIZE];
 
@@ -30,16 +30,16 @@ static constexpr int32_t GROUND_DRY = 0x10000;
 static constexpr int32_t GROUND_RAIN = 0xC000;
 static constexpr int32_t GROUND_SNOW = 0xA000;
 
-uint16_t GAME_matchweather() { return matchweather; }
+uint16_t GAME_matchweather() { return playweather; }
 bool GAME_eveninggame() { return ENV_night != 0; }
 
 static bool coveredstadium() { return (STAD_record(STAD_current()).flags & STADFLAG_COVERED) != 0; }
 
 void GAME_settemperature(EnvConditions* env)
 {
-    matchweather = ENV_weather;
+    playweather = ENV_weather;
     int32_t climate = STAD_byte(STAD_id);
-    bool rain = matchweather == WEATHER_RAINY, snow = matchweather == WEATHER_SNOWY;
+    bool rain = playweather == WEATHER_RAINY, snow = playweather == WEATHER_SNOWY;
     int32_t t;
     if (EntryModeWord != ENTRYMODE_SEASON) {
         t = (rain ? 60 : snow ? 20 : 68) + int32_t(RAND_range(0, 17, RAND_HERE)) - 8;
@@ -62,7 +62,7 @@ void GAME_settemperature(EnvConditions* env)
         t = 32;
     if (coveredstadium()) {
         t = 68;
-        matchweather = WEATHER_FAIR;
+        playweather = WEATHER_FAIR;
         std::snprintf(conditionsword, sizeof conditionsword, "WARM");
     }
     matchtemperature = t;
@@ -75,10 +75,10 @@ void GAME_setprecipitation(EnvConditions* env)
     env->precipflag = 0;
     env->precipkind = 0;
     std::memset(env->precipcolour, 0, sizeof env->precipcolour);
-    bool wet = matchweather == WEATHER_RAINY || matchweather == WEATHER_SNOWY;
+    bool wet = playweather == WEATHER_RAINY || playweather == WEATHER_SNOWY;
     if (wet && !coveredstadium() && int32_t(RandStreams[0] % 100) < PRECIPITATION_CHANCE && !GAME_eveninggame()) {
         env->precipflag = 1;
-        if (matchweather == WEATHER_RAINY) {
+        if (playweather == WEATHER_RAINY) {
             const uint8_t colour[4] = {112, 112, 128, 255};
             std::memcpy(env->precipcolour, colour, 4);
             env->precipkind = t < 61 ? 1 : 0;
@@ -95,7 +95,7 @@ void GAME_setwind(EnvConditions* env)
     env->winddirection = ENV_winddirection;
     env->windspeed = ENV_windspeed;
     uint8_t gust = 0;
-    if (matchweather == WEATHER_RAINY || matchweather == WEATHER_SNOWY)
+    if (playweather == WEATHER_RAINY || playweather == WEATHER_SNOWY)
         gust = uint8_t(RAND_range(0, 128, RAND_HERE) - 128);
     env->precipitation = gust;
     env->wetness = gust > 128 ? uint8_t(gust + 128) : uint8_t(gust / 2);
@@ -114,7 +114,7 @@ void GAME_setweather(EnvConditions* env)
         second = matchtemperature + int32_t(RAND_range(0, 13, RAND_HERE)) - 6;
     env->targettemperature = int8_t(second);
     env->precipstep = PRECIPITATION_STEP;
-    gamestate.groundfriction = matchweather == WEATHER_RAINY ? GROUND_RAIN : matchweather == WEATHER_SNOWY ? GROUND_SNOW : GROUND_DRY;
+    gamestate.groundfriction = playweather == WEATHER_RAINY ? GROUND_RAIN : playweather == WEATHER_SNOWY ? GROUND_SNOW : GROUND_DRY;
     env->tilt[0] = int32_t(LIGHTWORD_TILTA);
     env->tilt[1] = int32_t(LIGHTWORD_TILTB);
     env->tilt[2] = 0;
@@ -167,7 +167,7 @@ void GAME_weathertext()
     std::snprintf(weathertexts.temperature, WEATHERTEXT_SIZE, "%d %s", t, t == 1 || t == -1 ? "DEGREE" : "DEGREES");
     std::snprintf(weathertexts.conditions, WEATHERTEXT_SIZE, "%s", conditionsword);
     int32_t detail = -1;
-    if (matchweather == WEATHER_FAIR || matchweather == WEATHER_WINDY) {
+    if (playweather == WEATHER_FAIR || playweather == WEATHER_WINDY) {
         const char* word = t < 41 ? "COLD" : t < 68 ? "COOL" : t < 78 ? "WARM" : "HOT";
         std::snprintf(weathertexts.conditions, WEATHERTEXT_SIZE, "%s", word);
         if (t >= 78)
@@ -175,9 +175,9 @@ void GAME_weathertext()
     }
     if (t >= 56 && t <= 76)
         detail = coveredstadium() ? 5 : 1;
-    if (matchweather == WEATHER_RAINY)
+    if (playweather == WEATHER_RAINY)
         detail = 2;
-    else if (matchweather == WEATHER_SNOWY)
+    else if (playweather == WEATHER_SNOWY)
         detail = 3;
     int32_t mph = envconditions.windspeed / WIND_UNITSPERMPH;
     if (mph == 0) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <time.h>
 
@@ -10,8 +12,98 @@ static std::atomic<uint32_t> virtualnow{0};
 static std::atomic<uint32_t> virtualstep{1};
 static std::atomic<PlatClockHook> clockhook{nullptr};
 
+// The driven clock's state: the driver, the threads sleeping on virtual time, and the woken ones the
+// driver still waits for. The lock lives for the whole process, as sleepers may outlive any owner.
+namespace {
+struct DrivenClock {
+    std::mutex mutex;
+    std::condition_variable wake;      // sleepers look at the clock again
+    std::condition_variable settled;   // a woken sleeper went back to sleep or ended
+    std::thread::id driver;
+    bool driven = false;
+    bool hasdriver = false;
+    uint64_t generation = 0;           // moves at each switch of the clock: waits in an old one end
+    int sleepers = 0;
+    int running = 0;                   // woken by an advance, not yet asleep again
+};
+
+// A thread woken by an advance counts as running until it sleeps again or ends.
+struct SleeperMark {
+    bool running = false;
+    uint64_t generation = 0;
+    ~SleeperMark();
+};
+}  // namespace
+
+static DrivenClock& driven() {
+    static DrivenClock* clock = new DrivenClock;
+    return *clock;
+}
+
+static thread_local SleeperMark sleepermark;
+
+// With the lock held: this thread no longer holds up the driver.
+static void settle(DrivenClock& d) {
+    if (!sleepermark.running) return;
+    sleepermark.running = false;
+    if (sleepermark.generation != d.generation) return;  // woken in a clock since switched
+    if (d.running > 0) d.running--;
+    d.settled.notify_all();
+}
+
+SleeperMark::~SleeperMark() {
+    if (!running) return;
+    DrivenClock& d = driven();
+    std::lock_guard<std::mutex> hold(d.mutex);
+    settle(d);
+}
+
+// How long a driver waits in real time for the threads it woke (a thread that never sleeps again).
+static constexpr auto SETTLELIMIT = std::chrono::seconds(2);
+
 static void clockmoved() {
     if (PlatClockHook hook = clockhook.load(std::memory_order_acquire)) hook();
+}
+
+static bool isdriver(const DrivenClock& d) { return d.hasdriver && d.driver == std::this_thread::get_id(); }
+
+// The driver moved the clock: wake the sleepers and wait until those now due are asleep again.
+static void dispatchsleepers(DrivenClock& d, std::unique_lock<std::mutex>& hold) {
+    if (d.sleepers == 0 && d.running == 0) return;
+    d.wake.notify_all();
+    d.settled.wait_for(hold, SETTLELIMIT, [&d] { return d.running == 0; });
+}
+
+static void advance(uint32_t ms) {
+    DrivenClock& d = driven();
+    {
+        std::unique_lock<std::mutex> hold(d.mutex);
+        if (d.driven) {
+            if (!isdriver(d)) return;
+            virtualnow.fetch_add(ms, std::memory_order_acq_rel);
+            dispatchsleepers(d, hold);
+        } else {
+            virtualnow.fetch_add(ms, std::memory_order_acq_rel);
+        }
+    }
+    clockmoved();
+}
+
+// A sleep on a driven clock by a thread other than the driver.
+static void sleepdriven(DrivenClock& d, std::unique_lock<std::mutex>& hold, uint32_t ms) {
+    settle(d);
+    const uint32_t due = virtualnow.load(std::memory_order_acquire) + ms;
+    const uint64_t generation = d.generation;
+    d.sleepers++;
+    d.wake.wait(hold, [&] {
+        return d.generation != generation || PLAT_timereached(virtualnow.load(std::memory_order_acquire), due);
+    });
+    d.sleepers--;
+    if (d.generation == generation) {
+        sleepermark.running = true;
+        sleepermark.generation = generation;
+        d.running++;
+    }
 }
 
 void PLAT_setclockhook(PlatClockHook hook) { clockhook.store(hook, std::memory_order_release); }
@@ -24,36 +116,80 @@ uint32_t PLAT_millis() {
     return static_cast<uint32_t>(ms);
 }
 
+void PLAT_realsleep(uint32_t ms) {
+    if (ms == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void PLAT_sleep(uint32_t ms) {
     if (virtualclock.load(std::memory_order_acquire)) {
         uint32_t step = virtualstep.load(std::memory_order_relaxed);
-        virtualnow.fetch_add(ms > step ? ms : step, std::memory_order_acq_rel);
-        clockmoved();
+        DrivenClock& d = driven();
+        {
+            std::unique_lock<std::mutex> hold(d.mutex);
+            if (d.driven && !isdriver(d)) {
+                if (ms == 0) {
+                    hold.unlock();
+                    std::this_thread::yield();
+                } else {
+                    sleepdriven(d, hold, ms);
+                }
+                return;
+            }
+        }
+        advance(ms > step ? ms : step);
         std::this_thread::yield();
         return;
     }
-    if (ms == 0) {
-        std::this_thread::yield();
-        return;
+    PLAT_realsleep(ms);
+}
+
+// Every switch of the clock ends the waits of the driven one and forgets its driver.
+static void switchclock(bool virtualtime, bool drive, uint32_t start, uint32_t step) {
+    DrivenClock& d = driven();
+    {
+        std::lock_guard<std::mutex> hold(d.mutex);
+        if (virtualtime) {
+            virtualnow.store(start, std::memory_order_release);
+            virtualstep.store(step, std::memory_order_relaxed);
+        }
+        virtualclock.store(virtualtime, std::memory_order_release);
+        d.driven = drive;
+        d.hasdriver = false;
+        d.generation++;
+        d.running = 0;
+        d.wake.notify_all();
+        d.settled.notify_all();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void PLAT_usevirtualclock(uint32_t start, uint32_t sleepstep) {
-    virtualnow.store(start, std::memory_order_release);
-    virtualstep.store(sleepstep, std::memory_order_relaxed);
-    virtualclock.store(true, std::memory_order_release);
     clockmoved();
 }
 
-void PLAT_advanceclock(uint32_t ms) {
-    virtualnow.fetch_add(ms, std::memory_order_acq_rel);
-    clockmoved();
+void PLAT_usevirtualclock(uint32_t start, uint32_t sleepstep) { switchclock(true, false, start, sleepstep); }
+void PLAT_usedrivenclock(uint32_t start) { switchclock(true, true, start, 1); }
+void PLAT_userealclock() { switchclock(false, false, 0, 1); }
+
+void PLAT_driveclock() {
+    DrivenClock& d = driven();
+    std::lock_guard<std::mutex> hold(d.mutex);
+    if (!d.driven) return;
+    d.driver = std::this_thread::get_id();
+    d.hasdriver = true;
 }
 
-void PLAT_userealclock() {
-    virtualclock.store(false, std::memory_order_release);
-    clockmoved();
+bool PLAT_isdrivenclock() {
+    DrivenClock& d = driven();
+    std::lock_guard<std::mutex> hold(d.mutex);
+    return d.driven;
 }
+
+int PLAT_clocksleepers() {
+    DrivenClock& d = driven();
+    std::lock_guard<std::mutex> hold(d.mutex);
+    return d.sleepers;
+}
+
+void PLAT_advanceclock(uint32_t ms) { advance(ms); }
 
 bool PLAT_isvirtualclock() { return virtualclock.load(std::memory_order_acquire); }

@@ -25,3 +25,17 @@ bool PLAT_isvirtualclock();
 // that timers waiting on virtual time can look again. One hook; null removes it.
 using PlatClockHook = void (*)();
 void PLAT_setclockhook(PlatClockHook hook);
+
+// Driven virtual clock, for headless runs that never wait for real time: it starts at start and only
+// the driver (the thread that called PLAT_driveclock) moves it, by its sleeps and advances; advances
+// from other threads are ignored. A sleep on any other thread waits until virtual time reaches its
+// end, and each advance returns only after every sleeper it woke has gone back to sleep or ended, so
+// those threads run at the same virtual times on every run. PLAT_userealclock ends it and wakes them.
+void PLAT_usedrivenclock(uint32_t start);
+void PLAT_driveclock();
+bool PLAT_isdrivenclock();
+// Threads now waiting for virtual time on a driven clock.
+int PLAT_clocksleepers();
+// Sleeps in real time whatever the clock, and never moves a virtual one: for waits on another
+// thread's work (file transfers, loads), which take the same real time on any clock.
+void PLAT_realsleep(uint32_t ms);

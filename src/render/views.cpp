@@ -79,7 +79,18 @@ void killview(ViewRec* view) {
 
 void killallviews() { views.clear(); }
 
+// On a driven clock a frame takes two ticks: its end moves the clock to the first millisecond of
+// the tick two on from the last frame (unless time already passed it).
+static void endframe() {
+    uint32_t target = framelasttick + 2;
+    uint32_t now = PLAT_millis();
+    if (static_cast<int32_t>(now * 3u / 50u - target) >= 0) return;
+    uint32_t due = (target * 50u + 2u) / 3u;
+    PLAT_advanceclock(due - now);
+}
+
 void updateframe() {
+    if (PLAT_isdrivenclock()) endframe();
     uint32_t tick = PLAT_millis() * 3u / 50u;
     frameticks = static_cast<int32_t>(tick - framelasttick);
     framelasttick = tick;

@@ -108,15 +108,15 @@ protected:
         practicesubmode = 0;
         ctrlactive[0] = CTRLLIST_END;
         EntryModeWord = ENTRYMODE_EXHIBITION;
-        setupteams[0] = 13;
-        setupteams[1] = 3;
+        hometeam = 13;
+        awayteam = 3;
         STAD_id = 0;
         ENV_weather = WEATHER_FAIR;
         ENV_night = 0;
         ENV_winddirection = 0;
         ENV_windspeed = 0;
         loadusersettings();
-        GAME_setupteams(uint16_t(setupteams[0]), uint16_t(setupteams[1]), 1);
+        GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 1);
         clockframes = 0;
     }
 
