@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 #include <time.h>
+#include <vector>
 
 static std::atomic<bool> virtualclock{false};
 static std::atomic<uint32_t> virtualnow{0};
@@ -15,6 +16,11 @@ static std::atomic<PlatClockHook> clockhook{nullptr};
 // The driven clock's state: the driver, the threads sleeping on virtual time, and the woken ones the
 // driver still waits for. The lock lives for the whole process, as sleepers may outlive any owner.
 namespace {
+struct SleepRecord {
+    uint32_t due;
+    bool woken;        // set by the advance that reached due
+};
+
 struct DrivenClock {
     std::mutex mutex;
     std::condition_variable wake;      // sleepers look at the clock again
@@ -23,7 +29,7 @@ struct DrivenClock {
     bool driven = false;
     bool hasdriver = false;
     uint64_t generation = 0;           // moves at each switch of the clock: waits in an old one end
-    int sleepers = 0;
+    std::vector<SleepRecord*> sleepers;
     int running = 0;                   // woken by an advance, not yet asleep again
 };
 
@@ -67,11 +73,18 @@ static void clockmoved() {
 
 static bool isdriver(const DrivenClock& d) { return d.hasdriver && d.driver == std::this_thread::get_id(); }
 
-// The driver moved the clock: wake the sleepers and wait until those now due are asleep again.
+// The driver moved the clock: wake the sleepers now due and wait until they are asleep again.
 static void dispatchsleepers(DrivenClock& d, std::unique_lock<std::mutex>& hold) {
-    if (d.sleepers == 0 && d.running == 0) return;
-    d.wake.notify_all();
-    d.settled.wait_for(hold, SETTLELIMIT, [&d] { return d.running == 0; });
+    const uint32_t now = virtualnow.load(std::memory_order_acquire);
+    bool woke = false;
+    for (SleepRecord* sleeper : d.sleepers) {
+        if (sleeper->woken || !PLAT_timereached(now, sleeper->due)) continue;
+        sleeper->woken = true;
+        d.running++;
+        woke = true;
+    }
+    if (woke) d.wake.notify_all();
+    if (d.running > 0) d.settled.wait_for(hold, SETTLELIMIT, [&d] { return d.running == 0; });
 }
 
 static void advance(uint32_t ms) {
@@ -92,17 +105,14 @@ static void advance(uint32_t ms) {
 // A sleep on a driven clock by a thread other than the driver.
 static void sleepdriven(DrivenClock& d, std::unique_lock<std::mutex>& hold, uint32_t ms) {
     settle(d);
-    const uint32_t due = virtualnow.load(std::memory_order_acquire) + ms;
+    SleepRecord record{virtualnow.load(std::memory_order_acquire) + ms, false};
     const uint64_t generation = d.generation;
-    d.sleepers++;
-    d.wake.wait(hold, [&] {
-        return d.generation != generation || PLAT_timereached(virtualnow.load(std::memory_order_acquire), due);
-    });
-    d.sleepers--;
+    d.sleepers.push_back(&record);
+    d.wake.wait(hold, [&] { return d.generation != generation || record.woken; });
+    std::erase(d.sleepers, &record);
     if (d.generation == generation) {
         sleepermark.running = true;
         sleepermark.generation = generation;
-        d.running++;
     }
 }
 
@@ -160,6 +170,7 @@ static void switchclock(bool virtualtime, bool drive, uint32_t start, uint32_t s
         d.hasdriver = false;
         d.generation++;
         d.running = 0;
+        for (SleepRecord* sleeper : d.sleepers) sleeper->woken = true;
         d.wake.notify_all();
         d.settled.notify_all();
     }
@@ -187,7 +198,7 @@ bool PLAT_isdrivenclock() {
 int PLAT_clocksleepers() {
     DrivenClock& d = driven();
     std::lock_guard<std::mutex> hold(d.mutex);
-    return d.sleepers;
+    return int(d.sleepers.size());
 }
 
 void PLAT_advanceclock(uint32_t ms) { advance(ms); }
