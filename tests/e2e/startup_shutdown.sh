@@ -46,6 +46,7 @@ start: PIX_init(1000)
 start: PLAT_crashinstall()
 start: waitwhileinactive()
 run: main loop
+run: main loop ran 0 ticks
 stop: PLAT_crashremove()
 stop: PIX_shutdown()
 stop: stopnetwork()
