@@ -75,3 +75,11 @@ bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender);
 void ASSIGNO_setupmotion(PlayerRec* player);
 // Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
 int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
+
+// How crowded the eight directions around a player are (octant k = heading 512k).
+struct OpenSpaceMap {
+    uint16_t blocked;         // bit k: octant k is blocked by a player lying on the ground
+    int16_t score[8];         // 0 free, negative crowded
+};
+// Builds the player's open-space map; the number of players per side.
+int ASSIGNO_openspace(PlayerRec* player, OpenSpaceMap* map);
