@@ -18,8 +18,9 @@
 
 namespace {
 
-// Work words of step 8: the start delay, the re-plan timer and the run heading (-1 = stand).
-enum : int { W_DELAY = 0, W_REPLAN = 1, W_HEADING = 2 };
+// Work words of step 8: the start delay, the re-plan timer, the run heading (-1 = stand) and whether
+// interference with his catch was already judged.
+enum : int { W_DELAY = 0, W_REPLAN = 1, W_HEADING = 2, W_JUDGED = 3 };
 
 enum : int32_t { ACT_CATCHPOSE = 6, ACT_FAIRCATCHSIGNAL = 14 };
 enum : int32_t { PENALTY_FAIRCATCHINTERFERENCE = 16, PENALTY_CATCHINTERFERENCE = 17 };
@@ -52,11 +53,13 @@ int32_t octagonal(int64_t dx, int64_t dy)
 
 void stop(PlayerRec* p) { p->body->vel[0] = p->body->vel[1] = 0; }
 
-// A hit on him while he waits under the ball: interference with the catch.
+// A hit on him while he waits under the ball: interference with the catch. Judged once per kick: the
+// knock-back lasts many ticks, and a roll each tick would flag nearly every such hit.
 void interference(PlayerRec* p)
 {
     PlayerRec* hitter = p->attacker;
-    if (p->hitmeter <= 0 || !hitter || !hitter->body || hitter->side == p->side || !haslanding())
+    if (p->work[W_JUDGED] || p->hitmeter <= 0 || !hitter || !hitter->body || hitter->side == p->side ||
+        !haslanding())
         return;
     int64_t lx = ball.targetx, ly = ball.targety;
     if (std::llabs(lx) > 25 * YARD || std::llabs(ly) > 60 * YARD)
@@ -64,6 +67,7 @@ void interference(PlayerRec* p)
     int32_t reach = usercontrolled(p) ? YARD / 2 : 2 * YARD;
     if (octagonal(lx - p->body->pos[0], ly - p->body->pos[1]) > reach)
         return;
+    p->work[W_JUDGED] = 1;
     int32_t b[3];
     ballpos(b);
     if (faircatchsignalled())
@@ -110,6 +114,7 @@ int16_t ASSIGNO_returnerstart(PlayerRec* player)
     player->work[W_REPLAN] = 0;
     player->work[W_DELAY] = (gamestate.down == DOWN_KICKOFF && haslanding() && ball.targety >= -10 * YARD) ? 1 : 0;
     player->work[W_HEADING] = -1;
+    player->work[W_JUDGED] = 0;
     return 0;
 }
 

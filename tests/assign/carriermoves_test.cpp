@@ -142,6 +142,64 @@ TEST_F(CarrierMoves, TheRunHeadsForOpenSpaceAndAlongTheSidelines)
     }
 }
 
+TEST_F(CarrierMoves, ADesignedRunPullsTowardItsHoleUntilTheLine)
+{
+    // A defender 7 yd straight ahead crowds octant 0 alone; left to itself the run takes octant 1.
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint8_t hole;
+        double holex;
+        uint16_t heading;
+    } cases[] = {
+        {"no designed run", 0, 10, 0, 512},
+        {"hole 9, carrier past its x", PLAYFLAG_READORDER, 9, -7.5, 3559},
+        {"hole 9, carrier short of its x", PLAYFLAG_READORDER, 9, 1, 512},
+        {"hole 3 on the -x side", PLAYFLAG_READORDER, 3, -3, 3559},
+        {"hole 3 within 1.5 yd", PLAYFLAG_READORDER, 3, -1, 512},
+        {"hole 9 once the line is crossed", PLAYFLAG_READORDER | PLAYFLAG_CROSSEDLINE, 9, -7.5, 512},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        spread();
+        place(c, 0, 0);
+        place(player(1, 3), 0, 7);
+        PlayFlags = PLAYFLAG_BALLLIVE | k.flags;
+        offencedata.hole = k.hole;
+        offencedata.holex = int32_t(k.holex * YARD);
+        run(false);
+        EXPECT_EQ(c->runheading, k.heading);
+    }
+}
+
+TEST_F(CarrierMoves, OffTheMiddleTheRunTurnsInFromTheSideline)
+{
+    struct Case {
+        const char* what;
+        int16_t down;
+        double x;
+        double keyy;   // the kicking team's key player
+        uint16_t heading;
+    } cases[] = {
+        {"scrimmage play 5 yd out", 1, 5, 20, 3584},
+        {"scrimmage play 3.5 yd out", 1, 3.5, 20, 3584},
+        {"scrimmage play in the middle", 1, 2.5, 20, 0},
+        {"kickoff return 5 yd out", DOWN_KICKOFF, 5, 20, 3584},
+        {"kickoff return 3.5 yd out", DOWN_KICKOFF, 3.5, 20, 0},
+        {"kickoff return close to the key player", DOWN_KICKOFF, 5, 10, 0},
+    };
+    offencedata.second[4] = 6;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        spread();
+        gamestate.down = k.down;
+        place(c, k.x, 0);
+        place(player(1, 6), -15, k.keyy);
+        run(false);
+        EXPECT_EQ(c->runheading, k.heading);
+    }
+}
+
 TEST_F(CarrierMoves, ACarrierWhoLostTheBallBlocksAndOneInTheEndZoneStops)
 {
     gamestate.ballcarrier = player(0, 2);
