@@ -615,11 +615,11 @@ void ASSIGNO_stumble(PlayerRec* carrier)
         return;
     const PlayerRec* tackler = carrier->attacker;
     if (carrier->hitmeter > 30 && tackler && tackler->body && distance(carrier, tackler) > 3 * YARD &&
-        draw100() < 50) {
-        if (setaction(carrier, MOVE_ACT_STUMBLE, 1) == 0)
-            carrier->body->flags |= BODY_SPECIALMOVE;
+        draw100() < 50 && setaction(carrier, MOVE_ACT_STUMBLE, 1) == 0) {
+        carrier->body->flags |= BODY_SPECIALMOVE;
         return;
     }
+    // Refused now (or not hit hard enough to stumble at once): at the next update.
     PLAYER_requestaction(carrier, MOVE_ACT_STUMBLE)->values[0] = 1;
 }
 

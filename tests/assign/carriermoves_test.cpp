@@ -343,6 +343,32 @@ TEST_F(CarrierMoves, JukesAreCountedAndOnlyTheCarrierJukes)
     EXPECT_EQ(offencedata.jukecounter, 1);
 }
 
+TEST_F(CarrierMoves, AHardHitFromAStandingTacklerMakesTheCarrierStumble)
+{
+    PlayerRec* hitter = player(1, 3);
+    place(hitter, 0, 4);
+    c->attacker = hitter;
+    c->hitmeter = 40;
+    give(c, ASSIGN_cmd(RUN));
+    c->requestedaction = -1;
+    update(c);
+    bool now = c->action == 57 && c->params.values[0] == 1;
+    bool next = c->requestedaction == 57 && c->params.values[0] == 1;
+    EXPECT_TRUE(now || next);
+
+    // A light hit: never at once; already stumbling: nothing new.
+    c->hitmeter = 25;
+    c->requestedaction = -1;
+    c->action = ACTION_RUN;
+    ASSIGNO_stumble(c);
+    EXPECT_EQ(c->requestedaction, 57);
+    c->action = 57;
+    c->params.values[0] = 1;
+    c->requestedaction = -1;
+    ASSIGNO_stumble(c);
+    EXPECT_EQ(c->requestedaction, -1);
+}
+
 TEST_F(CarrierMoves, TheGoalLineDiveNeedsRoomTheLineBehindHimAndTheGoalClose)
 {
     struct Case {
