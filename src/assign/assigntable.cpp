@@ -19,8 +19,8 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGN_divestart, ASSIGN_dive, JOY_userbuttons, REF_false, REF_false},  // 5
     {ASSIGN_liestart, ASSIGN_lie, JOY_userbuttons, REF_false, REF_false},  // 6
     {nullptr, ASSIGN_getup, JOY_userbuttons, REF_false, REF_false},  // 7
-    {ASSIGNO_returnerstart, REF_false, JOY_userreturner, ASSIGN_true, REF_false},  // 8
-    {ASSIGNO_carrierrunstart, REF_false, JOY_carriercontrol, ASSIGN_true, ASSIGNO_carrierrunstart},  // 9
+    {ASSIGNO_returnerstart, ASSIGNO_returner, JOY_userreturner, ASSIGN_true, REF_false},  // 8
+    {ASSIGNO_carrierrunstart, ASSIGNO_carrierrun, JOY_carriercontrol, ASSIGN_true, ASSIGNO_carrierrunstart},  // 9
     {ASSIGNO_routestart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_routestart},  // 10
     {ASSIGNO_handoffstart, REF_false, REF_false, REF_false, REF_false},  // 11
     {ASSIGNO_goforballstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_goforballstart},  // 12
@@ -31,11 +31,11 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGNO_runblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_runblockstart},  // 17
     {ASSIGND_pursuestart, ASSIGND_pursue, JOY_userdefault, ASSIGN_true, ASSIGND_pursuestart},  // 18
     {ASSIGNO_passplaystart, REF_false, JOY_userpassplay, ASSIGN_true, ASSIGNO_passplaystart},  // 19
-    {ASSIGNO_spinstart, REF_false, JOY_userbuttons, ASSIGN_true, REF_false},  // 20
-    {ASSIGNO_hurdlestart, REF_false, JOY_userbuttons, REF_false, REF_false},  // 21
+    {ASSIGNO_spinstart, ASSIGNO_spintick, JOY_userbuttons, ASSIGNO_spininterrupt, REF_false},  // 20
+    {ASSIGNO_hurdlestart, ASSIGNO_hurdletick, JOY_userbuttons, REF_false, REF_false},  // 21
     {ASSIGND_dropstart, ASSIGND_drop, JOY_userdefault, ASSIGN_true, ASSIGND_droprestart},  // 22
     {ASSIGN_leapstart, ASSIGN_leap, JOY_userbuttons, REF_false, REF_false},  // 23
-    {ASSIGNO_powerstart, REF_false, JOY_usersteer, REF_false, REF_false},  // 24
+    {ASSIGNO_powerstart, ASSIGNO_powertick, JOY_usersteer, REF_false, REF_false},  // 24
     {ASSIGND_manstart, ASSIGND_man, JOY_userdefault, ASSIGN_true, ASSIGND_manstart},  // 25
     {ASSIGN_tackledstart, ASSIGN_tackled, JOY_userbuttons, REF_false, REF_false},  // 26
     {ASSIGNO_passblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_passblockstart},  // 27
@@ -52,7 +52,7 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGNO_latehitstart, REF_false, JOY_userdefault, REF_false, REF_false},  // 38
     {ASSIGNO_presnapstart, REF_false, JOY_userdefault, REF_false, REF_false},  // 39
     {ASSIGNO_catchstart, REF_false, JOY_usersteer, REF_false, REF_false},  // 40
-    {ASSIGNO_goallinestart, REF_false, REF_false, REF_false, REF_false},  // 41
+    {ASSIGNO_goallinestart, ASSIGNO_goallinetick, REF_false, REF_false, REF_false},  // 41
     {ASSIGNO_clockplaystart, REF_false, REF_false, REF_false, REF_false},  // 42
     {ASSIGND_zonestart, ASSIGND_deepzone, JOY_userdefault, ASSIGN_true, ASSIGND_zonestart},  // 43
     {ASSIGND_hookstart, ASSIGND_hookzone, JOY_userdefault, ASSIGN_true, ASSIGND_hookstart},  // 44
@@ -61,17 +61,17 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGNO_leadblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_leadblockstart},  // 47
     {ASSIGND_shedstart, ASSIGND_shed, JOY_userdefault, ASSIGN_true, ASSIGND_shedstart},  // 48
     {nullptr, nullptr, JOY_userdefault, ASSIGN_true, REF_false},  // 49
-    {ASSIGNO_straightarmstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_straightarmstart},  // 50
+    {ASSIGNO_straightarmstart, ASSIGNO_straightarmtick, JOY_userdefault, ASSIGNO_straightarminterrupt, ASSIGNO_moverestart},  // 50
     {CELEB_start, REF_false, REF_false, ASSIGN_true, REF_false},  // 51
     {WRAP_tacklerstart, WRAP_tacklertick, REF_false, WRAP_release, REF_false},  // 52
     {WRAP_carrierstart, WRAP_carriertick, JOY_userwrapcarrier, WRAP_release, REF_false},  // 53
     {ASSIGNO_fakestart, REF_false, REF_false, ASSIGN_true, ASSIGNO_fakestart},  // 54
     {ASSIGN_true, ASSIGN_true, JOY_userdefault, ASSIGN_true, REF_false},  // 55
     {ASSIGNO_motionstart, REF_false, REF_false, ASSIGN_true, ASSIGNO_motionstart},  // 56
-    {ASSIGNO_jukestart, REF_false, JOY_usersteer, REF_false, ASSIGNO_jukestart},  // 57
-    {ASSIGNO_burststart, REF_false, JOY_usersteer, REF_false, ASSIGNO_burststart},  // 58
-    {ASSIGNO_plantcutstart, REF_false, JOY_usersteer, REF_false, ASSIGNO_plantcutstart},  // 59
-    {ASSIGNO_fallstart, REF_false, REF_false, REF_false, ASSIGNO_fallstart},  // 60
+    {ASSIGNO_jukestart, ASSIGNO_juketick, JOY_usersteer, REF_false, ASSIGNO_jukestart},  // 57
+    {ASSIGNO_burststart, ASSIGNO_bursttick, JOY_usersteer, REF_false, ASSIGNO_moverestart},  // 58
+    {ASSIGNO_plantcutstart, ASSIGNO_plantcuttick, JOY_usersteer, REF_false, ASSIGNO_plantcutstart},  // 59
+    {ASSIGNO_fallstart, ASSIGNO_falltick, REF_false, REF_false, ASSIGNO_fallstart},  // 60
     {ASSIGND_knockdownstart, ASSIGND_knockdown, REF_false, REF_false, ASSIGND_knockdownstart},  // 61
     {ASSIGN_parkstart, ASSIGN_park, REF_false, ASSIGN_parkinterrupt, ASSIGN_parkstart},  // 62
     {ASSIGN_reactstart, ASSIGN_react, JOY_userdefault, ASSIGN_true, ASSIGN_reactstart},  // 63

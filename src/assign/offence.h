@@ -75,3 +75,31 @@ bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender);
 void ASSIGNO_setupmotion(PlayerRec* player);
 // Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
 int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
+
+// How crowded the eight directions around a player are (octant k = heading 512k).
+struct OpenSpaceMap {
+    uint16_t blocked;         // bit k: octant k is blocked by a player lying on the ground
+    int16_t score[8];         // 0 free, negative crowded
+};
+// Builds the player's open-space map; the number of players per side.
+int ASSIGNO_openspace(PlayerRec* player, OpenSpaceMap* map);
+
+// The ball carrier's moves, each pushed in front of his current step.
+void ASSIGNO_spin(PlayerRec* carrier);
+void ASSIGNO_dive(PlayerRec* player);
+void ASSIGNO_hurdle(PlayerRec* player);
+void ASSIGNO_speedburst(PlayerRec* player);
+void ASSIGNO_sprint(PlayerRec* player);
+// 1 when he dived for the goal line.
+int ASSIGNO_goallinedive(PlayerRec* carrier);
+// Side 0 decides by the open space, 1 and 2 name it.
+void ASSIGNO_straightarm(PlayerRec* player, int side);
+void ASSIGNO_juke(PlayerRec* player, int side);
+void ASSIGNO_leap(PlayerRec* player);
+// A hit carrier stumbles, at once or at the next update.
+void ASSIGNO_stumble(PlayerRec* carrier);
+
+// The kick returner signals a fair catch.
+void ASSIGNO_faircatch(PlayerRec* returner);
+// Turns the player's facing a quarter of the way toward the ball.
+void ASSIGNO_faceball(PlayerRec* player);

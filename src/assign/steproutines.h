@@ -65,18 +65,34 @@ int16_t ASSIGNO_leadblockstart(PlayerRec* player);
 
 // carriermoves.cpp
 int16_t ASSIGNO_carrierrunstart(PlayerRec* player);
+int16_t ASSIGNO_carrierrun(PlayerRec* player);
 int16_t ASSIGNO_spinstart(PlayerRec* player);
+int16_t ASSIGNO_spintick(PlayerRec* player);
+int16_t ASSIGNO_spininterrupt(PlayerRec* player);
 int16_t ASSIGNO_hurdlestart(PlayerRec* player);
+int16_t ASSIGNO_hurdletick(PlayerRec* player);
 int16_t ASSIGNO_powerstart(PlayerRec* player);
+int16_t ASSIGNO_powertick(PlayerRec* player);
 int16_t ASSIGNO_goallinestart(PlayerRec* player);
+int16_t ASSIGNO_goallinetick(PlayerRec* player);
 int16_t ASSIGNO_straightarmstart(PlayerRec* player);
+int16_t ASSIGNO_straightarmtick(PlayerRec* player);
+int16_t ASSIGNO_straightarminterrupt(PlayerRec* player);
 int16_t ASSIGNO_jukestart(PlayerRec* player);
+int16_t ASSIGNO_juketick(PlayerRec* player);
 int16_t ASSIGNO_burststart(PlayerRec* player);
+int16_t ASSIGNO_bursttick(PlayerRec* player);
 int16_t ASSIGNO_plantcutstart(PlayerRec* player);
+int16_t ASSIGNO_plantcuttick(PlayerRec* player);
 int16_t ASSIGNO_fallstart(PlayerRec* player);
+int16_t ASSIGNO_falltick(PlayerRec* player);
+// Restart of the moves that run along a heading (straight arm, burst): turned half a turn, the
+// move's rating change kept as it is.
+int16_t ASSIGNO_moverestart(PlayerRec* player);
 
 // returner.cpp
 int16_t ASSIGNO_returnerstart(PlayerRec* player);
+int16_t ASSIGNO_returner(PlayerRec* player);
 
 // handoff.cpp
 int16_t ASSIGNO_handoffstart(PlayerRec* player);
