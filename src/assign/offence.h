@@ -91,6 +91,16 @@ void ASSIGNO_pitchball(PlayerRec* giver, PlayerRec* receiver);
 void ASSIGNO_fake(PlayerRec* player, int32_t kind, int32_t slot);
 int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out);
 void ASSIGNO_bitefake(PlayerRec* defender, PlayerRec* faker);
+// The leap of the carrier-move entry points (pushes step 23).
+void ASSIGNO_leap(PlayerRec* player);
 void ASSIGNO_setupmotion(PlayerRec* player);
 // Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
 int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
+
+// How crowded the eight directions around a player are (octant k = heading 512k).
+struct OpenSpaceMap {
+    uint16_t blocked;         // bit k: octant k is blocked by a player lying on the ground
+    int16_t score[8];         // 0 free, negative crowded
+};
+// Builds the player's open-space map; the number of players per side.
+int ASSIGNO_openspace(PlayerRec* player, OpenSpaceMap* map);
