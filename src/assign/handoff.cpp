@@ -250,7 +250,9 @@ int16_t ASSIGNO_handoff(PlayerRec* p)
 {
     if (!p->body)
         return 1;
-    if (!p->work[W_DONE] && (p->body->flags & BODY_KEYFRAME)) {
+    // The exchange comes at the action's event; an action that ends (or was refused) without one still
+    // hands over at its end, so a designed run never loses its carrier to the animation.
+    if (!p->work[W_DONE] && ((p->body->flags & BODY_KEYFRAME) || !actionrunning(p))) {
         p->work[W_DONE] = 1;
         PlayerRec* r = mate(p, p->work[W_SLOT]);
         if (r && gamestate.ballcarrier == p) {

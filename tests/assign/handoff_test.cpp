@@ -88,9 +88,14 @@ TEST_F(HandOff, AtTheExchangeEventTheBallChangesHandsOrIsPitched)
     struct Case {
         const char* what;
         double backy;
+        bool event;         // the action reports its event (else it ends without one)
         bool handed;
     };
-    const Case cases[] = {{"hand-off", -3, true}, {"pitch", -4.5, false}};
+    const Case cases[] = {
+        {"hand-off", -3, true, true},
+        {"pitch", -4.5, true, false},
+        {"hand-off whose action ends without its event", -3, false, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BALL_givecarrier(qb);
@@ -98,9 +103,12 @@ TEST_F(HandOff, AtTheExchangeEventTheBallChangesHandsOrIsPitched)
         give(qb, ASSIGN_cmd(11, 1, 0));
         ASSERT_EQ(ASSIGN_current(qb), 11);
         uint16_t events = GAME_eventcount();
-        qb->body->flags |= BODY_KEYFRAME | OBJF_ACTIONPENDING;
+        if (c.event)
+            qb->body->flags |= BODY_KEYFRAME | OBJF_ACTIONPENDING;
+        else
+            qb->body->flags &= ~(BODY_KEYFRAME | OBJF_ACTIONPENDING);
         update(qb);
-        EXPECT_EQ(ASSIGN_current(qb), 11);
+        EXPECT_EQ(ASSIGN_current(qb) == 11, c.event);
         if (c.handed) {
             EXPECT_EQ(gamestate.ballcarrier, back);
             EXPECT_EQ(ball.catchword, BALLCATCH_TAKEN);
