@@ -375,4 +375,76 @@ TEST_F(Blocking, AStrongDefenderShedsAWeakBlockerOnlyHeadOnAtArmsLength)
     }
 }
 
+TEST_F(Blocking, AScrimmageKeepsTheBlockerCountsInStepWithTheRunningBouts)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint8_t step;
+    };
+    const Case cases[] = {
+        {"run play", 0, 17},
+        {"designed run", PLAYFLAG_READORDER, 17},
+        {"pass play", PLAYFLAG_NAMEDRECEIVERS, 27},
+        {"lead blocking", 0, 47},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGNO_resetall();
+        PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
+        offencedata.hole = 3;
+        ASSIGNO_setholex();
+        for (int side = 0; side < 2; side++)
+            for (int s = 0; s < 11; s++) {
+                PlayerRec* p = player(side, s);
+                ASSIGN_clear(p);
+                p->catchlow = CATCH_LOW;
+                p->engageheading = 0xFFFF;
+            }
+        PlayerRec* qb = player(0, 0);
+        place(qb, 0, -3);
+        gamestate.ballcarrier = qb;
+        qb->queue[0] = ASSIGN_cmd(STEP_WAIT, 250);
+        ASSIGN_start(qb);
+        for (int i = 0; i < 5; i++) {
+            PlayerRec* b = player(0, 5 + i);
+            b->formationpos = uint8_t(5 + i);
+            place(b, -3 + 1.5 * i, -0.7);
+            b->facing = 0;
+            b->queue[0] = ASSIGN_cmd(c.step);
+            ASSIGN_start(b);
+            PlayerRec* d = player(1, 1 + i);
+            d->formationpos = uint8_t(10 + i % 3);
+            place(d, -3.4 + 1.6 * i, 0.6);
+            d->facing = 2048;
+            d->queue[0] = ASSIGN_cmd(STEP_WAIT, 250);
+            ASSIGN_start(d);
+        }
+        ASSIGNO_setpassprotection();
+        int bouts = 0;
+        for (int tick = 0; tick < 300; tick++) {
+            for (int side = 0; side < 2; side++)
+                for (int s = 0; s < 11; s++) {
+                    gamestate.currentplayer = player(side, s);
+                    ASSIGN_update(player(side, s));
+                }
+            gamestate.currentplayer = nullptr;
+            ASSIGNO_updateblocks();
+            ASSIGNO_update();
+            for (int s = 0; s < 11; s++) {
+                PlayerRec* d = player(1, s);
+                int holding = 0;
+                for (int o = 0; o < 11; o++)
+                    holding += player(0, o)->engagedwith == d && player(0, o)->engagetimer != 0;
+                ASSERT_EQ(d->engaged, holding) << "tick " << tick << " defender " << s;
+                EXPECT_EQ(d->blockdata[0], 0);
+                bouts += holding;
+                EXPECT_LT(std::abs(d->body->pos[0]), 60 * YARD);
+                EXPECT_LT(std::abs(d->body->pos[1]), 60 * YARD);
+            }
+        }
+        EXPECT_GT(bouts, 0);
+    }
+}
+
 }  // namespace
