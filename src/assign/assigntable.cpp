@@ -22,13 +22,13 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGNO_returnerstart, ASSIGNO_returner, JOY_userreturner, ASSIGN_true, REF_false},  // 8
     {ASSIGNO_carrierrunstart, ASSIGNO_carrierrun, JOY_carriercontrol, ASSIGN_true, ASSIGNO_carrierrunstart},  // 9
     {ASSIGNO_routestart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_routestart},  // 10
-    {ASSIGNO_handoffstart, REF_false, REF_false, REF_false, REF_false},  // 11
+    {ASSIGNO_handoffstart, ASSIGNO_handoff, REF_false, REF_false, REF_false},  // 11
     {ASSIGNO_goforballstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_goforballstart},  // 12
     {ASSIGN_chasestart, ASSIGN_chaseball, JOY_userdefault, ASSIGN_true, ASSIGN_chasestart},  // 13
     {ASSIGNO_throwstart, REF_false, JOY_userthrow, REF_false, REF_false},  // 14
     {ASSIGNO_hotroutestart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_hotroutestart},  // 15
     {ASSIGNO_routeblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_routeblockstart},  // 16
-    {ASSIGNO_runblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_runblockstart},  // 17
+    {ASSIGNO_runblockstart, ASSIGNO_runblock, JOY_userdefault, ASSIGN_true, ASSIGNO_runblockstart},  // 17
     {ASSIGND_pursuestart, ASSIGND_pursue, JOY_userdefault, ASSIGN_true, ASSIGND_pursuestart},  // 18
     {ASSIGNO_passplaystart, REF_false, JOY_userpassplay, ASSIGN_true, ASSIGNO_passplaystart},  // 19
     {ASSIGNO_spinstart, ASSIGNO_spintick, JOY_userbuttons, ASSIGNO_spininterrupt, REF_false},  // 20
@@ -38,7 +38,7 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGNO_powerstart, ASSIGNO_powertick, JOY_usersteer, REF_false, REF_false},  // 24
     {ASSIGND_manstart, ASSIGND_man, JOY_userdefault, ASSIGN_true, ASSIGND_manstart},  // 25
     {ASSIGN_tackledstart, ASSIGN_tackled, JOY_userbuttons, REF_false, REF_false},  // 26
-    {ASSIGNO_passblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_passblockstart},  // 27
+    {ASSIGNO_passblockstart, ASSIGNO_passblock, JOY_userdefault, ASSIGN_true, ASSIGNO_passblockstart},  // 27
     {nullptr, ASSIGND_shadowcarrier, JOY_userdefault, ASSIGN_true, REF_false},  // 28
     {ASSIGNO_cutstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_cutstart},  // 29
     {ASSIGND_alignstart, ASSIGND_align, JOY_userpresnap, ASSIGN_true, ASSIGND_alignstart},  // 30
@@ -58,14 +58,14 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGND_hookstart, ASSIGND_hookzone, JOY_userdefault, ASSIGN_true, ASSIGND_hookstart},  // 44
     {ASSIGND_flatstart, ASSIGND_flatzone, JOY_userdefault, ASSIGN_true, ASSIGND_flatstart},  // 45
     {ASSIGND_zonestart, ASSIGND_curlzone, JOY_userdefault, ASSIGN_true, ASSIGND_zonestart},  // 46
-    {ASSIGNO_leadblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_leadblockstart},  // 47
+    {ASSIGNO_leadblockstart, ASSIGNO_leadblock, JOY_userdefault, ASSIGN_true, ASSIGNO_leadblockstart},  // 47
     {ASSIGND_shedstart, ASSIGND_shed, JOY_userdefault, ASSIGN_true, ASSIGND_shedstart},  // 48
     {nullptr, nullptr, JOY_userdefault, ASSIGN_true, REF_false},  // 49
     {ASSIGNO_straightarmstart, ASSIGNO_straightarmtick, JOY_userdefault, ASSIGNO_straightarminterrupt, ASSIGNO_moverestart},  // 50
     {CELEB_start, REF_false, REF_false, ASSIGN_true, REF_false},  // 51
     {WRAP_tacklerstart, WRAP_tacklertick, REF_false, WRAP_release, REF_false},  // 52
     {WRAP_carrierstart, WRAP_carriertick, JOY_userwrapcarrier, WRAP_release, REF_false},  // 53
-    {ASSIGNO_fakestart, REF_false, REF_false, ASSIGN_true, ASSIGNO_fakestart},  // 54
+    {ASSIGNO_fakestart, ASSIGNO_faking, REF_false, ASSIGN_true, ASSIGNO_fakestart},  // 54
     {ASSIGN_true, ASSIGN_true, JOY_userdefault, ASSIGN_true, REF_false},  // 55
     {ASSIGNO_motionstart, REF_false, REF_false, ASSIGN_true, ASSIGNO_motionstart},  // 56
     {ASSIGNO_jukestart, ASSIGNO_juketick, JOY_usersteer, REF_false, ASSIGNO_jukestart},  // 57

@@ -72,6 +72,25 @@ extern int32_t offencefocus[2];
 void ASSIGNO_blockcontest(PlayerRec* blocker);
 bool ASSIGNO_canengage(PlayerRec* blocker);
 bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender);
+// Blocking: the bout length a blocker would win against his partner now (0 = he cannot engage, else 2..6),
+// the start and end of a bout, the double-team tick, the headings toward a partner and without one, the
+// defender a guard or centre may help against (null for none), and the shed check (true: the step ends).
+int32_t ASSIGNO_engagestrength(PlayerRec* blocker);
+void ASSIGNO_engage(PlayerRec* blocker, int32_t bout);
+void ASSIGNO_disengage(PlayerRec* blocker);
+void ASSIGNO_doubleteam(PlayerRec* blocker);
+void ASSIGNO_interceptheading(PlayerRec* blocker);
+void ASSIGNO_escortheading(PlayerRec* blocker);
+PlayerRec* ASSIGNO_findhelpblock(PlayerRec* blocker);
+bool ASSIGNO_shedblock(PlayerRec* blocker);
+// Hand-off, pitch and fakes: the exchange action toward the vector v (37 hand-off, 43 pitch), the pitch's
+// launch, the fake entry point (kind 0 pump fake, 1 play-action; pushes step 54), the check of a carrier
+// running a route leg (0 keep running, else the step to give is in *out), and a defender's bite on a fake.
+int32_t ASSIGNO_handoffaction(PlayerRec* giver, const int32_t v[2], ActionParams* params, int32_t mode);
+void ASSIGNO_pitchball(PlayerRec* giver, PlayerRec* receiver);
+void ASSIGNO_fake(PlayerRec* player, int32_t kind, int32_t slot);
+int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out);
+void ASSIGNO_bitefake(PlayerRec* defender, PlayerRec* faker);
 void ASSIGNO_setupmotion(PlayerRec* player);
 // Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
 int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);

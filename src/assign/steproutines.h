@@ -60,8 +60,11 @@ int16_t ASSIGNO_catchstart(PlayerRec* player);
 
 // blocking.cpp
 int16_t ASSIGNO_runblockstart(PlayerRec* player);
+int16_t ASSIGNO_runblock(PlayerRec* player);
 int16_t ASSIGNO_passblockstart(PlayerRec* player);
+int16_t ASSIGNO_passblock(PlayerRec* player);
 int16_t ASSIGNO_leadblockstart(PlayerRec* player);
+int16_t ASSIGNO_leadblock(PlayerRec* player);
 
 // carriermoves.cpp
 int16_t ASSIGNO_carrierrunstart(PlayerRec* player);
@@ -96,7 +99,9 @@ int16_t ASSIGNO_returner(PlayerRec* player);
 
 // handoff.cpp
 int16_t ASSIGNO_handoffstart(PlayerRec* player);
+int16_t ASSIGNO_handoff(PlayerRec* player);
 int16_t ASSIGNO_fakestart(PlayerRec* player);
+int16_t ASSIGNO_faking(PlayerRec* player);
 
 // motion.cpp
 int16_t ASSIGNO_presnapstart(PlayerRec* player);

@@ -1,0 +1,450 @@
+#include "assign/offence.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "assign/steproutines.h"
+#include "frontend/usersettings.h"
+#include "match/collide.h"
+#include "match/physics.h"
+#include "match/player_fixture.h"
+
+namespace {
+
+// A blocker (offence slot 5, a guard) and a defender (defence slot 1, a lineman) a yard apart at the
+// line of scrimmage, facing each other, on a live run play.
+class Blocking : public PlayStateTest {
+protected:
+    Blocking() : PlayStateTest(0) {}
+    void SetUp() override
+    {
+        PlayStateTest::SetUp();
+        for (int s = 21; s <= 30; s++)
+            usersettings[s] = 5;
+        arcademode = 0;
+        frameticks = 2;
+        ball.spotx = 0;
+        ball.spoty = 0;
+        ASSIGNO_resetall();
+        offencestate.sincesnap = 100;
+        offencedata.hole = 10;
+        k = player(0, 5);
+        d = player(1, 1);
+        k2 = player(0, 6);
+        k->formationpos = 6;
+        k2->formationpos = 7;
+        d->formationpos = 10;
+        place(k, 0, -0.5);
+        place(d, 0, 0.5);
+        place(k2, 0.8, -0.6);
+        k->facing = 0;
+        k2->facing = 0;
+        d->facing = 2048;
+        for (PlayerRec* p : {k, k2, d}) {
+            p->catchlow = CATCH_LOW;
+            p->ratings = FieldRatings{};
+            p->ratings.awareness = p->ratings.tackle = p->ratings.runblock = p->ratings.passblock = 100;
+            p->ratings.weight = p->ratings.agility = p->ratings.strength = 100;
+        }
+    }
+    static bool volumeis(const PlayerRec* p, int shape)
+    {
+        const CollisionVolume* v = p->body->volume;
+        const VolumeShape& s = collideshapes[shape];
+        return v && v->zlow == s.zlow && v->zhigh == s.zhigh && v->radius == s.radius;
+    }
+    PlayerRec* k = nullptr;
+    PlayerRec* k2 = nullptr;
+    PlayerRec* d = nullptr;
+};
+
+TEST_F(Blocking, EngagingSetsTheBoutAndTheLastBlockerOffLeavesTheDefenderHisNormalVolume)
+{
+    ASSERT_NE(d->body->volume, nullptr);
+    k->engagedwith = d;
+    ASSIGNO_engage(k, 4);
+    k2->engagedwith = d;
+    ASSIGNO_engage(k2, 3);
+    EXPECT_EQ(k->engagetimer, 4);
+    EXPECT_EQ(d->engaged, 2);
+    EXPECT_EQ(d->engagedwith, k2);
+    EXPECT_EQ(k->idlecounter, 0);
+    EXPECT_EQ(d->idlecounter, 0);
+    EXPECT_TRUE(volumeis(d, SHAPE_LINEMAN));
+    int32_t tod[2] = {d->body->pos[0] - k2->body->pos[0], d->body->pos[1] - k2->body->pos[1]};
+    EXPECT_EQ(k2->facing, PHYS_vectoangle(tod) & 4095);
+
+    ASSIGNO_disengage(k2);
+    EXPECT_EQ(d->engaged, 1);
+    EXPECT_TRUE(volumeis(d, SHAPE_LINEMAN));
+    ASSIGNO_disengage(k);
+    EXPECT_EQ(d->engaged, 0);
+    EXPECT_TRUE(volumeis(d, SHAPE_STANDING));
+    // Without a running bout nothing more is taken off.
+    ASSIGNO_disengage(k);
+    EXPECT_EQ(d->engaged, 0);
+}
+
+TEST_F(Blocking, BoutsEndWhenTheDefenderTurnsWithTheBlockerOrTheTimeRunsOut)
+{
+    struct Case {
+        const char* what;
+        uint16_t dfacing;
+        int16_t timer;
+        uint8_t dstep;
+        int32_t kaction;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"head-on", 2048, 6, 0, ACTION_STAND, false},
+        {"same way", 0, 6, 0, ACTION_STAND, true},
+        {"375 off", 375, 6, 0, ACTION_STAND, true},
+        {"376 off", 376, 6, 0, ACTION_STAND, false},
+        {"375 off the other way", 4096 - 375, 6, 0, ACTION_STAND, true},
+        {"timer runs out", 2048, 2, 0, ACTION_STAND, true},
+        {"blocker down", 2048, 6, 0, ACTION_GROUNDED, true},
+        {"defender tackled", 2048, 6, STEP_TACKLED, ACTION_STAND, true},
+        {"defender wraps up", 2048, 6, STEP_WRAPTACKLER, ACTION_STAND, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGNO_resetall();
+        place(k, 0, -0.5);
+        place(d, 0, 0.5);
+        k->facing = 0;
+        k->action = c.kaction;
+        d->queue[0] = ASSIGN_cmd(c.dstep);
+        k->engagedwith = d;
+        ASSIGNO_engage(k, c.timer);
+        d->facing = c.dfacing;
+        k->facing = 0;
+        ASSIGNO_blockcontest(k);
+        if (c.ends) {
+            EXPECT_EQ(k->engagetimer, 0);
+            EXPECT_EQ(d->engaged, 0);
+            EXPECT_TRUE(volumeis(d, SHAPE_STANDING));
+        } else {
+            EXPECT_EQ(k->engagetimer, c.timer - 2);
+            EXPECT_EQ(d->engaged, 1);
+        }
+        d->queue[0] = ASSIGN_cmd(0);
+    }
+}
+
+TEST_F(Blocking, BoutLengthFollowsTheBlockersMargin)
+{
+    struct Case {
+        int32_t G;
+        int32_t bout;
+    };
+    const Case cases[] = {{-60, 2}, {0, 2}, {1, 3}, {69, 3}, {70, 4}, {139, 4}, {140, 5}, {200, 5}, {201, 6}, {300, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.G);
+        // The two draws the length takes (defender first), replayed to aim at the margin G.
+        uint32_t saved = RandStreams[0];
+        int32_t rd = int32_t(RAND_range(0, 200, "test"));
+        int32_t rk = int32_t(RAND_range(0, 200, "test"));
+        RandStreams[0] = saved;
+        // Run play, neutral sliders: G = block + weight/2 + awareness + rk - (tackle + awareness + weight/2 + rd).
+        int32_t need = c.G - rk + rd;
+        k->ratings = d->ratings = FieldRatings{};
+        uint8_t* parts[2] = {&k->ratings.runblock, &k->ratings.awareness};
+        if (need < 0) {
+            parts[0] = &d->ratings.tackle;
+            parts[1] = &d->ratings.awareness;
+        }
+        int32_t left = std::abs(need);
+        for (uint8_t* part : parts) {
+            *part = uint8_t(std::min(left, 255));
+            left -= *part;
+        }
+        ASSERT_EQ(left, 0);
+        k->engagedwith = d;
+        EXPECT_EQ(ASSIGNO_engagestrength(k), c.bout);
+    }
+}
+
+TEST_F(Blocking, NoBoutBeyondReachOrBehindTheDefender)
+{
+    k->engagedwith = d;
+    place(k, 0, 0.5 - 1.5);
+    EXPECT_EQ(ASSIGNO_engagestrength(k), 0);
+    // Behind him (he faces away) and not a lineman at the line: no bout, and no draw either.
+    k->formationpos = 1;
+    place(k, 0, -0.5);
+    d->facing = 0;
+    uint32_t before = RAND_drawcount();
+    EXPECT_EQ(ASSIGNO_engagestrength(k), 0);
+    EXPECT_EQ(RAND_drawcount(), before);
+    EXPECT_FALSE(ASSIGNO_canengage(k));
+    d->facing = 2048;
+    EXPECT_TRUE(ASSIGNO_canengage(k));
+    d->action = ACTION_GROUNDED;
+    EXPECT_FALSE(ASSIGNO_canengage(k));
+}
+
+TEST_F(Blocking, OnAPassPlayTheWinningBlockerMovesNobodyAndOnlySlowsTheDefender)
+{
+    // The blocker outweighs the defender by far and the sliders lean his way: he wins every push.
+    k->ratings.runblock = k->ratings.passblock = k->ratings.weight = 255;
+    d->ratings = FieldRatings{};
+    usersettings[22] = usersettings[25] = 10;
+    usersettings[29] = 0;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool moves;
+    };
+    const Case cases[] = {{"pass play", PLAYFLAG_NAMEDRECEIVERS, false}, {"run play", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
+        for (int round = 0; round < 20; round++) {
+            ASSIGNO_resetall();
+            offencestate.sincesnap = 100;
+            place(k, 0, -0.5);
+            place(d, 0, 0.5);
+            k->facing = 0;
+            d->facing = 2048;
+            d->body->vel[0] = 0;
+            d->body->vel[1] = -0x4000;
+            d->engageheading = 0xFFFF;   // as each update leaves it
+            k->engagedwith = d;
+            ASSIGNO_engage(k, 6);
+            d->facing = 2048;
+            int32_t dx = d->body->pos[0], dy = d->body->pos[1];
+            ASSIGNO_blockcontest(k);
+            bool dmoved = d->body->pos[0] != dx || d->body->pos[1] != dy;
+            EXPECT_EQ(dmoved, c.moves);
+            EXPECT_GT(d->body->vel[1], -0x4000);
+            EXPECT_LE(d->body->vel[1], 0);
+        }
+    }
+}
+
+TEST_F(Blocking, AContestStepWithoutTicksMovesNobody)
+{
+    frameticks = 0;
+    k->engagedwith = d;
+    ASSIGNO_engage(k, 6);
+    d->facing = 2048;
+    d->body->vel[1] = -0x4000;
+    int32_t kpos[2] = {k->body->pos[0], k->body->pos[1]}, dpos[2] = {d->body->pos[0], d->body->pos[1]};
+    ASSIGNO_blockcontest(k);
+    EXPECT_EQ(k->body->pos[0], kpos[0]);
+    EXPECT_EQ(k->body->pos[1], kpos[1]);
+    EXPECT_EQ(d->body->pos[0], dpos[0]);
+    EXPECT_EQ(d->body->pos[1], dpos[1]);
+    EXPECT_EQ(d->body->vel[1], -0x4000);
+    EXPECT_EQ(k->engagetimer, 6);
+}
+
+TEST_F(Blocking, ADoubleTeamTickMakesItsUnusedDrawsAndClearsTheLink)
+{
+    struct Case {
+        const char* what;
+        bool helperbusy;
+    };
+    const Case cases[] = {{"free helper", false}, {"helper holds his own man", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGNO_resetall();
+        k->catchlow = k2->catchlow = d->catchlow = 0;   // no contact: no moves and no knock-down rolls
+        k->engagedwith = d;
+        ASSIGNO_engage(k, 6);
+        d->facing = 2048;
+        k2->engagedwith = c.helperbusy ? player(1, 2) : nullptr;
+        k2->idlecounter = 500;
+        d->blockdata[0] = uint8_t(k2->slot + 1);
+        uint32_t before = RAND_drawcount();
+        ASSIGNO_blockcontest(k);
+        EXPECT_EQ(d->blockdata[0], 0);
+        if (c.helperbusy) {
+            EXPECT_EQ(k2->idlecounter, 500);
+        } else {
+            // The wear roll and six draws of 0..199, two of them unused.
+            EXPECT_EQ(RAND_drawcount() - before, 7u);
+            EXPECT_EQ(k2->idlecounter, 0);
+            EXPECT_EQ(k2->facing, k2->engageheading);
+        }
+    }
+}
+
+TEST_F(Blocking, BlockersLeaveTheirStepWhenTheyGetTheBallOrThePlayChanges)
+{
+    struct Case {
+        const char* what;
+        uint8_t step;
+        bool carrier;
+        uint32_t flags;
+        bool defender;
+        uint8_t next;
+    };
+    const Case cases[] = {
+        {"run blocker gets the ball", 17, true, 0, false, 9},
+        {"pass blocker gets the ball", 27, true, PLAYFLAG_NAMEDRECEIVERS, false, 9},
+        {"lead blocker gets the ball", 47, true, 0, false, 9},
+        {"run blocker on a pass play", 17, false, PLAYFLAG_NAMEDRECEIVERS, false, 27},
+        {"pass blocker past the line", 27, false, PLAYFLAG_NAMEDRECEIVERS | PLAYFLAG_CROSSEDLINE, false, 17},
+        {"defender in a blocking step", 17, false, 0, true, 18},
+        {"defender in pass protection", 27, false, PLAYFLAG_NAMEDRECEIVERS, true, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerRec* p = c.defender ? player(1, 4) : k;
+        ASSIGN_clear(p);
+        PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
+        gamestate.ballcarrier = c.carrier ? p : nullptr;
+        p->queue[0] = ASSIGN_cmd(c.step);
+        p->queue[1] = ASSIGN_cmd(STEP_NOTHING);
+        ASSIGN_start(p);
+        ASSERT_EQ(ASSIGN_current(p), c.step);
+        gamestate.currentplayer = p;
+        ASSIGN_update(p);
+        gamestate.currentplayer = nullptr;
+        // Steps of other modules may end at once as they stand; the blocking step is gone all the same.
+        EXPECT_NE(ASSIGN_current(p), c.step);
+        if (c.next == 17 || c.next == 27) {
+            EXPECT_EQ(ASSIGN_current(p), c.next);
+        }
+    }
+}
+
+TEST_F(Blocking, TheInterceptCourseLeadsTheDefendersRun)
+{
+    // The blocker at the origin, the defender 5 yards downfield.
+    struct Case {
+        const char* what;
+        int32_t vx, vy;
+        int32_t low, high;   // the heading as -2048..2047
+    };
+    const Case cases[] = {
+        {"standing", 0, 0, -2, 2},
+        {"running toward +x", 0x8000, 0, 100, 1100},
+        {"running toward -x", -0x8000, 0, -1100, -100},
+        {"running straight at him", 0, -0x8000, -2, 2},
+        {"running straight away", 0, 0x8000, -2, 2},
+    };
+    place(k, 0, 0);
+    place(d, 0, 5);
+    k->ratings.speed = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->body->vel[0] = c.vx;
+        d->body->vel[1] = c.vy;
+        k->engagedwith = d;
+        ASSIGNO_interceptheading(k);
+        int32_t h = k->work[1] & 4095;
+        if (h >= 2048)
+            h -= 4096;
+        EXPECT_GE(h, c.low);
+        EXPECT_LE(h, c.high);
+    }
+}
+
+TEST_F(Blocking, AStrongDefenderShedsAWeakBlockerOnlyHeadOnAtArmsLength)
+{
+    k->ratings = FieldRatings{};
+    d->ratings.strength = d->ratings.tackle = d->ratings.weight = 255;
+    struct Case {
+        const char* what;
+        double dy;
+        uint16_t dfacing;
+        uint32_t flags;
+        bool sheds;
+    };
+    const Case cases[] = {
+        {"head-on at 2.4 yards", 2.4, 2048, 0, true},
+        {"too close", 1.0, 2048, 0, false},
+        {"too far", 2.7, 2048, 0, false},
+        {"defender looks away", 2.4, 0, 0, false},
+        {"kick play", 2.4, 2048, PLAYFLAG_KICKPLAY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGN_clear(k);
+        ASSIGN_clear(d);
+        PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
+        place(k, 0, 0);
+        place(d, 0, c.dy);
+        k->facing = 0;
+        d->facing = c.dfacing;
+        k->engagedwith = d;
+        EXPECT_EQ(ASSIGNO_shedblock(k), c.sheds);
+        EXPECT_EQ(k->engagedwith == nullptr, c.sheds);
+    }
+}
+
+TEST_F(Blocking, AScrimmageKeepsTheBlockerCountsInStepWithTheRunningBouts)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint8_t step;
+    };
+    const Case cases[] = {
+        {"run play", 0, 17},
+        {"designed run", PLAYFLAG_READORDER, 17},
+        {"pass play", PLAYFLAG_NAMEDRECEIVERS, 27},
+        {"lead blocking", 0, 47},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGNO_resetall();
+        PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
+        offencedata.hole = 3;
+        ASSIGNO_setholex();
+        for (int side = 0; side < 2; side++)
+            for (int s = 0; s < 11; s++) {
+                PlayerRec* p = player(side, s);
+                ASSIGN_clear(p);
+                p->catchlow = CATCH_LOW;
+                p->engageheading = 0xFFFF;
+            }
+        PlayerRec* qb = player(0, 0);
+        place(qb, 0, -3);
+        gamestate.ballcarrier = qb;
+        qb->queue[0] = ASSIGN_cmd(STEP_WAIT, 250);
+        ASSIGN_start(qb);
+        for (int i = 0; i < 5; i++) {
+            PlayerRec* b = player(0, 5 + i);
+            b->formationpos = uint8_t(5 + i);
+            place(b, -3 + 1.5 * i, -0.7);
+            b->facing = 0;
+            b->queue[0] = ASSIGN_cmd(c.step);
+            ASSIGN_start(b);
+            PlayerRec* d = player(1, 1 + i);
+            d->formationpos = uint8_t(10 + i % 3);
+            place(d, -3.4 + 1.6 * i, 0.6);
+            d->facing = 2048;
+            d->queue[0] = ASSIGN_cmd(STEP_WAIT, 250);
+            ASSIGN_start(d);
+        }
+        ASSIGNO_setpassprotection();
+        int bouts = 0;
+        for (int tick = 0; tick < 300; tick++) {
+            for (int side = 0; side < 2; side++)
+                for (int s = 0; s < 11; s++) {
+                    gamestate.currentplayer = player(side, s);
+                    ASSIGN_update(player(side, s));
+                }
+            gamestate.currentplayer = nullptr;
+            ASSIGNO_updateblocks();
+            ASSIGNO_update();
+            for (int s = 0; s < 11; s++) {
+                PlayerRec* d = player(1, s);
+                int holding = 0;
+                for (int o = 0; o < 11; o++)
+                    holding += player(0, o)->engagedwith == d && player(0, o)->engagetimer != 0;
+                ASSERT_EQ(d->engaged, holding) << "tick " << tick << " defender " << s;
+                EXPECT_EQ(d->blockdata[0], 0);
+                bouts += holding;
+                EXPECT_LT(std::abs(d->body->pos[0]), 60 * YARD);
+                EXPECT_LT(std::abs(d->body->pos[1]), 60 * YARD);
+            }
+        }
+        EXPECT_GT(bouts, 0);
+    }
+}
+
+}  // namespace
