@@ -68,14 +68,6 @@ int32_t ASSIGNO_blockscore(const BlockerEntry& blocker, const DefenderEntry& def
 // The re-plan's focus point, as used by the scores (set at each re-plan).
 extern int32_t offencefocus[2];
 
-// Services of the blocking and route steps (built with them).
-void ASSIGNO_blockcontest(PlayerRec* blocker);
-bool ASSIGNO_canengage(PlayerRec* blocker);
-bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender);
-void ASSIGNO_setupmotion(PlayerRec* player);
-// Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
-int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
-
 // The snap, the quarterback's reads and the throw.
 // The centre's snap to the player who takes it: handed over when close, else a flight to him.
 void ASSIGNO_snap(PlayerRec* receiver);
@@ -99,6 +91,16 @@ int32_t ASSIGNO_routelead(PlayerRec* receiver);
 // Adds a pass attempt with its zone to the side's team statistics.
 void ASSIGNO_passstat(int side);
 
+// What the last throw leaves for commentary and statistics.
+struct PassRecord {
+    PlayerRec* passer;
+    PlayerRec* receiver;      // null for a throw-away or spike
+    uint8_t arc;              // 5..9
+    uint8_t longpass;         // a pass of more than 15 yards
+    int16_t difficulty;       // the pass-difficulty sum
+};
+extern PassRecord passrecord;
+
 // Routes and going for the ball.
 // Every player's position by side x 11 + slot (x, y), as the open-space search reads them.
 void ASSIGNO_copypositions(int32_t positions[22][2]);
@@ -106,3 +108,24 @@ void ASSIGNO_copypositions(int32_t positions[22][2]);
 int16_t ASSIGNO_spotscore(const int32_t point[2], int ownslot, const int32_t positions[22][2]);
 // Picks and starts the player's catch attempt of the thrown ball.
 void ASSIGNO_goforball(PlayerRec* player, bool mayleap);
+// The ball carrier's check in a route leg (run-game steps): 0 keeps running the leg, else out holds
+// the step that takes over.
+int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out);
+// The stumble reaction of a hit ball carrier.
+void ASSIGNO_stumble(PlayerRec* carrier);
+
+// Services of the blocking and route steps (built with them).
+void ASSIGNO_blockcontest(PlayerRec* blocker);
+bool ASSIGNO_canengage(PlayerRec* blocker);
+bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender);
+void ASSIGNO_setupmotion(PlayerRec* player);
+// Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
+int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
+
+// How crowded the eight directions around a player are (octant k = heading 512k).
+struct OpenSpaceMap {
+    uint16_t blocked;         // bit k: octant k is blocked by a player lying on the ground
+    int16_t score[8];         // 0 free, negative crowded
+};
+// Builds the player's open-space map; the number of players per side.
+int ASSIGNO_openspace(PlayerRec* player, OpenSpaceMap* map);
