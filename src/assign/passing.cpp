@@ -387,6 +387,9 @@ void ASSIGNO_snap(PlayerRec* receiver)
     ObjRecord* b = BALL_body();
     if (!b || !receiver || !receiver->body)
         return;
+    // The centre lets go of the ball.
+    if (gamestate.ballcarrier)
+        BALL_release(BALL_SNAP);
     b->pos[1] -= YARD;
     int32_t v[2] = {receiver->body->pos[0] - b->pos[0], receiver->body->pos[1] - b->pos[1]};
     if (receiver->action == 20)

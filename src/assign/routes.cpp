@@ -23,9 +23,9 @@ using namespace fieldgeo;
 
 namespace {
 
-// Route legs (10, 16, 29): the target or start point, the mirrored state, the leg heading, the
-// carrier-check timer and the leg length.
-enum : int { W_TX = 0, W_TY = 1, W_MIRROR = 2, W_HEADING = 3, W_CHECK = 4, W_LENGTH = 6 };
+// Route legs (10, 16, 29): the target or start point, the mirrored state, the leg heading and the
+// leg length.
+enum : int { W_TX = 0, W_TY = 1, W_MIRROR = 2, W_HEADING = 3, W_LENGTH = 6 };
 // Hot-route slot (15).
 enum : int { W_TIMER = 0 };
 // Going for the ball (12).
@@ -103,10 +103,7 @@ int16_t legstart(PlayerRec* player)
     setleg(player);
     if (player->flags & PLAYERFLAG_USERTAKEN)
         return 0;
-    if (PLAYER_maybecelebrate(player, 1))
-        return 1;
-    player->work[W_CHECK] = 0;
-    return 0;
+    return PLAYER_maybecelebrate(player, 1) ? 1 : 0;
 }
 
 int16_t legtick(PlayerRec* player)
