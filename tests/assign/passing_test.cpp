@@ -67,15 +67,19 @@ TEST_F(Passing, WithNoUsableReadTheQuarterbackNeverThrowsToAReceiver)
         int16_t count;
         std::array<uint8_t, 5> weights;
         bool inactive;
+        uint8_t firstslot;     // read slots from here on
     };
     const Case cases[] = {
-        {"no reads", 0, {12, 8, 5, 3, 2}, false},
-        {"every weight 0", 5, {0, 0, 0, 0, 0}, false},
-        {"every receiver inactive", 5, {12, 8, 5, 3, 2}, true},
+        {"no reads", 0, {12, 8, 5, 3, 2}, false, 1},
+        {"every weight 0", 5, {0, 0, 0, 0, 0}, false, 1},
+        {"every receiver inactive", 5, {12, 8, 5, 3, 2}, true, 1},
+        {"read slots past the table", 5, {12, 8, 5, 3, 2}, false, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         offencedata.readcount = c.count;
+        for (int r = 0; r < 5; r++)
+            offencedata.readslots[r] = uint8_t(c.firstslot + r);
         weights(c.weights);
         for (int r = 1; r <= 5; r++) {
             if (c.inactive)
