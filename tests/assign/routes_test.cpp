@@ -58,6 +58,49 @@ TEST_F(Routes, ARouteLegAimsAlongItsHeadingAndStaysShortOfTheEndLine)
     }
 }
 
+TEST_F(Routes, ABackOnARunLegBlocksAFreeDefenderInFrontOrTheManWhoHitHim)
+{
+    PlayFlags = PLAYFLAG_BALLLIVE;   // a run play
+    PlayerRec* back = player(0, 1);
+    PlayerRec* mate = player(0, 5);
+    PlayerRec* d = player(1, 0);
+    back->ratings.position = POS_HB;
+    struct Case {
+        const char* what;
+        double dx, dy;       // the defender from the back, who faces upfield
+        uint8_t hole;
+        bool hit;            // the defender hit him, while the team-mate was about to block him
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"3 yards in front", 0.5, 3, 10, false, true},
+        {"3 yards behind", 0, -3, 10, false, false},
+        {"3 yards in front, inside hole", 0.5, 3, 3, false, false},
+        {"1.5 yards in front, inside hole", 0, 1.5, 3, false, true},
+        {"hit by him from behind", 0, -3, 10, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        offencedata.hole = c.hole;
+        place(back, 0, -5);
+        back->facing = 0;
+        back->engagedwith = nullptr;
+        back->knockback = int16_t(c.hit ? 20 : 0);
+        back->attacker = c.hit ? d : nullptr;
+        mate->engagedwith = c.hit ? d : nullptr;
+        mate->engagetimer = 0;
+        place(d, c.dx, -5 + c.dy);
+        d->engaged = 0;
+        give(back, ASSIGN_cmd(16, 40, 0, 0));
+        run(back, 1);
+        EXPECT_EQ(ASSIGN_current(back) != 16, c.blocks);
+        EXPECT_EQ(back->engagedwith == d, c.blocks);
+        if (c.hit) {
+            EXPECT_EQ(mate->engagedwith, nullptr);
+        }
+    }
+}
+
 TEST_F(Routes, AMirroredFieldTurnsARunningLegAround)
 {
     PlayerRec* p = player(0, 1);
