@@ -21,16 +21,16 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {nullptr, ASSIGN_getup, JOY_userbuttons, REF_false, REF_false},  // 7
     {ASSIGNO_returnerstart, ASSIGNO_returner, JOY_userreturner, ASSIGN_true, REF_false},  // 8
     {ASSIGNO_carrierrunstart, ASSIGNO_carrierrun, JOY_carriercontrol, ASSIGN_true, ASSIGNO_carrierrunstart},  // 9
-    {ASSIGNO_routestart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_routestart},  // 10
+    {ASSIGNO_routestart, ASSIGNO_route, JOY_userdefault, ASSIGN_true, ASSIGNO_routerestart},  // 10
     {ASSIGNO_handoffstart, ASSIGNO_handoff, REF_false, REF_false, REF_false},  // 11
-    {ASSIGNO_goforballstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_goforballstart},  // 12
+    {ASSIGNO_goforballstart, ASSIGNO_gotoball, JOY_userdefault, ASSIGN_true, ASSIGNO_goforballstart},  // 12
     {ASSIGN_chasestart, ASSIGN_chaseball, JOY_userdefault, ASSIGN_true, ASSIGN_chasestart},  // 13
-    {ASSIGNO_throwstart, REF_false, JOY_userthrow, REF_false, REF_false},  // 14
-    {ASSIGNO_hotroutestart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_hotroutestart},  // 15
-    {ASSIGNO_routeblockstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_routeblockstart},  // 16
+    {ASSIGNO_throwstart, ASSIGNO_throwing, JOY_userthrow, REF_false, REF_false},  // 14
+    {ASSIGNO_hotroutestart, ASSIGNO_hotroute, JOY_userdefault, ASSIGN_true, ASSIGNO_hotroutestart},  // 15
+    {ASSIGNO_routeblockstart, ASSIGNO_routeblock, JOY_userdefault, ASSIGN_true, ASSIGNO_routerestart},  // 16
     {ASSIGNO_runblockstart, ASSIGNO_runblock, JOY_userdefault, ASSIGN_true, ASSIGNO_runblockstart},  // 17
     {ASSIGND_pursuestart, ASSIGND_pursue, JOY_userdefault, ASSIGN_true, ASSIGND_pursuestart},  // 18
-    {ASSIGNO_passplaystart, REF_false, JOY_userpassplay, ASSIGN_true, ASSIGNO_passplaystart},  // 19
+    {ASSIGNO_passplaystart, ASSIGNO_passplay, JOY_userpassplay, ASSIGN_true, ASSIGNO_passplaystart},  // 19
     {ASSIGNO_spinstart, ASSIGNO_spintick, JOY_userbuttons, ASSIGNO_spininterrupt, REF_false},  // 20
     {ASSIGNO_hurdlestart, ASSIGNO_hurdletick, JOY_userbuttons, REF_false, REF_false},  // 21
     {ASSIGND_dropstart, ASSIGND_drop, JOY_userdefault, ASSIGN_true, ASSIGND_droprestart},  // 22
@@ -40,7 +40,7 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGN_tackledstart, ASSIGN_tackled, JOY_userbuttons, REF_false, REF_false},  // 26
     {ASSIGNO_passblockstart, ASSIGNO_passblock, JOY_userdefault, ASSIGN_true, ASSIGNO_passblockstart},  // 27
     {nullptr, ASSIGND_shadowcarrier, JOY_userdefault, ASSIGN_true, REF_false},  // 28
-    {ASSIGNO_cutstart, REF_false, JOY_userdefault, ASSIGN_true, ASSIGNO_cutstart},  // 29
+    {ASSIGNO_cutstart, ASSIGNO_cut, JOY_userdefault, ASSIGN_true, ASSIGNO_cutstart},  // 29
     {ASSIGND_alignstart, ASSIGND_align, JOY_userpresnap, ASSIGN_true, ASSIGND_alignstart},  // 30
     {ASSIGND_lungestart, ASSIGND_lunge, JOY_userbuttons, REF_false, REF_false},  // 31
     {ASSIGND_puntstart, ASSIGND_punt, JOY_kickmeter, REF_false, REF_false},  // 32
@@ -51,7 +51,7 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGNO_tdcelebstart, REF_false, REF_false, REF_false, REF_false},  // 37
     {ASSIGNO_latehitstart, REF_false, JOY_userdefault, REF_false, REF_false},  // 38
     {ASSIGNO_presnapstart, REF_false, JOY_userdefault, REF_false, REF_false},  // 39
-    {ASSIGNO_catchstart, REF_false, JOY_usersteer, REF_false, REF_false},  // 40
+    {ASSIGNO_catchstart, ASSIGNO_catching, JOY_usersteer, REF_false, REF_false},  // 40
     {ASSIGNO_goallinestart, ASSIGNO_goallinetick, REF_false, REF_false, REF_false},  // 41
     {ASSIGNO_clockplaystart, REF_false, REF_false, REF_false, REF_false},  // 42
     {ASSIGND_zonestart, ASSIGND_deepzone, JOY_userdefault, ASSIGN_true, ASSIGND_zonestart},  // 43

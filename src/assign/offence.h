@@ -68,6 +68,52 @@ int32_t ASSIGNO_blockscore(const BlockerEntry& blocker, const DefenderEntry& def
 // The re-plan's focus point, as used by the scores (set at each re-plan).
 extern int32_t offencefocus[2];
 
+// The snap, the quarterback's reads and the throw.
+// The centre's snap to the player who takes it: handed over when close, else a flight to him.
+void ASSIGNO_snap(PlayerRec* receiver);
+// Whether the computer quarterback should run with the ball now.
+bool ASSIGNO_shouldscramble(PlayerRec* quarterback);
+// The quarterback's pre-snap reading of the zone drops: sets the read adjustments.
+void ASSIGNO_readcoverage(PlayerRec* quarterback);
+// Throw targets besides a receiver slot 0..10.
+constexpr int32_t THROW_NONE = 253;
+constexpr int32_t THROW_SPIKE = 254;
+constexpr int32_t THROW_AWAY = 255;
+// Throws the carried ball: to the receiver in `target` (his slot) or a throw-away or spike; a lead
+// point relative to the ball (null = work it out) and a lead heading (-1 = none).
+void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, int32_t leadheading);
+// The target relative to the ball (out) with its lead for a pass to the receiver; the flight ticks.
+int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadheading, int32_t target[2]);
+// The arc (stored in the passer) and the flight ticks of a pass to the target relative to the ball.
+int32_t ASSIGNO_flighttime(PlayerRec* passer, PlayerRec* receiver, const int32_t target[2]);
+// The heading of the receiver's next route leg when he is about to turn into it, else -1.
+int32_t ASSIGNO_routelead(PlayerRec* receiver);
+// Adds a pass attempt with its zone to the side's team statistics.
+void ASSIGNO_passstat(int side);
+
+// What the last throw leaves for commentary and statistics.
+struct PassRecord {
+    PlayerRec* passer;
+    PlayerRec* receiver;      // null for a throw-away or spike
+    uint8_t arc;              // 5..9
+    uint8_t longpass;         // a pass of more than 15 yards
+    int16_t difficulty;       // the pass-difficulty sum
+};
+extern PassRecord passrecord;
+
+// Routes and going for the ball.
+// Every player's position by side x 11 + slot (x, y), as the open-space search reads them.
+void ASSIGNO_copypositions(int32_t positions[22][2]);
+// How crowded a point is for the player of offence slot `ownslot` (negative = crowded).
+int16_t ASSIGNO_spotscore(const int32_t point[2], int ownslot, const int32_t positions[22][2]);
+// Picks and starts the player's catch attempt of the thrown ball.
+void ASSIGNO_goforball(PlayerRec* player, bool mayleap);
+// The ball carrier's check in a route leg (run-game steps): 0 keeps running the leg, else out holds
+// the step that takes over.
+int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out);
+// The stumble reaction of a hit ball carrier.
+void ASSIGNO_stumble(PlayerRec* carrier);
+
 // Services of the blocking and route steps (built with them).
 void ASSIGNO_blockcontest(PlayerRec* blocker);
 bool ASSIGNO_canengage(PlayerRec* blocker);

@@ -48,15 +48,24 @@ int16_t ASSIGND_curlzone(PlayerRec* player);
 
 // passing.cpp
 int16_t ASSIGNO_passplaystart(PlayerRec* player);
+int16_t ASSIGNO_passplay(PlayerRec* player);
 int16_t ASSIGNO_throwstart(PlayerRec* player);
+int16_t ASSIGNO_throwing(PlayerRec* player);
 
 // routes.cpp
 int16_t ASSIGNO_routestart(PlayerRec* player);
+int16_t ASSIGNO_route(PlayerRec* player);
+int16_t ASSIGNO_routerestart(PlayerRec* player);
 int16_t ASSIGNO_hotroutestart(PlayerRec* player);
+int16_t ASSIGNO_hotroute(PlayerRec* player);
 int16_t ASSIGNO_routeblockstart(PlayerRec* player);
+int16_t ASSIGNO_routeblock(PlayerRec* player);
 int16_t ASSIGNO_cutstart(PlayerRec* player);
+int16_t ASSIGNO_cut(PlayerRec* player);
 int16_t ASSIGNO_goforballstart(PlayerRec* player);
+int16_t ASSIGNO_gotoball(PlayerRec* player);
 int16_t ASSIGNO_catchstart(PlayerRec* player);
+int16_t ASSIGNO_catching(PlayerRec* player);
 
 // blocking.cpp
 int16_t ASSIGNO_runblockstart(PlayerRec* player);

@@ -39,6 +39,8 @@ enum : int {
 };
 
 void PEN_reset();
+// The intentional-grounding check of a throw-away by the passer.
+void PEN_spot(PlayerRec* passer);
 int32_t PEN_level(int32_t id);
 void PEN_setlevel(int32_t id, int32_t level);
 void PEN_defaultlevels();

@@ -6,6 +6,7 @@ void JOY_createlabels() {}
 void JOY_createobjects(ObjList*) {}
 void JOY_freeobjects() {}
 void JOY_hidereceivericons() {}
+void JOY_aimpassanalog(PlayerRec*, int32_t*) {}
 void JOY_showreceivericons() {}
 bool JOY_receivericonoption() { return false; }
 void JOY_indicatorsoff() {}

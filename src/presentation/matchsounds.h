@@ -25,3 +25,5 @@ void MSND_sethold(uint8_t hold);
 void MSND_stadiumcue();
 // The whistle at a pan position.
 void MSND_cue11(int32_t pan);
+// A cue's volume v (0..127) at the match's sound level.
+int32_t MSND_effectvolume(int32_t v);

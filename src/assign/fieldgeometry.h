@@ -1,0 +1,48 @@
+// Small geometry helpers of the offence's steps: 12-bit headings, folded differences and octants,
+// octagonal distances between bodies.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/objects.h"
+#include "match/physics.h"
+#include "match/player.h"
+
+namespace fieldgeo {
+
+// The difference a - b taken modulo 4096 and folded into 0..2047.
+inline int32_t folded(int32_t a)
+{
+    a &= 4095;
+    return a > 2047 ? 4095 - a : a;
+}
+
+inline int32_t heading(int32_t dx, int32_t dy)
+{
+    int32_t v[2] = {dx, dy};
+    return PHYS_vectoangle(v) & 4095;
+}
+
+inline int32_t octant(int32_t angle) { return ((angle + 256) >> 9) & 7; }
+
+inline int32_t headingto(const PlayerRec* p, int32_t x, int32_t y)
+{
+    return heading(x - p->body->pos[0], y - p->body->pos[1]);
+}
+
+inline int32_t distto(const PlayerRec* p, int32_t x, int32_t y)
+{
+    return PLAYER_approxdist(x - p->body->pos[0], y - p->body->pos[1]);
+}
+
+inline int32_t between(const PlayerRec* a, const PlayerRec* b)
+{
+    return PLAYER_approxdist(b->body->pos[0] - a->body->pos[0], b->body->pos[1] - a->body->pos[1]);
+}
+
+// The horizontal speed as the octagonal length of the velocity.
+inline int32_t speed(const PlayerRec* p) { return PLAYER_approxdist(p->body->vel[0], p->body->vel[1]); }
+
+inline bool usercontrolled(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER; }
+
+}  // namespace fieldgeo

@@ -1,0 +1,357 @@
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "assign/assign.h"
+#include "assign/offence.h"
+#include "league/playbook.h"
+#include "match/events.h"
+
+#include "assign/passplay_fixture.h"
+
+namespace {
+
+using Passing = PassPlayTest;
+
+TEST_F(Passing, ASnapCloseByIsHandedOverAndALongerOneFliesToWhereTheTakerWillBe)
+{
+    BALL_clearholder(qb);
+    gamestate.ballcarrier = nullptr;
+    struct Case {
+        const char* what;
+        double dy;          // taker behind the ball after the ball moves back a yard
+        int32_t vx;         // taker's x velocity
+        bool handed;
+    };
+    const Case cases[] = {
+        {"under the centre", -0.5, 0, true},
+        {"1.9 yards", -0.9, 0, true},
+        {"shotgun, standing", -5, 0, false},
+        {"shotgun, moving to +x", -5, YARD / 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GAME_clearevents();
+        gamestate.ballcarrier = nullptr;
+        ball.state = BALL_ATSPOT;
+        putball(0, 0, 0);
+        place(qb, 0, -1 + c.dy);
+        qb->body->vel[0] = c.vx;
+        qb->body->vel[1] = 0;
+        ASSIGNO_snap(qb);
+        if (c.handed) {
+            EXPECT_EQ(gamestate.ballcarrier, qb);
+            ASSERT_EQ(GAME_eventcount(), 1);
+            EXPECT_EQ(GAME_getevent(0)->op, EVENT_SNAPRECEIVED);
+            EXPECT_EQ(GAME_getevent(0)->player, qb);
+            continue;
+        }
+        EXPECT_EQ(body->pos[1], -YARD);
+        EXPECT_EQ(gamestate.ballcarrier, nullptr);
+        EXPECT_EQ(ball.state, BALL_SNAP);
+        EXPECT_EQ(gamestate.snapreceiver, qb);
+        int32_t f = ball.flighttime;
+        EXPECT_EQ(f, 20 * 5 / 6);   // 5 yards = 20 quarter yards
+        EXPECT_EQ(ball.targetx, qb->body->pos[0] + f * c.vx);
+        EXPECT_EQ(ball.targety, qb->body->pos[1]);
+        // The flight brings the ball to the target in f ticks.
+        EXPECT_NEAR(double(body->pos[0]) + double(f) * body->vel[0], ball.targetx, f);
+        EXPECT_NEAR(double(body->pos[1]) + double(f) * body->vel[1], ball.targety, f);
+    }
+}
+
+TEST_F(Passing, WithNoUsableReadTheQuarterbackNeverThrowsToAReceiver)
+{
+    struct Case {
+        const char* what;
+        int16_t count;
+        std::array<uint8_t, 5> weights;
+        bool inactive;
+        uint8_t firstslot;     // read slots from here on
+    };
+    const Case cases[] = {
+        {"no reads", 0, {12, 8, 5, 3, 2}, false, 1},
+        {"every weight 0", 5, {0, 0, 0, 0, 0}, false, 1},
+        {"every receiver inactive", 5, {12, 8, 5, 3, 2}, true, 1},
+        {"read slots past the table", 5, {12, 8, 5, 3, 2}, false, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        offencedata.readcount = c.count;
+        for (int r = 0; r < 5; r++)
+            offencedata.readslots[r] = uint8_t(c.firstslot + r);
+        weights(c.weights);
+        for (int r = 1; r <= 5; r++) {
+            if (c.inactive)
+                player(0, r)->body->flags &= ~OBJF_ACTIVE;
+            else
+                player(0, r)->body->flags |= OBJF_ACTIVE;
+        }
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        give(qb, ASSIGN_cmd(19));
+        qb->work[1] = -1;   // reading from the first decision
+        for (int i = 0; i < 200; i++) {
+            run(qb, 1);
+            uint8_t code = ASSIGN_current(qb);
+            if (code == 14) {
+                EXPECT_GE(qb->queue[0].param[0], THROW_NONE) << "thrown to slot " << int(qb->queue[0].param[0]);
+            }
+            if (code != 19)
+                break;
+        }
+        for (int j = 0; j < 5; j++) {
+            if (c.weights[j] == 0) {
+                EXPECT_EQ(offencedata.readweights[j], 0);
+            }
+        }
+    }
+}
+
+TEST_F(Passing, HoldingOnACoveredReadLowersItsWeightToZeroAtMost)
+{
+    // One read with weight 2, smothered by three man-covering defenders.
+    offencedata.readcount = 5;
+    weights({2, 0, 0, 0, 0});
+    PlayerRec* R = player(0, 1);
+    place(R, 0, 15);
+    for (int s = 0; s < 3; s++) {
+        PlayerRec* d = player(1, s);
+        place(d, -1 + s, 16);
+        d->queue[0] = ASSIGN_cmd(25);
+    }
+    give(qb, ASSIGN_cmd(19));
+    qb->work[1] = -1;
+    qb->work[0] = -1;
+    run(qb, 1);
+    EXPECT_EQ(ASSIGN_current(qb), 19);
+    EXPECT_EQ(offencedata.readweights[0], 0);
+    for (int j = 1; j < 5; j++)
+        EXPECT_EQ(offencedata.readweights[j], 0) << j;
+}
+
+TEST_F(Passing, ABlitzingKeyDefenderMakesTheQuarterbackReadAtTheFirstDecision)
+{
+    // An open receiver: the first read throws at once.
+    weights({15, 0, 0, 0, 0});
+    place(player(0, 1), 0, 20);
+    for (int blitz = 0; blitz < 2; blitz++) {
+        SCOPED_TRACE(blitz ? "key defender beyond the line" : "key defender deep");
+        for (int k : {5, 6}) {
+            offencedata.second[k] = uint8_t(k);
+            place(player(1, k), blitz ? 2 : -2, blitz ? -2 : 10);
+        }
+        BALL_givecarrier(qb);
+        give(qb, ASSIGN_cmd(19));
+        run(qb, 1);   // the first decision
+        EXPECT_EQ(ASSIGN_current(qb) == 14, blitz == 1);
+        if (blitz) {
+            EXPECT_EQ(qb->queue[0].param[0], 1);
+        }
+    }
+}
+
+TEST_F(Passing, ThrowTargetsStayOnTheFieldAndLongPassesAreShortened)
+{
+    struct Case {
+        const char* what;
+        int32_t target;     // receiver slot, or a throw-away or spike
+        double rx, ry;      // receiver position
+        uint8_t power;
+    };
+    const Case cases[] = {
+        {"short pass", 1, 3, 5, 200},
+        {"to the sideline", 2, 25.5, 20, 200},
+        {"deep", 3, -10, 55, 250},
+        {"beyond range", 4, 0, 58, 0},
+        {"spike", THROW_SPIKE, 0, 0, 200},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 40; seed++) {
+            SCOPED_TRACE(::testing::Message() << c.what << " seed " << seed);
+            RAND_fixseed(true, seed);
+            RAND_init(8);
+            BALL_givecarrier(qb);
+            place(qb, 0, -7);
+            qb->ratings.throwpower = c.power;
+            qb->ratings.throwaccuracy = 60;
+            qb->knockback = int16_t(seed % 3 == 0 ? 40 : 0);
+            if (c.target < 11) {
+                PlayerRec* R = player(0, c.target);
+                place(R, c.rx, c.ry);
+                R->body->vel[0] = R->body->vel[1] = YARD / 8;
+            }
+            ASSIGNO_throw(qb, c.target, nullptr, -1);
+            EXPECT_EQ(gamestate.ballcarrier, nullptr);
+            EXPECT_LE(std::abs(ball.targetx), 26 * YARD);
+            EXPECT_LE(ball.targety, 60 * YARD);
+            if (c.power == 0) {
+                // Range 45 yards from the ball, plus the scatter the shortening adds.
+                double along = double(ball.targety - body->pos[1]) / YARD;
+                EXPECT_LT(along, 58);
+            }
+        }
+    }
+}
+
+TEST_F(Passing, APassBeyondRangeIsShortenedAndWobblesMore)
+{
+    // The same seed and a target 47 yards away: a weak arm (range 45) against a strong one (60).
+    auto pass = [&](uint8_t power, double* along) {
+        RAND_fixseed(true, 7);
+        RAND_init(8);
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        qb->ratings.throwpower = power;
+        qb->ratings.throwaccuracy = 250;
+        PlayerRec* R = player(0, 1);
+        place(R, 0, 40);
+        R->body->vel[0] = R->body->vel[1] = 0;
+        int32_t lead[2] = {0, 40 * YARD - body->pos[1]};
+        ASSIGNO_throw(qb, 1, lead, -1);
+        *along = double(ball.targety - body->pos[1]) / YARD;
+        return int(ball.wobble);
+    };
+    double weak, strong;
+    int weakwobble = pass(0, &weak);
+    int strongwobble = pass(255, &strong);
+    EXPECT_EQ(weakwobble - strongwobble, 68);
+    EXPECT_NEAR(strong, 47, 4);
+    EXPECT_NEAR(weak, 45, 4);
+    EXPECT_LT(weak, strong);
+}
+
+TEST_F(Passing, TheArcOfAPassToAReceiverOnTheTargetFollowsHisFacing)
+{
+    PlayerRec* R = player(0, 1);
+    place(R, 0, 10);
+    struct Case {
+        const char* what;
+        uint16_t facing;
+        bool ontarget;
+        int lowest, highest;
+    };
+    const Case cases[] = {
+        // Facing the passer: 8 + a draw of 0..2.
+        {"on the target, facing back", 2048, true, 8, 9},
+        // Facing upfield, though running back: 7 + a draw of 0..1.
+        {"on the target, facing upfield", 0, true, 7, 8},
+        // Target 5 yards to +x and 1 upfield of him: across, beyond the line: 8.
+        {"off the target", 2048, false, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        R->facing = c.facing;
+        R->body->vel[0] = 0;
+        R->body->vel[1] = -YARD / 8;   // running back, whatever he faces
+        int seen[10] = {};
+        for (uint32_t seed = 1; seed <= 40; seed++) {
+            RAND_fixseed(true, seed);
+            RAND_init(8);
+            int32_t T[2] = {R->body->pos[0] - body->pos[0] + (c.ontarget ? 0 : 5 * YARD),
+                            R->body->pos[1] - body->pos[1] + (c.ontarget ? 0 : YARD)};
+            int32_t flight = ASSIGNO_flighttime(qb, R, T);
+            int arc = passrecord.arc;
+            ASSERT_GE(arc, 5);
+            ASSERT_LE(arc, 9);
+            EXPECT_EQ(flight, arc * 32 / 13 + 10);   // 17 yards: no extra tick
+            seen[arc]++;
+        }
+        for (int a = 5; a <= 9; a++) {
+            if (a < c.lowest || a > c.highest) {
+                EXPECT_EQ(seen[a], 0) << "arc " << a;
+            }
+        }
+    }
+}
+
+TEST_F(Passing, AThrowStepNamingNoReceiverKeepsTheBall)
+{
+    const uint8_t targets[] = {THROW_NONE, 11, 200};
+    for (uint8_t t : targets) {
+        SCOPED_TRACE(int(t));
+        BALL_givecarrier(qb);
+        give(qb, ASSIGN_cmd(14, t, 0, 0));
+        qb->body->flags |= BODY_KEYFRAME;   // the release event
+        run(qb, 3);
+        EXPECT_EQ(gamestate.ballcarrier, qb);
+        EXPECT_EQ(ball.state == BALL_FORWARDPASS, false);
+    }
+}
+
+TEST_F(Passing, TheReleaseThrowsToTheNamedReceiverWhoGoesForTheBall)
+{
+    PlayerRec* R = player(0, 2);
+    place(R, 5, 15);
+    GAME_clearevents();
+    give(qb, ASSIGN_cmd(14, 2, 0, 0));
+    qb->body->flags |= BODY_KEYFRAME;
+    run(qb, 1);
+    EXPECT_EQ(gamestate.ballcarrier, nullptr);
+    EXPECT_EQ(ball.state, BALL_FORWARDPASS);
+    EXPECT_EQ(gamestate.passtarget, R);
+    EXPECT_EQ(ASSIGN_current(R), 12);
+    ASSERT_GE(GAME_eventcount(), 1);
+    EXPECT_EQ(GAME_getevent(GAME_eventcount() - 1)->op, EVENT_PASSTHROWN);
+}
+
+TEST_F(Passing, TheCoverageReadAddsZoneWeightsToRoutesThatCrossThem)
+{
+    // Two defenders in a short drop pick the second template; its middle zone spans x -7..7 at
+    // 15..21 yards.
+    qb->ratings.awareness = 255;
+    for (int s = 0; s < 2; s++)
+        player(1, s)->queue[0] = ASSIGN_cmd(43, 0, 0, 0);
+    struct Case {
+        const char* what;
+        double x;            // the receiver's x; his route runs 8 then 40 yards upfield
+        int16_t adjust;
+    };
+    const Case cases[] = {
+        {"down the middle: the middle and the short zone", 0, 4},
+        {"wide at 12: none", 12, 0},
+        {"wide at 20: the outside zone", 20, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerRec* R = player(0, 1);
+        ASSIGN_clear(R);
+        place(R, c.x, 0);
+        R->queue[0] = ASSIGN_cmd(29, 28, 0);
+        R->queue[1] = ASSIGN_cmd(10, 160, 0);
+        // Seeds where both draws pass.
+        bool done = false;
+        for (uint32_t seed = 1; seed < 50 && !done; seed++) {
+            RAND_fixseed(true, seed);
+            RAND_init(8);
+            ASSIGNO_readcoverage(qb);
+            for (int r = 0; r < 5; r++)
+                if (offencestate.readadjust[r] != 0)
+                    done = true;
+            if (c.adjust == 0 && seed > 20)
+                done = true;
+        }
+        EXPECT_EQ(offencestate.readadjust[0], c.adjust);
+    }
+}
+
+TEST_F(Passing, TheScrambleWaitsForAnOpenSide)
+{
+    qb->flags |= PLAYERFLAG_BEYONDLINE;
+    qb->ratings.awareness = 255;
+    place(qb, 3, -7);
+    // A defender outside him on his side and beyond the line: no scramble.
+    place(player(1, 0), 8, -2);
+    for (int i = 0; i < 20; i++)
+        EXPECT_FALSE(ASSIGNO_shouldscramble(qb));
+    // Without the scramble flag: never.
+    place(player(1, 0), -8, -2);
+    qb->flags &= ~PLAYERFLAG_BEYONDLINE;
+    for (int i = 0; i < 20; i++)
+        EXPECT_FALSE(ASSIGNO_shouldscramble(qb));
+    // Past the line: always.
+    PlayFlags |= PLAYFLAG_CROSSEDLINE;
+    EXPECT_TRUE(ASSIGNO_shouldscramble(qb));
+}
+
+}  // namespace
