@@ -96,5 +96,5 @@ int16_t ASSIGND_walktospot(PlayerRec* defender, const int32_t v[2], bool keepcol
 bool ASSIGND_clearlane(const PlayerRec* defender);
 // The early jump of a defender in his stance.
 void ASSIGND_rushreact(PlayerRec* defender);
-// Every queued alignment step of the defence takes first parameter 0xFF.
-void ASSIGND_resetstep30();
+// Every alignment step queued for the defender takes first parameter 0xFF (he is placed).
+void ASSIGND_resetstep30(PlayerRec* defender);
