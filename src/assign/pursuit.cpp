@@ -45,10 +45,10 @@ enum : int { A_TIMER = 0 };
 // Jam (64): countdown, engaged flag, miss counter (the three words the start clears).
 enum : int { J_COUNT = 0, J_ENGAGED = 1, J_MISSES = 2 };
 
-// Work words of the carrier's steps this file reads: the juke's flag (57), the spin's phase (20) and
-// the release counter of the quarterback's throw (14).
-constexpr int JUKEWORK_FLAG = 0;
-constexpr int SPINWORK_PHASE = 0;
+// Work words of the carrier's steps this file reads: the phase of the juke (57, 0 on its first leg) and
+// of the spin (20), and the release counter of the quarterback's throw (14).
+constexpr int JUKEWORK_FLAG = 3;
+constexpr int SPINWORK_PHASE = 3;
 constexpr int THROWWORK_RELEASE = 1;
 
 constexpr uint8_t STEP_SPIN = 20;
@@ -890,6 +890,9 @@ int16_t ASSIGND_align(PlayerRec* d)
         return 0;
     d->work[A_TIMER] = 2;
     if (ASSIGND_alignplace(d) != 1 || !standing(d))
+        return 0;
+    // The stance the placement pushed comes first; this step runs again after it.
+    if (ASSIGN_current(d) != STEP_ALIGN)
         return 0;
     if (!(PlayFlags & PLAYFLAG_KICKPLAY) && draw(90, "shuffle") == 0) {
         bool even = draw(2, "shuffle") == 0;

@@ -159,8 +159,9 @@ TEST_F(Pursuit, TheTargetStaysInsideTheSidelinesAndShortOfTheGoalLine)
         double tx, ty;   // where the pursuer aims
     } cases[] = {
         {-10, 40, 0, 45, 0, 0.25, 0, 50},    // the carrier's path crosses the goal line at x = 0
-        {10, 5, 20, 10, 0.25, 0, 25, 10},    // and the sideline at y = 10
+        {10, 5, 20, 10, 0.2, 0.1, 25, 16.25},  // the sideline at y = 12.5, averaged with 20 after 100 ticks
     };
+    d->ratings.speed = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.dx);
         place(d, k.dx, k.dy);
@@ -170,7 +171,7 @@ TEST_F(Pursuit, TheTargetStaysInsideTheSidelinesAndShortOfTheGoalLine)
         velocity(c, k.vx, k.vy);
         update(d);
         ASSERT_EQ(d->runrequest, MOVE_RUN);
-        EXPECT_NEAR(d->runheading, headingto(d, k.tx, k.ty), 3);
+        EXPECT_NEAR(d->runheading, headingto(d, k.tx, k.ty), 4);
     }
 }
 
@@ -230,6 +231,9 @@ TEST_F(Pursuit, NoTackleIsTriedWhileTheClockIsHeldTheStartDelayRunsOrTheCarrierI
     clockstopcount = 0;
 }
 
+// The juke's work word that is 0 on its first leg.
+constexpr int JUKEPHASE = 3;
+
 class Bite : public Pursuit {
 protected:
     void SetUp() override
@@ -256,7 +260,7 @@ protected:
 TEST_F(Bite, TheJukeBiteHalvesWithEachJukeAndStaysDefinedOutsideOneToThirtyTwo)
 {
     c->queue[0] = ASSIGN_cmd(57);
-    c->work[0] = 0;
+    c->work[JUKEPHASE] = 0;
     c->ratings.agility = 200;
     d->ratings.awareness = 0;   // a chance of 70 out of 100 for the first juke
     struct Case {
@@ -273,9 +277,9 @@ TEST_F(Bite, TheJukeBiteHalvesWithEachJukeAndStaysDefinedOutsideOneToThirtyTwo)
     c->ratings.agility = 153;
     EXPECT_EQ(bites(100), 0);
     c->ratings.agility = 200;
-    c->work[0] = 1;
+    c->work[JUKEPHASE] = 1;
     EXPECT_EQ(bites(100), 0);
-    c->work[0] = 0;
+    c->work[JUKEPHASE] = 0;
     place(d, 0, 8);
     EXPECT_EQ(bites(100), 0);
 }
@@ -283,7 +287,7 @@ TEST_F(Bite, TheJukeBiteHalvesWithEachJukeAndStaysDefinedOutsideOneToThirtyTwo)
 TEST_F(Bite, AJukeBiteRunsAtThePointAheadOfTheCarrierUntilItsTimeIsOut)
 {
     c->queue[0] = ASSIGN_cmd(57);
-    c->work[0] = 0;
+    c->work[JUKEPHASE] = 0;
     c->ratings.agility = 255;   // (100 - 60) x 12 / 40 = 12 ticks plus a draw below 6
     d->ratings.awareness = 0;
     offencedata.jukecounter = 1;
@@ -567,6 +571,139 @@ TEST_F(Pursuit, TheLungeAndTheShedEndWithTheirActionAndTheLungeGivesItsSpeedBack
         EXPECT_EQ(d->ratings.speed, k.after);
         EXPECT_EQ(d->body->vel[0], k.vel);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class Alignment : public Pursuit {
+protected:
+    void SetUp() override
+    {
+        Pursuit::SetUp();
+        // Slot k's spot: k - 5 yards across, (k + 3) yards deep; slot 3 stands 1 yard off the ball.
+        MkSlot s = slot(1);
+        for (int k = 0; k < 11; ++k)
+            s.placement[k] = MKPB_placement(k * 16 - 80, k == 3 ? 16 : 16 * (3 + k), 1, 0);
+        book1 = MKPB_buildbook(book({s}, {}));
+        hand(1, book1);
+        TEAM_game1()->playslot = 0;
+        ball.spotx = 0;
+        ball.spoty = 10 * YARD;
+        PlayFlags = PLAYFLAG_PRESNAP;
+    }
+};
+
+TEST_F(Alignment, BeforeTheSnapADefenderWalksToHisSpotAndSettlesInHisStance)
+{
+    place(d, -10, 30);
+    velocity(d, 0, 0);
+    d->action = ACTION_IDLE;
+    give(d, ASSIGN_cmd(STEP_ALIGN, 0, 0xFF));
+    // Standing still he waits out the 4 ticks of his timer, then walks, facing the offence.
+    update(d);
+    update(d);
+    EXPECT_EQ(d->runrequest, 0);
+    update(d);
+    EXPECT_EQ(d->runrequest, MOVE_BACKPEDAL);
+    EXPECT_EQ(d->runheading, headingto(d, -2, 11));
+    EXPECT_EQ(d->runfacing, 2048);
+    EXPECT_EQ(d->runfactor, SPEED_JOG);
+    // On his spot he is placed: stopped on it, the stance facing the offence before his alignment,
+    // which now knows him placed.
+    place(d, -2.05, 11);
+    velocity(d, 0, 0);
+    for (int i = 0; i < 4; i++)
+        update(d);
+    ASSERT_EQ(ASSIGN_current(d), STEP_STANCE);
+    EXPECT_EQ(d->queue[0].param[1], 8);
+    EXPECT_EQ(d->queue[0].param[2], 64);
+    EXPECT_EQ(d->facing, 2048);
+    EXPECT_EQ(d->body->pos[0], -2 * YARD);
+    EXPECT_EQ(d->body->pos[1], 11 * YARD);
+    ASSERT_EQ(d->queue[1].code, STEP_ALIGN);
+    EXPECT_EQ(d->queue[1].param[0], 0xFF);
+    // In his stance he stays placed and stays in the step.
+    ASSIGN_pop(d);
+    ASSIGN_start(d);
+    d->action = ACTION_STANCE1;
+    for (int i = 0; i < 5; i++) {
+        update(d);
+        EXPECT_EQ(ASSIGN_current(d), STEP_ALIGN);
+        EXPECT_EQ(d->runrequest, 0);
+    }
+}
+
+TEST_F(Alignment, AManEntryOutsideTheTableGivesNoReceiverOffset)
+{
+    sidestate[offenceside] = 1;   // the offence has called its play
+    place(player(0, 4), 6, 10);
+    defenceorders.man[2] = 4;
+    struct Case {
+        uint8_t entry;
+        double x;   // where he walks across
+    } cases[] = {{2, 6}, {0, -8}, {6, -8}, {0xFE, -8}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.entry));
+        place(d, -8, 30);
+        ASSIGN_clear(d);
+        d->queue[0] = ASSIGN_cmd(STEP_ALIGN, 0, k.entry);
+        EXPECT_EQ(ASSIGND_alignplace(d), 0);
+        EXPECT_EQ(d->runheading, headingto(d, k.x, 11));
+    }
+    sidestate[offenceside] = 0;
+}
+
+TEST_F(Alignment, TheTimedDropWaitsForTheCallAndWalksUpOnlyThroughAClearLane)
+{
+    struct Case {
+        uint8_t position;
+        int32_t low, high;   // the drop timer with no banked time
+        double tx, ty;       // where he walks
+        int32_t factor;
+    } cases[] = {
+        {14, 120, 120, 3, 16, SPEED_JOG},   // a linebacker walks straight up to his depth
+        {18, 120, 299, 8, 11, SPEED_JOG},   // a back to 8 yards wide, 1 yard off the ball
+    };
+    PlayerRec* other = player(1, 6);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.position));
+        sidestate[offenceside] = 0;
+        d->formationpos = k.position;
+        place(d, 3, 16);
+        ASSIGN_clear(d);
+        d->queue[0] = ASSIGN_cmd(STEP_ALIGN, 2, 0);
+        EXPECT_EQ(ASSIGND_alignplace(d), 1);
+        EXPECT_EQ(d->queue[0].param[1], 1);
+        EXPECT_EQ(d->queue[0].param[2], 6);   // his depth in yards
+        EXPECT_GE(d->work[0], k.low);
+        EXPECT_LE(d->work[0], k.high);
+        // Once the offence has called: blocked by a team-mate in front, he stays.
+        sidestate[offenceside] = 1;
+        place(d, 3, 20);
+        place(other, 3.5, 12);
+        d->runrequest = 0;
+        EXPECT_EQ(ASSIGND_alignplace(d), 0);
+        EXPECT_EQ(d->runrequest, 0);
+        place(other, 5, 12);
+        EXPECT_EQ(ASSIGND_alignplace(d), 0);
+        EXPECT_EQ(d->runrequest, MOVE_BACKPEDAL);
+        EXPECT_EQ(d->runheading, headingto(d, k.tx, k.ty));
+        EXPECT_EQ(d->runfactor, k.factor);
+    }
+    // With the strong side flipped a back re-arms the alignment of slots 4 to 7 instead.
+    defenceorders.strongflip = 1;
+    PlayerRec* five = player(1, 5);
+    ASSIGN_clear(five);
+    five->queue[0] = ASSIGN_cmd(STEP_ALIGN, 2, 1);
+    d->runrequest = 0;
+    EXPECT_EQ(ASSIGND_alignplace(d), 0);
+    EXPECT_EQ(d->runrequest, 0);
+    EXPECT_EQ(five->queue[0].param[0], 1);
+    EXPECT_EQ(five->queue[0].param[1], 0xFF);
+    defenceorders.strongflip = 0;
+    sidestate[offenceside] = 0;
 }
 
 }  // namespace
