@@ -707,3 +707,135 @@ TEST_F(Alignment, TheTimedDropWaitsForTheCallAndWalksUpOnlyThroughAClearLane)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pursuit, WithoutACarrierHeChasesTheBallItsLandingPointOrHisStartPoint)
+{
+    // The ball rests at the spot (2, 0) when the pursuit starts; he stands at (10, 20).
+    struct Case {
+        int16_t state;
+        int16_t down;
+        bool landing;       // the ball has a landing point at (-6, 30)
+        uint32_t flags;
+        double dy;          // his y
+        double tx, ty;
+    } cases[] = {
+        {BALL_LOOSE, 1, false, 0, 20, 2, 0},                        // the ball itself
+        {BALL_FORWARDPASS, 1, true, 0, 20, 2, 0.2},                 // his start point, 0.2 yards on
+        {BALL_FIELDGOAL, 1, true, 0, 5, 2, 0.2},
+        {BALL_LOOSE, 1, true, 0, 20, -6, 30},                       // the landing point
+        {BALL_PUNT, 1, true, 0, -7, 2, 0.2},                        // more than 6 yards short of the spot
+        {BALL_PUNT, 1, true, PLAYFLAG_CROSSEDLINE, -7, -6, 30},
+        {BALL_KICKOFF, DOWN_KICKOFF, true, 0, -7, 2, 0.2},
+        {BALL_PUNT, 1, true, 0, -5, -6, 30},
+        {BALL_LOOSE, 1, true, PLAYFLAG_FAIRCATCH, 20, -6, 35},      // 5 yards beyond a fair catch
+    };
+    d->ratings.awareness = 255;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.state << " " << k.flags << " " << k.dy);
+        ball.spotx = 2 * YARD;
+        ball.targetx = BALL_NOTARGET;
+        ball.state = BALL_DEAD;
+        gamestate.down = k.down;
+        PlayFlags = PLAYFLAG_BALLLIVE;
+        place(d, 10, k.dy);
+        give(d, ASSIGN_cmd(STEP_PURSUE));
+        ball.state = k.state;
+        PlayFlags |= k.flags;
+        if (k.landing) {
+            ball.targetx = -6 * YARD;
+            ball.targety = 30 * YARD;
+        }
+        update(d);
+        ASSERT_EQ(d->runrequest, MOVE_RUN);
+        EXPECT_NEAR(d->runheading, headingto(d, k.tx, k.ty), 1);
+    }
+}
+
+TEST_F(Pursuit, NearAKicksLandingPointHeSlowsAndStops)
+{
+    ball.state = BALL_PUNT;
+    ball.targetx = 0;
+    ball.targety = 30 * YARD;
+    defenceorders.returner = 0;
+    d->ratings.awareness = 255;
+    struct Case {
+        double y;
+        uint32_t flags;
+        uint8_t mode;
+        int32_t factor;
+        bool stopped;
+    } cases[] = {
+        {15, 0, MOVE_RUN, SPEED_FULL, false},
+        {21, 0, MOVE_RUNFACING, SPEED_JOG, false},   // within 10 yards: holds his speed
+        {27, 0, MOVE_RUNFACING, SPEED_JOG, false},
+        {28.5, 0, 0, 0, true},                        // within 2 yards of a punt's landing point
+        {26, PLAYFLAG_FAIRCATCH, 0, 0, true},         // within 5 yards of a fair catch
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.y);
+        PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_CROSSEDLINE | k.flags;
+        place(d, 0, k.y);
+        velocity(d, 0, 0.1);
+        give(d, ASSIGN_cmd(STEP_PURSUE));
+        update(d);
+        EXPECT_EQ(d->runrequest, k.mode);
+        if (k.mode) {
+            EXPECT_EQ(d->runfactor, k.factor);
+        }
+        EXPECT_EQ(d->body->vel[1] == 0, k.stopped);
+    }
+    defenceorders.returner = -1;
+}
+
+TEST_F(Pursuit, TheShadowFollowsTheCarrierSideways)
+{
+    gamestate.ballcarrier = c;
+    place(d, 0, 10);
+    struct Case {
+        double cx, vx;
+        uint8_t mode;
+        uint16_t heading;
+    } cases[] = {{-2, -0.1, MOVE_RUN, 3072}, {0, 0.1, MOVE_RUN, 1024}, {3, 0.1, MOVE_RUN, 1024},
+                 {0, -0.1, 0, 0},  {3, -0.1, 0, 0},  {-2, 0.1, 0, 0}, {-2, 0, 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.cx << " " << k.vx);
+        place(c, k.cx, 0);
+        velocity(c, k.vx, 0);
+        give(d, ASSIGN_cmd(28));
+        update(d);
+        EXPECT_EQ(d->runrequest, k.mode);
+        if (k.mode) {
+            EXPECT_EQ(d->runheading, k.heading);
+        }
+    }
+}
+
+TEST_F(Pursuit, AKnockedDownDefenderWaitsToLandAndGetsUpOnlyWhenAsked)
+{
+    struct Case {
+        uint8_t getup;
+        uint8_t next;
+    } cases[] = {{0, STEP_HOLD}, {1, STEP_LIE}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.getup));
+        velocity(d, 0.5, -0.25);
+        d->body->flags &= ~(BODY_GETUP | BODY_SPECIALMOVE);
+        give(d, ASSIGN_cmd(61, 0, k.getup));
+        ASSIGN_append(d, ASSIGN_cmd(STEP_HOLD));
+        EXPECT_EQ(d->body->vel[0], int32_t(0.5 * YARD) >> 3);
+        EXPECT_EQ(d->body->vel[1], int32_t(-0.25 * YARD) >> 3);
+        EXPECT_NE(d->knockback, 1);
+        place(d, 0, 5, 0.5);
+        update(d);
+        EXPECT_EQ(ASSIGN_current(d), 61);   // still in the air
+        place(d, 0, 5);
+        update(d);
+        EXPECT_EQ(ASSIGN_current(d), k.next);
+        EXPECT_EQ((d->body->flags & BODY_GETUP) != 0, k.getup != 0);
+        EXPECT_EQ((d->body->flags & BODY_SPECIALMOVE) != 0, k.getup != 0);
+    }
+}
+
+}  // namespace
