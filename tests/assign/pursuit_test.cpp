@@ -839,3 +839,65 @@ TEST_F(Pursuit, AKnockedDownDefenderWaitsToLandAndGetsUpOnlyWhenAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// The release counter of the quarterback's throwing step.
+constexpr int THROWRELEASE = 1;
+
+TEST_F(Pursuit, ADefenderInThePassingLaneLeapsByHisAwarenessOnceTheThrowIsUnderWay)
+{
+    PlayerRec* qb = player(0, 0);
+    PlayerRec* r = player(0, 3);
+    gamestate.ballcarrier = qb;
+    PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_NAMEDRECEIVERS;
+    place(qb, 0, 0);
+    place(r, 10, 20);
+    r->facing = 0;   // 6 yards ahead of him lies (10, 26)
+    d->ratings.awareness = 255;   // leaps on a draw below 7 of 80
+    struct Case {
+        double x, y;
+        uint8_t target;
+        int32_t release;
+        double rate;
+    } cases[] = {
+        {2, 5.2, 3, 12, 7.0 / 80},
+        {2, 5.2, 3, 11, 0},         // the quarterback has not been throwing long enough
+        {-2, 5.2, 3, 12, 0},        // out of the lane
+        {4, 10.4, 3, 12, 0},        // 8 yards or more away
+        {2, 5.2, 11, 12, 0},        // no receiver named
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << " " << int(k.target) << " " << k.release);
+        qb->queue[0] = ASSIGN_cmd(14, k.target, 0);
+        qb->work[THROWRELEASE] = k.release;
+        int leaps = 0;
+        const int trials = 2000;
+        for (int i = 0; i < trials; i++) {
+            place(d, k.x, k.y);
+            give(d, ASSIGN_cmd(STEP_PURSUE));
+            update(d);
+            leaps += ASSIGN_current(d) == STEP_LEAP;
+        }
+        EXPECT_NEAR(double(leaps) / trials, k.rate, 0.015);
+    }
+}
+
+TEST_F(Pursuit, AtAKickAtGoalThePursuitEndsForADefenderShortOfTheBallOrFarBeyondIt)
+{
+    ball.state = BALL_FIELDGOAL;
+    struct Case {
+        double y;
+        bool ends;
+    } cases[] = {{-0.5, true}, {0.5, false}, {6, false}, {6.5, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.y);
+        place(d, 10, k.y);
+        give(d, ASSIGN_cmd(STEP_PURSUE));
+        ASSIGN_append(d, ASSIGN_cmd(STEP_HOLD));
+        update(d);
+        EXPECT_EQ(ASSIGN_current(d) == STEP_HOLD, k.ends);
+    }
+}
+
+}  // namespace
