@@ -901,3 +901,38 @@ TEST_F(Pursuit, AtAKickAtGoalThePursuitEndsForADefenderShortOfTheBallOrFarBeyond
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pursuit, PursuersRunDownACarrierAndDiveAtHim)
+{
+    // The carrier runs across the field; three defenders start 8 to 15 yards away and pursue with the
+    // whole player update moving them.
+    gamestate.ballcarrier = c;
+    BALL_givecarrier(c);
+    place(c, -10, 0);
+    const double starts[3][2] = {{0, 12}, {-18, 10}, {5, -5}};
+    PlayerRec* pursuers[3] = {player(1, 2), player(1, 5), player(1, 9)};
+    for (int i = 0; i < 3; i++) {
+        place(pursuers[i], starts[i][0], starts[i][1]);
+        pursuers[i]->ratings.speed = 200;
+        pursuers[i]->ratings.acceleration = 200;
+        pursuers[i]->ratings.awareness = 150;
+        give(pursuers[i], ASSIGN_cmd(STEP_PURSUE));
+    }
+    int dived = -1;
+    for (int step = 0; step < 300 && dived < 0; step++) {
+        velocity(c, 0.08, 0.02);
+        c->runrequest = 0;
+        PLAYER_updateall();
+        for (int i = 0; i < 3; i++)
+            if (ASSIGN_current(pursuers[i]) == STEP_DIVE)
+                dived = i;
+    }
+    ASSERT_GE(dived, 0);
+    const PlayerRec* p = pursuers[dived];
+    int32_t v[2] = {c->body->pos[0] - p->body->pos[0], c->body->pos[1] - p->body->pos[1]};
+    EXPECT_LT(PHYS_veclen(v), 3 * YARD);
+}
+
+}  // namespace
