@@ -184,6 +184,7 @@ struct PlayerRec {
     int32_t work[ASSIGN_WORKWORDS];              // the running step's work words
     int32_t prevx;                 // body position before this tick's move
     int32_t prevy;
+    int32_t bite;                  // bite record: ticks in the signed low half, kind (a slot) in bits 16..23
     uint8_t runrequest;            // kind of movement asked for this tick, 0 = none
     uint16_t runheading;
     uint16_t runfacing;
