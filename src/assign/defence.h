@@ -49,8 +49,6 @@ extern ZoneBox zoneboxes[ZONE_BOXES];
 
 // The work word of a man-coverage step (code 25) that holds the offence slot it covers.
 constexpr int MANWORK_COVERED = 0;
-// Starts a timed bite of a kind (0..10 an offence slot, 11 the juking carrier, 12 hold the facing).
-void ASSIGND_setbite(PlayerRec* defender, int kind, int32_t ticks);
 
 enum : uint8_t {
     ROLE_NONE = 0, ROLE_PURSUE1 = 1, ROLE_PURSUE2 = 2, ROLE_PURSUE3 = 3, ROLE_CONTAIN4 = 4, ROLE_CONTAIN5 = 5,
