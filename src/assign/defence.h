@@ -77,3 +77,24 @@ int32_t ASSIGND_balltimetotarget();
 // The count of differing fields of two DefenceState images.
 int32_t ASSIGND_difference(const void* a, const void* b);
 PlayerRec* ASSIGND_playkicker();
+
+// The shared routines of the defensive steps (pursuit.cpp).
+// The common prologue of the defensive ticks: true when the step must return at once with *result: 0 for a
+// user-controlled figure, 1 when the figure celebrates, 0 after the timed bite ran in its place.
+bool ASSIGND_prologue(PlayerRec* defender, int16_t* result);
+// The bite check of the pursuit's re-aim, with the distance to the carrier in field units.
+void ASSIGND_bite(PlayerRec* defender, int32_t distance);
+// The timed bite the bite flag asks for, run from the bite record (PlayerRec::bite).
+void ASSIGND_timedbite(PlayerRec* defender);
+// Starts a timed bite of a kind (0..10 an offence slot, 11 the juking carrier, 12 hold the facing).
+void ASSIGND_setbite(PlayerRec* defender, int kind, int32_t ticks);
+// 1 when the defender stands on his pre-snap spot.
+int16_t ASSIGND_alignplace(PlayerRec* defender);
+// Walks towards the spot at vector v: 1 when there.
+int16_t ASSIGND_walktospot(PlayerRec* defender, const int32_t v[2], bool keepcolliding, bool aim);
+// No defender short of this one stands less than 1 yard from him sideways.
+bool ASSIGND_clearlane(const PlayerRec* defender);
+// The early jump of a defender in his stance.
+void ASSIGND_rushreact(PlayerRec* defender);
+// Every queued alignment step of the defence takes first parameter 0xFF.
+void ASSIGND_resetstep30();
