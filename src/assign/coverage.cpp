@@ -29,7 +29,6 @@ enum : uint8_t { CODE_GOFORBALL = 12, CODE_PASSBLOCK = 27, CODE_SHED = 48, CODE_
 // Work words of the zone drop (code 22).
 enum : int { DROP_TX = 0, DROP_TY = 1, DROP_SX = 2, DROP_SY = 3, DROP_READ = 4 };
 
-constexpr int32_t SPEED_BRISK = 52428;      // 0.8
 constexpr int32_t SPEED_CURLFAST = 65535;   // full speed with the second heading left at 2047
 constexpr int32_t QUARTERYARD = YARD / 4;
 constexpr int TECHNIQUE_NONE = 5;
@@ -304,12 +303,13 @@ void ASSIGND_mirrorpath(PlayerRec* defender)
         return;
     const uint8_t bits = defender->queue[0].param[1];
     int32_t v[2] = {px(r) - px(defender), py(r) - py(defender)};
-    int64_t T = int64_t(ASSIGND_timetoreach(defender, v)) + 0x4000;
+    // At most 128 seconds, so that the lead stays well inside the field.
+    int64_t T = std::min<int64_t>(int64_t(ASSIGND_timetoreach(defender, v)) + 0x4000, 0x800000);
     bool deep = fold(velheading(defender) - r->facing) >= 342;
     int32_t d = deep ? fold(defender->facing - r->facing) : 0;
     int64_t lead = (d >> 6) + (T >> 13) + 12;
-    v[0] += int32_t(int64_t(r->body->vel[0]) * lead * T >> 16);
-    v[1] += int32_t(int64_t(r->body->vel[1]) * lead * T >> 16);
+    for (int i = 0; i < 2; i++)
+        v[i] += int32_t(std::clamp<int64_t>(int64_t(r->body->vel[i]) * lead * T >> 16, -(1 << 28), 1 << 28));
     bool rup = fold(r->facing) <= 682;
     if (deep) {
         v[1] += YARD * 3 / 2;
@@ -818,7 +818,7 @@ static void hookzonemove(PlayerRec* p)
         else if (g < -4 * YARD)
             speed = SPEED_JOG;
         else if (g < -YARD / 4)
-            speed = SPEED_BRISK;
+            speed = SPEED_COVER;
         else {
             speed = SPEED_FULL;
             ty = g < YARD / 2 ? py(p) + 4 * YARD : py(F) - YARD;
@@ -851,7 +851,7 @@ static void hookzonemove(PlayerRec* p)
         fy = ball.spoty + 10 * YARD;
     }
     int32_t short_ = py(p) - fy;
-    int32_t speed = short_ > 3 * YARD ? SPEED_WALK : -short_ < YARD ? SPEED_JOG : SPEED_BRISK;
+    int32_t speed = short_ > 3 * YARD ? SPEED_WALK : -short_ < YARD ? SPEED_JOG : SPEED_COVER;
     settarget(p, hookx(p, fx, fy), std::min(fy, 54 * YARD), speed);
 }
 
@@ -864,7 +864,7 @@ static void flatcross(const PlayerRec* a, int k, int32_t* tx, int32_t* speed)
         *speed = SPEED_FULL;
     } else {
         *tx -= k * YARD;
-        *speed = SPEED_BRISK;
+        *speed = SPEED_COVER;
     }
 }
 
@@ -898,7 +898,7 @@ static void flatzonemove(PlayerRec* p, int box)
         if (A && A == R) {
             tx = px(R) + k * YARD;
             ty = std::max(std::min(py(R), ball.spoty + 8 * YARD), py(p));
-            speed = SPEED_BRISK;
+            speed = SPEED_COVER;
         } else if (!A) {
             tx = ASSIGND_zoneside(box) == -1 ? zoneboxes[9].xhigh - 4 * YARD : zoneboxes[10].xlow + 4 * YARD;
             ty = ball.spoty + 6 * YARD;
@@ -965,7 +965,7 @@ static void curlzonemove(PlayerRec* p, int box)
             ty = std::clamp(int32_t((int64_t(py(A)) + py(B)) / 2), ball.spoty + 4 * YARD, ball.spoty + 7 * YARD);
         }
         int32_t v[2] = {tx - px(p), std::min(ty, 54 * YARD) - py(p)};
-        speed = PHYS_veclen(v) <= 3 * YARD ? SPEED_BRISK : SPEED_CURLFAST;
+        speed = PHYS_veclen(v) <= 3 * YARD ? SPEED_COVER : SPEED_CURLFAST;
     } else {
         tx = holdx(box);
         ty = ball.spoty + 5 * YARD;

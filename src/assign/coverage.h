@@ -20,6 +20,7 @@ enum : int {
     ZONE_FLATFLAG = 4,     // code 45: the first phase of a pick-up
 };
 constexpr int32_t AIM_NONE = -1;
+constexpr int32_t SPEED_COVER = 52428;   // 0.8, the zones' closing speed
 
 // The centre of a box; box 14 is the hook's: its target x and the spot's y + 7.5 yards.
 void ASSIGND_zonecentre(const PlayerRec* defender, int box, int32_t out[2]);

@@ -490,6 +490,60 @@ TEST_F(Coverage, ZoneDropRunsToItsPointAndMirrorsWithTheField)
     EXPECT_EQ(d->queue[1].code, STEP_PURSUE);
 }
 
+TEST_F(Coverage, FlatDefenderSquatsJumpsHisManOrHoldsTheFlat)
+{
+    quietpocket();
+    // c = 0: box 9 spans -25..-8 yards and -5.5..8 yards deep, box 10 begins at 8 yards.
+    struct Row {
+        const char* what;
+        uint8_t box;
+        double rx, ry, dx, dy, tx, ty;
+        int32_t speed;
+    };
+    const Row rows[] = {
+        {"his man at the line beside him: across", 9, -12, 0.5, -14, 5, -12.5, 5, SPEED_JOG},
+        {"his man up the flat: on him", 9, -15, 4, -16, 2, -16, 4, SPEED_COVER},
+        {"nobody: the left flat", 9, 10, -15, -12, 3, -12, 6, SPEED_WALK},
+        {"nobody, left wide box: the left flat", 11, 10, -15, -12, 3, -12, 6, SPEED_WALK},
+        {"nobody: the right flat", 10, -10, -15, 12, 3, 12, 6, SPEED_WALK},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        place(player(0, 1), r.rx, r.ry);
+        player(0, 1)->facing = 0;
+        PlayerRec* d = defender(8, ASSIGN_cmd(45, 1, r.box), r.dx, r.dy);
+        ASSIGND_flatzone(d);
+        EXPECT_EQ(d->work[ZONE_AIM], aimto(d, r.tx, r.ty));
+        EXPECT_EQ(d->work[ZONE_SPEED], r.speed);
+    }
+}
+
+TEST_F(Coverage, HookDefenderSitsUnderHisReceiver)
+{
+    quietpocket();
+    struct Row {
+        const char* what;
+        double ry, tx, ty;
+        int32_t speed;
+    };
+    // The hook (direction 0) centred on the defender at (0, 5); his man 3 yards to the right.
+    const Row rows[] = {
+        {"man 3 yards deeper: 2 yards under him, 1 yard in", 8, 2, 6, SPEED_COVER},
+        {"man 2.5 yards deeper: 0.5 yard under him", 7.5, 2, 5.5, SPEED_JOG},
+        {"man behind the line: no key, 10 yards deep", -8, 0, 10, SPEED_WALK},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        place(player(0, 1), 3, r.ry);
+        player(0, 1)->facing = 0;
+        PlayerRec* d = defender(8, ASSIGN_cmd(44, 1, 0), 0, 5);
+        EXPECT_EQ(d->work[ZONE_TARGETX], 0);
+        ASSIGND_hookzone(d);
+        EXPECT_EQ(d->work[ZONE_AIM], aimto(d, r.tx, r.ty));
+        EXPECT_EQ(d->work[ZONE_SPEED], r.speed);
+    }
+}
+
 TEST(CoverageTimes, TimeToReachIsInSecondsSixteenDotSixteen)
 {
     // Speed rating s covers (25 s + 22531) << 8 field units a second.
