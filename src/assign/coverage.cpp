@@ -512,7 +512,8 @@ static int turnandrun(PlayerRec* p, PlayerRec* r)
 static int deeptrail(PlayerRec* p, PlayerRec* r)
 {
     int32_t behind = py(p) - py(r);
-    if (fold(r->facing) > 512 || std::abs(px(r) - px(p)) > 3 * YARD || behind < 2 * YARD || behind > 7 * YARD)
+    bool upfield = r->facing >= 3585 || r->facing <= 512;
+    if (!upfield || std::abs(px(r) - px(p)) > 3 * YARD || behind < 2 * YARD || behind > 7 * YARD)
         return 0;
     p->work[MAN_AIM] = 0;
     p->work[MAN_SPEED] = SPEED_JOG;

@@ -544,6 +544,65 @@ TEST_F(Coverage, HookDefenderSitsUnderHisReceiver)
     }
 }
 
+TEST_F(Coverage, DropEndsWhenALinemanReadsThePitchAwayFromHim)
+{
+    gamestate.ballcarrier = nullptr;
+    ball.state = BALL_PITCH;
+    PlayFlags |= PLAYFLAG_READORDER;
+    struct Row {
+        uint8_t position, hole, distance, direction;
+        uint8_t newdistance, newdirection;
+    };
+    const Row rows[] = {
+        {POS_LE, 8, 8, 50, 4, 40},     // facing the run: one yard at direction 40
+        {POS_LE, 0, 8, 30, 8, 30},     // already inside
+        {POS_RE, 7, 8, 70, 4, 87},
+        {POS_RE, 9, 8, 90, 8, 90},
+        {POS_RE, 5, 8, 70, 8, 70},     // a run inside: no read
+        {POS_DT, 8, 8, 50, 8, 50},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.position * 1000 + r.hole);
+        offencedata.hole = r.hole;
+        PlayerRec* d = defender(9, ASSIGN_cmd(22, r.distance, r.direction), -3, 1, r.position);
+        d->work[4] = 1;   // the read flag
+        EXPECT_EQ(ASSIGND_drop(d), 0);
+        EXPECT_EQ(d->queue[0].param[0], r.newdistance);
+        EXPECT_EQ(d->queue[0].param[1], r.newdirection);
+        EXPECT_EQ(d->work[4], 0);
+        int32_t v[2] = {d->work[0] - d->body->pos[0], d->work[1] - d->body->pos[1]};
+        EXPECT_NEAR(PHYS_veclen(v), r.newdistance * YARD / 4, 64);
+    }
+}
+
+TEST_F(Coverage, DropShedsABlockerWhoComesAtHisSide)
+{
+    gamestate.ballcarrier = nullptr;
+    ball.state = BALL_PITCH;
+    offencedata.hole = 10;
+    struct Row {
+        double bx, by;
+        bool sheds;
+    };
+    // Within 2 yards, short of him and off his facing by more than 56.
+    const Row rows[] = {{-2, 6, true}, {-3, 6, false}, {-2, 8, false}, {1, 6, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.bx * 100 + r.by);
+        // 6 yards at direction 0 from (-3, 5); he has dropped 2 yards and looks back.
+        PlayerRec* d = defender(9, ASSIGN_cmd(22, 24, 0), -3, 5, POS_LOLB);
+        d->ratings.awareness = 255;
+        place(d, -3, 7);
+        d->facing = 2048;
+        PlayerRec* o = player(0, 6);
+        place(o, r.bx, r.by);
+        o->engagedwith = d;
+        EXPECT_EQ(ASSIGND_drop(d), 0);
+        EXPECT_NEAR(d->queue[0].param[0], r.sheds ? 16 : 24, 1);   // about 4 yards left to the target
+        o->engagedwith = nullptr;
+        ASSIGN_clear(d);
+    }
+}
+
 TEST(CoverageTimes, TimeToReachIsInSecondsSixteenDotSixteen)
 {
     // Speed rating s covers (25 s + 22531) << 8 field units a second.
