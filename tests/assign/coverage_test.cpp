@@ -1,14 +1,15 @@
 #include "assign/coverage.h"
 
-#include <cmath>
-
 #include "assign/defence.h"
 #include "assign/offence.h"
+#include "assign/playbook_fixture.h"
 #include "assign/steproutines.h"
 #include "match/physics.h"
 #include "match/player_fixture.h"
 
 namespace {
+
+using namespace playfixture;
 
 class Coverage : public PlayStateTest {
 protected:
@@ -49,6 +50,7 @@ protected:
         d->routines.start(d);
         return d;
     }
+    Bytes book1;
     static void moving(PlayerRec* p, int32_t vx, int32_t vy)
     {
         p->body->vel[0] = vx;
@@ -601,6 +603,34 @@ TEST_F(Coverage, DropShedsABlockerWhoComesAtHisSide)
         o->engagedwith = nullptr;
         ASSIGN_clear(d);
     }
+}
+
+TEST_F(Coverage, WithTwoDeepZonesTheHookFollowsASeamRunner)
+{
+    quietpocket();
+    std::array<MkScript, 11> scripts{};
+    scripts[0] = {{43, 0, 0, 0}};
+    scripts[5] = {{22, 8, 0, 0}, {43, 0, 1, 0}};
+    scripts[8] = {{44, 1, 0, 0}};
+    book1 = MKPB_buildbook(book({slot(0)}, {play(0, 1, scripts)}));
+    hand(1, book1);
+    call(1, 0, 0);
+    ASSERT_EQ(ASSIGND_countdeepzones(), 2);
+    PlayerRec* r = player(0, 1);
+    place(r, 2, 8);
+    moving(r, 0, 40000);
+    PlayerRec* d = defender(8, ASSIGN_cmd(44, 1, 0), 0, 5);
+    ASSIGND_hookzone(d);
+    EXPECT_EQ(d->work[ZONE_FOLLOWED], 2);
+    EXPECT_EQ(d->work[ZONE_AIM], aimto(d, 1, 7));   // 1 yard inside him, 1 yard under him
+    EXPECT_EQ(d->work[ZONE_SPEED], SPEED_FULL);
+    // He stops running: the hook lets him go and settles 1 yard up the field.
+    moving(r, 0, 0);
+    d->work[ZONE_COUNTDOWN] = -1;
+    ASSIGND_hookzone(d);
+    EXPECT_EQ(d->work[ZONE_FOLLOWED], 0);
+    EXPECT_EQ(d->work[ZONE_AIM], 0);
+    EXPECT_EQ(d->work[ZONE_SPEED], SPEED_WALK);
 }
 
 TEST(CoverageTimes, TimeToReachIsInSecondsSixteenDotSixteen)
