@@ -522,8 +522,10 @@ int ASSIGND_jamdecision(PlayerRec* d, int covered, int chance, int side)
 
 int32_t ASSIGND_timetoreach(const PlayerRec* player, const int32_t vector[2])
 {
+    // (length / rate) << 8 is seconds in 16.16; a very low adjusted speed rating still moves a little.
     int32_t length = PLAYER_approxdist(vector[0], vector[1]);
-    return PHYS_divfix(length, player->ratings.speed * 25 + 22531);
+    int32_t rate = std::max(player->ratings.speed * 25 + 22531, 1);
+    return int32_t(std::min<int64_t>(int64_t(length / rate) << 8, INT32_MAX));
 }
 
 int32_t ASSIGND_balltimetotarget()
@@ -535,7 +537,7 @@ int32_t ASSIGND_balltimetotarget()
     if (s < 256)
         return 0;
     int32_t distance = PLAYER_approxdist(ball.targetx - ballx(), ball.targety - bally());
-    return PHYS_divfix(distance, s * 60 >> 8);
+    return int32_t(std::min<int64_t>(int64_t(distance / (s * 60 >> 8)) << 8, INT32_MAX));
 }
 
 int32_t ASSIGND_difference(const void* a, const void* b)
