@@ -272,7 +272,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
             case PLAYKIND_KICK: {
                 // The kicking team of a kickoff is the defence: the offence receives it.
                 EXPECT_FALSE(has(qb, 35)) << "the offence never kicks off";
-                std::string kind = has(qb, 32) ? "punt" : has(qb, 8) ? "kick return" : "";
+                std::string kind = has(qb, 32) ? "punt" : has(qb, 49) ? "kick return" : "";
                 bool hands = false;
                 for (int k = 1; k <= 10; ++k) hands |= has(play.scripts[k], 13);
                 if (kind == "kick return" && hands) kind = "hands team";
@@ -308,7 +308,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
         EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 4)), "KICK RETURN");
         EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 8)), "PRO SET");
         EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 12)), "KICK RETURN");
-        EXPECT_TRUE(has(plays[PLAYBK_findplay(0, get16(defaults + 12))].scripts[0], 8));
+        EXPECT_TRUE(has(plays[PLAYBK_findplay(0, get16(defaults + 12))].scripts[0], 49));
         // Options: play words whose slot byte is the play's slot.
         PlaybookTree tree = PLAYBK_info(0);
         for (uint32_t i = 0; i < 18; ++i) {
@@ -337,7 +337,8 @@ TEST_F(PlaybookData, DefensiveBooksCoverFrontsCoveragesAndReturns) {
             if (codes.count(25)) ++found["man"];
             if (codes.count(43) || codes.count(44) || codes.count(45) || codes.count(46)) ++found["zone"];
             if (codes.count(55)) ++found["blitz"];
-            if (codes.count(8)) {
+            // Returners hold their place until the kick (the match gives them their returner step then).
+            if (codes.count(49)) {
                 EXPECT_EQ(play.kind(), PLAYKIND_KICK);
                 EXPECT_EQ(formation, "PUNT RETURN") << "the defence receives punts only";
                 ++found["punt return"];
@@ -522,11 +523,11 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
     auto kneel = [&](const Play* p) { return has(p->scripts[0], 42, 1); };
     auto kickoff = [&](const Play* p) { return has(p->scripts[0], 35, 0); };
     auto onside = [&](const Play* p) { return has(p->scripts[0], 35, 1); };
-    auto kickreturn = [&](const Play* p) { return anyscript(p, 8) && !anyscript(p, 13); };
-    auto handsteam = [&](const Play* p) { return anyscript(p, 8) && anyscript(p, 13); };
+    auto kickreturn = [&](const Play* p) { return anyscript(p, 49) && !anyscript(p, 13); };
+    auto handsteam = [&](const Play* p) { return anyscript(p, 49) && anyscript(p, 13); };
     auto passing = [&](const Play* p) { return p->kind() == PLAYKIND_PASS; };
     auto running = [&](const Play* p) { return p->kind() == PLAYKIND_RUN && !has(p->scripts[0], 42); };
-    auto returns = [&](const Play* p) { return anyscript(p, 8); };
+    auto returns = [&](const Play* p) { return anyscript(p, 49); };
     auto blocks = [&](const Play* p) { return anyscript(p, 23); };
 
     struct Case {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "assign/playbook_fixture.h"
@@ -561,6 +564,123 @@ TEST_F(Scripts, UserControllerWordsAndThePlayType)
         TEAM_game0()->offslots = t.slots;
         EXPECT_EQ(PCALL_playtype(), t.type) << int(t.screen) << " " << int(t.slots);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The builder's scripts and books
+
+namespace {
+
+class BuilderScripts : public Scripts {
+protected:
+    void SetUp() override
+    {
+        Scripts::SetUp();
+        const char* path = TOLVAR_BUILD_DIR "/playbook.dat";
+        block = archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_SCRIPTENTRY);
+        for (uint32_t i = 0; i < PLAYBK_BOOKS; i++)
+            offence[i] = archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE + i);
+        defence = archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
+        ASSERT_FALSE(block.empty());
+        ASSERT_FALSE(defence.empty());
+        hand(0, offence[0]);
+        hand(1, defence);
+        PCALL_setscripts(block.data(), uint32_t(block.size()));
+        PCALL_loadscripts();
+        TEAM_game0()->timeouts = TEAM_game1()->timeouts = 3;
+        gamestate.secondsleft = 150;
+    }
+    // The name of the play a result word names in book n ("" none).
+    static std::string name(int n, uint16_t word)
+    {
+        if (word == PCALL_NOCALL)
+            return "";
+        const uint8_t* h = PLAYBK_playhdr(n, word & PLAYW_SLOT);
+        const char* text = h ? PLAYBK_name(n, uint32_t(h[0] | h[1] << 8)) : nullptr;
+        return text ? text : "";
+    }
+    Bytes block, defence;
+    Bytes offence[PLAYBK_BOOKS];
+};
+
+TEST_F(BuilderScripts, SituationsCallTheirPlays)
+{
+    struct Case {
+        const char* what;
+        bool offence;
+        int type;
+        int16_t down, period, secondsleft, lead;
+        int32_t spot, togo;   // yards
+        std::vector<std::string> names;   // any of these
+    };
+    const Case cases[] = {
+        {"the receiving team at a kickoff", true, 0, DOWN_KICKOFF, 1, 180, 0, -30, 10, {"KICK RETURN"}},
+        {"the kicking team", false, 0, DOWN_KICKOFF, 1, 180, 0, -30, 10, {"DEEP KICKOFF"}},
+        {"the try", true, 0, DOWN_TRY, 2, 100, 0, 47, 3, {"EXTRA POINT"}},
+        {"fourth and long deep in its own half", true, 0, 4, 1, 100, 0, -30, 10, {"PUNT"}},
+        {"the defence expects the punt", false, 0, 4, 1, 100, 0, -30, 10, {"PUNT RETURN", "PUNT BLOCK"}},
+        {"fourth down in range", true, 0, 4, 3, 100, 0, 30, 8, {"FIELD GOAL"}},
+        {"leading at the end", true, 0, 2, 4, 30, 7, 0, 10, {"QB KNEEL"}},
+        {"no audible at a kickoff", true, 2, DOWN_KICKOFF, 1, 180, 0, -30, 10, {""}},
+        {"the defence answers third and long", false, 2, 3, 1, 100, 0, 0, 15,
+         {"DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamestate.down = c.down;
+        gamestate.gamephase = c.period;
+        gamestate.secondsleft = c.secondsleft;
+        TEAM_game0()->score = int16_t(c.lead);
+        TEAM_game0()->timeouts = TEAM_game1()->timeouts = c.lead ? 0 : 3;
+        ball.spoty = c.spot * YARD;
+        gamestate.linetogain = (c.spot + c.togo) * YARD;
+        for (int i = 0; i < 20; i++) {
+            uint16_t word = c.offence ? PCALL_runoffense(c.type) : PCALL_rundefense(c.type);
+            if (c.type == PCALLTYPE_AUDIBLE && word != PCALL_NOCALL) {
+                EXPECT_TRUE(word & PCALL_AUDIBLEBIT);
+                word &= ~PCALL_AUDIBLEBIT;
+            }
+            std::string got = name(c.offence ? 0 : 1, word);
+            EXPECT_NE(std::find(c.names.begin(), c.names.end(), got), c.names.end()) << got;
+        }
+    }
+}
+
+TEST_F(BuilderScripts, BooksHaveTheirOwnStylesAndFavourThePrimaryRead)
+{
+    // The base mix's share of runs differs between the styles.
+    std::set<int> shares;
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; i++) {
+        hand(0, offence[i]);
+        uint32_t base = PLAYBK_formationcount(0) - 1;
+        const uint8_t* f = PLAYBK_formation(0, base);
+        ASSERT_NE(f, nullptr);
+        int run = 0, all = 0;
+        for (uint32_t e = 0; e < uint32_t(f[0] | f[1] << 8); e++) {
+            uint16_t word = uint16_t(f[4 + 4 * e] | f[5 + 4 * e] << 8);
+            int weight = f[6 + 4 * e];
+            all += weight;
+            run += ((word & PLAYW_KIND) >> 13) == PLAYKIND_RUN ? weight : 0;
+        }
+        ASSERT_GT(all, 0) << i;
+        shares.insert(run * 100 / all);
+
+        // A pass play's first read weighs most, and even seven times its nibble stays below the
+        // pick's cap of 15, so the coverage adjustments cannot flatten the reads.
+        for (uint32_t p = 0; p + PLAYBK_CUSTOM < PLAYBK_playcount(0); p++) {
+            const uint8_t* h = PLAYBK_playhdr(0, p);
+            ASSERT_NE(h, nullptr);
+            if (((h[2] | h[3] << 8) & PLAYW_KIND) >> 13 != PLAYKIND_PASS || (h[4] >> 4) == 1)
+                continue;   // the spike reads evenly
+            int first = h[4] >> 4;
+            EXPECT_LT(first * 7, 15) << name(0, uint16_t(p));
+            for (int r = 1; r < 5; r++)
+                EXPECT_LT(h[4 + r] >> 4, first) << name(0, uint16_t(p)) << " read " << r;
+        }
+    }
+    EXPECT_GE(shares.size(), 4u);
 }
 
 }  // namespace
