@@ -432,11 +432,11 @@ MkBook MKPB_offencebook(uint32_t, int style) {
         {{O_PLAYACTION, 50}});
     add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), C_SCREEN, {{O_SCREENS, 40}});
     add(clockplay("QB SPIKE", PRO, 2), C_OTHER, {{O_SPIKE, 50}});
-    // I formation. The stretch sends the tight end in motion across the formation to set his block.
+    // I formation. On the stretch the tight end motions out toward the play's side to set the edge.
     add(run("ISO", IFORM, 1, 1, 2), C_RUN, {{O_INSIDE, 40}, {O_SHORTYD, 40}});
     add(run("POWER O", IFORM, 1, 5, 2), C_RUN, {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
     MkPlay stretch = run("STRETCH", IFORM, 1, 0, 2);
-    stretch.scripts[5] = inmotion(stretch.scripts[5], 20, 96, 0x0B);
+    stretch.scripts[5] = inmotion(stretch.scripts[5], 12, 32, 0x0B);
     add(std::move(stretch), C_RUN, {{O_OUTSIDE, 30}});
     add(run("HB DRAW", IFORM, 1, 2, -1, true), C_SCREEN, {{O_SCREENS, 40}});
     add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), C_ACTION,
