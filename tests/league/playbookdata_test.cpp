@@ -4,6 +4,8 @@
 #include "engine/archive.h"
 #include "engine/memory.h"
 #include "league/playbook.h"
+#include "match/cpuscripts.h"
+#include "match/state.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -449,48 +451,19 @@ TEST_F(PlaybookData, EveryTreeEntryNamesAPlayOfItsSlot) {
 
 namespace {
 
-// The script interpreter's rules for the opcodes our scripts use: tests, verdicts and end of case.
+// A script of the block run by the computer coach's interpreter with the given variables.
 struct Verdict {
     int kind;   // 1 formation, 2 value, 3 none
     int value;
 };
 
 Verdict interpret(const Bytes& block, uint32_t script, const int16_t vars[29]) {
-    uint32_t at = get32(block.data() + 4 * script);
-    auto operand = [&](uint32_t& p) -> int16_t {
-        uint8_t b = block.at(p);
-        if ((b & 0xC0) == 0x80) return ++p, vars[b & 0x7F];
-        uint16_t v = static_cast<uint16_t>(b << 8 | block.at(p + 1));
-        p += 2;
-        if (v & 0x2000) v |= 0xC000;
-        return static_cast<int16_t>(v);
-    };
-    for (int steps = 0; steps < 10000; ++steps) {
-        uint8_t op = block.at(at);
-        switch (op >> 4) {
-        case 0: return {3, 0};
-        case 1: {
-            uint32_t p = at + 3;
-            bool all = true;
-            for (int i = 0; i < (op & 15); ++i) {
-                int16_t a = operand(p);
-                uint8_t compare = block.at(p++);
-                int16_t b = operand(p);
-                bool holds = compare <= 1 ? a == b : compare == 2 ? a < b : compare == 3 ? a > b : compare == 4 ? a <= b
-                                                                   : compare == 5 ? a >= b : a != b;
-                all = all && holds;
-            }
-            at = all ? p : at + (block.at(at + 1) << 8 | block.at(at + 2));
-            break;
-        }
-        case 3: return {4, op & 15};
-        case 4: return {1, block.at(at + 1)};
-        case 5: return {2, block.at(at + 1) | block.at(at + 2) << 8};
-        default: ADD_FAILURE() << "opcode " << int(op); return {0, 0};
-        }
-    }
-    ADD_FAILURE() << "the script does not end";
-    return {0, 0};
+    PCALL_setscripts(block.data(), static_cast<uint32_t>(block.size()));
+    std::copy_n(vars, SITUATION_VARS, gamestate.situation);
+    int kind = PCALL_interpret(get32(block.data() + 4 * script));
+    PCALL_setscripts(nullptr, 0);
+    if (kind == VERDICT_NONE) ADD_FAILURE() << "script " << script << " was cut short";
+    return {kind, kind == VERDICT_RESULT ? gamestate.scriptresult : static_cast<uint16_t>(gamestate.scriptverdict)};
 }
 
 enum { DOWN = 3, TOGO = 4, TOGOAL = 5, SCORE = 2, PERIOD = 6, HALFLEFT = 8, GAMELEFT = 9, RAND = 10, CLOCKRUNS = 15,
