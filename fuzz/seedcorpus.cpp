@@ -268,6 +268,47 @@ void playseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// pcallscripts_fuzz: 8 bytes of match state, the 29 situation variables, then the script block: the
+// playbook archive's play-calling scripts in a few situations (kickoff, try, each down, late in the
+// game, the penalty question).
+void pcallseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
+    const Bytes block = mustread(archive, PLAYBK_SCRIPTENTRY);
+    struct Situation {
+        const char* name;
+        int8_t down;
+        uint8_t period;
+        int16_t togo, togoal, score, seconds;
+    };
+    const Situation situations[] = {
+        {"kickoff", -1, 1, 10, 70, 0, 180},   {"try", 0, 2, 3, 3, 6, 90},
+        {"first", 1, 1, 10, 75, 0, 150},      {"third-long", 3, 3, 14, 50, -3, 100},
+        {"fourth-short", 4, 2, 1, 30, 0, 20}, {"late-lead", 2, 4, 6, 40, 7, 30},
+        {"late-behind", 3, 4, 9, 60, -10, 100},
+    };
+    for (const Situation& s : situations) {
+        int16_t vars[29] = {};
+        vars[0] = vars[1] = 2;
+        vars[2] = s.score;
+        vars[3] = s.down < 1 ? (s.down == 0 ? 4 : 1) : s.down;
+        vars[4] = s.togo;
+        vars[5] = s.togoal;
+        vars[6] = s.period;
+        vars[7] = vars[8] = vars[9] = s.seconds;
+        vars[10] = 40;
+        vars[11] = 70;
+        vars[15] = 1;
+        vars[16] = s.down == -1;
+        vars[17] = s.down == 0;
+        vars[20] = 1;
+        vars[22] = -1;
+        vars[27] = 1;
+        Bytes seed = {uint8_t(s.down), s.period, 0, 0x02, uint8_t(s.score & 0x3F), 0x12, 0xFF, 0xFF};
+        for (int16_t v : vars) seed.insert(seed.end(), {uint8_t(v), uint8_t(uint16_t(v) >> 8)});
+        corpus.add(std::string("pcall-") + s.name, concat(seed, block));
+    }
+}
+
 // customplay_fuzz: a custom play of 38 bytes, then the assignment library (entry 95 of
 // "holding.dat"): plays of every formation with the first alternatives and variants.
 void customseeds(const DataSet& data, Corpus& corpus) {
@@ -517,7 +558,7 @@ const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
-    {"wrapup_fuzz", animationseeds},
+    {"wrapup_fuzz", animationseeds},   {"pcallscripts_fuzz", pcallseeds},
 };
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "league/teamart.h"
 #include "match/arcade.h"
 #include "match/collide.h"
+#include "match/cpuscripts.h"
 #include "match/match.h"
 #include "match/player.h"
 #include "match/state.h"
@@ -308,7 +309,7 @@ void fillservices() {
     StadiumHooks = StadiumServices{.setlights = setlightangles};
     objservices = ObjServices{.adddraw = adddraw};
     playbookservices = PlaybookServices{
-        .setscripts = nullptr,  // the computer's play calling comes with the match
+        .setscripts = PCALL_setscripts,
         .infrontend = frontendrunning,
         .applytobook = PROF_applytobook,
         .possession = teaminpossession,

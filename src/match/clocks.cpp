@@ -18,6 +18,7 @@
 #include "match/adjudicate.h"
 #include "match/result.h"
 #include "match/ball.h"
+#include "match/cpuscripts.h"
 #include "match/events.h"
 #include "match/fieldmarks.h"
 #include "match/gamestart.h"
@@ -477,6 +478,7 @@ void REF_newquarter()
 {
     minutewarning = -1;
     periodended = 0;
+    PCALL_reset();
     INJ_countdown();
     if (seasongame())
         SEAS_simweek();

@@ -42,15 +42,6 @@ void JOY_setplayflags()
     }
 }
 
-void JOY_setuserteams()
-{
-    for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
-        uint8_t c = ctrlactive[i];
-        if (c < MATCH_CONTROLLERS && c < sizeof ctrlside)
-            gamestate.ctrlteam[c] = ctrlside[c];
-    }
-}
-
 void JOY_assignatsnap(int) {}
 void JOY_endpassaim() { PlayFlags &= ~PLAYFLAG_AIMING; }
 bool JOY_issimple(const PlayerRec*) { return false; }

@@ -1,7 +1,7 @@
 #include "match/playcalls.h"
 
-// PLACEHOLDER: no play calls, audibles, lining up or snap: the between-plays routines do nothing,
-// no script is loaded and nothing is remembered for practice.
+// PLACEHOLDER: no play calls, audibles, lining up or snap: the between-plays routines do nothing
+// and nothing is remembered for practice.
 
 int16_t penaltyenforced;
 uint8_t snapside;
@@ -9,8 +9,5 @@ uint8_t snapside;
 void AI_betweenplaystimer() {}
 void AI_betweenplays() {}
 void AI_resetcoach() {}
-void AI_loadscripts() {}
-void AI_resetscripts() {}
-void AI_resethistory(int32_t) {}
 void AI_resetpracticecalls() {}
 void AI_clearpracticememory() {}

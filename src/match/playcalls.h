@@ -10,11 +10,6 @@ void AI_betweenplays();
 // Clears the coach's work block (audible-called byte, pre-snap and gesture counts, the frame the
 // offence was set, the default defensive play, the sides-set bits).
 void AI_resetcoach();
-// The play-calling scripts: loaded at the match start, their per-game state reset on a restart;
-// the play-calling history for the skill level.
-void AI_loadscripts();
-void AI_resetscripts();
-void AI_resethistory(int32_t skill);
 // The practice's remembered calls, ball spot and fatigue option.
 void AI_resetpracticecalls();
 void AI_clearpracticememory();

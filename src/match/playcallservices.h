@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// The type of the current computer play call (0..4 for the ordinary calls), -1 none.
+// The type nibble of the offence's play slot chosen on the play-calling screen, 0 none (the
+// computer play calling's).
 int PCALL_playtype();
 // The controllers' bindings are refreshed for a kick or an aimed pass.
 void CTRL_unmarkbindings();

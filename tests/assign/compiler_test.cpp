@@ -353,33 +353,13 @@ TEST_F(PrepareTeam, DefendersAlignFromTheirFirstScriptedStep)
 
 namespace {
 
-// Entry `index` of an archive file the build wrote, unpacked; empty when it cannot be read.
-Bytes archiveentry(const char* path, uint32_t count, uint32_t index)
-{
-    std::ifstream in(path, std::ios::binary);
-    Bytes file((std::istreambuf_iterator<char>(in)), {});
-    if (file.size() < count * 12 || index >= count)
-        return {};
-    ArchiveEntry e = ARC_tableentry(file.data(), index);
-    if (!ARC_checkentry(e, file.size()))
-        return {};
-    Bytes data(e.size);
-    if (ARC_ispacked(e)) {
-        if (!ARC_unpackmemory(data.data(), e.size, file.data() + e.offset, e.packedsize & 0x7FFFFFFF))
-            return {};
-    } else if (e.size) {
-        std::copy_n(file.data() + e.offset, e.size, data.data());
-    }
-    return data;
-}
-
 class BuilderPlays : public PrepareTeam {
 protected:
     void SetUp() override
     {
         PrepareTeam::SetUp();
-        offence = archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE);
-        defence = archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
+        offence = playfixture::archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE);
+        defence = playfixture::archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
         ASSERT_FALSE(offence.empty());
         ASSERT_FALSE(defence.empty());
         playfixture::hand(0, offence);

@@ -1,10 +1,14 @@
 // Small playbooks and an assignment library made by the data builder's writers, handed to the
 // playbook buffers, and the current plays of the two sides set from them.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "engine/archive.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "mkdata/playbookwriter.h"
@@ -67,6 +71,26 @@ inline void call(int side, uint32_t index, int16_t slotnumber)
 {
     TEAM_data(side)->playrecord = index + 1;
     TEAM_data(side)->playslot = slotnumber;
+}
+
+// Entry `index` of an archive file the build wrote, unpacked; empty when it cannot be read.
+inline Bytes archiveentry(const char* path, uint32_t count, uint32_t index)
+{
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), {});
+    if (file.size() < count * 12 || index >= count)
+        return {};
+    ArchiveEntry e = ARC_tableentry(file.data(), index);
+    if (!ARC_checkentry(e, file.size()))
+        return {};
+    Bytes data(e.size);
+    if (ARC_ispacked(e)) {
+        if (!ARC_unpackmemory(data.data(), e.size, file.data() + e.offset, e.packedsize & 0x7FFFFFFF))
+            return {};
+    } else if (e.size) {
+        std::copy_n(file.data() + e.offset, e.size, data.data());
+    }
+    return data;
 }
 
 }  // namespace playfixture

@@ -88,7 +88,6 @@ struct MatchSlot {
     size_t offset;
 };
 const MatchSlot matchslots[] = {
-    {"playbookservices", offsetof(PlaybookServices, setscripts)},
     {"playbookservices", offsetof(PlaybookServices, possessioncontroller)},
 };
 

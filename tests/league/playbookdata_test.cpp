@@ -4,6 +4,8 @@
 #include "engine/archive.h"
 #include "engine/memory.h"
 #include "league/playbook.h"
+#include "match/cpuscripts.h"
+#include "match/state.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +274,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
             case PLAYKIND_KICK: {
                 // The kicking team of a kickoff is the defence: the offence receives it.
                 EXPECT_FALSE(has(qb, 35)) << "the offence never kicks off";
-                std::string kind = has(qb, 32) ? "punt" : has(qb, 8) ? "kick return" : "";
+                std::string kind = has(qb, 32) ? "punt" : has(qb, 49) ? "kick return" : "";
                 bool hands = false;
                 for (int k = 1; k <= 10; ++k) hands |= has(play.scripts[k], 13);
                 if (kind == "kick return" && hands) kind = "hands team";
@@ -308,7 +310,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
         EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 4)), "KICK RETURN");
         EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 8)), "PRO SET");
         EXPECT_STREQ(PLAYBK_formationname(0, get16(defaults + 12)), "KICK RETURN");
-        EXPECT_TRUE(has(plays[PLAYBK_findplay(0, get16(defaults + 12))].scripts[0], 8));
+        EXPECT_TRUE(has(plays[PLAYBK_findplay(0, get16(defaults + 12))].scripts[0], 49));
         // Options: play words whose slot byte is the play's slot.
         PlaybookTree tree = PLAYBK_info(0);
         for (uint32_t i = 0; i < 18; ++i) {
@@ -337,7 +339,8 @@ TEST_F(PlaybookData, DefensiveBooksCoverFrontsCoveragesAndReturns) {
             if (codes.count(25)) ++found["man"];
             if (codes.count(43) || codes.count(44) || codes.count(45) || codes.count(46)) ++found["zone"];
             if (codes.count(55)) ++found["blitz"];
-            if (codes.count(8)) {
+            // Returners hold their place until the kick (the match gives them their returner step then).
+            if (codes.count(49)) {
                 EXPECT_EQ(play.kind(), PLAYKIND_KICK);
                 EXPECT_EQ(formation, "PUNT RETURN") << "the defence receives punts only";
                 ++found["punt return"];
@@ -448,48 +451,19 @@ TEST_F(PlaybookData, EveryTreeEntryNamesAPlayOfItsSlot) {
 
 namespace {
 
-// The script interpreter's rules for the opcodes our scripts use: tests, verdicts and end of case.
+// A script of the block run by the computer coach's interpreter with the given variables.
 struct Verdict {
     int kind;   // 1 formation, 2 value, 3 none
     int value;
 };
 
 Verdict interpret(const Bytes& block, uint32_t script, const int16_t vars[29]) {
-    uint32_t at = get32(block.data() + 4 * script);
-    auto operand = [&](uint32_t& p) -> int16_t {
-        uint8_t b = block.at(p);
-        if ((b & 0xC0) == 0x80) return ++p, vars[b & 0x7F];
-        uint16_t v = static_cast<uint16_t>(b << 8 | block.at(p + 1));
-        p += 2;
-        if (v & 0x2000) v |= 0xC000;
-        return static_cast<int16_t>(v);
-    };
-    for (int steps = 0; steps < 10000; ++steps) {
-        uint8_t op = block.at(at);
-        switch (op >> 4) {
-        case 0: return {3, 0};
-        case 1: {
-            uint32_t p = at + 3;
-            bool all = true;
-            for (int i = 0; i < (op & 15); ++i) {
-                int16_t a = operand(p);
-                uint8_t compare = block.at(p++);
-                int16_t b = operand(p);
-                bool holds = compare <= 1 ? a == b : compare == 2 ? a < b : compare == 3 ? a > b : compare == 4 ? a <= b
-                                                                   : compare == 5 ? a >= b : a != b;
-                all = all && holds;
-            }
-            at = all ? p : at + (block.at(at + 1) << 8 | block.at(at + 2));
-            break;
-        }
-        case 3: return {4, op & 15};
-        case 4: return {1, block.at(at + 1)};
-        case 5: return {2, block.at(at + 1) | block.at(at + 2) << 8};
-        default: ADD_FAILURE() << "opcode " << int(op); return {0, 0};
-        }
-    }
-    ADD_FAILURE() << "the script does not end";
-    return {0, 0};
+    PCALL_setscripts(block.data(), static_cast<uint32_t>(block.size()));
+    std::copy_n(vars, SITUATION_VARS, gamestate.situation);
+    int kind = PCALL_interpret(get32(block.data() + 4 * script));
+    PCALL_setscripts(nullptr, 0);
+    if (kind == VERDICT_NONE) ADD_FAILURE() << "script " << script << " was cut short";
+    return {kind, kind == VERDICT_RESULT ? gamestate.scriptresult : static_cast<uint16_t>(gamestate.scriptverdict)};
 }
 
 enum { DOWN = 3, TOGO = 4, TOGOAL = 5, SCORE = 2, PERIOD = 6, HALFLEFT = 8, GAMELEFT = 9, RAND = 10, CLOCKRUNS = 15,
@@ -522,11 +496,11 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
     auto kneel = [&](const Play* p) { return has(p->scripts[0], 42, 1); };
     auto kickoff = [&](const Play* p) { return has(p->scripts[0], 35, 0); };
     auto onside = [&](const Play* p) { return has(p->scripts[0], 35, 1); };
-    auto kickreturn = [&](const Play* p) { return anyscript(p, 8) && !anyscript(p, 13); };
-    auto handsteam = [&](const Play* p) { return anyscript(p, 8) && anyscript(p, 13); };
+    auto kickreturn = [&](const Play* p) { return anyscript(p, 49) && !anyscript(p, 13); };
+    auto handsteam = [&](const Play* p) { return anyscript(p, 49) && anyscript(p, 13); };
     auto passing = [&](const Play* p) { return p->kind() == PLAYKIND_PASS; };
     auto running = [&](const Play* p) { return p->kind() == PLAYKIND_RUN && !has(p->scripts[0], 42); };
-    auto returns = [&](const Play* p) { return anyscript(p, 8); };
+    auto returns = [&](const Play* p) { return anyscript(p, 49); };
     auto blocks = [&](const Play* p) { return anyscript(p, 23); };
 
     struct Case {

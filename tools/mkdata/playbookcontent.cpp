@@ -12,7 +12,7 @@ enum : uint8_t {
     WAIT = 1, STANCE = 4, RETURNER = 8, CARRY = 9, LEG = 10, HANDOFF = 11, CHASE = 13, LEADLEG = 16, RUNBLOCK = 17,
     PURSUE = 18, QBPASS = 19, ZONEDROP = 22, LEAP = 23, MAN = 25, PASSBLOCK = 27, SHADOW = 28, CUTLEG = 29, PUNT = 32,
     FIELDGOAL = 33, HOLDER = 34, KICKOFF = 35, RETURNBLOCK = 36, CLOCK = 42, DEEPZONE = 43, HOOKZONE = 44,
-    FLATZONE = 45, CURLZONE = 46, DOWNBLOCK = 47, SHED = 48, HOLD = 49, NOTHING = 55, JAM = 64,
+    FLATZONE = 45, CURLZONE = 46, DOWNBLOCK = 47, SHED = 48, HOLD = 49, NOTHING = 55, MOTION = 56, JAM = 64,
 };
 // Diagram symbols (glyph numbers of the assignment rows).
 enum : uint8_t { SYM_BLOCK, SYM_ROUTE, SYM_CARRY, SYM_PASS, SYM_KICK, SYM_ZONE, SYM_MAN, SYM_RUSH, SYM_NONE = 255 };
@@ -152,7 +152,9 @@ MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes,
     play.slot = slot;
     play.kind = 1;
     play.highlight = reads[0];
-    static constexpr uint8_t WEIGHT[5] = {12, 8, 5, 3, 2};
+    // Read weights count seven to the nibble and the quarterback's pick caps weight and adjustment at
+    // 15, so small nibbles keep the primary read favoured after the coverage adjustments.
+    static constexpr uint8_t WEIGHT[5] = {2, 1, 1, 1, 0};
     for (int r = 0; r < 5; ++r) {
         // A player who stays in to block keeps his place in the list with weight 0: never thrown to.
         bool blocks = routes[reads[r] - 1] == BLOCK;
@@ -257,7 +259,8 @@ MkPlay kickplay(const char* name, uint16_t slot) {
     return play;
 }
 
-// The receiving team at a kickoff: the returners field the kick, the others drop 10 yards back toward
+// The receiving team at a kickoff: the returners hold their places (the match gives them their
+// returner step once the ball is kicked), the others drop 10 yards back toward
 // them (direction 64, down the field from the kicking team) and block the kicking team's men in order;
 // the hands team goes for an onside kick.
 MkPlay returnplay(const char* name, uint16_t slot, bool hands) {
@@ -268,7 +271,7 @@ MkPlay returnplay(const char* name, uint16_t slot, bool hands) {
     play.reads = {10, 0, 0, 0, 0};
     play.highlight = 0;
     for (int k = 0; k <= 10; ++k) {
-        if (OFFENCE[slot].places[k].position == KR) play.scripts[k] = {cmd(RETURNER)}, play.symbols[k] = SYM_CARRY;
+        if (OFFENCE[slot].places[k].position == KR) play.scripts[k] = {cmd(HOLD)}, play.symbols[k] = SYM_CARRY;
         else if (hands) play.scripts[k] = {cmd(CHASE)}, play.symbols[k] = SYM_ZONE;
         else play.scripts[k] = {cmd(RETURNBLOCK, 40, 64, k - 1)}, play.symbols[k] = SYM_BLOCK;
     }
@@ -278,7 +281,7 @@ MkPlay returnplay(const char* name, uint16_t slot, bool hands) {
 // Formation-list groups of the computer's play calling, as the books below lay them out and the
 // scripts name them.
 enum { O_SHORTYD, O_INSIDE, O_OUTSIDE, O_SHORTPASS, O_MEDIUMPASS, O_DEEPPASS, O_SCREENS, O_PLAYACTION, O_HURRYUP,
-       O_KNEEL, O_SPIKE, O_PUNT, O_FG, O_XP, O_KICKRET, O_HANDS, O_GOALLINE, O_GROUPS };
+       O_KNEEL, O_SPIKE, O_PUNT, O_FG, O_XP, O_KICKRET, O_HANDS, O_GOALLINE, O_BASE, O_GROUPS };
 enum { D_RUN, D_BASE, D_PASS, D_LONG, D_PREVENT, D_BLITZ, D_GOAL, D_KICKOFF, D_PUNTRET, D_FGBLOCK, D_ONSIDE,
        D_GROUPS };
 
@@ -359,9 +362,40 @@ MkPlay defplay(const char* name, uint16_t slot, const Shape& shape, const std::a
     return play;
 }
 
+// Scrimmage play categories, for the call weights of the styles.
+enum Category { C_RUN, C_SHORT, C_MEDIUM, C_DEEP, C_SCREEN, C_ACTION, C_OTHER, CATEGORIES };
+
+// Per style: the weight of each formation's plays in percent (pro set, I formation, shotgun, spread,
+// goal line) and the weight of each category in the style's base mix.
+struct StyleWeights {
+    int formation[5];
+    int category[C_OTHER];
+};
+const StyleWeights STYLES[STYLE_COUNT] = {
+    {{120, 170, 40, 30, 110}, {60, 14, 12, 6, 10, 22}},   // power run
+    {{90, 60, 130, 150, 100}, {26, 50, 30, 8, 22, 6}},    // short passing
+    {{100, 80, 150, 110, 100}, {26, 12, 26, 45, 8, 22}},  // vertical passing
+    {{100, 100, 100, 100, 100}, {38, 25, 22, 14, 10, 12}},  // balanced
+};
+
+// A motion leg before the snap: length in quarter yards, direction, flags (1 the motion man,
+// 2 automatic start, 8 end in action 47), put in front of the player's script.
+MkScript inmotion(MkScript script, int length, int dir, int flags) {
+    script.insert(script.begin(), cmd(MOTION, length, dir, flags));
+    return script;
+}
+
+// The option: the quarterback gives the ball only on about half of the plays (p2 128 of 255) and
+// otherwise keeps it and runs the hole himself.
+MkPlay option(MkPlay play, int carrier, int hole) {
+    play.scripts[0] = {cmd(LEG, 4, 64), cmd(HANDOFF, carrier, 128), cmd(LEG, 12, holex(hole) > 0 ? 16 : 112),
+                       cmd(CARRY)};
+    return play;
+}
+
 }  // namespace
 
-MkBook MKPB_offencebook(uint32_t index) {
+MkBook MKPB_offencebook(uint32_t, int style) {
     MkBook book;
     book.custom = true;
     for (const Shape& shape : OFFENCE) book.slots.push_back(makeslot(shape, false));
@@ -369,59 +403,80 @@ MkBook MKPB_offencebook(uint32_t index) {
     static const char* const GROUPNAMES[O_GROUPS] = {"SHORT YARDAGE", "INSIDE RUNS", "OUTSIDE RUNS", "SHORT PASSES",
                                                      "MEDIUM PASSES", "DEEP PASSES", "SCREENS AND DRAWS", "PLAY ACTION",
                                                      "HURRY UP", "KNEEL", "SPIKE", "PUNT", "FIELD GOAL", "EXTRA POINT",
-                                                     "KICK RETURN", "HANDS TEAM", "GOAL LINE"};
+                                                     "KICK RETURN", "HANDS TEAM", "GOAL LINE", "BASE"};
     book.formations.resize(O_GROUPS);
     for (int g = 0; g < O_GROUPS; ++g) book.formations[g].name = GROUPNAMES[g];
-    // The index tilts the weights: even books lean on the run, odd ones on the pass.
-    int runlean = (index % 2) ? -10 : 10;
-    auto add = [&](MkPlay play, std::initializer_list<std::pair<int, int>> groups) {
+    const StyleWeights& weights = STYLES[style >= 0 && style < STYLE_COUNT ? style : STYLE_BALANCED];
+    auto clampweight = [](int w, int low) { return static_cast<uint8_t>(w < low ? low : w > 90 ? 90 : w); };
+    // Every scrimmage play also joins the style's base mix, weighed by its category and formation.
+    auto add = [&](MkPlay play, Category category, std::initializer_list<std::pair<int, int>> groups) {
         uint16_t word = static_cast<uint16_t>(plays.size() | play.kind << 13);
-        for (const auto& g : groups) {
-            int weight = g.second + ((play.kind == 2) ? runlean : (play.kind == 1 ? -runlean : 0));
-            book.formations[g.first].entries.push_back({word, static_cast<uint8_t>(weight < 5 ? 5 : weight > 90 ? 90 : weight)});
-        }
+        int formation = play.slot <= GOAL ? weights.formation[play.slot] : 100;
+        for (const auto& g : groups)
+            book.formations[g.first].entries.push_back({word, clampweight(g.second * formation / 100, 5)});
+        if (category != C_OTHER)
+            book.formations[O_BASE].entries.push_back(
+                {word, clampweight(weights.category[category] * formation / 100, 1)});
         plays.push_back(std::move(play));
     };
     // Pro set.
-    add(run("HB DIVE", PRO, 1, 2, 2), {{O_INSIDE, 40}, {O_SHORTYD, 30}});
-    add(run("FB DIVE", PRO, 2, 1), {{O_INSIDE, 30}, {O_SHORTYD, 40}});
-    add(run("HB OFF TACKLE", PRO, 1, 6, 2), {{O_OUTSIDE, 40}, {O_INSIDE, 20}});
-    add(run("HB SWEEP", PRO, 1, 8, 2), {{O_OUTSIDE, 40}});
-    add(pass("SLANTS", PRO, {CHECK, FLAT, SLANT, SLANT, DRAG}, {3, 4, 5, 1, 2}, 12), {{O_SHORTPASS, 40}, {O_HURRYUP, 20}});
-    add(pass("CURLS", PRO, {CHECK, FLAT, CURL, CURL, SEAM}, {4, 3, 5, 2, 1}, 20), {{O_MEDIUMPASS, 40}});
-    add(pass("DEEP POST", PRO, {CHECK, BLOCK, POST, GO, DIG}, {3, 4, 5, 1, 2}, 28), {{O_DEEPPASS, 40}});
-    add(pass("PA BOOTLEG", PRO, {BLOCK, FLAT, CORNER, DIG, DRAG}, {5, 3, 4, 2, 1}, 20, 1), {{O_PLAYACTION, 50}});
-    add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), {{O_SCREENS, 40}});
-    add(clockplay("QB SPIKE", PRO, 2), {{O_SPIKE, 50}});
-    // I formation.
-    add(run("ISO", IFORM, 1, 1, 2), {{O_INSIDE, 40}, {O_SHORTYD, 40}});
-    add(run("POWER O", IFORM, 1, 5, 2), {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
-    add(run("STRETCH", IFORM, 1, 0, 2), {{O_OUTSIDE, 30}});
-    add(run("HB DRAW", IFORM, 1, 2, -1, true), {{O_SCREENS, 40}});
-    add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), {{O_PLAYACTION, 40}, {O_DEEPPASS, 20}});
-    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), {{O_MEDIUMPASS, 30}});
-    add(clockplay("QB KNEEL", IFORM, 1), {{O_KNEEL, 50}});
-    // Shotgun.
-    add(pass("QUICK OUTS", GUN, {FLAT, SLANT, OUT, OUT, HITCH}, {3, 4, 2, 5, 1}, 8), {{O_SHORTPASS, 30}, {O_HURRYUP, 50}});
-    add(pass("SMASH", GUN, {CHECK, HITCH, CORNER, CORNER, SEAM}, {3, 4, 2, 5, 1}, 12), {{O_MEDIUMPASS, 40}, {O_HURRYUP, 30}});
-    add(pass("FOUR VERTICALS", GUN, {CHECK, SEAM, GO, GO, SEAM}, {3, 4, 2, 5, 1}, 12), {{O_DEEPPASS, 40}, {O_HURRYUP, 20}});
-    add(pass("GUN SCREEN", GUN, {SCREEN, DRAG, GO, GO, CHECK}, {1, 2, 3, 4, 5}, 8), {{O_SCREENS, 30}});
-    add(run("GUN DRAW", GUN, 1, 1, -1, true), {{O_SCREENS, 30}, {O_INSIDE, 20}});
-    // Spread.
-    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
-    add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), {{O_MEDIUMPASS, 30}});
-    add(pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12), {{O_DEEPPASS, 30}});
-    add(run("SPREAD ZONE", SPREAD, 1, 3), {{O_INSIDE, 20}});
+    add(run("HB DIVE", PRO, 1, 2, 2), C_RUN, {{O_INSIDE, 40}, {O_SHORTYD, 30}});
+    add(run("FB DIVE", PRO, 2, 1), C_RUN, {{O_INSIDE, 30}, {O_SHORTYD, 40}});
+    add(run("HB OFF TACKLE", PRO, 1, 6, 2), C_RUN, {{O_OUTSIDE, 40}, {O_INSIDE, 20}});
+    add(run("HB SWEEP", PRO, 1, 8, 2), C_RUN, {{O_OUTSIDE, 40}});
+    add(pass("SLANTS", PRO, {CHECK, FLAT, SLANT, SLANT, DRAG}, {3, 4, 5, 1, 2}, 12), C_SHORT,
+        {{O_SHORTPASS, 40}, {O_HURRYUP, 20}});
+    add(pass("CURLS", PRO, {CHECK, FLAT, CURL, CURL, SEAM}, {4, 3, 5, 2, 1}, 20), C_MEDIUM, {{O_MEDIUMPASS, 40}});
+    add(pass("DEEP POST", PRO, {CHECK, BLOCK, POST, GO, DIG}, {3, 4, 5, 1, 2}, 28), C_DEEP, {{O_DEEPPASS, 40}});
+    add(pass("PA BOOTLEG", PRO, {BLOCK, FLAT, CORNER, DIG, DRAG}, {5, 3, 4, 2, 1}, 20, 1), C_ACTION,
+        {{O_PLAYACTION, 50}});
+    add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), C_SCREEN, {{O_SCREENS, 40}});
+    add(clockplay("QB SPIKE", PRO, 2), C_OTHER, {{O_SPIKE, 50}});
+    // I formation. On the stretch the tight end motions out toward the play's side to set the edge.
+    add(run("ISO", IFORM, 1, 1, 2), C_RUN, {{O_INSIDE, 40}, {O_SHORTYD, 40}});
+    add(run("POWER O", IFORM, 1, 5, 2), C_RUN, {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
+    MkPlay stretch = run("STRETCH", IFORM, 1, 0, 2);
+    stretch.scripts[5] = inmotion(stretch.scripts[5], 12, 32, 0x0B);
+    add(std::move(stretch), C_RUN, {{O_OUTSIDE, 30}});
+    add(run("HB DRAW", IFORM, 1, 2, -1, true), C_SCREEN, {{O_SCREENS, 40}});
+    add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), C_ACTION,
+        {{O_PLAYACTION, 40}, {O_DEEPPASS, 20}});
+    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), C_MEDIUM, {{O_MEDIUMPASS, 30}});
+    add(pass("PA CROSSERS", IFORM, {BLOCK, FLAT, DIG, DRAG, CORNER}, {3, 4, 5, 2, 1}, 20, 2), C_ACTION,
+        {{O_PLAYACTION, 30}, {O_MEDIUMPASS, 10}});
+    add(clockplay("QB KNEEL", IFORM, 1), C_OTHER, {{O_KNEEL, 50}});
+    // Shotgun. In smash the slot receiver motions in toward the ball before the snap.
+    add(pass("QUICK OUTS", GUN, {FLAT, SLANT, OUT, OUT, HITCH}, {3, 4, 2, 5, 1}, 8), C_SHORT,
+        {{O_SHORTPASS, 30}, {O_HURRYUP, 50}});
+    MkPlay smash = pass("SMASH", GUN, {CHECK, HITCH, CORNER, CORNER, SEAM}, {3, 4, 2, 5, 1}, 12);
+    smash.scripts[2] = inmotion(smash.scripts[2], 16, 32, 0x03);
+    add(std::move(smash), C_MEDIUM, {{O_MEDIUMPASS, 40}, {O_HURRYUP, 30}});
+    add(pass("FOUR VERTICALS", GUN, {CHECK, SEAM, GO, GO, SEAM}, {3, 4, 2, 5, 1}, 12), C_DEEP,
+        {{O_DEEPPASS, 40}, {O_HURRYUP, 20}});
+    add(pass("GUN SCREEN", GUN, {SCREEN, DRAG, GO, GO, CHECK}, {1, 2, 3, 4, 5}, 8), C_SCREEN, {{O_SCREENS, 30}});
+    add(run("GUN DRAW", GUN, 1, 1, -1, true), C_SCREEN, {{O_SCREENS, 30}, {O_INSIDE, 20}});
+    add(option(run("ZONE READ", GUN, 1, 4), 1, 4), C_RUN, {{O_INSIDE, 20}, {O_OUTSIDE, 20}});
+    // Spread. In deep cross the left slot motions out wide.
+    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), C_SHORT,
+        {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
+    add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), C_MEDIUM, {{O_MEDIUMPASS, 30}});
+    MkPlay cross = pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12);
+    cross.scripts[2] = inmotion(cross.scripts[2], 24, 96, 0x03);
+    add(std::move(cross), C_DEEP, {{O_DEEPPASS, 30}});
+    add(run("SPREAD ZONE", SPREAD, 1, 3), C_RUN, {{O_INSIDE, 20}});
+    add(pass("SPREAD SWING", SPREAD, {WHEEL, DRAG, HITCH, HITCH, SLANT}, {1, 3, 4, 5, 2}, 8), C_SHORT,
+        {{O_SHORTPASS, 20}, {O_SCREENS, 10}});
     // Goal line.
-    add(run("GOAL LINE DIVE", GOAL, 1, 2, 2), {{O_GOALLINE, 40}, {O_SHORTYD, 30}});
-    add(run("GOAL LINE TOSS", GOAL, 1, 7, 2), {{O_GOALLINE, 30}});
-    add(pass("PA TE FLAT", GOAL, {BLOCK, CHECK, FLAT, SLANT, FLAT}, {5, 3, 4, 2, 1}, 16, 1), {{O_GOALLINE, 30}});
+    add(run("GOAL LINE DIVE", GOAL, 1, 2, 2), C_RUN, {{O_GOALLINE, 40}, {O_SHORTYD, 30}});
+    add(run("GOAL LINE TOSS", GOAL, 1, 7, 2), C_RUN, {{O_GOALLINE, 30}});
+    add(pass("PA TE FLAT", GOAL, {BLOCK, CHECK, FLAT, SLANT, FLAT}, {5, 3, 4, 2, 1}, 16, 1), C_ACTION,
+        {{O_GOALLINE, 30}});
     // Kicking.
-    add(kickplay("PUNT", PUNTSLOT), {{O_PUNT, 50}});
-    add(kickplay("FIELD GOAL", FGSLOT), {{O_FG, 50}});
-    add(kickplay("EXTRA POINT", XPSLOT), {{O_XP, 50}});
-    add(returnplay("KICK RETURN", RETURNSLOT, false), {{O_KICKRET, 50}});
-    add(returnplay("HANDS TEAM", HANDSSLOT, true), {{O_HANDS, 50}});
+    add(kickplay("PUNT", PUNTSLOT), C_OTHER, {{O_PUNT, 50}});
+    add(kickplay("FIELD GOAL", FGSLOT), C_OTHER, {{O_FG, 50}});
+    add(kickplay("EXTRA POINT", XPSLOT), C_OTHER, {{O_XP, 50}});
+    add(returnplay("KICK RETURN", RETURNSLOT, false), C_OTHER, {{O_KICKRET, 50}});
+    add(returnplay("HANDS TEAM", HANDSSLOT, true), C_OTHER, {{O_HANDS, 50}});
 
     // Default calls: the kick return (the receiving team has the ball at a kickoff), the base set of a
     // no-huddle call, the kick return again for the kickoff set-up.
@@ -518,7 +573,7 @@ MkBook MKPB_defencebook() {
         play.highlight = 0;
         for (int k = 0; k < 11; ++k) {
             uint8_t position = shapes[slot].places[k].position;
-            if (position == PR) play.scripts[k] = {cmd(RETURNER)}, play.symbols[k] = SYM_CARRY;
+            if (position == PR) play.scripts[k] = {cmd(HOLD)}, play.symbols[k] = SYM_CARRY;
             else if (block) play.scripts[k] = {cmd(k >= 7 ? LEAP : NOTHING), cmd(PURSUE)}, play.symbols[k] = SYM_RUSH;
             // The corners jam the gunners split out over them (punt places 3 and 4), pushing them outside.
             else if (punt && (k == 1 || k == 5)) play.scripts[k] = {cmd(JAM, k == 1 ? 3 : 4, 0), cmd(RETURNBLOCK, 40, 0, 0xFF)}, play.symbols[k] = SYM_BLOCK;
@@ -568,7 +623,7 @@ MkBook MKPB_defencebook() {
 namespace {
 // Situation variables.
 enum { V_OTO, V_DTO, V_SCORE, V_DOWN, V_TOGO, V_TOGOAL, V_PERIOD, V_PERIODLEFT, V_HALFLEFT, V_GAMELEFT, V_RAND1,
-       V_RAND2, V_PLAYCLOCK, V_BALLX, V_ZERO, V_CLOCKRUNS, V_KICKOFF, V_TRY };
+       V_RAND2, V_PLAYCLOCK, V_BALLX, V_ZERO, V_CLOCKRUNS, V_KICKOFF, V_TRY, V_FLAGS, V_PENALTY, V_DEFLOOK };
 
 MkTest t(int var, uint8_t compare, int value) { return {MKPC_var(var), compare, MKPC_lit(value)}; }
 
@@ -650,6 +705,8 @@ MkPcall offencecall() {
     rule(s, {t(V_RAND1, PC_LT, 75)}, O_SHORTPASS);
     MKPC_pick(s, O_DEEPPASS);
     MKPC_endif(s, longyd);
+    // Mostly the book's own style, else the situational mix.
+    rule(s, {t(V_RAND2, PC_LT, 65)}, O_BASE);
     rule(s, {t(V_RAND1, PC_LT, 25)}, O_INSIDE);
     rule(s, {t(V_RAND1, PC_LT, 42)}, O_OUTSIDE);
     rule(s, {t(V_RAND1, PC_LT, 58)}, O_SHORTPASS);
@@ -687,13 +744,47 @@ MkPcall defencecall() {
     return s;
 }
 
+// Audibles at the line. The offence reads the defence's set (var 20: 1 a man or blitz look, 2 a
+// zone look) and changes the call now and then; no audible at a kickoff, a try or on fourth down.
+MkPcall offenceaudible() {
+    MkPcall s;
+    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_DOWN, PC_LT, 4), t(V_TOGOAL, PC_GT, 5)});
+    // Against pressure: get the ball out quickly, or screen it.
+    size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 30)});
+    rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 50)}, O_SCREENS);
+    MKPC_pick(s, O_SHORTPASS);
+    MKPC_endif(s, pressure);
+    // Against a soft zone with a short distance: run it inside.
+    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_LE, 4), t(V_RAND1, PC_LT, 20)}, O_INSIDE);
+    // A long distance against a zone: take a shot now and then.
+    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 15)}, O_DEEPPASS);
+    MKPC_endif(s, line);
+    MKPC_end(s);
+    return s;
+}
+
+// The defence answers an offensive audible by the distance.
+MkPcall defenceaudible() {
+    MkPcall s;
+    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0)});
+    rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
+    rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
+    rule(s, {t(V_TOGO, PC_GE, 12)}, D_LONG);
+    rule(s, {t(V_RAND2, PC_LT, 30)}, D_BLITZ);
+    rule(s, {t(V_RAND2, PC_LT, 65)}, D_PASS);
+    MKPC_pick(s, D_BASE);
+    MKPC_endif(s, line);
+    MKPC_end(s);
+    return s;
+}
+
 }  // namespace
 
 std::array<MkPcall, 14> MKPB_callscripts() {
     std::array<MkPcall, 14> scripts;
     scripts[0] = offencecall();
     MKPC_end(scripts[1]);  // the offence's pre-snap check keeps its call
-    MKPC_end(scripts[2]);  // no offensive audibles
+    scripts[2] = offenceaudible();
     // Time-outs: the offence stops a running clock late when it trails or the half ends in range.
     rulevalue(scripts[3], {t(V_OTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_LE, 0), t(V_PERIOD, PC_GE, 4),
                            t(V_GAMELEFT, PC_LE, 120)}, 255);
@@ -715,7 +806,7 @@ std::array<MkPcall, 14> MKPB_callscripts() {
     MKPC_value(scripts[4], 254);
     scripts[5] = defencecall();
     MKPC_end(scripts[6]);
-    MKPC_end(scripts[7]);
+    scripts[7] = defenceaudible();
     // The defence stops the clock late when the offence leads.
     rulevalue(scripts[8], {t(V_DTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4),
                            t(V_GAMELEFT, PC_LE, 150)}, 255);
