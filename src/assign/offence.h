@@ -75,3 +75,9 @@ bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender);
 void ASSIGNO_setupmotion(PlayerRec* player);
 // Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
 int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
+
+// The snap, the quarterback's reads and the throw.
+// The centre's snap to the player who takes it: handed over when close, else a flight to him.
+void ASSIGNO_snap(PlayerRec* receiver);
+// A user steers the player in motion before the snap with the stick.
+void ASSIGNO_steermotion(PlayerRec* player);

@@ -32,6 +32,7 @@
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/collide.h"
+#include "match/cpuscripts.h"
 #include "match/events.h"
 #include "match/fieldmarks.h"
 #include "match/frametimers.h"
@@ -625,9 +626,9 @@ void GAME_start()
     TEAM_pickplaybooks();
     TEAM_loadbook0(offenceside);
     TEAM_loadbook1(defenceside);
-    AI_loadscripts();
+    PCALL_loadscripts();
     PANEL_begingame(holding);
-    AI_resethistory(USET_byte(USET_SKILL));
+    PCALL_setskill(USET_byte(USET_SKILL));
     VISSUB_init();
     const char* notext[1] = {""};
     scorebar = DISP_createitem(matchobjlist, SCOREBAR_KIND, 0, notext, 1);
@@ -747,7 +748,7 @@ void GAME_nextperiod()
     CAM_gamereset();
     REF_placeofficials();
     PCALL_resetstate();
-    AI_resetscripts();
+    PCALL_reset();
     GAME_placepregame(0);
     GAME_resetstate(0);
     currentmode = GAME_framecallback;
