@@ -36,6 +36,12 @@ enum : int {
     VERDICT_RESULT = 4,      // a small result value
 };
 
+// The play-calling screen's offence words the scripts read: the play word called last (-1 none; an
+// injury resets it) and the play word chosen now (-1 none). The play calls keep them; the defence's
+// memory and tendencies look at the last one.
+extern int16_t pcalllastplay;
+extern int16_t pcallscreenplay;
+
 // The playbook module's service: the block of the open archive (null when it closes).
 void PCALL_setscripts(const uint8_t* block, uint32_t size);
 // At the match start: takes the block handed over, checks its 14 offsets and clears both memories.
@@ -57,6 +63,9 @@ int PCALL_interpret(uint32_t offset);
 // The play word of a play of the verdict's formation chosen by weighted chance from book 0 (the
 // offence) or 1 (the defence); PCALL_NOCALL when the formation is missing or empty.
 uint16_t PCALL_pickplay(int book);
+// The defence's recognition level of the offence's last play (-1 none, 0..2) from its memory; the
+// count among the newest 8 goes to gamestate.recognitioncount.
+int PCALL_recognitionlevel();
 // At a scrimmage snap: the offence's play id goes onto the defence's memory.
 void PCALL_remember(uint16_t playword);
 // PCALL_playtype (the type nibble of the offence's play chosen on the play-calling screen) is

@@ -4,6 +4,9 @@
 #include "league/players.h"
 #include "match/cpuscripts.h"
 
+int16_t pcalllastplay = -1;
+int16_t pcallscreenplay = -1;
+
 void PCALL_loadscripts() {}
 void PCALL_reset() {}
 void PCALL_setskill(int32_t) {}

@@ -140,6 +140,9 @@ uint32_t newpresses(int side, int controller)
     return gamestate.stepbuttons[controller] & ~audiblebuttons[side];
 }
 
+// The side's buttons as seen before this step's audible handling took the new ones.
+uint32_t seenbefore;
+
 // The player a user holds on the side, by the controller byte.
 int playercontroller(const PlayerRec* p)
 {
@@ -173,7 +176,7 @@ void snappercontrols(PlayerRec* p, int c, bool audiblestep)
     }
     if ((PlayFlags & PLAYFLAG_AIMING) && setat < 0 && AI_readytosnap())
         JOY_setkickctrl((gamestate.prevbuttons[c] & JOY_rolebutton(c, ROLE_SNAP)) ? 255 : c);
-    uint32_t fresh = newpresses(side, c);
+    uint32_t fresh = step & ~seenbefore;
     audiblebuttons[side] = step;
     if (AI_snapbutton(c, fresh)) {
         if (AI_readytosnap()) {
@@ -471,6 +474,11 @@ void AI_playcalled()
     }
     JOY_setplayflags();
     JOY_setuserteams();
+    // The offence's call is the one the scripts see as called last (the defence's recognition).
+    if (const uint8_t* h = callheader(off, coach.offencecall)) {
+        uint16_t kind = (h[PLAYHDR_WORD] | h[PLAYHDR_WORD + 1] << 8) & PLAYW_KIND;
+        pcalllastplay = pcallscreenplay = int16_t((coach.offencecall & CALL_PLAY) | kind);
+    }
 
     if (!kick && !hurryup && !practice() && gamestate.defencecontrol == 0) {
         coach.defencecall = int16_t(PCALL_rundefense(PCALLTYPE_CALL));
@@ -572,6 +580,7 @@ void AI_offenseside()
     bool set = sidestate[side] == SIDESTATE_SET && (PlayFlags & PLAYFLAG_PRESNAP);
     if (!set && user >= 0)
         audiblebuttons[side] = gamestate.stepbuttons[user];
+    seenbefore = audiblebuttons[side];
     bool audiblestep = false;
     if (user < 0 && !CTRL_issaved()) {
         if (set)
@@ -589,7 +598,7 @@ void AI_offenseside()
             PlayerRec* p = PLAYER_get(side, slot);
             int c = p ? playercontroller(p) : -1;
             if (c >= 0)
-                switchplayers(p, c, newpresses(side, c), true);
+                switchplayers(p, c, gamestate.stepbuttons[c] & ~seenbefore, true);
         }
         return;
     }
@@ -607,7 +616,7 @@ void AI_offenseside()
         if (issnapper(p, side)) {
             snappercontrols(p, c, audiblestep);
         } else if (!playeditor()) {
-            switchplayers(p, c, newpresses(side, c), false);
+            switchplayers(p, c, gamestate.stepbuttons[c] & ~seenbefore, false);
         }
         if (!(PlayFlags & PLAYFLAG_BALLLIVE))
             steermotion(p);
