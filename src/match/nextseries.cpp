@@ -22,6 +22,7 @@
 #include "match/hotroutes.h"
 #include "match/humancontrol.h"
 #include "match/intro.h"
+#include "match/lockstep.h"
 #include "match/matchinput.h"
 #include "match/matchrand.h"
 #include "match/officials.h"
@@ -507,6 +508,11 @@ int32_t GAME_resetfield(int32_t)
 void AI_timeoutbutton(int side)
 {
     if (practice() || PEN_flagpending() || side < 0 || side >= MATCH_SIDES)
+        return;
+    // In network play a press counts only when the time-out channel delivers it on both machines at
+    // the same frame; that channel is not here yet, and a press taken on one machine would split
+    // the match.
+    if (lockstep.session && lockstep.session())
         return;
     bool pressed = false;
     int listed = 0;

@@ -14,6 +14,7 @@
 #include "match/ball.h"
 #include "match/buttonroles.h"
 #include "match/clocks.h"
+#include "match/collide.h"
 #include "match/cpuscripts.h"
 #include "match/gamestart.h"
 #include "match/hotroutes.h"
@@ -631,6 +632,7 @@ void AI_defenseside()
     int user = AI_usercontroller(side);
     bool set = sidestate[side] == SIDESTATE_SET && (PlayFlags & PLAYFLAG_PRESNAP);
     bool audiblestep = false;
+    uint32_t seen = audiblebuttons[side];
     if (user < 0) {
         if (set)
             cpudefence(side);
@@ -675,16 +677,16 @@ void AI_defenseside()
                 continue;
             if (!issnapper(p, side)) {
                 if (ball.state == BALL_DEAD || ball.state == BALL_ATSPOT)
-                    switchplayers(p, c, newpresses(side, c), true);
+                    switchplayers(p, c, gamestate.stepbuttons[c] & ~seen, true);
                 continue;
             }
             if (audiblestep || HOTRTE_busy()) {
                 JOY_setkickctrl(255);
                 continue;
             }
-            uint32_t fresh = gamestate.stepbuttons[c] & ~gamestate.prevbuttons[c];
-            bool mayscore = setat < 0 || (practice() && !playeditor() && setat == 0);
-            if (AI_snapbutton(c, fresh) && AI_readytosnap() && mayscore) {
+            uint32_t fresh = gamestate.stepbuttons[c] & ~seen;
+            bool maykick = setat < 0 || (practice() && !playeditor() && setat == 0);
+            if (AI_snapbutton(c, fresh) && AI_readytosnap() && maykick) {
                 gamestate.prevbuttons[c] |= JOY_rolebutton(c, ROLE_SNAP);
                 AI_snap();
             }
@@ -699,7 +701,7 @@ void AI_defenseside()
         ASSIGND_markpastline(p);
         int c = playercontroller(p);
         if (c >= 0)
-            switchplayers(p, c, newpresses(side, c), true);
+            switchplayers(p, c, gamestate.stepbuttons[c] & ~seen, true);
     }
 }
 
@@ -867,6 +869,13 @@ void AI_sideready(int side)
 {
     bool offence = side == int(offenceside);
     if (offence && !kickoff()) {
+        // The linemen take the lineman's collision shape.
+        for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++) {
+            PlayerRec* p = PLAYER_get(side, slot);
+            int position = p ? p->ratings.position & 0x3F : -1;
+            if (p && p->body && position >= 5 && position <= 9)
+                COLLIDE_setvolumepos(p->body, &collideshapes[SHAPE_LINEMAN]);
+        }
         snapat = 0;
         ball.securing = 0;
         if (gamestate.markerobject)

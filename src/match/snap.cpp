@@ -301,7 +301,8 @@ void AI_snap()
             ASSIGNO_snap(receiver);
             if (!(PlayFlags & PLAYFLAG_GAMECLOCK))
                 REF_logevent28();
-            PCALL_remember(uint16_t(coach.offencecall));
+            if (coach.offencecall >= 0)
+                PCALL_remember(uint16_t(coach.offencecall));
         }
 
         REF_stopplayclock();
