@@ -234,18 +234,39 @@ bool issnapper(const PlayerRec* p, int side)
     return p->slot == place;
 }
 
-// A computer side's answer to the clock: its audible, a re-call, or another wait.
-void cpuoffence(int side)
+// A computer side's audible clock: counts down; once it runs out (outside practice) a pending
+// audible is taken down and the side waits again, else the coach decides (true).
+bool cpuclockout(int side, int16_t pendingwait)
 {
     audibletimer[side] = int16_t(audibletimer[side] - frameticks);
     if (audibletimer[side] >= 0 || practice())
-        return;
+        return false;
     if (audiblepending[side]) {
         audiblepending[side] = 0;
         hurryup = 0;
-        audibletimer[side] = BANNER_TICKS;
-        return;
+        audibletimer[side] = pendingwait;
+        return false;
     }
+    return true;
+}
+
+// The computer defence audibles to a play: with the hold variant drawn for it, into its entry.
+void cpudefenceaudible(int side, int16_t play)
+{
+    int16_t before = coach.defencecall;
+    coach.defencecall = play;
+    setheader(side);
+    AI_defenseflip();
+    play = coach.defencecall;
+    coach.defencecall = before;
+    putaudible(side, AUDIBLE_CPU, play, -1);
+    AI_applyaudible(side, AUDIBLE_CPU);
+}
+
+void cpuoffence(int side)
+{
+    if (!cpuclockout(side, BANNER_TICKS))
+        return;
     const TeamRecord* team = TEAM_data(side);
     uint8_t adjustment = team ? team->header.cpuoffence : 0;
     int16_t play = audibleanswer(side, PCALL_runoffense(PCALLTYPE_AUDIBLE));
@@ -272,39 +293,27 @@ void cpuoffence(int side)
 
 void cpudefence(int side)
 {
-    audibletimer[side] = int16_t(audibletimer[side] - frameticks);
-    if (audibletimer[side] >= 0 || practice())
+    if (!cpuclockout(side, 30))
         return;
-    if (audiblepending[side]) {
-        audiblepending[side] = 0;
-        hurryup = 0;
-        audibletimer[side] = 30;
-        return;
-    }
     const TeamRecord* team = TEAM_data(side);
     uint8_t adjustment = team ? team->header.cpudefence : 0;
+    // Only an audible of a user offence or a no-huddle call is answered, and only at a scrimmage down.
     if (coach.audiblecalled && !kickoff()) {
         coach.audiblecalled = 0;
         int32_t chance = adjustment + 30 * TEAM_skilllevel(side);
         if (RAND(320) < chance) {
             uint16_t answer = PCALL_rundefense(PCALLTYPE_CALL);
             audibletimer[side] = coachwait(adjustment, 20);
+            int16_t current = int16_t(coach.defencecall & CALL_PLAY);
             int16_t play = answer == PCALL_NOCALL || !callheader(side, int16_t(answer & CALL_PLAY))
-                               ? int16_t(coach.defencecall & CALL_PLAY)
+                               ? current
                                : int16_t(answer & CALL_PLAY);
-            if (play != (coach.defencecall & CALL_PLAY)) {
+            if (play != current) {
                 audibletimer[side] = CPUAUDIBLE_DEFENCE_TICKS;
                 audiblepending[side] = -1;
                 endcameras();
             }
-            int16_t before = coach.defencecall;
-            coach.defencecall = play;
-            setheader(side);
-            AI_defenseflip();
-            play = coach.defencecall;
-            coach.defencecall = before;
-            putaudible(side, AUDIBLE_CPU, play, -1);
-            AI_applyaudible(side, AUDIBLE_CPU);
+            cpudefenceaudible(side, play);
             return;
         }
     }
@@ -315,14 +324,7 @@ void cpudefence(int side)
         return;
     }
     audibletimer[side] = CPUAUDIBLE_DEFENCE_TICKS;
-    int16_t before = coach.defencecall;
-    coach.defencecall = play;
-    setheader(side);
-    AI_defenseflip();
-    play = coach.defencecall;
-    coach.defencecall = before;
-    putaudible(side, AUDIBLE_CPU, play, -1);
-    AI_applyaudible(side, AUDIBLE_CPU);
+    cpudefenceaudible(side, play);
     endcameras();
 }
 

@@ -3,6 +3,8 @@
 // audibles the computer defence may answer.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "assign/assign.h"
 #include "league/playbook.h"
 #include "league/players.h"
@@ -63,6 +65,14 @@ protected:
             team->calls1[n][1] = uint16_t(n + 1);
             team->calls2[n][1] = uint16_t(n);
         }
+    }
+    // Draws of the play-call module in stream 0's log since the streams started.
+    static int callsdraws()
+    {
+        int n = 0;
+        for (const std::string& entry : drawlog())
+            n += entry.find("playcalls.cpp") != std::string::npos;
+        return n;
     }
     // The first play of the offence's book with the step (first parameter when not negative), or
     // without any kick, punt or aimed pass when code is 0.
@@ -153,6 +163,42 @@ TEST_F(Audibles, OnlyAUserOffencesAudibleGivesTheDefenceSomethingToAnswer)
         EXPECT_EQ(setat, gamestate.playclock - 3);
     }
     gamestate.offencecontrol = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Audibles, ComputerDefenceConsidersAnAnswerOnlyToAnAudibleAtAScrimmageDown)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Case {
+        const char* name;
+        uint8_t audiblecalled;
+        int16_t down;
+        int draws;    // the answer's chance and a wait, or only the wait
+    };
+    const Case cases[] = {
+        {"after a user audible at a scrimmage down", 1, 2, 2},
+        {"nothing to answer", 0, 2, 1},
+        {"at a kickoff", 1, DOWN_KICKOFF, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gamestate.down = c.down;
+        gamestate.defencecontrol = 0;
+        sidestate[defenceside] = SIDESTATE_SET;
+        PlayFlags |= PLAYFLAG_PRESNAP;
+        PlayFlags &= ~PLAYFLAG_FREEKICK;
+        audiblepending[defenceside] = 0;
+        audibletimer[defenceside] = 0;
+        coach.audiblecalled = c.audiblecalled;
+        ASSERT_LT(RAND_drawcount() + 8, RAND_LOGSIZE) << "the log still holds every draw";
+        int before = callsdraws();
+        AI_defenseside();
+        EXPECT_EQ(callsdraws() - before, c.draws);
+        EXPECT_EQ(coach.audiblecalled, 0) << "cleared either way";
+    }
 }
 
 }  // namespace
