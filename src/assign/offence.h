@@ -79,5 +79,6 @@ int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
 // The snap, the quarterback's reads and the throw.
 // The centre's snap to the player who takes it: handed over when close, else a flight to him.
 void ASSIGNO_snap(PlayerRec* receiver);
-// A user steers the player in motion before the snap with the stick.
-void ASSIGNO_steermotion(PlayerRec* player);
+// Pre-snap motion: the user's stick on the motion man of the slot, one step left or right along
+// his path, and the start of the other players' motion.
+void ASSIGNO_steermotion(PlayerRec* player, int slot);

@@ -11,4 +11,4 @@ void ASSIGNO_snap(PlayerRec* receiver)
         BALL_givecarrier(receiver);
 }
 
-void ASSIGNO_steermotion(PlayerRec*) {}
+void ASSIGNO_steermotion(PlayerRec*, int) {}

@@ -213,11 +213,13 @@ void snappercontrols(PlayerRec* p, int c, bool audiblestep)
     step = 0;
 }
 
-// A player in motion under a user follows the stick while hot routes are idle.
+// The play's motion player, while in motion, follows the stick of a user's player while hot routes
+// are idle.
 void steermotion(PlayerRec* p)
 {
-    if (ASSIGN_current(p) == STEP_MOTION && !HOTRTE_busy())
-        ASSIGNO_steermotion(p);
+    PlayerRec* man = PLAYER_get(offenceside, offencedata.motionslot);
+    if (man && ASSIGN_current(man) == STEP_MOTION && !HOTRTE_busy())
+        ASSIGNO_steermotion(p, offencedata.motionslot);
 }
 
 // The snapper of the offence: the receiver slot of its play slot, slot 0 when the slot's flag 0x80
