@@ -45,7 +45,6 @@ constexpr uint8_t STEP_MOTION = 56;
 constexpr uint8_t STEP_FIELDGOAL = 33;
 constexpr uint8_t STEP_PUNT = 32;
 constexpr uint8_t STEP_CLOCKPLAY = 42;
-constexpr uint8_t FORMATION_KICKER = 21;     // formation position of a field-goal kicker
 constexpr uint32_t PRACTICE_MOTIONSEEN = 0x4;
 constexpr uint32_t PRACTICE_KEEPCALLS = 0x80;
 constexpr uint32_t AUDIBLE_CANCEL = 0x10000000;
