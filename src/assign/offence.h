@@ -168,3 +168,6 @@ void ASSIGNO_stumble(PlayerRec* carrier);
 void ASSIGNO_faircatch(PlayerRec* returner);
 // Turns the player's facing a quarter of the way toward the ball.
 void ASSIGNO_faceball(PlayerRec* player);
+// Pre-snap motion: the user's stick on the motion man of the slot, one step left or right along
+// his path, and the start of the other players' motion.
+void ASSIGNO_steermotion(PlayerRec* player, int slot);

@@ -438,7 +438,7 @@ static void secondhalf()
     PlayFlags &= ~PLAYFLAG_FREEKICK;
     PlayFlags |= PLAYFLAG_QUARTERSTART;
     // The opening receiver kicks the second half.
-    bool loserhasball = possessiondraw == 0 ? offenceside == 1 : offenceside == 0;
+    bool loserhasball = cointosswinner == 0 ? offenceside == 1 : offenceside == 0;
     if (loserhasball) {
         TEAM_swappossession();
         GAME_flipfield();

@@ -46,3 +46,10 @@ void JOY_assignatsnap(int) {}
 void JOY_endpassaim() { PlayFlags &= ~PLAYFLAG_AIMING; }
 bool JOY_issimple(const PlayerRec*) { return false; }
 bool CTRL_issaved() { return false; }
+
+// PLACEHOLDER: no kick control, player lock or switching between players: nobody takes the kick
+// controller, no slots are remembered and control stays where it is.
+void JOY_setkickctrl(int) {}
+void JOY_rememberslots() {}
+void JOY_handcontrolnext(PlayerRec*, int) {}
+void JOY_handcontrolprev(PlayerRec*, int) {}

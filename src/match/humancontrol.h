@@ -35,3 +35,11 @@ void JOY_endpassaim();
 bool JOY_issimple(const PlayerRec* player);
 // The coach mode holds the controllers.
 bool CTRL_issaved();
+
+// The controller that kicks (255 = none) while a user aims a kick.
+void JOY_setkickctrl(int controller);
+// Remembers the controllers' slots for the player lock at the snap.
+void JOY_rememberslots();
+// The controller's control goes to the next or the previous player of the side.
+void JOY_handcontrolnext(PlayerRec* player, int controller);
+void JOY_handcontrolprev(PlayerRec* player, int controller);

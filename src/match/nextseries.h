@@ -1,14 +1,19 @@
-// End of play and the next series: the dead-ball flow, time-outs, the first play after the pre-game
-// sequence and the kickoff field set-up, skipping the presentation and putting walkers on their
-// spots.
+// End of play and the next series: the dead-ball flow that plays the queued display events, the
+// end-of-play reset that prepares both teams and lets the computer call, the kickoff set-up of a new
+// series, the first play after the pre-game sequence and the kickoff field set-up, the time-outs of
+// users and of the computer, the minute warnings, skipping the presentation and putting walkers on
+// their spots.
 #pragma once
 #include <cstdint>
 
 void AI_deadballflow();
-// The kickoff set-up of a new series (after a score or at a period start).
+void AI_endofplay();
+// The kickoff set-up of a new series (after a score, at a period start, from a restart).
 void AI_setupteams();
+void AI_cpucallplays();
 void AI_cputimeouts();
 void AI_timeoutbutton(int side);
+void AI_minutewarnings();
 // Frame-timer callbacks: the first play after the pre-game sequence (also after a resume or a
 // situation start) and the kickoff set-up at the end of the intro; both run once.
 int32_t GAME_beginplay(int32_t count);
@@ -19,5 +24,7 @@ void GAME_warptospots();
 
 // The presentation may be skipped (set at the match start).
 extern uint8_t presentationskippable;
-// The minute-warning state (-1 after the state reset).
+// The minute-warning state: the next minute mark to announce (-1 before the first).
 extern int8_t minutewarning;
+// The side that kicked off the match: it receives the second-half kickoff.
+extern int16_t cointosswinner;

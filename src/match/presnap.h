@@ -13,3 +13,8 @@ extern uint8_t practicerespot;       // the re-spot byte
 extern uint8_t practicekeep[2];      // the practice keep flags
 extern uint8_t practicesavedcontrols;  // the saved-controls flag
 extern uint8_t practiceinjuries;     // the practice's injury setting
+// Before each snap timing: the pre-snap hints.
+void AI_presnaphints();
+// The two looks of a user's controller.
+void AI_presnapviewa(int controller);
+void AI_presnapviewb(int controller);

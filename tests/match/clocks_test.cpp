@@ -5,6 +5,7 @@
 
 #include "league/stadiums.h"
 #include "match/intro.h"
+#include "match/nextseries.h"
 
 #include "match/officials_fixture.h"
 
@@ -397,7 +398,7 @@ TEST_F(ClocksTest, TeamsChangeEndsKeepingSpotAndLineToGain)
     const Case cases[] = {{PHASE_PERIOD1, true}, {PHASE_PERIOD3, true}, {PHASE_PERIOD2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "after period " << c.from);
-        possessiondraw = 1;
+        cointosswinner = 1;
         offenceside = 1;   // period 3: the side with the ball is the coin-toss winner's
         defenceside = 0;
         gamestate.gamephase = c.from;
@@ -409,7 +410,8 @@ TEST_F(ClocksTest, TeamsChangeEndsKeepingSpotAndLineToGain)
         place(p, 5, -10);
         p->facing = 100;
         REF_newquarter();
-        EXPECT_EQ(ball.spotx, 2 * YARD);
+        // The second half starts with a kickoff from the middle of the field.
+        EXPECT_EQ(ball.spotx, c.flips ? 2 * YARD : 0);
         EXPECT_EQ(ball.spoty, 20 * YARD);
         EXPECT_EQ(gamestate.linetogain, 30 * YARD);
         EXPECT_EQ(p->body->pos[1], c.flips ? 10 * YARD : -10 * YARD) << "the teams change ends";
@@ -428,7 +430,7 @@ TEST_F(ClocksTest, SecondHalfIsKickedOffByTheOpeningReceiver)
     const Case cases[] = {{0, 1, 0}, {0, 0, 0}, {1, 0, 1}, {1, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "draw " << c.draw << ", offence " << c.offence);
-        possessiondraw = c.draw;
+        cointosswinner = c.draw;
         offenceside = c.offence;
         defenceside = uint16_t(1 - c.offence);
         gamestate.gamephase = PHASE_PERIOD2;

@@ -1,0 +1,204 @@
+// Play calls and audibles: the button roles of the four layouts, the audible choice buttons at a
+// kickoff and at a scrimmage down, a cancelled audible whose remembered play must stay, and which
+// audibles the computer defence may answer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assign/assign.h"
+#include "league/playbook.h"
+#include "league/players.h"
+#include "match/buttonroles.h"
+#include "match/match_fixture.h"
+#include "match/playcalls.h"
+#include "match/player.h"
+
+namespace {
+
+TEST(ButtonRoles, LayoutSlotsChooseTheRoleButtons)
+{
+    struct Case {
+        uint8_t slot;
+        uint32_t audible, snap, gesture, crowd;
+    };
+    const Case cases[] = {
+        {0, 0x80000000, 0x40000000, 0x20000000, 0x2000000}, {4, 0x80000000, 0x40000000, 0x20000000, 0x2000000},
+        {1, 0x20000000, 0x40000000, 0x80000000, 0x1000000}, {6, 0x20000000, 0x40000000, 0x80000000, 0x1000000},
+        {7, 0x20000000, 0x40000000, 0x80000000, 0x2000000}, {3, 0x80000000, 0x40000000, 0x20000000, 0x1000000},
+        {8, 0x80000000, 0x40000000, 0x20000000, 0x1000000},
+        {200, 0x80000000, 0x40000000, 0x20000000, 0x2000000},   // a slot out of range plays layout 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.slot));
+        buttonlayoutslot[5] = c.slot;
+        EXPECT_EQ(JOY_rolebutton(5, ROLE_AUDIBLE), c.audible);
+        EXPECT_EQ(JOY_rolebutton(5, ROLE_SNAP), c.snap);
+        EXPECT_EQ(JOY_rolebutton(5, ROLE_SWITCH), c.gesture);
+        EXPECT_EQ(JOY_rolebutton(5, ROLE_CROWD), c.crowd);
+        EXPECT_TRUE(AI_snapbutton(5, c.snap | 0x1));
+        EXPECT_FALSE(AI_snapbutton(5, c.audible));
+    }
+    buttonlayoutslot[5] = 0;
+    EXPECT_EQ(JOY_rolebutton(-1, ROLE_SNAP), 0x40000000u);
+    EXPECT_EQ(JOY_rolebutton(0, BUTTON_ROLES), 0u);
+}
+
+// A demo match at its opening kickoff with both teams set, so books, players and team tables exist.
+class Audibles : public MatchWorld {
+protected:
+    void start()
+    {
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        ASSERT_TRUE(rununtil(
+            []() {
+                pcallscreen = 0;
+                return sidestate[0] == SIDESTATE_SET && sidestate[1] == SIDESTATE_SET;
+            },
+            20000));
+    }
+    // Audible entry n of the offence: play n + 1 with slot byte n.
+    static void fillaudibles()
+    {
+        TeamRecord* team = TEAM_data(offenceside);
+        for (int n = 0; n < CALL_PAIRS; n++) {
+            team->calls1[n][1] = uint16_t(n + 1);
+            team->calls2[n][1] = uint16_t(n);
+        }
+    }
+    // Draws of the play-call module in stream 0's log since the streams started.
+    static int callsdraws()
+    {
+        int n = 0;
+        for (const std::string& entry : drawlog())
+            n += entry.find("playcalls.cpp") != std::string::npos;
+        return n;
+    }
+    // The first play of the offence's book with the step (first parameter when not negative), or
+    // without any kick, punt or aimed pass when code is 0.
+    static int16_t findplay(uint8_t code, int param)
+    {
+        for (uint32_t i = 0; i < PLAYBK_playcount(0); i++) {
+            bool plain = !AI_playhas(0, i, 33, -1) && !AI_playhas(0, i, 32, -1) && !AI_playhas(0, i, 42, 0);
+            if (code ? AI_playhas(0, i, code, param) : plain)
+                return int16_t(i);
+        }
+        return -1;
+    }
+};
+
+TEST_F(Audibles, ChoiceButtonsPickTheSlotsOfTheDown)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    fillaudibles();
+    struct Case {
+        const char* name;
+        int16_t down;
+        uint32_t buttons;
+        int16_t expect;      // the offence's call afterwards; 0 = unchanged
+    };
+    const Case cases[] = {
+        {"scrimmage, first choice", 1, 0x80000000, 7},
+        {"scrimmage, sixth choice", 2, 0x1000000, 12},
+        {"scrimmage, first in order wins", 3, 0x40000000 | 0x8000000, 8},
+        {"scrimmage, a button outside the choices", 1, 0x100000, 0},
+        {"kickoff, first choice", DOWN_KICKOFF, 0x80000000, 13},
+        {"kickoff, third choice", DOWN_KICKOFF, 0x20000000, 15},
+        {"kickoff, fourth and later choices are not offered", DOWN_KICKOFF, 0x4000000 | 0x1000000, 0},
+    };
+    gamestate.offencecontrol = 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gamestate.down = c.down;
+        coach.offencecall = 0;
+        audiblepending[offenceside] = -1;
+        AI_audiblebuttons(offenceside, c.buttons);
+        EXPECT_EQ(coach.offencecall, c.expect);
+        if (c.expect) {
+            EXPECT_EQ(audiblepending[offenceside], 0) << "the banner goes";
+        }
+    }
+    gamestate.offencecontrol = 0;
+}
+
+TEST_F(Audibles, CancelKeepsAnAudibleOverARememberedKickOrAimedPass)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Case {
+        const char* name;
+        uint8_t code;
+        int param;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"remembered field goal", 33, -1, true},
+        {"remembered punt", 32, -1, true},
+        {"remembered ordinary play", 0, 0, false},
+    };
+    gamestate.down = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int16_t remembered = findplay(c.code, c.param);
+        ASSERT_GE(remembered, 0) << "the book has such a play";
+        int16_t audible = remembered == 1 ? 2 : 1;
+        coach.rememberedoffence = remembered;
+        coach.rememberedoffslot = -1;
+        AI_setcall(offenceside, audible);
+        AI_cancelaudible(offenceside);
+        EXPECT_EQ(coach.offencecall, c.stays ? audible : remembered);
+    }
+}
+
+TEST_F(Audibles, OnlyAUserOffencesAudibleGivesTheDefenceSomethingToAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    gamestate.down = 1;
+    for (int16_t control : {0, 0x41}) {
+        SCOPED_TRACE(control);
+        gamestate.offencecontrol = control;
+        coach.audiblecalled = 0;
+        AI_audibleapplied(offenceside);
+        EXPECT_EQ(coach.audiblecalled, control ? 1 : 0);
+        EXPECT_TRUE(PlayFlags & PLAYFLAG_PRESNAP);
+        EXPECT_EQ(setat, gamestate.playclock - 3);
+    }
+    gamestate.offencecontrol = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Audibles, ComputerDefenceConsidersAnAnswerOnlyToAnAudibleAtAScrimmageDown)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Case {
+        const char* name;
+        uint8_t audiblecalled;
+        int16_t down;
+        int draws;    // the answer's chance and a wait, or only the wait
+    };
+    const Case cases[] = {
+        {"after a user audible at a scrimmage down", 1, 2, 2},
+        {"nothing to answer", 0, 2, 1},
+        {"at a kickoff", 1, DOWN_KICKOFF, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gamestate.down = c.down;
+        gamestate.defencecontrol = 0;
+        sidestate[defenceside] = SIDESTATE_SET;
+        PlayFlags |= PLAYFLAG_PRESNAP;
+        PlayFlags &= ~PLAYFLAG_FREEKICK;
+        audiblepending[defenceside] = 0;
+        audibletimer[defenceside] = 0;
+        coach.audiblecalled = c.audiblecalled;
+        ASSERT_LT(RAND_drawcount() + 8, RAND_LOGSIZE) << "the log still holds every draw";
+        int before = callsdraws();
+        AI_defenseside();
+        EXPECT_EQ(callsdraws() - before, c.draws);
+        EXPECT_EQ(coach.audiblecalled, 0) << "cleared either way";
+    }
+}
+
+}  // namespace
