@@ -1,3 +1,4 @@
+#include "presentation/gameanim.h"
 #include "scene/fieldscene.h"
 
 #include "league/players.h"
@@ -16,9 +17,9 @@ void initendzones() {}
 void initfieldsurface(int32_t) {}
 void initindicator(uint16_t, int32_t) {}
 void freeindicator() {}
-void freefieldobject() {}
+void freefieldobject() { ANIM_freesprites(); }
 void removefgnet() {}
-void initmatchscene() {}
+void initmatchscene() { ANIM_loadsprites(); }
 void loadteamtextures(int, bool) {}
 void freeteamtextures() {}
 void openportraitfile() {}
