@@ -23,7 +23,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/tolvar --data $(BUILD)/data --demo $(HEADLESS) $(ARGS)
+	./$(BUILD)/tolvar --data $(BUILD)/data $(HEADLESS) $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -886,3 +886,6 @@ void STAT_recordcheck()
     if (bestside >= 0)
         STAT_checkrecord(13, int32_t(best >> 16), bestside, bestrow, 0);
 }
+
+// PLACEHOLDER: the team's pass-attempt counters by zone are not kept.
+void STAT_incteam(int, int) {}

@@ -575,3 +575,6 @@ void PEN_finish()
         MatchLink.getoutcome(play);
     runoff(play);
 }
+
+// PLACEHOLDER: a throw-away is never checked for intentional grounding.
+void PEN_spot(PlayerRec*) {}

@@ -1,5 +1,6 @@
 #include "match/leaguelink.h"
 
+#include "assign/offence.h"
 #include "league/matchlink.h"
 #include "league/players.h"
 #include "match/ball.h"
@@ -37,6 +38,13 @@ bool view(const PlayerRec* p, PlayerView& out)
     out.toughness = p->ratings.toughness;
     out.position = p->ratings.position;
     out.knockback = uint16_t(p->knockback);
+    if (p->body) {
+        // The grounding rule reads how crowded he is: the open-space map summed.
+        OpenSpaceMap map;
+        ASSIGNO_openspace(const_cast<PlayerRec*>(p), &map);
+        for (int16_t score : map.score)
+            out.openspace += score;
+    }
     out.x = p->prevx;
     out.y = p->prevy;
     const TeamRecord* team = TEAM_data(p->side);

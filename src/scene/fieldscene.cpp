@@ -1,7 +1,7 @@
-#include "presentation/gameanim.h"
 #include "scene/fieldscene.h"
 
 #include "league/players.h"
+#include "presentation/gameanim.h"
 
 // PLACEHOLDER: no 3D scene: no sky, precipitation object, end zones, field surface, indicator, models,
 // textures, net or portraits are made; the placement table holds two fixed spots, one beside each

@@ -599,7 +599,14 @@ TEST_F(Coverage, DropShedsABlockerWhoComesAtHisSide)
         place(o, r.bx, r.by);
         o->engagedwith = d;
         EXPECT_EQ(ASSIGND_drop(d), 0);
-        EXPECT_NEAR(d->queue[0].param[0], r.sheds ? 16 : 24, 1);   // about 4 yards left to the target
+        // A shed pushes its step (48) in front of the drop, whose distance is then about 4 yards.
+        const AssignmentCommand* drop = &d->queue[0];
+        if (r.sheds) {
+            EXPECT_EQ(d->queue[0].code, 48);
+            drop = &d->queue[1];
+        }
+        EXPECT_EQ(drop->code, 22);
+        EXPECT_NEAR(drop->param[0], r.sheds ? 16 : 24, 1);
         o->engagedwith = nullptr;
         ASSIGN_clear(d);
     }
