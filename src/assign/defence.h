@@ -77,3 +77,9 @@ int32_t ASSIGND_balltimetotarget();
 // The count of differing fields of two DefenceState images.
 int32_t ASSIGND_difference(const void* a, const void* b);
 PlayerRec* ASSIGND_playkicker();
+// After a kick: the return scheme of the receiving side (1 or 2); scheme 1 exchanges and mirrors
+// the return blockers' steps pair by pair.
+void ASSIGND_setreturnscheme(int side);
+// A return blocker's step mirrored: direction negated, a target entry below 10 counted from the
+// other end.
+void ASSIGND_mirrorreturnstep(AssignmentCommand* step);
