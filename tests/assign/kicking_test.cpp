@@ -142,6 +142,86 @@ TEST_F(Kicking, APuntWaitsForTheBallInTheKickersHands)
     EXPECT_EQ(punter->work[2], 0) << "no kick action without the ball";
 }
 
+TEST_F(Kicking, AComputerFieldGoalAimsThroughTheMiddleOfThePosts)
+{
+    PlayerRec* holder = player(0, 1);
+    PlayerRec* kicker = player(0, 2);
+    kicker->ratings.kickpower = 200;
+    kicker->ratings.kickaccuracy = 255;
+    place(holder, -10, 20);
+    place(kicker, -11, 16);
+    putball(-10, 20, 0);
+    BALL_givecarrier(holder);
+    PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_KICKPLAY;
+    givestep(kicker, ASSIGN_cmd(33));
+    EXPECT_EQ(kicker->work[0], 19 * YARD);
+    EXPECT_EQ(kicker->routines.tick(kicker), 0);
+    EXPECT_EQ(kicker->runheading, 512);
+    uint16_t events = GAME_eventcount();
+    ASSERT_EQ(kick(kicker), 1);
+    EXPECT_EQ(ball.state, BALL_FIELDGOAL);
+    ASSERT_EQ(GAME_eventcount(), events + 1);
+    EXPECT_EQ(GAME_getevent(events)->op, EVENT_GOALKICK);
+    EXPECT_EQ(GAME_getevent(events)->player, kicker);
+    // 45 to 56 yards along the line through x = 0 at y = 65, at most 7 yards off it.
+    double x = double(ball.targetx) / YARD, y = double(ball.targety) / YARD;
+    EXPECT_GT(y, 20 + 40);
+    EXPECT_GE(x, -8);
+    EXPECT_LE(x, 10);
+    EXPECT_EQ(ASSIGN_current(kicker), STEP_AFTERWHISTLE);
+
+    // A kicker whose holder moves, or who is knocked back, kicks nothing.
+    for (bool knocked : {false, true}) {
+        SCOPED_TRACE(knocked);
+        putball(-10, 20, 0);
+        BALL_givecarrier(holder);
+        givestep(kicker, ASSIGN_cmd(33));
+        holder->body->vel[1] = knocked ? 0 : 0x8000;
+        kicker->hitmeter = knocked ? 10 : 0;
+        EXPECT_EQ(kicker->routines.tick(kicker), 1);
+        EXPECT_EQ(ball.state, BALL_DEAD);
+        holder->body->vel[1] = 0;
+        kicker->hitmeter = 0;
+    }
+}
+
+TEST_F(Kicking, TheHolderKneelsUntilTheKickIsAwayOrSomebodyIsHit)
+{
+    PlayerRec* holder = player(0, 1);
+    PlayerRec* kicker = player(0, 2);
+    defenceorders.kicker = 2;
+    struct Case {
+        const char* what;
+        bool carries;
+        int16_t state;
+        int16_t holderhit, kickerhit;
+        int16_t answer;
+    };
+    const Case cases[] = {
+        {"holding the ball", true, BALL_DEAD, 0, 0, 0},
+        {"the kick is in the air", false, BALL_FIELDGOAL, 0, 0, 0},
+        {"hit while holding the ball", true, BALL_DEAD, 8, 0, 1},
+        {"the kicker is hit", false, BALL_FIELDGOAL, 0, 8, 1},
+        {"a free kick is away", false, BALL_KICKOFF, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putball(0, 0, 0);
+        if (c.carries)
+            BALL_givecarrier(holder);
+        else
+            gamestate.ballcarrier = nullptr;
+        givestep(holder, ASSIGN_cmd(34));
+        ASSERT_EQ(ASSIGN_current(holder), 34);
+        EXPECT_EQ(holder->body->vel[0] | holder->body->vel[1], 0);
+        ball.state = c.state;
+        holder->hitmeter = c.holderhit;
+        kicker->hitmeter = c.kickerhit;
+        EXPECT_EQ(holder->routines.tick(holder), c.answer);
+    }
+    holder->hitmeter = kicker->hitmeter = 0;
+}
+
 TEST_F(Kicking, TheReturnSchemeFollowsTheLandingSideOnAReturnPlay)
 {
     std::array<MkScript, 11> scripts{};
