@@ -48,12 +48,12 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGND_holderstart, ASSIGND_holder, JOY_userbuttons, REF_false, REF_false},  // 34
     {ASSIGND_kickoffstart, ASSIGND_kickoff, JOY_kickmeter, REF_false, REF_false},  // 35
     {ASSIGND_returnstart, ASSIGND_return, JOY_userdefault, ASSIGN_true, REF_false},  // 36
-    {ASSIGNO_tdcelebstart, REF_false, REF_false, REF_false, REF_false},  // 37
-    {ASSIGNO_latehitstart, REF_false, JOY_userdefault, REF_false, REF_false},  // 38
-    {ASSIGNO_presnapstart, REF_false, JOY_userdefault, REF_false, REF_false},  // 39
+    {ASSIGNO_tdstart, ASSIGNO_tdcelebrate, REF_false, REF_false, REF_false},  // 37
+    {ASSIGNO_latehitstart, ASSIGNO_latehit, JOY_userdefault, REF_false, REF_false},  // 38
+    {ASSIGNO_presnapstart, ASSIGNO_presnap, JOY_userdefault, REF_false, REF_false},  // 39
     {ASSIGNO_catchstart, ASSIGNO_catching, JOY_usersteer, REF_false, REF_false},  // 40
     {ASSIGNO_goallinestart, ASSIGNO_goallinetick, REF_false, REF_false, REF_false},  // 41
-    {ASSIGNO_clockplaystart, REF_false, REF_false, REF_false, REF_false},  // 42
+    {ASSIGNO_clockplaystart, ASSIGNO_clockplay, REF_false, REF_false, REF_false},  // 42
     {ASSIGND_zonestart, ASSIGND_deepzone, JOY_userdefault, ASSIGN_true, ASSIGND_zonestart},  // 43
     {ASSIGND_hookstart, ASSIGND_hookzone, JOY_userdefault, ASSIGN_true, ASSIGND_hookstart},  // 44
     {ASSIGND_flatstart, ASSIGND_flatzone, JOY_userdefault, ASSIGN_true, ASSIGND_flatstart},  // 45
@@ -67,7 +67,7 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {WRAP_carrierstart, WRAP_carriertick, JOY_userwrapcarrier, WRAP_release, REF_false},  // 53
     {ASSIGNO_fakestart, ASSIGNO_faking, REF_false, ASSIGN_true, ASSIGNO_fakestart},  // 54
     {ASSIGN_true, ASSIGN_true, JOY_userdefault, ASSIGN_true, REF_false},  // 55
-    {ASSIGNO_motionstart, REF_false, REF_false, ASSIGN_true, ASSIGNO_motionstart},  // 56
+    {ASSIGNO_motionstepstart, ASSIGNO_motionstep, REF_false, ASSIGN_true, ASSIGNO_motionstepstart},  // 56
     {ASSIGNO_jukestart, ASSIGNO_juketick, JOY_usersteer, REF_false, ASSIGNO_jukestart},  // 57
     {ASSIGNO_burststart, ASSIGNO_bursttick, JOY_usersteer, REF_false, ASSIGNO_moverestart},  // 58
     {ASSIGNO_plantcutstart, ASSIGNO_plantcuttick, JOY_usersteer, REF_false, ASSIGNO_plantcutstart},  // 59

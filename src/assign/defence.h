@@ -98,3 +98,9 @@ bool ASSIGND_clearlane(const PlayerRec* defender);
 void ASSIGND_rushreact(PlayerRec* defender);
 // Every alignment step queued for the defender takes first parameter 0xFF (he is placed).
 void ASSIGND_resetstep30(PlayerRec* defender);
+// After a kick: the return scheme of the receiving side (1 or 2); scheme 1 exchanges and mirrors
+// the return blockers' steps pair by pair.
+void ASSIGND_setreturnscheme(int side);
+// A return blocker's step mirrored: direction negated, a target entry below 10 counted from the
+// other end.
+void ASSIGND_mirrorreturnstep(AssignmentCommand* step);

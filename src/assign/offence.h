@@ -28,7 +28,9 @@ struct OffencePlayData {
     uint8_t second[11];       // the defence's distance ordering; 4..6 are the key defenders
     uint8_t keylist[11];      // the offence's key list
     uint8_t motionallowed;
-    uint8_t motioncounter;
+    uint8_t motioncounter;    // motion steps still being set up
+    uint8_t motiondirection;  // set for a motion man whose path ends toward -x (+x when flipped)
+    uint8_t motionstarted;    // the others' motion has started (once per play)
     uint8_t jukecounter;
     int16_t motionslot;
     int16_t readcount;        // 5 with reads, else 0
@@ -138,6 +140,12 @@ void ASSIGNO_fake(PlayerRec* player, int32_t kind, int32_t slot);
 int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out);
 void ASSIGNO_bitefake(PlayerRec* defender, PlayerRec* faker);
 void ASSIGNO_setupmotion(PlayerRec* player);
+// Pre-snap motion: the user's stick on the motion man of the slot, one step left or right along
+// his path, and the start of the other players' motion.
+void ASSIGNO_steermotion(PlayerRec* player, int slot);
+void ASSIGNO_motionleft(PlayerRec* player);
+void ASSIGNO_motionright(PlayerRec* player);
+void ASSIGNO_motionstart();
 // Up to `max` route points of the player's queued legs from his position (x, y pairs); the count.
 int ASSIGNO_routepoints(PlayerRec* player, int32_t points[][2], int max);
 

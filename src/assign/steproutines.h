@@ -114,9 +114,14 @@ int16_t ASSIGNO_faking(PlayerRec* player);
 
 // motion.cpp
 int16_t ASSIGNO_presnapstart(PlayerRec* player);
-int16_t ASSIGNO_motionstart(PlayerRec* player);
+int16_t ASSIGNO_presnap(PlayerRec* player);
+int16_t ASSIGNO_motionstepstart(PlayerRec* player);
+int16_t ASSIGNO_motionstep(PlayerRec* player);
 
 // afterplay.cpp
-int16_t ASSIGNO_tdcelebstart(PlayerRec* player);
+int16_t ASSIGNO_tdstart(PlayerRec* player);
+int16_t ASSIGNO_tdcelebrate(PlayerRec* player);
 int16_t ASSIGNO_latehitstart(PlayerRec* player);
+int16_t ASSIGNO_latehit(PlayerRec* player);
 int16_t ASSIGNO_clockplaystart(PlayerRec* player);
+int16_t ASSIGNO_clockplay(PlayerRec* player);

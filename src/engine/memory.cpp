@@ -399,6 +399,15 @@ int32_t MEM_largestfree(int pool) {
     return static_cast<int32_t>(std::min<int64_t>(largest - overhead, std::numeric_limits<int32_t>::max()));
 }
 
+int32_t MEM_lastblock(int pool) {
+    if (pool != 0) return 0;
+    std::lock_guard<std::mutex> hold(memlock);
+    if (!mem.arena || !mem.first) return 0;
+    MemBlockDesc* last = mem.first;
+    while (last->next) last = last->next;
+    return static_cast<int32_t>(std::max<int64_t>(int64_t(last->size) - 8, 0));
+}
+
 void MEM_fill(int pool, void* address, uint32_t count, uint8_t value) {
     if (pool != 0 || !address) return;
     std::lock_guard<std::mutex> hold(memlock);

@@ -48,6 +48,9 @@ uint32_t MEM_blocksize(int pool, const void* block);
 // The largest request that can still succeed; -(granularity + 4) when no block is free; 0 for a
 // pool other than 0.
 int32_t MEM_largestfree(int pool);
+// The usable size of the arena's last block in address order, free or in use: its recorded size
+// less 8; 0 for a pool other than 0 or without an arena.
+int32_t MEM_lastblock(int pool);
 void MEM_fill(int pool, void* address, uint32_t count, uint8_t value);
 
 FixedPool* MEM_poolcreate(int pool, uint16_t count, uint16_t recordsize);

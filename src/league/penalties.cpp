@@ -578,3 +578,6 @@ void PEN_finish()
 
 // PLACEHOLDER: a throw-away is never checked for intentional grounding.
 void PEN_spot(PlayerRec*) {}
+
+// PLACEHOLDER: the play's queued penalties are not checked against the player.
+void PEN_checklist(PlayerRec*) {}

@@ -68,3 +68,5 @@ int32_t PEN_shownyards();
 int PEN_afterplay();
 void PEN_enforce();
 void PEN_finish();
+// Checks the play's queued penalties for the player.
+void PEN_checklist(PlayerRec* player);

@@ -53,3 +53,10 @@ void JOY_setkickctrl(int) {}
 void JOY_rememberslots() {}
 void JOY_handcontrolnext(PlayerRec*, int) {}
 void JOY_handcontrolprev(PlayerRec*, int) {}
+
+// PLACEHOLDER: the user's kick meter is not drawn or read: it reads 0.
+void JOY_kickmeterstart(PlayerRec*) {}
+void JOY_kickmeterstop() {}
+int32_t JOY_kickmetervalue() { return 0; }
+// PLACEHOLDER: the stick is never read: it reads centred.
+uint16_t JOY_stickheading(PlayerRec*) { return 0xFFFF; }

@@ -43,3 +43,10 @@ void JOY_rememberslots();
 // The controller's control goes to the next or the previous player of the side.
 void JOY_handcontrolnext(PlayerRec* player, int controller);
 void JOY_handcontrolprev(PlayerRec* player, int controller);
+
+// The user's kick meter: started with the kicking step, stopped and read at the launch.
+void JOY_kickmeterstart(PlayerRec* player);
+void JOY_kickmeterstop();
+int32_t JOY_kickmetervalue();
+// The 12-bit stick heading of the player's controller relative to the camera, 0xFFFF when centred.
+uint16_t JOY_stickheading(PlayerRec* player);

@@ -5,6 +5,7 @@
 
 struct ObjList;
 struct ObjRecord;
+struct PlayerRec;
 
 void SIDE_create();
 void SIDE_createfigures(ObjList* list);
@@ -31,3 +32,16 @@ void TDANIM_init();
 // The touchdown animation's state; 0 while none runs.
 int32_t TDANIM_getstate();
 void TDANIM_stop();
+
+
+// The presentation flag word; bit 2: a user started the pre-snap motion.
+extern uint32_t PRES_flags;
+constexpr uint32_t PRESFLAG_MOTION = 0x4;
+// The touchdown dance's next index (the celebration kind the presentation shows).
+extern uint8_t TDANIM_nextindex;
+
+void DISP_showtimer();
+void TDANIM_start(PlayerRec* player);
+void TDANIM_update();
+void TDANIM_ballinhand(ObjRecord* body);
+void TDANIM_lookat(ObjRecord* body);

@@ -3,6 +3,7 @@
 // to team so that games between them are not coin flips.
 #include "rosterwriter.h"
 
+#include "assign/afterplay.h"
 #include "league/ratings.h"
 
 #include <algorithm>
@@ -218,6 +219,9 @@ MkRoster MKROST_league() {
         int skill = league ? strengths[teamid] : dice.range(180, 212);
         maketeam(dice, league ? RosterShape : ClassicShape, skill, identity, roster.players);
         size_t count = roster.players.size() - before;
+        // One starting halfback carries the name of the end-zone walk celebration.
+        if (teamid == TDCELEB_TEAM)
+            copytext(roster.players[before + RosterShape[POS_QB]].name, sizeof(PlayerEntry::name), TDCELEB_NAME);
         for (size_t k = 0; k < count; ++k) entry.ids[k] = uint16_t(next + k);
         next += uint32_t(count);
         if (league) {
