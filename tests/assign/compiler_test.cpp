@@ -406,6 +406,9 @@ TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
         RAND_fixseed(true, seed);
         RAND_init(8);
         spread();
+        for (int side = 0; side < 2; side++)   // a new play starts from empty queues
+            for (int s = 0; s < 11; s++)
+                ASSIGN_clear(player(side, s));
         playfixture::call(0, 1, 0);
         playfixture::call(1, 0, 0);
         sidestate[0] = sidestate[1] = 1;
