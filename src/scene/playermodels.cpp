@@ -1,8 +1,10 @@
 #include "scene/playermodels.h"
 
+#include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/fixmath.h"
 #include "engine/objects.h"
+#include "league/putplayer.h"
 
 #include <cstring>
 
@@ -49,5 +51,8 @@ void createmodel(ObjRecord* object, const void*)
 void freemodel(ObjRecord*) {}
 int32_t modeldrawhook(ObjRecord*, void*) { return 0; }
 
-// PLACEHOLDER: no uniform textures, name and number texture or body build are made for the model.
-void setmodeluniform(ObjRecord*, const ModelDescription&) {}
+// PLACEHOLDER: no uniform textures, name and number texture or body build are made for the model;
+// only the figure's event table is chosen: the officials (dress sides 2 and 3) act from their own.
+void setmodeluniform(ObjRecord* object, const ModelDescription& dress) {
+    if (object) ANIMST_settable(object, dress.side >= 2 ? ANIMTABLE_OFFICIAL : ANIMTABLE_PLAYER);
+}
