@@ -251,7 +251,9 @@ int16_t AI_officialbusy()
 {
     if (arcademode)
         return 0;
-    return PLAYER_isidle(&gamestate.officials[1]) ? 0 : 1;
+    // An official stands idle in his own stand action (the players' idle actions are not his).
+    const PlayerRec& official = gamestate.officials[1];
+    return official.action == OFFACTION_STAND || PLAYER_isidle(&official) ? 0 : 1;
 }
 
 int16_t AI_countofficialsbusy()

@@ -13,6 +13,7 @@
 #include "match/playcalls.h"
 #include "match/player.h"
 #include "match/snap.h"
+#include "match/officials.h"
 #include "match/state.h"
 
 namespace {
@@ -142,6 +143,10 @@ TEST_F(SnapTiming, ReadinessNeedsTheBallHeldAtTheSpotAndNoDelay)
              gamestate.down = DOWN_KICKOFF;
              gamestate.officials[1].action = ACTION_WALK;
          }, 0},
+        {"kickoff, second official in his stand action", [] {
+             gamestate.down = DOWN_KICKOFF;
+             gamestate.officials[1].action = OFFACTION_STAND;
+         }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
