@@ -416,6 +416,8 @@ TEST_F(CustomTeams, BadMessagesAreIgnored) {
     Message shortteam(team.begin(), team.begin() + 60);
     Message outside = team;
     outside[1] = 2;   // at the announced count
+    Message far = team;
+    far[1] = 255;     // pages past the buffer of one team
     struct Case {
         const char* what;
         std::vector<Message> messages;
@@ -424,6 +426,7 @@ TEST_F(CustomTeams, BadMessagesAreIgnored) {
     const Case cases[] = {
         {"team before a begin", {team, {CUSTMSG_END, 0, 0, 0}}, {}},
         {"index at the announced count", {{CUSTMSG_BEGIN, 2}, outside, {CUSTMSG_END, 0, 0, 0}}, {"", ""}},
+        {"index far past the announced count", {{CUSTMSG_BEGIN, 1}, far, {CUSTMSG_END, 0, 0, 0}}, {""}},
         {"short team message", {{CUSTMSG_BEGIN, 1}, shortteam, {CUSTMSG_END, 0, 0, 0}}, {""}},
         {"short end", {{CUSTMSG_BEGIN, 1}, team, {CUSTMSG_END, 0}}, {}},
         {"short begin", {{CUSTMSG_BEGIN}, team, {CUSTMSG_END, 0, 0, 0}}, {}},
