@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -29,6 +30,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char path[] = "/tmp/tolvar-custfuzz-XXXXXX";
     if (!mkdtemp(path)) std::abort();
     folder = std::string(path) + "/";
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    });
     SAVEDIR_setpath(folder.c_str());
     RosterState.teamcount = 223;
     initcustomteams();
