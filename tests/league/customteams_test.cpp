@@ -5,6 +5,7 @@
 
 #include "engine/devices.h"
 #include "engine/memory.h"
+#include "engine/objects.h"
 #include "engine/savestore.h"
 #include "league/gameteams.h"
 #include "league/savefiles.h"
@@ -488,6 +489,26 @@ TEST_F(CustomTeams, HostAndJoinerNumberAlike) {
     // The same after the joiner reloads its files while it holds the host's teams.
     loadcustomteams();
     EXPECT_EQ(listed(), host);
+}
+
+// One picture object for every custom team, made once; forgetting it makes the next call make a new
+// one, and the store's end hands the cached one to the display.
+TEST_F(CustomTeams, ThePictureIsMadeOnceAndHandedOverAtTheEnd) {
+    static ObjRecord objects[2];
+    static int made;
+    static ObjRecord* handed;
+    made = 0;
+    handed = nullptr;
+    customteamservices.makeimage = [] { return &objects[made++ % 2]; };
+    customteamservices.handimage = [](ObjRecord* image) { handed = image; };
+    EXPECT_EQ(getcustomteamimage(), &objects[0]);
+    EXPECT_EQ(getcustomteamimage(), &objects[0]);
+    EXPECT_EQ(made, 1);
+    forgetcustomteamimage();
+    EXPECT_EQ(getcustomteamimage(), &objects[1]);
+    freecustomteams();
+    EXPECT_EQ(handed, &objects[1]);
+    EXPECT_EQ(made, 2);
 }
 
 }  // namespace
