@@ -211,7 +211,7 @@ TEST_F(CustomTeams, PlayersAddFindAndRemove) {
     EXPECT_EQ(countteamplayers(&team), 29);
     EXPECT_STREQ(team.players[3].name, "PLAYER 4");
     EXPECT_FALSE(isplayerentryused(&team.players[29]));
-    for (int k = 0; k < ROSTER_SLOTS; k++) EXPECT_EQ(team.order[k], k < 29 ? k : -1) << "order value " << k;
+    for (int k = 0; k < ROSTER_SLOTS; k++) EXPECT_EQ(int(team.order[k]), k < 29 ? k : -1) << "order value " << k;
     // The chart lost slot 3 and names the moved players by their new slots.
     EXPECT_EQ(rbefore, 3);
     EXPECT_EQ(team.chart.entries[team.chart.first[POS_WR]], 25) << "player 26 now in slot 25";
@@ -229,7 +229,7 @@ TEST_F(CustomTeams, PlayersAddFindAndRemove) {
     setcustomteamplayers(&team, ids);
     EXPECT_EQ(countteamplayers(&team), 3);
     EXPECT_STREQ(team.players[1].name, "PLAYER 1");
-    for (int k = 0; k < ROSTER_SLOTS; k++) EXPECT_EQ(team.order[k], k < 3 ? k : -1) << "order value " << k;
+    for (int k = 0; k < ROSTER_SLOTS; k++) EXPECT_EQ(int(team.order[k]), k < 3 ? k : -1) << "order value " << k;
     RosterState.league = nullptr;
 }
 
@@ -298,7 +298,7 @@ TEST_F(CustomTeams, EditedTeamSavesAndLoadsByteIdentical) {
     EXPECT_FALSE(cansavecustomteam()) << "nothing edited";
     CustomTeam* team = newcustomteam();
     ASSERT_NE(team, nullptr);
-    EXPECT_EQ(team->options, CUSTOMOPT_DEFAULT);
+    EXPECT_EQ(int(team->options), CUSTOMOPT_DEFAULT);
     char name[32];
     getcustomteamname(name, sizeof name);
     EXPECT_STREQ(name, "SILVERSPRING");
@@ -387,9 +387,9 @@ TEST_F(CustomTeams, ReceivedTeams) {
     deliver(peermessages({"P0", "P1"}));
     EXPECT_EQ(listed(), (std::vector<std::string>{"LOCAL", "P0", "P1"})) << "the joiner's own teams first";
     const CustomTeam* peer = getcustomteam(uint16_t(ROST_teamcount() + 1));
-    EXPECT_EQ(peer->flags, CUSTOMFLAG_SPECIAL | CUSTOMFLAG_PEER);
-    EXPECT_EQ(peer->uniformteam, 40);
-    EXPECT_EQ(peer->options, 0x8015);
+    EXPECT_EQ(int(peer->flags), CUSTOMFLAG_SPECIAL | CUSTOMFLAG_PEER);
+    EXPECT_EQ(int(peer->uniformteam), 40);
+    EXPECT_EQ(int(peer->options), 0x8015);
     EXPECT_EQ(peer->header.offbook, 0) << "header byte 109 is not sent";
     EXPECT_EQ(peer->header.defbook, 0) << "header byte 110 is not sent";
     EXPECT_EQ(peer->header.unused107[1], 0xEE);
