@@ -6,6 +6,7 @@
 // are written: a data set the readers refuse stops the tool.
 #include "archivewriter.h"
 #include "chunkwriter.h"
+#include "customteams_input.h"
 #include "saveimage_input.h"
 
 #include "assign/compiler.h"
@@ -17,11 +18,11 @@
 #include "engine/savestore.h"
 #include "engine/streams.h"
 #include "engine/texttables.h"
+#include "league/customteams.h"
 #include "league/playbook.h"
 #include "league/rosterdb.h"
 #include "league/rosterfile.h"
 #include "league/savefiles.h"
-#include "league/startup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -420,12 +421,81 @@ Bytes packedimage(const fs::path& savefolder, const char* name, int slot, const 
     return readfile(savefolder / name);
 }
 
+// ---- custom teams ----
+
+// A valid custom team made by the store's own routines from the shipped roster file's team 0: its
+// header, players and a depth chart built from them.
+CustomTeam seedcustomteam(const DataSet& data) {
+    ROST_setdatafolder(data.programdir.c_str());
+    for (int slot = 0; slot < LEAGUE_SLOTS; ++slot) TEAM_setleagueteam(slot, uint16_t(slot));
+    ROST_setleaguecount(LEAGUE_SLOTS);
+    if (!ROST_open("ROSTDATA.DAT")) fail("the roster database refuses ROSTDATA.DAT");
+    ROST_refresh();
+    CustomTeam team;
+    initdefaultcustomteam(&team);
+    const PlayerEntry* league = ROST_leaguearray();
+    uint16_t ids[ROSTER_SLOTS];
+    for (int i = 0; i < ROSTER_SLOTS; ++i)
+        ids[i] = league && !PLAYER_isempty(league[i]) ? uint16_t(i) : PLAYERID_NONE;
+    setcustomteamplayers(&team, ids);
+    if (const TeamEntry* entry = TEAM_headerptr(0)) team.header = entry->header;
+    std::snprintf(team.header.name, sizeof team.header.name, "SEED CUSTOMS");
+    team.uniformteam = 0;
+    buildcustomteamdepth(&team);
+    ROST_close();
+    ROST_setdatafolder(nullptr);
+    if (!checkcustomteam(&team, false)) fail("the roster's team 0 makes no valid custom team");
+    return team;
+}
+
+Bytes recordbytes(const CustomTeam& team) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&team);
+    return Bytes(bytes, bytes + sizeof team);
+}
+
+// customteams_fuzz: one valid team, two of them, and a new team without players (read and skipped).
+void customteamseeds(const DataSet& data, Corpus& corpus) {
+    const Bytes valid = recordbytes(seedcustomteam(data));
+    CustomTeam empty;
+    initdefaultcustomteam(&empty);
+    corpus.add("valid", valid);
+    corpus.add("two-valid", concat(valid, valid));
+    corpus.add("new-and-valid", concat(recordbytes(empty), valid));
+}
+
+// custmsg_fuzz: the messages the store sends for a list holding the valid team, received by a
+// joining and a hosting machine with no, one and seven teams of their own.
+std::vector<Bytes> sentmessages;
+void custmsgseeds(const DataSet& data, Corpus& corpus) {
+    const CustomTeam valid = seedcustomteam(data);
+    customteamservices = CustomTeamServices{};
+    customteamservices.send = [](const uint8_t* message, uint32_t length) {
+        sentmessages.emplace_back(message, message + length);
+        return true;
+    };
+    alloccustomteams(2);
+    *newcustomteamslot() = valid;
+    *newcustomteamslot() = valid;
+    sentmessages.clear();
+    sendcustomteams();
+    freecustomteamarray();
+    customteamservices = CustomTeamServices{};
+    if (sentmessages.size() != 4) fail("the store sent no whole exchange");
+    for (int session : {1, 2})   // joining, hosting
+        for (int locals : {0, 1, 7}) {
+            Bytes seed{FUZZCUST_selector(session, locals)};
+            for (const Bytes& message : sentmessages) FUZZCUST_frame(seed, message.data(), message.size());
+            corpus.add("exchange-" + std::to_string(session) + "-" + std::to_string(locals), seed);
+        }
+}
+
 // saveimage_fuzz: byte 0 picks the layout and the check flags (saveimage_input.h), then the image.
 // The settings image is the file the game writes at exit, holding the league's "ROST", "CREA" and
-// "DATE" blocks from the shipped roster file; the tiny and custom-team images are written by the
-// same store from the settings' blocks (no custom team is written yet: its block is empty). Each is
+// "DATE" blocks from the shipped roster file; the tiny image is written by the same store from the
+// settings' blocks, the custom-team image holds a valid team made from the roster file. Each is
 // checked by the store's reader with every check.
 void saveseeds(const DataSet& data, Corpus& corpus) {
+    const CustomTeam customteam = seedcustomteam(data);
     const fs::path savefolder = data.scratch / "save";
     std::error_code error;
     fs::remove_all(savefolder, error);
@@ -456,6 +526,7 @@ void saveseeds(const DataSet& data, Corpus& corpus) {
     SAVE_writeblock(version, tinyslot, "VERS");
     SAVE_writeblock(codes, tinyslot, "CODE");
     SAVE_writeblock(&one, tinyslot, "ONE_");
+    SAVE_writeblock(&customteam, customslot, "CTEM");
 
     struct Image {
         const char* name;
@@ -558,7 +629,8 @@ const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
-    {"wrapup_fuzz", animationseeds},   {"pcallscripts_fuzz", pcallseeds},
+    {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
+    {"pcallscripts_fuzz", pcallseeds},
 };
 
 }  // namespace

@@ -35,7 +35,6 @@
 #include "league/stadiums.h"
 #include "league/rosterupdate.h"
 #include "league/savefiles.h"
-#include "league/startup.h"
 #include "league/seasonstats.h"
 #include "league/teamart.h"
 #include "match/arcade.h"
@@ -48,10 +47,12 @@
 #include "modes/codes.h"
 #include "modes/modes.h"
 #include "net/netstart.h"
+#include "net/session.h"
 #include "platform/clock.h"
 #include "platform/crash.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "presentation/display.h"
 #include "presentation/presentation.h"
 #include "presentation/scoreboard.h"
 #include "render/ordertable.h"
@@ -214,6 +215,28 @@ static ObjRecord* teampicture(uint16_t teamid) {
     return table && teamid < table->count && teamid < PIX_LIBRARYPICTURES ? table->images[teamid] : nullptr;
 }
 
+// The custom-team store's 'cust' channel, boxes and picture.
+static void customreceive(NetHandler*, const uint8_t* data, uint32_t length) { customteamnetcallback(data, length); }
+static void addcustomhandler() {
+    if (NetHandler* handler = NET_addhandler(NETKEY_CUSTOMTEAMS)) handler->receive = customreceive;
+}
+static void removecustomhandler() { NET_removehandler(NET_findhandler(NETKEY_CUSTOMTEAMS)); }
+static bool sendcustom(const uint8_t* message, uint32_t length) {
+    NetHandler* handler = NET_findhandler(NETKEY_CUSTOMTEAMS);
+    if (!handler || !handler->send) return false;
+    handler->send(handler, message, length, 0);
+    return true;
+}
+static ObjRecord* makecustomteamimage() {
+    constexpr int32_t CUSTOMTEAM_IMAGEKIND = 289;
+    ObjRecord* object = DISP_createitem(nullptr, CUSTOMTEAM_IMAGEKIND, 0, nullptr, 0);
+    if (object) setobjectdirty(object);
+    return object;
+}
+static void handcustomteamimage(ObjRecord* image) {
+    if (ObjList* list = OBJ_defaultlist()) OBJ_link(list, image);
+}
+
 void fillservices() {
     MATCH_fillleaguelink();
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
@@ -298,6 +321,15 @@ void fillservices() {
     SaveFileHooks.applyusersettings = applyusersettings;
     SaveFileHooks.resetusersettings = resetusersettings;
     SaveFileHooks.profileslot = PROF_slot;
+    customteamservices = CustomTeamServices{
+        .netstate = NET_isstate,
+        .addhandler = addcustomhandler,
+        .removehandler = removecustomhandler,
+        .send = sendcustom,
+        .messagebox = MSGBOX_ok,
+        .makeimage = makecustomteamimage,
+        .handimage = handcustomteamimage,
+    };
     SeasonHooks = SeasonServices{
         .seasonchunk = SEAS_record,
         .statchunk = STAT_seasonblock,

@@ -2,6 +2,7 @@
 
 #include "engine/app.h"
 #include "engine/debug.h"
+#include "league/customteams.h"
 #include "league/gameteams.h"
 #include "league/seasonstats.h"
 
@@ -302,7 +303,7 @@ void SAVE_defaultname(char* name, size_t size, int kind) {
         std::snprintf(name, size, "EXHIB, %s VS %s", a, b);
         break;
     case SAVEKIND_CUSTOMTEAM:
-        if (h.customteamname) h.customteamname(a, sizeof a);
+        getcustomteamname(a, sizeof a);
         std::snprintf(name, size, "%s", a);
         break;
     default: std::snprintf(name, size, "TOLVAR 2K FILE"); break;
@@ -363,7 +364,7 @@ int SAVE_cansave(int kind) {
     case SAVEKIND_FRANCHISE: return franchiseloaded() ? unchanged(franchiseslot()) : 2;
     case SAVEKIND_FANTASY: return marker(2) != 0xA5A5 ? 2 : unchanged(seasonslot());
     case SAVEKIND_TOURNAMENT: return marker(1) != 0x5AA5 ? 2 : unchanged(seasonslot());
-    case SAVEKIND_CUSTOMTEAM: return SaveFileHooks.cansavecustomteam && SaveFileHooks.cansavecustomteam() ? 0 : 2;
+    case SAVEKIND_CUSTOMTEAM: return cansavecustomteam() ? 0 : 2;
     default: return 0;
     }
 }
@@ -406,7 +407,7 @@ static void gather(int kind, int* slot) {
         if (h.savedgamesave) h.savedgamesave(*slot);
         break;
     case SAVEKIND_CUSTOMTEAM:
-        if (h.savecustomteam) h.savecustomteam();
+        savecustomteam();
         break;
     case SAVEKIND_SITUATION: {
         *slot = SAVE_format(&savelayout_situation);

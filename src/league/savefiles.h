@@ -53,8 +53,6 @@ struct SaveFileServices {
     void (*franchisesave)();
     void (*seasonsave)();
     void (*savedgamesave)(int slot);
-    void (*savecustomteam)();
-    bool (*cansavecustomteam)();
     void (*situationget)(uint8_t* record);
     void (*franchiseclose)();
     void (*flushplayers)();
@@ -71,7 +69,7 @@ struct SaveFileServices {
     void (*applyusersettings)();
     void (*resetusersettings)();
     // Default-name data: season (custom teams, week), franchise (phase, year, week), fantasy week,
-    // tournament round, situation and saved-game team names, the custom team's name.
+    // tournament round, situation and saved-game team names.
     bool (*customseason)();
     int (*seasonweek)();
     void (*franchisedate)(int* phase, int* year, int* week);
@@ -79,7 +77,6 @@ struct SaveFileServices {
     int (*tournamentround)();
     void (*situationteams)(char* first, char* second, size_t size);
     void (*gameteamname)(int side, char* name, size_t size);
-    void (*customteamname)(char* name, size_t size);
 };
 extern SaveFileServices SaveFileHooks;
 

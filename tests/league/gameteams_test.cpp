@@ -680,7 +680,7 @@ TEST_F(GameTeamsTest, ColoursFollowTheTablesByIdRange) {
         {"second map", 190, 0x3620C3},           {"last of the second map", 220, 0xB60781},
         {"beyond the tables", 221, 221},         {"far beyond", 5000, 5000},
     };
-    clearcustomteams();
+    alloccustomteams(2);
     newcustomteamslot()->uniformteam = 6;                  // id custom + 1 once the next is loaded
     newcustomteamslot()->uniformteam = uint16_t(custom);   // the newest, id custom: a custom uniform
     const Case customs[] = {
@@ -691,7 +691,7 @@ TEST_F(GameTeamsTest, ColoursFollowTheTablesByIdRange) {
     };
     for (const Case& c : customs)
         EXPECT_EQ(TEAM_colour(c.id), c.colour) << c.what;
-    clearcustomteams();
+    freecustomteamarray();
 
     // Without a roster file no id is a custom team's.
     ROST_close();

@@ -88,7 +88,7 @@ protected:
         ASSERT_NE(OBJ_init(&PictureTypes), nullptr);
         savedroster = RosterState;
         RosterState.teamcount = FILETEAMS;
-        clearcustomteams();
+        alloccustomteams(4);
         *TEAM_game0() = {};
         *TEAM_game1() = {};
         savedmode = currentmode;
@@ -105,7 +105,7 @@ protected:
         DBG_setsink(nullptr);
         currentmode = savedmode;
         TEAM_frontendmode = nullptr;
-        clearcustomteams();
+        freecustomteamarray();
         RosterState = savedroster;
         OBJ_shutdown();
         TEST_stoparchives();
