@@ -70,7 +70,7 @@ bool useroffence() { return (PlayFlags & PLAYFLAG_USEROFFENCE) != 0; }
 bool userdefence() { return (PlayFlags & PLAYFLAG_USERDEFENCE) != 0; }
 bool arcade() { return arcademode != 0; }
 bool user(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER; }
-bool lying(const PlayerRec* p) { return p->action == ACTION_GROUNDED || p->action == ACTION_DOWN; }
+bool lying(const PlayerRec* p) { return p->action == ACT_READY || p->action == ACT_UNDERCENTRE; }
 bool hascontact(const PlayerRec* p) { return p->catchlow != 0; }
 bool busy(const PlayerRec* p) { return (p->body->flags & BODY_SPECIALMOVE) != 0; }
 bool lineman(const PlayerRec* p) { return p->formationpos >= 5 && p->formationpos <= 9; }
@@ -812,7 +812,7 @@ int16_t ASSIGNO_passblockstart(PlayerRec* p)
     } else if (p->queue[0].param[1]) {
         p->work[W_DEPTH] = ball.spoty - YARD * 9 / 2;
     }
-    PLAYER_requestaction(p, ACTION_STAND);
+    PLAYER_requestaction(p, ACT_STAND);
     return 0;
 }
 
@@ -941,7 +941,7 @@ int16_t ASSIGNO_leadblockstart(PlayerRec* p)
     p->work[W_TIMER] = 0;
     p->work[W_HEADING] = -1;
     p->work[W_SPEED] = -1;
-    PLAYER_requestaction(p, ACTION_STAND);
+    PLAYER_requestaction(p, ACT_STAND);
     return 0;
 }
 

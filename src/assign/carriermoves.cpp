@@ -35,12 +35,6 @@ enum : uint8_t {
     STEP_STRAIGHTARM = 50, STEP_JUKE = 57, STEP_BURST = 58, STEP_PLANTCUT = 59, STEP_FALL = 60,
 };
 
-// Actions the moves play.
-enum : int32_t {
-    MOVE_ACT_GOALLINEDIVE = 19, MOVE_ACT_HURDLE = 21, MOVE_ACT_JUKE = 25, MOVE_ACT_FALL = 30,
-    MOVE_ACT_POWER = 31, MOVE_ACT_PLANT = 48, MOVE_ACT_BURST = 52, MOVE_ACT_SPIN = 53,
-    MOVE_ACT_STRAIGHTARM = 56, MOVE_ACT_STUMBLE = 57,
-};
 
 // Fatigue kinds.
 enum : int32_t { TIRE_JUKE = 1, TIRE_DIVE = 2, TIRE_BURST = 3, TIRE_POWER = 4, TIRE_SPIN = 5 };
@@ -611,16 +605,16 @@ void ASSIGNO_juke(PlayerRec* player, int side)
 
 void ASSIGNO_stumble(PlayerRec* carrier)
 {
-    if (carrier->action == MOVE_ACT_STUMBLE && carrier->params.values[0] == 1)
+    if (carrier->action == ACT_STUMBLE && carrier->params.values[0] == 1)
         return;
     const PlayerRec* tackler = carrier->attacker;
     if (carrier->hitmeter > 30 && tackler && tackler->body && distance(carrier, tackler) > 3 * YARD &&
-        draw100() < 50 && setaction(carrier, MOVE_ACT_STUMBLE, 1) == 0) {
+        draw100() < 50 && setaction(carrier, ACT_STUMBLE, 1) == 0) {
         carrier->body->flags |= BODY_SPECIALMOVE;
         return;
     }
     // Refused now (or not hit hard enough to stumble at once): at the next update.
-    PLAYER_requestaction(carrier, MOVE_ACT_STUMBLE)->values[0] = 1;
+    PLAYER_requestaction(carrier, ACT_STUMBLE)->values[0] = 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -630,7 +624,7 @@ int16_t ASSIGNO_spinstart(PlayerRec* player)
 {
     int side = player->queue[0].param[0] ? 1 : 0;
     int32_t rate = arcademode ? 45875 : player->ratings.agility * 128 + 32768;
-    setaction(player, MOVE_ACT_SPIN, int16_t(side), rate);
+    setaction(player, ACT_SPIN, int16_t(side), rate);
     busy(player);
     player->work[M_SIDE] = side;
     player->work[M_SPEED] = std::max(speedof(player), 74001);
@@ -676,7 +670,7 @@ int16_t ASSIGNO_spininterrupt(PlayerRec* player)
 
 int16_t ASSIGNO_hurdlestart(PlayerRec* player)
 {
-    setaction(player, MOVE_ACT_HURDLE);
+    setaction(player, ACT_HURDLE);
     busy(player);
     ASSIGN_move(player, MOVE_RUNAT, uint16_t(player->facing & 0xFFF), uint16_t(player->facing & 0xFFF), 12153);
     PLAYER_lift(player, CODE_isactive(67) ? 0x20000 : arcademode ? -14979 : -26214);
@@ -690,7 +684,7 @@ int16_t ASSIGNO_hurdletick(PlayerRec* player)
     player->hitmeter = int16_t(std::max(player->hitmeter - ticks(), 0));
     if (player->body->pos[2] > 0)
         return 0;
-    setaction(player, ACTION_RUN);
+    setaction(player, ACT_RUN);
     COLLIDE_setvolumepos(player->body, &collideshapes[SHAPE_STANDING]);
     release(player);
     return 1;
@@ -715,7 +709,7 @@ int16_t runpower(PlayerRec* player)
     player->work[M_TIMER] -= ticks();
     if (player->work[M_TIMER] < 0) {
         player->ratings.breaktackle = uint8_t(player->work[M_SAVED]);
-        setaction(player, ACTION_RUN);
+        setaction(player, ACT_RUN);
         release(player);
         return 1;
     }
@@ -736,7 +730,7 @@ int16_t turnaround(PlayerRec* player)
 int16_t ASSIGNO_powerstart(PlayerRec* player)
 {
     int32_t duration = (player->ratings.breaktackle + player->ratings.strength) / 32 + 20;
-    beginpower(player, MOVE_ACT_POWER, -1, duration, player->queue[0].param[0] * 16);
+    beginpower(player, ACT_POWER, -1, duration, player->queue[0].param[0] * 16);
     return 0;
 }
 
@@ -756,7 +750,7 @@ int16_t ASSIGNO_straightarmstart(PlayerRec* player)
         }
         side = clockwise < counter ? 2 : 1;
     }
-    beginpower(player, MOVE_ACT_STRAIGHTARM, int16_t(side != 1), player->ratings.breaktackle / 16 + 20,
+    beginpower(player, ACT_STIFFARM, int16_t(side != 1), player->ratings.breaktackle / 16 + 20,
                player->facing);
     return 0;
 }
@@ -777,7 +771,7 @@ int16_t ASSIGNO_moverestart(PlayerRec* player) { return turnaround(player); }
 
 int16_t ASSIGNO_goallinestart(PlayerRec* player)
 {
-    setaction(player, MOVE_ACT_GOALLINEDIVE);
+    setaction(player, ACT_GOALLINEDIVE);
     busy(player);
     player->work[M_TIMER] = 60;
     return 0;
@@ -796,7 +790,7 @@ int16_t ASSIGNO_goallinetick(PlayerRec* player)
     body->flags |= OBJF_FRICTION;
     release(player);
     if (!PLAYER_moving(player))
-        setaction(player, ACTION_STAND);
+        setaction(player, ACT_STAND);
     return 1;
 }
 
@@ -819,7 +813,7 @@ int16_t ASSIGNO_jukestart(PlayerRec* player)
     bool right = (((a - b) & 0xFFF) <= 2048 && x >= -(22 * YARD + YARD / 2)) || x > 22 * YARD + YARD / 2;
     int32_t first = right ? b + 273 : b - 273;
     int32_t cut = right ? first - 682 : first + 682;
-    setaction(player, MOVE_ACT_JUKE, int16_t(right ? 1 : 0));
+    setaction(player, ACT_JUKE, int16_t(right ? 1 : 0));
     busy(player);
     player->work[M_HEADING] = first & 0xFFF;
     player->work[M_SAVED] = b & 0xFFF;
@@ -864,7 +858,7 @@ int16_t ASSIGNO_burststart(PlayerRec* player)
 {
     FieldRatings& r = player->ratings;
     int32_t amount = CODE_isactive(68) ? 512 : arcademode ? 144 : 80;
-    setaction(player, MOVE_ACT_BURST);
+    setaction(player, ACT_BURST);
     busy(player);
     player->work[M_TIMER] = (r.speed + r.acceleration) / 16;
     player->work[M_HEADING] = player->queue[0].param[0] * 16;
@@ -880,7 +874,7 @@ int16_t ASSIGNO_bursttick(PlayerRec* player)
         FieldRatings& r = player->ratings;
         r.speed = int16_t(std::max(r.speed - player->work[M_AMOUNT], RATING_FLOOR));
         player->work[M_AMOUNT] = 0;
-        setaction(player, ACTION_RUN);
+        setaction(player, ACT_RUN);
         release(player);
         return 1;
     }
@@ -898,7 +892,7 @@ int16_t ASSIGNO_plantcutstart(PlayerRec* player)
     int side = player->queue[0].param[1];
     if (side == 255)
         side = ((heading - player->facing) & 0xFFF) < 2048 ? 1 : 0;
-    setaction(player, MOVE_ACT_PLANT, int16_t(side ? 1 : 0));
+    setaction(player, ACT_PLANT, int16_t(side ? 1 : 0));
     busy(player);
     player->work[M_HEADING] = heading & 0xFFF;
     player->work[M_TIMER] = 12;
@@ -930,7 +924,7 @@ int16_t ASSIGNO_plantcuttick(PlayerRec* player)
 
 int16_t ASSIGNO_fallstart(PlayerRec* player)
 {
-    setaction(player, MOVE_ACT_FALL, 0);
+    setaction(player, ACT_STUMBLEDOWN, 0);
     busy(player);
     player->body->vel[0] /= 8;
     player->body->vel[1] /= 8;

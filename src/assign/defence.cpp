@@ -351,7 +351,7 @@ static void setheld(uint8_t value, bool skipacting)
 {
     for (int s = 0; s < 11; s++) {
         PlayerRec* d = defender(s);
-        if (!d || (skipacting && (d->action == 1 || d->action == 2)))
+        if (!d || (skipacting && (d->action == ACT_STANCE2 || d->action == ACT_STANCE4)))
             continue;
         for (int i = 0; i < ASSIGN_QUEUESIZE && d->queue[i].code != 0; i++)
             if (d->queue[i].code == STEP_ALIGN && d->queue[i].param[0] != 2)

@@ -243,9 +243,9 @@ int16_t ASSIGN_walktotarget(PlayerRec* player)
     static const int32_t speed[3] = {SPEED_WALK, SPEED_JOG, SPEED_FULL};
     ASSIGN_move(player, MOVE_RUNFACING, h, h, speed[u]);
     if (u == 0)
-        PLAYER_requestaction(player, ACTION_WALK);
+        PLAYER_requestaction(player, ACT_WALK);
     else if (u == 1)
-        PLAYER_requestaction(player, ACTION_JOG);
+        PLAYER_requestaction(player, ACT_JOG);
     return 0;
 }
 
@@ -283,11 +283,11 @@ int16_t ASSIGN_stancestart(PlayerRec* player)
         player->facing = uint16_t((q[2] & 0x7F) * 32);
     int32_t wanted = q[1];
     player->work[W_FLAG] = 0;
-    if (!PLAYER_balllive() && player->action == wanted && wanted <= ACTION_STANCE2)
+    if (!PLAYER_balllive() && player->action == wanted && wanted <= ACT_STANCE4)
         return 1;
     if ((player->formationpos == 5 || player->formationpos == 9) &&
         std::abs(int64_t(player->body->pos[1]) - ball.spoty) <= 3 * YARD && lightside(player->side))
-        wanted = ACTION_STANCE0;
+        wanted = ACT_STANCE3;
     player->work[1] = wanted;
     takestance(player);
     return 0;
@@ -330,7 +330,7 @@ int16_t ASSIGN_divekind(PlayerRec* player)
         int32_t v[2] = {body->vel[0], body->vel[1]};
         ASSIGN_move(player, MOVE_IMPULSE, uint16_t(PHYS_vectoangle(v) & 0xFFF), 0, 0xC000);
         PLAYER_lift(player, -116508);
-        PLAYER_setaction(player, ACTION_SLIDE, nullptr);
+        PLAYER_setaction(player, ACT_SLIDE, nullptr);
         player->flags |= PLAYERFLAG_OUTOFPLAY;
     } else {
         bool passflight = ball.state == BALL_FORWARDPASS;
@@ -344,9 +344,9 @@ int16_t ASSIGN_divekind(PlayerRec* player)
             if (ball.flighttime <= 30) {
                 int32_t b[3];
                 ballposition(b);
-                ActionParams* params = PLAYER_requestaction(player, ACTION_CATCHDIVE);
+                ActionParams* params = PLAYER_requestaction(player, ACT_CATCH);
                 params->values[0] = int16_t(((headingto(player, b[0], b[1]) - player->facing + 256) >> 9) & 7);
-                caught = PLAYER_setaction(player, ACTION_CATCHDIVE, params) == 0;
+                caught = PLAYER_setaction(player, ACT_CATCH, params) == 0;
             } else {
                 kind = 0;
             }
@@ -356,14 +356,14 @@ int16_t ASSIGN_divekind(PlayerRec* player)
         if (kind == 1) {
             if (!caught) {
                 PLAYER_lift(player, -0x8000);
-                PLAYER_setaction(player, ACTION_DIVE, nullptr);
+                PLAYER_setaction(player, ACT_DIVE, nullptr);
             }
             setshape(player, lyingshape(octant));
             speed = 0xC000;
         } else {
             PLAYER_lift(player, -43690);
             if (!caught)
-                PLAYER_setaction(player, ACTION_DIVE, nullptr);
+                PLAYER_setaction(player, ACT_DIVE, nullptr);
             speed = arcademode ? 0xF800 : 0xE000;
         }
         ASSIGN_move(player, MOVE_IMPULSE, uint16_t(p1 * 16), 0, speed);
@@ -410,9 +410,9 @@ int16_t ASSIGN_liestart(PlayerRec* player)
     int32_t t = std::clamp(player->hitmeter + 5, 20, 50);
     t += player->ratings.weight / 8 + (255 - player->ratings.agility) / 8 + t / 8 +
          int32_t(RAND_range(0, 20, RAND_HERE));
-    if (player->action == 51 || player->action == 37)
+    if (player->action == ACT_SIDESTEP || player->action == ACT_HANDOFF)
         t /= 3;
-    else if (player->action == 52 || player->action == 65)
+    else if (player->action == ACT_BURST || player->action == 65)
         t = 0;
     player->work[0] = t;
     player->flags |= PLAYERFLAG_OUTOFPLAY;
@@ -445,7 +445,7 @@ int16_t ASSIGN_lie(PlayerRec* player)
     if (player->work[0] > 0)
         return 0;
     body->flags &= ~BODY_SPECIALMOVE;
-    PLAYER_setaction(player, (body->flags & BODY_GETUP) ? ACTION_GETUPFRONT : ACTION_GETUPBACK, nullptr);
+    PLAYER_setaction(player, (body->flags & BODY_GETUP) ? ACT_GETUPFRONT : ACT_GETUPBACK, nullptr);
     upright(player);
     body->flags |= BODY_SPECIALMOVE | BODY_COLLIDES;
     ASSIGN_give(player, ASSIGN_cmd(STEP_GETUP));
@@ -508,7 +508,7 @@ int16_t ASSIGN_chaseball(PlayerRec* player)
 
 int16_t ASSIGN_leapstart(PlayerRec* player)
 {
-    PLAYER_setaction(player, ACTION_LEAP, nullptr);
+    PLAYER_setaction(player, ACT_LEAP, nullptr);
     player->body->flags |= BODY_SPECIALMOVE;
     player->flags |= PLAYERFLAG_OUTOFPLAY;
     setshape(player, SHAPE_TALL);
@@ -579,12 +579,12 @@ int16_t ASSIGN_tackledstart(PlayerRec* player)
     body->vel[1] = v[1];
     int quarter = ((heading - player->facing + 512) & 0xFFF) >> 10;
     bool low = arcademode && carrier && tackler && ASSIGN_current(tackler) == STEP_DIVE;
-    ActionParams* params = PLAYER_requestaction(player, ACTION_FALL);
+    ActionParams* params = PLAYER_requestaction(player, ACT_FALL);
     params->values[0] = fallclass[quarter][low ? 1 : 0];
     params->values[1] = carrier ? 2 : 0;
-    if (PLAYER_setaction(player, ACTION_FALL, params) != 0) {
+    if (PLAYER_setaction(player, ACT_FALL, params) != 0) {
         params->values[1] = 1;
-        PLAYER_setaction(player, ACTION_FALL, params);
+        PLAYER_setaction(player, ACT_FALL, params);
     }
     body->vel[2] += 0x6000;
     body->flags |= BODY_SPECIALMOVE;
@@ -815,7 +815,7 @@ int16_t ASSIGN_react(PlayerRec* player)
         if (player->work[W_DELAY] <= 0) {
             bool jog = player->work[W_KIND] == 2;
             player->work[W_SPEED] = jog ? SPEED_JOG : SPEED_WALK;
-            player->work[W_ACTION] = jog ? ACTION_JOG : ACTION_WALK;
+            player->work[W_ACTION] = jog ? ACT_JOG : ACT_WALK;
             ASSIGN_steertotarget(player);
         }
     }

@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int32_t ACTION_HANDOFF = 37;
-constexpr int32_t ACTION_PITCH = 43;
-constexpr int32_t ACTION_THROW = 41;
 constexpr uint16_t PLAYERFLAG_PUMPFAKED = 0x400;
 
 // Work words of steps 11 and 54: the action started, the team-mate's slot, the event handled.
@@ -123,11 +120,11 @@ int32_t ASSIGNO_handoffaction(PlayerRec* giver, const int32_t v[2], ActionParams
     if (PHYS_veclen(v) > YARD * 5 / 2) {
         params->values[0] = turn;
         giver->facing = facing;
-        return ACTION_PITCH;
+        return ACT_PITCH;
     }
     params->values[0] = int16_t(turn ^ 1);
     giver->facing = facing;
-    return ACTION_HANDOFF;
+    return ACT_HANDOFF;
 }
 
 void ASSIGNO_pitchball(PlayerRec* giver, PlayerRec* r)
@@ -236,7 +233,7 @@ int16_t ASSIGNO_handoffstart(PlayerRec* p)
     uint8_t count = p->stepscratch[SCRATCH_EXCHANGES];
     p->stepscratch[SCRATCH_EXCHANGES] = uint8_t(std::min(count + 1, 255));
     if (count == 0 && p->formationpos == 0 && !(PlayFlags & PLAYFLAG_CROSSEDLINE))
-        commentgameevent(37, action == ACTION_HANDOFF, 0);
+        commentgameevent(37, action == ACT_HANDOFF, 0);
     PLAYER_setaction(p, action, &params);
     p->body->flags |= BODY_SPECIALMOVE;
     p->body->vel[0] = p->body->vel[1] = 0;
@@ -260,7 +257,7 @@ int16_t ASSIGNO_handoff(PlayerRec* p)
                 SND_crowdevent(9);
             ObjRecord* b = BALL_body();
             bool near = b && PLAYER_approxdist(b->pos[0] - r->body->pos[0], b->pos[1] - r->body->pos[1]) <= YARD;
-            if (p->work[W_ACTION] == ACTION_HANDOFF || near)
+            if (p->work[W_ACTION] == ACT_HANDOFF || near)
                 exchange(r);
             else
                 ASSIGNO_pitchball(p, r);
@@ -291,8 +288,8 @@ int16_t ASSIGNO_fakestart(PlayerRec* p)
         p->facing = uint16_t(angleof(r->body->pos[0] - p->body->pos[0], r->body->pos[1] - p->body->pos[1]));
         p->body->vel[0] = p->body->vel[1] = 0;
         params.values[0] = 1;
-        PLAYER_setaction(p, ACTION_THROW, &params);
-        p->work[W_ACTION] = ACTION_THROW;
+        PLAYER_setaction(p, ACT_THROW, &params);
+        p->work[W_ACTION] = ACT_THROW;
     } else {
         int32_t v[2];
         leadvector(p, r, v);

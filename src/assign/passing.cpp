@@ -47,7 +47,6 @@ constexpr uint16_t PLAYERFLAG_PUMPFAKED = 0x400;
 constexpr int USET_PASSACCURACY = 21;   // the pass-accuracy slider 0..10
 constexpr uint16_t PLAYERFLAG_SCRAMBLE = PLAYERFLAG_BEYONDLINE;
 constexpr uint8_t STEP_CARRIERRUN = 9, STEP_THROW = 14, STEP_GOFORBALL = 12, STEP_FAKE = 54;
-constexpr int32_t ACTION_THROWSTAND = 41, ACTION_THROWMOVE = 42;
 constexpr uint32_t BODY_RELEASE = BODY_KEYFRAME;   // the throwing action's release event
 
 // Pressure biases per octant.
@@ -392,7 +391,7 @@ void ASSIGNO_snap(PlayerRec* receiver)
         BALL_release(BALL_SNAP);
     b->pos[1] -= YARD;
     int32_t v[2] = {receiver->body->pos[0] - b->pos[0], receiver->body->pos[1] - b->pos[1]};
-    if (receiver->action == 20)
+    if (receiver->action == ACT_HOLDKICK)
         v[0] -= YARD * 6 / 10;
     int32_t len = PHYS_veclen(v);
     if (len < 2 * YARD) {
@@ -867,11 +866,11 @@ int16_t ASSIGNO_throwstart(PlayerRec* player)
         body->vel[0] = body->vel[1] = 0;
         player->facing = uint16_t(target);
         offencestate.passkind = 0;
-        PLAYER_setaction(player, ACTION_THROWSTAND, &params);
+        PLAYER_setaction(player, ACT_THROW, &params);
     } else {
         offencestate.passkind = uint8_t(kind);
         params.value = kind;
-        PLAYER_setaction(player, ACTION_THROWMOVE, &params);
+        PLAYER_setaction(player, ACT_THROWMOVING, &params);
     }
     return 0;
 }
@@ -938,7 +937,7 @@ int16_t ASSIGNO_throwing(PlayerRec* player)
     }
     if (body->flags & OBJF_ACTIONPENDING)
         return 0;
-    PLAYER_setaction(player, ACTION_STAND, nullptr);
+    PLAYER_setaction(player, ACT_STAND, nullptr);
     if (!(PlayFlags & PLAYFLAG_POSSCHANGED)) {
         PlayerRec* nearest = nullptr;
         int32_t best = 3 * YARD;

@@ -59,10 +59,6 @@ constexpr uint8_t STEP_BURST = 58;
 constexpr int32_t SPEED_JAM = 52428;   // 0.8
 constexpr int32_t NOAIM = -1;
 
-constexpr int32_t ACTION_LUNGE = 33;
-constexpr int32_t ACTION_SHED = 58;
-constexpr int32_t ACTION_KNOCKDOWN = 10;
-constexpr int32_t ACTION_JAM = 11;
 
 PlayerRec* attacker(int slot) { return PLAYER_get(offenceside, slot); }
 PlayerRec* defender(int slot) { return PLAYER_get(defenceside, slot); }
@@ -110,7 +106,7 @@ void stop(PlayerRec* p) { p->body->vel[0] = p->body->vel[1] = p->body->vel[2] = 
 
 bool standing(const PlayerRec* p) { return p->body->vel[0] == 0 && p->body->vel[1] == 0; }
 
-bool instance(const PlayerRec* p) { return p->action == ACTION_STANCE1 || p->action == ACTION_STANCE2; }
+bool instance(const PlayerRec* p) { return p->action == ACT_STANCE2 || p->action == ACT_STANCE4; }
 
 uint32_t draw(uint32_t n, const char* where) { return RAND_range(0, n, where); }
 
@@ -668,7 +664,7 @@ void turntooffence(PlayerRec* d)
     if (octant >= 3 && octant <= 5)
         return;
     stop(d);
-    ASSIGN_push(d, ASSIGN_cmd(STEP_STANCE, 0, 8, 64));
+    ASSIGN_push(d, ASSIGN_cmd(STEP_STANCE, 0, ACT_READY, 64));
 }
 
 // The timed drop of a blitzer (first parameter 2).
@@ -746,7 +742,7 @@ int16_t ASSIGND_walktospot(PlayerRec* d, const int32_t vin[2], bool keep, bool a
         body->pos[0] += v[0];
         body->pos[1] += v[1];
         stop(d);
-        ASSIGN_push(d, ASSIGN_cmd(STEP_STANCE, 0, 8, 64));
+        ASSIGN_push(d, ASSIGN_cmd(STEP_STANCE, 0, ACT_READY, 64));
         return 1;
     }
     uint16_t h = uint16_t(PHYS_vectoangle(v) & 0xFFF);
@@ -843,7 +839,7 @@ void ASSIGND_rushreact(PlayerRec* d)
         return;
     for (int s = 0; s < 11; s++) {
         const PlayerRec* o = attacker(s);
-        if (!hasbody(o) || (o->action != 0 && o->action != 1))
+        if (!hasbody(o) || (o->action != ACT_STANCE3 && o->action != ACT_STANCE2))
             continue;
         int64_t ahead = int64_t(py(d)) - py(o);
         if (std::llabs(int64_t(px(o)) - px(d)) <= YARD / 3 && ahead >= 0 && ahead < 4 * YARD) {
@@ -870,8 +866,8 @@ int16_t ASSIGND_align(PlayerRec* d)
     if (!body)
         return 0;
     body->flags |= BODY_COLLIDES;
-    if ((body->flags & OBJF_ACTIONPENDING) && d->action != ACTION_STANCE1 && d->action != ACTION_STANCE2 &&
-        d->action != ACTION_STAND)
+    if ((body->flags & OBJF_ACTIONPENDING) && d->action != ACT_STANCE2 && d->action != ACT_STANCE4 &&
+        d->action != ACT_STAND)
         return 0;
     uint8_t* q = d->queue[0].param;
     if (instance(d)) {
@@ -896,16 +892,16 @@ int16_t ASSIGND_align(PlayerRec* d)
         return 0;
     if (!(PlayFlags & PLAYFLAG_KICKPLAY) && draw(90, "shuffle") == 0) {
         bool even = draw(2, "shuffle") == 0;
-        ActionParams* params = PLAYER_requestaction(d, ACTION_IDLE);
+        ActionParams* params = PLAYER_requestaction(d, ACT_IDLE);
         params->values[0] = int16_t(px(d) < ball.spotx ? (even ? 3 : 1) : (even ? 4 : 2));
-        PLAYER_setaction(d, ACTION_IDLE, params);
+        PLAYER_setaction(d, ACT_IDLE, params);
         d->facing = 2048;
     }
     int64_t beyond = int64_t(py(d)) - ball.spoty;
     if (standing(d) && q[0] != 2 && std::llabs(int64_t(px(d)) - ball.spotx) <= 8 * YARD && beyond >= 0 &&
         beyond <= 15 * YARD / 8) {
         d->facing = 2048;
-        PLAYER_setaction(d, ACTION_STANCE1, nullptr);
+        PLAYER_setaction(d, ACT_STANCE2, nullptr);
     }
     return 0;
 }
@@ -941,7 +937,7 @@ int16_t ASSIGND_lungestart(PlayerRec* d)
 {
     if (!d->body)
         return 1;
-    PLAYER_setaction(d, ACTION_LUNGE, nullptr);
+    PLAYER_setaction(d, ACT_LUNGE, nullptr);
     d->body->flags |= BODY_SPECIALMOVE;
     d->flags |= PLAYERFLAG_OUTOFPLAY;
     d->ratings.speed = int16_t(d->ratings.speed + 80);
@@ -976,9 +972,9 @@ int16_t ASSIGND_shedstart(PlayerRec* d)
         }
     }
     uint16_t h = nearest ? headingto(d, px(nearest), py(nearest)) : 2047;
-    ActionParams* params = PLAYER_requestaction(d, ACTION_SHED);
+    ActionParams* params = PLAYER_requestaction(d, ACT_SHED);
     params->values[0] = int16_t(((h - d->facing) & 0xFFF) > 2046 ? 1 : 0);
-    PLAYER_setaction(d, ACTION_SHED, params);
+    PLAYER_setaction(d, ACT_SHED, params);
     d->body->flags |= BODY_SPECIALMOVE;
     d->flags |= PLAYERFLAG_OUTOFPLAY;
     return 0;
@@ -994,10 +990,10 @@ int16_t ASSIGND_knockdownstart(PlayerRec* d)
     if (!d->body)
         return 1;
     const uint8_t* q = d->queue[0].param;
-    ActionParams* params = PLAYER_requestaction(d, ACTION_KNOCKDOWN);
+    ActionParams* params = PLAYER_requestaction(d, ACT_KNOCKDOWN);
     params->values[0] = int16_t(q[0] == 0 ? 1 : 0);
     params->values[1] = int16_t(q[1] == 0 ? 1 : 0);
-    PLAYER_setaction(d, ACTION_KNOCKDOWN, params);
+    PLAYER_setaction(d, ACT_KNOCKDOWN, params);
     for (int i = 0; i < 3; i++)
         d->body->vel[i] >>= 3;
     d->flags |= PLAYERFLAG_OUTOFPLAY;
@@ -1100,11 +1096,11 @@ int16_t ASSIGND_jam(PlayerRec* d)
             d->work[J_MISSES] += frameticks;
             if (d->work[J_MISSES] > 10)
                 return 1;
-            PLAYER_setaction(d, ACTION_JAM, nullptr);
+            PLAYER_setaction(d, ACT_JAM, nullptr);
             return 0;
         }
     }
-    PLAYER_setaction(d, ACTION_JAM, nullptr);
+    PLAYER_setaction(d, ACT_JAM, nullptr);
     d->facing = dh;
     return 0;
 }

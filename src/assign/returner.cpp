@@ -22,7 +22,6 @@ namespace {
 // interference with his catch was already judged.
 enum : int { W_DELAY = 0, W_REPLAN = 1, W_HEADING = 2, W_JUDGED = 3 };
 
-enum : int32_t { ACT_CATCHPOSE = 6, ACT_FAIRCATCHSIGNAL = 14 };
 enum : int32_t { PENALTY_FAIRCATCHINTERFERENCE = 16, PENALTY_CATCHINTERFERENCE = 17 };
 constexpr int32_t MSG_FAIRCATCH = 11;
 constexpr int32_t MSG_FAIRCATCHTICKS = 180;
@@ -103,7 +102,7 @@ void ASSIGNO_faircatch(PlayerRec* returner)
     PlayFlags |= PLAYFLAG_FAIRCATCH;
     returner->flags &= ~PLAYERFLAG_USERTAKEN;
     stop(returner);
-    PLAYER_setaction(returner, ACT_FAIRCATCHSIGNAL, nullptr);
+    PLAYER_setaction(returner, ACT_FAIRCATCH, nullptr);
     DISP_showcentremsg(MSG_FAIRCATCH, MSG_FAIRCATCHTICKS);
     if (!before)
         commentgameevent(COMMENT_FAIRCATCH, reinterpret_cast<intptr_t>(returner), 0);
@@ -172,7 +171,7 @@ int16_t ASSIGNO_returner(PlayerRec* player)
         stop(player);
         player->work[W_HEADING] = -1;
         ASSIGNO_faceball(player);
-        if (ball.flighttime < 12 && player->action != ACT_CATCHPOSE && player->action != ACT_FAIRCATCHSIGNAL)
+        if (ball.flighttime < 12 && player->action != ACT_CATCHPOSE && player->action != ACT_FAIRCATCH)
             PLAYER_setaction(player, ACT_CATCHPOSE, nullptr);
         return 0;
     }

@@ -35,7 +35,7 @@ enum : int { W_FACING = 0 };
 
 constexpr uint8_t STEP_ROUTE = 10, STEP_CUTLEG = 29, STEP_HOTROUTE = 15, STEP_BURST = 58, STEP_PLANTCUT = 59,
                   STEP_CATCH = 40;
-constexpr int32_t ACTION_CATCH = ACTION_CATCHDIVE;
+constexpr int32_t ACTION_CATCH = ACT_CATCH;
 constexpr int32_t TICKSPERSECOND = 50;
 
 int32_t ticks() { return frameticks; }
@@ -157,7 +157,7 @@ int16_t ASSIGNO_routerestart(PlayerRec* player)
 
 int16_t ASSIGNO_routeblockstart(PlayerRec* player)
 {
-    PLAYER_requestaction(player, ACTION_STAND);
+    PLAYER_requestaction(player, ACT_STAND);
     return legstart(player);
 }
 
@@ -530,7 +530,7 @@ int16_t ASSIGNO_gotoball(PlayerRec* player)
             fallback = STEP_IDLE;
         if (ball.targetx == BALL_NOTARGET) {
             if (player->action == ACTION_CATCH)
-                PLAYER_setaction(player, ACTION_STAND, nullptr);
+                PLAYER_setaction(player, ACT_STAND, nullptr);
             ASSIGN_give(player, ASSIGN_cmd(fallback));
             return 1;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/animids.h"
 #include "engine/random.h"
 #include "league/depthchart.h"
 #include "league/gameteams.h"
@@ -261,7 +262,7 @@ int16_t INJ_step(PlayerRec* player)
     int animation = INJ_lyinganim(type, v.bodyflags);
     if (animation != 0) {
         if (MatchLink.setaction)
-            MatchLink.setaction(player, 22, animation - 1);
+            MatchLink.setaction(player, ACT_INJURED, animation - 1);
         if (animation == 98) {
             PlayerRec* helper = teammate(v, player, v.liningup);
             if (!helper)
@@ -273,7 +274,7 @@ int16_t INJ_step(PlayerRec* player)
                 if (MatchLink.placehelper)
                     MatchLink.placehelper(helper, player, distance);
                 if (MatchLink.setaction)
-                    MatchLink.setaction(helper, 23, -1);
+                    MatchLink.setaction(helper, ACT_TENDINJURED, -1);
                 if (MatchLink.setstep)
                     MatchLink.setstep(helper, 76, v.slot + 1);
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/animids.h"
 #include "engine/random.h"
 #include "league/drives.h"
 #include "league/gamestats.h"
@@ -257,18 +258,18 @@ void PEN_checkcontact(PlayerRec* receiver)
     if (f < near) {
         if (!(MatchLink.ballshort && MatchLink.ballshort(receiver)))
             return;
-        if (d.contactaction == 31) {
+        if (d.contactaction == ACT_POWER) {
             if (PEN_roll(PEN_PASSINTERFERENCE, defender, d.y, r.y) && r.tacklepending && MatchLink.setstep)
                 MatchLink.setstep(receiver, 26, 0);
-        } else if (d.contactaction == 5 && flight > 3)
+        } else if (d.contactaction == ACT_CATCH && flight > 3)
             PEN_roll(PEN_PASSINTERFERENCE, defender, d.y, r.y);
-        else if (r.action == 5 && h < f && flight > 12)
+        else if (r.action == ACT_CATCH && h < f && flight > 12)
             PEN_roll(PEN_OFFENSIVEPI, receiver, r.y, d.y);
         return;
     }
-    if (d.contactaction == 31 || d.contactaction == 5)
+    if (d.contactaction == ACT_POWER || d.contactaction == ACT_CATCH)
         PEN_roll(PEN_PASSINTERFERENCE, defender, d.y, r.y);
-    else if (r.action == 5)
+    else if (r.action == ACT_CATCH)
         PEN_roll(PEN_OFFENSIVEPI, receiver, r.y, d.y);
     else if (contactcounter >= 6 - l4 / 3) {
         int32_t totarget = r.totarget;

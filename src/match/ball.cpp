@@ -221,7 +221,7 @@ static bool passcamera() { return (PlayFlags & PLAYFLAG_USEROFFENCE) && CAM_pass
 
 static void restartrun(PlayerRec* player)
 {
-    if (player && (player->action == ACTION_STAND || player->action == ACTION_RUN))
+    if (player && (player->action == ACT_STAND || player->action == ACT_RUN))
         PLAYER_setaction(player, player->action, nullptr);
 }
 

@@ -257,7 +257,7 @@ void BALL_goalflight()
     if (good) {
         gamestate.event.op = EVENT_GOALGOOD;
         GAME_logevent();
-        REF_allofficialsaction(11);
+        REF_allofficialsaction(REFACT_KICKGOOD);
         REF_endplayspot(40, 210);
         commentgameevent(18, 0, 0);
         if (offenceside == 1)
@@ -265,7 +265,7 @@ void BALL_goalflight()
     } else {
         gamestate.event.op = EVENT_GOALMISSED;
         GAME_logevent();
-        REF_allofficialsaction(6);
+        REF_allofficialsaction(REFACT_KICKMISSED);
         commentgameevent(18, 1, 0);
         REF_endplayspot(40, 210);
     }
@@ -749,6 +749,6 @@ void BALL_aftercatch(PlayerRec* player)
     if (!body || body->pos[2] >= YARD / 4)
         return;
     int32_t action = player->action;
-    if (action == ACTION_JOG || action == ACTION_RUN || action == ACTION_STAND || action == ACTION_WALK)
+    if (action == ACT_JOG || action == ACT_RUN || action == ACT_STAND || action == ACT_WALK)
         ASSIGN_push(player, ASSIGN_cmd(STEP_CARRIEREND, 5));
 }

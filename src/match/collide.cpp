@@ -41,8 +41,6 @@ constexpr int32_t BOUNCE_POST = 18;
 constexpr uint8_t RECOVERY_TICKS = 3;
 
 // Actions whose airborne figures lose half their speed in a contact.
-constexpr int32_t ACTION_AIRCATCH = 12;
-constexpr int32_t ACTION_HURDLE = 21;
 
 const VolumeShape collideshapes[SHAPE_COUNT] = {
     {0, 0, -26, 34, 8},   // standing player
@@ -232,7 +230,7 @@ static bool wet(const ObjRecord* body) { return (body->flags & BODY_WET) != 0; }
 void COLLIDE_airfix(ObjRecord* body, int32_t v[3]) {
     const PlayerRec* player = ownerof(body);
     if (!player) return;
-    if ((player->action == ACTION_AIRCATCH || player->action == ACTION_HURDLE) && body->pos[2] > 0) {
+    if ((player->action == ACT_DIVEOVER || player->action == ACT_HURDLE) && body->pos[2] > 0) {
         v[0] /= 2;
         v[1] /= 2;
     }

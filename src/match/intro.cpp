@@ -69,7 +69,6 @@ static constexpr int32_t FACING_OFFSET_ARRIVAL = 48;
 static constexpr int32_t FACING_OFFSET_SECOND = 64;
 static constexpr int SECOND_OFFSETS = 9;          // players of each side whose second facing is varied
 static constexpr int32_t BALL_ASIDE_X = -(9 * YARD + 5 * YARD / 8);
-static constexpr int32_t OFFICIAL_STANCE = 10;
 
 // The four officials' walk (step 2: y high and low byte in sixteenths, x in quarter yards) and their
 // stance facings (x 32 = 12-bit angles).
@@ -173,7 +172,7 @@ static void lineup(uint32_t entry, int32_t range, int varied)
             int32_t xquarter = LINEUP_spotx(spot) / 4;
             ASSIGN_clear(player);
             ASSIGN_give(player, ASSIGN_cmd(STEP_WALK, uint8_t(uint16_t(y16) >> 8), uint8_t(y16), uint8_t(int8_t(xquarter))));
-            ASSIGN_append(player, ASSIGN_cmd(STEP_STANCE, 0, uint8_t(OFFICIAL_STANCE), uint8_t((facing & 0xFFF) >> 5)));
+            ASSIGN_append(player, ASSIGN_cmd(STEP_STANCE, 0, uint8_t(REFACT_STAND), uint8_t((facing & 0xFFF) >> 5)));
         }
     }
     ASSIGN_prepareteam(0);
@@ -188,7 +187,7 @@ static void walkofficials()
             continue;
         const uint8_t* walk = OFFICIALWALK[i];
         ASSIGN_give(official, ASSIGN_cmd(STEP_WALK, walk[0], walk[1], walk[2]));
-        ASSIGN_append(official, ASSIGN_cmd(STEP_STANCE, 0, uint8_t(OFFICIAL_STANCE), OFFICIALFACING[i]));
+        ASSIGN_append(official, ASSIGN_cmd(STEP_STANCE, 0, uint8_t(REFACT_STAND), OFFICIALFACING[i]));
     }
 }
 

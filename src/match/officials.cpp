@@ -89,7 +89,7 @@ static void faceheading(PlayerRec* p, uint16_t heading)
 static void runto(PlayerRec* p, int32_t x, int32_t y)
 {
     int32_t v[2] = {x - p->body->pos[0], y - p->body->pos[1]};
-    PLAYER_requestaction(p, OFFACTION_RUN);
+    PLAYER_requestaction(p, REFACT_RUN);
     ASSIGN_move(p, MOVE_RUN, uint16_t(PHYS_vectoangle(v)), 0, 0);
 }
 
@@ -222,8 +222,8 @@ void REF_placeofficials()
         stop(record.body);
         if (i < REF_OFFICIALS) {
             ASSIGN_give(&record, ASSIGN_cmd(STEP_OFFICIALSTAND));
-            PLAYER_requestaction(&record, OFFACTION_STAND);
-            PLAYER_setaction(&record, OFFACTION_STAND, nullptr);
+            PLAYER_requestaction(&record, REFACT_STAND);
+            PLAYER_setaction(&record, REFACT_STAND, nullptr);
         } else {
             ASSIGN_give(&record, ASSIGN_cmd(STEP_MARKER));
             PLAYER_setanimdirect(&record, MARKERANIM_STAND);
@@ -262,7 +262,7 @@ static void animateofficial(PlayerRec* p)
     ObjRecord* body = p->body;
     bool still = body->vel[0] == 0 && body->vel[1] == 0;
     if (still) {
-        if (p->action == OFFACTION_STAND && ASSIGN_current(p) != STEP_ANNOUNCE) {
+        if (p->action == REFACT_STAND && ASSIGN_current(p) != STEP_ANNOUNCE) {
             refblock.stillness++;
             if ((refblock.stillness > 3 && ball.state == BALL_ATSPOT) || !(body->flags & BODY_COLLIDES)) {
                 int32_t b[2];
@@ -272,15 +272,15 @@ static void animateofficial(PlayerRec* p)
             }
         }
         // (An action his step asked for this tick stands.)
-        if (body->pos[2] == 0 && p->requestedaction == OFFACTION_RUN)
-            PLAYER_requestaction(p, OFFACTION_STAND);
+        if (body->pos[2] == 0 && p->requestedaction == REFACT_RUN)
+            PLAYER_requestaction(p, REFACT_STAND);
     } else {
         refblock.stillness = 0;
-        if (p->requestedaction == OFFACTION_STAND)
-            PLAYER_requestaction(p, OFFACTION_RUN);
+        if (p->requestedaction == REFACT_STAND)
+            PLAYER_requestaction(p, REFACT_RUN);
     }
     if (p->requestedaction != p->action) {
-        if (p->requestedaction == OFFACTION_RUN || p->requestedaction == OFFACTION_STAND)
+        if (p->requestedaction == REFACT_RUN || p->requestedaction == REFACT_STAND)
             PLAYER_setactionclear(p, p->requestedaction, &p->params);
         else
             PLAYER_setaction(p, p->requestedaction, &p->params);
@@ -617,7 +617,7 @@ int16_t REF_stand(PlayerRec* p)
     if (counter == 0 || counter > 99) {
         octant = choosedirection(p);
         if (octant & 0x80)
-            PLAYER_requestaction(p, OFFACTION_STAND);
+            PLAYER_requestaction(p, REFACT_STAND);
         else
             runoctant(p, octant);
     } else if (!(octant & 0x80)) {
@@ -633,7 +633,7 @@ int16_t REF_stand(PlayerRec* p)
 int16_t REF_fetchstart(PlayerRec* p)
 {
     REF_officialsolid(false);
-    PLAYER_requestaction(p, OFFACTION_RUN);
+    PLAYER_requestaction(p, REFACT_RUN);
     p->work[W_STATE] = 0;
     p->work[W_TICKS] = 0;
     p->work[W_FIRST] = 0;
@@ -645,7 +645,7 @@ static bool shortofline() { return gamestate.resultspot[1] < gamestate.linetogai
 static void pickup(PlayerRec* p, const int32_t b[2])
 {
     faceto(p, b[0], b[1]);
-    PLAYER_requestaction(p, OFFACTION_PICKUP);
+    PLAYER_requestaction(p, REFACT_PICKUP);
     p->work[W_STATE] = 3;
 }
 
@@ -657,7 +657,7 @@ static void collectflags()
         if (!(o->flags & PLAYERFLAG_FLAGTHROWN))
             continue;
         o->flags &= ~PLAYERFLAG_FLAGTHROWN;
-        PLAYER_requestaction(o, OFFACTION_RUN);
+        PLAYER_requestaction(o, REFACT_RUN);
         if (ASSIGN_current(o) == STEP_OFFICIALSTAND)
             ASSIGN_push(o, ASSIGN_cmd(STEP_FLAGPICKUP));
         else
@@ -714,7 +714,7 @@ static void atball(PlayerRec* p, const int32_t b[2])
     if (p->work[W_TICKS] < 30)
         return;
     faceheading(p, 3072);
-    if (PLAYER_setaction(p, shortofline() ? OFFACTION_SHORT : OFFACTION_FIRSTDOWN, nullptr) != 0) {
+    if (PLAYER_setaction(p, shortofline() ? REFACT_SHORT : REFACT_FIRSTDOWN, nullptr) != 0) {
         REF_endmeasure();
         REF_showsignal(0, 0);
         pickup(p, b);
@@ -769,7 +769,7 @@ int16_t REF_fetch(PlayerRec* p)
         }
         return 0;
     case 3:
-        if (p->action == OFFACTION_PICKUP) {
+        if (p->action == REFACT_PICKUP) {
             if (p->body->flags & BODY_PUTDOWN) {
                 ball.state = BALL_DEAD;
                 BALL_settee(p);
@@ -785,7 +785,7 @@ int16_t REF_fetch(PlayerRec* p)
         if (p->body->flags & OBJF_ACTIONPENDING)
             return 0;
         ASSIGN_insertnext(p, ASSIGN_cmd(STEP_SPOT));
-        PLAYER_requestaction(p, OFFACTION_RUN);
+        PLAYER_requestaction(p, REFACT_RUN);
         return 1;
     default:
         return 0;
@@ -884,12 +884,12 @@ int16_t REF_spot(PlayerRec* p)
         p->work[W_STATE] = 3;
         if (safety) {
             // He stands at once: the key frame he marks must outlive the change of action.
-            PLAYER_requestaction(p, OFFACTION_STAND);
-            PLAYER_setactionclear(p, OFFACTION_STAND, &p->params);
+            PLAYER_requestaction(p, REFACT_STAND);
+            PLAYER_setactionclear(p, REFACT_STAND, &p->params);
             p->body->flags |= BODY_PUTDOWN;
         } else {
             faceto(p, point[0], point[1]);
-            PLAYER_requestaction(p, OFFACTION_SETBALL);
+            PLAYER_requestaction(p, REFACT_SETBALL);
         }
         return 0;
     case 3:
@@ -917,9 +917,9 @@ int16_t REF_spot(PlayerRec* p)
             gamestate.officialspots[MARKER_POLE1][0] = refblock.measurespot[0];
             gamestate.officialspots[MARKER_CHAINEND][0] = refblock.measurespot[0];
             ASSIGN_insertnext(p, ASSIGN_cmd(STEP_FETCH));
-            PLAYER_requestaction(p, OFFACTION_STAND);
+            PLAYER_requestaction(p, REFACT_STAND);
         } else {
-            PLAYER_requestaction(p, OFFACTION_RUN);
+            PLAYER_requestaction(p, REFACT_RUN);
         }
         return 1;
     default:
@@ -932,7 +932,7 @@ int16_t REF_spot(PlayerRec* p)
 
 int16_t REF_hitpausestart(PlayerRec* p)
 {
-    PLAYER_requestaction(p, OFFACTION_HITPAUSE);
+    PLAYER_requestaction(p, REFACT_HIT);
     if (p->body)
         p->body->flags &= ~BODY_COLLIDES;
     p->work[W_STATE] = 0;
@@ -943,27 +943,27 @@ int16_t REF_hitpause(PlayerRec* p)
 {
     switch (p->work[W_STATE]) {
     case 0:
-        if (p->action == OFFACTION_HITPAUSE) {
+        if (p->action == REFACT_HIT) {
             p->hitmeter = std::clamp<int16_t>(p->hitmeter, 20, HITPAUSE_METER);
             p->work[W_STATE] = 1;
         } else {
-            PLAYER_requestaction(p, OFFACTION_HITPAUSE);
+            PLAYER_requestaction(p, REFACT_HIT);
         }
         return 0;
     case 1:
         p->hitmeter = int16_t(p->hitmeter - frameticks);
         if (p->hitmeter <= 0) {
             p->hitmeter = 0;
-            PLAYER_requestaction(p, OFFACTION_RECOVER);
+            PLAYER_requestaction(p, REFACT_RECOVER);
             p->work[W_STATE] = 2;
         }
         return 0;
     default:
-        if (p->action != OFFACTION_RECOVER) {
-            PLAYER_requestaction(p, OFFACTION_RECOVER);
+        if (p->action != REFACT_RECOVER) {
+            PLAYER_requestaction(p, REFACT_RECOVER);
             return 0;
         }
-        PLAYER_requestaction(p, OFFACTION_RUN);
+        PLAYER_requestaction(p, REFACT_RUN);
         return 1;
     }
 }
@@ -1010,7 +1010,7 @@ int16_t REF_respotstart(PlayerRec* p)
         cursor->flags &= ~OBJF_ACTIVE;
     }
     REF_placemarkers();
-    PLAYER_requestaction(p, OFFACTION_SETBALL);
+    PLAYER_requestaction(p, REFACT_SETBALL);
     const int32_t spot[2] = {ball.spotx, ball.spoty};
     putdown(spot);
     if (PlayFlags & PLAYFLAG_KICKPLAY)

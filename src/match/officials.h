@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/animids.h"
 #include "match/liverules.h"
 #include "match/playerrec.h"
 
@@ -13,17 +14,6 @@ struct ObjRecord;
 
 constexpr int REF_OFFICIALS = 4;
 
-// Actions of an official's animation the officials' code names.
-enum : int32_t {
-    OFFACTION_HITPAUSE = 1,   // staggered by a hit
-    OFFACTION_FIRSTDOWN = 2,  // measurement result: a first down
-    OFFACTION_PICKUP = 3,
-    OFFACTION_RECOVER = 4,    // back on his feet after a hit
-    OFFACTION_SHORT = 5,      // measurement result: short
-    OFFACTION_RUN = 7,
-    OFFACTION_SETBALL = 9,
-    OFFACTION_STAND = 10,
-};
 // Marker animations.
 constexpr int32_t MARKERANIM_STAND = 512;
 constexpr int32_t MARKERANIM_WALK = 513;

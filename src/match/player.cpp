@@ -262,7 +262,7 @@ ActionParams* PLAYER_requestaction(PlayerRec* record, int32_t action)
 
 bool PLAYER_isidle(const PlayerRec* record)
 {
-    return record->action == ACTION_IDLE || record->action == ACTION_REST || record->action == ACTION_STAND;
+    return record->action == ACT_IDLE || record->action == ACT_SHOTGUN || record->action == ACT_STAND;
 }
 
 void PLAYER_lift(PlayerRec* record, int32_t dz)
@@ -571,7 +571,7 @@ void PLAYER_sendtosideline(bool hide)
             body->pos[0] = 25 * YARD;
             body->pos[1] = (-10 + 2 * k) * YARD;
             body->pos[2] = 0;
-            PLAYER_setaction(p, ACTION_STAND, nullptr);
+            PLAYER_setaction(p, ACT_STAND, nullptr);
         }
         body->vel[0] = body->vel[1] = body->vel[2] = 0;
         k++;

@@ -5,36 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/animids.h"
 #include "match/playerrec.h"
 
 struct ObjList;
 struct ObjRecord;
-
-// ---------------------------------------------------------------------------------------------
-// Actions (animation ids) the player code names.
-
-enum : int32_t {
-    ACTION_STANCE0 = 0, ACTION_STANCE1 = 1, ACTION_STANCE2 = 2,
-    ACTION_TURN = 4,          // turn in place; first value 0 or 1
-    ACTION_CATCHDIVE = 5,
-    ACTION_GROUNDED = 8,
-    ACTION_IDLE = 9,
-    ACTION_DIVE = 13,
-    ACTION_FALL = 15,
-    ACTION_GETUPFRONT = 16, ACTION_GETUPBACK = 17,
-    ACTION_JOG = 24,
-    ACTION_KNEEL = 28,
-    ACTION_CARRYSET = 40,
-    ACTION_NORUN = 41,
-    ACTION_SLIDE = 45,
-    ACTION_DOWN = 46,
-    ACTION_REST = 47,
-    ACTION_RUN = 49,
-    ACTION_CARRY = 50,
-    ACTION_STAND = 54,
-    ACTION_LEAP = 55,
-    ACTION_WALK = 60,
-};
 
 // Body flag bits the player code uses (besides the object system's OBJF_*).
 constexpr uint32_t BODY_COLLIDES = 0x200;

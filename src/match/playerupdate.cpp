@@ -45,28 +45,28 @@ void PLAYER_chooselocomotion()
         if (!body)
             continue;
         if (p->flags & PLAYERFLAG_ACTIONCHOSEN) {
-            if (PLAYER_moving(p) && p->action != ACTION_NORUN)
+            if (PLAYER_moving(p) && p->action != ACT_THROW)
                 PLAYER_requestaction(p, p->action);
             else
                 p->flags &= ~PLAYERFLAG_ACTIONCHOSEN;
-        } else if (p->action == ACTION_WALK || p->action == ACTION_JOG || p->action == ACTION_RUN) {
+        } else if (p->action == ACT_WALK || p->action == ACT_JOG || p->action == ACT_RUN) {
             // Speed as a share of his top running speed.
             int32_t top = PLRUN_topspeed(p->ratings.speed + 55 + (arcademode ? 80 : 0));
             int32_t unit = std::max(top >> 8, 1);
             int32_t ratio = (magnitude(body->vel[0], body->vel[1]) / unit) << 8;
             if (ratio < 0x3333 && !PLAYER_balllive())
-                PLAYER_requestaction(p, ACTION_WALK);
+                PLAYER_requestaction(p, ACT_WALK);
             else if (ratio <= 0x9998)
-                PLAYER_requestaction(p, ACTION_JOG);
+                PLAYER_requestaction(p, ACT_JOG);
             else
-                PLAYER_requestaction(p, ACTION_RUN);
+                PLAYER_requestaction(p, ACT_RUN);
         } else {
-            PLAYER_requestaction(p, ACTION_RUN);
+            PLAYER_requestaction(p, ACT_RUN);
         }
         if (p == carrier && extradelay == 0 &&
             ((PlayFlags & PLAYFLAG_RECEIVERICONS) ||
              (p->formationpos == 0 && (PlayFlags & PLAYFLAG_NAMEDRECEIVERS) && !(PlayFlags & PLAYFLAG_CROSSEDLINE))))
-            PLAYER_requestaction(p, ACTION_CARRY);
+            PLAYER_requestaction(p, ACT_CARRYRUN);
     }
 }
 
@@ -139,14 +139,22 @@ static void requestturn(PlayerRec* p)
 {
     if (p->idlecounter >= 10 || !PLAYER_balllive())
         return;
-    ActionParams* params = PLAYER_requestaction(p, ACTION_TURN);
+    ActionParams* params = PLAYER_requestaction(p, ACT_TURN);
     params->values[0] = (ball.passsound && p->side != defenceside) ? 1 : 0;
 }
 
 static bool keepsaction(int32_t action)
 {
     switch (action) {
-    case 0: case 1: case 2: case 8: case 20: case 27: case 40: case 46: case 47: return true;
+    case ACT_STANCE3:
+    case ACT_STANCE2:
+    case ACT_STANCE4:
+    case ACT_READY:
+    case ACT_HOLDKICK:
+    case ACT_KICKOFFREADY:
+    case ACT_CARRYSTAND:
+    case ACT_UNDERCENTRE:
+    case ACT_SHOTGUN: return true;
     default: return false;
     }
 }
@@ -155,39 +163,40 @@ static void groundaction(PlayerRec* p)
 {
     ObjRecord* body = p->body;
     if (body->flags & OBJF_ACTIONPENDING) {
-        if (p->action == ACTION_TURN && !PLAYER_balllive())
-            PLAYER_setaction(p, ACTION_STAND, nullptr);
+        if (p->action == ACT_TURN && !PLAYER_balllive())
+            PLAYER_setaction(p, ACT_STAND, nullptr);
         return;
     }
     int32_t action = p->action;
     if (keepsaction(action))
         return;
-    if (action == 35 || action == 38 || action == 39 || action == 44 || (action == 18 && p->side == offenceside)) {
-        PLAYER_setaction(p, ACTION_DOWN, nullptr);
+    if (action == ACT_CLAP || action == ACT_CALLSIGNALS || action == ACT_LOOKBACK || action == ACT_POINT ||
+        (action == ACT_QUIETCROWD && p->side == offenceside)) {
+        PLAYER_setaction(p, ACT_UNDERCENTRE, nullptr);
         return;
     }
-    if (action == 18)
+    if (action == ACT_QUIETCROWD)
         return;
     if (p == gamestate.ballcarrier) {
-        if (p->requestedaction != ACTION_CARRY && p->requestedaction != 36) {
-            PLAYER_setaction(p, ACTION_STAND, nullptr);
-        } else if (PLAYER_balllive() && action != ACTION_CARRYSET && body->pos[1] > -0x3C00000) {
-            PLAYER_requestaction(p, ACTION_CARRYSET);
+        if (p->requestedaction != ACT_CARRYRUN && p->requestedaction != ACT_BACKPEDALRUN) {
+            PLAYER_setaction(p, ACT_STAND, nullptr);
+        } else if (PLAYER_balllive() && action != ACT_CARRYSTAND && body->pos[1] > -0x3C00000) {
+            PLAYER_requestaction(p, ACT_CARRYSTAND);
             PLAYER_setaction(p, p->requestedaction, &p->params);
         }
         return;
     }
-    PLAYER_requestaction(p, ACTION_STAND);
+    PLAYER_requestaction(p, ACT_STAND);
     uint8_t step = ASSIGN_current(p);
     if (!(p->flags & PLAYERFLAG_OFFENCE) && step == 30)
-        PLAYER_requestaction(p, ACTION_GROUNDED);
+        PLAYER_requestaction(p, ACT_READY);
     if (PLAYER_balllive() && (step == 43 || step == 44 || step == 45 || step == 25 || step == 8))
-        PLAYER_requestaction(p, ACTION_GROUNDED);
+        PLAYER_requestaction(p, ACT_READY);
     requestturn(p);
     if (p->requestedaction == p->action)
         return;
-    if (p->requestedaction == ACTION_STAND)
-        PLAYER_setaction(p, ACTION_STAND, nullptr);
+    if (p->requestedaction == ACT_STAND)
+        PLAYER_setaction(p, ACT_STAND, nullptr);
     else
         PLAYER_setactionclear(p, p->requestedaction, &p->params);
 }
@@ -217,7 +226,7 @@ void PLAYER_runactions()
     gamestate.currentplayer = nullptr;
     // The run cycle plays at the speed he covers ground.
     for (PlayerRec* p = gamestate.playerlist; p; p = p->next) {
-        if (!p->body || (p->action != ACTION_RUN && p->action != 52 && p->action != 56))
+        if (!p->body || (p->action != ACT_RUN && p->action != ACT_BURST && p->action != ACT_STIFFARM))
             continue;
         int32_t length = magnitude(p->body->pos[0] - p->prevx, p->body->pos[1] - p->prevy);
         int32_t unit = std::max((ticks * 0x24223) >> 8, 1);
@@ -262,9 +271,9 @@ static void endzone(PlayerRec* carrier, int32_t ticks)
             }
         }
     }
-    if (!pressed && e < 25 && carrier->action != ACTION_KNEEL) {
+    if (!pressed && e < 25 && carrier->action != ACT_KNEEL) {
         body->vel[0] = body->vel[1] = 0;
-        PLAYER_setaction(carrier, ACTION_KNEEL, nullptr);
+        PLAYER_setaction(carrier, ACT_KNEEL, nullptr);
     }
     e -= ticks;
     if (e < 0) {

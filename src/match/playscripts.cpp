@@ -47,7 +47,8 @@ constexpr uint32_t DEFAULTDEFENCE[11] = {
 };
 
 // Stance actions of the placement words' stance indices 0..7.
-constexpr uint8_t STANCEACTION[8] = {54, 47, 1, 2, 8, 8, 20, 46};
+constexpr uint8_t STANCEACTION[8] = {ACT_STAND, ACT_SHOTGUN, ACT_STANCE2, ACT_STANCE4,
+                                     ACT_READY, ACT_READY, ACT_HOLDKICK, ACT_UNDERCENTRE};
 
 // The book buffer a side's plays and slots are read from.
 int bookof(int side) { return side == offenceside ? 0 : 1; }

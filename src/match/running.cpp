@@ -32,10 +32,6 @@ constexpr int32_t BACKFIELD_HALFWIDTH = 0x900000;   // 9 yards either side of th
 constexpr int32_t ENGAGE_TOLERANCE = 910;
 
 // Actions the running code requests.
-constexpr int32_t ACTION_OFFICIALRUN = 7;
-constexpr int32_t ACTION_BACKPEDAL = 3;
-constexpr int32_t ACTION_BACKPEDALCARRY = 36;
-constexpr int32_t ACTION_SIDESTEP = 51;
 
 // Steps the running code looks at.
 constexpr uint8_t STEP_PASSBLOCK = 16;
@@ -109,7 +105,7 @@ uint16_t PLRUN_accelerate(ObjRecord* body, const int32_t push[2], int32_t acc, i
 }
 
 void PLRUN_locoaction(PlayerRec* record, int32_t factor) {
-    int32_t action = factor < 0x6667 ? ACTION_WALK : factor < 0xCCCD ? ACTION_JOG : ACTION_RUN;
+    int32_t action = factor < 0x6667 ? ACT_WALK : factor < 0xCCCD ? ACT_JOG : ACT_RUN;
     PLAYER_requestaction(record, action);
 }
 
@@ -184,11 +180,11 @@ void PLRUN_steer(PlayerRec* record, uint16_t heading, int32_t extra) {
             if (position == 0 && carrier) {
                 record->flags |= PLAYERFLAG_ACTIONCHOSEN;
                 record->facing = (heading + 2047) & 0xFFF;
-                PLAYER_requestaction(record, ACTION_BACKPEDALCARRY);
+                PLAYER_requestaction(record, ACT_BACKPEDALRUN);
                 s = s * -3 / 5;
             } else if (position >= 4 && position <= 9 && record->queue[0].code == STEP_PASSBLOCK) {
                 // The turn action's first value: 1 while the pass sound runs for a player off the defence.
-                PLAYER_requestaction(record, ACTION_TURN)->values[0] =
+                PLAYER_requestaction(record, ACT_TURN)->values[0] =
                     (ball.passsound && record->side != defenceside) ? 1 : 0;
                 record->flags |= PLAYERFLAG_ACTIONCHOSEN;
                 record->facing = (heading + 2047) & 0xFFF;
@@ -215,12 +211,12 @@ void PLRUN_steer(PlayerRec* record, uint16_t heading, int32_t extra) {
     if (d > 2048) d -= 4095;
     turntoward(record, heading, (moving + d / 8) & 0xFFF);
     if (record->side == PLAYERSIDE_OFFICIAL) {
-        PLAYER_requestaction(record, ACTION_OFFICIALRUN);
+        PLAYER_requestaction(record, REFACT_RUN);
         return;
     }
     if (PHYS_anglediff(record->facing, moving) >= 1536) {
         record->flags |= PLAYERFLAG_ACTIONCHOSEN;
-        PLAYER_requestaction(record, record->action == ACTION_BACKPEDALCARRY ? ACTION_BACKPEDALCARRY : ACTION_BACKPEDAL);
+        PLAYER_requestaction(record, record->action == ACT_BACKPEDALRUN ? ACT_BACKPEDALRUN : ACT_BACKPEDAL);
     }
 }
 
@@ -271,7 +267,7 @@ void PLRUN_strafe(PlayerRec* record, uint16_t heading, uint16_t facing, int32_t 
     int32_t moving = PLRUN_accelerate(body, push, acc, top);
 
     if (record->side == PLAYERSIDE_OFFICIAL) {
-        PLAYER_requestaction(record, ACTION_OFFICIALRUN);
+        PLAYER_requestaction(record, REFACT_RUN);
         return;
     }
     int32_t d = (record->facing & 0xFFF) - moving;
@@ -280,16 +276,16 @@ void PLRUN_strafe(PlayerRec* record, uint16_t heading, uint16_t facing, int32_t 
         PLRUN_locoaction(record, factor);
     } else if (d < 1536) {
         record->flags |= PLAYERFLAG_ACTIONCHOSEN;
-        PLAYER_requestaction(record, ACTION_SIDESTEP)->values[0] = 1;
+        PLAYER_requestaction(record, ACT_SIDESTEP)->values[0] = 1;
     } else if (d < 2560) {
         record->flags |= PLAYERFLAG_ACTIONCHOSEN;
-        PLAYER_requestaction(record, ACTION_BACKPEDAL);
+        PLAYER_requestaction(record, ACT_BACKPEDAL);
     } else if (d > 3583) {
         if (heading == facing) record->facing = heading & 0xFFF;
         PLRUN_locoaction(record, factor);
     } else {
         record->flags |= PLAYERFLAG_ACTIONCHOSEN;
-        PLAYER_requestaction(record, ACTION_SIDESTEP)->values[0] = 0;
+        PLAYER_requestaction(record, ACT_SIDESTEP)->values[0] = 0;
     }
 }
 

@@ -142,10 +142,10 @@ void REF_officialsignal(int32_t kind)
         return;
     DISP_showflag();
     if (chosen) {
-        PLAYER_setaction(chosen, OFFACTION_THROWFLAG, nullptr);
+        PLAYER_setaction(chosen, REFACT_THROWFLAG, nullptr);
         ASSIGN_push(chosen, ASSIGN_cmd(STEP_GIVESIGNAL));
     } else if (fallback) {
-        PLAYER_requestaction(fallback, OFFACTION_THROWFLAG);
+        PLAYER_requestaction(fallback, REFACT_THROWFLAG);
         ASSIGN_insertnext(fallback, ASSIGN_cmd(STEP_GIVESIGNAL));
     }
 }
@@ -174,11 +174,11 @@ int16_t REF_givesignalstart(PlayerRec* p)
         ISOCAM_stop();
         return 1;
     }
-    bool throwing = p->action == OFFACTION_THROWFLAG || p->requestedaction == OFFACTION_THROWFLAG;
-    if (throwing && refblock.flagobject && p->body && PLAYER_setaction(p, OFFACTION_THROWFLAG, nullptr) == 0) {
+    bool throwing = p->action == REFACT_THROWFLAG || p->requestedaction == REFACT_THROWFLAG;
+    if (throwing && refblock.flagobject && p->body && PLAYER_setaction(p, REFACT_THROWFLAG, nullptr) == 0) {
         refblock.flagobject->pos[2] = YARD;
         p->body->flags |= OBJF_ACTIONLOCK;
-        PLAYER_requestaction(p, OFFACTION_THROWFLAG);
+        PLAYER_requestaction(p, REFACT_THROWFLAG);
         p->work[W_SIGNALSTATE] = SIGNAL_WINDUP;
     }
     return 0;
@@ -187,7 +187,7 @@ int16_t REF_givesignalstart(PlayerRec* p)
 static int16_t signalends(PlayerRec* p)
 {
     p->body->flags &= ~OBJF_ACTIONLOCK;
-    PLAYER_setaction(p, OFFACTION_STANDSTILL, nullptr);
+    PLAYER_setaction(p, REFACT_STAND, nullptr);
     return 1;
 }
 
@@ -247,7 +247,7 @@ int16_t REF_pickupflag(PlayerRec* p)
         }
         stopbody(p->body);
         p->facing = headingto(dx, dy);
-        PLAYER_requestaction(p, OFFACTION_PICKUP);
+        PLAYER_requestaction(p, REFACT_PICKUP);
         p->work[0] = 1;
         return 0;
     }
@@ -258,7 +258,7 @@ int16_t REF_pickupflag(PlayerRec* p)
     }
     if (p->body->flags & OBJF_ACTIONPENDING)
         return 0;
-    PLAYER_setaction(p, OFFACTION_STANDSTILL, nullptr);
+    PLAYER_setaction(p, REFACT_STAND, nullptr);
     return 1;
 }
 
@@ -301,7 +301,7 @@ int32_t REF_officialspot()
     int32_t started = 0;
     bool ready = refblock.announcesignal > 0 && ANIMST_findslot(uint16_t(refblock.announcesignal), 0) != 0xFF;
     if (referee->body && gamestate.ballofficial != referee && ASSIGN_current(referee) != STEP_SPOTTING && ready &&
-        PLAYER_setaction(referee, OFFACTION_ANNOUNCE, nullptr) == 0) {
+        PLAYER_setaction(referee, REFACT_ANNOUNCE, nullptr) == 0) {
         stopbody(referee->body);
         referee->facing = facingfield(referee->body->pos[0]);
         ISOCAM_start(referee, 2);
@@ -596,7 +596,7 @@ static void cartupdate(ObjRecord* cart)
             player->body->pos[1] = cart->pos[1] - YARD / 4;
             sethidden(player, false);
             player->body->flags &= ~BODY_HELPED;
-            PLAYER_setaction(player, ACTION_STAND, nullptr);
+            PLAYER_setaction(player, ACT_STAND, nullptr);
         }
         CAM_setview(2, nullptr, 0);
         cartstate(CART_DONE);

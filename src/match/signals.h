@@ -11,7 +11,6 @@ struct ObjList;
 struct ObjRecord;
 
 // Official actions the signals use.
-enum : int32_t { OFFACTION_ANNOUNCE = 8, OFFACTION_STANDSTILL = 10, OFFACTION_THROWFLAG = 12 };
 // Signals (animation ids) and their keys.
 enum : int32_t { SIGNAL_FIRSTDOWN = 38, SIGNAL_SHORT = 39, SIGNAL_TIMEOUT = 41 };
 enum : int32_t { SIGNALKEY_FIRSTDOWN = 2, SIGNALKEY_SHORT = 5, SIGNALKEY_TIMEOUT = 13 };

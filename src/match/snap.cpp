@@ -37,9 +37,6 @@ namespace {
 
 constexpr uint8_t STEP_FALSESTART = 39;
 constexpr uint8_t STEP_MOTION = 56;
-constexpr int32_t ACTION_KICKOFFSET = 27;
-constexpr int32_t ACTION_UNDERCENTRE = 46;
-constexpr int32_t ACTION_QUIETCROWD = 18;
 constexpr int16_t SETAT_RECHECK = 23;
 constexpr int16_t QBIDLE_TICKS = 60;
 constexpr int CAMERA_QUIET = 0;
@@ -129,8 +126,8 @@ bool readinesscheck(int16_t seconds)
         return true;
     setat = -1;
     PlayerRec* kicker = PLAYER_get(defenceside, 0);
-    if (kicker && kicker->action != ACTION_KICKOFFSET)
-        PLAYER_setaction(kicker, ACTION_KICKOFFSET, nullptr);
+    if (kicker && kicker->action != ACT_KICKOFFREADY)
+        PLAYER_setaction(kicker, ACT_KICKOFFREADY, nullptr);
     SIDE_endcamera();
     ISOCAM_stop();
     if (userdefence())
@@ -341,25 +338,25 @@ void AI_qbpresnap()
     if (coach.gestures < 5)
         falsestartwindow = coach.presnapcount;
     PlayerRec* qb = quarterback();
-    if (!qb || qb->action != ACTION_UNDERCENTRE)
+    if (!qb || qb->action != ACT_UNDERCENTRE)
         return;
     if (!useroffence() && !(gamestate.playclock > 4 && gamestate.secondsleft > 4))
         return;
     int32_t action = 0;
     switch (RAND(6)) {
-    case 0: action = 44; break;
-    case 1: action = 35; break;
+    case 0: action = ACT_POINT; break;
+    case 1: action = ACT_CLAP; break;
     case 2:
         if (!useroffence()) {
             AI_qbquietcrowd();
             return;
         }
-        action = 38;
+        action = ACT_CALLSIGNALS;
         break;
     default:
         if (AI_countready() < 2 && coach.qbidle < 2)
             coach.qbidle++;
-        action = 38;
+        action = ACT_CALLSIGNALS;
         break;
     }
     PLAYER_setaction(qb, action, nullptr);
@@ -374,7 +371,7 @@ void AI_qbquietcrowd()
     // play yet.
     if (!useroffence())
         return;
-    PLAYER_setaction(qb, ACTION_QUIETCROWD, nullptr);
+    PLAYER_setaction(qb, ACT_QUIETCROWD, nullptr);
     // One draw in eight would queue the crowd's answer (cue 12) when side 1 has the ball; the draw is
     // made so that stream 0 keeps its order while the sound cues are missing.
     if (offenceside == 1)

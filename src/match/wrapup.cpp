@@ -57,7 +57,6 @@ static constexpr int32_t HAND_JOINT = -2;
 
 // Steps named here.
 enum : uint8_t { STEP_CARRIER = 9, STEP_PASSER = 19, STEP_RECOVER = 57 };
-enum : int32_t { ACTION_WRAPTACKLER = 61, ACTION_WRAPCARRIER = 62, ACTION_RECOVER = 57 };
 enum : int { CODE_BREAKFREE = 74 };
 
 static bool arcade() { return arcademode != 0; }
@@ -107,7 +106,7 @@ void WRAP_measure(WrapMove* move)
     for (int i = 0; i < 3; i++)
         scratchmodel->pos[i] = 0;
     ANIMST_of(scratchmodel)->heading = 0;
-    ANIMST_apply(scratchmodel, move->slot, ACTION_WRAPTACKLER, move->animation);
+    ANIMST_apply(scratchmodel, move->slot, ACT_WRAPTACKLER, move->animation);
     int32_t joint[3];
     getjointworldpos(scratchmodel, HAND_JOINT, joint);
     move->distance = PHYS_veclen(joint);
@@ -122,7 +121,7 @@ void WRAP_loadtable()
 {
     wrapstate.count = 0;
     AnimCandidates candidates{};
-    uint32_t found = ANIMST_transitions(ANIMTABLE_PLAYER, ACTION_WRAPTACKLER, &candidates, WRAP_MAXMOVES);
+    uint32_t found = ANIMST_transitions(ANIMTABLE_PLAYER, ACT_WRAPTACKLER, &candidates, WRAP_MAXMOVES);
     for (uint32_t i = 0; i < found && wrapstate.count < WRAP_MAXMOVES; i++) {
         const AnimCandidate& candidate = candidates.items[i];
         // A transition of a slot that holds no file is skipped.
@@ -510,9 +509,9 @@ int16_t WRAP_tacklertick(PlayerRec* player)
     switch (player->work[WRAPWORK_STATE]) {
     case 0:
         if (ASSIGN_current(carrier) == STEP_WRAPCARRIER &&
-            takeaction(player, ACTION_WRAPTACKLER, params(player, move->variant, -1, -1, WRAPKIND_PAIR))) {
+            takeaction(player, ACT_WRAPTACKLER, params(player, move->variant, -1, -1, WRAPKIND_PAIR))) {
             player->work[WRAPWORK_STATE] = 1;
-            if (takeaction(carrier, ACTION_WRAPCARRIER, params(carrier, WRAP_pairvariant(move->variant), -1, 0, -1)))
+            if (takeaction(carrier, ACT_WRAPCARRIER, params(carrier, WRAP_pairvariant(move->variant), -1, 0, -1)))
                 carrier->work[WRAPCWORK_STATE] = 1;
         }
         return 0;
@@ -525,10 +524,10 @@ int16_t WRAP_tacklertick(PlayerRec* player)
             carrier->body->flags &= ~(FLAG_BREAKFREE | FLAG_PUSH);
             if (WRAP_breakfree(carrier, player)) {
                 unlock(player);
-                takeaction(player, ACTION_WRAPTACKLER,
+                takeaction(player, ACT_WRAPTACKLER,
                            params(player, player->transition[0], player->transition[1], player->transition[2], 4));
                 unlock(carrier);
-                takeaction(carrier, ACTION_WRAPCARRIER,
+                takeaction(carrier, ACT_WRAPCARRIER,
                            params(carrier, carrier->transition[0], carrier->transition[1], 1, -1));
             }
         }
@@ -548,7 +547,7 @@ int16_t WRAP_carriertick(PlayerRec* player)
     switch (player->work[WRAPCWORK_STATE]) {
     case 0:
         if (ASSIGN_current(tackler) == STEP_WRAPTACKLER && tackler->work[WRAPWORK_STATE] == 1 &&
-            takeaction(player, ACTION_WRAPCARRIER, params(player, WRAP_pairvariant(move->variant), -1, -1, -1)))
+            takeaction(player, ACT_WRAPCARRIER, params(player, WRAP_pairvariant(move->variant), -1, -1, -1)))
             player->work[WRAPCWORK_STATE] = 1;
         return 0;
     case 1:
@@ -573,16 +572,16 @@ int16_t WRAP_carriertick(PlayerRec* player)
             body->flags &= ~FLAG_STANDS;
             player->hitmeter = int16_t(std::min(player->hitmeter + 1, 25));
             ActionParams p = params(player, 0, -1, -1, -1);
-            PLAYER_setaction(player, ACTION_RECOVER, &p);
+            PLAYER_setaction(player, ACT_STUMBLE, &p);
         } else if (body->flags & FLAG_FALLS) {
             body->flags &= ~FLAG_FALLS;
             player->hitmeter = std::max<int16_t>(player->hitmeter, 35);
             ActionParams p = params(player, 1, -1, -1, -1);
-            PLAYER_setaction(player, ACTION_RECOVER, &p);
+            PLAYER_setaction(player, ACT_STUMBLE, &p);
             lock(player);
         } else {
             body->flags &= ~FLAG_2;
-            PLAYER_setaction(player, ACTION_RUN, nullptr);
+            PLAYER_setaction(player, ACT_RUN, nullptr);
         }
         if (PLAYER_balllive()) {
             ASSIGN_clear(player);
@@ -609,7 +608,7 @@ int16_t WRAP_jointick(PlayerRec* player)
         return 1;
     switch (player->work[WRAPWORK_STATE]) {
     case 0: {
-        if (takeaction(player, ACTION_WRAPTACKLER, params(player, move->variant, move->hold, move->finishing, move->kind)))
+        if (takeaction(player, ACT_WRAPTACKLER, params(player, move->variant, move->hold, move->finishing, move->kind)))
             player->work[WRAPWORK_STATE] = 1;
         // The joiner catches up with the wrap-up from the moment it became joinable; a partner with
         // no mark (none set yet, or a tackler, who keeps none) gives nothing to catch up.

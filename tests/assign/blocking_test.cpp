@@ -96,15 +96,15 @@ TEST_F(Blocking, BoutsEndWhenTheDefenderTurnsWithTheBlockerOrTheTimeRunsOut)
         bool ends;
     };
     const Case cases[] = {
-        {"head-on", 2048, 6, 0, ACTION_STAND, false},
-        {"same way", 0, 6, 0, ACTION_STAND, true},
-        {"375 off", 375, 6, 0, ACTION_STAND, true},
-        {"376 off", 376, 6, 0, ACTION_STAND, false},
-        {"375 off the other way", 4096 - 375, 6, 0, ACTION_STAND, true},
-        {"timer runs out", 2048, 2, 0, ACTION_STAND, true},
-        {"blocker down", 2048, 6, 0, ACTION_GROUNDED, true},
-        {"defender tackled", 2048, 6, STEP_TACKLED, ACTION_STAND, true},
-        {"defender wraps up", 2048, 6, STEP_WRAPTACKLER, ACTION_STAND, true},
+        {"head-on", 2048, 6, 0, ACT_STAND, false},
+        {"same way", 0, 6, 0, ACT_STAND, true},
+        {"375 off", 375, 6, 0, ACT_STAND, true},
+        {"376 off", 376, 6, 0, ACT_STAND, false},
+        {"375 off the other way", 4096 - 375, 6, 0, ACT_STAND, true},
+        {"timer runs out", 2048, 2, 0, ACT_STAND, true},
+        {"blocker down", 2048, 6, 0, ACT_READY, true},
+        {"defender tackled", 2048, 6, STEP_TACKLED, ACT_STAND, true},
+        {"defender wraps up", 2048, 6, STEP_WRAPTACKLER, ACT_STAND, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +179,7 @@ TEST_F(Blocking, NoBoutBeyondReachOrBehindTheDefender)
     EXPECT_FALSE(ASSIGNO_canengage(k));
     d->facing = 2048;
     EXPECT_TRUE(ASSIGNO_canengage(k));
-    d->action = ACTION_GROUNDED;
+    d->action = ACT_READY;
     EXPECT_FALSE(ASSIGNO_canengage(k));
 }
 

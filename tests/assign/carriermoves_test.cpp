@@ -352,17 +352,17 @@ TEST_F(CarrierMoves, AHardHitFromAStandingTacklerMakesTheCarrierStumble)
     give(c, ASSIGN_cmd(RUN));
     c->requestedaction = -1;
     update(c);
-    bool now = c->action == 57 && c->params.values[0] == 1;
-    bool next = c->requestedaction == 57 && c->params.values[0] == 1;
+    bool now = c->action == ACT_STUMBLE && c->params.values[0] == 1;
+    bool next = c->requestedaction == ACT_STUMBLE && c->params.values[0] == 1;
     EXPECT_TRUE(now || next);
 
     // A light hit: never at once; already stumbling: nothing new.
     c->hitmeter = 25;
     c->requestedaction = -1;
-    c->action = ACTION_RUN;
+    c->action = ACT_RUN;
     ASSIGNO_stumble(c);
-    EXPECT_EQ(c->requestedaction, 57);
-    c->action = 57;
+    EXPECT_EQ(c->requestedaction, ACT_STUMBLE);
+    c->action = ACT_STUMBLE;
     c->params.values[0] = 1;
     c->requestedaction = -1;
     ASSIGNO_stumble(c);

@@ -127,7 +127,7 @@ TEST_F(GenericSteps, TheDeadBallWalkSteersAroundCrowdedSectors)
     p->work[0] = 0;
     p->work[1] = 20 * YARD;
     p->work[5] = SPEED_WALK;
-    p->work[6] = ACTION_WALK;
+    p->work[6] = ACT_WALK;
     p->body->flags |= BODY_COLLIDES;
     p->hitmeter = 0;
 

@@ -407,7 +407,7 @@ TEST_F(Jam, AJamEndsOnABadSlotAWideReceiverOrOneThatGotPast)
 
 TEST_F(Pursuit, TheEarlyJumpDrawsItsSecondDrawOnlyWithThePenaltyOn)
 {
-    d->action = ACTION_STANCE1;
+    d->action = ACT_STANCE2;
     int32_t saved = PEN_level(7);
     for (int level : {0, 5}) {
         PEN_setlevel(7, level);
@@ -450,7 +450,7 @@ TEST_F(Pursuit, TheWalkToTheSpotStopsOnItOrSteersThere)
         uint16_t facing;
         int32_t factor;
     } cases[] = {
-        {0.1, 0, ACTION_STANCE1, 0, 0xFF, true, 1, 0, 0, 0},               // there, already in his stance
+        {0.1, 0, ACT_STANCE2, 0, 0xFF, true, 1, 0, 0, 0},               // there, already in his stance
         {3, 0, 9, 0, 3, true, 0, MOVE_BACKPEDAL, 1024, SPEED_FULL},        // following a man: faces the way
         {3, 0, 9, 0, 0xFF, true, 0, MOVE_BACKPEDAL, 2048, SPEED_JOG},      // to his spot: faces the offence
         {0, 3, 9, 1, 3, false, 0, MOVE_BACKPEDAL, 2048, SPEED_JOG},
@@ -474,7 +474,7 @@ TEST_F(Pursuit, TheWalkToTheSpotStopsOnItOrSteersThere)
     }
     // Close to the spot but not in his stance: put on it, stopped, the stance facing the offence pushed.
     place(d, 0, 5);
-    d->action = 9;
+    d->action = ACT_IDLE;
     velocity(d, 0.05, -0.05);
     ASSIGN_clear(d);
     d->queue[0] = ASSIGN_cmd(STEP_ALIGN, 0, 0xFF);
@@ -599,7 +599,7 @@ TEST_F(Alignment, BeforeTheSnapADefenderWalksToHisSpotAndSettlesInHisStance)
 {
     place(d, -10, 30);
     velocity(d, 0, 0);
-    d->action = ACTION_IDLE;
+    d->action = ACT_IDLE;
     give(d, ASSIGN_cmd(STEP_ALIGN, 0, 0xFF));
     // Standing still he waits out the 4 ticks of his timer, then walks, facing the offence.
     update(d);
@@ -627,7 +627,7 @@ TEST_F(Alignment, BeforeTheSnapADefenderWalksToHisSpotAndSettlesInHisStance)
     // In his stance he stays placed and stays in the step.
     ASSIGN_pop(d);
     ASSIGN_start(d);
-    d->action = ACTION_STANCE1;
+    d->action = ACT_STANCE2;
     for (int i = 0; i < 5; i++) {
         update(d);
         EXPECT_EQ(ASSIGN_current(d), STEP_ALIGN);

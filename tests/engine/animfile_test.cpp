@@ -27,27 +27,45 @@ namespace {
 class AnimationSet : public ArchiveLayerTest {
 protected:
     AnimationSet() : ArchiveLayerTest(16u << 20) {}
+
+    void SetUp() override {
+        ArchiveLayerTest::SetUp();
+        RAND_fixseed(true, 77);
+        RAND_init(4);
+        types.objectpoolsize = 2;
+        types.listpoolsize = 2;
+        types.rows[7] = {1, 443, nullptr, nullptr, nullptr, nullptr};
+        list = OBJ_init(&types);
+        object = OBJ_create(list, 7, nullptr);
+        ASSERT_NE(object, nullptr);
+        const uint32_t one = ANIMST_SCALEONE;
+        std::memcpy(static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, &one, 4);
+        // The build's file under a name of this test's own in the program folder, where the archive
+        // search looks first.
+        const std::string name = TEST_uniquename("animset") + ".dat";
+        copy = fs::path(getdatapath()) / name;
+        fs::copy_file(fs::path(TOLVAR_BUILD_DIR) / ANIM_ARCHIVE, copy);
+        ASSERT_EQ(ANIMST_open(ANIM_POOLSLOTS, 0, nullptr, name.c_str(), ANIM_DIRECTORYSIZE, nullptr), 1);
+    }
+
+    void TearDown() override {
+        DBG_setsink(nullptr);
+        ANIMST_freeslots();
+        OBJ_shutdown();
+        RAND_shutdown();
+        RAND_fixseed(false, 0);
+        std::error_code error;
+        fs::remove(copy, error);
+        ArchiveLayerTest::TearDown();
+    }
+
+    ObjTypeTable types{};
+    ObjList* list = nullptr;
+    ObjRecord* object = nullptr;
+    fs::path copy;
 };
 
 TEST_F(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
-    RAND_fixseed(true, 77);
-    RAND_init(4);
-    ObjTypeTable types{};
-    types.objectpoolsize = 2;
-    types.listpoolsize = 2;
-    types.rows[7] = {1, 443, nullptr, nullptr, nullptr, nullptr};
-    ObjList* list = OBJ_init(&types);
-    ObjRecord* object = OBJ_create(list, 7, nullptr);
-    ASSERT_NE(object, nullptr);
-    const uint32_t one = ANIMST_SCALEONE;
-    std::memcpy(static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, &one, 4);
-
-    // The build's file under a name of this test's own in the program folder, where the archive
-    // search looks first.
-    const std::string name = TEST_uniquename("animset") + ".dat";
-    const fs::path copy = fs::path(getdatapath()) / name;
-    fs::copy_file(fs::path(TOLVAR_BUILD_DIR) / ANIM_ARCHIVE, copy);
-    ASSERT_EQ(ANIMST_open(ANIM_POOLSLOTS, 0, nullptr, name.c_str(), ANIM_DIRECTORYSIZE, nullptr), 1);
     TEST_clearmessages();
     TEST_collectmessages();
 
@@ -97,14 +115,57 @@ TEST_F(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     EXPECT_GE(scripts, 100u);
     EXPECT_EQ(answered[ANIMTABLE_PLAYER].size(), ANIM_PLAYEREVENTS);
     EXPECT_EQ(answered[ANIMTABLE_OFFICIAL].size(), ANIM_OFFICIALEVENTS);
+}
 
-    DBG_setsink(nullptr);
-    ANIMST_freeslots();
-    OBJ_shutdown();
-    RAND_shutdown();
-    RAND_fixseed(false, 0);
-    std::error_code error;
-    fs::remove(copy, error);
+// The steps wait on what an action's script does: a key frame (flag 0) for the moment of a ball
+// or flag handling, the end of the action for moves that hand back control, a loop for the cycles
+// a figure holds. Every candidate of the action must do it.
+TEST_F(AnimationSet, ActionsDoWhatTheStepsWaitFor) {
+    enum Expect { KEYFRAME, ENDS, LOOPS };
+    struct Row {
+        uint16_t table, event;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {ANIMTABLE_PLAYER, ACT_THROW, KEYFRAME},       {ANIMTABLE_PLAYER, ACT_THROWMOVING, KEYFRAME},
+        {ANIMTABLE_PLAYER, ACT_PITCH, KEYFRAME},       {ANIMTABLE_PLAYER, ACT_HANDOFF, KEYFRAME},
+        {ANIMTABLE_PLAYER, ACT_KICK, KEYFRAME},        {ANIMTABLE_PLAYER, ACT_PUNT, KEYFRAME},
+        {ANIMTABLE_PLAYER, ACT_LEAP, KEYFRAME},        {ANIMTABLE_PLAYER, ACT_CATCH, KEYFRAME},
+        {ANIMTABLE_PLAYER, ACT_FALL, ENDS},            {ANIMTABLE_PLAYER, ACT_KNOCKDOWN, ENDS},
+        {ANIMTABLE_PLAYER, ACT_DIVE, ENDS},            {ANIMTABLE_PLAYER, ACT_GETUPFRONT, ENDS},
+        {ANIMTABLE_PLAYER, ACT_GETUPBACK, ENDS},       {ANIMTABLE_PLAYER, ACT_LUNGE, ENDS},
+        {ANIMTABLE_PLAYER, ACT_SHED, ENDS},            {ANIMTABLE_PLAYER, ACT_SPIN, ENDS},
+        {ANIMTABLE_PLAYER, ACT_JUKE, ENDS},            {ANIMTABLE_PLAYER, ACT_STUMBLE, ENDS},
+        {ANIMTABLE_PLAYER, ACT_KNEEL, ENDS},           {ANIMTABLE_PLAYER, ACT_STAND, LOOPS},
+        {ANIMTABLE_PLAYER, ACT_RUN, LOOPS},            {ANIMTABLE_PLAYER, ACT_WALK, LOOPS},
+        {ANIMTABLE_PLAYER, ACT_JOG, LOOPS},            {ANIMTABLE_PLAYER, ACT_CARRYRUN, LOOPS},
+        {ANIMTABLE_OFFICIAL, REFACT_PICKUP, KEYFRAME}, {ANIMTABLE_OFFICIAL, REFACT_SETBALL, KEYFRAME},
+        {ANIMTABLE_OFFICIAL, REFACT_THROWFLAG, KEYFRAME}, {ANIMTABLE_OFFICIAL, REFACT_STAND, LOOPS},
+        {ANIMTABLE_OFFICIAL, REFACT_RUN, LOOPS},
+    };
+    for (uint16_t id = ANIMFILE_PLAYERMOVES; id <= ANIMFILE_OFFICIALS; ++id) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "table " << row.table << " event " << row.event);
+        AnimCandidates candidates;
+        candidates.count = 0;
+        ASSERT_GT(ANIMST_transitions(row.table, row.event, &candidates, ANIMST_MAXCANDIDATES), 0u);
+        for (uint32_t c = 0; c < candidates.count; ++c) {
+            SCOPED_TRACE(c);
+            ANIMST_reset(object);
+            object->flags &= ~OBJF_ANIMFLAG(0);
+            ASSERT_EQ(ANIMST_apply(object, candidates.items[c].slot, row.event, candidates.items[c].script), 1);
+            AnimState* state = ANIMST_of(object);
+            bool keyframe = false, ended = false, looped = false;
+            for (int tick = 0; tick < 4000 && !ended && !looped; ++tick) {
+                const uint16_t phase = state->primary.phase;
+                ended = !ANIMST_advance(object, 16);
+                looped = !ended && state->primary.phase < phase;
+                keyframe = keyframe || (object->flags & OBJF_ANIMFLAG(0));
+            }
+            const bool done = row.expect == KEYFRAME ? keyframe : row.expect == ENDS ? ended : looped;
+            EXPECT_TRUE(done);
+        }
+    }
 }
 
 }  // namespace

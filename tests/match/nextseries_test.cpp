@@ -36,7 +36,7 @@ void standin()
                 ASSIGN_start(p);
             }
     for (int i = 0; i < 4; i++)
-        gamestate.officials[i].action = ACTION_STAND;
+        gamestate.officials[i].action = ACT_STAND;
     if (sidestate[0] == SIDESTATE_SET && sidestate[1] == SIDESTATE_SET && ball.state == BALL_DEAD &&
         !gamestate.ballcarrier) {
         ball.state = BALL_ATSPOT;

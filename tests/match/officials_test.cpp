@@ -30,7 +30,7 @@ protected:
             o->action = o->requestedaction;
             o->body->flags &= ~OBJF_ACTIONPENDING;
         }
-        if (o->action == OFFACTION_PICKUP || o->action == OFFACTION_SETBALL)
+        if (o->action == REFACT_PICKUP || o->action == REFACT_SETBALL)
             o->body->flags |= BODY_PUTDOWN;
         else
             o->body->flags &= ~BODY_PUTDOWN;

@@ -172,31 +172,31 @@ TEST_F(PlayerTest, ActionChangesRespectTheLock)
 {
     PlayerRec* p = PLAYER_get(0, 1);
     p->facing = 700;
-    p->action = 9;
+    p->action = ACT_IDLE;
     p->body->flags |= OBJF_ACTIONLOCK | OBJF_ANIMFLAG(2);
-    EXPECT_EQ(PLAYER_setaction(p, ACTION_RUN, nullptr), 1);
+    EXPECT_EQ(PLAYER_setaction(p, ACT_RUN, nullptr), 1);
     EXPECT_TRUE(p->body->flags & OBJF_ANIMFLAG(2));
-    EXPECT_EQ(PLAYER_setanimdirect(p, ACTION_RUN), 1);
-    EXPECT_EQ(p->action, 9);
+    EXPECT_EQ(PLAYER_setanimdirect(p, ACT_RUN), 1);
+    EXPECT_EQ(p->action, ACT_IDLE);
 
     // Without an animation that takes it, the change is refused: the animation flags are gone, the
     // action stays and the facing comes back from the animation.
     p->body->flags &= ~OBJF_ACTIONLOCK;
-    EXPECT_EQ(PLAYER_setaction(p, ACTION_RUN, nullptr), 3);
+    EXPECT_EQ(PLAYER_setaction(p, ACT_RUN, nullptr), 3);
     EXPECT_FALSE(p->body->flags & OBJF_ACTIONFLAGS);
-    EXPECT_EQ(p->action, 9);
+    EXPECT_EQ(p->action, ACT_IDLE);
     EXPECT_EQ(ANIMST_heading(ANIMST_of(p->body)), 700);
     EXPECT_EQ(p->facing, 700);
 
     p->body->flags |= OBJF_ACTIONPENDING;
-    EXPECT_EQ(PLAYER_setanimdirect(p, ACTION_RUN), 0);
-    EXPECT_EQ(p->action, ACTION_RUN);
+    EXPECT_EQ(PLAYER_setanimdirect(p, ACT_RUN), 0);
+    EXPECT_EQ(p->action, ACT_RUN);
     EXPECT_FALSE(p->body->flags & OBJF_ACTIONPENDING);
 
-    ActionParams* params = PLAYER_requestaction(p, ACTION_TURN);
+    ActionParams* params = PLAYER_requestaction(p, ACT_TURN);
     EXPECT_EQ(params->self, p);
     EXPECT_EQ(params->values[3], -1);
-    EXPECT_EQ(p->requestedaction, ACTION_TURN);
+    EXPECT_EQ(p->requestedaction, ACT_TURN);
 }
 
 TEST_F(PlayerTest, CatchEventsTakeTheirOpFromThePossessionState)

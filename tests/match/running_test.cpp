@@ -205,7 +205,7 @@ TEST_F(RunningTest, SteeringTurnsTheFacing) {
     official->facing = 2048;
     official->runrequest = RUN_STEER;
     PLRUN_runofficials();
-    EXPECT_EQ(official->requestedaction, 7);
+    EXPECT_EQ(official->requestedaction, REFACT_RUN);
     EXPECT_NE(official->body->vel[1], 0x10000);
 }
 

@@ -42,7 +42,7 @@ protected:
         gamestate.down = 1;
         gamestate.secondsleft = 300;
         for (PlayerRec& official : gamestate.officials)
-            official.action = ACTION_STAND;
+            official.action = ACT_STAND;
         coach = CoachState{};
         coach.offencecall = coach.defencecall = -1;
         GAME_initevents();
@@ -141,7 +141,7 @@ TEST_F(SnapTiming, ReadinessNeedsTheBallHeldAtTheSpotAndNoDelay)
         {"presentation flow busy", [] { deadballtimer = 1; }, 0},
         {"kickoff, second official walking", [] {
              gamestate.down = DOWN_KICKOFF;
-             gamestate.officials[1].action = ACTION_WALK;
+             gamestate.officials[1].action = ACT_WALK;
          }, 0},
         {"kickoff, second official in his stand action", [] {
              gamestate.down = DOWN_KICKOFF;

@@ -67,10 +67,13 @@ std::vector<uint8_t> playermoves() {
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERMOVES;
     s.answer(ACT_STAND, {only(s.cycle(64, 0, 4))});
-    s.answer(ACT_STANDING, {only(s.cycle(64, 0, 4, {{4, {cmd(ANIMOP_RANDOMHOLD, 4)}}}))});
-    // Breathing twice more, then a glance around.
-    s.answer(ACT_IDLE, {only(s.cycle(64, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 0)}}, {2, {cmd(ANIMOP_COUNTLOOP, 0x02)}},
-                                               {6, {cmd(ANIMOP_RANDOMHOLD, 8)}}}))});
+    // Breathing twice more, then a glance around; values 1..4 shuffle a step to the right (1, 3) or
+    // to the left (2, 4).
+    const uint16_t shuffleright = s.once(40, 4, {{1, motion(24, 0, 0)}});
+    const uint16_t shuffleleft = s.once(40, 4, {{1, motion(-24, 0, 0)}});
+    s.answer(ACT_IDLE, {{s.cycle(64, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 0)}}, {2, {cmd(ANIMOP_COUNTLOOP, 0x02)}},
+                                            {6, {cmd(ANIMOP_RANDOMHOLD, 8)}}}), 0},
+                        {shuffleright, 1}, {shuffleleft, 2}, {shuffleright, 3}, {shuffleleft, 4}});
     s.answer(ACT_STANCE3, {only(s.once(48, 3))});
     s.answer(ACT_STANCE2, {only(s.once(48, 3))});
     s.answer(ACT_STANCE4, {only(s.once(48, 4))});
@@ -79,11 +82,11 @@ std::vector<uint8_t> playermoves() {
     s.answer(ACT_SHOTGUN, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_CARRYSTAND, {only(s.cycle(64, 0, 4))});
     // The run cycles share a group: switching between them keeps the stride.
-    const uint16_t jog = s.cycle(48, 1, 8);
-    s.answer(ACT_JOG, {only(jog)});
+    s.answer(ACT_WALK, {only(s.cycle(56, 1, 8, {{4, {cmd(ANIMOP_RANDOMHOLD, 4)}}}))});
+    s.answer(ACT_JOG, {only(s.cycle(48, 1, 8))});
     s.answer(ACT_RUN, {only(s.cycle(40, 1, 8))});
     s.answer(ACT_CARRYRUN, {only(s.cycle(40, 1, 8))});
-    s.answer(ACT_SPRINT, {only(s.cycle(32, 1, 8))});
+    s.answer(ACT_BURST, {only(s.cycle(32, 1, 8))});
     s.answer(ACT_BACKPEDAL, {only(s.cycle(48, 2, 6))});
     s.answer(ACT_BACKPEDALRUN, {only(s.cycle(40, 2, 6))});
     s.answer(ACT_SIDESTEP, {{s.cycle(48, 3, 6), 0}, {s.cycle(40, 3, 6), 1}});
@@ -92,17 +95,15 @@ std::vector<uint8_t> playermoves() {
                                         {2, {cmd(ANIMOP_STOPTURN)}}}), 0},
                         {s.once(32, 3, {{0, {cmd(ANIMOP_TURN, 224)}}, {1, {cmd(ANIMOP_TURN, 224)}},
                                         {2, {cmd(ANIMOP_STOPTURN)}}}), 1}});
-    s.answer(ACT_STUMBLE, {only(s.once(40, 5, {{1, motion(0, 48, 0)}}))});
-    s.answer(ACT_SLOWDOWN, {only(s.once(48, 5, {{0, motion(0, 64, 0)}}))});
     s.answer(ACT_LOOKBACK, {only(s.once(48, 4))});
     // Blends: standing into a run fades the stance out; a run stops through a short lead-in; the
-    // head turns over the standing pose.
+    // head turns over the idle pose.
     const uint16_t runstop = s.once(32, 3, {{0, motion(0, 32, 0)}});
     const uint16_t headturn = s.once(48, 4);
     s.blend(ACT_STAND, {ACT_RUN, ANIMBLEND_CROSSFADE, 4, 255, 0});
     s.blend(ACT_STAND, {ACT_JOG, ANIMBLEND_CROSSFADE, 3, 255, 0});
     s.blend(ACT_RUN, {ACT_STAND, ANIMBLEND_LEADIN, 3, 255, runstop});
-    s.blend(ACT_STANDING, {ACT_TURN, ANIMBLEND_OVERLAY, 4, 192, headturn});
+    s.blend(ACT_IDLE, {ACT_TURN, ANIMBLEND_OVERLAY, 4, 192, headturn});
     s.blend(ACT_JOG, {ACT_RUN, ANIMBLEND_CROSSFADE, 2, 255, 0});
     return MKANIM_build(s.file);
 }
@@ -112,18 +113,21 @@ std::vector<uint8_t> playerball() {
     SetBuilder s;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERBALL;
-    s.answer(ACT_THROW, {{s.once(40, 7, {{4, {flag(0), cmd(ANIMOP_CUE, 1)}}}), 0},
-                         {s.once(48, 9, {{6, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 1}});
-    s.answer(ACT_CATCH, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    // The standing throw (value 0) releases at its key frame; the pump fake (value 1) shows the ball
+    // at its key frame and keeps it.
+    s.answer(ACT_THROW, {{s.once(40, 7, {{4, {flag(0), cmd(ANIMOP_CUE, 1)}}}), 0}, {s.once(40, 6, {{3, {flag(0)}}}), 1}});
+    // On the move, one delivery per kind of pass.
+    s.answer(ACT_THROWMOVING, {{s.once(48, 9, {{6, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 0},
+                               {s.once(40, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 1},
+                               {s.once(48, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 2}});
+    // Catching at the hands (value 0), leaping (1) or diving (2).
+    s.answer(ACT_CATCH, {{s.once(40, 6, {{3, {flag(0)}}}), 0},
+                         {s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}), 1},
+                         {s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)}, {3, {flag(0)}},
+                                         {5, {cmd(ANIMOP_DOWN)}}}), 2}});
+    s.answer(ACT_CATCHPOSE, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_PITCH, {only(s.once(40, 5, {{3, {flag(0)}}}))});
     s.answer(ACT_HANDOFF, {only(s.once(48, 6, {{3, {flag(0)}}}))});
-    s.answer(ACT_TAKEHANDOFF, {only(s.once(48, 5, {{2, {flag(0)}}}))});
-    s.answer(ACT_SNAP, {only(s.once(32, 4, {{1, {flag(0)}}, {4, {cmd(ANIMOP_UNLOCK)}}}))});
-    s.answer(ACT_JUMPCATCH, {only(s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}))});
-    s.answer(ACT_DIVECATCH, {only(s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)},
-                                                 {3, {flag(0)}}, {5, {cmd(ANIMOP_DOWN)}}}))});
-    s.answer(ACT_SPIKE, {only(s.once(40, 5, {{3, {flag(0)}}}))});
-    s.answer(ACT_PUMPFAKE, {only(s.once(40, 6, {{3, {flag(1)}}}))});
     s.answer(ACT_CLAP, {only(s.once(48, 4, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
     s.answer(ACT_CALLSIGNALS, {only(s.once(48, 6, {{2, {cmd(ANIMOP_CUE, 4)}}}))});
     s.answer(ACT_POINT, {only(s.once(48, 5, {{3, {cmd(ANIMOP_HOLD)}}}))});
@@ -137,33 +141,50 @@ std::vector<uint8_t> playercontact() {
     SetBuilder s;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERCONTACT;
-    s.answer(ACT_BLOCK, {only(s.cycle(48, 0, 6))});
-    s.answer(ACT_TACKLE, {only(s.once(40, 8, {{1, motion(0, 64, 0)}, {3, {flag(0)}}, {6, {cmd(ANIMOP_DOWN)}}}))});
-    s.answer(ACT_DIVETACKLE, {only(s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 127, 0)},
-                                                  {4, {flag(0)}}, {6, {cmd(ANIMOP_DOWN)}}}))});
-    s.answer(ACT_FALLFORWARD, {only(s.once(40, 6, {{1, motion(0, 40, 0)}, {4, {cmd(ANIMOP_DOWN)}}}))});
-    s.answer(ACT_FALLBACKWARD, {only(s.once(40, 6, {{1, motion(0, -40, 0)}, {4, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_JAM, {only(s.cycle(48, 0, 6))});
+    // Falls by direction class: ahead (1, 5), to either side (2, 7 and 3, 4), behind (0, 6).
+    const uint16_t forward = s.once(40, 6, {{1, motion(0, 40, 0)}, {4, {cmd(ANIMOP_DOWN)}}});
+    const uint16_t backward = s.once(40, 6, {{1, motion(0, -40, 0)}, {4, {cmd(ANIMOP_DOWN)}}});
+    const uint16_t leftward = s.once(40, 6, {{1, motion(-40, 0, 0)}, {4, {cmd(ANIMOP_DOWN)}}});
+    const uint16_t rightward = s.once(40, 6, {{1, motion(40, 0, 0)}, {4, {cmd(ANIMOP_DOWN)}}});
+    s.answer(ACT_FALL, {{backward, 0}, {forward, 1}, {leftward, 2}, {rightward, 3},
+                        {rightward, 4}, {forward, 5}, {backward, 6}, {leftward, 7}});
+    s.answer(ACT_KNOCKDOWN, {{forward, 0}, {backward, 1}});
+    s.answer(ACT_DIVE, {only(s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 127, 0)},
+                                            {4, {flag(0)}}, {6, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_DIVEOVER, {only(s.once(40, 8, {{1, motion(0, 96, 48)}, {4, {flag(0)}}, {6, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_GOALLINEDIVE, {only(s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 112, 16)},
+                                                    {6, {cmd(ANIMOP_DOWN)}}}))});
     s.answer(ACT_SLIDE, {only(s.once(40, 6, {{1, motion(0, 48, 0)}, {3, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_STUMBLEDOWN, {only(s.once(40, 6, {{1, motion(0, 48, 0)}, {4, {cmd(ANIMOP_DOWN)}}}))});
     s.answer(ACT_INJURED, {only(s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_TENDINJURED, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
     // Getting up: the body is off the ground (flag 11) until the feet are under it.
-    s.answer(ACT_GETUP, {only(s.once(48, 7, {{1, {cmd(ANIMOP_FLAG11, 1)}}, {5, {cmd(ANIMOP_FLAG11, 0)}},
-                                             {7, {cmd(ANIMOP_UNLOCK)}}}))});
-    s.answer(ACT_SPIN, {only(s.once(32, 6, {{0, {cmd(ANIMOP_TURN, 64)}}, {1, {cmd(ANIMOP_TURN, 64)}},
-                                            {2, {cmd(ANIMOP_TURN, 64)}}, {3, {cmd(ANIMOP_TURN, 64)}},
-                                            {4, {cmd(ANIMOP_STOPTURN)}}}))});
+    s.answer(ACT_GETUPFRONT, {only(s.once(48, 7, {{1, {cmd(ANIMOP_FLAG11, 1)}}, {5, {cmd(ANIMOP_FLAG11, 0)}},
+                                                  {7, {cmd(ANIMOP_UNLOCK)}}}))});
+    s.answer(ACT_GETUPBACK, {only(s.once(48, 8, {{2, {cmd(ANIMOP_FLAG11, 1)}}, {6, {cmd(ANIMOP_FLAG11, 0)}},
+                                                 {8, {cmd(ANIMOP_UNLOCK)}}}))});
+    s.answer(ACT_SPIN, {{s.once(32, 6, {{0, {cmd(ANIMOP_TURN, 64)}}, {1, {cmd(ANIMOP_TURN, 64)}},
+                                        {2, {cmd(ANIMOP_TURN, 64)}}, {3, {cmd(ANIMOP_TURN, 64)}},
+                                        {4, {cmd(ANIMOP_STOPTURN)}}}), 0},
+                        {s.once(32, 6, {{0, {cmd(ANIMOP_TURN, 192)}}, {1, {cmd(ANIMOP_TURN, 192)}},
+                                        {2, {cmd(ANIMOP_TURN, 192)}}, {3, {cmd(ANIMOP_TURN, 192)}},
+                                        {4, {cmd(ANIMOP_STOPTURN)}}}), 1}});
     s.answer(ACT_JUKE, {{s.once(40, 5, {{1, motion(-48, 16, 0)}}), 0}, {s.once(40, 5, {{1, motion(48, 16, 0)}}), 1}});
+    s.answer(ACT_PLANT, {{s.once(40, 5, {{1, motion(-32, 8, 0)}, {3, {flag(0)}}}), 0},
+                         {s.once(40, 5, {{1, motion(32, 8, 0)}, {3, {flag(0)}}}), 1}});
     s.answer(ACT_STIFFARM, {only(s.once(40, 5, {{2, {flag(0)}}}))});
     s.answer(ACT_HURDLE, {only(s.once(40, 7, {{1, motion(0, 64, 64)}, {4, motion(0, 32, -64)}}))});
-    s.answer(ACT_SWIM, {only(s.once(40, 6, {{3, {flag(0)}}}))});
-    s.answer(ACT_RIP, {only(s.once(40, 6, {{3, {flag(0)}}}))});
-    s.answer(ACT_JAM, {only(s.once(40, 5, {{2, {flag(0)}}}))});
-    s.answer(ACT_SHOVE, {only(s.once(40, 5, {{2, {flag(0)}}, {1, motion(0, -24, 0)}}))});
-    s.answer(ACT_RECOVER, {{s.once(40, 5, {{1, motion(0, 32, 0)}, {5, {cmd(ANIMOP_UNLOCK)}}}), 0},
+    s.answer(ACT_POWER, {only(s.once(40, 6, {{3, {flag(0)}}}))});
+    s.answer(ACT_SHED, {{s.once(40, 6, {{3, {flag(0)}}}), 0}, {s.once(40, 6, {{2, {flag(0)}}}), 1}});
+    s.answer(ACT_LUNGE, {only(s.once(40, 5, {{1, motion(0, 48, 0)}, {2, {flag(0)}}}))});
+    s.answer(ACT_LEAP, {only(s.once(40, 7, {{2, {flag(0)}}}))});
+    s.answer(ACT_STUMBLE, {{s.once(40, 5, {{1, motion(0, 32, 0)}, {5, {cmd(ANIMOP_UNLOCK)}}}), 0},
                            {s.once(40, 6, {{3, {cmd(ANIMOP_DOWN)}}, {6, {cmd(ANIMOP_UNLOCK)}}}), 1}});
     // From the ground the get-up starts with a roll that plays before it.
     const uint16_t roll = s.once(32, 3);
-    for (uint16_t from : {ACT_TACKLE, ACT_DIVETACKLE, ACT_FALLFORWARD, ACT_FALLBACKWARD, ACT_SLIDE})
-        s.blend(from, {ACT_GETUP, ANIMBLEND_LEADIN, 3, 255, roll});
+    for (uint16_t from : {ACT_FALL, ACT_KNOCKDOWN, ACT_DIVE, ACT_DIVEOVER, ACT_GOALLINEDIVE, ACT_SLIDE, ACT_STUMBLEDOWN})
+        for (uint16_t getup : {ACT_GETUPFRONT, ACT_GETUPBACK}) s.blend(from, {getup, ANIMBLEND_LEADIN, 3, 255, roll});
     return MKANIM_build(s.file);
 }
 
@@ -174,12 +195,14 @@ std::vector<uint8_t> playerkicks() {
     s.file.header = ANIMFILE_PLAYERKICKS;
     s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
     s.answer(ACT_PUNT, {only(s.once(40, 8, {{1, motion(0, 32, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
-    s.answer(ACT_HOLDKICK, {only(s.once(48, 4, {{3, {flag(0)}}}))});
-    s.answer(ACT_KICKSETUP, {only(s.once(64, 6, {{1, motion(0, -64, 0)}, {4, motion(-32, 0, 0)}}))});
+    // The holder kneels down (value 2), then keeps the ball on the spot while it is kicked (value 0).
+    s.answer(ACT_HOLDKICK, {{s.once(48, 4, {{3, {flag(0)}}}), 2}, {s.cycle(64, 0, 4), 0}});
     s.answer(ACT_KICKOFFREADY, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_KNEEL, {only(s.once(48, 4, {{3, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_LEAVEPLAY, {only(s.once(56, 6, {{1, motion(0, -32, 0)}, {4, motion(0, -32, 0)}}))});
     s.answer(ACT_CELEBRATE, {only(s.cycle(48, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 1)}}, {3, {cmd(ANIMOP_COUNTLOOP, 0x13)}}}))});
-    s.answer(ACT_HIGHFIVE, {only(s.once(40, 5, {{3, {flag(0)}}}))});
+    s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}}))});
+    s.answer(ACT_DANCE, {only(s.once(48, 10, {{3, {flag(0)}}, {7, {cmd(ANIMOP_HOLD)}}}))});
     return MKANIM_build(s.file);
 }
 
