@@ -126,7 +126,7 @@ int16_t ASSIGNO_tdstart(PlayerRec* player)
     player->flags |= PLAYERFLAG_OUTOFPLAY;
     player->hitmeter = 0;
     extradelay = CELEB_HOLD;
-    PLAYER_setaction(player, ACTION_STAND, nullptr);
+    PLAYER_setaction(player, ACT_STAND, nullptr);
     player->work[C_KIND] = kind;
     player->work[C_FACING] = -1;
     player->work[C_WALKING] = 0;
@@ -310,7 +310,7 @@ int16_t ASSIGNO_clockplaystart(PlayerRec* player)
     }
     case CLOCK_KNEEL:
         body->vel[0] = body->vel[1] = 0;
-        PLAYER_setaction(player, ACTION_KNEEL, nullptr);
+        PLAYER_setaction(player, ACT_KNEEL, nullptr);
         player->flags |= PLAYERFLAG_OUTOFPLAY;
         return 0;
     case CLOCK_SPIKE:

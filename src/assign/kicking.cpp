@@ -48,7 +48,7 @@ constexpr uint32_t PLAYFLAGS_KICKED = PLAYFLAG_DEFENCESTEP | PLAYFLAG_CROSSEDLIN
 // Settings bytes of the kicks: 0 normal, 1 more, 2 less.
 enum : int { USET_FGACCURACY = 32, USET_PUNTLENGTH = 33, USET_PUNTACCURACY = 34, USET_KICKOFFLENGTH = 35 };
 
-enum : int32_t { ACTION_HOLD = 20, ACTION_KICK = 26, ACTION_PUNT = 34 };
+enum : int32_t { ACTION_HOLD = 20, ACTION_KICK = 26, ACTION_PUNT = 34, ACTION_DOWN = 46 };
 
 static bool aiming() { return (PlayFlags & PLAYFLAG_AIMING) != 0; }
 
@@ -402,7 +402,7 @@ int16_t ASSIGND_holder(PlayerRec* player)
     bool carrier = gamestate.ballcarrier == player;
     PlayerRec* kicker = ASSIGND_playkicker();
     if ((carrier && (player->hitmeter != 0 || PLAYER_moving(player))) || (kicker && kicker->hitmeter != 0)) {
-        PLAYER_setaction(player, ACTION_STAND, nullptr);
+        PLAYER_setaction(player, ACT_STAND, nullptr);
         COLLIDE_setvolumepos(player->body, &collideshapes[SHAPE_STANDING]);
         ASSIGN_give(player, ASSIGN_cmd(9));
         PLAYER_checkusercontrol(player);

@@ -304,7 +304,7 @@ int16_t ASSIGNO_presnap(PlayerRec* player)
     else
         PEN_checklist(player);
     bool designed = PlayFlags & PLAYFLAG_READORDER;
-    ActionParams* params = PLAYER_requestaction(player, ACTION_TURN);
+    ActionParams* params = PLAYER_requestaction(player, ACT_TURN);
     params->values[0] = designed ? 0 : 1;
     ASSIGN_move(player, MOVE_BACKPEDAL, designed ? 0 : 2048, 0, SPEED_JOG);
     player->work[F_FIRED] = 1;

@@ -250,7 +250,7 @@ int16_t AI_officialbusy()
         return 0;
     // An official stands idle in his own stand action (the players' idle actions are not his).
     const PlayerRec& official = gamestate.officials[1];
-    return official.action == OFFACTION_STAND || PLAYER_isidle(&official) ? 0 : 1;
+    return official.action == REFACT_STAND || PLAYER_isidle(&official) ? 0 : 1;
 }
 
 int16_t AI_countofficialsbusy()

@@ -145,7 +145,7 @@ TEST_F(SnapTiming, ReadinessNeedsTheBallHeldAtTheSpotAndNoDelay)
          }, 0},
         {"kickoff, second official in his stand action", [] {
              gamestate.down = DOWN_KICKOFF;
-             gamestate.officials[1].action = OFFACTION_STAND;
+             gamestate.officials[1].action = REFACT_STAND;
          }, 1},
     };
     for (const Case& c : cases) {
