@@ -36,7 +36,6 @@ enum : int { W_FACING = 0 };
 constexpr uint8_t STEP_ROUTE = 10, STEP_CUTLEG = 29, STEP_HOTROUTE = 15, STEP_BURST = 58, STEP_PLANTCUT = 59,
                   STEP_CATCH = 40;
 constexpr int32_t ACTION_CATCH = ACT_CATCH;
-constexpr int32_t TICKSPERSECOND = 50;
 
 int32_t ticks() { return frameticks; }
 bool kickoff() { return gamestate.down == DOWN_KICKOFF; }
