@@ -1,29 +1,48 @@
 // A stored profile "USPR" (the first 5007 bytes) applied to a game team and installed, with its
 // saved order and custom plays, into a book made of the remaining bytes.
+#include "engine/devices.h"
 #include "engine/memory.h"
+#include "engine/savestore.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/profiles.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
+std::string folder;
 uint8_t headers[2][PROF_CUSTOMPLAYS][361];
 uint8_t summaries[2][PROF_CUSTOMPLAYS][28];
 }  // namespace
 
+// The profile table exists only once the store has looked for stored profiles: an empty scratch
+// save folder gives an empty table.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const MemStartup startup = {0, 1u << 20, 1024, 8};
+    MEM_init(&startup);
+    const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
+    SAVE_init(record);
+    char path[] = "/tmp/tolvar-proffuzz-XXXXXX";
+    if (!mkdtemp(path)) std::abort();
+    folder = std::string(path) + "/";
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    });
+    SAVEDIR_setpath(folder.c_str());
+    profileservices.compiledplay = [](int, int side, int k) { return headers[side][k]; };
+    profileservices.playsummary = [](int, int side, int k) { return summaries[side][k]; };
+    LeagueHooks.entrymode = [] { return uint16_t(2); };
+    PROF_init();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        static const MemStartup startup = {0, 1u << 20, 1024, 8};
-        MEM_init(&startup);
-        profileservices.compiledplay = [](int, int side, int k) { return headers[side][k]; };
-        profileservices.playsummary = [](int, int side, int k) { return summaries[side][k]; };
-        LeagueHooks.entrymode = [] { return uint16_t(2); };
-        started = true;
-    }
     if (PROF_count() == 0 && PROF_create() < 0) return 0;
     UserProfile* p = PROF_record(0);
     size_t head = size < PROF_SIZE ? size : PROF_SIZE;
