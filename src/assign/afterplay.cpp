@@ -192,8 +192,8 @@ int16_t ASSIGNO_tdcelebrate(PlayerRec* player)
         extradelay = CELEB_HOLD;
         if (player->work[C_WALKING]) {
             int32_t tx = player->work[C_TX], ty = player->work[C_TY];
-            uint16_t h = KIT_headingto(player, tx, ty);
-            if (KIT_distanceto(player, tx, ty) <= player->work[C_RADIUS]) {
+            uint16_t h = uint16_t(fieldgeo::headingto(player, tx, ty));
+            if (fieldgeo::distto(player, tx, ty) <= player->work[C_RADIUS]) {
                 body->vel[0] = body->vel[1] = 0;
                 player->facing = uint16_t(player->work[C_FACING] >= 0 ? player->work[C_FACING] : h);
                 player->work[C_WALKING] = 0;

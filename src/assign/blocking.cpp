@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "assign/assign.h"
+#include "assign/fieldgeometry.h"
 #include "assign/offence.h"
 #include "assign/steproutines.h"
 #include "engine/fixmath.h"
@@ -37,11 +38,7 @@ enum : int { SLIDER_PASSBLOCK = 22, SLIDER_RUNBLOCK = 25, SLIDER_DEFENCEPUSH = 2
 
 constexpr int32_t ONE = 0x10000;   // 1.0 in 16.16
 
-int32_t folded(int32_t a)
-{
-    a &= 4095;
-    return a > 2047 ? 4095 - a : a;
-}
+using fieldgeo::folded;
 
 // -2048..2047
 int32_t signedangle(int32_t a)
@@ -50,15 +47,9 @@ int32_t signedangle(int32_t a)
     return a >= 2048 ? a - 4096 : a;
 }
 
-int32_t angleof(int32_t dx, int32_t dy)
-{
-    int32_t v[2] = {dx, dy};
-    return PHYS_vectoangle(v) & 4095;
-}
-
 int32_t posx(const PlayerRec* p) { return p->body->pos[0]; }
 int32_t posy(const PlayerRec* p) { return p->body->pos[1]; }
-int32_t angleto(const PlayerRec* from, const PlayerRec* to) { return angleof(posx(to) - posx(from), posy(to) - posy(from)); }
+int32_t angleto(const PlayerRec* from, const PlayerRec* to) { return fieldgeo::heading(posx(to) - posx(from), posy(to) - posy(from)); }
 int32_t octdist(const PlayerRec* a, const PlayerRec* b) { return PLAYER_approxdist(posx(a) - posx(b), posy(a) - posy(b)); }
 
 bool passplay() { return (PlayFlags & PLAYFLAG_NAMEDRECEIVERS) != 0; }
@@ -344,7 +335,7 @@ void ASSIGNO_doubleteam(PlayerRec* k)
     int32_t Y = X + 15 + (kickplay() && !kickoff() ? 115 : 0);
     ObjRecord* b = BALL_body();
     int32_t bx = b ? b->pos[0] : ball.spotx, by = b ? b->pos[1] : ball.spoty;
-    int32_t aball = angleof(bx - posx(d), by - posy(d));
+    int32_t aball = fieldgeo::heading(bx - posx(d), by - posy(d));
     if (Y < 1 || X < -24 || folded(aball - h8 - 2047) > 1023) {
         turnpair(k, d, Y < -100 ? 17 : Y < -70 ? 14 : Y < -40 ? 11 : Y < 0 ? 8 : 0);
     } else if (t > 0) {
@@ -551,7 +542,7 @@ void ASSIGNO_blockcontest(PlayerRec* k)
         tx = offencedata.holex;
         ty = posy(k) - 6 * YARD;
     }
-    int32_t A = angleof(tx - posx(d), ty - posy(d));
+    int32_t A = fieldgeo::heading(tx - posx(d), ty - posy(d));
     if (hold > 0 && push >= -24 && folded(A - h8 - 2047) < 1137) {
         int32_t frac = hold > 299 ? ONE / 12 : ONE * 8 / (400 - hold);
         frac *= t;
@@ -587,7 +578,7 @@ void ASSIGNO_interceptheading(PlayerRec* k)
         int32_t along = int32_t(dist * s / (s + p));
         int32_t across = int32_t(dist * p / (s + p));
         // The side of the partner's run decides the side of the lead.
-        int32_t theta = signedangle(angleof(pv[0], pv[1]) - toblocker);
+        int32_t theta = signedangle(fieldgeo::heading(pv[0], pv[1]) - toblocker);
         int32_t cs = FIX_cos(theta & 4095), sn = FIX_sin(theta & 4095);
         if (std::abs(cs) < 256)
             cs = cs < 0 ? -256 : 256;
@@ -611,10 +602,10 @@ void ASSIGNO_escortheading(PlayerRec* k)
         if (key && key->body && posy(key) < cy) {
             ty = cy - 2 * YARD;
         } else {
-            bool straight = PLAYER_moving(c) && folded(angleof(c->body->vel[0], c->body->vel[1])) <= 512;
+            bool straight = PLAYER_moving(c) && folded(fieldgeo::heading(c->body->vel[0], c->body->vel[1])) <= 512;
             ty = cy + (straight ? 8 : 5) * YARD;
         }
-        int32_t heading = angleof(tx - posx(k), ty - posy(k));
+        int32_t heading = fieldgeo::heading(tx - posx(k), ty - posy(k));
         if (posy(k) >= cy && std::abs(posx(k) - cx) <= 8 * YARD) {
             k->work[W_HEADING] = heading;
         } else {
@@ -625,7 +616,7 @@ void ASSIGNO_escortheading(PlayerRec* k)
     }
     if (ball.state == BALL_PUNT && ball.targetx != BALL_NOTARGET) {
         int32_t ty = ball.targety + (sidebit() ? 4 * YARD : 0);
-        k->work[W_HEADING] = angleof(ball.targetx - posx(k), ty - posy(k));
+        k->work[W_HEADING] = fieldgeo::heading(ball.targetx - posx(k), ty - posy(k));
     }
 }
 
@@ -741,7 +732,9 @@ int16_t ASSIGNO_runblockstart(PlayerRec* player)
     return 0;
 }
 
-int16_t ASSIGNO_runblock(PlayerRec* p)
+// The checks every blocking tick starts with: a celebrating blocker ends the step (1), one without a
+// body waits (0), one who has got the ball runs with it (1); -1 when the tick goes on.
+static int16_t blockerchecks(PlayerRec* p)
 {
     if (PLAYER_maybecelebrate(p, 1))
         return 1;
@@ -751,6 +744,13 @@ int16_t ASSIGNO_runblock(PlayerRec* p)
         carrierruns(p);
         return 1;
     }
+    return -1;
+}
+
+int16_t ASSIGNO_runblock(PlayerRec* p)
+{
+    if (int16_t result = blockerchecks(p); result >= 0)
+        return result;
     if (!onoffence(p)) {
         if (user(p))
             return 0;
@@ -818,14 +818,8 @@ int16_t ASSIGNO_passblockstart(PlayerRec* p)
 
 int16_t ASSIGNO_passblock(PlayerRec* p)
 {
-    if (PLAYER_maybecelebrate(p, 1))
-        return 1;
-    if (!p->body)
-        return 0;
-    if (p == gamestate.ballcarrier) {
-        carrierruns(p);
-        return 1;
-    }
+    if (int16_t result = blockerchecks(p); result >= 0)
+        return result;
     if (!onoffence(p)) {
         ASSIGN_give(p, ASSIGN_cmd(STEP_PURSUE));
         return 1;
@@ -871,7 +865,7 @@ int16_t ASSIGNO_passblock(PlayerRec* p)
                     tx += YARD * 27 / 2 - YARD * 3 / 2 * p->formationpos;
                     ty -= 3 * YARD;
                 }
-                p->work[W_HEADING] = angleof(tx - posx(p), ty - posy(p));
+                p->work[W_HEADING] = fieldgeo::heading(tx - posx(p), ty - posy(p));
                 p->work[W_SPEED] = -1;
             }
         }
@@ -883,7 +877,7 @@ int16_t ASSIGNO_passblock(PlayerRec* p)
             int32_t tx = ball.spotx;
             if (p->queue[0].param[1] == 1)
                 tx += posx(p) < ball.spotx ? -3 * YARD : 3 * YARD;
-            uint16_t heading = uint16_t(angleof(tx - posx(p), line - 9 * YARD - posy(p)));
+            uint16_t heading = uint16_t(fieldgeo::heading(tx - posx(p), line - 9 * YARD - posy(p)));
             ASSIGN_move(p, MOVE_BACKPEDAL, heading, 0, p->work[W_SPEED] < 0 ? SPEED_JOG : p->work[W_SPEED]);
             return 0;
         }
@@ -905,7 +899,7 @@ int16_t ASSIGNO_passblock(PlayerRec* p)
             }
             if (posy(p) >= line - 8 * YARD && posy(p) < posy(d)) {
                 int32_t side = signedangle(previous - p->facing) >= 0 ? 1024 : -1024;
-                uint16_t away = uint16_t(angleof(posx(p) - ball.spotx, posy(p) - (line - 8 * YARD)));
+                uint16_t away = uint16_t(fieldgeo::heading(posx(p) - ball.spotx, posy(p) - (line - 8 * YARD)));
                 ASSIGN_move(p, MOVE_BACKPEDAL, uint16_t((p->facing + side) & 4095), away, SPEED_JOG);
                 return 0;
             }
@@ -947,14 +941,8 @@ int16_t ASSIGNO_leadblockstart(PlayerRec* p)
 
 int16_t ASSIGNO_leadblock(PlayerRec* p)
 {
-    if (PLAYER_maybecelebrate(p, 1))
-        return 1;
-    if (!p->body)
-        return 0;
-    if (p == gamestate.ballcarrier) {
-        carrierruns(p);
-        return 1;
-    }
+    if (int16_t result = blockerchecks(p); result >= 0)
+        return result;
     if (!onoffence(p)) {
         ASSIGN_give(p, ASSIGN_cmd(STEP_PURSUE));
         return 1;

@@ -10,6 +10,7 @@
 
 #include "assign/assign.h"
 #include "assign/defence.h"
+#include "assign/fieldgeometry.h"
 #include "assign/offence.h"
 #include "assign/steproutines.h"
 #include "audio/crowd.h"
@@ -53,11 +54,7 @@ int32_t ticks() { return frameticks; }
 int32_t posx(const PlayerRec* p) { return p->body->pos[0]; }
 int32_t posy(const PlayerRec* p) { return p->body->pos[1]; }
 
-int32_t folded(int32_t a)
-{
-    a &= 0xFFF;
-    return a > 2047 ? 4095 - a : a;
-}
+using fieldgeo::folded;
 
 uint16_t angleof(int64_t dx, int64_t dy)
 {
@@ -79,7 +76,7 @@ int32_t distance(const PlayerRec* a, const PlayerRec* b)
 
 int32_t octantof(int32_t heading) { return ((heading + 256) >> 9) & 7; }
 
-bool usercontrolled(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER; }
+using fieldgeo::usercontrolled;
 bool iscarrier(const PlayerRec* p) { return gamestate.ballcarrier == p; }
 int opponents(const PlayerRec* p) { return p->side == 0 ? 1 : 0; }
 int32_t draw100() { return int32_t(RAND_range(0, 100, RAND_HERE)); }

@@ -10,6 +10,7 @@
 #include "assign/assign.h"
 #include "assign/compiler.h"
 #include "assign/defence.h"
+#include "assign/fieldgeometry.h"
 #include "assign/offence.h"
 #include "assign/steproutines.h"
 #include "engine/frameclock.h"
@@ -33,11 +34,7 @@ constexpr int32_t SPEED_CURLFAST = 65535;   // full speed with the second headin
 constexpr int32_t QUARTERYARD = YARD / 4;
 constexpr int TECHNIQUE_NONE = 5;
 
-int32_t fold(int32_t a)
-{
-    a &= 0xFFF;
-    return a > 2047 ? 4095 - a : a;
-}
+using fieldgeo::folded;
 
 int position(const PlayerRec* p) { return p->ratings.position & 0x3F; }
 int32_t px(const PlayerRec* p) { return p->body->pos[0]; }
@@ -274,7 +271,7 @@ bool ASSIGND_isinzone(const PlayerRec* player)
 
 bool ASSIGND_facingball(const PlayerRec* defender, int32_t tolerance)
 {
-    return fold(defender->facing - headingto(defender, ballx(), bally())) < tolerance;
+    return folded(defender->facing - headingto(defender, ballx(), bally())) < tolerance;
 }
 
 int32_t ASSIGND_pickreceiver(int slot, const PlayerRec* defender)
@@ -291,7 +288,7 @@ int32_t ASSIGND_pickreceiver(int slot, const PlayerRec* defender)
         if (PLAYER_approxdist(px(d) - px(r), py(d) - py(r)) <= 2 * YARD)
             return -1;
     }
-    if (coverers >= 2 || fold(r->facing) > 512)
+    if (coverers >= 2 || folded(r->facing) > 512)
         return -1;
     return 200 - PLAYER_approxdist(px(r) - px(defender), py(r) - py(defender)) / YARD;
 }
@@ -305,18 +302,18 @@ void ASSIGND_mirrorpath(PlayerRec* defender)
     int32_t v[2] = {px(r) - px(defender), py(r) - py(defender)};
     // At most 128 seconds, so that the lead stays well inside the field.
     int64_t T = std::min<int64_t>(int64_t(ASSIGND_timetoreach(defender, v)) + 0x4000, 0x800000);
-    bool deep = fold(velheading(defender) - r->facing) >= 342;
-    int32_t d = deep ? fold(defender->facing - r->facing) : 0;
+    bool deep = folded(velheading(defender) - r->facing) >= 342;
+    int32_t d = deep ? folded(defender->facing - r->facing) : 0;
     int64_t lead = (d >> 6) + (T >> 13) + 12;
     for (int i = 0; i < 2; i++)
         v[i] += int32_t(std::clamp<int64_t>(int64_t(r->body->vel[i]) * lead * T >> 16, -(1 << 28), 1 << 28));
-    bool rup = fold(r->facing) <= 682;
+    bool rup = folded(r->facing) <= 682;
     if (deep) {
         v[1] += YARD * 3 / 2;
     } else if (bits & 0x2) {
         if (!rup)
             v[1] = py(r) <= py(defender) - 2 * YARD ? (v[1] + YARD * 3 / 4) / 2 : v[1] + YARD * 3 / 4;
-        else if (py(r) > py(defender) || fold(defender->facing) <= 682)
+        else if (py(r) > py(defender) || folded(defender->facing) <= 682)
             v[1] -= YARD / 4;
     } else if (py(r) < py(defender) - YARD) {
         v[1] = rup ? v[1] / 2 : v[1] + YARD;
@@ -400,7 +397,7 @@ static bool dropshed(PlayerRec* p)
         PlayerRec* o = attacker(s);
         if (!hasbody(o) || o->engagedwith != p || py(o) >= py(p) ||
             PLAYER_approxdist(px(o) - px(p), py(o) - py(p)) > 2 * YARD ||
-            fold(headingto(p, px(o), py(o)) - p->facing) <= 56)
+            folded(headingto(p, px(o), py(o)) - p->facing) <= 56)
             continue;
         int32_t left = PLAYER_approxdist(p->work[DROP_TX] - px(p), p->work[DROP_TY] - py(p)) / QUARTERYARD;
         p->queue[0].param[0] = uint8_t(std::min<int32_t>(left, 255));
@@ -483,7 +480,7 @@ static int turnandrun(PlayerRec* p, PlayerRec* r)
         side = 0;
         aim = r->facing < 2048 ? 767 : 3328;
         // Level with a receiver going straight up the field: run with him when he is close, else stand.
-        if (fold(r->facing) <= 170)
+        if (folded(r->facing) <= 170)
             aim = PLAYER_approxdist(dx, py(r) - py(p)) <= 6 * YARD ? 0 : AIM_NONE;
     }
     int32_t t = p->work[MAN_TIME];
@@ -497,7 +494,7 @@ static int turnandrun(PlayerRec* p, PlayerRec* r)
             aim = AIM_NONE;
             hold = t <= 60;
         }
-    } else if (fold(r->facing) <= 512) {
+    } else if (folded(r->facing) <= 512) {
         hold = side == 0 || t <= 30;
     } else {
         hold = t <= 30;
@@ -673,7 +670,7 @@ int16_t ASSIGND_man(PlayerRec* p)
     if (aim == AIM_NONE)
         return 0;
     if (p->work[MAN_SPEED] == SPEED_FULL) {
-        if (fold(aim - p->facing) > 455) {
+        if (folded(aim - p->facing) > 455) {
             int32_t keep = (p->ratings.agility + 256) * 8;
             for (int i = 0; i < 2; i++)
                 p->body->vel[i] -= int32_t(int64_t(p->body->vel[i]) * keep / 65536);
@@ -842,7 +839,7 @@ static void hookzonemove(PlayerRec* p)
         return;
     }
     int32_t fx, fy;
-    if ((py(R) > ball.spoty || fold(R->facing) <= 568) && ASSIGN_current(R) != CODE_PASSBLOCK) {
+    if ((py(R) > ball.spoty || folded(R->facing) <= 568) && ASSIGN_current(R) != CODE_PASSBLOCK) {
         fx = px(R);
         fy = p->work[ZONE_REFY];
         if (py(R) - 2 * YARD >= fy)

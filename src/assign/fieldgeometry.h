@@ -1,4 +1,4 @@
-// Small geometry helpers of the offence's steps: 12-bit headings, folded differences and octants,
+// Small geometry helpers of the assignment steps: 12-bit headings, folded differences and octants,
 // octagonal distances between bodies.
 #pragma once
 #include <cstdint>

@@ -82,19 +82,6 @@ static bool usercontrolled(const PlayerRec* p)
     return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER;
 }
 
-static void ballposition(int32_t out[3])
-{
-    if (ObjRecord* body = BALL_body()) {
-        out[0] = body->pos[0];
-        out[1] = body->pos[1];
-        out[2] = body->pos[2];
-    } else {
-        out[0] = ball.spotx;
-        out[1] = ball.spoty;
-        out[2] = 0;
-    }
-}
-
 void ASSIGN_move(PlayerRec* player, uint8_t mode, uint16_t heading, uint16_t facing, int32_t factor)
 {
     player->runrequest = mode;
@@ -343,7 +330,7 @@ int16_t ASSIGN_divekind(PlayerRec* player)
         if (kind == 1) {
             if (ball.flighttime <= 30) {
                 int32_t b[3];
-                ballposition(b);
+                BALL_position(b);
                 ActionParams* params = PLAYER_requestaction(player, ACT_CATCH);
                 params->values[0] = int16_t(((headingto(player, b[0], b[1]) - player->facing + 256) >> 9) & 7);
                 caught = PLAYER_setaction(player, ACT_CATCH, params) == 0;
@@ -483,7 +470,7 @@ int16_t ASSIGN_chaseball(PlayerRec* player)
     if (ASSIGN_prologue(player, &result))
         return result;
     int32_t b[3];
-    ballposition(b);
+    BALL_position(b);
     player->work[0] -= stepticks();
     if (player->work[0] < 0) {
         player->work[0] = (255 - player->ratings.awareness) >> 3;
@@ -773,7 +760,7 @@ static bool latehit(PlayerRec* player)
     if (player->hitmeter == 0 || PEN_flagpending() || gamestate.down == DOWN_KICKOFF || clockstopcount != 0)
         return false;
     int32_t b[3];
-    ballposition(b);
+    BALL_position(b);
     if (b[1] <= -50 * YARD)
         return false;
     if (gamestate.gamephase >= PHASE_PERIOD4 && gamestate.secondsleft <= 0)

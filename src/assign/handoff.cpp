@@ -6,6 +6,7 @@
 
 #include "assign/assign.h"
 #include "assign/defence.h"
+#include "assign/fieldgeometry.h"
 #include "assign/offence.h"
 #include "assign/steproutines.h"
 #include "audio/crowd.h"
@@ -34,17 +35,7 @@ enum : int { W_ACTION = 0, W_SLOT = 1, W_DONE = 2 };
 // step scratch bytes.
 enum : int { SCRATCH_CHECK = 3, SCRATCH_EXCHANGES = 4 };
 
-int32_t folded(int32_t a)
-{
-    a &= 4095;
-    return a > 2047 ? 4095 - a : a;
-}
-
-int32_t angleof(int32_t dx, int32_t dy)
-{
-    int32_t v[2] = {dx, dy};
-    return PHYS_vectoangle(v) & 4095;
-}
+using fieldgeo::folded;
 
 bool user(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER; }
 bool busy(const PlayerRec* p) { return (p->body->flags & BODY_SPECIALMOVE) != 0; }
@@ -69,7 +60,7 @@ void leadvector(const PlayerRec* giver, const PlayerRec* r, int32_t v[2])
 // The defender has the player within 1024 of his facing.
 bool sees(const PlayerRec* d, const PlayerRec* p)
 {
-    int32_t a = angleof(p->body->pos[0] - d->body->pos[0], p->body->pos[1] - d->body->pos[1]);
+    int32_t a = fieldgeo::heading(p->body->pos[0] - d->body->pos[0], p->body->pos[1] - d->body->pos[1]);
     return folded(a - d->facing) <= 1024;
 }
 
@@ -285,7 +276,7 @@ int16_t ASSIGNO_fakestart(PlayerRec* p)
     params.self = p;
     params.values[0] = params.values[1] = params.values[2] = params.values[3] = -1;
     if (kind == 0) {
-        p->facing = uint16_t(angleof(r->body->pos[0] - p->body->pos[0], r->body->pos[1] - p->body->pos[1]));
+        p->facing = uint16_t(fieldgeo::heading(r->body->pos[0] - p->body->pos[0], r->body->pos[1] - p->body->pos[1]));
         p->body->vel[0] = p->body->vel[1] = 0;
         params.values[0] = 1;
         PLAYER_setaction(p, ACT_THROW, &params);

@@ -223,7 +223,7 @@ static void computerpunt(const PlayerRec* p, bool freekick, int32_t* distance, i
     *sideways = KIT_draw(2, RAND_HERE) == 0 ? spread : -spread;
     *distance = d;
     if (corner)
-        *heading = KIT_headingto(p, f < 50 ? -25 * YARD : 25 * YARD, 45 * YARD);
+        *heading = uint16_t(fieldgeo::headingto(p, f < 50 ? -25 * YARD : 25 * YARD, 45 * YARD));
 }
 
 static void puntlaunch(PlayerRec* p, bool freekick)
@@ -606,10 +606,10 @@ static int16_t returnphases(PlayerRec* p, PlayerRec* carrier)
     }
     case PHASE_RUN: {
         int32_t tx = p->work[R_TX], ty = p->work[R_TY];
-        if (KIT_distanceto(p, tx, ty) <= 2 * YARD / 3) {
+        if (fieldgeo::distto(p, tx, ty) <= 2 * YARD / 3) {
             p->work[R_PHASE] = PHASE_ARRIVED;
         } else {
-            uint16_t h = KIT_headingto(p, tx, ty);
+            uint16_t h = uint16_t(fieldgeo::headingto(p, tx, ty));
             ASSIGN_move(p, MOVE_RUN, h, h, SPEED_FULL);
         }
         return 0;

@@ -179,9 +179,9 @@ int16_t ASSIGNO_motionstep(PlayerRec* player)
     if (target == player->work[M_PREVIOUS])
         return 0;
     int32_t tx = pointx(player, target) << 16, ty = pointy(player, target) << 16;
-    if (KIT_distanceto(player, tx, ty) > YARD) {
-        uint16_t h = KIT_headingto(player, tx, ty);
-        uint16_t facing = KIT_fold(h) <= 1366 ? h : 0;
+    if (fieldgeo::distto(player, tx, ty) > YARD) {
+        uint16_t h = uint16_t(fieldgeo::headingto(player, tx, ty));
+        uint16_t facing = fieldgeo::folded(h) <= 1366 ? h : 0;
         ASSIGN_move(player, MOVE_BACKPEDAL, h, facing, MOTION_SPEED);
         player->body->flags &= ~BODY_COLLIDES;
         return 0;

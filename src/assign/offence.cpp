@@ -6,6 +6,7 @@
 
 #include "assign/assign.h"
 #include "assign/defence.h"
+#include "assign/fieldgeometry.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
@@ -27,17 +28,7 @@ namespace {
 
 constexpr int32_t HOLENONE = 10;
 
-int32_t folded(int32_t a)
-{
-    a &= 4095;
-    return a > 2047 ? 4095 - a : a;
-}
-
-int32_t angleof(int32_t dx, int32_t dy)
-{
-    int32_t v[2] = {dx, dy};
-    return PHYS_vectoangle(v) & 4095;
-}
+using fieldgeo::folded;
 
 int32_t posx(const PlayerRec* p) { return p->body ? p->body->pos[0] : 0; }
 int32_t posy(const PlayerRec* p) { return p->body ? p->body->pos[1] : 0; }
@@ -77,7 +68,7 @@ int32_t threatof(PlayerRec* d, DefenderEntry& e)
         threat /= 6;
     }
     if (PLAYER_moving(d)) {
-        int32_t heading = angleof(d->body->vel[0], d->body->vel[1]);
+        int32_t heading = fieldgeo::heading(d->body->vel[0], d->body->vel[1]);
         if (folded(heading - e.angle) <= 796) {
             e.movingaway = 1;
             threat = threat * 5 / 6;
@@ -150,7 +141,7 @@ int32_t ASSIGNO_blockscore(const BlockerEntry& blocker, const DefenderEntry& def
     PlayerRec* d = defender.player;
     int32_t dx = posx(b) - posx(d), dy = posy(b) - posy(d);
     int32_t adx = std::abs(dx);
-    int32_t e = angleof(dx, dy);
+    int32_t e = fieldgeo::heading(dx, dy);
     int32_t toP = (defender.angle + 2048) & 4095;
     int32_t v[2] = {dx, dy};
     int32_t dist = PHYS_veclen(v);
@@ -274,7 +265,7 @@ void ASSIGNO_update()
         b.player = p;
         b.lateral = std::abs(posx(p) - refx);
         b.distance = PLAYER_approxdist(posx(p) - P[0], posy(p) - P[1]);
-        b.angle = uint16_t(angleof(posx(p) - P[0], posy(p) - P[1]));
+        b.angle = uint16_t(fieldgeo::heading(posx(p) - P[0], posy(p) - P[1]));
         b.mayreachback = !(step == 27 && !pastline());
     }
     exchangesort(blockers, nb, [](const BlockerEntry& b) { return b.lateral; }, false);
@@ -287,7 +278,7 @@ void ASSIGNO_update()
             continue;
         DefenderEntry& d = defenders[nd++];
         d = DefenderEntry{p, -1, PLAYER_approxdist(posx(p) - P[0], posy(p) - P[1]),
-                          uint16_t(angleof(posx(p) - P[0], posy(p) - P[1])), 0};
+                          uint16_t(fieldgeo::heading(posx(p) - P[0], posy(p) - P[1])), 0};
         d.threat = threatof(p, d);
     }
     exchangesort(defenders, nd, [](const DefenderEntry& d) { return d.threat; }, true);

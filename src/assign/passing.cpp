@@ -70,19 +70,6 @@ bool passplay() { return (PlayFlags & PLAYFLAG_NAMEDRECEIVERS) != 0; }
 bool pastline() { return (PlayFlags & PLAYFLAG_CROSSEDLINE) != 0; }
 bool leftHanded(const PlayerRec* p) { return p->ratings.handedness == 0; }
 
-void ballpos(int32_t out[3])
-{
-    if (ObjRecord* b = BALL_body()) {
-        out[0] = b->pos[0];
-        out[1] = b->pos[1];
-        out[2] = b->pos[2];
-    } else {
-        out[0] = ball.spotx;
-        out[1] = ball.spoty;
-        out[2] = 0;
-    }
-}
-
 // The offence's player of a read-slot byte; null for a slot past the table or an absent body.
 PlayerRec* readplayer(uint8_t slot)
 {
@@ -115,7 +102,7 @@ int64_t length64(int64_t x, int64_t y)
 void logballevent(uint8_t op, PlayerRec* player)
 {
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     PlayEvent& event = gamestate.event;
     event.op = op;
     event.player = player;
@@ -210,7 +197,7 @@ Coverage countcoverage(PlayerRec* R)
 {
     Coverage c{0, 0, 0};
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     ObjRecord* rb = R->body;
     int32_t w = GAME_sixteenths(PLAYER_approxdist(b[0] - rb->pos[0], b[1] - rb->pos[1])) / 8;
     int32_t Q[2] = {int32_t(rb->pos[0] + int64_t(w) * rb->vel[0]), int32_t(rb->pos[1] + int64_t(w) * rb->vel[1])};
@@ -544,7 +531,7 @@ void ASSIGNO_readcoverage(PlayerRec* quarterback)
 int32_t ASSIGNO_flighttime(PlayerRec* passer, PlayerRec* receiver, const int32_t target[2])
 {
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     int32_t P[2] = {int32_t(int64_t(b[0]) + target[0]), int32_t(int64_t(b[1]) + target[1])};
     int32_t e = headingto(passer, P[0], P[1]);
     int32_t back = heading(passer->body->pos[0] - P[0], passer->body->pos[1] - P[1]);
@@ -596,7 +583,7 @@ int32_t ASSIGNO_flighttime(PlayerRec* passer, PlayerRec* receiver, const int32_t
 int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadheading, int32_t target[2])
 {
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     ObjRecord* rb = receiver->body;
     target[0] = rb->pos[0] - b[0];
     target[1] = rb->pos[1] - b[1];

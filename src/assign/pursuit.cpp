@@ -68,13 +68,10 @@ int32_t py(const PlayerRec* p) { return p->body->pos[1]; }
 
 void ballpos(int32_t& x, int32_t& y)
 {
-    if (const ObjRecord* b = BALL_body()) {
-        x = b->pos[0];
-        y = b->pos[1];
-    } else {
-        x = ball.spotx;
-        y = ball.spoty;
-    }
+    int32_t at[3];
+    BALL_position(at);
+    x = at[0];
+    y = at[1];
 }
 
 uint16_t heading(int64_t dx, int64_t dy)

@@ -31,19 +31,6 @@ bool usercontrolled(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KIN
 bool haslanding() { return ball.targetx != BALL_NOTARGET; }
 bool faircatchsignalled() { return (PlayFlags & PLAYFLAG_FAIRCATCH) != 0; }
 
-void ballpos(int32_t out[3])
-{
-    if (ObjRecord* b = BALL_body()) {
-        out[0] = b->pos[0];
-        out[1] = b->pos[1];
-        out[2] = b->pos[2];
-    } else {
-        out[0] = ball.spotx;
-        out[1] = ball.spoty;
-        out[2] = 0;
-    }
-}
-
 int32_t octagonal(int64_t dx, int64_t dy)
 {
     int64_t ax = std::llabs(dx), ay = std::llabs(dy);
@@ -68,7 +55,7 @@ void interference(PlayerRec* p)
         return;
     p->work[W_JUDGED] = 1;
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     if (faircatchsignalled())
         PEN_roll(PENALTY_FAIRCATCHINTERFERENCE, hitter, hitter->body->pos[1], b[1]);
     else if (gamestate.down != DOWN_KICKOFF)
@@ -86,7 +73,7 @@ void announcefaircatch(PlayerRec* p)
 void ASSIGNO_faceball(PlayerRec* player)
 {
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     int32_t v[2] = {b[0] - player->body->pos[0], b[1] - player->body->pos[1]};
     int32_t d = ((PHYS_vectoangle(v) - player->facing + 2048) & 0xFFF) - 2048;
     player->facing = uint16_t((player->facing + d / 4) & 0xFFF);
@@ -95,7 +82,7 @@ void ASSIGNO_faceball(PlayerRec* player)
 void ASSIGNO_faircatch(PlayerRec* returner)
 {
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     if (returner->action == ACT_CATCHPOSE || (b[2] <= 6 * YARD && (PlayFlags & PLAYFLAG_USEROFFENCE)))
         return;
     bool before = faircatchsignalled();
@@ -134,7 +121,7 @@ int16_t ASSIGNO_returner(PlayerRec* player)
     bool freekick = ball.state == BALL_KICKOFF;
     bool mirror = (PlayFlags & PLAYFLAG_POSSCHANGED) != 0;
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     if (!haslanding()) {
         if (punt && mirror && b[1] < -38 * YARD) {
             player->work[W_HEADING] = -1;

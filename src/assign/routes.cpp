@@ -45,19 +45,6 @@ bool pastline() { return (PlayFlags & PLAYFLAG_CROSSEDLINE) != 0; }
 bool offence(const PlayerRec* p) { return p->side == offenceside; }
 int poscode(const PlayerRec* p) { return p->ratings.position & 0x3F; }
 
-void ballpos(int32_t out[3])
-{
-    if (ObjRecord* b = BALL_body()) {
-        out[0] = b->pos[0];
-        out[1] = b->pos[1];
-        out[2] = b->pos[2];
-    } else {
-        out[0] = ball.spotx;
-        out[1] = ball.spoty;
-        out[2] = 0;
-    }
-}
-
 void scalevel(ObjRecord* body, int64_t num, int64_t den)
 {
     body->vel[0] = int32_t(body->vel[0] * num / den);
@@ -355,7 +342,7 @@ int16_t ASSIGNO_hotroute(PlayerRec* player)
     ASSIGNO_copypositions(positions);
     int32_t r = 8 * YARD + int32_t(RAND_range(0, 128, RAND_HERE)) * (YARD / 16);
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     int32_t ballo = octant(headingto(player, b[0], b[1]));
     bool late = gamestate.down >= 3;
     int32_t best = -999, dir = 4;
@@ -417,7 +404,7 @@ int32_t timeto(const PlayerRec* p, int32_t x, int32_t y)
 void defenderpoint(PlayerRec* p, const int32_t L[2], int32_t point[2], bool* burst)
 {
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     ObjRecord* body = BALL_body();
     int64_t mine = int64_t(timeto(p, L[0], L[1])) * 4 / 5;
     int64_t balltime = ASSIGND_balltimetotarget();
@@ -477,7 +464,7 @@ void catchwindow(PlayerRec* p, const int32_t L[2])
     if (!body || ball.flighttime > 25)
         return;
     int32_t b[3];
-    ballpos(b);
+    BALL_position(b);
     int32_t C[2] = {L[0], L[1]};
     if (!offence(p))
         toward(L[0], L[1], b[0], b[1], YARD, C);
@@ -582,7 +569,7 @@ int16_t ASSIGNO_gotoball(PlayerRec* player)
         }
         player->work[W_RUNHEADING] = run;
         int32_t b[3];
-        ballpos(b);
+        BALL_position(b);
         int32_t face = off ? run : headingto(player, b[0], b[1]);
         if (player->work[W_FACTOR] >= SPEED_FULL)
             ASSIGN_move(player, MOVE_RUN, uint16_t(run), uint16_t(run), SPEED_FULL);
@@ -705,7 +692,7 @@ int16_t ASSIGNO_catchstart(PlayerRec* player)
         player->flags |= PLAYERFLAG_OUTOFPLAY;
         body->vel[0] = body->vel[1] = 0;
         int32_t b[3];
-        ballpos(b);
+        BALL_position(b);
         player->facing = uint16_t(headingto(player, b[0], b[1]));
         break;
     }

@@ -1,7 +1,9 @@
-// Small helpers of the kicking, motion and after-play steps: headings, distances and draws.
+// Small helpers of the kicking, motion and after-play steps (with the field geometry they share
+// with the other steps): step ticks, draws, rating tenths and event logging.
 #pragma once
 #include <cstdint>
 
+#include "assign/fieldgeometry.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
@@ -13,19 +15,6 @@
 
 // Ticks of the current simulation step: every step timer advances by them.
 inline int32_t KIT_ticks() { return frameticks; }
-
-// The heading from the figure to a field point.
-inline uint16_t KIT_headingto(const PlayerRec* p, int32_t x, int32_t y)
-{
-    int32_t v[2] = {x - p->body->pos[0], y - p->body->pos[1]};
-    return uint16_t(PHYS_vectoangle(v) & 0xFFF);
-}
-
-// The octagonal distance from the figure to a field point.
-inline int32_t KIT_distanceto(const PlayerRec* p, int32_t x, int32_t y)
-{
-    return PLAYER_approxdist(x - p->body->pos[0], y - p->body->pos[1]);
-}
 
 // A draw of stream 0 below n; a count of 0 or less draws below 0 (always 0) so no negative count
 // reaches the stream.
@@ -44,12 +33,6 @@ inline int32_t KIT_tenth(int32_t v, int setting)
     return v;
 }
 
-// Folds an angle difference to 0..2047.
-inline int32_t KIT_fold(int32_t a)
-{
-    a &= 0xFFF;
-    return a > 2047 ? 4095 - a : a;
-}
 
 // Logs a play event of the op at the ball's position with the player.
 inline void KIT_logevent(uint8_t op, PlayerRec* player)

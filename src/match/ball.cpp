@@ -88,6 +88,19 @@ static int32_t getword(const uint8_t* in)
     return int32_t(u);
 }
 
+void BALL_position(int32_t out[3])
+{
+    if (const ObjRecord* body = BALL_body()) {
+        out[0] = body->pos[0];
+        out[1] = body->pos[1];
+        out[2] = body->pos[2];
+    } else {
+        out[0] = ball.spotx;
+        out[1] = ball.spoty;
+        out[2] = 0;
+    }
+}
+
 void BALL_writespot(uint8_t out[BALLSPOT_BYTES])
 {
     putword(out, ball.spotx);

@@ -112,6 +112,8 @@ ObjRecord* BALL_body();
 ObjRecord* BALL_shadowobject();
 
 // The spot block in the saved game's layout (little-endian words x, y, extra 0, extra 1).
+// Where the ball is: its body's position, or its spot on the ground while it has no body.
+void BALL_position(int32_t out[3]);
 void BALL_writespot(uint8_t out[BALLSPOT_BYTES]);
 void BALL_readspot(const uint8_t in[BALLSPOT_BYTES]);
 

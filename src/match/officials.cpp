@@ -63,12 +63,6 @@ static void stop(ObjRecord* body)
     body->vel[0] = body->vel[1] = body->vel[2] = 0;
 }
 
-static void ballxy(int32_t out[2])
-{
-    ObjRecord* body = BALL_body();
-    out[0] = body ? body->pos[0] : ball.spotx;
-    out[1] = body ? body->pos[1] : ball.spoty;
-}
 
 // Turns the figure toward a point.
 static void faceto(PlayerRec* p, int32_t x, int32_t y)
@@ -99,12 +93,18 @@ static bool near(const PlayerRec* p, int32_t x, int32_t y, int32_t d)
     return std::abs(x - p->body->pos[0]) < d && std::abs(y - p->body->pos[1]) < d;
 }
 
-void REF_ballpos(int32_t out[2]) { ballxy(out); }
+void REF_ballpos(int32_t out[2])
+{
+    int32_t at[3];
+    BALL_position(at);
+    out[0] = at[0];
+    out[1] = at[1];
+}
 
 int32_t REF_bally()
 {
-    int32_t b[2];
-    ballxy(b);
+    int32_t b[3];
+    BALL_position(b);
     return b[1];
 }
 
@@ -265,8 +265,8 @@ static void animateofficial(PlayerRec* p)
         if (p->action == REFACT_STAND && ASSIGN_current(p) != STEP_ANNOUNCE) {
             refblock.stillness++;
             if ((refblock.stillness > 3 && ball.state == BALL_ATSPOT) || !(body->flags & BODY_COLLIDES)) {
-                int32_t b[2];
-                ballxy(b);
+                int32_t b[3];
+                BALL_position(b);
                 if (b[0] - body->pos[0] > HALFYARD || b[1] - body->pos[1] > HALFYARD)
                     faceto(p, b[0], b[1]);
             }
@@ -360,8 +360,8 @@ void REF_officialtoball()
         ball.spin[0] = ball.spin[1] = ball.spin[2] = 0;
         ball.spinflags = 0;
     }
-    int32_t b[2];
-    ballxy(b);
+    int32_t b[3];
+    BALL_position(b);
     PlayerRec* idle = nullptr;
     PlayerRec* nearest = nullptr;
     int32_t idledist = INT32_MAX, nearestdist = INT32_MAX;
@@ -549,8 +549,8 @@ static int bestfree(const int32_t attract[8], const int32_t avoid[8], int32_t th
 static int8_t choosedirection(PlayerRec* p)
 {
     int n = officialnumber(p);
-    int32_t b[2], box[4], attract[8], avoid[8];
-    ballxy(b);
+    int32_t b[3], box[4], attract[8], avoid[8];
+    BALL_position(b);
     REF_rolebox(REF_role(n), b, box);
     const int32_t self[2] = {p->body->pos[0], p->body->pos[1]};
     REF_attraction(self, box, attract);
@@ -603,8 +603,8 @@ int16_t REF_stand(PlayerRec* p)
     int n = officialnumber(p);
     if (n < 0 || n >= REF_OFFICIALS || !p->body)
         return 0;
-    int32_t b[2];
-    ballxy(b);
+    int32_t b[3];
+    BALL_position(b);
     bool userhit = p->attacker && (p->attacker->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER;
     if (p->hitmeter > HITPAUSE_METER &&
         (PLAYER_approxdist(std::abs(b[0] - p->body->pos[0]), std::abs(b[1] - p->body->pos[1])) <= 10 * YARD ||
@@ -730,8 +730,8 @@ int16_t REF_fetch(PlayerRec* p)
         return 0;
     if (TDANIM_getstate() != 0)
         return 1;
-    int32_t b[2];
-    ballxy(b);
+    int32_t b[3];
+    BALL_position(b);
     ObjRecord* ballbody = BALL_body();
     switch (p->work[W_STATE]) {
     case 0:
