@@ -107,13 +107,9 @@ bool isthread(const ThreadRecord* record) {
     return record->id != 0 && self == record->id;
 }
 
-// Waits on other threads' work: on a driven clock they take real time and leave the clock alone.
-void alertsleep(uint32_t ms) {
-    if (PLAT_isdrivenclock())
-        PLAT_realsleep(ms);
-    else
-        PLAT_sleep(ms);
-}
+// Waits on other threads' work take real time and never move a virtual clock: how long a load takes
+// must not change what the game's clock shows.
+void alertsleep(uint32_t ms) { PLAT_realsleep(ms); }
 
 // ---- events ----
 
