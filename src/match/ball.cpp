@@ -299,6 +299,12 @@ void BALL_release(int16_t state)
             ball.releaseline = carrier->body->pos[1];
         ball.lastholder = BALL_playerindex(carrier);
     }
+    // The ball leaves the hands moving as the releaser moves: while held its own velocity is
+    // left over from its last flight, which a fumble would otherwise double and send on.
+    if (ObjRecord* body = BALL_body()) {
+        for (int i = 0; i < 3; i++)
+            body->vel[i] = releaser && releaser->body ? releaser->body->vel[i] : 0;
+    }
     gamestate.ballcarrier = nullptr;
     gamestate.ballofficial = nullptr;
     restartrun(releaser);

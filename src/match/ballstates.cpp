@@ -331,6 +331,8 @@ uint16_t BALL_touchpitch(PlayerRec* player)
     if (ball.state == BALL_PITCH)
         CAM_setalltype(5);
     BALL_givecarrier(player);
+    // The flight is over: from now on he steers himself.
+    gamestate.snapreceiver = nullptr;
     SND_playeffect(13, 127, 16);
     ball.targetx = BALL_NOTARGET;
     ball.securing = 0;

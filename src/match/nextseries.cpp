@@ -238,6 +238,9 @@ void AI_endofplay()
     DISP_clearbanner();
     DISP_clearmsgbox();
     PLAYER_resetforplay();
+    // The last play's snap or pitch receiver would otherwise steer by his facing in the next
+    // play, which a kickoff (no snap) never resets.
+    gamestate.snapreceiver = nullptr;
     ASSIGND_clearflag80();
     if (PlayFlags & PLAYFLAG_RECEIVERICONS)
         JOY_hidereceivericons();

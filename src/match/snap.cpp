@@ -171,9 +171,19 @@ void AI_snaptiming()
     }
 }
 
+// The ball is ready: set at the spot, or for the free kick after a safety in the kicker's hands,
+// where the official puts it (set at the spot it would never be snapped).
+static bool ballready()
+{
+    if (ball.state == BALL_ATSPOT)
+        return true;
+    return kickoff() && (PlayFlags & PLAYFLAG_FREEKICK) && ball.state == BALL_DEAD && gamestate.ballcarrier &&
+           gamestate.ballcarrier == PLAYER_get(defenceside, 0);
+}
+
 int16_t AI_readytosnap()
 {
-    if (ball.state != BALL_ATSPOT || gamestate.ballofficial || gamestate.deadballdelay != 0 || practicerespot ||
+    if (!ballready() || gamestate.ballofficial || gamestate.deadballdelay != 0 || practicerespot ||
         deadballtimer != 0)
         return 0;
     if (kickoff()) {

@@ -106,7 +106,17 @@ TEST_F(BallTest, GivingAndReleasing)
     EXPECT_EQ(body->pos[1], qb->body->pos[1]);
 
     place(qb, 1, -7);
+    // The ball leaves his hands at his own speed, not at what its last flight left behind.
+    body->vel[0] = 9 * YARD;
+    body->vel[1] = -9 * YARD;
+    body->vel[2] = YARD;
+    qb->body->vel[0] = YARD / 8;
+    qb->body->vel[1] = -YARD / 4;
+    qb->body->vel[2] = 0;
     BALL_release(BALL_FORWARDPASS);
+    EXPECT_EQ(body->vel[0], YARD / 8);
+    EXPECT_EQ(body->vel[1], -YARD / 4);
+    EXPECT_EQ(body->vel[2], 0);
     EXPECT_EQ(gamestate.ballcarrier, nullptr);
     EXPECT_EQ(ball.state, BALL_FORWARDPASS);
     EXPECT_EQ(ball.releasestate, BALL_DEAD);
@@ -119,7 +129,9 @@ TEST_F(BallTest, GivingAndReleasing)
     EXPECT_EQ(gamestate.ballofficial, official);
     EXPECT_EQ(ball.lastholder, BALL_NOPLAYER);
     EXPECT_EQ(ball.releasestate, BALL_FORWARDPASS);
+    body->vel[1] = YARD;
     BALL_release(BALL_ATSPOT);
+    EXPECT_EQ(body->vel[1], official->body ? official->body->vel[1] : 0);
     EXPECT_EQ(gamestate.ballofficial, nullptr);
     EXPECT_EQ(ball.lastholder, BALL_NOPLAYER);   // an official is no holder of the play
 }

@@ -460,7 +460,6 @@ TEST_F(BallStateTest, OnlyTheTargetTakesAPitch)
 {
     PlayerRec* rb = player(0, 2);
     PlayerRec* fb = player(0, 3);
-    gamestate.snapreceiver = rb;
     place(rb, 2, -4);
     place(fb, 2, -4);
     struct Case {
@@ -477,12 +476,15 @@ TEST_F(BallStateTest, OnlyTheTargetTakesAPitch)
     };
     for (const Case& c : cases) {
         gamestate.ballcarrier = nullptr;
+        gamestate.snapreceiver = rb;
         GAME_clearevents();
         ball.state = c.state;
         ball.targetx = 0;
         putball(2, -4, 1, 0, 0, c.vz);
         BALL_touchplayer(c.toucher->body, body);
         EXPECT_EQ(gamestate.ballcarrier, c.taken ? c.toucher : nullptr);
+        // Once he has it he steers himself again.
+        EXPECT_EQ(gamestate.snapreceiver, c.taken ? nullptr : rb);
         if (c.taken) {
             EXPECT_EQ(ops(), std::vector<int>{c.op});
             EXPECT_EQ(ball.targetx, BALL_NOTARGET);

@@ -114,8 +114,11 @@ TEST_F(PlayCycle, EndOfPlayCallsOnlyWithTimeLeftOrAPlayToComeAtZero)
         PlayFlags = (PlayFlags & ~PLAYFLAG_REPLAYDOWN) | c.flags;
         pcallscreen = 0;
         coach.offencecall = 3;
+        gamestate.snapreceiver = PLAYER_get(offenceside, 0);
         AI_endofplay();
         EXPECT_EQ(pcallscreen, c.calls ? 1 : 0) << "the play-calling screen";
+        // The last play's receiver must not steer by his facing in the next one (a kickoff has no snap).
+        EXPECT_EQ(gamestate.snapreceiver, nullptr);
         // With no script the computer's call is none (it becomes play 0 when the play is called).
         EXPECT_EQ(coach.offencecall, c.calls ? -1 : 3);
         EXPECT_EQ(sidestate[0], SIDESTATE_MUSTCALL);

@@ -126,6 +126,19 @@ TEST_F(SnapTiming, WhoSnapsWhenThePlayClockReachesTheSecond)
     }
 }
 
+PlayerRec kicker, other;
+
+void freekick(PlayerRec* holder)
+{
+    gamestate.down = DOWN_KICKOFF;
+    gamestate.officials[1].action = REFACT_STAND;
+    PlayFlags |= PLAYFLAG_FREEKICK;
+    gamestate.players[defenceside][0] = &kicker;
+    gamestate.players[defenceside][1] = &other;
+    ball.state = BALL_DEAD;
+    gamestate.ballcarrier = holder;
+}
+
 TEST_F(SnapTiming, ReadinessNeedsTheBallHeldAtTheSpotAndNoDelay)
 {
     struct Case {
@@ -147,6 +160,13 @@ TEST_F(SnapTiming, ReadinessNeedsTheBallHeldAtTheSpotAndNoDelay)
              gamestate.down = DOWN_KICKOFF;
              gamestate.officials[1].action = REFACT_STAND;
          }, 1},
+        // After a safety the official hands the ball to the kicker instead of setting it down.
+        {"free kick, the kicker holds it", [] { freekick(&kicker); }, 1},
+        {"free kick, somebody else holds it", [] { freekick(&other); }, 0},
+        {"kickoff without the free-kick flag, the kicker holds it", [] {
+             freekick(&kicker);
+             PlayFlags &= ~PLAYFLAG_FREEKICK;
+         }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,10 +89,10 @@ const Shape OFFENCE[] = {
      {{0, -30, P, 0}, {0, -14, FB, 0}, {-11, -2, TE, 1}, {-40, -1, WR, 2}, {40, -1, WR, 3}, {11, -2, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"FIELD GOAL", "FIELD GOAL", true, 0x45,
-     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
+     {{-1, -14, P, 0}, {-10, -20, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"FIELD GOAL", "EXTRA POINT", true, 0x45,
-     {{-1, -14, P, 0}, {-4, -18, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
+     {{-1, -14, P, 0}, {-10, -20, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     // At a kickoff the receiving team has the ball: its returners stand deep, the front line at the
     // restraining line 11 yards off the ball.
