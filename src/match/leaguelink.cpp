@@ -11,6 +11,7 @@
 #include "match/result.h"
 #include "match/state.h"
 #include "modes/codes.h"
+#include "presentation/penaltypanel.h"
 #include "presentation/reports.h"
 
 namespace {
@@ -130,4 +131,5 @@ void MATCH_fillleaguelink()
     MatchLink.setplayclock = [](int seconds, int mode) { REF_setplayclock(int16_t(seconds), uint8_t(mode)); };
     MatchLink.clockstart = REF_logevent28;
     MatchLink.timeout = [](int side) { REF_timeout(side); };
+    MatchLink.penaltypanel = DISP_queuepenaltypanel;
 }

@@ -1,6 +1,8 @@
 #include "presentation/display.h"
 
+#include "engine/frameclock.h"
 #include "engine/objects.h"
+#include "presentation/penaltypanel.h"
 #include "presentation/reports.h"
 
 // PLACEHOLDER: no on-screen display: items are plain inactive objects that show nothing, banners,
@@ -10,7 +12,11 @@ static int16_t drivestate;
 
 void DISP_init(ObjList*) {}
 void DISP_free() {}
-void DISP_update() { DISP_celebrationwait(); }
+void DISP_update()
+{
+    DISP_penaltystep(frameticks);
+    DISP_celebrationwait();
+}
 void DISP_reset(int32_t) {}
 void DISP_freebuffer() {}
 void DISP_clearbanner() {}

@@ -7,3 +7,9 @@ void DISP_penaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32
 // Advances an open panel by `ticks`; true while it is open.
 bool DISP_penaltystep(int ticks);
 bool DISP_penaltyopen();
+
+struct DispEvent;
+// The deferred display event that opens the panel, and its queueing with the panel's values.
+void DISP_evpenaltypanel(DispEvent* event);
+void DISP_queuepenaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32_t declinedspot,
+                            int declinednextdown);

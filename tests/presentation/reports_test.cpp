@@ -4,6 +4,7 @@
 #include "assign/assign.h"
 #include "messages.h"
 #include "engine/random.h"
+#include "presentation/penaltypanel.h"
 #include "presentation/resultcues.h"
 
 #include <string>
@@ -291,6 +292,25 @@ TEST_F(Reports, PlayerArguments) {
     EXPECT_EQ(DISP_playerarg(nullptr), -1);
     EXPECT_EQ(DISP_argplayer(-1), nullptr);
     EXPECT_EQ(DISP_argplayer(500), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The penalty panel is a deferred event: when it runs it holds the dead-ball flow (busy, with a
+// wait as long as the panel stays up) so the next play is not called under it.
+TEST_F(Reports, PenaltyPanelHoldsTheDisplayWhileItIsUp) {
+    DISP_queuepenaltypanel(3, 5 << 20, 1, -2 << 20, 2);
+    ASSERT_TRUE(DISP_haseventqueued());
+    EXPECT_FALSE(DISP_penaltyopen());
+    DISP_runevent();
+    EXPECT_TRUE(DISP_penaltyopen());
+    EXPECT_TRUE(DISP_getmsgactive());
+    EXPECT_GE(DISP_waitcounter(), 150);
+    EXPECT_TRUE(DISP_penaltystep(DISP_waitcounter() - 1));
+    EXPECT_FALSE(DISP_penaltystep(1));
+    DISP_setmsgactive(0);
 }
 
 }  // namespace
