@@ -40,10 +40,14 @@
 #include "match/arcade.h"
 #include "match/collide.h"
 #include "match/cpuscripts.h"
+#include "match/gamestart.h"
+#include "match/matchinput.h"
 #include "match/match.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "assign/assign.h"
+#include "assign/compiler.h"
+#include "modes/challenges.h"
 #include "modes/codes.h"
 #include "modes/modes.h"
 #include "net/netstart.h"
@@ -53,6 +57,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "presentation/display.h"
+#include "presentation/replay.h"
 #include "presentation/presentation.h"
 #include "presentation/scoreboard.h"
 #include "render/ordertable.h"
@@ -237,6 +242,28 @@ static void handcustomteamimage(ObjRecord* image) {
     if (ObjList* list = OBJ_defaultlist()) OBJ_link(list, image);
 }
 
+// The game team a controller plays; compiled custom plays by game team, side (0 offence) and slot.
+static int controllerside(int controller) {
+    return controller >= 0 && controller < int(sizeof ctrlside) ? ctrlside[controller] : -1;
+}
+static uint8_t* compiledcustomplay(int team, int side, int k) {
+    bool good = (team == 0 || team == 1) && (side == 0 || side == 1) && k >= 0 && k < PROF_CUSTOMPLAYS;
+    return good ? gamestate.customplays[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
+}
+static uint8_t* customplaysummary(int team, int side, int k) {
+    bool good = (team == 0 || team == 1) && (side == 0 || side == 1) && k >= 0 && k < PROF_CUSTOMPLAYS;
+    return good ? gamestate.customsummaries[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
+}
+static_assert(2 * PROF_CUSTOMPLAYS == CUSTOMPLAY_SLOTS && PROF_CUSTOMPLAYSIZE == CUSTOMPLAY_RECORDSIZE);
+static_assert(CUSTOMPLAY_SIZE == PLAY_MAXSIZE && CUSTOMPLAY_SUMMARYSIZE == PLAYSUMMARY_SIZE);
+
+// The saved game's questions to the front end and the network session.
+static void setsettingteams(uint16_t home, uint16_t away) {
+    hometeam = int16_t(home);
+    awayteam = int16_t(away);
+}
+static bool networkconnected() { return NET_isstate(1) != 0; }
+
 void fillservices() {
     MATCH_fillleaguelink();
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
@@ -321,6 +348,31 @@ void fillservices() {
     SaveFileHooks.applyusersettings = applyusersettings;
     SaveFileHooks.resetusersettings = resetusersettings;
     SaveFileHooks.profileslot = PROF_slot;
+    StatisticsHooks.resuming = SVGM_isresuming;
+    profileservices = ProfileServices{
+        .controllerside = controllerside,
+        .profileswitch = profileswitchsetting,
+        .practicekind = [] { return uint16_t(practicekind); },
+        .checkunlocks = CHAL_checkunlocks,
+        .compiledplay = compiledcustomplay,
+        .playsummary = customplaysummary,
+        .compileplay = PANEL_compileplay,
+        .summarise = PANEL_summarise,
+        .mergeroute = PANEL_mergeroute,
+        .defaultscript = PANEL_defaultscript,
+    };
+    savedgameservices = SavedGameServices{
+        .infrontend = frontendrunning,
+        .entrymode = entrymode,
+        .setentrymode = [](uint16_t mode) { EntryModeWord = mode; },
+        .setteams = setsettingteams,
+        .yesno = MSGBOX_yesno,
+        .connected = networkconnected,
+        .disconnect = NET_disconnect,
+        .describereplay = REPLAY_describe,
+        .controllerselect = controllerselectitem,
+    };
+    MATCH_fillsavedgame();
     customteamservices = CustomTeamServices{
         .netstate = NET_isstate,
         .addhandler = addcustomhandler,

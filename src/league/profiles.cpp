@@ -516,8 +516,8 @@ void PROF_installbook(int team, int profile, bool offence, int book) {
         put16(header + PLAYHDR_NAME, names - PROF_CUSTOMPLAYS + uint32_t(k));
         uint16_t word = get16(play + CPLAY_WORD);
         if (offence && (word & 0x2000)) {
-            if (profileservices.mergeroute) profileservices.mergeroute(header, play);
-            if (profileservices.defaultscript) profileservices.defaultscript(header);
+            if (profileservices.mergeroute) profileservices.mergeroute(play, header);
+            if (profileservices.defaultscript) profileservices.defaultscript(header, summary);
         }
         lastword = word;
         ++installed;
@@ -572,7 +572,7 @@ void PROF_installcustomplays() {
                 uint8_t* summary = profileservices.playsummary ? profileservices.playsummary(t, side, k) : nullptr;
                 if (!header || !summary) continue;
                 const uint8_t* play = customslot(p, side, k);
-                profileservices.compileplay(play, side, header, side == 0 ? 1 : 0);
+                profileservices.compileplay(play, header, side == 0);
                 if (profileservices.summarise) profileservices.summarise(play, summary);
             }
     }

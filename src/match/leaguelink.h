@@ -2,3 +2,6 @@
 #pragma once
 
 void MATCH_fillleaguelink();
+// Fills the saved game's match slots: the live match's part of a record, put back, the controller
+// lists and the match start (also done by MATCH_fillleaguelink).
+void MATCH_fillsavedgame();

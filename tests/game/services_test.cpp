@@ -12,6 +12,8 @@
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/playbook.h"
+#include "league/profiles.h"
+#include "league/savedgame.h"
 #include "league/players.h"
 #include "league/putplayer.h"
 #include "league/roster_fixture.h"
@@ -46,6 +48,8 @@ struct SavedTables {
     DepthServices depth = depthservices;
     PutPlayerServices putplayer = putplayerservices;
     ObjServices objects = objservices;
+    ProfileServices profiles = profileservices;
+    SavedGameServices savedgame = savedgameservices;
     ModeFunction frontendmode = TEAM_frontendmode;
 
     void restore() const {
@@ -62,6 +66,8 @@ struct SavedTables {
         depthservices = depth;
         putplayerservices = putplayer;
         objservices = objects;
+        profileservices = profiles;
+        savedgameservices = savedgame;
         TEAM_frontendmode = frontendmode;
         ARC_setsessiontest(nullptr);
         DEV_setscreenprompt(nullptr);
@@ -113,6 +119,8 @@ TEST_F(Services, EveryRoutineSlotOfEveryTableIsFilled) {
         {"depthservices", &depthservices, sizeof depthservices},
         {"putplayerservices", &putplayerservices, sizeof putplayerservices},
         {"objservices", &objservices, sizeof objservices},
+        {"profileservices", &profileservices, sizeof profileservices},
+        {"savedgameservices", &savedgameservices, sizeof savedgameservices},
     };
     size_t matchslotsseen = 0;
     for (const Table& table : tables) {

@@ -420,9 +420,10 @@ TEST_F(Profiles, CustomPlaysCompiledForTeamsWithAProfile) {
     static uint8_t buffers[2][PROF_CUSTOMPLAYS][361];
     profileservices.compiledplay = [](int, int side, int k) { return buffers[side][k]; };
     profileservices.playsummary = [](int, int side, int k) { return buffers[side][k]; };
-    profileservices.compileplay = [](const uint8_t* play, int side, uint8_t*, int offence) {
-        compiled.push_back({side, offence});
+    profileservices.compileplay = [](const uint8_t* play, uint8_t* buffer, bool header) {
+        compiled.push_back({buffer == buffers[1][7] ? 1 : 0, header ? 1 : 0});
         EXPECT_NE(std::strncmp(reinterpret_cast<const char*>(play + CPLAY_NAME), "EMPTY", 6), 0);
+        return true;
     };
     make("COACH");
     uint8_t play[PROF_CUSTOMPLAYSIZE] = {0x01, 0x00, 0, 0, 'Z', 'O', 'N', 'E'};
