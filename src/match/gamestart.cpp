@@ -446,7 +446,11 @@ void GAME_resetstate(int resumed)
         SUB_setopt(0, 1);
         SUB_setopt(1, 1);
         HOTRTE_reset();
-        STAT_clearplayers();
+        // a resumed game keeps the statistics it was saved with
+        if (resumed)
+            STAT_clearplay();
+        else
+            STAT_clearplayers();
     }
     if (!resumed) {
         for (int side = 0; side < MATCH_SIDES; side++) {
