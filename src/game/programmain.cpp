@@ -40,13 +40,10 @@
 #include "match/arcade.h"
 #include "match/collide.h"
 #include "match/cpuscripts.h"
-#include "match/gamestart.h"
-#include "match/matchinput.h"
 #include "match/match.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "assign/assign.h"
-#include "assign/compiler.h"
 #include "modes/challenges.h"
 #include "modes/codes.h"
 #include "modes/modes.h"
@@ -242,21 +239,6 @@ static void handcustomteamimage(ObjRecord* image) {
     if (ObjList* list = OBJ_defaultlist()) OBJ_link(list, image);
 }
 
-// The game team a controller plays; compiled custom plays by game team, side (0 offence) and slot.
-static int controllerside(int controller) {
-    return controller >= 0 && controller < int(sizeof ctrlside) ? ctrlside[controller] : -1;
-}
-static uint8_t* compiledcustomplay(int team, int side, int k) {
-    bool good = (team == 0 || team == 1) && (side == 0 || side == 1) && k >= 0 && k < PROF_CUSTOMPLAYS;
-    return good ? gamestate.customplays[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
-}
-static uint8_t* customplaysummary(int team, int side, int k) {
-    bool good = (team == 0 || team == 1) && (side == 0 || side == 1) && k >= 0 && k < PROF_CUSTOMPLAYS;
-    return good ? gamestate.customsummaries[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
-}
-static_assert(2 * PROF_CUSTOMPLAYS == CUSTOMPLAY_SLOTS && PROF_CUSTOMPLAYSIZE == CUSTOMPLAY_RECORDSIZE);
-static_assert(CUSTOMPLAY_SIZE == PLAY_MAXSIZE && CUSTOMPLAY_SUMMARYSIZE == PLAYSUMMARY_SIZE);
-
 // The saved game's questions to the front end and the network session.
 static void setsettingteams(uint16_t home, uint16_t away) {
     hometeam = int16_t(home);
@@ -349,18 +331,10 @@ void fillservices() {
     SaveFileHooks.resetusersettings = resetusersettings;
     SaveFileHooks.profileslot = PROF_slot;
     StatisticsHooks.resuming = SVGM_isresuming;
-    profileservices = ProfileServices{
-        .controllerside = controllerside,
-        .profileswitch = profileswitchsetting,
-        .practicekind = [] { return uint16_t(practicekind); },
-        .checkunlocks = CHAL_checkunlocks,
-        .compiledplay = compiledcustomplay,
-        .playsummary = customplaysummary,
-        .compileplay = PANEL_compileplay,
-        .summarise = PANEL_summarise,
-        .mergeroute = PANEL_mergeroute,
-        .defaultscript = PANEL_defaultscript,
-    };
+    profileservices = ProfileServices{};
+    profileservices.profileswitch = profileswitchsetting;
+    profileservices.checkunlocks = CHAL_checkunlocks;
+    MATCH_fillprofiles();
     savedgameservices = SavedGameServices{
         .infrontend = frontendrunning,
         .entrymode = entrymode,

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "assign/compiler.h"
 #include "assign/offence.h"
 #include "league/matchlink.h"
 #include "league/players.h"
+#include "league/profiles.h"
 #include "league/savedgame.h"
 #include "match/ball.h"
 #include "match/clocks.h"
@@ -121,6 +123,22 @@ void setcontrollers(const uint8_t* list, const uint8_t* sides)
     std::memcpy(ctrlside, sides, SAVEDGAME_SIDES);
 }
 
+// Compiled custom plays and their summaries by game team, side (0 offence) and slot.
+bool customslot(int team, int side, int k)
+{
+    return (team == 0 || team == 1) && (side == 0 || side == 1) && k >= 0 && k < PROF_CUSTOMPLAYS;
+}
+uint8_t* compiledcustomplay(int team, int side, int k)
+{
+    return customslot(team, side, k) ? gamestate.customplays[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
+}
+uint8_t* customplaysummary(int team, int side, int k)
+{
+    return customslot(team, side, k) ? gamestate.customsummaries[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
+}
+static_assert(2 * PROF_CUSTOMPLAYS == CUSTOMPLAY_SLOTS && PROF_CUSTOMPLAYSIZE == CUSTOMPLAY_RECORDSIZE);
+static_assert(CUSTOMPLAY_SIZE == PLAY_MAXSIZE && CUSTOMPLAY_SUMMARYSIZE == PLAYSUMMARY_SIZE);
+
 void tooutcome(const PlayOutcome& in, PenaltyOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
 void fromoutcome(const PenaltyOutcome& in, PlayOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
 
@@ -132,6 +150,20 @@ void MATCH_fillsavedgame()
     savedgameservices.setmatch = setmatch;
     savedgameservices.setcontrollers = setcontrollers;
     savedgameservices.startmatch = GAME_start;
+}
+
+void MATCH_fillprofiles()
+{
+    profileservices.controllerside = [](int controller) {
+        return controller >= 0 && controller < int(sizeof ctrlside) ? int(ctrlside[controller]) : -1;
+    };
+    profileservices.practicekind = [] { return uint16_t(practicekind); };
+    profileservices.compiledplay = compiledcustomplay;
+    profileservices.playsummary = customplaysummary;
+    profileservices.compileplay = PANEL_compileplay;
+    profileservices.summarise = PANEL_summarise;
+    profileservices.mergeroute = PANEL_mergeroute;
+    profileservices.defaultscript = PANEL_defaultscript;
 }
 
 void MATCH_fillleaguelink()

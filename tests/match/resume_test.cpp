@@ -3,7 +3,10 @@
 // then resumed over another set-up through the saved game's mode function.
 #include "league/savedgame.h"
 
+#include "engine/devices.h"
+#include "engine/savestore.h"
 #include "league/depthchart.h"
+#include "league/profiles.h"
 #include "league/seasonstats.h"
 #include "match/leaguelink.h"
 #include "match/match_fixture.h"
@@ -110,6 +113,47 @@ TEST_F(Resume, ASavedMatchResumesWithItsScoreClockDownPossessionAndWeather)
     EXPECT_EQ(again.possession, built.possession);
     EXPECT_EQ(again.weather, built.weather);
     EXPECT_EQ(std::memcmp(again.ballspot, built.ballspot, sizeof built.ballspot), 0);
+}
+
+// A team with a user profile has the profile's custom plays compiled when the match starts.
+TEST_F(Resume, ProfileCustomPlaysAreCompiledAtTheStart)
+{
+    const uint8_t startup[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
+    SAVE_init(startup);
+    std::filesystem::create_directories(root / "save");
+    SAVEDIR_setpath((root / "save").string().append("/").c_str());
+    const ProfileServices keptprofiles = profileservices;
+    MATCH_fillprofiles();
+    PROF_init();
+    ASSERT_EQ(PROF_create(), 0);
+    PROF_setname("PLAYER ONE");
+    uint8_t play[PROF_CUSTOMPLAYSIZE] = {};
+    play[3] = 0xFF;   // no carrier
+    std::memcpy(play + 4, "MY SLANT", 8);
+    PROF_setcustomplay(0, 2, play);
+    std::memcpy(play + 4, "MY BLITZ", 8);
+    PROF_setcustomplay(1, 0, play);
+    TEAM_data(0)->flags = 1;
+    TEAM_data(0)->profile = 0;
+
+    currentmode = GAME_start;
+    currentmode();
+    auto compiled = [](int team, int slot) {
+        const uint8_t* p = gamestate.customplays[team][slot];
+        return (p[3] & 0x80) != 0;   // the packed-form bit of the play word
+    };
+    EXPECT_TRUE(compiled(0, 2)) << "offence slot 2";
+    EXPECT_TRUE(compiled(0, PROF_CUSTOMPLAYS)) << "defence slot 0";
+    EXPECT_FALSE(compiled(0, 3)) << "an EMPTY slot";
+    EXPECT_FALSE(compiled(1, 2)) << "the team without a profile";
+    EXPECT_EQ(gamestate.customsummaries[0][2][11], 0) << "no carrier: no carrier byte in the summary";
+
+    endmatch();
+    TEAM_data(0)->flags = 0;
+    PROF_shutdown();
+    profileservices = keptprofiles;
+    SAVE_shutdown();
+    SAVEDIR_setpath(nullptr);
 }
 
 }  // namespace
