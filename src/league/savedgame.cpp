@@ -199,6 +199,7 @@ void SVGM_build(SavedGame& r)
     if (hooks().infrontend && hooks().infrontend())
         return;
     r.valid = 1;
+    std::memset(r.controllers, 0xFF, sizeof r.controllers);   // no controller unless the match lists one
     if (hooks().getmatch)
         hooks().getmatch(r);
     for (int t = 0; t < 2; t++) {

@@ -224,4 +224,10 @@ void MATCH_fillleaguelink()
     MatchLink.setplayclock = [](int seconds, int mode) { REF_setplayclock(int16_t(seconds), uint8_t(mode)); };
     MatchLink.clockstart = REF_logevent28;
     MatchLink.timeout = [](int side) { REF_timeout(side); };
+    // The record checks ask about the user profiles: a controller byte with 0x40 names one.
+    MatchLink.activeprofiles = PROF_activecount;
+    MatchLink.profilename = [](uint8_t controller) -> const char* {
+        UserProfile* profile = PROF_find(controller & 0x3F);
+        return profile ? PROF_name(PROF_indexof(profile)) : nullptr;
+    };
 }
