@@ -3,6 +3,7 @@
 // asked about by the load screen and taken back with its controllers. A loaded record must come
 // back to the same bytes but for the gaps and the renumbered team ids.
 #include "savedgame_input.h"
+#include "savefolder_input.h"
 
 #include "engine/devices.h"
 #include "engine/memory.h"
@@ -35,18 +36,9 @@ void writefile(const char* name, const void* block, const char* tag, int slot, c
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const MemStartup startup = {0, 16u << 20, 1024, 8};
     MEM_init(&startup);
-    const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
-    SAVE_init(record);
+    folder = FUZZ_savefolder("tolvar-svgmfuzz");
     SAVE_savedgameslot = SAVE_format(&savelayout_savedgame);
     SAVE_customteamslot = SAVE_format(&savelayout_customteam);
-    char path[] = "/tmp/tolvar-svgmfuzz-XXXXXX";
-    if (!mkdtemp(path)) std::abort();
-    folder = std::string(path) + "/";
-    std::atexit([] {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    });
-    SAVEDIR_setpath(folder.c_str());
     RosterState.teamcount = FUZZSVGM_FILETEAMS;
     initcustomteams();
     PROF_init();
@@ -87,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::array<uint8_t, SAVEDGAME_SIZE> back;
     SVGM_tobytes(SVGM_record(), back);
     for (uint32_t gap : {uint32_t(SVGO_GAP1), uint32_t(SVGO_GAP2), uint32_t(SVGO_GAP3)}) block[gap] = block[gap + 1] = 0;
-    for (uint32_t id : {SVGO_TEAMS, SVGO_TEAMS + TEAM_RECORDSIZE}) block[id] = back[id];
+    for (uint32_t id : {uint32_t(SVGO_TEAMS), SVGO_TEAMS + TEAM_RECORDSIZE}) block[id] = back[id];
     if (back != block) std::abort();
 
     SavedGame record = SVGM_record();

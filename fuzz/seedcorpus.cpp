@@ -28,6 +28,7 @@
 #include "league/rosterfile.h"
 #include "league/savedgame.h"
 #include "league/savefiles.h"
+#include "league/stadiums.h"
 
 #include <algorithm>
 #include <charconv>

@@ -77,7 +77,8 @@ std::string_view profilename(const TeamRecord& team)
 void setname(char* field, std::string_view name)
 {
     std::memset(field, 0, SAVEDGAME_NAMESIZE);
-    std::memcpy(field, name.data(), std::min<size_t>(name.size(), SAVEDGAME_NAMESIZE - 1));
+    if (!name.empty())
+        std::memcpy(field, name.data(), std::min<size_t>(name.size(), SAVEDGAME_NAMESIZE - 1));
 }
 
 int yesno(const char* line1, const char* line2, const char* line3)

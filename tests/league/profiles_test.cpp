@@ -437,6 +437,26 @@ TEST_F(Profiles, CustomPlaysCompiledForTeamsWithAProfile) {
     TEAM_data(1)->flags = 0;
 }
 
+TEST_F(Profiles, ATreeNodeOutsideTheBookIsNoNode) {
+    // two nodes: node 0 at the end of the bytes, node 1 past them (as an order rewritten over the
+    // node table leaves it)
+    std::vector<uint8_t> tree(20, 0);
+    tree[0] = 2;
+    tree[8] = 16;
+    tree[12] = 0xF0;
+    tree[13] = 0xFF;
+    PlaybookTree t{tree.data(), uint32_t(tree.size()), 0};
+    EXPECT_EQ(PLAYBK_treenode(t, 0), tree.data() + 16);
+    EXPECT_EQ(PLAYBK_treenode(t, 1), nullptr);
+    EXPECT_EQ(PLAYBK_treenode(t, 2), nullptr);
+    tree[8] = 17;   // four bytes no longer fit
+    EXPECT_EQ(PLAYBK_treenode(t, 0), nullptr);
+    make("ORDER");
+    std::vector<uint8_t> before = tree;
+    PROF_ordernode(t, *PROF_record(0), 1, 0, 0);
+    EXPECT_EQ(tree, before);
+}
+
 TEST_F(Profiles, SavedOrderRewritesAPlayNode) {
     // one node of 8 entries; formation 3's order: 2 entries from play-order entry 5
     std::vector<uint8_t> tree(4 + 4 + 4 + 4 + 4 * 8, 0);
