@@ -588,6 +588,10 @@ const char* PLAYBK_name(int n, uint32_t i) {
     return name ? reinterpret_cast<const char*>(r->buffer + name) : nullptr;
 }
 
+void PLAYBK_recheck(int n) {
+    if (BookRecord* r = record(n)) r->checked = false;
+}
+
 PlaybookTree PLAYBK_info(int n) {
     BookRecord* r = ready(n);
     if (!r) return {};

@@ -481,6 +481,24 @@ TEST_F(Profiles, SavedOrderRewritesAPlayNode) {
     PROF_ordernode(t, *PROF_record(0), 0, 3, 2);
     PROF_ordernode(t, *PROF_record(0), 0, 55, 2);
     EXPECT_EQ(tree, before);
+
+    // three entries do not fit the two of node 0's own space: node 1 right after it stays whole
+    std::vector<uint8_t> two(40, 0);
+    two[0] = 2;
+    two[8] = 16;
+    two[12] = 28;
+    two[28] = 2;
+    two[33] = 0x77;
+    PlaybookTree t2{two.data(), uint32_t(two.size()), 0};
+    p[PROFO_FORMORDER + 6] = 3;
+    p[PROFO_FORMORDER + 7] = 5;
+    before = two;
+    PROF_ordernode(t2, *PROF_record(0), 0, 3, 2);
+    EXPECT_EQ(two, before);
+    p[PROFO_FORMORDER + 6] = 2;
+    PROF_ordernode(t2, *PROF_record(0), 0, 3, 2);
+    EXPECT_EQ(le16(two.data() + 16), 2) << "two entries fit";
+    EXPECT_TRUE(std::equal(two.begin() + 28, two.end(), before.begin() + 28));
 }
 
 }  // namespace
