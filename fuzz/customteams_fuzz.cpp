@@ -1,6 +1,7 @@
 // Custom-team files ("CTEM") loaded by the store from a scratch save folder, then every reader of
 // the loaded teams and the routines of the edited record on the last file's bytes.
 #include "customteams_input.h"
+#include "savefolder_input.h"
 
 #include "engine/devices.h"
 #include "engine/memory.h"
@@ -24,17 +25,8 @@ std::string folder;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const MemStartup startup = {0, 8u << 20, 1024, 8};
     MEM_init(&startup);
-    const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
-    SAVE_init(record);
+    folder = FUZZ_savefolder("tolvar-custfuzz");
     SAVE_customteamslot = SAVE_format(&savelayout_customteam);
-    char path[] = "/tmp/tolvar-custfuzz-XXXXXX";
-    if (!mkdtemp(path)) std::abort();
-    folder = std::string(path) + "/";
-    std::atexit([] {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    });
-    SAVEDIR_setpath(folder.c_str());
     RosterState.teamcount = 223;
     initcustomteams();
     return 0;

@@ -1,5 +1,7 @@
 // A stored profile "USPR" (the first 5007 bytes) applied to a game team and installed, with its
 // saved order and custom plays, into a book made of the remaining bytes.
+#include "savefolder_input.h"
+
 #include "engine/devices.h"
 #include "engine/memory.h"
 #include "engine/savestore.h"
@@ -15,7 +17,6 @@
 #include <vector>
 
 namespace {
-std::string folder;
 uint8_t headers[2][PROF_CUSTOMPLAYS][361];
 uint8_t summaries[2][PROF_CUSTOMPLAYS][28];
 }  // namespace
@@ -25,16 +26,7 @@ uint8_t summaries[2][PROF_CUSTOMPLAYS][28];
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const MemStartup startup = {0, 1u << 20, 1024, 8};
     MEM_init(&startup);
-    const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
-    SAVE_init(record);
-    char path[] = "/tmp/tolvar-proffuzz-XXXXXX";
-    if (!mkdtemp(path)) std::abort();
-    folder = std::string(path) + "/";
-    std::atexit([] {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    });
-    SAVEDIR_setpath(folder.c_str());
+    FUZZ_savefolder("tolvar-proffuzz");
     profileservices.compiledplay = [](int, int side, int k) { return headers[side][k]; };
     profileservices.playsummary = [](int, int side, int k) { return summaries[side][k]; };
     LeagueHooks.entrymode = [] { return uint16_t(2); };

@@ -8,6 +8,7 @@
 #include "chunkwriter.h"
 #include "customteams_input.h"
 #include "saveimage_input.h"
+#include "savedgame_input.h"
 
 #include "assign/compiler.h"
 #include "engine/animids.h"
@@ -19,10 +20,15 @@
 #include "engine/streams.h"
 #include "engine/texttables.h"
 #include "league/customteams.h"
+#include "league/depthchart.h"
+#include "league/gameteams.h"
 #include "league/playbook.h"
 #include "league/rosterdb.h"
+#include "league/profiles.h"
 #include "league/rosterfile.h"
+#include "league/savedgame.h"
 #include "league/savefiles.h"
+#include "league/stadiums.h"
 
 #include <algorithm>
 #include <charconv>
@@ -556,6 +562,126 @@ void saveseeds(const DataSet& data, Corpus& corpus) {
     fs::remove_all(savefolder, error);
 }
 
+// ---- profiles and saved games ----
+
+// profile_fuzz: a stored profile ("USPR", 5007 bytes) made by the profile routines, then a book: each
+// of the first offence books with a plain profile and with one holding custom plays of both sides
+// and the saved-order flag.
+void profileseeds(const DataSet& data, Corpus& corpus) {
+    const fs::path savefolder = data.scratch / "profiles";
+    std::error_code error;
+    fs::remove_all(savefolder, error);
+    fs::create_directories(savefolder, error);
+    SAVEDIR_setpath((savefolder.string() + "/").c_str());
+    SAVE_init(FUZZSAVE_startup);
+    PROF_init();
+    if (PROF_create() != 0) fail("the profile table takes no profile");
+    PROF_setname("SEED COACH");
+    const Bytes plain(PROF_record(0)->bytes, PROF_record(0)->bytes + PROF_SIZE);
+    uint8_t play[PROF_CUSTOMPLAYSIZE] = {};
+    play[CUSTOM_CARRIER] = 0xFF;
+    std::memcpy(play + CUSTOM_NAME, "SEED PASS", 9);
+    PROF_setcustomplay(0, 0, play);
+    PROF_setcustomplay(0, 5, play);
+    std::memcpy(play + CUSTOM_NAME, "SEED BLITZ", 10);
+    PROF_setcustomplay(1, 3, play);
+    PROF_setbookflag(1);
+    const Bytes custom(PROF_record(0)->bytes, PROF_record(0)->bytes + PROF_SIZE);
+    PROF_shutdown();
+    SAVE_shutdown();
+    SAVEDIR_setpath(nullptr);
+    fs::remove_all(savefolder, error);
+
+    const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
+    for (uint32_t i = PLAYBK_OFFENCEBASE; i < PLAYBK_OFFENCEBASE + 3 && i < archive.count; ++i) {
+        Bytes book = mustread(archive, i);
+        PLAYBK_setbuffer(book.data(), static_cast<uint32_t>(book.size()), 0, false, 0);
+        bool good = PLAYBK_namecount(0) >= PROF_CUSTOMPLAYS && PLAYBK_playcount(0) >= PROF_CUSTOMPLAYS;
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+        if (!good) fail(seedname(archive, i) + " has no room for custom plays");
+        corpus.add(seedname(archive, i) + "-plain", concat(plain, book));
+        corpus.add(seedname(archive, i) + "-custom", concat(custom, book));
+    }
+}
+
+// A league team from the roster file as the game-team set-up fills it.
+void leagueteam(uint16_t id, TeamRecord& team) {
+    team = TeamRecord{};
+    TEAM_loadheader(id, team);
+    TEAM_loadroster(id, team.ids);
+    TEAM_loadplayers(id, team.ids, team.players);
+    DEPTH_build(team.depth, team.ids, team.players);
+    team.chosenbook = -1;
+    team.timeouts = 3;
+}
+
+// savedgame_fuzz: saved games built by the saved game's own routines from two league teams of the
+// shipped roster file in the middle of a game, and one whose away team is the custom team made from
+// the roster's team 0, with that team's file after the record.
+void savedgameseeds(const DataSet& data, Corpus& corpus) {
+    const CustomTeam customteam = seedcustomteam(data);
+    ROST_setdatafolder(data.programdir.c_str());
+    for (int slot = 0; slot < LEAGUE_SLOTS; ++slot) TEAM_setleagueteam(slot, uint16_t(slot));
+    ROST_setleaguecount(LEAGUE_SLOTS);
+    if (!ROST_open("ROSTDATA.DAT")) fail("the roster database refuses ROSTDATA.DAT");
+    ROST_refresh();
+    leagueteam(3, *TEAM_data(0));
+    leagueteam(13, *TEAM_data(1));
+    TEAM_data(0)->score = 14;
+    TEAM_data(1)->score = 10;
+    TEAM_data(1)->stats[2][1] = 87;
+    savedgameservices = SavedGameServices{};
+    savedgameservices.getmatch = [](SavedGame& r) {
+        r.period = 3;
+        r.secondsleft = 212;
+        r.clockticks = 40;
+        r.periodlength = 300;
+        r.down = 2;
+        r.linetogain = 8 << 20;
+        r.ballspot[1] = 3 << 20;
+        r.playflags = 0x10000;
+        const uint8_t list[SAVEDGAME_CONTROLLERS] = {0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::memcpy(r.controllers, list, sizeof list);
+        r.sides[1] = 1;
+    };
+    offenceside = 1;
+    defenceside = 0;
+    STAD_id = 3;
+    ENV_weather = WEATHER_RAINY;
+    auto built = [] {
+        SavedGame record;
+        SVGM_build(record);
+        Bytes bytes(SAVEDGAME_SIZE);
+        SVGM_tobytes(record, std::span<uint8_t, SAVEDGAME_SIZE>(bytes.data(), SAVEDGAME_SIZE));
+        if (!SVGM_acceptable(record)) fail("the saved game refuses its own record");
+        return bytes;
+    };
+    corpus.add("league-teams", built());
+
+    // The custom team as the target's store numbers it: the first id after the file's teams.
+    TeamRecord& away = *TEAM_data(1);
+    away = TeamRecord{};
+    away.header = customteam.header;
+    away.header.teamid = uint8_t(FUZZSVGM_FILETEAMS + 1);
+    const int used = countteamplayers(&customteam);
+    for (int i = 0; i < ROSTER_SLOTS; ++i) {
+        int16_t order = customteam.order[i];
+        away.ids[i] = i < used && order >= 0 && order < used ? uint16_t(order) : PLAYERID_NONE;
+        if (i < used)
+            away.players[i] = customteam.players[i];
+        else
+            clearplayerentry(&away.players[i]);
+    }
+    away.depth = customteam.chart;
+    away.chosenbook = -1;
+    corpus.add("custom-away", concat(built(), recordbytes(customteam)));
+
+    savedgameservices = SavedGameServices{};
+    for (int t = 0; t < 2; ++t) *TEAM_data(t) = TeamRecord{};
+    ROST_close();
+    ROST_setdatafolder(nullptr);
+}
+
 // ---- chunk lists ----
 
 // Whether the bytes are one whole chunk list; the end of its whole chunks that fit in limit.
@@ -630,7 +756,7 @@ const TargetSeeds targets[] = {
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
-    {"pcallscripts_fuzz", pcallseeds},
+    {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
 };
 
 }  // namespace

@@ -269,7 +269,7 @@ bool PANEL_compileplay(const uint8_t* custom, uint8_t* out, bool header)
 
 uint8_t* PANEL_compilecurrent(const uint8_t* custom, int flag)
 {
-    uint8_t* slot = gamestate.customplays[0];
+    uint8_t* slot = gamestate.customplays[0][0];
     if (!PANEL_compileplay(custom, slot, flag == 0))
         return nullptr;
     if (get16(custom + CUSTOM_WORD) & 0x2000)

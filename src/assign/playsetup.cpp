@@ -1,9 +1,11 @@
 #include "assign/assign.h"
 #include "assign/compiler.h"
 #include "engine/archive.h"
+#include "league/profiles.h"
 
 // PLACEHOLDER: no pace level is read, and the play adjustment panel shows nothing (no team banner
-// either); it only holds the assignment library for the compiler while a match runs.
+// either); it only holds the assignment library for the compiler while a match runs and compiles
+// the user profiles' custom plays at the start.
 
 static uint8_t pacelevel;
 
@@ -22,6 +24,7 @@ void PANEL_begingame(uint16_t archive)
     libraryarchive = archive;
     // A bad library is refused with a message: custom plays then compile to nothing.
     PANEL_setlibrary(block, ARC_entrysize(archive, LIBRARYENTRY));
+    PROF_installcustomplays();
 }
 
 void PANEL_endgame()

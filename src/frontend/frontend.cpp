@@ -9,6 +9,7 @@
 #include "league/gameteams.h"
 #include "league/rosterdb.h"
 #include "league/rosterfile.h"
+#include "league/savedgame.h"
 #include "league/stadiums.h"
 #include "match/gamestart.h"
 #include "match/matchinput.h"
@@ -136,10 +137,14 @@ static void aftermenus() {
     stadiumdressing[0] = stadiumdressing[1] = 0;
 }
 
+// PLACEHOLDER: no controller-select screen: nothing opens.
+void controllerselectitem() {}
+
 // PLACEHOLDER: no menus, screens or front-end assets yet. The first visit plays the demo match that
 // --demo asks for (as the title page's idle time would); any other visit ends the program.
 void runfrontend() {
     demorequest = 0;
+    SVGM_clear();
     if (!frontendvisited && launchoptions.demo) demorequest = 1;
     frontendvisited = true;
     ctrlactive[0] = CTRLLIST_END;

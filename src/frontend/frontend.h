@@ -57,3 +57,7 @@ void stepframe();
 // the arcade-style flag of the match set-up.
 uint8_t skilllevelsetting();
 bool arcadestylesetting();
+// The set-up's profile switch byte: set, user profiles do not change the teams' rows.
+uint8_t profileswitchsetting();
+// Opens controller selection (CONTROLLER SELECT) from the load screen.
+void controllerselectitem();

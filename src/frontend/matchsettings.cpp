@@ -6,9 +6,11 @@
 // PLACEHOLDER: no settings screens or mode records yet: the skill level and the style are the
 // settings' defaults (1, "PRO"; the traditional style), and the match reads its other options
 // (period length, skill, fatigue, substitutions, coach mode, volumes) from the settings record as
-// it starts.
+// it starts. No set-up turns the profile switch on.
 
 uint8_t skilllevelsetting() { return 1; }
+
+uint8_t profileswitchsetting() { return 0; }
 
 bool arcadestylesetting() { return false; }
 

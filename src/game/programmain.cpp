@@ -44,6 +44,7 @@
 #include "match/player.h"
 #include "match/state.h"
 #include "assign/assign.h"
+#include "modes/challenges.h"
 #include "modes/codes.h"
 #include "modes/modes.h"
 #include "net/netstart.h"
@@ -53,6 +54,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "presentation/display.h"
+#include "presentation/replay.h"
 #include "presentation/presentation.h"
 #include "presentation/scoreboard.h"
 #include "render/ordertable.h"
@@ -237,6 +239,13 @@ static void handcustomteamimage(ObjRecord* image) {
     if (ObjList* list = OBJ_defaultlist()) OBJ_link(list, image);
 }
 
+// The saved game's questions to the front end and the network session.
+static void setsettingteams(uint16_t home, uint16_t away) {
+    hometeam = int16_t(home);
+    awayteam = int16_t(away);
+}
+static bool networkconnected() { return NET_isstate(1) != 0; }
+
 void fillservices() {
     MATCH_fillleaguelink();
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
@@ -321,6 +330,23 @@ void fillservices() {
     SaveFileHooks.applyusersettings = applyusersettings;
     SaveFileHooks.resetusersettings = resetusersettings;
     SaveFileHooks.profileslot = PROF_slot;
+    StatisticsHooks.resuming = SVGM_isresuming;
+    profileservices = ProfileServices{};
+    profileservices.profileswitch = profileswitchsetting;
+    profileservices.checkunlocks = CHAL_checkunlocks;
+    MATCH_fillprofiles();
+    savedgameservices = SavedGameServices{
+        .infrontend = frontendrunning,
+        .entrymode = entrymode,
+        .setentrymode = [](uint16_t mode) { EntryModeWord = mode; },
+        .setteams = setsettingteams,
+        .yesno = MSGBOX_yesno,
+        .connected = networkconnected,
+        .disconnect = NET_disconnect,
+        .describereplay = REPLAY_describe,
+        .controllerselect = controllerselectitem,
+    };
+    MATCH_fillsavedgame();
     customteamservices = CustomTeamServices{
         .netstate = NET_isstate,
         .addhandler = addcustomhandler,

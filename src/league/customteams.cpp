@@ -270,6 +270,44 @@ CustomTeam* findcustomteam(const uint8_t* uniform, const uint8_t* header, const 
     return nullptr;
 }
 
+// Streaks change these rating bytes of a game team's copies; a match ignores them.
+static bool streakrating(size_t byte)
+{
+    size_t rating = byte - offsetof(PlayerEntry, ratings);
+    return byte >= offsetof(PlayerEntry, ratings) && ((rating >= 2 && rating <= 14) || rating == 16 || rating == 17);
+}
+
+static bool sameplayer(const PlayerEntry& a, const PlayerEntry& b)
+{
+    const auto* x = reinterpret_cast<const uint8_t*>(&a);
+    const auto* y = reinterpret_cast<const uint8_t*>(&b);
+    for (size_t i = 0; i < sizeof(PlayerEntry); i++)
+        if (x[i] != y[i] && !streakrating(i))
+            return false;
+    return true;
+}
+
+CustomTeam* findcustomteamofgame(const TeamRecord& team)
+{
+    const auto* header = reinterpret_cast<const uint8_t*>(&team.header);
+    PlayerEntry cleared;
+    clearplayerentry(&cleared);
+    for (CustomTeam* record = first(); record; record = nextof(record)) {
+        if (std::memcmp(reinterpret_cast<const uint8_t*>(&record->header) + 1, header + 1, TEAM_HEADERSIZE - 1) != 0)
+            continue;
+        int16_t order[ROSTER_SLOTS];
+        usableorder(record, order);
+        int used = countteamplayers(record);
+        bool same = true;
+        for (int i = 0; i < ROSTER_SLOTS && same; i++)
+            same = uint16_t(order[i]) == team.ids[i] &&
+                   sameplayer(i < used ? record->players[i] : cleared, team.players[i]);
+        if (same)
+            return record;
+    }
+    return nullptr;
+}
+
 bool customteamsenabled() { return enabled; }
 void enablecustomteams(bool on) { enabled = on; }
 

@@ -119,6 +119,9 @@ bool checkcustomteambyid(uint16_t teamid, bool explain);
 // bytes of order values. A null part is not compared; null when none matches.
 CustomTeam* findcustomteam(const uint8_t* uniform, const uint8_t* header, const uint8_t* players,
                            const uint8_t* order);
+// The first loaded team a game team was made from: the same header but its id byte, order values
+// equal to the game team's ids and the same player records, streak ratings (2-14, 16, 17) aside.
+CustomTeam* findcustomteamofgame(const TeamRecord& team);
 bool customteamsenabled();
 void enablecustomteams(bool on);
 // The one picture object shown for every custom team, made at the first call; null when it can't be

@@ -588,6 +588,10 @@ const char* PLAYBK_name(int n, uint32_t i) {
     return name ? reinterpret_cast<const char*>(r->buffer + name) : nullptr;
 }
 
+void PLAYBK_recheck(int n) {
+    if (BookRecord* r = record(n)) r->checked = false;
+}
+
 PlaybookTree PLAYBK_info(int n) {
     BookRecord* r = ready(n);
     if (!r) return {};
@@ -684,8 +688,10 @@ uint16_t PLAYBK_treenodecount(const PlaybookTree& tree) {
 }
 
 uint8_t* PLAYBK_treenode(const PlaybookTree& tree, int32_t i) {
-    if (i < 0 || i >= PLAYBK_treenodecount(tree)) return nullptr;
-    return tree.base + get32(tree.base + tree.offset + 8 + 4 * i);  // checked when the book was made ready
+    if (i < 0 || i >= PLAYBK_treenodecount(tree) || !inside(tree.size, tree.offset + 8 + 4 * uint32_t(i), 4)) return nullptr;
+    // checked when the book was made ready, and again here: a profile's order rewrites the tree in place
+    uint32_t at = get32(tree.base + tree.offset + 8 + 4 * i);
+    return inside(tree.size, at, 4) ? tree.base + at : nullptr;
 }
 
 const uint8_t* PLAYBK_treeoption(const PlaybookTree& tree, uint32_t i) {

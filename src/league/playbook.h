@@ -149,6 +149,9 @@ const char* PLAYBK_safename(const char* name);
 
 // ---- the tree ----
 uint16_t PLAYBK_treenodecount(const PlaybookTree& tree);
+// Book n is checked again at its next use (after its bytes were rewritten in place); a book that
+// fails the check is refused from then on.
+void PLAYBK_recheck(int n);
 // Node i of a tree: u16 entry count, 2 bytes, entries of 4 bytes {flags, b, u16 w}; null when bad.
 uint8_t* PLAYBK_treenode(const PlaybookTree& tree, int32_t i);
 // Option entry i (0..17): {u16 value, byte value, byte}; null when bad.

@@ -95,15 +95,31 @@ void runstoteam(const UserProfile& p, TeamRecord& team) {
 }
 
 // Node helpers: a node is u16 count, 2 bytes, then entries {flags, b, u16 w}. `room` is the
-// number of entries that fit before the end of the book.
+// number of entries of the node's own space: up to the next node or table of the book, so that a
+// saved order never writes over what follows the node.
 struct Node {
     uint8_t* p;
     int room;
 };
+constexpr uint32_t BOOK_HEADERWORDS = 7;
 Node treenode(const PlaybookTree& tree, int i) {
     uint8_t* p = PLAYBK_treenode(tree, i);
     if (!p) return {nullptr, 0};
-    int64_t left = int64_t(tree.size) - (p - tree.base) - 4;
+    const uint32_t at = uint32_t(p - tree.base);
+    const uint32_t nodes = PLAYBK_treenodecount(tree);
+    const uint32_t nodetable = tree.offset + 8 + 4 * nodes;
+    if (at < nodetable) return {nullptr, 0};   // over the tree's own header or node table
+    uint32_t limit = tree.size;
+    auto bound = [&](uint32_t start) {
+        if (start > at && start < limit) limit = start;
+    };
+    bound(get32(tree.base + tree.offset + 4));   // the option table
+    for (uint32_t k = 0; k < nodes; ++k) bound(get32(tree.base + tree.offset + 8 + 4 * k));
+    if (tree.offset != 0 && tree.size >= 4 * BOOK_HEADERWORDS) {   // a tree inside its book
+        if (at < 4 * BOOK_HEADERWORDS) return {nullptr, 0};
+        for (uint32_t w = 1; w < BOOK_HEADERWORDS; ++w) bound(get32(tree.base + 4 * w));
+    }
+    int64_t left = int64_t(limit) - at - 4;
     return {p, left < 0 ? 0 : int(left / 4)};
 }
 uint8_t* entry(const Node& n, int k) { return n.p + 4 + 4 * k; }
@@ -496,7 +512,13 @@ void PROF_installbook(int team, int profile, bool offence, int book) {
     UserProfile& p = table->records[profile];
     PlaybookTree tree = PLAYBK_info(book);
     if (!tree.base) return;
-    if (offence && p.bytes[PROFO_ORDERFLAG] == 1) PROF_ordernode(tree, p, 1, 0, 0);
+    if (offence && p.bytes[PROFO_ORDERFLAG] == 1) {
+        PROF_ordernode(tree, p, 1, 0, 0);
+        // the tree was rewritten in place: the book is checked again before anything reads it
+        PLAYBK_recheck(book);
+        tree = PLAYBK_info(book);
+        if (!tree.base) return;
+    }
 
     // reserved entries exist only in books that hold all 24
     uint32_t names = PLAYBK_namecount(book), plays = PLAYBK_playcount(book);
@@ -516,8 +538,8 @@ void PROF_installbook(int team, int profile, bool offence, int book) {
         put16(header + PLAYHDR_NAME, names - PROF_CUSTOMPLAYS + uint32_t(k));
         uint16_t word = get16(play + CPLAY_WORD);
         if (offence && (word & 0x2000)) {
-            if (profileservices.mergeroute) profileservices.mergeroute(header, play);
-            if (profileservices.defaultscript) profileservices.defaultscript(header);
+            if (profileservices.mergeroute) profileservices.mergeroute(play, header);
+            if (profileservices.defaultscript) profileservices.defaultscript(header, summary);
         }
         lastword = word;
         ++installed;
@@ -552,6 +574,7 @@ void PROF_installbook(int team, int profile, bool offence, int book) {
     }
     put16(playnode.p, uint32_t(n));
     put16(formations.p, uint32_t(count + 1));
+    PLAYBK_recheck(book);
 }
 
 void PROF_applytobook(int team, bool offence, int book) {
@@ -572,7 +595,7 @@ void PROF_installcustomplays() {
                 uint8_t* summary = profileservices.playsummary ? profileservices.playsummary(t, side, k) : nullptr;
                 if (!header || !summary) continue;
                 const uint8_t* play = customslot(p, side, k);
-                profileservices.compileplay(play, side, header, side == 0 ? 1 : 0);
+                profileservices.compileplay(play, header, side == 0);
                 if (profileservices.summarise) profileservices.summarise(play, summary);
             }
     }

@@ -58,10 +58,12 @@ struct ProfileServices {
     // the compiled play (361 bytes) and its summary (28 bytes).
     uint8_t* (*compiledplay)(int team, int side, int k);
     uint8_t* (*playsummary)(int team, int side, int k);
-    void (*compileplay)(const uint8_t* play, int side, uint8_t* buffer, int offence);
-    void (*summarise)(const uint8_t* play, uint8_t* summary);
-    void (*mergeroute)(uint8_t* header, const uint8_t* play);
-    void (*defaultscript)(uint8_t* header);
+    // The compiler: a custom play into a buffer (the header flag set for offence), its summary,
+    // the merge of changed receivers and the receiver summary.
+    bool (*compileplay)(const uint8_t* play, uint8_t* buffer, bool header);
+    bool (*summarise)(const uint8_t* play, uint8_t* summary);
+    void (*mergeroute)(const uint8_t* play, uint8_t* compiled);
+    void (*defaultscript)(const uint8_t* compiled, uint8_t* summary);
 };
 extern ProfileServices profileservices;
 

@@ -4,6 +4,7 @@
 #include "engine/debug.h"
 #include "league/customteams.h"
 #include "league/gameteams.h"
+#include "league/savedgame.h"
 #include "league/seasonstats.h"
 
 #include <algorithm>
@@ -397,14 +398,14 @@ static void gather(int kind, int* slot) {
     switch (kind) {
     case SAVEKIND_FRANCHISE:
         if (h.franchisesave) h.franchisesave();
-        if (h.savedgamesave) h.savedgamesave(*slot);
+        if (*slot >= 0) SVGM_save(*slot);
         break;
     case SAVEKIND_SEASON: case SAVEKIND_FANTASY: case SAVEKIND_TOURNAMENT:
         if (h.seasonsave) h.seasonsave();
-        if (h.savedgamesave) h.savedgamesave(*slot);
+        if (*slot >= 0) SVGM_save(*slot);
         break;
     case SAVEKIND_SAVEDGAME:
-        if (h.savedgamesave) h.savedgamesave(*slot);
+        if (*slot >= 0) SVGM_save(*slot);
         break;
     case SAVEKIND_CUSTOMTEAM:
         savecustomteam();
@@ -565,11 +566,11 @@ int SAVE_load(FileCursor* cursor, int file, bool ask) {
         switch (kind) {
         case SAVEKIND_SEASON: case SAVEKIND_FANTASY: case SAVEKIND_TOURNAMENT:
             if (h.seasonload) h.seasonload();
-            if (h.savedgameload) h.savedgameload(slot);
+            SVGM_load(slot);
             break;
         case SAVEKIND_FRANCHISE:
             if (h.franchiseload) h.franchiseload();
-            if (h.savedgameload) h.savedgameload(slot);
+            SVGM_load(slot);
             break;
         case SAVEKIND_SETTINGS:
             if (h.loadusersettings) h.loadusersettings();
@@ -582,9 +583,10 @@ int SAVE_load(FileCursor* cursor, int file, bool ask) {
             break;
         }
         case SAVEKIND_SAVEDGAME:
-            if (h.savedgameload) h.savedgameload(slot);
-            good = !h.checkcustomteams || h.checkcustomteams() == 1;
-            customfailed = !good && h.savedgamehascustom && h.savedgamehascustom();
+            // a saved game that fails its checks is forgotten
+            good = SVGM_load(slot) == 1 && SVGM_checkcustomteams() == 1;
+            customfailed = !good && SVGM_hascustomteam();
+            if (!good) SVGM_forget();
             break;
         default: break;
         }

@@ -52,17 +52,13 @@ struct SaveFileServices {
     // Gathering and taking back the records of a kind.
     void (*franchisesave)();
     void (*seasonsave)();
-    void (*savedgamesave)(int slot);
     void (*situationget)(uint8_t* record);
     void (*franchiseclose)();
     void (*flushplayers)();
     void (*franchiseformat)();
     void (*seasonload)();
-    void (*savedgameload)(int slot);
     void (*franchiseload)();
     void (*situationsetup)(const uint8_t* record);
-    int (*checkcustomteams)();       // 1 good
-    bool (*savedgamehascustom)();
     // The settings record (subsystem 11).
     void (*saveusersettings)();
     void (*loadusersettings)();

@@ -26,6 +26,8 @@
 #include "league/penalties.h"
 #include "league/playbook.h"
 #include "league/players.h"
+#include "league/profiles.h"
+#include "league/savedgame.h"
 #include "league/stadiums.h"
 #include "league/teamart.h"
 #include "match/arcade.h"
@@ -87,7 +89,6 @@
 #include "presentation/celebration.h"
 
 CameraRec maincamera;
-uint8_t resumingsavedgame;
 uint8_t practicekind;
 uint8_t practicesubmode;
 
@@ -428,13 +429,28 @@ void GAME_practicesetup()
 // ---------------------------------------------------------------------------------------------
 // State reset
 
+// A team with a user profile takes the profile's rows (its custom formation's row aside) and
+// option runs.
+static void applyprofile(int side)
+{
+    TeamRecord* team = TEAM_data(side);
+    if (!(team->flags & 1))
+        return;
+    AI_startofplayprofiles(side);
+    PROF_applypairs(*team, team->profile);
+}
+
 void GAME_resetstate(int resumed)
 {
     if (!restarting) {
         SUB_setopt(0, 1);
         SUB_setopt(1, 1);
         HOTRTE_reset();
-        STAT_clearplayers();
+        // a resumed game keeps the statistics it was saved with
+        if (resumed)
+            STAT_clearplay();
+        else
+            STAT_clearplayers();
     }
     if (!resumed) {
         for (int side = 0; side < MATCH_SIDES; side++) {
@@ -442,6 +458,7 @@ void GAME_resetstate(int resumed)
             team->playslot = 0;
             SUB_setmode(USET_byte(USET_AUTOSUBS), side);
             SUB_initteam(side);
+            applyprofile(side);
             team->timeouts = 3;
             team->score = 0;
             team->word12408 = 0;
@@ -454,10 +471,12 @@ void GAME_resetstate(int resumed)
         ball.spotx = ball.spoty = 0;
         PlayFlags = situationgame() ? 0 : PLAYFLAGS_RESET;
     } else {
+        // A team that is not the one saved (another playbook, profile or flags) is set up afresh.
         for (int side = 0; side < MATCH_SIDES; side++) {
-            if (TEAM_getflag(side)) {
+            if (SVGM_differs(side)) {
                 TEAM_data(side)->playslot = 0;
                 SUB_initteam(side);
+                applyprofile(side);
             }
         }
         PlayFlags = 0;
@@ -567,7 +586,7 @@ void GAME_start()
     // 3.
     matchsnapdesc[0] = SNAP_createdesc(SNAPDESC_FIRSTCAPACITY);
     matchsnapdesc[1] = SNAP_createdesc(SNAPDESC_SECONDCAPACITY);
-    resuming = resumingsavedgame != 0;
+    resuming = SVGM_isresuming();
     startwidth = screenwidth();
     // 4.
     SIDE_clearcamera();

@@ -71,8 +71,6 @@ void GAME_freelists();
 void GAME_freeviews();
 void GAME_closearchives();
 
-// Set by the saved game before it starts the match: the match start keeps the restored state.
-extern uint8_t resumingsavedgame;
 // Practice kind of entry mode 13 (0..3) and the play-editor sub-mode.
 extern uint8_t practicekind;
 extern uint8_t practicesubmode;

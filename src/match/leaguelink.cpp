@@ -1,12 +1,20 @@
 #include "match/leaguelink.h"
 
+#include <cstring>
+
+#include "assign/compiler.h"
 #include "assign/offence.h"
 #include "league/matchlink.h"
 #include "league/players.h"
+#include "league/profiles.h"
+#include "league/savedgame.h"
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/events.h"
 #include "match/gameloop.h"
+#include "match/gamestart.h"
+#include "match/intro.h"
+#include "match/matchinput.h"
 #include "match/physics.h"
 #include "match/result.h"
 #include "match/state.h"
@@ -69,13 +77,99 @@ PlayerRec* playerofbyte(int byte)
     return nullptr;
 }
 
+void getmatch(SavedGame& r)
+{
+    r.arcade = arcademode;
+    r.period = gamestate.gamephase;
+    r.secondsleft = gamestate.secondsleft;
+    r.clockticks = gamestate.clockticks;
+    r.periodlength = gamestate.periodlength;
+    r.down = gamestate.down;
+    r.linetogain = gamestate.linetogain;
+    r.directiondraw = directiondraw;
+    r.possessiondraw = possessiondraw;
+    static_assert(sizeof r.ballspot == BALLSPOT_BYTES);
+    std::memcpy(r.ballspot, &ball.spotx, BALLSPOT_BYTES);
+    r.playflags = PlayFlags;
+    // controllers 0..7 (those with a stored side), the end mark within the record's nine bytes
+    int n = 0;
+    for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END && n < SAVEDGAME_CONTROLLERS - 1; i++)
+        if (ctrlactive[i] < SAVEDGAME_SIDES)
+            r.controllers[n++] = ctrlactive[i];
+    std::memset(r.controllers + n, CTRLLIST_END, SAVEDGAME_CONTROLLERS - n);
+    std::memcpy(r.sides, ctrlside, SAVEDGAME_SIDES);
+}
+
+void setmatch(const SavedGame& r)
+{
+    arcademode = r.arcade;
+    gamestate.gamephase = r.period;
+    gamestate.secondsleft = r.secondsleft;
+    gamestate.clockticks = r.clockticks;
+    gamestate.periodlength = r.periodlength;
+    std::memcpy(&ball.spotx, r.ballspot, BALLSPOT_BYTES);
+    gamestate.down = r.down;
+    gamestate.linetogain = r.linetogain;
+    directiondraw = r.directiondraw;
+    possessiondraw = r.possessiondraw;
+    PlayFlags = r.playflags;
+}
+
+void setcontrollers(const uint8_t* list, const uint8_t* sides)
+{
+    int n = 0;
+    for (; n < int(sizeof ctrlactive) - 1 && list[n] != CTRLLIST_END; n++)
+        ctrlactive[n] = list[n];
+    ctrlactive[n] = CTRLLIST_END;
+    std::memcpy(ctrlside, sides, SAVEDGAME_SIDES);
+}
+
+// Compiled custom plays and their summaries by game team, side (0 offence) and slot.
+bool customslot(int team, int side, int k)
+{
+    return (team == 0 || team == 1) && (side == 0 || side == 1) && k >= 0 && k < PROF_CUSTOMPLAYS;
+}
+uint8_t* compiledcustomplay(int team, int side, int k)
+{
+    return customslot(team, side, k) ? gamestate.customplays[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
+}
+uint8_t* customplaysummary(int team, int side, int k)
+{
+    return customslot(team, side, k) ? gamestate.customsummaries[team][PROF_CUSTOMPLAYS * side + k] : nullptr;
+}
+static_assert(2 * PROF_CUSTOMPLAYS == CUSTOMPLAY_SLOTS && PROF_CUSTOMPLAYSIZE == CUSTOMPLAY_RECORDSIZE);
+static_assert(CUSTOMPLAY_SIZE == PLAY_MAXSIZE && CUSTOMPLAY_SUMMARYSIZE == PLAYSUMMARY_SIZE);
+
 void tooutcome(const PlayOutcome& in, PenaltyOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
 void fromoutcome(const PenaltyOutcome& in, PlayOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
 
 }  // namespace
 
+void MATCH_fillsavedgame()
+{
+    savedgameservices.getmatch = getmatch;
+    savedgameservices.setmatch = setmatch;
+    savedgameservices.setcontrollers = setcontrollers;
+    savedgameservices.startmatch = GAME_start;
+}
+
+void MATCH_fillprofiles()
+{
+    profileservices.controllerside = [](int controller) {
+        return controller >= 0 && controller < int(sizeof ctrlside) ? int(ctrlside[controller]) : -1;
+    };
+    profileservices.practicekind = [] { return uint16_t(practicekind); };
+    profileservices.compiledplay = compiledcustomplay;
+    profileservices.playsummary = customplaysummary;
+    profileservices.compileplay = PANEL_compileplay;
+    profileservices.summarise = PANEL_summarise;
+    profileservices.mergeroute = PANEL_mergeroute;
+    profileservices.defaultscript = PANEL_defaultscript;
+}
+
 void MATCH_fillleaguelink()
 {
+    MATCH_fillsavedgame();
     // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
     // result messages, cards, panels, reports, signals and the clock's restart mode do nothing here.
     MatchLink = {};
@@ -132,4 +226,10 @@ void MATCH_fillleaguelink()
     MatchLink.clockstart = REF_logevent28;
     MatchLink.timeout = [](int side) { REF_timeout(side); };
     MatchLink.penaltypanel = DISP_queuepenaltypanel;
+    // The record checks ask about the user profiles: a controller byte with 0x40 names one.
+    MatchLink.activeprofiles = PROF_activecount;
+    MatchLink.profilename = [](uint8_t controller) -> const char* {
+        UserProfile* profile = PROF_find(controller & 0x3F);
+        return profile ? PROF_name(PROF_indexof(profile)) : nullptr;
+    };
 }

@@ -94,8 +94,9 @@ constexpr int MATCH_PLAYERS = 22;
 constexpr int SITUATION_VARS = 29;
 constexpr int DISPLAY_LINES = 63;
 constexpr int DISPLAY_LINELENGTH = 48;
-constexpr int CUSTOMPLAY_SLOTS = 48;         // 24 offensive, then 24 defensive
+constexpr int CUSTOMPLAY_SLOTS = 48;         // per game team: 24 offensive, then 24 defensive
 constexpr int CUSTOMPLAY_SIZE = 361;         // the largest compiled play
+constexpr int CUSTOMPLAY_SUMMARYSIZE = 28;
 constexpr int MATCH_MARKERS = 9;             // 8 controller rings and the ball carrier's ring
 constexpr int MATCH_LABELS = 14;
 constexpr int LABEL_TEXTSIZE = 8;
@@ -211,7 +212,10 @@ struct GameState {
     ObjRecord* ballspotmarker;
     int16_t penaltyprocessed;        // the penalty step has handled the flag
     char display[DISPLAY_LINES][DISPLAY_LINELENGTH];   // text lines of the on-screen display
-    uint8_t customplays[CUSTOMPLAY_SLOTS][CUSTOMPLAY_SIZE];
+    // The compiled custom plays of each game team and their summaries; the play editor's working
+    // play is the first offensive slot of team 0.
+    uint8_t customplays[MATCH_SIDES][CUSTOMPLAY_SLOTS][CUSTOMPLAY_SIZE];
+    uint8_t customsummaries[MATCH_SIDES][CUSTOMPLAY_SLOTS][CUSTOMPLAY_SUMMARYSIZE];
     // Further fields of the match engine.
     int32_t playticks;               // ticks of the current play, counted by the player update
 };

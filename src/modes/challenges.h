@@ -6,3 +6,5 @@ void CHAL_closetext();
 bool CHAL_isenabled();
 // Closes the challenge box.
 void CHAL_closebox();
+// Unlocks what the loaded profiles' progress has earned.
+void CHAL_checkunlocks();

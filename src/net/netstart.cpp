@@ -13,3 +13,4 @@ int isonlinelobby() { return onlinelobby; }
 void lobbygamestate() { currentmode = nullptr; }
 int NET_isstate(int code) { return code == 0; }
 int32_t NET_event(uint32_t) { return 0; }
+void NET_disconnect() {}

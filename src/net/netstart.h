@@ -16,3 +16,5 @@ int NET_isstate(int code);
 // Tags are the four characters' codes with the first in the highest byte.
 static constexpr uint32_t NETEVENT_LATE = 0x6C617465;  // 'late'
 int32_t NET_event(uint32_t tag);
+// Ends the session's connection.
+void NET_disconnect();

@@ -1,6 +1,6 @@
 #include "presentation/replay.h"
 
-// PLACEHOLDER: no replay: nothing is recorded or played back.
+// PLACEHOLDER: no replay: nothing is recorded or played back, and replay files are not described.
 
 static int16_t replaystate;
 
@@ -13,3 +13,4 @@ bool REPLAY_isrunning() { return false; }
 void REPLAY_stopafter(int32_t) {}
 int16_t REPLAY_state() { return replaystate; }
 int16_t* REPLAY_statepointer() { return &replaystate; }
+int32_t REPLAY_describe(int32_t, int32_t, void*, uint32_t) { return 0; }

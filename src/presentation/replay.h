@@ -16,3 +16,5 @@ bool REPLAY_isrunning();
 void REPLAY_stopafter(int32_t ticks);
 int16_t REPLAY_state();
 int16_t* REPLAY_statepointer();
+// The load screen's caller routine for replay files.
+int32_t REPLAY_describe(int32_t event, int32_t kind, void* data, uint32_t context);

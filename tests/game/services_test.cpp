@@ -12,12 +12,16 @@
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/playbook.h"
+#include "league/profiles.h"
+#include "league/savedgame.h"
 #include "league/players.h"
 #include "league/putplayer.h"
 #include "league/roster_fixture.h"
 #include "league/rosterdb.h"
 #include "league/stadiums.h"
 #include "league/teamart.h"
+#include "match/matchinput.h"
+#include "match/state.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,8 @@ struct SavedTables {
     DepthServices depth = depthservices;
     PutPlayerServices putplayer = putplayerservices;
     ObjServices objects = objservices;
+    ProfileServices profiles = profileservices;
+    SavedGameServices savedgame = savedgameservices;
     ModeFunction frontendmode = TEAM_frontendmode;
 
     void restore() const {
@@ -62,6 +68,8 @@ struct SavedTables {
         depthservices = depth;
         putplayerservices = putplayer;
         objservices = objects;
+        profileservices = profiles;
+        savedgameservices = savedgame;
         TEAM_frontendmode = frontendmode;
         ARC_setsessiontest(nullptr);
         DEV_setscreenprompt(nullptr);
@@ -113,6 +121,8 @@ TEST_F(Services, EveryRoutineSlotOfEveryTableIsFilled) {
         {"depthservices", &depthservices, sizeof depthservices},
         {"putplayerservices", &putplayerservices, sizeof putplayerservices},
         {"objservices", &objservices, sizeof objservices},
+        {"profileservices", &profileservices, sizeof profileservices},
+        {"savedgameservices", &savedgameservices, sizeof savedgameservices},
     };
     size_t matchslotsseen = 0;
     for (const Table& table : tables) {
@@ -158,6 +168,37 @@ TEST_F(Services, TheLeagueAsksTheFrontEndAndTheMatchWordsThroughTheTables) {
     EXPECT_FALSE(playbookservices.infrontend());
     EntryModeWord = mode;
     offenceside = side;
+    currentmode = current;
+}
+
+TEST_F(Services, ProfilesReachTheCustomPlayBuffersAndTheSavedGameTheSettings) {
+    fillservices();
+    struct Case { int team, side, k; uint8_t* play; uint8_t* summary; };
+    const Case cases[] = {
+        {0, 0, 0, gamestate.customplays[0][0], gamestate.customsummaries[0][0]},
+        {1, 1, 3, gamestate.customplays[1][27], gamestate.customsummaries[1][27]},
+        {0, 1, 23, gamestate.customplays[0][47], gamestate.customsummaries[0][47]},
+        {2, 0, 0, nullptr, nullptr}, {0, 2, 0, nullptr, nullptr}, {0, 0, 24, nullptr, nullptr}, {1, 0, -1, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(profileservices.compiledplay(c.team, c.side, c.k), c.play) << c.team << " " << c.side << " " << c.k;
+        EXPECT_EQ(profileservices.playsummary(c.team, c.side, c.k), c.summary) << c.team << " " << c.side << " " << c.k;
+    }
+    const uint8_t side = ctrlside[3];
+    ctrlside[3] = 1;
+    EXPECT_EQ(profileservices.controllerside(3), 1);
+    EXPECT_EQ(profileservices.controllerside(16), -1);
+    ctrlside[3] = side;
+
+    const int16_t home = hometeam, away = awayteam;
+    savedgameservices.setteams(224, 7);
+    EXPECT_EQ(hometeam, 224);
+    EXPECT_EQ(awayteam, 7);
+    hometeam = home;
+    awayteam = away;
+    const ModeFunction current = currentmode;
+    currentmode = runfrontend;
+    EXPECT_TRUE(savedgameservices.infrontend());
     currentmode = current;
 }
 

@@ -420,9 +420,10 @@ TEST_F(Profiles, CustomPlaysCompiledForTeamsWithAProfile) {
     static uint8_t buffers[2][PROF_CUSTOMPLAYS][361];
     profileservices.compiledplay = [](int, int side, int k) { return buffers[side][k]; };
     profileservices.playsummary = [](int, int side, int k) { return buffers[side][k]; };
-    profileservices.compileplay = [](const uint8_t* play, int side, uint8_t*, int offence) {
-        compiled.push_back({side, offence});
+    profileservices.compileplay = [](const uint8_t* play, uint8_t* buffer, bool header) {
+        compiled.push_back({buffer == buffers[1][7] ? 1 : 0, header ? 1 : 0});
         EXPECT_NE(std::strncmp(reinterpret_cast<const char*>(play + CPLAY_NAME), "EMPTY", 6), 0);
+        return true;
     };
     make("COACH");
     uint8_t play[PROF_CUSTOMPLAYSIZE] = {0x01, 0x00, 0, 0, 'Z', 'O', 'N', 'E'};
@@ -434,6 +435,26 @@ TEST_F(Profiles, CustomPlaysCompiledForTeamsWithAProfile) {
     PROF_installcustomplays();
     EXPECT_EQ(compiled, (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}}));
     TEAM_data(1)->flags = 0;
+}
+
+TEST_F(Profiles, ATreeNodeOutsideTheBookIsNoNode) {
+    // two nodes: node 0 at the end of the bytes, node 1 past them (as an order rewritten over the
+    // node table leaves it)
+    std::vector<uint8_t> tree(20, 0);
+    tree[0] = 2;
+    tree[8] = 16;
+    tree[12] = 0xF0;
+    tree[13] = 0xFF;
+    PlaybookTree t{tree.data(), uint32_t(tree.size()), 0};
+    EXPECT_EQ(PLAYBK_treenode(t, 0), tree.data() + 16);
+    EXPECT_EQ(PLAYBK_treenode(t, 1), nullptr);
+    EXPECT_EQ(PLAYBK_treenode(t, 2), nullptr);
+    tree[8] = 17;   // four bytes no longer fit
+    EXPECT_EQ(PLAYBK_treenode(t, 0), nullptr);
+    make("ORDER");
+    std::vector<uint8_t> before = tree;
+    PROF_ordernode(t, *PROF_record(0), 1, 0, 0);
+    EXPECT_EQ(tree, before);
 }
 
 TEST_F(Profiles, SavedOrderRewritesAPlayNode) {
@@ -460,6 +481,24 @@ TEST_F(Profiles, SavedOrderRewritesAPlayNode) {
     PROF_ordernode(t, *PROF_record(0), 0, 3, 2);
     PROF_ordernode(t, *PROF_record(0), 0, 55, 2);
     EXPECT_EQ(tree, before);
+
+    // three entries do not fit the two of node 0's own space: node 1 right after it stays whole
+    std::vector<uint8_t> two(40, 0);
+    two[0] = 2;
+    two[8] = 16;
+    two[12] = 28;
+    two[28] = 2;
+    two[33] = 0x77;
+    PlaybookTree t2{two.data(), uint32_t(two.size()), 0};
+    p[PROFO_FORMORDER + 6] = 3;
+    p[PROFO_FORMORDER + 7] = 5;
+    before = two;
+    PROF_ordernode(t2, *PROF_record(0), 0, 3, 2);
+    EXPECT_EQ(two, before);
+    p[PROFO_FORMORDER + 6] = 2;
+    PROF_ordernode(t2, *PROF_record(0), 0, 3, 2);
+    EXPECT_EQ(le16(two.data() + 16), 2) << "two entries fit";
+    EXPECT_TRUE(std::equal(two.begin() + 28, two.end(), before.begin() + 28));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/inputdevices.h"
 #include "match/frametimers.h"
 #include "match/introdata.h"
+#include "match/leaguelink.h"
+#include "league/savedgame.h"
 #include "match/match_fixture.h"
 #include "match/matchsnap.h"
 #include "match/nextseries.h"
@@ -107,9 +109,16 @@ TEST_F(GameStart, BuiltShotsAndLineupsAreWellFormed)
 
 TEST_F(GameStart, ResumedGameBeginsPlayAfterOneTickWithoutIntro)
 {
-    resumingsavedgame = 1;
-    currentmode = GAME_start;
+    // The set-up saved as it stands, then resumed: the match start keeps the restored state.
+    struct Keep {
+        SavedGameServices services = savedgameservices;
+        ~Keep() { savedgameservices = services; }
+    } keep;
+    MATCH_fillsavedgame();
+    SVGM_build(SVGM_record());
+    currentmode = SVGM_resume;
     currentmode();
+    EXPECT_FALSE(SVGM_isresuming());
     EXPECT_EQ(currentmode, GAME_framecallback);
     EXPECT_TRUE(PlayFlags & PLAYFLAG_NOTBEGUN);
     const FrameTimer& slot = GAME_timerslot(0);

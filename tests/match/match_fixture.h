@@ -103,7 +103,6 @@ protected:
         restarting = 0;
         stopintro = 0;
         pauseowner = PAUSE_NONE;
-        resumingsavedgame = 0;
         practicekind = 0;
         practicesubmode = 0;
         ctrlactive[0] = CTRLLIST_END;
