@@ -57,3 +57,5 @@ void stepframe();
 // the arcade-style flag of the match set-up.
 uint8_t skilllevelsetting();
 bool arcadestylesetting();
+// The match style byte of the match set-up: 0 traditional, 1 arcade, 2 one button.
+extern uint8_t matchstyle;
