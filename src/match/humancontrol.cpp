@@ -31,6 +31,7 @@
 #include "match/wrapup.h"
 #include "presentation/cameras.h"
 #include "presentation/lookat.h"
+#include "presentation/matchsounds.h"
 
 using fieldgeo::folded;
 
@@ -659,11 +660,13 @@ int16_t JOY_offencecontrol(PlayerRec* player)
     return 0;
 }
 
-// The defender's call before the snap: a gesture.
+// The defender's call before the snap: a gesture, and on side 0 the crowd's cue.
 static void defcall(PlayerRec* p)
 {
     if (ActionParams* params = PLAYER_requestaction(p, ACT_QUIETCROWD))
         params->value = 1;
+    if (p->side == 0)
+        MSND_queue12();
 }
 
 static int16_t defencesimple(PlayerRec* p, uint32_t n)
@@ -1140,12 +1143,19 @@ int32_t JOY_kickmetervalue()
     return 0;
 }
 
+// Called every step while a user may snap an aimed play: only a change of controller makes the meter
+// anew.
 void JOY_setkickctrl(int controller)
 {
-    kickmeter.controller = validctrl(controller) ? uint8_t(controller) : 255;
-    kickmeter.shown = validctrl(controller) && !controllerisremote(controller);
+    uint8_t c = validctrl(controller) ? uint8_t(controller) : 255;
+    if (c == kickmeter.controller)
+        return;
+    kickmeter.controller = c;
+    // PLACEHOLDER: the meter's display object (renderer) is not made: its value moves only where the
+    // match sets it.
+    kickmeter.shown = validctrl(c) && !controllerisremote(c);
     kickmeter.value = kickmeter.lastvalue = 0;
-    kickmeter.lastword = validctrl(controller) ? gamestate.stepbuttons[controller] : 0;
+    kickmeter.lastword = validctrl(c) ? gamestate.stepbuttons[c] : 0;
 }
 
 int16_t JOY_kickidle()

@@ -167,6 +167,7 @@ TEST_F(MatchInput, KickingControllerCarriesUpAndTheMeterInY)
     for (const auto& row : rows) {
         controllers[1].latched = row.word;
         controllers[0].latched = row.word;
+        JOY_setkickctrl(1);   // as the pre-snap step does every step: the meter stays as it is
         JOY_readall(nullptr);
         EXPECT_EQ(kickmeter.state, row.state) << std::hex << row.word;
         EXPECT_EQ(gamestate.inputs[1].buttons, row.word | BTN_UP);
