@@ -412,3 +412,48 @@ TEST_F(HumanControl, SimpleModeBytesFollowTheStyleAndTheLayoutSlot)
     EXPECT_TRUE(JOY_ctrlready(PLAYERCTRL_USER + 5));
     matchstyle = 0;
 }
+
+TEST_F(HumanControl, SimpleCarrierReadsTheDefendersAroundHim)
+{
+    buttonlayoutslot[0] = 4;
+    JOY_initsimple();
+    PlayerRec* carrier = player(0, 5);
+    PLAYER_assigncontrol(carrier, 0);
+    PlayerRec* defender = player(1, 5);
+    const struct {
+        double x, y;             // the defender, yards from the carrier (who faces +y)
+        uint8_t timer;
+        uint8_t step;            // the move pushed, 0 none
+        uint8_t param;
+    } rows[] = {
+        {0, 30, 0, 58, 0},       // nobody near: speed burst
+        {2, 0, 0, 50, 2},        // beside him on the right: straight arm that way
+        {-2, 0, 0, 50, 1},
+        {0, 4, 0, 57, 0},        // ahead but farther than 2.75 yards: juke
+        {2, 0, 9, 0, 0},         // the timer runs: nothing
+    };
+    for (const auto& row : rows) {
+        ASSIGN_clear(carrier);
+        ASSIGN_give(carrier, ASSIGN_cmd(9));
+        carrier->flags = PLAYERFLAG_OFFENCE | PLAYERFLAG_USERTAKEN;
+        carrier->body->flags &= ~OBJF_ACTIONLOCK;
+        carrier->facing = 0;
+        carrier->reactiontimer = row.timer;
+        place(carrier, 0, 0);
+        place(defender, row.x, row.y);
+        gamestate.ballcarrier = carrier;
+        PlayFlags = PLAYFLAG_BALLLIVE;
+        press(0, 0, SIMPLEBUTTON);
+        JOY_carriercontrol(carrier);
+        if (row.step == 0) {
+            EXPECT_EQ(ASSIGN_current(carrier), 9) << row.x << "," << row.y;
+            EXPECT_EQ(carrier->reactiontimer, row.timer);
+            continue;
+        }
+        EXPECT_TRUE(queued(carrier, row.step)) << row.x << "," << row.y;
+        EXPECT_EQ(carrier->reactiontimer, USERTIMER);
+        if (row.step == 50) {
+            EXPECT_EQ(carrier->queue[0].param[0], row.param) << row.x;
+        }
+    }
+}
