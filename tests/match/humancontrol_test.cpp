@@ -457,3 +457,123 @@ TEST_F(HumanControl, SimpleCarrierReadsTheDefendersAroundHim)
         }
     }
 }
+
+TEST_F(HumanControl, HandingControlWalksTheSideWithWrap)
+{
+    play({0, 1}, {0, 0});
+    PLAYER_assigncontrol(player(0, 1), 0);
+    PLAYER_assigncontrol(player(0, 0), 1);
+    JOY_handcontrolprev(player(0, 1), 0);   // slot 1 is his own, slot 0 is held: wraps to 10
+    EXPECT_EQ(gamestate.controlled[0], player(0, 10));
+    EXPECT_EQ(player(0, 1)->controller, 0);
+    JOY_handcontrolnext(player(0, 10), 0);  // 10 is his, 0 is held: on to 1
+    EXPECT_EQ(gamestate.controlled[0], player(0, 1));
+    player(0, 2)->body->flags &= ~OBJF_ACTIVE;   // off the field
+    JOY_handcontrolnext(player(0, 1), 0);
+    EXPECT_EQ(gamestate.controlled[0], player(0, 3));
+    JOY_switchplayer(0, false);                  // each controller of the side steps back
+    EXPECT_EQ(gamestate.controlled[0], player(0, 1));   // 2 is not active
+    EXPECT_EQ(gamestate.controlled[1], player(0, 10));
+}
+
+TEST_F(HumanControl, ControllersSetAsideComeBackWithTheirSides)
+{
+    play({4}, {0});
+    const uint8_t aside[] = {2, 0, CTRLLIST_END};
+    std::memcpy(ctrlsetaside, aside, sizeof aside);
+    ctrlsetasideside[2] = 1;
+    ctrlsetasideside[0] = 0;
+    gamestate.anyplayer = 1;
+    gamestate.anyreceiver = player(0, 3);
+    gamestate.lockslots[2][0] = 7;
+    buttonlayoutslot[2] = 4;
+    PlayFlags = 0;
+    JOY_restorectrls();
+    const uint8_t active[] = {2, 0, CTRLLIST_END};
+    EXPECT_EQ(0, std::memcmp(ctrlactive, active, sizeof active));
+    EXPECT_EQ(ctrlside[2], 1);
+    EXPECT_EQ(gamestate.anyplayer, 0);
+    EXPECT_EQ(gamestate.anyreceiver, nullptr);
+    EXPECT_EQ(gamestate.lockslots[2][0], 255);
+    EXPECT_TRUE(JOY_ctrlready(PLAYERCTRL_USER + 2));
+    EXPECT_EQ(PlayFlags & (PLAYFLAG_USEROFFENCE | PLAYFLAG_USERDEFENCE), PLAYFLAG_USEROFFENCE | PLAYFLAG_USERDEFENCE);
+}
+
+TEST_F(HumanControl, KickMeterPacesAndStopsItselfLow)
+{
+    JOY_startpassaim();
+    EXPECT_TRUE(PlayFlags & PLAYFLAG_AIMING);
+    JOY_kickmeterstart();
+    EXPECT_EQ(kickmeter.state, KICKMETER_RUNNING);
+    EXPECT_EQ(kickmeter.speed[0], 220);
+    const struct {
+        uint8_t value;
+        int32_t speed;
+        int8_t state;
+    } rows[] = {
+        {10, 100, KICKMETER_RUNNING}, {20, 100, KICKMETER_RUNNING}, {20, 100, KICKMETER_RUNNING},
+        {12, 170, KICKMETER_RUNNING}, {3, 215, KICKMETER_RUNNING}, {2, 1, KICKMETER_STOPPED},
+    };
+    for (const auto& row : rows) {
+        kickmeter.value = row.value;
+        JOY_kickmeterpace();
+        EXPECT_EQ(kickmeter.speed[1], row.speed) << int(row.value);
+        EXPECT_EQ(kickmeter.state, row.state) << int(row.value);
+    }
+    JOY_kickmeterstart();   // only an armed meter starts
+    EXPECT_EQ(kickmeter.state, KICKMETER_STOPPED);
+    JOY_endpassaim();
+    EXPECT_FALSE(PlayFlags & PLAYFLAG_AIMING);
+    // Coach mode arms the meter but does not aim.
+    CTRL_setsaved(true);
+    JOY_startpassaim();
+    EXPECT_FALSE(PlayFlags & PLAYFLAG_AIMING);
+    EXPECT_EQ(kickmeter.state, KICKMETER_ARMED);
+    CTRL_setsaved(false);
+}
+
+TEST_F(HumanControl, SpotPlacementMovesTheMarkerWithinItsBox)
+{
+    PlayerRec* official = &gamestate.officials[1];
+    official->controller = PLAYERCTRL_USER + 0;
+    ObjRecord marker{};
+    gamestate.ballspotmarker = &marker;
+    const struct {
+        int32_t state;
+        uint8_t x, y;            // analog stick, or digital when 0
+        uint32_t bits;
+        int steps;
+        int32_t mx, my;
+    } rows[] = {
+        {3, 32, 16, BTN_RIGHT, 5, 0, 0},                    // not ready: the controller is ignored
+        {4, 0, 0, BTN_UP, 3, 0, 3 * 2 * 0x40000},           // digital: 0x40000 a tick
+        {4, 32, 16, BTN_RIGHT, 1, (0x100000 >> 3) * 2 * 3, 0},
+        {4, 32, 16, BTN_RIGHT, 200, 0x25FFFF, 0},
+        {4, 16, 32, BTN_DOWN, 2000, 0, -0x31FFFFE},
+    };
+    for (const auto& row : rows) {
+        marker.pos[0] = marker.pos[1] = 0;
+        marker.flags = 0;
+        official->work[0] = row.state;
+        gamestate.inputs[0] = CtrlInput{row.bits, row.x, row.y, uint8_t(row.x ? 1 : 0), 0};
+        for (int i = 0; i < row.steps; i++) {
+            press(0, row.bits, row.bits);
+            gamestate.inputs[0].analog = row.x ? 1 : 0;
+            JOY_spotcontrol(official);
+        }
+        EXPECT_TRUE(marker.flags & OBJF_ACTIVE);
+        // The step goes through the sine table: within a sixteenth of a yard.
+        if (row.mx) {
+            EXPECT_NEAR(marker.pos[0], row.mx, 0x1000) << row.steps;
+        }
+        EXPECT_NEAR(marker.pos[1], row.my, 0x1000) << row.steps;
+        EXPECT_LE(std::abs(marker.pos[0]), 0x25FFFF);
+        EXPECT_LE(std::abs(marker.pos[1]), 0x31FFFFE);
+    }
+    press(0, 0, SIMPLEBUTTON);
+    gamestate.inputs[0] = CtrlInput{SIMPLEBUTTON, 16, 16, 0, 0};
+    JOY_spotcontrol(official);
+    EXPECT_TRUE(queued(official, 75));
+    EXPECT_EQ(official->ratings.speed, 0);
+    gamestate.ballspotmarker = nullptr;
+}
