@@ -86,7 +86,7 @@ static void runupstart(PlayerRec* p, int32_t distance)
     p->work[K_AIM] = 0;
     if (aiming())
         p->flags |= PLAYERFLAG_USERTAKEN;
-    JOY_kickmeterstart(p);
+    JOY_kickmeterstart();
 }
 
 enum RunUp { RUNUP_RUNNING, RUNUP_KICKSTARTED, RUNUP_KEYFRAME };

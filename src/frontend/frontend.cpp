@@ -11,8 +11,11 @@
 #include "league/rosterfile.h"
 #include "league/savedgame.h"
 #include "league/stadiums.h"
+#include "frontend/usersettings.h"
+#include "match/coachmode.h"
 #include "match/gamestart.h"
 #include "match/matchinput.h"
+#include "match/state.h"
 #include "platform/clock.h"
 
 #include <cstring>
@@ -31,6 +34,8 @@ int32_t savestoreready;
 ObjList* frontendobjlist;
 ObjList* matchobjlist;
 int32_t netsetupwords[4];
+uint8_t ControllerSelectList[9] = {CTRLLIST_END};
+uint8_t controllerteamside[8];
 // PLACEHOLDER: the type routines of the display layers, the graphic objects and the strips are
 // missing; the picture (graphic object) row only keeps its description and draws nothing.
 static void picturecreate(ObjRecord* object, const void* argument) {
@@ -140,25 +145,77 @@ static void aftermenus() {
 // PLACEHOLDER: no controller-select screen: nothing opens.
 void controllerselectitem() {}
 
+// Two different teams of the league list, drawn on stream 0; false when the list has fewer than two.
+static bool pickrandommatchup() {
+    const uint16_t* teams = ROST_leagueteams();
+    uint16_t count = ROST_leaguecount();
+    if (!teams || count < 2) return false;
+    awayteam = hometeam = int16_t(teams[RAND_range(0, count, RAND_HERE)]);
+    while (hometeam == awayteam) hometeam = int16_t(teams[RAND_range(0, count, RAND_HERE)]);
+    return true;
+}
+
+void exhibitionquickstart() {
+    if (!pickrandommatchup()) return;
+    EntryModeWord = ENTRYMODE_EXHIBITION;
+    matchstyle = 1;
+    usersettings[USET_TUTORIAL] = 0;
+    const TeamHeader* header = teamheader(hometeam);
+    matchstadium = header ? header->stadium : 0;
+    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
+}
+
+void startmatchfromcselect() {
+    if (RAND_streamcount() > 6) RandStreams[0] = RandStreams[6] = RandStreams[1];
+    int count = 0;
+    while (count < 8 && ControllerSelectList[count] != CTRLLIST_END) count++;
+    uint8_t sides[8];
+    for (int i = 0; i < count; i++) sides[i] = controllerteamside[ControllerSelectList[i] & 7];
+    JOY_setctrllist(ControllerSelectList, sides, count);
+    CTRL_saveall();
+}
+
+// A run with scripted devices and no --demo: the exhibition quick start, then CONTROLLER SELECT
+// accepted with controller 0 on the home team.
+static bool scriptedpath() {
+    for (int side = 0; side < 2; side++) {
+        if (TeamRecord* team = TEAM_data(side)) {
+            team->chosenbook = -1;
+            team->flags = 0;
+        }
+    }
+    exhibitionquickstart();
+    if (EntryModeWord != ENTRYMODE_EXHIBITION) return false;
+    arcademode = matchstyle == 1 ? 1 : 0;
+    ControllerSelectList[0] = 0;
+    ControllerSelectList[1] = CTRLLIST_END;
+    controllerteamside[0] = 0;
+    startmatchfromcselect();
+    return true;
+}
+
 // PLACEHOLDER: no menus, screens or front-end assets yet. The first visit plays the demo match that
-// --demo asks for (as the title page's idle time would); any other visit ends the program.
+// --demo asks for (as the title page's idle time would), or, with scripted devices, a user's
+// exhibition (the quick start and controller 0 on the home team); any other visit ends the program.
 void runfrontend() {
     demorequest = 0;
     SVGM_clear();
-    if (!frontendvisited && launchoptions.demo) demorequest = 1;
+    bool firstvisit = !frontendvisited;
+    if (firstvisit && launchoptions.demo) demorequest = 1;
     frontendvisited = true;
     ctrlactive[0] = CTRLLIST_END;
     matchweather = 0;
     nightgame = 0;
     // Stream 1 drives cosmetic choices (the demo match-up); a seeded run repeats them too.
     if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? launchoptions.seed : PLAT_millis();
-    if (!demorequest) {
+    bool scripted = firstvisit && !demorequest && !launchoptions.input.empty() && scriptedpath();
+    if (!demorequest && !scripted) {
         dprint("runfrontend - NO MENUS YET\n");
         EntryModeWord = ENTRYMODE_QUIT;
         currentmode = nullptr;
         return;
     }
-    demopath();
+    if (!scripted) demopath();
     TEAM_setflag(0);
     TEAM_setflag(1);
     aftermenus();

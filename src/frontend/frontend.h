@@ -42,6 +42,16 @@ extern uint8_t stadiumdressing[2];
 extern uint8_t demorequest;
 
 void runfrontend();
+// The exhibition quick start's set-up: two different league teams drawn on stream 0, entry mode 2,
+// the arcade style, no tutorial, the home team's stadium and the two game teams.
+void exhibitionquickstart();
+// The controllers placed on CONTROLLER SELECT in the order placed (255 ends the list; 8 at most) and
+// the side each plays (1 the visiting team, 0 the home team).
+extern uint8_t ControllerSelectList[9];
+extern uint8_t controllerteamside[8];
+// CONTROLLER SELECT's accept: streams 0 and 6 take stream 1's state, the placed controllers become
+// the match's active list with their sides, and coach mode saves their bindings.
+void startmatchfromcselect();
 // Weather and time of day of an exhibition or demo match at the team's stadium (stream 0).
 void rollweather(int team, int stadium);
 // Copies the match options of the settings into the match about to be played.
@@ -61,3 +71,5 @@ bool arcadestylesetting();
 uint8_t profileswitchsetting();
 // Opens controller selection (CONTROLLER SELECT) from the load screen.
 void controllerselectitem();
+// The match style byte of the match set-up: 0 traditional, 1 arcade, 2 one button.
+extern uint8_t matchstyle;

@@ -2,6 +2,7 @@
 
 #include "frontend/usersettings.h"
 #include "league/penalties.h"
+#include "match/coachmode.h"
 
 // PLACEHOLDER: no settings screens or mode records yet: the skill level and the style are the
 // settings' defaults (1, "PRO"; the traditional style), and the match reads its other options
@@ -12,9 +13,14 @@ uint8_t skilllevelsetting() { return 1; }
 
 uint8_t profileswitchsetting() { return 0; }
 
-bool arcadestylesetting() { return false; }
+uint8_t matchstyle = 0;
 
-// The penalty levels of the settings (offsets 36 + id) go to the penalty table.
+bool arcadestylesetting() { return matchstyle == 1; }
+
+// The penalty levels of the settings (offsets 36 + id) go to the penalty table; the coach-mode byte
+// sets the flag, and in coach mode the controllers' bindings are saved.
 void applymatchsettings() {
     for (int id = 0; id < 19; id++) PEN_setlevel(id, USET_byte(36 + id));
+    CTRL_setsaved(USET_byte(USET_COACHMODE) != 0);
+    CTRL_saveall();
 }

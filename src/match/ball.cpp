@@ -11,6 +11,7 @@
 #include "match/collide.h"
 #include "match/events.h"
 #include "match/fieldmarks.h"
+#include "match/coachmode.h"
 #include "match/humancontrol.h"
 #include "match/matchrand.h"
 #include "match/matchsnap.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "presentation/resultcues.h"
+
 // PLACEHOLDER: no cameras: nothing is followed, the view looks along heading 0 and there is no
 // isolated shot. No camera modes: a camera keeps the mode and phase it is given, a placed shot's
 // script ends at once (so a scripted sequence moves on), and nothing is integrated or drawn; the
@@ -9,6 +11,8 @@
 
 void CAM_settarget(int32_t, ObjRecord*) {}
 uint16_t CAM_viewheading() { return 0; }
+// PLACEHOLDER: no per-controller views: every user looks up the field, or down it when mirrored.
+int32_t CAM_teamfacing(int32_t, int32_t) { return CAM_mainmirrored() ? 2048 : 0; }
 int32_t ISOCAM_getkind() { return 0; }
 
 static ObjRecord* isolatedobject;

@@ -9,6 +9,7 @@ void MSND_crowdmix() {}
 void MSND_setcrowd(int32_t) {}
 void MSND_stopcheer() {}
 void MSND_queue(int32_t, int32_t) {}
+void MSND_queue12() {}
 int32_t MSND_crowdlevel() { return 50; }
 int32_t MSND_effectvolume(int32_t v) { return v; }
 void MSND_sethold(uint8_t) {}

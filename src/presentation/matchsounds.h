@@ -17,6 +17,8 @@ void MSND_setcrowd(int32_t kind);
 void MSND_stopcheer();
 // Queues a sound cue on a channel.
 void MSND_queue(int32_t channel, int32_t cue);
+// Queues crowd cue 12 (a defender's call before the snap).
+void MSND_queue12();
 // The crowd's level.
 int32_t MSND_crowdlevel();
 // The cues' hold byte (set at the match start and by the half-time request).

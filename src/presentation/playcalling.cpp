@@ -3,6 +3,7 @@
 #include "engine/random.h"
 #include "league/players.h"
 #include "match/clocks.h"
+#include "match/coachmode.h"
 #include "match/state.h"
 
 // PLACEHOLDER: no play-calling screen is drawn and no side browses: the screen only keeps its timing.
@@ -51,6 +52,7 @@ static void enter() {
         pcallscreen = 0;
         return;
     }
+    CTRL_restoreall();
     const bool useroffence = PlayFlags & PLAYFLAG_USEROFFENCE;
     const bool userdefence = PlayFlags & PLAYFLAG_USERDEFENCE;
     screen.status[1] = useroffence ? SIDE_CALLED : SIDE_COMPUTER;
