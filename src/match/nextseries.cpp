@@ -13,6 +13,7 @@
 #include "league/penalties.h"
 #include "league/playbook.h"
 #include "league/players.h"
+#include "match/arcade.h"
 #include "match/ball.h"
 #include "match/buttonroles.h"
 #include "match/clocks.h"
@@ -233,6 +234,7 @@ void AI_deadballflow()
 void AI_endofplay()
 {
     CELEB_endall();
+    ARCADE_update();
     PlayFlags &= ~PLAYFLAGS_ENDPLAYCLEAR;
     hurryup = 0;
     DISP_clearbanner();
@@ -414,6 +416,7 @@ void AI_cpucallplays()
 void AI_setupteams()
 {
     CELEB_endall();
+    ARCADE_update();
     if (STAT_drive().plays != 0) {
         STAT_driveend();
         DISP_queueevent(DispEvent{DISP_evdrivesummary, {0, 0, 0}, 0});

@@ -1,8 +1,6 @@
 #include "match/playcallservices.h"
 
-// PLACEHOLDER: no controller bindings to refresh, no pass or kick aiming, and no hot routes are
-// called.
+// PLACEHOLDER: no controller bindings to refresh and no pass or kick aiming.
 
 void CTRL_unmarkbindings() {}
 void JOY_startpassaim() {}
-void HOTRTE_applyall() {}
