@@ -60,7 +60,7 @@ constexpr int16_t CAMERAPHASE_DEMO = 7;
 constexpr int AUDIBLE_FREEKICK = 0;
 constexpr int AUDIBLE_NOHUDDLE = 1;
 constexpr int AUDIBLE_KICKOFF = 2;
-constexpr uint32_t PRACTICE_KEEPCALLS = 0x80;
+constexpr uint32_t PRACTICE_KEEPCALLS = PRACTICEREQ_KEEPCALLS;
 
 bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
 bool playeditor() { return practice() && practicesubmode == 1; }
