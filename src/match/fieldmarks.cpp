@@ -369,11 +369,10 @@ void JOY_showreceivericons()
     int passer = AI_usercontroller(offenceside);
     PlayerRec* qb = passer >= 0 ? gamestate.controlled[passer] : nullptr;
     bool simple = qb && JOY_issimple(qb);
-    bool presnap = !(PlayFlags & PLAYFLAG_BALLLIVE);
     for (int i = 0; i < MARK_ICONS; i++) {
         PlayerRec* r = JOY_receiver(i);
         fieldmarks.iconslots[i] = r ? r->slot : MARK_NOTARGET;
-        show(fieldmarks.icons[i], (r || presnap) && r && !simple);
+        show(fieldmarks.icons[i], r && !simple);
     }
     JOY_setreceiverbuttons();
 }
@@ -434,7 +433,11 @@ static bool labeltext(const PlayerRec* p, char out[LABEL_TEXTSIZE])
     switch (gamestate.labelmode) {
     case LABELMODE_NAME:
         // Names run to 12 characters: the label keeps what fits.
-        std::snprintf(out, LABEL_TEXTSIZE, "%.*s", int(sizeof entry->name), entry ? entry->name : "");
+        if (entry) {
+            size_t length = std::min(strnlen(entry->name, sizeof entry->name), size_t(LABEL_TEXTSIZE - 1));
+            std::memcpy(out, entry->name, length);
+            out[length] = 0;
+        }
         return true;
     case LABELMODE_NUMBER:
         std::snprintf(out, LABEL_TEXTSIZE, "%d", entry ? entry->jersey : 0);
