@@ -176,5 +176,10 @@ void PANEL_begingame(uint16_t archive);
 void PANEL_endgame();
 // The banner with both teams' names: show 1 makes and shows it (once), 0 hides and frees it.
 void PANEL_teambanner(int32_t show, int32_t arg);
+// The play adjustment panel: opened (1) or closed (0) for a side, whether it is open, and one input
+// step of the open panel with the new presses.
+void PANEL_show(int32_t open, int32_t side);
+int32_t PANEL_isopen();
+void PANEL_handleinput(uint32_t presses, int32_t side);
 // The kicker of the play; null when none.
 PlayerRec* ASSIGND_playkicker();

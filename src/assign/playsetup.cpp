@@ -36,3 +36,9 @@ void PANEL_endgame()
 }
 
 void PANEL_teambanner(int32_t, int32_t) {}
+
+// PLACEHOLDER: the panel has no pages or actions: it only remembers whether it is open.
+static int32_t panelopen;
+void PANEL_show(int32_t open, int32_t) { panelopen = open ? 1 : 0; }
+int32_t PANEL_isopen() { return panelopen; }
+void PANEL_handleinput(uint32_t, int32_t) {}

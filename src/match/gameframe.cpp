@@ -84,8 +84,9 @@ void AI_gameframe()
     ANIM_advancelist(GAME_figurelist(), ticks);
     ANIM_advancelist(GAME_objectlist(), ticks);
     ANIMST_advanceall(GAME_figurelist(), uint32_t(ticks));
-    if (arcademode)
-        ARCADE_frame();
+    // Every match: the highlight's draw keeps networked machines in step; the figures step only
+    // under arcade rules.
+    ARCADE_frame();
     PLAYER_facingfrombody();
     BALL_tohand();
     REPLAY_recordtick();

@@ -1,5 +1,6 @@
 #include "match/humancontrol.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@
 #include "frontend/frontend.h"
 #include "league/players.h"
 #include "league/playbook.h"
+#include "match/arcade.h"
 #include "match/ball.h"
 #include "match/buttonroles.h"
 #include "match/clocks.h"
@@ -38,8 +40,8 @@ using fieldgeo::folded;
 KickMeter kickmeter = {KICKMETER_STOPPED, false, 0, 0, {0, 0}, 255, 0};
 uint8_t playerlock;
 // Simple-mode bytes by position in the active list.
-static uint8_t simplestate[CTRLLIST_MAX];
-static uint8_t notinlist;   // the byte of a controller that is not in play: never simple
+static uint8_t simplestate[CTRLLIST_MAX][2];   // the simple-mode byte, then a second control byte
+static uint8_t notinlist[2];   // the byte of a controller that is not in play: never simple
 
 // The kick steps keep the kick flags (high bits) and the aim offset (low 12 bits, signed) in this
 // work word.
@@ -234,19 +236,19 @@ void JOY_checktakeover(PlayerRec* player)
 
 void JOY_initsimple()
 {
-    std::fill(std::begin(simplestate), std::end(simplestate), 0);
+    std::memset(simplestate, 0, sizeof simplestate);
     for (int i = 0; i < CTRLLIST_MAX && ctrlactive[i] != CTRLLIST_END; i++) {
         uint8_t c = ctrlactive[i];
         bool simple = matchstyle == 2 || (c < BUTTON_CONTROLLERS && buttonlayoutslot[c] == 4);
-        simplestate[i] = simple ? 1 : 0;
+        simplestate[i][0] = simple ? 1 : 0;
     }
 }
 
 uint8_t* JOY_ctrlstate(int controller)
 {
-    int index = JOY_listindex(controller);
-    notinlist = 0;
-    return index >= 0 ? &simplestate[index] : &notinlist;
+    int index = JOY_listposition(controller);
+    notinlist[0] = notinlist[1] = 0;
+    return index >= 0 ? simplestate[index] : notinlist;
 }
 
 bool JOY_ctrlready(uint8_t controllerbyte)
@@ -667,6 +669,8 @@ static void defcall(PlayerRec* p)
         params->value = 1;
     if (p->side == 0)
         MSND_queue12();
+    if (arcademode)
+        ARCADE_sethighlight(p);
 }
 
 static int16_t defencesimple(PlayerRec* p, uint32_t n)
@@ -1048,6 +1052,7 @@ void JOY_assignatsnap(int side)
         }
         JOY_handcontrolnext(start, c);
     });
+    JOY_setreceiverbuttons();
 }
 
 void JOY_rememberslots()

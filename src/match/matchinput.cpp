@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/controllers.h"
+#include "match/fieldmarks.h"
 #include "match/humancontrol.h"
 #include "match/player.h"
 #include "match/state.h"
@@ -41,15 +42,6 @@ int JOY_setctrllist(const uint8_t* numbers, const uint8_t* sides, int n)
     }
     ctrlactive[count] = CTRLLIST_END;
     return count;
-}
-
-int JOY_listindex(int controller)
-{
-    for (int i = 0; i < CTRLLIST_MAX && ctrlactive[i] != CTRLLIST_END; i++) {
-        if (ctrlactive[i] == controller)
-            return i;
-    }
-    return -1;
 }
 
 // The direction bits of an analog stick off centre; a centred axis gives none of its pair.
@@ -224,7 +216,7 @@ uint8_t JOY_findctrlforteam(int side)
 
 int JOY_ctrlonteam(int controller)
 {
-    if (controller < 0 || controller >= MATCH_CONTROLLERS || JOY_listindex(controller) < 0)
+    if (controller < 0 || controller >= MATCH_CONTROLLERS || JOY_listposition(controller) < 0)
         return 0;
     return JOY_findctrlforteam(ctrlside[controller]) == controller ? 1 : 0;
 }

@@ -45,5 +45,3 @@ int CTRL_teamhasctrl(int side);
 int JOY_ctrlonteam(int controller);
 // The first active controller of the side, 0xFF when none.
 uint8_t JOY_findctrlforteam(int side);
-// The position of the controller in the active list, -1 when it is not in play.
-int JOY_listindex(int controller);

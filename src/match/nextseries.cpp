@@ -13,6 +13,7 @@
 #include "league/penalties.h"
 #include "league/playbook.h"
 #include "league/players.h"
+#include "match/arcade.h"
 #include "match/ball.h"
 #include "match/buttonroles.h"
 #include "match/clocks.h"
@@ -59,7 +60,7 @@ constexpr int16_t CAMERAPHASE_DEMO = 7;
 constexpr int AUDIBLE_FREEKICK = 0;
 constexpr int AUDIBLE_NOHUDDLE = 1;
 constexpr int AUDIBLE_KICKOFF = 2;
-constexpr uint32_t PRACTICE_KEEPCALLS = 0x80;
+constexpr uint32_t PRACTICE_KEEPCALLS = PRACTICEREQ_KEEPCALLS;
 
 bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
 bool playeditor() { return practice() && practicesubmode == 1; }
@@ -233,6 +234,7 @@ void AI_deadballflow()
 void AI_endofplay()
 {
     CELEB_endall();
+    ARCADE_update();
     PlayFlags &= ~PLAYFLAGS_ENDPLAYCLEAR;
     hurryup = 0;
     DISP_clearbanner();
@@ -417,6 +419,7 @@ void AI_cpucallplays()
 void AI_setupteams()
 {
     CELEB_endall();
+    ARCADE_update();
     if (STAT_drive().plays != 0) {
         STAT_driveend();
         DISP_queueevent(DispEvent{DISP_evdrivesummary, {0, 0, 0}, 0});

@@ -1,5 +1,1 @@
 #include "match/playcallservices.h"
-
-// PLACEHOLDER: no hot routes are called.
-
-void HOTRTE_applyall() {}

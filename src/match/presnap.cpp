@@ -1,7 +1,35 @@
 #include "match/presnap.h"
 
-// PLACEHOLDER: no play art, banners, hints, looks, replay button or practice controls: the panel,
-// the hints and the looks do nothing and the practice words are only kept.
+#include <algorithm>
+
+#include "assign/assign.h"
+#include "engine/controllers.h"
+#include "engine/objects.h"
+#include "frontend/frontend.h"
+#include "match/ball.h"
+#include "match/buttonroles.h"
+#include "match/clocks.h"
+#include "match/fieldmarks.h"
+#include "match/gamestart.h"
+#include "match/hotroutes.h"
+#include "match/humancontrol.h"
+#include "match/lockstep.h"
+#include "match/matchinput.h"
+#include "match/nextseries.h"
+#include "match/officials.h"
+#include "match/playcalls.h"
+#include "match/player.h"
+#include "match/playscripts.h"
+#include "match/snap.h"
+#include "match/state.h"
+#include "menus/ingamemenus.h"
+#include "presentation/cameras.h"
+#include "presentation/celebration.h"
+#include "presentation/display.h"
+#include "presentation/fielddressing.h"
+#include "presentation/hints.h"
+#include "presentation/matchsounds.h"
+#include "presentation/replay.h"
 
 int32_t practicecamera;
 uint32_t practicerequest;
@@ -10,8 +38,323 @@ uint8_t practicerespot;
 uint8_t practicekeep[2];
 uint8_t practicesavedcontrols;
 uint8_t practiceinjuries;
+int32_t practicespot[2] = {-1, -1};
+uint8_t playartoption;
+uint8_t teambanneroption;
 
-void AI_presnappanel() {}
-void AI_presnaphints() {}
-void AI_presnapviewa(int) {}
-void AI_presnapviewb(int) {}
+static constexpr uint32_t REPLAYBUTTON = 0x1000000;
+static constexpr uint32_t REPLAYMASK = 0x8090000;
+static constexpr int16_t VIEWKIND_LOOK = 10;
+static constexpr int16_t VIEWKIND_FOLLOW = 0;
+static constexpr int16_t VIEWKIND_SET = 16;
+static constexpr uint8_t CODE_FIELDGOAL = 33;
+static constexpr uint32_t BODY_USERHELD = 0x10000;
+
+static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
+static bool playeditor() { return practice() && practicesubmode == 1; }
+static bool netplay() { return lockstep.session && lockstep.session(); }
+static bool balldead() { return !(PlayFlags & PLAYFLAG_BALLLIVE); }
+static bool begun() { return !(PlayFlags & PLAYFLAG_NOTBEGUN); }
+static bool kickpractice() { return practicekind == 2 || practicekind == 3; }
+
+static void hideall()
+{
+    PLAYART_hideboth();
+    PANEL_teambanner(0, 0);
+    PANEL_teambanner(0, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Looks and hints
+
+static void look(int kind, int controller)
+{
+    (void)kind;
+    (void)controller;
+    if (HOTRTE_busy())
+        return;
+    if (playeditor()) {
+        if (maincamera.viewkind != VIEWKIND_LOOK && maincamera.target == BALL_body() &&
+            sidestate[offenceside] == SIDESTATE_SET && AI_countready() == 0) {
+            CAM_step(&maincamera);
+            CAM_setalltype(VIEWKIND_LOOK);
+        }
+        return;
+    }
+    if ((maincamera.viewkind == VIEWKIND_FOLLOW || maincamera.viewkind == VIEWKIND_SET) && REF_ballatspot())
+        CAM_setalltype(VIEWKIND_LOOK);
+}
+
+void AI_presnapviewa(int controller) { look(0, controller); }
+void AI_presnapviewb(int controller) { look(1, controller); }
+
+void AI_presnaphints()
+{
+    if (!HINT_allowed() || AI_countready() != 1)
+        return;
+    if (!(PlayFlags & PLAYFLAG_KICKPLAY))
+        HINT_request(1);
+    else if (gamestate.down != DOWN_KICKOFF)
+        HINT_request(PLAY_anyassign(offenceside, CODE_FIELDGOAL) ? 2 : 3);
+    else if (!(PlayFlags & PLAYFLAG_FREEKICK))
+        HINT_request(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instant replay
+
+int AI_replayrequest()
+{
+    if (netplay() || pcallscreen != 0 || (PlayFlags & PLAYFLAG_PRESNAP) || betweenplaysdelay != 0)
+        return -1;
+    for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
+        int c = ctrlactive[i];
+        if (c < MATCH_CONTROLLERS && (gamestate.stepbuttons[c] & REPLAYBUTTON))
+            return c;
+    }
+    return -1;
+}
+
+void AI_instantreplay()
+{
+    int c = AI_replayrequest();
+    if (c < 0 || !REPLAY_isavailable())
+        return;
+    replaycontroller = c;
+    CELEB_endall();
+    DISP_clearmsgbox();
+    DISP_hideoverlay();
+    DISP_runmodal();
+    MSND_stopall();
+    JOY_clearnamelabels();
+    SIDE_endcamera();
+    ISOCAM_stop();
+    REPLAY_begin();
+    setcontrollermask(REPLAYMASK);
+    DISP_showoverlay();
+    DISP_update();
+    MSND_resume();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Practice
+
+static PlayerRec* officialinstep(uint8_t code)
+{
+    for (int i = 0; i < 4; i++)
+        if (gamestate.officials[i].queue[0].code == code)
+            return &gamestate.officials[i];
+    return nullptr;
+}
+
+static void clampedspot(int32_t out[2])
+{
+    out[0] = std::clamp(ball.spotx, -PRACTICE_SPOTXMAX, PRACTICE_SPOTXMAX);
+    out[1] = std::clamp(ball.spoty, -PRACTICE_SPOTYMAX, PRACTICE_SPOTYMAX);
+}
+
+void AI_practicespot()
+{
+    if (kickpractice())
+        return;
+    practicerespot = 1;
+    if (officialinstep(STEP_USEROFFICIAL))
+        return;
+    int32_t spot[2];
+    clampedspot(spot);
+    ball.spotx = spot[0];
+    ball.spoty = spot[1];
+    for (ObjRecord* object : {BALL_body(), gamestate.ballspotmarker}) {
+        if (!object)
+            continue;
+        object->pos[0] = spot[0];
+        object->pos[1] = spot[1];
+    }
+    practicespot[0] = spot[0];
+    practicespot[1] = spot[1];
+    if (ObjRecord* body = BALL_body()) {
+        body->pos[2] = 0;
+        body->vel[0] = body->vel[1] = body->vel[2] = 0;
+    }
+    ball.targetx = BALL_NOTARGET;
+    ball.spin[0] = ball.spin[1] = ball.spin[2] = 0;
+    JOY_endpassaim();
+    DISP_hidetimer();
+    gamestate.down = 1;
+    if (MENU_practiceplayon())
+        practicerequest &= ~PRACTICEREQ_KEEPCALLS;
+    PlayFlags &= ~(PLAYFLAG_KICKPLAY | PLAYFLAG_PRESNAP);
+    REF_endplay(40, 210);
+    DISP_clearmsg2();
+    REF_officialtoball();
+    if (PlayerRec* official = officialinstep(STEP_FETCH))
+        ASSIGN_give(official, ASSIGN_cmd(STEP_USEROFFICIAL));
+}
+
+void AI_practicereset()
+{
+    JOY_endpassaim();
+    gamestate.down = kickpractice() ? DOWN_KICKOFF : 1;
+    practicerequest &= ~PRACTICEREQ_KEEPCALLS;
+    PlayFlags &= ~(PLAYFLAG_KICKPLAY | PLAYFLAG_BALLLIVE);
+    ball.state = BALL_ATSPOT;
+    int32_t spot[2];
+    clampedspot(spot);
+    ObjRecord* body = BALL_body();
+    if (body) {
+        body->pos[0] = spot[0];
+        body->pos[1] = spot[1];
+        body->pos[2] = 0;
+    }
+    DISP_hidetimer();
+    if (practicerespot) {
+        int32_t where[3];
+        BALL_position(where);
+        practicespot[0] = ball.spotx = where[0];
+        practicespot[1] = ball.spoty = where[1];
+        if (ObjRecord* marker = gamestate.ballspotmarker) {
+            marker->pos[0] = where[0];
+            marker->pos[1] = where[1];
+        }
+    }
+    BALL_release(BALL_DEAD);
+    if (PlayerRec* official = officialinstep(STEP_USEROFFICIAL)) {
+        official->controller = 0;
+        if (official->body)
+            official->body->flags &= ~BODY_USERHELD;
+        ASSIGN_give(official, ASSIGN_cmd(STEP_OFFICIALSTAND));
+    }
+    gamestate.ballofficial = nullptr;
+    practicerespot = 0;
+    AI_resetpracticecalls();
+}
+
+// The practice user's presses since his last look.
+static uint32_t practicepresses()
+{
+    uint8_t c = practiceuser;
+    if (c >= MATCH_CONTROLLERS)
+        return 0;
+    uint32_t buttons = gamestate.stepbuttons[c];
+    uint32_t fresh = buttons & ~gamestate.practiceprevbuttons;
+    gamestate.practiceprevbuttons = buttons;
+    return fresh;
+}
+
+static void playeditorcontrols()
+{
+    if (practicerequest & PRACTICEREQ_RECOMPILE) {
+        AI_endofplay();
+        practicerequest &= ~PRACTICEREQ_RECOMPILE;
+    }
+    int side = practicekind == 1 ? offenceside : defenceside;
+    uint32_t fresh = practicepresses();
+    if (pcallscreen != 0 || practicerespot || deadballtimer != 0) {
+        PANEL_show(0, side);
+        PLAYART_hide(side);
+        return;
+    }
+    bool idle = side == int(offenceside) ? AI_countready() == 0 : AI_countdefbusy() == 0;
+    if (sidestate[side] != SIDESTATE_SET || !idle)
+        return;
+    if (PlayFlags & PLAYFLAG_RECEIVERICONS) {
+        PANEL_show(0, side);
+        return;
+    }
+    PANEL_show(1, side);
+    PLAYART_show(1, side);
+    PANEL_handleinput(fresh, side);
+}
+
+static void practicecontrols()
+{
+    if (balldead()) {
+        if (practicerequest & PRACTICEREQ_RESPOT) {
+            practicerequest &= ~PRACTICEREQ_RESPOT;
+            AI_practicespot();
+        }
+        if (practicerequest & PRACTICEREQ_RESET) {
+            practicerequest &= ~PRACTICEREQ_RESET;
+            REF_endplay(5, 15);
+            AI_practicereset();
+        }
+    }
+    if (playeditor()) {
+        playeditorcontrols();
+        return;
+    }
+    uint32_t fresh = practicepresses();
+    int c = practiceuser;
+    if ((fresh & JOY_rolebutton(c, ROLE_RESPOT)) && pcallscreen == 0 && balldead() && !MENU_practiceplayon() &&
+        !HOTRTE_busy()) {
+        AI_practicespot();
+    } else if ((fresh & JOY_rolebutton(c, ROLE_CROWD)) && balldead() && begun() &&
+               !(PlayFlags & PLAYFLAG_RECEIVERICONS)) {
+        REF_endplay(5, 15);
+        AI_practicereset();
+    }
+    if (MENU_practicedisplay() && balldead() && begun() && pcallscreen == 0 && deadballtimer == 0) {
+        if ((practicekind == 1 || practicekind == 2) && sidestate[offenceside] == SIDESTATE_SET) {
+            PLAYART_show(1, offenceside);
+            PANEL_teambanner(1, 0);
+            return;
+        }
+        if ((practicekind == 0 || practicekind == 3) && sidestate[defenceside] == SIDESTATE_SET &&
+            AI_countdefbusy() == 0) {
+            PLAYART_show(1, defenceside);
+            if (!HINT_allowed())
+                PANEL_teambanner(1, 1);
+            return;
+        }
+    }
+    hideall();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel
+
+// Whether a local controller plays for the side.
+static bool localcontrollerfor(int side)
+{
+    for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
+        int c = ctrlactive[i];
+        if (c < int(sizeof ctrlside) && !controllerisremote(c) && ctrlside[c] == side)
+            return true;
+    }
+    return false;
+}
+
+void AI_presnappanel()
+{
+    if (practice()) {
+        practicecontrols();
+        return;
+    }
+    if (EntryModeWord == ENTRYMODE_DEMO)
+        return;
+    if (!balldead() || !begun()) {
+        hideall();
+        return;
+    }
+    if (sidestate[0] == SIDESTATE_SET && sidestate[1] == SIDESTATE_SET && gamestate.secondsleft > 0 &&
+        (PlayFlags & PLAYFLAG_PRESNAP)) {
+        bool offence = playartoption & 0xF0;
+        bool defence = playartoption & 0x0F;
+        if (netplay() && playartoption) {
+            offence = localcontrollerfor(offenceside);
+            defence = localcontrollerfor(defenceside);
+        }
+        if (offence)
+            PLAYART_show(1, offenceside);
+        if (defence)
+            PLAYART_show(1, defenceside);
+        if (teambanneroption & 0x0F) {
+            PANEL_teambanner(1, 0);
+            PANEL_teambanner(1, 1);
+        }
+    } else {
+        PLAYART_hideboth();
+        PANEL_teambanner(0, 0);
+    }
+    AI_instantreplay();
+}

@@ -12,4 +12,5 @@ void halftimesession() {}
 void requesthalftime() {}
 void openendgamemenu() {}
 bool MENU_practiceplayon() { return false; }
+bool MENU_practicedisplay() { return false; }
 void clearmenutexts() {}

@@ -20,4 +20,6 @@ void requesthalftime();
 void openendgamemenu();
 // The practice play-on byte.
 bool MENU_practiceplayon();
+// The practice display option byte: show the practised side's play art.
+bool MENU_practicedisplay();
 void clearmenutexts();

@@ -30,6 +30,10 @@ void DISP_endmsgboxtimer() {}
 void DISP_clearscorebar() {}
 void DISP_setfade(int32_t) {}
 void DISP_clearsidebanners() {}
+void DISP_clearsidebanner(int32_t) {}
+void DISP_showteamlabel(int32_t) {}
+void DISP_hidetimer() {}
+int32_t DISP_runmodal() { return 0; }
 void DISP_showscorebar() {}
 bool DISP_hasscorebar() { return false; }
 int32_t DISP_hideoverlay() { return 1; }

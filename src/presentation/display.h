@@ -28,6 +28,14 @@ void DISP_clearscorebar();
 void DISP_setfade(int32_t colour);
 // Clears the banners at both sides of the screen.
 void DISP_clearsidebanners();
+// Removes side banner 0 or 1 when one is shown.
+void DISP_clearsidebanner(int32_t slot);
+// The team label of a side at its screen position.
+void DISP_showteamlabel(int32_t side);
+// Removes the timer text when it is up.
+void DISP_hidetimer();
+// Runs a modal message box of the display to its end; 0 at once when none is up.
+int32_t DISP_runmodal();
 void DISP_showscorebar();
 bool DISP_hasscorebar();
 // 1 when the overlay was hidden already.

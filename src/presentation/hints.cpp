@@ -3,3 +3,5 @@
 // PLACEHOLDER: no hints are shown.
 
 void HINT_update() {}
+bool HINT_allowed() { return false; }
+void HINT_request(int32_t) {}

@@ -4,6 +4,9 @@
 
 void MSND_hit(ObjRecord*, int32_t, int32_t, int32_t) {}
 void MSND_update() {}
+void MSND_playlist(int32_t) {}
+void MSND_stopall() {}
+void MSND_resume() {}
 void MSND_gamestart() {}
 void MSND_crowdmix() {}
 void MSND_setcrowd(int32_t) {}

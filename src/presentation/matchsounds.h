@@ -9,6 +9,11 @@ void MSND_hit(ObjRecord* body, int32_t strength, int32_t a, int32_t b);
 
 // Per step: queued hits, cue timers and the crowd.
 void MSND_update();
+// Plays an entry of a sound list.
+void MSND_playlist(int32_t list);
+// Stops and resumes the crowd and cue sounds.
+void MSND_stopall();
+void MSND_resume();
 // The in-game sound-event state of a new match.
 void MSND_gamestart();
 // Two crowd loops and the crowd level for the stadium.

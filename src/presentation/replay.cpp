@@ -10,6 +10,9 @@ void REPLAY_recordtick() {}
 void REPLAY_play(ViewRec*, int32_t, int32_t, int32_t) {}
 void REPLAY_playinteractive(int32_t) {}
 bool REPLAY_isrunning() { return false; }
+int32_t replaycontroller = -1;
+bool REPLAY_isavailable() { return false; }
+void REPLAY_begin() {}
 void REPLAY_stopafter(int32_t) {}
 int16_t REPLAY_state() { return replaystate; }
 int16_t* REPLAY_statepointer() { return &replaystate; }

@@ -12,6 +12,11 @@ void REPLAY_play(ViewRec* view, int32_t kind, int32_t value, int32_t word);
 void REPLAY_playinteractive(int32_t style);
 // Whether a replay is running, the replay state word and its address (a snapshot region).
 bool REPLAY_isrunning();
+// Whether a recorded replay is available, and entering its playback.
+bool REPLAY_isavailable();
+// The controller that opened the interactive replay.
+extern int32_t replaycontroller;
+void REPLAY_begin();
 // The recording ends the ticks from now.
 void REPLAY_stopafter(int32_t ticks);
 int16_t REPLAY_state();

@@ -16,6 +16,8 @@ void resetskyalpha() {}
 void initendzones() {}
 void initfieldsurface(int32_t) {}
 void initindicator(uint16_t, int32_t) {}
+// PLACEHOLDER: indicators are not drawn, so they keep no link.
+void setindicatorlink(ObjRecord*, ObjRecord*) {}
 void freeindicator() {}
 void freefieldobject() { ANIM_freesprites(); }
 void removefgnet() {}

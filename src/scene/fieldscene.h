@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+struct ObjRecord;
+
 void initskycolour();
 void initprecipitation();
 void resetskyalpha();
@@ -11,6 +13,8 @@ void initendzones();
 void initfieldsurface(int32_t row);
 void initindicator(uint16_t archive, int32_t entry);
 void freeindicator();
+// The body an on-field indicator follows (its second object link).
+void setindicatorlink(ObjRecord* indicator, ObjRecord* target);
 void freefieldobject();
 void removefgnet();
 void initmatchscene();

@@ -40,6 +40,9 @@ void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t or
 
 void setmodeltint(ObjRecord*, int32_t) {}
 
+// PLACEHOLDER: models have no appearance yet: there is nothing to copy.
+void copymodellook(ObjRecord*, ObjRecord*) {}
+
 int32_t modelnetcompare(const void*, const void*) { return 0; }
 
 void createmodel(ObjRecord* object, const void*)

@@ -9,6 +9,8 @@ struct ObjRecord;
 void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t orientation[3]);
 // The same position for a model played on its own (the wrap-up moves' scratch model).
 void getjointworldpos(ObjRecord* model, int32_t joint, int32_t position[3]);
+// Copies one player model's appearance (team side, uniform kind, skin, texture slots) to another.
+void copymodellook(ObjRecord* target, ObjRecord* source);
 // The model's tint value (16.16, 0..1.0): the uniform's dirt.
 void setmodeltint(ObjRecord* model, int32_t tint);
 // Compare routine of a player model's data for the snapshot check: the count of differing fields.

@@ -7,6 +7,7 @@
 #include "engine/arena_fixture.h"
 #include "match/controllers_fixture.h"
 #include "match/buttonroles.h"
+#include "match/fieldmarks.h"
 #include "match/inputframes.h"
 #include "match/player.h"
 
@@ -197,8 +198,8 @@ TEST_F(MatchInput, ListsTakeControllersZeroToSevenOnly)
     EXPECT_EQ(0, std::memcmp(ctrlactive, expected, sizeof expected));
     EXPECT_EQ(ctrlside[3], 1);
     EXPECT_EQ(ctrlside[0], 0);
-    EXPECT_EQ(JOY_listindex(7), 2);
-    EXPECT_EQ(JOY_listindex(9), -1);
+    EXPECT_EQ(JOY_listposition(7), 2);
+    EXPECT_EQ(JOY_listposition(9), -1);
 
     // The peer's kinds for 16 controllers: numbers past 7 never enter the list.
     uint8_t kinds[16];
