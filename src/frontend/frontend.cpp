@@ -5,6 +5,7 @@
 #include "engine/mainloop.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "engine/savestore.h"
 #include "league/players.h"
 #include "league/gameteams.h"
 #include "league/rosterdb.h"
@@ -206,6 +207,8 @@ void runfrontend() {
     ctrlactive[0] = CTRLLIST_END;
     matchweather = 0;
     nightgame = 0;
+    // The league's roster file: the match-up, the stadium and both game teams are read from it.
+    ROST_loadfiles();
     // Stream 1 drives cosmetic choices (the demo match-up); a seeded run repeats them too.
     if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? launchoptions.seed : PLAT_millis();
     bool scripted = firstvisit && !demorequest && !launchoptions.input.empty() && scriptedpath();
@@ -224,6 +227,7 @@ void runfrontend() {
     stepframe();
     GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
     applymatchsettings();
+    ROST_closeall(SAVE_seasonslot);
     STAD_id = matchstadium;
     ENV_weather = matchweather;
     ENV_night = nightgame;
