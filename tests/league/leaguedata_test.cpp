@@ -115,6 +115,20 @@ TEST_F(LeagueData, PlayersArePlausibleForTheirPositions) {
     EXPECT_EQ(teamnames.size(), size_t(ROSTF_TEAMS));
 }
 
+// Box scores and score lines name teams by their abbreviations: three capitals, each team its own.
+TEST_F(LeagueData, EveryTeamHasItsOwnAbbreviation) {
+    ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+    std::set<std::string> seen;
+    for (uint16_t team = 0; team < ROSTF_TEAMS; ++team) {
+        const TeamHeader& header = ROST_teamtable()[team].header;
+        std::string abbr(header.shortname, strnlen(header.shortname, sizeof header.shortname));
+        EXPECT_EQ(abbr.size(), 3u) << "team " << team << " '" << abbr << "'";
+        EXPECT_TRUE(std::all_of(abbr.begin(), abbr.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << abbr;
+        EXPECT_TRUE(seen.insert(abbr).second) << abbr << " twice, again for team " << team;
+        EXPECT_EQ(abbr[0], std::toupper(static_cast<unsigned char>(header.location1[0]))) << abbr << " " << header.location1;
+    }
+}
+
 TEST_F(LeagueData, LeagueTeamsDifferInStrength) {
     ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
     auto team = std::make_unique<TeamRecord>();

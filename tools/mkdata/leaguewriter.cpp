@@ -7,9 +7,11 @@
 #include "league/ratings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -161,7 +163,27 @@ void maketeam(Dice& dice, const uint8_t (&shape)[POSITION_CODES], int skill, uin
     out.insert(out.end(), records, records + count);
 }
 
-TeamEntry maketeamentry(Dice& dice, uint16_t teamid, const std::string& nickname, const std::string& city) {
+// Three letters no earlier team has: the city's first three when free, else the city's first letter
+// with two later letters of the city and nickname, in order; the last resort any two letters.
+std::string abbreviation(const std::string& city, const std::string& nickname, std::set<std::string>& taken) {
+    std::string letters;
+    for (char c : city + nickname)
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += char(std::toupper(static_cast<unsigned char>(c)));
+    for (size_t i = 1; i < letters.size(); ++i)
+        for (size_t j = i + 1; j < letters.size(); ++j) {
+            std::string candidate{letters[0], letters[i], letters[j]};
+            if (taken.insert(candidate).second) return candidate;
+        }
+    for (char a = 'A'; a <= 'Z'; ++a)
+        for (char b = 'A'; b <= 'Z'; ++b) {
+            std::string candidate{letters.empty() ? 'X' : letters[0], a, b};
+            if (taken.insert(candidate).second) return candidate;
+        }
+    return {};
+}
+
+TeamEntry maketeamentry(Dice& dice, uint16_t teamid, const std::string& nickname, const std::string& city,
+                        std::set<std::string>& abbreviations) {
     TeamEntry entry;
     std::memset(&entry, 0, sizeof entry);
     TeamHeader& h = entry.header;
@@ -170,10 +192,7 @@ TeamEntry maketeamentry(Dice& dice, uint16_t teamid, const std::string& nickname
     copytext(h.statname, sizeof h.statname, nickname);
     copytext(h.location1, sizeof h.location1, city);
     copytext(h.location2, sizeof h.location2, dice.pick(Regions));
-    std::string shortname;
-    for (char c : city)
-        if (shortname.size() < 3 && c != ' ') shortname += char(std::toupper(static_cast<unsigned char>(c)));
-    copytext(h.shortname, sizeof h.shortname, shortname);
+    copytext(h.shortname, sizeof h.shortname, abbreviation(city, nickname, abbreviations));
     h.coachA = uint8_t(dice.range(0, 31));
     h.coachB = uint8_t(dice.range(0, 31));
     int division = teamid < LEAGUE_SLOTS ? std::min(teamid / 5, LEAGUEDIVISIONS - 1) : teamid % LEAGUEDIVISIONS;
@@ -210,11 +229,12 @@ MkRoster MKROST_league() {
     for (int i = LEAGUE_SLOTS - 1; i > 0; --i) std::swap(strengths[i], strengths[dice.range(0, i)]);
 
     uint32_t next = 0;
+    std::set<std::string> abbreviations;
     for (uint16_t teamid = 0; teamid < ROSTF_TEAMS; ++teamid) {
         bool league = teamid < LEAGUE_SLOTS;
         std::string nickname = league ? Nicknames[teamid]
                                       : std::string(dice.pick(ClassicKinds)) + " " + std::to_string(teamid - 30);
-        TeamEntry entry = maketeamentry(dice, teamid, nickname, cities[teamid]);
+        TeamEntry entry = maketeamentry(dice, teamid, nickname, cities[teamid], abbreviations);
         size_t before = roster.players.size();
         int skill = league ? strengths[teamid] : dice.range(180, 212);
         maketeam(dice, league ? RosterShape : ClassicShape, skill, identity, roster.players);
