@@ -30,6 +30,7 @@
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
 #include "presentation/presentation.h"
+#include "presentation/substitutions.h"
 
 CoachState coach = {-1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -560,6 +561,13 @@ void AI_defenseflip()
 // ---------------------------------------------------------------------------------------------
 // Each side's pre-snap step
 
+// A called side lines up: the players its play needs come on, then it is set.
+static void lineup(int side)
+{
+    VISSUB_applyplay(side);
+    AI_sideready(side);
+}
+
 void AI_betweenplays()
 {
     if (gamestate.gamephase == PHASE_PERIOD2 || gamestate.gamephase == PHASE_PERIOD4)
@@ -595,7 +603,7 @@ void AI_offenseside()
 
     if (kickoff()) {
         if (sidestate[side] == SIDESTATE_CALLED)
-            AI_sideready(side);
+            lineup(side);
         if (audiblepending[side])
             return;
         for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++) {
@@ -609,7 +617,7 @@ void AI_offenseside()
     if (ball.state != BALL_ATSPOT)
         return;
     if (sidestate[side] == SIDESTATE_CALLED)
-        AI_sideready(side);
+        lineup(side);
     if (sidestate[side] != SIDESTATE_SET)
         return;
     for (int slot = 0; slot < MATCH_SIDEPLAYERS && !(PlayFlags & PLAYFLAG_BALLLIVE); slot++) {
@@ -671,7 +679,7 @@ void AI_defenseside()
     }
 
     if (sidestate[side] == SIDESTATE_CALLED)
-        AI_sideready(side);
+        lineup(side);
     if (kickoff()) {
         for (int slot = 0; slot < MATCH_SIDEPLAYERS && !(PlayFlags & PLAYFLAG_BALLLIVE); slot++) {
             PlayerRec* p = PLAYER_get(side, slot);

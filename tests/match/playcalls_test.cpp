@@ -6,7 +6,9 @@
 #include <string>
 
 #include "assign/assign.h"
+#include "league/depthchart.h"
 #include "league/playbook.h"
+#include "league/putplayer.h"
 #include "league/players.h"
 #include "match/buttonroles.h"
 #include "match/match_fixture.h"
@@ -198,6 +200,49 @@ TEST_F(Audibles, ComputerDefenceConsidersAnAnswerOnlyToAnAudibleAtAScrimmageDown
         AI_defenseside();
         EXPECT_EQ(callsdraws() - before, c.draws);
         EXPECT_EQ(coach.audiblecalled, 0) << "cleared either way";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using LineUp = MatchWorld;
+
+// A called side lines up with the players its play needs: whoever stood in its places before (here
+// the last players of each roster) makes way when the side gets set, for both teams.
+TEST_F(LineUp, SetSidesStandWithThePlayersOfTheirCalledPlays)
+{
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 20000));
+    for (int team = 0; team < MATCH_SIDES; team++) {
+        int count = ROST_count(TEAM_data(team)->ids);
+        ASSERT_GT(count, 2 * MATCH_SIDEPLAYERS);
+        for (int place = 0; place < MATCH_SIDEPLAYERS; place++)
+            SUB_putplayer(team, place, count - 1 - place);
+    }
+    ASSERT_TRUE(rununtil(
+        []() {
+            pcallscreen = 0;
+            return sidestate[0] == SIDESTATE_SET && sidestate[1] == SIDESTATE_SET;
+        },
+        20000));
+    for (int team = 0; team < MATCH_SIDES; team++) {
+        SCOPED_TRACE(team == int(offenceside) ? "offence" : "defence");
+        const TeamRecord* record = TEAM_data(team);
+        const uint8_t* row = DEPTH_row(team, team == int(offenceside) ? 0 : 1, record->playslot);
+        ASSERT_NE(row, nullptr);
+        int count = ROST_count(record->ids);
+        int changed = 0;
+        for (int place = 0; place < MATCH_SIDEPLAYERS; place++) {
+            int wanted = row[ROW_CURRENT + place];
+            if (wanted >= ROSTER_SLOTS)
+                continue;   // nobody fills this place: whoever stood there stays
+            changed += wanted != count - 1 - place;
+            EXPECT_EQ(record->onfield[place], wanted) << "place " << place;
+        }
+        EXPECT_GT(changed, 0) << "the call needs other players than the ones put there";
     }
 }
 
