@@ -105,12 +105,12 @@ static int32_t playersum(const TeamRecord* team, int category) {
     return sum;
 }
 
-// The roster slot with the largest value of the category (ties to the lower slot), -1 when none
-// has any.
-static int leader(const TeamRecord* team, int category) {
+// Among the roster slots with any of `tries` (attempts, carries, catches), the one with the most of
+// `category`, yards lost included (ties to the lower slot); -1 when nobody tried.
+static int leader(const TeamRecord* team, int category, int tries) {
     int best = -1;
     for (int slot = 0; slot < ROSTER_SLOTS; slot++) {
-        if (team->ids[slot] == 0xFFFF || team->stats[slot][category] <= 0) continue;
+        if (team->ids[slot] == 0xFFFF || team->stats[slot][tries] <= 0) continue;
         if (best < 0 || team->stats[slot][category] > team->stats[best][category]) best = slot;
     }
     return best;
@@ -123,7 +123,7 @@ static std::string playername(const TeamRecord* team, int slot) {
 
 static std::string leaders(const TeamRecord* team) {
     std::string text = "Leaders " + abbreviation(team);
-    int slot = leader(team, SC_PASSYARDS);
+    int slot = leader(team, SC_PASSYARDS, SC_ATTEMPTS);
     if (slot >= 0) {
         const int16_t* s = team->stats[slot];
         appendf(text, " passing %s %d/%d %d yds", playername(team, slot).c_str(), s[SC_COMPLETIONS],
@@ -131,14 +131,14 @@ static std::string leaders(const TeamRecord* team) {
     } else {
         text += " passing none";
     }
-    slot = leader(team, SC_RUSHYARDS);
+    slot = leader(team, SC_RUSHYARDS, SC_RUSHES);
     if (slot >= 0) {
         const int16_t* s = team->stats[slot];
         appendf(text, ", rushing %s %d-%d yds", playername(team, slot).c_str(), s[SC_RUSHES], s[SC_RUSHYARDS]);
     } else {
         text += ", rushing none";
     }
-    slot = leader(team, SC_RECYARDS);
+    slot = leader(team, SC_RECYARDS, SC_RECEPTIONS);
     if (slot >= 0) {
         const int16_t* s = team->stats[slot];
         appendf(text, ", receiving %s %d-%d yds", playername(team, slot).c_str(), s[SC_RECEPTIONS],
@@ -146,7 +146,7 @@ static std::string leaders(const TeamRecord* team) {
     } else {
         text += ", receiving none";
     }
-    slot = leader(team, SC_TACKLES);
+    slot = leader(team, SC_TACKLES, SC_TACKLES);
     if (slot >= 0)
         appendf(text, ", tackles %s %d", playername(team, slot).c_str(), team->stats[slot][SC_TACKLES]);
     else

@@ -111,6 +111,49 @@ TEST_F(Scoreboard, BoxScoreRowsReadVisitorsThenHome) {
     EXPECT_EQ(lines, rows);
 }
 
+// The leaders come from the players who tried (threw, carried, caught, tackled), by yards even when
+// those are lost; ties go to the lower roster slot, and an empty roster row never leads.
+TEST_F(Scoreboard, LeadersAreTheBestOfThoseWhoTried) {
+    struct Stat {
+        int slot;
+        int category;
+        int16_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stat> stats;
+        const char* leaders;
+    };
+    const Case cases[] = {
+        {"nobody tried", {}, "Leaders LAK passing none, rushing none, receiving none, tackles none"},
+        {"only incompletions and lost yards",
+         {{10, SC_ATTEMPTS, 6}, {11, SC_RUSHES, 3}, {11, SC_RUSHYARDS, -4}},
+         "Leaders LAK passing P10 0/6 0 yds, rushing P11 3--4 yds, receiving none, tackles none"},
+        {"yards over attempts",
+         {{10, SC_RUSHES, 12}, {10, SC_RUSHYARDS, 20}, {11, SC_RUSHES, 3}, {11, SC_RUSHYARDS, 25},
+          {12, SC_RECEPTIONS, 1}, {12, SC_RECYARDS, 40}, {13, SC_RECEPTIONS, 5}, {13, SC_RECYARDS, 39}},
+         "Leaders LAK passing none, rushing P11 3-25 yds, receiving P12 1-40 yds, tackles none"},
+        {"ties to the lower slot",
+         {{12, SC_TACKLES, 4}, {10, SC_TACKLES, 4}, {11, SC_TACKLES, 2}},
+         "Leaders LAK passing none, rushing none, receiving none, tackles P10 4"},
+        {"an empty row's numbers",
+         {{20, SC_ATTEMPTS, 30}, {20, SC_PASSYARDS, 300}, {10, SC_ATTEMPTS, 2}, {10, SC_COMPLETIONS, 1},
+          {10, SC_PASSYARDS, 7}},
+         "Leaders LAK passing P10 1/2 7 yds, rushing none, receiving none, tackles none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamRecord& home = *TEAM_data(0);
+        std::memset(home.stats, 0, sizeof home.stats);
+        for (int slot = 10; slot < 14; slot++) addplayer(home, slot, ("P" + std::to_string(slot)).c_str(), 0, 0);
+        for (const Stat& stat : c.stats) home.stats[stat.slot][stat.category] = stat.value;
+        std::string box = SCORE_boxscore();
+        size_t at = box.find("Leaders LAK");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(box.substr(at, box.find('\n', at) - at), c.leaders);
+    }
+}
+
 // One line per score with the period, clock, both scores and the kind; one line per period end;
 // the final line last.
 TEST_F(Scoreboard, ScoresAndPeriodEndsPrintOnce) {
