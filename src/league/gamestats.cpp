@@ -207,6 +207,10 @@ struct Walk {
 };
 
 static bool possessionchanged(const Walk& w) { return w.flipped || (playflags() & 0x1); }
+
+// Yards of a punt from the line to `spot`, counted in the punting team's direction: once the field
+// has been mirrored for the receivers that direction is -y.
+static int32_t puntyards(const Walk& w, int32_t spot) { return w.flipped ? yards(spot, w.line) : yards(w.line, spot); }
 static int8_t touchbackflag() { return MatchLink.touchback ? MatchLink.touchback() : -1; }
 
 // A punt that came to rest without a player: credited (positive yards), downed inside the 20 or a
@@ -336,7 +340,7 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         w.state = WS_PUNT;
         break;
     case 10:
-        creditpunt(w.punter, yards(w.line, ev.y));
+        creditpunt(w.punter, puntyards(w, ev.y));
         if (ev.y > OWNGOAL && ev.y < OWN20)
             add(w.punter, SC_INSIDE20, 1);
         message(13);
@@ -369,7 +373,7 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         break;
     case 14:
         if (w.state == WS_PUNT) {
-            creditpunt(w.punter, yards(w.line, ev.y));
+            creditpunt(w.punter, puntyards(w, ev.y));
             if (ev.y > OWNGOAL && ev.y < OWN20)
                 add(w.punter, SC_INSIDE20, 1);
         }
@@ -452,6 +456,8 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         add(w.passer, SC_INTTHROWN, 1);
         if (w.passer.known())
             STAT_addteamcat(w.passer.side, TC_TURNOVERS, 1);
+        // The return is measured from where the ball was caught, as punt and kick returns are.
+        w.line = ev.y;
         w.holder = who;
         message(4);
         w.turnover = TO_INTERCEPTION;

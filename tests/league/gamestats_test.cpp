@@ -1,5 +1,6 @@
 #include "league/gamestats.h"
 
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -108,11 +109,28 @@ TEST_F(GameStatsTest, WalkCreditsEachPlayFromItsEventLog)
          {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(8, -32, 0, 4), ev(2)}, 800, 0,
          {{{0, 4, SC_RUSHES}, 1}, {{0, 4, SC_RUSHYARDS}, 50}, {{0, 4, SC_LONGRUN}, 50}, {{0, 4, SC_RUSHTD}, 1}},
          {{TC_RUSHYARDS, 50}, {TC_YARDS, 50}, {TC_ALLYARDS, 50}}},
-        {"interception returned: passer charged, interceptor credited after the flip", 1, 0x40,
+        {"interception returned from where it was caught: passer charged, interceptor credited after the flip",
+         1, 0x40,
          {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(5, -80, 0, 0), ev(21, 160, 1, 9), ev(32), ev(2)}, 80, 0,
          {{{0, 0, SC_ATTEMPTS}, 1}, {{0, 0, SC_INTTHROWN}, 1}, {{1, 9, SC_INTERCEPTIONS}, 1},
-          {{1, 9, SC_INTYARDS}, 5}, {{1, 9, SC_INTYARDSALL}, 5}},
+          {{1, 9, SC_INTYARDS}, 15}, {{1, 9, SC_INTYARDSALL}, 15}},
          {{TC_TURNOVERS, 1}}},
+        {"interception at the goal line downed where it was caught: no return", 2, 0x40,
+         {ev(3, 560, 0, 5), ev(4, 540, 0, 0), ev(5, 500, 0, 0), ev(21, 795, 1, 6), ev(32), ev(30, -798, 0, 3), ev(2)},
+         -798, 0,
+         {{{0, 0, SC_ATTEMPTS}, 1}, {{0, 0, SC_INTTHROWN}, 1}, {{0, 3, SC_TACKLES}, 1}, {{1, 6, SC_INTERCEPTIONS}, 1},
+          {{1, 6, SC_INTYARDS}, 0}, {{1, 6, SC_INTYARDSALL}, 0}},
+         {{TC_TURNOVERS, 1}}},
+        {"punt caught inside the 20 and returned: the punt counts downfield", 4, 0,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 9), ev(9, -16, 0, 9), ev(32), ev(10, -600, 1, 2), ev(30, -400, 0, 4), ev(2)},
+         -400, 0,
+         {{{0, 9, SC_PUNTS}, 1}, {{0, 9, SC_PUNTYARDS}, 38}, {{0, 9, SC_LONGPUNT}, 38}, {{0, 9, SC_INSIDE20}, 1},
+          {{0, 4, SC_TACKLES}, 1}, {{1, 2, SC_PUNTRETURNS}, 1}, {{1, 2, SC_PRYARDS}, 13}, {{1, 2, SC_LONGPR}, 13}},
+         {}},
+        {"kickoff returned from where it was caught", -1, 0,
+         {ev(3, 320, 0, 0), ev(13, 320, 1, 0), ev(14, -746, 0, 0), ev(30, -484, 1, 5), ev(2)}, -484, 0,
+         {{{0, 0, SC_KICKRETURNS}, 1}, {{0, 0, SC_KRYARDS}, 16}, {{0, 0, SC_LONGKR}, 16}, {{1, 5, SC_TACKLES}, 1}},
+         {{TC_ALLYARDS, 16}}},
         {"yards round half a yard away from zero", 1, 0,
          {ev(3, 0, 0, 5), ev(4, 0, 0, 4), ev(2)}, 56, 0,
          {{{0, 4, SC_RUSHES}, 1}, {{0, 4, SC_RUSHYARDS}, 4}, {{0, 4, SC_LONGRUN}, 4}},
