@@ -893,5 +893,19 @@ void STAT_recordcheck()
         STAT_checkrecord(13, int32_t(best >> 16), bestside, bestrow, 0);
 }
 
-// PLACEHOLDER: the team's pass-attempt counters by zone are not kept.
-void STAT_incteam(int, int) {}
+// ---------------------------------------------------------------------------------------------
+// Pass attempts by target zone
+
+void STAT_incteam(int side, int zone)
+{
+    TeamRecord* team = TEAM_data(side);
+    if (!team || zone < 0 || zone >= int(sizeof team->counters))
+        return;
+    team->counters[zone] = uint8_t(team->counters[zone] + 1);
+}
+
+int STAT_teamcounter(int side, int zone)
+{
+    const TeamRecord* team = TEAM_data(side);
+    return team && zone >= 0 && zone < int(sizeof team->counters) ? team->counters[zone] : 0;
+}

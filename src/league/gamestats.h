@@ -48,8 +48,9 @@ void STAT_addteamcat(int side, int category, int32_t value);
 // Straight into the team totals, or a game stat line (the row marked played).
 void STAT_addteam(int side, int category, int32_t value);
 void STAT_addplayerteam(int side, int row, int category, int32_t value);
-// Counts a team's pass attempt with its target zone 0..5.
+// Counts a team's pass attempt with its target zone 0..5 (a byte each, wrapping); the count.
 void STAT_incteam(int side, int zone);
+int STAT_teamcounter(int side, int zone);
 
 // The walk over events 0..`lastevent` of the play, the final ball spot in sixteenths.
 void STAT_afterplay(int lastevent, int32_t finalspot);

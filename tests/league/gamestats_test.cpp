@@ -201,6 +201,36 @@ TEST_F(GameStatsTest, EntriesAreRefusedOutsideTheirRangesAndOnTries)
     EXPECT_EQ(TEAM_game0()->playlogcount, PLAYLOG_ENTRIES);
 }
 
+// Pass attempts by target zone: a byte per zone and team, zones 0..5 only, gone with the game's
+// statistics.
+TEST_F(GameStatsTest, PassZonesCountPerTeam)
+{
+    struct Case {
+        int side, zone;
+        int counted;   // the zone's count afterwards, -1 when nothing may change
+    };
+    const Case cases[] = {{0, 3, 1}, {0, 3, 2}, {1, 3, 1}, {0, 5, 1}, {0, 0, 1}, {0, 6, -1}, {0, -1, -1}, {2, 1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " zone " << c.zone);
+        uint8_t before[2][6];
+        for (int side = 0; side < 2; side++)
+            std::memcpy(before[side], TEAM_data(side)->counters, 6);
+        STAT_incteam(c.side, c.zone);
+        for (int side = 0; side < 2; side++)
+            for (int zone = 0; zone < 6; zone++) {
+                bool named = side == c.side && zone == c.zone;
+                EXPECT_EQ(STAT_teamcounter(side, zone), named ? c.counted : before[side][zone]);
+            }
+    }
+    EXPECT_EQ(STAT_teamcounter(0, 6), 0);
+    TEAM_game0()->counters[4] = 255;
+    STAT_incteam(0, 4);
+    EXPECT_EQ(STAT_teamcounter(0, 4), 0) << "a byte wraps";
+    STAT_clearplayers();
+    for (int zone = 0; zone < 6; zone++)
+        EXPECT_EQ(STAT_teamcounter(0, zone), 0);
+}
+
 TEST_F(GameStatsTest, CommitAddsSumsKeepsLongestAndDropsUnfilledPlaces)
 {
     TeamRecord& t = *TEAM_game0();
