@@ -5,8 +5,8 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev xvfb xauth
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-# A window when a display is present; otherwise a headless run.
-HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless)
+# A window when a display is present; otherwise a headless computer-against-computer match.
+HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless --demo)
 
 .PHONY: run test build deps clean
 

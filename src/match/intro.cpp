@@ -517,6 +517,8 @@ void GAME_attractcaption()
     savedcameraoption = USET_byte(USET_CAMERA);
     USET_setword(USET_QUARTERLENGTH, DEMO_PERIODLENGTH);
     gamestate.periodlength = DEMO_PERIODLENGTH;
+    // The clock was reset to the old length just before: the first period is as short as the rest.
+    gamestate.secondsleft = DEMO_PERIODLENGTH;
 }
 
 void GAME_restoredemosettings()

@@ -10,6 +10,7 @@
 static FILE* output;
 static int16_t lastscore[2];
 static int16_t lastperiod;
+static bool finished;      // the match reached its final whistle (not cut short, as a demo is by a key)
 
 // The box score reads visitors first: side 1 (`awayteam`) is the visitors, side 0 the home team.
 static constexpr int VISITORS = 1, HOME = 0;
@@ -19,6 +20,7 @@ void SCORE_setoutput(FILE* out) { output = out; }
 void SCORE_reset() {
     lastscore[0] = lastscore[1] = 0;
     lastperiod = 0;
+    finished = false;
 }
 
 static void appendf(std::string& text, const char* format, ...) {
@@ -91,6 +93,10 @@ void SCORE_frame() {
     }
     const bool inperiod = phase >= PHASE_PERIOD1 && phase <= PHASE_OVERTIME;
     const bool over = phase >= PHASE_GAMEOVER && phase <= PHASE_ENDSEQUENCE;
+    // A match that ends normally passes the final-score display or the end sequence; one cut short
+    // goes straight to its end.
+    if (phase == PHASE_GAMEOVER || phase == PHASE_ENDSEQUENCE)
+        finished = true;
     if (lastperiod > 0 && ((inperiod && phase != lastperiod) || over)) {
         put("END " + periodname(lastperiod) + " " + scoreline(visitors, home) + "\n");
         lastperiod = 0;
@@ -201,5 +207,6 @@ std::string SCORE_boxscore() {
 
 void SCORE_final() {
     SCORE_frame();
-    put(SCORE_boxscore());
+    if (finished)
+        put(SCORE_boxscore());
 }

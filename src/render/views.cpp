@@ -1,5 +1,6 @@
 #include "render/views.h"
 
+#include "engine/controllers.h"
 #include "engine/frameclock.h"
 #include "platform/clock.h"
 
@@ -91,6 +92,9 @@ static void endframe() {
 
 void updateframe() {
     if (PLAT_isdrivenclock()) endframe();
+    // The frame counter moves on and the controllers are read once per frame.
+    readframeclock();
+    readcontrollers();
     uint32_t tick = PLAT_millis() * 3u / 50u;
     frameticks = static_cast<int32_t>(tick - framelasttick);
     framelasttick = tick;

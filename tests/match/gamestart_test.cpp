@@ -242,6 +242,7 @@ TEST_F(GameStart, EndNamesTheNextModeAndRestoresTheDemoSettings)
     currentmode = GAME_start;
     currentmode();
     EXPECT_EQ(gamestate.periodlength, 180);
+    EXPECT_EQ(gamestate.secondsleft, 180) << "the first period is as short as the others";
     GAME_end();
     EXPECT_EQ(USET_word(USET_QUARTERLENGTH), 300);
     EXPECT_EQ(USET_byte(USET_CAMERA), 5);

@@ -117,6 +117,7 @@ protected:
         loadusersettings();
         GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 1);
         clockframes = 0;
+        frameclock(1);   // the frame counter runs from 0 now, whatever an earlier test left
     }
 
     // Main-loop passes (input step, mode, tasks) of FRAMEMS each until done() holds; false when the
@@ -125,7 +126,6 @@ protected:
     {
         for (int i = 0; i < passes && currentmode; i++) {
             PLAT_advanceclock(FRAMEMS);
-            clockframes++;
             updatecontrollers();
             currentmode();
             TASK_run();

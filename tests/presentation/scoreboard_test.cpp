@@ -184,4 +184,16 @@ TEST_F(Scoreboard, ScoresAndPeriodEndsPrintOnce) {
     EXPECT_EQ(printed([] { SCORE_frame(); }), "") << "nothing prints without a change";
 }
 
+// A match cut short (a demo ended by a key) prints no box score: it never reached its final whistle.
+TEST_F(Scoreboard, NoBoxScoreForAMatchCutShort) {
+    SCORE_reset();
+    gamestate.gamephase = PHASE_PERIOD1;
+    std::string text = printed([] {
+        SCORE_frame();
+        gamestate.gamephase = PHASE_ENDGAME;
+        SCORE_final();
+    });
+    EXPECT_EQ(text, "END Q1 HAR 0 LAK 0\n");
+}
+
 }  // namespace
