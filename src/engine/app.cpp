@@ -54,6 +54,7 @@ static std::atomic<PeriodicRoutine> periodicroutine{nullptr};
 static std::atomic<uint32_t> periodicstate{PERIODIC_STOPPED};
 static PlatLock periodiclock;
 static PlatThread* periodicthread = nullptr;
+static bool periodicondriver = false;  // its rounds run on a driven clock's driver, not a thread
 
 // How often the calling thread has entered the activation and the periodic lock.
 static thread_local int activationentries = 0;
@@ -197,8 +198,9 @@ void APP_unlock() {
 }
 
 const char* APP_commandline() { return commandline.c_str(); }
-void APP_destroywindow() { PLAT_postmessage(PlatMessage{PLAT_MSG_DESTROY, 0, 0}); }
-void APP_closewindow() { PLAT_postmessage(PlatMessage{PLAT_MSG_CLOSE, 0, 0}); }
+// Sent, not posted: the window thread takes them even while it waits for its timer.
+void APP_destroywindow() { PLAT_sendmessage(PlatMessage{PLAT_MSG_DESTROY, 0, 0}); }
+void APP_closewindow() { PLAT_sendmessage(PlatMessage{PLAT_MSG_CLOSE, 0, 0}); }
 
 void APP_deviceguid(uint8_t out[16]) { std::memset(out, 0, 16); }
 
@@ -211,26 +213,44 @@ int isnullguid(const uint8_t guid[16]) {
 
 // ---- periodic thread ----
 
+// One round: the routine, unless the main loop ends; gives the sleep until the next round.
+static uint32_t periodicround() {
+    uint32_t sleep = 10;
+    if (periodicroutine.load() && AppState.load() != APPSTATE_EXITING) {
+        PLAT_enterlock(periodiclock);
+        if (PeriodicRoutine routine = periodicroutine.load()) sleep = routine(PLAT_millis());
+        PLAT_leavelock(periodiclock);
+    }
+    return sleep;
+}
+
 static uint32_t periodicmain(void*) {
     installhandlers();
     periodicstate = PERIODIC_RUNNING;
-    do {
-        uint32_t sleep = 10;
-        if (periodicroutine.load() && AppState.load() != APPSTATE_EXITING) {
-            PLAT_enterlock(periodiclock);
-            if (PeriodicRoutine routine = periodicroutine.load()) sleep = routine(PLAT_millis());
-            PLAT_leavelock(periodiclock);
-        }
-        PLAT_sleep(sleep);
-    } while (periodicstate.load() != PERIODIC_STOPASKED);
+    do PLAT_sleep(periodicround());
+    while (periodicstate.load() != PERIODIC_STOPASKED);
     PLAT_crashremove();
     periodicstate = PERIODIC_STOPPED;
     return 0;
 }
 
-// The start and stop handshakes yield rather than sleep so that they leave a virtual clock alone.
+// A round run by the driver. While the driver itself holds the periodic lock the round waits for the
+// next advance, as the thread would wait for the lock.
+static uint32_t periodicdriven(void*, uint32_t) { return periodicentries > 0 ? 0 : periodicround(); }
+
+// The start and stop handshakes yield rather than sleep so that they leave a virtual clock alone. On
+// a driven clock the driver runs the rounds at the virtual times the thread would wake, so a frame
+// hands nothing over to another thread; the first round runs here, as the thread's would at once.
 bool APP_startperiodic() {
     if (periodicstate.load() != PERIODIC_STOPPED || periodicthread) return false;
+    if (PLAT_isdrivenclock()) {
+        periodicstate = PERIODIC_RUNNING;
+        if (PLAT_addclockroutine(periodicdriven, nullptr, periodicround())) {
+            periodicondriver = true;
+            return true;
+        }
+        periodicstate = PERIODIC_STOPPED;  // the clock changed meanwhile: a thread after all
+    }
     periodicthread = PLAT_startthread(periodicmain, nullptr);
     if (!periodicthread) return false;
     PLAT_setthreadpriority(periodicthread, PLAT_PRIORITY_ABOVENORMAL);
@@ -251,6 +271,12 @@ void APP_periodiclock(bool leave) {
 }
 
 void APP_stopperiodic() {
+    if (periodicondriver) {
+        PLAT_removeclockroutine(periodicdriven, nullptr);
+        periodicondriver = false;
+        periodicstate = PERIODIC_STOPPED;
+        return;
+    }
     if (periodicstate.load() == PERIODIC_RUNNING) {
         periodicstate = PERIODIC_STOPASKED;
         while (periodicstate.load() != PERIODIC_STOPPED) std::this_thread::yield();
@@ -344,16 +370,14 @@ int APP_main(const char* line) {
     fatalseen = false;
     APP_resetglobals();
     // A headless run never waits for real time: its clock moves one frame at a time with the game
-    // thread (a test that set a virtual clock of its own keeps it). The periodic thread is asleep on
-    // it before the game starts, so it wakes at the same virtual times on every run.
+    // thread (a test that set a virtual clock of its own keeps it), which also runs the periodic
+    // rounds at their virtual times, the same on every run.
     bool drivenclock = false;
     if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock()) {
         PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());
         drivenclock = true;
     }
     if (!APP_startperiodic()) fatalerror("Application could not be started.\n");
-    if (drivenclock)
-        while (PLAT_clocksleepers() == 0) std::this_thread::yield();
     if (!APP_startgame(PLAT_SHOW_NORMAL)) fatalerror("Application could not be started.\n");
     PLAT_settimer(MAINTIMER, MAINTIMERPERIOD);
 

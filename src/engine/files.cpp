@@ -7,6 +7,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -107,6 +108,12 @@ static uint64_t donecount(FileDevice* device) {
 static void waitdone(FileDevice* device, uint64_t seen) {
     std::unique_lock<std::mutex> hold(device->donemutex);
     device->donecond.wait(hold, [&] { return device->donecount != seen; });
+}
+
+// The same, for at most ms milliseconds of real time.
+static void waitdonefor(FileDevice* device, uint64_t seen, uint32_t ms) {
+    std::unique_lock<std::mutex> hold(device->donemutex);
+    device->donecond.wait_for(hold, std::chrono::milliseconds(ms), [&] { return device->donecount != seen; });
 }
 
 // ---- handles ----
@@ -352,10 +359,13 @@ int FILE_waitop(uint32_t id) {
     FileDevice* device = deviceof(id);
     if (!device) return -3;
     if (isthread(nullptr)) {
-        // The game thread keeps its system tasks (the sound mixer among them) running.
-        while (stillactive(device, id)) {
+        // The game thread keeps its system tasks (the sound mixer among them) running, at least every
+        // millisecond, and goes on as soon as the worker finishes an operation.
+        for (;;) {
+            uint64_t seen = donecount(device);
+            if (!stillactive(device, id)) break;
             runsystemtasks(nullptr);
-            alertsleep(1);
+            waitdonefor(device, seen, 1);
         }
     } else {
         for (;;) {
@@ -772,8 +782,16 @@ uint32_t FILE_transfer(int32_t handle, int64_t offset, void* buffer, uint32_t co
     FILE_callbackop(id, transfercallback);
     for (uint32_t current; (current = transfer.current.load(std::memory_order_acquire)) != 0;) {
         FILE_waitop(current);
-        // Done but its callback still runs on the worker: give it a moment.
-        if (transfer.current.load(std::memory_order_acquire) == current) alertsleep(1);
+        // Done but its callback may still run on the worker, which gives its done signal after it.
+        FileDevice* device = deviceof(current);
+        for (;;) {
+            uint64_t seen = device ? donecount(device) : 0;
+            if (transfer.current.load(std::memory_order_acquire) != current) break;
+            if (device)
+                waitdonefor(device, seen, 1);
+            else
+                alertsleep(1);
+        }
     }
     return transfer.total;
 }

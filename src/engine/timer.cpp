@@ -11,7 +11,8 @@
 // ---- the timer ----
 //
 // A chain of one-shot platform events, each armed for the time left to the next due tick, so the
-// ticks do not drift. Each event wakes the timer thread, which counts the tick.
+// ticks do not drift. Each event wakes the timer thread, which counts the tick; on a driven clock the
+// event runs on the driver, which counts the tick itself rather than hand it over to the thread.
 
 namespace {
 struct TimerState {
@@ -70,9 +71,17 @@ static void timerevent(uintptr_t run, bool wakethread) {
     }
 }
 
+static void counttick() {
+    timer.ticks.fetch_add(1);
+    if (timer.watched.fetch_add(1) == 0) setevent(timer.counted);
+}
+
 static void TIMER_event(void* context) {
+    const bool driver = PLAT_isclockdriver();
+    const uintptr_t run = reinterpret_cast<uintptr_t>(context);
     std::lock_guard<std::mutex> hold(timerlock);
-    timerevent(reinterpret_cast<uintptr_t>(context), true);
+    timerevent(run, !driver);
+    if (driver && run == timer.run && timer.running.load()) counttick();
 }
 
 static uint32_t TIMER_thread(void* argument) {
@@ -80,8 +89,7 @@ static uint32_t TIMER_thread(void* argument) {
     for (;;) {
         waitevent(wake);
         if (!timer.running.load()) break;
-        timer.ticks.fetch_add(1);
-        if (timer.watched.fetch_add(1) == 0) setevent(timer.counted);
+        counttick();
     }
     {
         std::lock_guard<std::mutex> hold(timerlock);

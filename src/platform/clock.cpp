@@ -12,6 +12,7 @@ static std::atomic<bool> virtualclock{false};
 static std::atomic<uint32_t> virtualnow{0};
 static std::atomic<uint32_t> virtualstep{1};
 static std::atomic<PlatClockHook> clockhook{nullptr};
+static std::atomic<bool> drivenclock{false};  // mirrors the driven clock's flag for lock-free reads
 
 // The driven clock's state: the driver, the threads sleeping on virtual time, and the woken ones the
 // driver still waits for. The lock lives for the whole process, as sleepers may outlive any owner.
@@ -19,6 +20,14 @@ namespace {
 struct SleepRecord {
     uint32_t due;
     bool woken;        // set by the advance that reached due
+};
+
+struct RoutineRecord {
+    uint64_t id;
+    PlatClockRoutine routine;
+    void* context;
+    uint32_t due;
+    uint64_t pass;     // the last advance that ran it
 };
 
 struct DrivenClock {
@@ -31,6 +40,14 @@ struct DrivenClock {
     uint64_t generation = 0;           // moves at each switch of the clock: waits in an old one end
     std::vector<SleepRecord*> sleepers;
     int running = 0;                   // woken by an advance, not yet asleep again
+    std::vector<RoutineRecord> routines;  // in the order they were added
+    uint64_t nextroutine = 1;
+    uint64_t passes = 0;
+    uint64_t runningid = 0;            // the routine the driver is running; 0: none
+    PlatClockRoutine runningroutine = nullptr;
+    void* runningcontext = nullptr;
+    std::thread::id runner;
+    std::condition_variable routinedone;  // the driver came back from a routine
 };
 
 // A thread woken by an advance counts as running until it sleeps again or ends.
@@ -87,6 +104,41 @@ static void dispatchsleepers(DrivenClock& d, std::unique_lock<std::mutex>& hold)
     if (d.running > 0) d.settled.wait_for(hold, SETTLELIMIT, [&d] { return d.running == 0; });
 }
 
+// The driver runs the routines now due, earliest due first (ties in the order they were added), each
+// once; not within a routine, whose own sleeps only move the clock.
+static void runroutines(DrivenClock& d, std::unique_lock<std::mutex>& hold) {
+    if (d.runningid != 0 || d.routines.empty()) return;
+    const uint64_t pass = ++d.passes;
+    const uint64_t generation = d.generation;
+    while (d.generation == generation) {
+        const uint32_t now = virtualnow.load(std::memory_order_acquire);
+        const RoutineRecord* next = nullptr;
+        for (const RoutineRecord& r : d.routines) {
+            if (r.pass == pass || !PLAT_timereached(now, r.due)) continue;
+            if (!next || static_cast<int32_t>(r.due - next->due) < 0) next = &r;
+        }
+        if (!next) return;
+        const uint64_t id = next->id;
+        const PlatClockRoutine routine = next->routine;
+        void* const context = next->context;
+        d.runningid = id;
+        d.runningroutine = routine;
+        d.runningcontext = context;
+        d.runner = std::this_thread::get_id();
+        for (RoutineRecord& r : d.routines)
+            if (r.id == id) r.pass = pass;
+        hold.unlock();
+        const uint32_t sleep = routine(context, now);
+        hold.lock();
+        d.runningid = 0;
+        d.runningroutine = nullptr;
+        d.runningcontext = nullptr;
+        d.routinedone.notify_all();
+        for (RoutineRecord& r : d.routines)
+            if (r.id == id) r.due = virtualnow.load(std::memory_order_acquire) + sleep;
+    }
+}
+
 static void advance(uint32_t ms) {
     DrivenClock& d = driven();
     {
@@ -95,6 +147,7 @@ static void advance(uint32_t ms) {
             if (!isdriver(d)) return;
             virtualnow.fetch_add(ms, std::memory_order_acq_rel);
             dispatchsleepers(d, hold);
+            runroutines(d, hold);
         } else {
             virtualnow.fetch_add(ms, std::memory_order_acq_rel);
         }
@@ -167,9 +220,11 @@ static void switchclock(bool virtualtime, bool drive, uint32_t start, uint32_t s
         }
         virtualclock.store(virtualtime, std::memory_order_release);
         d.driven = drive;
+        drivenclock.store(drive, std::memory_order_release);
         d.hasdriver = false;
         d.generation++;
         d.running = 0;
+        d.routines.clear();
         for (SleepRecord* sleeper : d.sleepers) sleeper->woken = true;
         d.wake.notify_all();
         d.settled.notify_all();
@@ -189,10 +244,36 @@ void PLAT_driveclock() {
     d.hasdriver = true;
 }
 
-bool PLAT_isdrivenclock() {
+bool PLAT_isdrivenclock() { return drivenclock.load(std::memory_order_acquire); }
+
+bool PLAT_isclockdriver() {
     DrivenClock& d = driven();
     std::lock_guard<std::mutex> hold(d.mutex);
-    return d.driven;
+    return d.driven && isdriver(d);
+}
+
+bool PLAT_addclockroutine(PlatClockRoutine routine, void* context, uint32_t delayms) {
+    if (!routine) return false;
+    DrivenClock& d = driven();
+    std::lock_guard<std::mutex> hold(d.mutex);
+    if (!d.driven) return false;
+    const uint32_t due = virtualnow.load(std::memory_order_acquire) + delayms;
+    for (RoutineRecord& r : d.routines) {
+        if (r.routine != routine || r.context != context) continue;
+        r.due = due;
+        return true;
+    }
+    d.routines.push_back(RoutineRecord{d.nextroutine++, routine, context, due, 0});
+    return true;
+}
+
+void PLAT_removeclockroutine(PlatClockRoutine routine, void* context) {
+    DrivenClock& d = driven();
+    std::unique_lock<std::mutex> hold(d.mutex);
+    std::erase_if(d.routines, [&](const RoutineRecord& r) { return r.routine == routine && r.context == context; });
+    d.routinedone.wait(hold, [&] {
+        return d.runningroutine != routine || d.runningcontext != context || d.runner == std::this_thread::get_id();
+    });
 }
 
 int PLAT_clocksleepers() {

@@ -36,6 +36,19 @@ void PLAT_driveclock();
 bool PLAT_isdrivenclock();
 // Threads now waiting for virtual time on a driven clock.
 int PLAT_clocksleepers();
+// True on the thread that drives a driven clock.
+bool PLAT_isclockdriver();
+
+// Driven routines: work that a thread would do between sleeps on a driven clock, run by the driver
+// itself at the virtual times those sleeps would end, so an advance hands nothing over to another
+// thread. The routine gets the virtual time and returns its next sleep in ms. Each advance first
+// wakes the sleeping threads that are due, then runs the routines that are due (earliest due first,
+// each at most once), then calls the clock hook. A routine that sleeps moves the clock without
+// running routines. Adding fails unless the clock is driven; every switch of the clock drops them.
+using PlatClockRoutine = uint32_t (*)(void* context, uint32_t now);
+bool PLAT_addclockroutine(PlatClockRoutine routine, void* context, uint32_t delayms);
+// Drops the routine and returns once it is not running (at once when called from the routine).
+void PLAT_removeclockroutine(PlatClockRoutine routine, void* context);
 // Sleeps in real time whatever the clock, and never moves a virtual one: for waits on another
 // thread's work (file transfers, loads), which take the same real time on any clock.
 void PLAT_realsleep(uint32_t ms);

@@ -39,6 +39,7 @@ struct TimerFacility {
     uint32_t nextid = 1;
     uint32_t periods = 0;
     bool incallback = false;
+    std::thread::id callbackthread;    // the thread running the callback
     bool threadrunning = false;
     std::thread::id threadid;
 };
@@ -83,21 +84,33 @@ static int earliest(TimerFacility& f, int64_t* remaining) {
     return best;
 }
 
+// With the lock held: takes the event out of the table, runs its callback on this thread without
+// the lock, and tells the waiters it has finished.
+static void fire(TimerFacility& f, std::unique_lock<std::mutex>& hold, int index) {
+    TimerEvent fired = f.events[index];
+    f.events[index].id = 0;
+    f.incallback = true;
+    f.callbackthread = std::this_thread::get_id();
+    hold.unlock();
+    fired.callback(fired.context);
+    hold.lock();
+    f.incallback = false;
+    f.finished.notify_all();
+}
+
 static void timerthread(TimerFacility* f) {
     PLAT_setthreadpriority(nullptr, PLAT_PRIORITY_HIGHEST);
     std::unique_lock<std::mutex> hold(f->mutex);
     for (;;) {
+        if (PLAT_isdrivenclock()) {
+            // The driver fires the events itself; a switch of the clock wakes us.
+            f->wake.wait(hold);
+            continue;
+        }
         int64_t remaining = 0;
         int next = earliest(*f, &remaining);
         if (next >= 0 && remaining <= 0) {
-            TimerEvent fired = f->events[next];
-            f->events[next].id = 0;
-            f->incallback = true;
-            hold.unlock();
-            fired.callback(fired.context);
-            hold.lock();
-            f->incallback = false;
-            f->finished.notify_all();
+            fire(*f, hold, next);
             continue;
         }
         if (next < 0 || PLAT_isvirtualclock()) {
@@ -116,10 +129,32 @@ static void timerthread(TimerFacility* f) {
     }
 }
 
-// The virtual clock moved: let the timer thread fire what is due, and wait until it has.
+// On a driven clock the driver fires the due callbacks on its own thread, in due order, so that an
+// advance hands nothing over to the timer thread. A callback that moves the clock fires nothing more.
+static void firedue(TimerFacility& f, std::unique_lock<std::mutex>& hold) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        if (f.incallback && f.callbackthread == self) return;
+        // One the timer thread began before the clock was driven.
+        f.finished.wait(hold, [&f] { return !f.incallback; });
+        int64_t remaining = 0;
+        int next = earliest(f, &remaining);
+        if (next < 0 || remaining > 0) return;
+        fire(f, hold, next);
+    }
+}
+
+// The virtual clock moved: let the timer thread fire what is due, and wait until it has; on a driven
+// clock the driver fires it itself.
 static void clockmoved() {
+    const bool drivenclock = PLAT_isdrivenclock();
+    const bool driver = drivenclock && PLAT_isclockdriver();
     TimerFacility& f = facility();
     std::unique_lock<std::mutex> hold(f.mutex);
+    if (drivenclock) {
+        if (driver) firedue(f, hold);
+        return;
+    }
     f.wake.notify_all();
     if (!PLAT_isvirtualclock() || std::this_thread::get_id() == f.threadid) return;
     f.finished.wait_for(hold, DISPATCHLIMIT, [&f] {
@@ -178,7 +213,7 @@ uint32_t PLAT_timersetevent(uint32_t delayms, PlatTimerCallback callback, void* 
         e.deadlinens = monotonicns() + static_cast<int64_t>(delayms) * 1'000'000;
         e.callback = callback;
         e.context = context;
-        f.wake.notify_all();
+        if (!PLAT_isdrivenclock()) f.wake.notify_all();  // on a driven clock the driver fires it
         return e.id;
     }
     return 0;

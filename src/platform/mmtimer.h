@@ -4,7 +4,9 @@
 // On the real clock the timer thread sleeps on the monotonic clock to absolute deadlines. On the
 // virtual clock (platform/clock.h) an event fires when virtual time reaches its due time: whoever
 // moves the virtual clock returns only after the timer thread has run every callback that became due,
-// so a test that advances the clock sees the callbacks' effects at once.
+// so a test that advances the clock sees the callbacks' effects at once. On a driven clock the driver
+// runs the due callbacks itself, within its advance and on its own thread, so that advancing costs no
+// hand-over between threads; events armed there wait for the driver's next advance.
 #pragma once
 #include <cstdint>
 

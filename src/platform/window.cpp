@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -26,8 +26,10 @@ struct WindowTimer {
 };
 }  // namespace
 
-static std::mutex queuemutex;  // guards the queue and the timers
+static std::mutex queuemutex;  // guards the queues and the timers
 static std::deque<PlatMessage> queue;
+static std::deque<PlatMessage> sentqueue;
+static std::condition_variable sentwake;  // a message was sent
 static WindowTimer timers[8];
 
 static bool windowexists = false;
@@ -183,12 +185,29 @@ void PLAT_destroywindow() {
     cursorhidden = false;
     std::lock_guard<std::mutex> hold(queuemutex);
     queue.clear();
+    sentqueue.clear();
     for (WindowTimer& timer : timers) timer.used = false;
 }
 
 void PLAT_postmessage(const PlatMessage& message) {
     std::lock_guard<std::mutex> hold(queuemutex);
     queue.push_back(message);
+}
+
+void PLAT_sendmessage(const PlatMessage& message) {
+    {
+        std::lock_guard<std::mutex> hold(queuemutex);
+        sentqueue.push_back(message);
+    }
+    sentwake.notify_all();
+}
+
+// With queuemutex held.
+static bool takesent(PlatMessage* out) {
+    if (sentqueue.empty()) return false;
+    *out = sentqueue.front();
+    sentqueue.pop_front();
+    return true;
 }
 
 // With queuemutex held: turns the first due timer into a message and schedules its next period.
@@ -209,6 +228,7 @@ static bool firetimer(PlatMessage* out) {
 bool PLAT_peekmessage(PlatMessage* out) {
     pump();
     std::lock_guard<std::mutex> hold(queuemutex);
+    if (takesent(out)) return true;
     if (!queue.empty()) {
         *out = queue.front();
         queue.pop_front();
@@ -220,26 +240,25 @@ bool PLAT_peekmessage(PlatMessage* out) {
 bool PLAT_waittimermessage(PlatMessage* out) {
     for (;;) {
         pump();
+        std::unique_lock<std::mutex> hold(queuemutex);
+        if (takesent(out)) return true;
+        bool any = false;
+        for (const WindowTimer& timer : timers) any = any || timer.used;
+        if (!any) return false;
+        if (firetimer(out)) return true;
         std::chrono::milliseconds wait{1};
-        {
-            std::lock_guard<std::mutex> hold(queuemutex);
-            bool any = false;
-            for (const WindowTimer& timer : timers) any = any || timer.used;
-            if (!any) return false;
-            if (firetimer(out)) return true;
-            if (!PLAT_isvirtualclock()) {
-                // Sleep until the nearest timer, but wake every 10 ms to keep the SDL events flowing.
-                uint32_t now = PLAT_millis();
-                uint32_t nearest = 10;
-                for (const WindowTimer& timer : timers) {
-                    if (!timer.used) continue;
-                    uint32_t left = timer.due - now;
-                    if (left < nearest) nearest = left;
-                }
-                wait = std::chrono::milliseconds(nearest == 0 ? 1 : nearest);
+        if (!PLAT_isvirtualclock()) {
+            // Sleep until the nearest timer, but wake every 10 ms to keep the SDL events flowing.
+            uint32_t now = PLAT_millis();
+            uint32_t nearest = 10;
+            for (const WindowTimer& timer : timers) {
+                if (!timer.used) continue;
+                uint32_t left = timer.due - now;
+                if (left < nearest) nearest = left;
             }
+            wait = std::chrono::milliseconds(nearest == 0 ? 1 : nearest);
         }
-        std::this_thread::sleep_for(wait);
+        sentwake.wait_for(hold, wait, [] { return !sentqueue.empty(); });
     }
 }
 

@@ -69,11 +69,15 @@ bool PLAT_isheadless();
 
 // Any thread may post.
 void PLAT_postmessage(const PlatMessage& message);
-// Takes the next message without waiting: queued messages first, then a due timer. False when none.
+// Any thread may send: a sent message comes before the posted ones, and the timer wait below takes
+// it too, as the system handles sent messages inside any wait. The sender does not wait for it.
+void PLAT_sendmessage(const PlatMessage& message);
+// Takes the next message without waiting: sent messages first, then posted ones, then a due timer.
+// False when none.
 bool PLAT_peekmessage(PlatMessage* out);
-// Waits for the next timer message only: other messages stay queued. False at once when no timer is
-// set. Under the virtual clock a timer also fires when its period has passed in real time, so the
-// window thread wakes even when nothing moves the clock (timer messages only wake the loop).
+// Waits for the next timer message or sent message: posted messages stay queued. False at once when
+// no timer is set. Under the virtual clock a timer also fires when its period has passed in real
+// time, so the window thread wakes even when nothing moves the clock.
 bool PLAT_waittimermessage(PlatMessage* out);
 
 // A window timer posts a timer message with its id every period on the platform clock.

@@ -274,6 +274,48 @@ TEST_F(Periodic, StopsCallingInState3AndWhileTheGameHoldsTheLock) {
     EXPECT_EQ(periodiccalls.load(), frozen);
 }
 
+// On a driven clock the driver runs the rounds within its advances, at the virtual times the thread
+// would wake, and on its own thread; while the driver holds the periodic lock a round waits for the
+// first advance after it lets go. No round runs once stopped.
+std::atomic<int> offdriver{0};
+std::thread::id periodicdriver;
+uint32_t every25ondriver(uint32_t now) {
+    if (std::this_thread::get_id() != periodicdriver) ++offdriver;
+    return every25(now);
+}
+
+TEST_F(Periodic, OnADrivenClockTheDriverRunsTheRounds) {
+    PLAT_usedrivenclock(1000);
+    PLAT_driveclock();
+    periodicdriver = std::this_thread::get_id();
+    offdriver = 0;
+    APP_setperiodic(every25ondriver);
+    ASSERT_TRUE(APP_startperiodic());
+    ASSERT_EQ(periodiccalls.load(), 1);  // the first round at once
+    EXPECT_FALSE(APP_startperiodic());
+    struct Step {
+        uint32_t advance;
+        bool lock;        // the driver holds the periodic lock over the advance
+        int calls;        // rounds so far after it
+        uint32_t stamp;   // the last round's time
+    };
+    const Step steps[] = {
+        {24, false, 1, 1000}, {1, false, 2, 1025}, {30, false, 3, 1055}, {25, true, 3, 1055},
+        {5, true, 3, 1055},   {1, false, 4, 1086}, {24, false, 4, 1086}, {1, false, 5, 1111},
+    };
+    for (const Step& step : steps) {
+        if (step.lock) APP_periodiclock(false);
+        PLAT_advanceclock(step.advance);
+        if (step.lock) APP_periodiclock(true);
+        ASSERT_EQ(periodiccalls.load(), step.calls) << "at " << PLAT_millis();
+        ASSERT_EQ(periodicstamps[step.calls - 1], step.stamp) << "at " << PLAT_millis();
+    }
+    EXPECT_EQ(offdriver.load(), 0);
+    APP_stopperiodic();
+    PLAT_advanceclock(500);
+    EXPECT_EQ(periodiccalls.load(), 5);
+}
+
 // ---- crash filter ----
 
 std::string debugtext;

@@ -140,6 +140,30 @@ TEST_F(TimerTest, StopDisarmsAndTicksNoMore) {
     EXPECT_EQ(TIMER_rate(), 0u);
 }
 
+// On a driven clock the driver counts each tick within the advance that reaches it: the count right
+// after every advance is exact, with no thread to wait for. Stopping still ends the thread.
+TEST(TimerDrivenClock, TheDriverCountsEachTickWithinItsAdvance) {
+    PLAT_usedrivenclock(9000);
+    PLAT_driveclock();
+    TIMER_start(100);
+    ASSERT_EQ(TIMER_rate(), 100u);
+    ASSERT_EQ(TIMER_ticks(), 1u);  // TIMER_start returns at the first tick
+    uint32_t ticks = 1;
+    for (int k = 0; k < 20; ++k) {
+        uint32_t due = TIMER_due();
+        PLAT_advanceclock(static_cast<uint32_t>(static_cast<int32_t>(due - 2 - PLAT_millis())));
+        ASSERT_EQ(TIMER_ticks(), ticks) << "a millisecond before the event";
+        PLAT_advanceclock(1);
+        ASSERT_EQ(TIMER_ticks(), ++ticks) << "tick " << k;
+        ASSERT_EQ(TIMER_due(), due + 10);
+    }
+    TIMER_stop();
+    EXPECT_EQ(TIMER_rate(), 0u);
+    PLAT_advanceclock(100);
+    EXPECT_EQ(TIMER_ticks(), ticks);
+    PLAT_userealclock();
+}
+
 TEST(TimerRealClock, TicksAtAboutTheRate) {
     TIMER_start(100);
     ASSERT_EQ(TIMER_rate(), 100u);

@@ -92,4 +92,164 @@ TEST_F(DrivenClock, EndedAndSwitchedSleepersReleaseTheDriver) {
     EXPECT_FALSE(PLAT_isvirtualclock());
 }
 
+// ---- driven routines ----
+
+// Each routine call appends (routine number, virtual time, whether it ran on the driver).
+struct RoutineCall {
+    int routine;
+    uint32_t now;
+    bool ondriver;
+    bool operator==(const RoutineCall&) const = default;
+};
+std::mutex routinelock;
+std::vector<RoutineCall> routinecalls;
+std::thread::id routinedriver;
+
+void noteroutine(int routine, uint32_t now) {
+    std::lock_guard<std::mutex> hold(routinelock);
+    routinecalls.push_back({routine, now, std::this_thread::get_id() == routinedriver});
+}
+
+// Sleeps the number of milliseconds its context points at.
+uint32_t periodroutine(void* context, uint32_t now) {
+    const uint32_t period = *static_cast<const uint32_t*>(context);
+    noteroutine(static_cast<int>(period), now);
+    return period;
+}
+
+// This thread drives the clock and the log is empty.
+void driveroutines() {
+    PLAT_driveclock();
+    routinedriver = std::this_thread::get_id();
+    std::lock_guard<std::mutex> hold(routinelock);
+    routinecalls.clear();
+}
+
+std::vector<RoutineCall> calls() {
+    std::lock_guard<std::mutex> hold(routinelock);
+    return routinecalls;
+}
+
+// Routines of 10 and 15 ms run on the driver within the advance that reaches their due time, earliest
+// due first, once per advance, and sleep again from the time they ran; a sleeping thread due at the
+// same advance has run before them.
+TEST_F(DrivenClock, RoutinesRunOnTheDriverAtTheirVirtualTimesEarliestFirst) {
+    driveroutines();
+    static const uint32_t periods[] = {15, 10};
+    uint32_t due[] = {1015, 1010};
+    for (const uint32_t& period : periods) ASSERT_TRUE(PLAT_addclockroutine(periodroutine, const_cast<uint32_t*>(&period), period));
+    std::atomic<bool> stop{false};
+    std::thread sleeper([&] {
+        while (!stop.load()) {
+            PLAT_sleep(10);
+            noteroutine(0, PLAT_millis());
+        }
+    });
+    waitsleepers(1);
+    std::vector<RoutineCall> expected;
+    uint32_t sleeperdue = 1010;
+    const uint32_t steps[] = {7, 7, 7, 1, 13, 30, 2, 9};
+    uint32_t now = 1000;
+    for (uint32_t step : steps) {
+        PLAT_advanceclock(step);
+        now += step;
+        if (PLAT_timereached(now, sleeperdue)) {
+            expected.push_back({0, now, false});
+            sleeperdue = now + 10;
+        }
+        // Both due: the earlier due time first.
+        int order[] = {0, 1};
+        if (static_cast<int32_t>(due[1] - due[0]) < 0) std::swap(order[0], order[1]);
+        for (int i : order) {
+            if (!PLAT_timereached(now, due[i])) continue;
+            expected.push_back({static_cast<int>(periods[i]), now, true});
+            due[i] = now + periods[i];
+        }
+        ASSERT_EQ(calls(), expected) << "after the advance to " << now;
+    }
+    stop = true;
+    PLAT_userealclock();
+    sleeper.join();
+}
+
+uint32_t sleepyroutine(void*, uint32_t now) {
+    noteroutine(1, now);
+    PLAT_sleep(5);  // moves the clock; runs no routine, itself included
+    return 0;       // due again at once: runs at every advance
+}
+
+uint32_t selfremoving(void*, uint32_t now) {
+    noteroutine(2, now);
+    PLAT_removeclockroutine(selfremoving, nullptr);  // must not wait for itself
+    return 1;
+}
+
+std::atomic<bool> blockerrunning{false};
+std::atomic<bool> blockerrelease{false};
+uint32_t blocker(void*, uint32_t) {
+    blockerrunning = true;
+    while (!blockerrelease.load()) std::this_thread::yield();
+    return 1;
+}
+
+TEST_F(DrivenClock, RoutinesAddedRemovedNestedAndSwitched) {
+    driveroutines();
+    // A sleep inside a routine moves the clock without running routines; delay 0 means every advance.
+    ASSERT_TRUE(PLAT_addclockroutine(sleepyroutine, nullptr, 0));
+    ASSERT_TRUE(PLAT_addclockroutine(sleepyroutine, nullptr, 3));  // the same pair again: moved, not doubled
+    PLAT_advanceclock(2);
+    EXPECT_TRUE(calls().empty());
+    PLAT_advanceclock(1);
+    PLAT_advanceclock(1);
+    EXPECT_EQ(calls(), (std::vector<RoutineCall>{{1, 1003, true}, {1, 1009, true}}));
+    EXPECT_EQ(PLAT_millis(), 1014u);
+    PLAT_removeclockroutine(sleepyroutine, nullptr);
+    PLAT_advanceclock(10);
+    EXPECT_EQ(calls().size(), 2u);
+
+    // A routine may remove itself.
+    ASSERT_TRUE(PLAT_addclockroutine(selfremoving, nullptr, 1));
+    PLAT_advanceclock(1);
+    PLAT_advanceclock(1);
+    EXPECT_EQ(calls().size(), 3u);
+
+    // Removing from another thread waits until the running routine has returned.
+    ASSERT_TRUE(PLAT_addclockroutine(blocker, nullptr, 1));
+    blockerrunning = false;
+    blockerrelease = false;
+    std::thread([] { PLAT_advanceclock(1); }).join();  // not the driver: moves nothing, runs nothing
+    EXPECT_FALSE(blockerrunning.load());
+    std::atomic<bool> removed{false};
+    {
+        // The driver runs the blocker; this thread removes it meanwhile.
+        std::thread remover([&] {
+            while (!blockerrunning.load()) std::this_thread::yield();
+            PLAT_removeclockroutine(blocker, nullptr);
+            removed = true;
+        });
+        std::thread releaser([&] {
+            while (!blockerrunning.load()) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_FALSE(removed.load());
+            blockerrelease = true;
+        });
+        PLAT_advanceclock(1);
+        remover.join();
+        releaser.join();
+    }
+    EXPECT_TRUE(removed.load());
+
+    // A switch of the clock drops every routine; adding needs a driven clock and a routine.
+    static const uint32_t period = 10;
+    ASSERT_TRUE(PLAT_addclockroutine(periodroutine, const_cast<uint32_t*>(&period), 1));
+    EXPECT_FALSE(PLAT_addclockroutine(nullptr, nullptr, 1));
+    PLAT_usedrivenclock(2000);
+    PLAT_driveclock();
+    size_t before = calls().size();
+    PLAT_advanceclock(50);
+    EXPECT_EQ(calls().size(), before);
+    PLAT_usevirtualclock(0, 1);
+    EXPECT_FALSE(PLAT_addclockroutine(periodroutine, const_cast<uint32_t*>(&period), 1));
+}
+
 }  // namespace

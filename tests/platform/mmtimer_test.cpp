@@ -100,6 +100,54 @@ TEST_F(MMTimer, ACallbackMayArmTheNextEvent) {
     EXPECT_EQ(PLAT_timerpending(), 0u);
 }
 
+// On a driven clock the driver runs the due callbacks itself, in due order, before its advance
+// returns; events armed by other threads wait for its next advance, and other threads' advances move
+// nothing. Once the clock is switched back, the timer thread fires what is left.
+std::mutex threadlock;
+std::vector<std::thread::id> firingthreads;
+void recordthread(void* context) {
+    record(context);
+    std::lock_guard<std::mutex> hold(threadlock);
+    firingthreads.push_back(std::this_thread::get_id());
+}
+
+TEST_F(MMTimer, OnADrivenClockTheDriverFiresTheEvents) {
+    {
+        std::lock_guard<std::mutex> hold(threadlock);
+        firingthreads.clear();
+    }
+    PLAT_usedrivenclock(7000);
+    PLAT_driveclock();
+    ASSERT_NE(PLAT_timersetevent(20, recordthread, reinterpret_cast<void*>(2)), 0u);
+    ASSERT_NE(PLAT_timersetevent(10, recordthread, reinterpret_cast<void*>(1)), 0u);
+    std::thread([] {
+        EXPECT_NE(PLAT_timersetevent(0, recordthread, reinterpret_cast<void*>(3)), 0u);
+        PLAT_advanceclock(100);  // not the driver
+    }).join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(firedsofar().empty());  // nothing fires between the driver's advances
+    ASSERT_NE(PLAT_timersetevent(100, recordthread, reinterpret_cast<void*>(4)), 0u);
+
+    PLAT_advanceclock(15);
+    using Fired = std::vector<std::pair<uintptr_t, uint32_t>>;
+    EXPECT_EQ(firedsofar(), (Fired{{3, 7015}, {1, 7015}}));
+    PLAT_advanceclock(5);
+    EXPECT_EQ(firedsofar().size(), 3u);
+    {
+        std::lock_guard<std::mutex> hold(threadlock);
+        ASSERT_EQ(firingthreads.size(), 3u);
+        for (std::thread::id id : firingthreads) EXPECT_EQ(id, std::this_thread::get_id());
+    }
+
+    PLAT_userealclock();  // the event of the driven clock is due at once, on the timer thread
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (firedsofar().size() < 4 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(firedsofar().size(), 4u);
+    std::lock_guard<std::mutex> hold(threadlock);
+    EXPECT_NE(firingthreads.back(), std::this_thread::get_id());
+}
+
 TEST_F(MMTimer, RealClockEventFiresAfterItsDelay) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point armed = Clock::now();

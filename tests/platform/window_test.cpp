@@ -93,6 +93,35 @@ TEST_F(HeadlessWindow, WaitForTimerLeavesOtherMessagesQueued) {
     EXPECT_EQ(peek().kind, PLAT_MSG_DESTROY);
 }
 
+// A sent message comes before the posted ones, and a timer wait takes it at once, whichever clock
+// runs: the run's last message (destroy) must not wait for the next timer.
+TEST_F(HeadlessWindow, SentMessagesEndATimerWaitAndComeFirst) {
+    for (bool virtualclock : {true, false}) {
+        if (!virtualclock) PLAT_userealclock();
+        PLAT_settimer(3, 2000);
+        PLAT_postmessage({PLAT_MSG_CLOSE, 0, 0});
+        auto start = std::chrono::steady_clock::now();
+        std::thread sender([] {
+            std::this_thread::sleep_for(10ms);
+            PLAT_sendmessage({PLAT_MSG_DESTROY, 0, 0});
+        });
+        PlatMessage message;
+        ASSERT_TRUE(PLAT_waittimermessage(&message));
+        auto waited = std::chrono::steady_clock::now() - start;
+        sender.join();
+        EXPECT_EQ(message.kind, PLAT_MSG_DESTROY) << virtualclock;
+        EXPECT_LT(waited, 1000ms) << virtualclock;
+        EXPECT_EQ(peek().kind, PLAT_MSG_CLOSE);  // the posted one stayed queued
+
+        PLAT_postmessage({PLAT_MSG_CLOSE, 0, 0});
+        PLAT_sendmessage({PLAT_MSG_ACTIVATE, 1, 0});
+        EXPECT_EQ(peek().kind, PLAT_MSG_ACTIVATE);
+        EXPECT_EQ(peek().kind, PLAT_MSG_CLOSE);
+        EXPECT_EQ(peek().kind, PLAT_MSG_NONE);
+        PLAT_killtimer(3);
+    }
+}
+
 TEST_F(HeadlessWindow, TimerWaitEndsInRealTimeWhenTheVirtualClockStandsStill) {
     PLAT_settimer(1, 50);
     auto start = std::chrono::steady_clock::now();
