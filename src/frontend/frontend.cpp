@@ -195,6 +195,15 @@ static bool scriptedpath() {
     return true;
 }
 
+// A --seed number spread over all 32 bits: the stream's first draws take its low bits, which for
+// consecutive seeds would move in step (seeds 1, 6 and 11 drew the same visitors).
+static uint32_t mixseed(uint32_t seed) {
+    uint32_t x = seed + 0x9E3779B9u;
+    x = (x ^ (x >> 16)) * 0x85EBCA6Bu;
+    x = (x ^ (x >> 13)) * 0xC2B2AE35u;
+    return x ^ (x >> 16);
+}
+
 // PLACEHOLDER: no menus, screens or front-end assets yet. The first visit plays the demo match that
 // --demo asks for (as the title page's idle time would), or, with scripted devices, a user's
 // exhibition (the quick start and controller 0 on the home team); any other visit ends the program.
@@ -210,7 +219,7 @@ void runfrontend() {
     // The league's roster file: the match-up, the stadium and both game teams are read from it.
     ROST_loadfiles();
     // Stream 1 drives cosmetic choices (the demo match-up); a seeded run repeats them too.
-    if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? launchoptions.seed : PLAT_millis();
+    if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? mixseed(launchoptions.seed) : PLAT_millis();
     bool scripted = firstvisit && !demorequest && !launchoptions.input.empty() && scriptedpath();
     if (!demorequest && !scripted) {
         dprint("runfrontend - NO MENUS YET\n");
