@@ -157,6 +157,13 @@ void ASSIGNO_fake(PlayerRec* player, int32_t kind, int32_t slot)
     ASSIGN_push(player, ASSIGN_cmd(54, uint8_t(kind), uint8_t(slot)));
 }
 
+// Step 54 is the fake, whose ball never leaves the faker's hands: a pitch runs the exchange instead.
+void ASSIGNO_pitch(PlayerRec* carrier, int32_t kind, int32_t slot)
+{
+    if (kind == 1 && slot >= 0 && slot < MATCH_SIDEPLAYERS)
+        ASSIGN_push(carrier, ASSIGN_cmd(11, uint8_t(slot), 0));
+}
+
 void ASSIGNO_bitefake(PlayerRec* defender, PlayerRec* faker)
 {
     int32_t r = int32_t(RAND_range(0, 255, RAND_HERE));

@@ -137,8 +137,9 @@ bool ASSIGNO_shedblock(PlayerRec* blocker);
 int32_t ASSIGNO_handoffaction(PlayerRec* giver, const int32_t v[2], ActionParams* params, int32_t mode);
 void ASSIGNO_pitchball(PlayerRec* giver, PlayerRec* receiver);
 void ASSIGNO_fake(PlayerRec* player, int32_t kind, int32_t slot);
-// A pitch or lateral to the team-mate in the slot: step 54 with the two parameters, as a fake.
-inline void ASSIGNO_pitch(PlayerRec* carrier, int32_t kind, int32_t slot) { ASSIGNO_fake(carrier, kind, slot); }
+// A pitch or lateral to the team-mate in the slot (kind 1): the exchange step (11) in front of the
+// current one, which pitches the ball or hands it over by his distance. Other kinds do nothing.
+void ASSIGNO_pitch(PlayerRec* carrier, int32_t kind, int32_t slot);
 int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out);
 void ASSIGNO_bitefake(PlayerRec* defender, PlayerRec* faker);
 void ASSIGNO_setupmotion(PlayerRec* player);

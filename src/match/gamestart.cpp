@@ -624,7 +624,14 @@ void GAME_start()
         TRIVIA_init();
     // 7.
     initspritetextures(SPRITE_TEXTURES);
+    // A resumed game keeps the conditions it was saved with (its wind, temperature and time of day)
+    // rather than drawing new ones.
+    const EnvConditions restored = envconditions;
     GAME_loadweather();
+    if (resuming) {
+        ENV_set(&restored);
+        envconditions = restored;
+    }
     loadingpoint();
     if (!resuming)
         GAME_loadteamart();

@@ -296,6 +296,10 @@ void REF_animateofficials()
         if (!record.body)
             continue;
         record.body->flags |= OBJF_FRICTION;
+        // Hidden officials (arcade style, practice) are never animated, so no animation takes their
+        // requested action: it counts as taken at once, or their steps would wait for it forever.
+        if (!(record.body->flags & OBJF_ACTIVE))
+            record.body->flags &= ~OBJF_ACTIONPENDING;
         record.hitmeter = int16_t(record.hitmeter > 2 ? record.hitmeter - 2 : 0);
     }
 }

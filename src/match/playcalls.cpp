@@ -635,10 +635,53 @@ void AI_offenseside()
     }
 }
 
+// The kicking side's players under a user at a kickoff: the kicker kicks on a new role-1 press,
+// the others switch players while the ball is dead.
+static void kickingside(int side, uint32_t seen, bool audiblestep)
+{
+    for (int slot = 0; slot < MATCH_SIDEPLAYERS && !(PlayFlags & PLAYFLAG_BALLLIVE); slot++) {
+        PlayerRec* p = PLAYER_get(side, slot);
+        int c = p ? playercontroller(p) : -1;
+        if (c < 0)
+            continue;
+        if (!issnapper(p, side)) {
+            if (ball.state == BALL_DEAD || ball.state == BALL_ATSPOT)
+                switchplayers(p, c, gamestate.stepbuttons[c] & ~seen, true);
+            continue;
+        }
+        if (audiblestep || HOTRTE_busy()) {
+            JOY_setkickctrl(255);
+            continue;
+        }
+        uint32_t fresh = gamestate.stepbuttons[c] & ~seen;
+        bool maykick = setat < 0 || (practice() && !playeditor() && setat == 0);
+        if (AI_snapbutton(c, fresh) && AI_readytosnap() && maykick) {
+            gamestate.prevbuttons[c] |= JOY_rolebutton(c, ROLE_SNAP);
+            AI_snap();
+        }
+    }
+}
+
 void AI_defenseside()
 {
-    if (PlayFlags & PLAYFLAG_FREEKICK)
+    // The free kick after a safety keeps its calls: no audibles and no set-up, but a user's kicker
+    // still kicks (nobody else would: the snap timing leaves a user's kick to the user).
+    if (PlayFlags & PLAYFLAG_FREEKICK) {
+        int side = defenceside;
+        if (AI_usercontroller(side) < 0)
+            return;
+        // The side is never set for the free kick, so its controllers get their players here.
+        bool held = false;
+        for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++) {
+            PlayerRec* p = PLAYER_get(side, slot);
+            held = held || (p && playercontroller(p) >= 0);
+        }
+        if (!held)
+            JOY_assignatsnap(side);
+        kickingside(side, audiblebuttons[side], false);
+        audiblebuttons[side] = gamestate.stepbuttons[AI_usercontroller(side)];
         return;
+    }
     int side = defenceside;
     int user = AI_usercontroller(side);
     bool set = sidestate[side] == SIDESTATE_SET && (PlayFlags & PLAYFLAG_PRESNAP);
@@ -681,27 +724,7 @@ void AI_defenseside()
     if (sidestate[side] == SIDESTATE_CALLED)
         lineup(side);
     if (kickoff()) {
-        for (int slot = 0; slot < MATCH_SIDEPLAYERS && !(PlayFlags & PLAYFLAG_BALLLIVE); slot++) {
-            PlayerRec* p = PLAYER_get(side, slot);
-            int c = p ? playercontroller(p) : -1;
-            if (c < 0)
-                continue;
-            if (!issnapper(p, side)) {
-                if (ball.state == BALL_DEAD || ball.state == BALL_ATSPOT)
-                    switchplayers(p, c, gamestate.stepbuttons[c] & ~seen, true);
-                continue;
-            }
-            if (audiblestep || HOTRTE_busy()) {
-                JOY_setkickctrl(255);
-                continue;
-            }
-            uint32_t fresh = gamestate.stepbuttons[c] & ~seen;
-            bool maykick = setat < 0 || (practice() && !playeditor() && setat == 0);
-            if (AI_snapbutton(c, fresh) && AI_readytosnap() && maykick) {
-                gamestate.prevbuttons[c] |= JOY_rolebutton(c, ROLE_SNAP);
-                AI_snap();
-            }
-        }
+        kickingside(side, seen, audiblestep);
         return;
     }
     followmotion();

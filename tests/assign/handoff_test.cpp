@@ -130,6 +130,48 @@ TEST_F(HandOff, AtTheExchangeEventTheBallChangesHandsOrIsPitched)
     }
 }
 
+// A user's pitch (the quarterback with a receiver, or the carrier's pitch to the nearest team-mate)
+// lets the ball go: a pitch far enough away flies, a close one is handed over; the fake step keeps it.
+TEST_F(HandOff, AUsersPitchLetsTheBallGo)
+{
+    struct Case {
+        const char* what;
+        double backy;
+        int32_t kind;
+        uint8_t state;          // the ball's state after the exchange event
+        bool backhasit;
+    };
+    const Case cases[] = {
+        {"pitch 3.5 yards back", -4.5, 1, BALL_PITCH, false},
+        {"lateral at hand", -2, 1, 0, true},
+        {"not a pitch kind", -4.5, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BALL_givecarrier(qb);
+        place(back, 0, c.backy);
+        give(qb, ASSIGN_cmd(STEP_WAIT, 200));
+        ASSIGNO_pitch(qb, c.kind, back->slot);
+        if (c.kind != 1) {
+            EXPECT_EQ(ASSIGN_current(qb), STEP_WAIT);
+            EXPECT_EQ(gamestate.ballcarrier, qb);
+            continue;
+        }
+        ASSERT_EQ(ASSIGN_current(qb), 11);
+        qb->body->flags |= BODY_KEYFRAME | OBJF_ACTIONPENDING;
+        update(qb);
+        EXPECT_NE(gamestate.ballcarrier, qb);
+        EXPECT_EQ(gamestate.ballcarrier == back, c.backhasit);
+        if (!c.backhasit) {
+            EXPECT_EQ(ball.state, c.state);
+        }
+        // Once the action ends he goes back to what he was doing.
+        qb->body->flags &= ~(BODY_KEYFRAME | OBJF_ACTIONPENDING);
+        update(qb);
+        EXPECT_EQ(ASSIGN_current(qb), STEP_WAIT);
+    }
+}
+
 TEST_F(HandOff, APitchToAPlayerAtTheBallStillFliesATick)
 {
     place(back, 0, -1);

@@ -235,7 +235,8 @@ TEST_F(HumanControl, PitchesGoToACloseTeamMateLevelOrBehind)
         if (!row.pitched)
             continue;
         if (row.kind == 1) {
-            EXPECT_TRUE(queued(carrier, 54));
+            EXPECT_TRUE(queued(carrier, 11));   // the exchange, never the fake (54) that keeps the ball
+            EXPECT_FALSE(queued(carrier, 54));
         } else {
             EXPECT_TRUE(queued(carrier, 11));
             EXPECT_TRUE(queued(carrier, 17));

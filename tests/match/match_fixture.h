@@ -154,6 +154,14 @@ protected:
         return log;
     }
 
+    // Puts the player and official animations on the test's disc: with them plays run to their end
+    // by themselves. Call it before the match starts.
+    void linkanimations()
+    {
+        std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / "sprites.dat",
+                                        root / "disc" / "TOLVAR00" / "teams" / "sprites.dat");
+    }
+
     static bool kickoffsetup()
     {
         return currentmode == GAME_framecallback && !(PlayFlags & PLAYFLAG_NOTBEGUN);

@@ -435,4 +435,51 @@ TEST_F(RefTest, PracticeOfficialsTakeTheShortPath)
     EntryModeWord = 0;
 }
 
+
+// In the arcade style and in practice the officials are hidden, and hidden figures are never animated:
+// an action they were given (the stand at their placing) is never taken by an animation. They still
+// fetch and spot every ball and go back to standing.
+TEST_F(RefTest, HiddenOfficialsNeverWaitForAnAnimation)
+{
+    struct Case {
+        const char* what;
+        uint16_t entrymode;
+        uint8_t arcade;
+    };
+    const Case cases[] = {{"arcade style", 0, 1}, {"practice", ENTRYMODE_PRACTICE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryModeWord = c.entrymode;
+        arcademode = c.arcade;
+        REF_freeofficials();
+        REF_createofficials(list, false);
+        REF_placeofficials();
+        for (int i = 0; i < REF_OFFICIALS; i++) {
+            ASSERT_FALSE(referee(i)->body->flags & OBJF_ACTIVE);
+            referee(i)->body->flags |= OBJF_ACTIONPENDING;   // the stand of the placing, never played
+        }
+        placeball(3, 8);
+        ball.spotx = 0;
+        ball.spoty = 5 * YARD;
+        ball.state = BALL_DEAD;
+        gamestate.ballofficial = nullptr;
+        gamestate.ballcarrier = nullptr;
+        REF_officialtoball();
+        ASSERT_NE(fetcher(), -1);
+        int steps = 0;
+        for (; steps < 40 && (ball.state != BALL_ATSPOT || fetcher() != -1 || REF_officialsbusy()); steps++) {
+            REF_updateofficials();
+            REF_animateofficials();
+            REF_clocktick(2);
+        }
+        EXPECT_EQ(ball.state, BALL_ATSPOT);
+        EXPECT_EQ(BALL_body()->pos[1], 5 * YARD);
+        EXPECT_EQ(fetcher(), -1);
+        EXPECT_EQ(REF_officialsbusy(), 0);
+        EXPECT_LT(steps, 10);
+    }
+    EntryModeWord = 0;
+    arcademode = 0;
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Play calls and audibles: the button roles of the four layouts, the audible choice buttons at a
 // kickoff and at a scrimmage down, a cancelled audible whose remembered play must stay, and which
-// audibles the computer defence may answer.
+// audibles the computer defence may answer; a user's free kick after a safety.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +11,11 @@
 #include "league/putplayer.h"
 #include "league/players.h"
 #include "match/buttonroles.h"
+#include "match/events.h"
 #include "match/match_fixture.h"
 #include "match/playcalls.h"
 #include "match/player.h"
+#include "match/snap.h"
 
 namespace {
 
@@ -170,6 +172,54 @@ TEST_F(Audibles, OnlyAUserOffencesAudibleGivesTheDefenceSomethingToAnswer)
 }  // namespace
 
 namespace {
+
+// The free kick after a safety keeps its calls and its kicking side is never set, but a user's kicker
+// must still kick: the side's controller gets its player, a snap press held since the last play is not
+// taken for a new one, and a new press kicks.
+TEST_F(Audibles, AUsersFreeKickAfterASafetyIsKicked)
+{
+    // A controller on each side: the kicking side's user kicks, so the computer never does.
+    const uint8_t list[] = {0, 1};
+    const uint8_t sides[] = {0, 1};
+    JOY_setctrllist(list, sides, 2);
+    linkanimations();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(rununtil([]() { return AI_readytosnap() != 0; }, 4000));
+    ASSERT_EQ(gamestate.down, DOWN_KICKOFF);
+    const int side = defenceside;
+    const uint8_t controller = uint8_t(side);
+    const uint32_t snap = JOY_rolebutton(controller, ROLE_SNAP);
+    ASSERT_EQ(AI_usercontroller(side), controller);
+    for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++)
+        PLAYER_releasecontrol(PLAYER_get(side, slot));
+    gamestate.controlled[controller] = nullptr;
+    PlayFlags |= PLAYFLAG_FREEKICK | PLAYFLAG_PRESNAP;
+    setat = -1;
+    BALL_givecarrier(PLAYER_get(side, 0));   // the kicker holds the ball
+    ASSERT_NE(AI_readytosnap(), 0);
+    audiblebuttons[side] = snap;               // held at the end of the last play
+
+    const struct {
+        const char* what;
+        uint32_t buttons;
+        bool kicked;
+    } steps[] = {
+        {"still held", snap, false},
+        {"released", 0, false},
+        {"pressed again", snap, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        gamestate.stepbuttons[controller] = step.buttons;
+        GAME_clearevents();
+        AI_defenseside();
+        EXPECT_EQ(GAME_eventcount() > 0 && GAME_getevent(0)->op == EVENT_SNAP, step.kicked);
+        bool held = false;
+        for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++)
+            held = held || gamestate.controlled[controller] == PLAYER_get(side, slot);
+        EXPECT_TRUE(held) << "the kicking side's controller has a player";
+    }
+}
 
 TEST_F(Audibles, ComputerDefenceConsidersAnAnswerOnlyToAnAudibleAtAScrimmageDown)
 {

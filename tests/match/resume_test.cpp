@@ -1,12 +1,14 @@
 // A match saved and resumed in the process: a computer-versus-computer exhibition set up to its
 // kickoff, saved with a score, a clock and statistics, its bytes read back into the loaded record,
-// then resumed over another set-up through the saved game's mode function.
+// then resumed over another set-up through the saved game's mode function; and a match that has
+// played several plays saved between two plays into a saved-game file, loaded, resumed and played on.
 #include "league/savedgame.h"
 
 #include "engine/devices.h"
 #include "engine/savestore.h"
 #include "league/depthchart.h"
 #include "league/profiles.h"
+#include "league/savefiles.h"
 #include "league/seasonstats.h"
 #include "match/leaguelink.h"
 #include "match/match_fixture.h"
@@ -32,6 +34,16 @@ protected:
         savedgameservices = kept;
         depthservices = keptdepth;
         StatisticsHooks = keptstats;
+    }
+    // Another set-up in the meantime: other teams, fair weather, another stadium.
+    void othersetup()
+    {
+        resetworld(SEED + 9);
+        hometeam = 5;
+        awayteam = 6;
+        GAME_setupteams(5, 6, 1);
+        ENV_weather = WEATHER_FAIR;
+        STAD_id = 0;
     }
     SavedGameServices kept;
     DepthServices keptdepth;
@@ -64,13 +76,7 @@ TEST_F(Resume, ASavedMatchResumesWithItsScoreClockDownPossessionAndWeather)
     SVGM_tobytes(built, bytes);
     endmatch();
 
-    // another set-up in the meantime: other teams, fair weather, another stadium
-    resetworld(SEED + 9);
-    hometeam = 5;
-    awayteam = 6;
-    GAME_setupteams(5, 6, 1);
-    ENV_weather = WEATHER_FAIR;
-    STAD_id = 0;
+    othersetup();
     offenceside = uint16_t(1 - possession);
     defenceside = possession;
     SVGM_frombytes(bytes, SVGM_record());
@@ -154,6 +160,149 @@ TEST_F(Resume, ProfileCustomPlaysAreCompiledAtTheStart)
     profileservices = keptprofiles;
     SAVE_shutdown();
     SAVEDIR_setpath(nullptr);
+}
+
+// With the player animations (plays run to their end) and a save store whose saved-game files the
+// save-file manager writes and reads.
+class ResumeFromFile : public Resume {
+protected:
+    void SetUp() override
+    {
+        Resume::SetUp();
+        linkanimations();
+        const uint8_t startup[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
+        SAVE_init(startup);
+        SAVE_savedgameslot = SAVE_format(&savelayout_savedgame);
+        std::filesystem::create_directories(root / "save");
+        SAVEDIR_setpath((root / "save").string().append("/").c_str());
+        keptfiles = SaveFileHooks;
+        SaveFileHooks = SaveFileServices{};
+    }
+    void TearDown() override
+    {
+        Resume::TearDown();
+        SaveFileHooks = keptfiles;
+        SAVE_shutdown();
+        SAVE_savedgameslot = -1;
+        SAVEDIR_setpath(nullptr);
+    }
+    // The saved-game file's save and load through the save-file manager, as the menus do them.
+    static int savefile(const char* name)
+    {
+        FileCursor cursor;
+        SAVE_begin(&cursor, false);
+        int result = SAVE_savekind(&cursor, 0, name, SAVEKIND_SAVEDGAME);
+        SAVE_end(&cursor);
+        return result;
+    }
+    static int loadfile(const char* fullname)
+    {
+        FileCursor cursor;
+        SAVE_begin(&cursor, false);
+        int index = SAVE_findname(&cursor, SAVEKIND_SAVEDGAME, fullname);
+        int result = SAVE_load(&cursor, index < 0 ? SAVE_NOTFOUND : index, false);
+        SAVE_end(&cursor);
+        return result;
+    }
+
+    SaveFileServices keptfiles;
+};
+
+// What a resumed match must give back.
+struct MatchPoint {
+    int16_t score[2];
+    int16_t phase, secondsleft, down;
+    uint16_t possession;
+    uint16_t weather, stadium;
+    EnvConditions env;
+};
+
+MatchPoint pointnow()
+{
+    MatchPoint m{};
+    m.score[0] = TEAM_data(0)->score;
+    m.score[1] = TEAM_data(1)->score;
+    m.phase = gamestate.gamephase;
+    m.secondsleft = gamestate.secondsleft;
+    m.down = gamestate.down;
+    m.possession = offenceside;
+    m.weather = ENV_weather;
+    m.stadium = STAD_id;
+    m.env = envconditions;
+    return m;
+}
+
+void expectsame(const MatchPoint& a, const MatchPoint& b)
+{
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.phase, b.phase);
+    EXPECT_EQ(a.secondsleft, b.secondsleft);
+    EXPECT_EQ(a.down, b.down);
+    EXPECT_EQ(a.possession, b.possession);
+    EXPECT_EQ(a.weather, b.weather);
+    EXPECT_EQ(a.stadium, b.stadium);
+    EXPECT_EQ(a.env.precipkind, b.env.precipkind);
+    EXPECT_EQ(a.env.windspeed, b.env.windspeed);
+    EXPECT_EQ(a.env.temperature, b.env.temperature);
+}
+
+TEST_F(ResumeFromFile, SavedBetweenPlaysLoadedAndResumedItGoesOnFromThere)
+{
+    ENV_weather = WEATHER_WINDY;
+    STAD_id = 12;
+    currentmode = GAME_start;
+    // Several plays, then the boundary after the next one: the ball dead, the result applied and
+    // the play-calling screen about to open for the next down.
+    int plays = 0;
+    bool live = false;
+    ASSERT_TRUE(rununtil(
+        [&]() {
+            bool now = (PlayFlags & PLAYFLAG_BALLLIVE) != 0;
+            plays += live && !now;
+            live = now;
+            return plays >= 6 && !now && pcallscreen == 1 && gamestate.down >= 1;
+        },
+        60000))
+        << plays << " plays";
+    const MatchPoint saved = pointnow();
+    const uint8_t ids[2] = {TEAM_data(0)->header.teamid, TEAM_data(1)->header.teamid};
+    ASSERT_EQ(savefile("MIDGAME"), SAVERESULT_DONE);
+    endmatch();
+
+    othersetup();
+    ASSERT_EQ(loadfile("MIDGAME.SAV0"), SAVERESULT_DONE);
+    ASSERT_TRUE(SVGM_isloaded());
+
+    currentmode = SVGM_resume;
+    currentmode();
+    ASSERT_EQ(currentmode, GAME_framecallback);
+    {
+        SCOPED_TRACE("resumed");
+        EXPECT_EQ(TEAM_data(0)->header.teamid, ids[0]);
+        EXPECT_EQ(TEAM_data(1)->header.teamid, ids[1]);
+        expectsame(pointnow(), saved);
+    }
+    ASSERT_TRUE(rununtil(kickoffsetup, 40));
+    {
+        SCOPED_TRACE("its first play set up");
+        expectsame(pointnow(), saved);
+    }
+    // The resumed match plays on: its clock runs and plays end, scores never go back.
+    plays = 0;
+    live = false;
+    ASSERT_TRUE(rununtil(
+        [&]() {
+            bool now = (PlayFlags & PLAYFLAG_BALLLIVE) != 0;
+            plays += live && !now;
+            live = now;
+            return plays >= 4;
+        },
+        40000))
+        << plays << " plays after the resume";
+    EXPECT_TRUE(gamestate.gamephase > saved.phase || gamestate.secondsleft < saved.secondsleft);
+    EXPECT_GE(TEAM_data(0)->score, saved.score[0]);
+    EXPECT_GE(TEAM_data(1)->score, saved.score[1]);
 }
 
 }  // namespace
