@@ -92,9 +92,8 @@ static void endframe() {
 
 void updateframe() {
     if (PLAT_isdrivenclock()) endframe();
-    // The frame counter moves on and the controllers are read once per frame.
+    // The frame counter moves on; the main loop latches the controllers once per frame.
     readframeclock();
-    readcontrollers();
     uint32_t tick = PLAT_millis() * 3u / 50u;
     frameticks = static_cast<int32_t>(tick - framelasttick);
     framelasttick = tick;
