@@ -507,6 +507,10 @@ void PLAYER_seteventop()
     PlayEvent& event = gamestate.event;
     event.op = op;
     event.player = gamestate.ballcarrier;
+    // A kickoff caught and a loose ball recovered are ruled by the recovering side; left as it
+    // was, aux held the previous event's value.
+    if ((op == EVENT_KICKOFFCAUGHT || op == EVENT_RECOVERED) && gamestate.ballcarrier)
+        event.aux = gamestate.ballcarrier->side;
     if (ObjRecord* body = BALL_body()) {
         event.x = GAME_sixteenths(body->pos[0]);
         event.y = GAME_sixteenths(body->pos[1]);

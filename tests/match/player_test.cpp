@@ -233,6 +233,25 @@ TEST_F(PlayerTest, CatchEventsTakeTheirOpFromThePossessionState)
     EXPECT_EQ(GAME_eventcount(), 0);
 }
 
+// A kickoff fielded or a loose ball taken is ruled by the side that has it: the event names that
+// side whatever the event before it left behind.
+TEST_F(PlayerTest, KickoffCatchesAndRecoveriesNameTheRecoveringSide)
+{
+    PlayFlags = PLAYFLAG_BALLLIVE;
+    for (int16_t state : {BALL_KICKOFF, BALL_LOOSE}) {
+        for (int side : {0, 1}) {
+            GAME_clearevents();
+            gamestate.event.aux = uint8_t(1 - side);
+            gamestate.ballcarrier = PLAYER_get(side, 3);
+            ball.possessionstate = state;
+            PLAYER_seteventop();
+            ASSERT_EQ(GAME_eventcount(), 1);
+            EXPECT_EQ(GAME_getevent(0)->aux, side) << "state " << state << ", side " << side;
+        }
+    }
+    PlayFlags = 0;
+}
+
 // The carrier in his own end zone with the countdown armed.
 class EndZone : public PlayerTest {
 protected:
