@@ -7,9 +7,11 @@
 #include "engine/devices.h"
 #include "engine/savestore.h"
 #include "league/depthchart.h"
+#include "league/playbook.h"
 #include "league/profiles.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "match/cpuscripts.h"
 #include "match/leaguelink.h"
 #include "match/match_fixture.h"
 
@@ -24,6 +26,10 @@ protected:
         keptdepth = depthservices;
         keptstats = StatisticsHooks;
         MATCH_fillsavedgame();
+        // The computer coaches read the scripts of the books each match opens, as in the game: a
+        // resumed match plays on through tries and kicks.
+        keptplaybook = playbookservices;
+        playbookservices.setscripts = PCALL_setscripts;
         depthservices.resuming = SVGM_isresuming;
         StatisticsHooks.resuming = SVGM_isresuming;
     }
@@ -34,6 +40,7 @@ protected:
         savedgameservices = kept;
         depthservices = keptdepth;
         StatisticsHooks = keptstats;
+        playbookservices = keptplaybook;
     }
     // Another set-up in the meantime: other teams, fair weather, another stadium.
     void othersetup()
@@ -48,6 +55,7 @@ protected:
     SavedGameServices kept;
     DepthServices keptdepth;
     StatisticsServices keptstats;
+    PlaybookServices keptplaybook;
 };
 
 TEST_F(Resume, ASavedMatchResumesWithItsScoreClockDownPossessionAndWeather)
