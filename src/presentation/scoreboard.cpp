@@ -140,14 +140,14 @@ static std::string leaders(const TeamRecord* team) {
     slot = leader(team, SC_RUSHYARDS, SC_RUSHES);
     if (slot >= 0) {
         const int16_t* s = team->stats[slot];
-        appendf(text, ", rushing %s %d-%d yds", playername(team, slot).c_str(), s[SC_RUSHES], s[SC_RUSHYARDS]);
+        appendf(text, ", rushing %s %d for %d yds", playername(team, slot).c_str(), s[SC_RUSHES], s[SC_RUSHYARDS]);
     } else {
         text += ", rushing none";
     }
     slot = leader(team, SC_RECYARDS, SC_RECEPTIONS);
     if (slot >= 0) {
         const int16_t* s = team->stats[slot];
-        appendf(text, ", receiving %s %d-%d yds", playername(team, slot).c_str(), s[SC_RECEPTIONS],
+        appendf(text, ", receiving %s %d for %d yds", playername(team, slot).c_str(), s[SC_RECEPTIONS],
                 s[SC_RECYARDS]);
     } else {
         text += ", receiving none";

@@ -103,7 +103,7 @@ TEST_F(Scoreboard, BoxScoreRowsReadVisitorsThenHome) {
         "Kick returns 0 0",
         "Penalties 4-35 0-0",
         "Time of possession 12:34 0:00",
-        "Leaders HAR passing A PASSER 17/29 212 yds, rushing B RUNNER 19-88 yds, receiving C CATCHER 6-97 yds, "
+        "Leaders HAR passing A PASSER 17/29 212 yds, rushing B RUNNER 19 for 88 yds, receiving C CATCHER 6 for 97 yds, "
         "tackles D LINEBACK 9",
         "Leaders LAK passing none, rushing none, receiving none, tackles none",
         "FINAL Harbor Gulls 0, Lakeside Elks 0",
@@ -128,11 +128,11 @@ TEST_F(Scoreboard, LeadersAreTheBestOfThoseWhoTried) {
         {"nobody tried", {}, "Leaders LAK passing none, rushing none, receiving none, tackles none"},
         {"only incompletions and lost yards",
          {{10, SC_ATTEMPTS, 6}, {11, SC_RUSHES, 3}, {11, SC_RUSHYARDS, -4}},
-         "Leaders LAK passing P10 0/6 0 yds, rushing P11 3--4 yds, receiving none, tackles none"},
+         "Leaders LAK passing P10 0/6 0 yds, rushing P11 3 for -4 yds, receiving none, tackles none"},
         {"yards over attempts",
          {{10, SC_RUSHES, 12}, {10, SC_RUSHYARDS, 20}, {11, SC_RUSHES, 3}, {11, SC_RUSHYARDS, 25},
           {12, SC_RECEPTIONS, 1}, {12, SC_RECYARDS, 40}, {13, SC_RECEPTIONS, 5}, {13, SC_RECYARDS, 39}},
-         "Leaders LAK passing none, rushing P11 3-25 yds, receiving P12 1-40 yds, tackles none"},
+         "Leaders LAK passing none, rushing P11 3 for 25 yds, receiving P12 1 for 40 yds, tackles none"},
         {"ties to the lower slot",
          {{12, SC_TACKLES, 4}, {10, SC_TACKLES, 4}, {11, SC_TACKLES, 2}},
          "Leaders LAK passing none, rushing none, receiving none, tackles P10 4"},
