@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/frameclock.h"
 #include "engine/controllers.h"
 #include "engine/environment.h"
 #include "engine/objects.h"
@@ -605,6 +606,7 @@ int16_t JOY_aimarrowangle(int32_t x, int32_t y)
 
 void JOY_aimdisplay()
 {
+    JOY_kickmeterstep(frameticks);
     JOY_kickmeterpace();
     if (!(PlayFlags & PLAYFLAG_AIMING))
         return;
@@ -615,6 +617,3 @@ void JOY_aimdisplay()
     }
     fieldmarks.aimangle = JOY_aimarrowangle(x, y);
 }
-
-// PLACEHOLDER: the user's analog aim is not read: the pass target stays where the passer put it.
-void JOY_aimpassanalog(PlayerRec*, int32_t*) {}

@@ -97,4 +97,3 @@ void JOY_aimdisplay();
 // The aim arrow's angle for an aim vector (x, y) and the player's kicking power (0x7FFF for no player).
 int16_t JOY_aimarrowangle(int32_t x, int32_t y);
 // The user's analog aim moves a pass's target (relative to the ball).
-void JOY_aimpassanalog(PlayerRec* passer, int32_t target[2]);

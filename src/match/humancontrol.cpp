@@ -14,6 +14,7 @@
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"
+#include "frontend/usersettings.h"
 #include "league/players.h"
 #include "league/playbook.h"
 #include "match/arcade.h"
@@ -171,39 +172,73 @@ uint16_t JOY_stickheading(PlayerRec* player)
     return uint16_t((h + CAM_teamfacing(0, c)) & 0xFFF);
 }
 
+// An off-centre analog stick: its heading through the controller's camera and its strength 0..15.
+static bool analogstick(int c, uint16_t* heading, int32_t* strength)
+{
+    const CtrlInput& input = gamestate.inputs[c];
+    if (!input.analog)
+        return false;
+    uint32_t word = current(c);
+    int32_t x = (word & (BTN_LEFT | BTN_RIGHT)) ? input.x : 16;
+    int32_t y = (word & (BTN_UP | BTN_DOWN)) ? input.y : 16;
+    if (x == 16 && y == 16)
+        return false;
+    int32_t v[2] = {(x - 16) * 0x10000, (16 - y) * 0x10000};
+    *heading = uint16_t((PHYS_vectoangle(v) + CAM_teamfacing(0, c)) & 0xFFF);
+    *strength = std::min(PHYS_veclen(v) >> 16, 15);
+    return true;
+}
+
 int32_t JOY_analogmove(PlayerRec* player)
 {
     int c = ctrlof(player);
     if (!validctrl(c))
         return -1;
-    const CtrlInput& input = gamestate.inputs[c];
-    uint32_t word = current(c);
     bool quarterback = player->formationpos == 0 && (PlayFlags & PLAYFLAG_NAMEDRECEIVERS);
-    if (input.analog) {
-        int32_t x = (word & (BTN_LEFT | BTN_RIGHT)) ? input.x : 16;
-        int32_t y = (word & (BTN_UP | BTN_DOWN)) ? input.y : 16;
-        if (x != 16 || y != 16) {
-            int32_t v[2] = {(x - 16) * 0x10000, (16 - y) * 0x10000};
-            uint16_t h = uint16_t((PHYS_vectoangle(v) + CAM_teamfacing(0, c)) & 0xFFF);
-            int32_t r = std::min(PHYS_veclen(v) >> 16, 15);
-            int32_t k = (r + 1) * 0x1000;
-            if (k < 0xCCCD && gamestate.ballcarrier != player && h != player->facing)
-                ASSIGN_move(player, RUN_STRAFE, h, player->facing, k);
-            else if (k < 0x999A && !quarterback)
-                ASSIGN_move(player, RUN_STRAFE, h, h, k);
-            else {
-                ASSIGN_move(player, RUN_STEER, h, h, SPEED_FULL);
-                if (!quarterback)
-                    PLAYER_requestaction(player, ACT_RUN);
-            }
-            return h;
+    uint16_t h;
+    int32_t r;
+    if (analogstick(c, &h, &r)) {
+        int32_t k = (r + 1) * 0x1000;
+        if (k < 0xCCCD && gamestate.ballcarrier != player && h != player->facing)
+            ASSIGN_move(player, RUN_STRAFE, h, player->facing, k);
+        else if (k < 0x999A && !quarterback)
+            ASSIGN_move(player, RUN_STRAFE, h, h, k);
+        else {
+            ASSIGN_move(player, RUN_STEER, h, h, SPEED_FULL);
+            if (!quarterback)
+                PLAYER_requestaction(player, ACT_RUN);
         }
+        return h;
     }
-    uint16_t h = JOY_stickheading(player);
+    h = JOY_stickheading(player);
     if (h == 0xFFFF)
         return -1;
     ASSIGN_move(player, RUN_STEER, h, h, SPEED_FULL);
     return h;
+}
+
+void JOY_aimpassanalog(PlayerRec* passer, int32_t target[2])
+{
+    if (!passer || !target || USET_byte(USET_PASSINGMODE) != 1)
+        return;
+    int c = ctrlof(passer);
+    if ((passer->controller & PLAYERCTRL_KINDMASK) != PLAYERCTRL_USER || !validctrl(c))
+        return;
+    int32_t d, strength;
+    uint16_t h;
+    if (analogstick(c, &h, &strength)) {
+        d = 0x8000 + (strength + 1) * 0x2800;
+    } else {
+        h = JOY_stickheading(passer);
+        if (h == 0xFFFF)
+            return;
+        d = int32_t(int64_t(PHYS_veclen(target)) * 2560 >> 16);
+    }
+    d = std::clamp(d, 0x8000, 0x30000);
+    int32_t move[2];
+    PHYS_polartovec(h, move, 16 * d);
+    target[0] += move[0];
+    target[1] += move[1];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1128,6 +1163,10 @@ void JOY_kickmeterstart()
         return;
     kickmeter.state = KICKMETER_RUNNING;
     kickmeter.speed[0] = kickmeter.speed[1] = 220;
+    // Each kick's meter runs up from the bottom.
+    kickmeter.position = 0;
+    kickmeter.falling = false;
+    kickmeter.value = kickmeter.lastvalue = 0;
 }
 
 void JOY_kickmeterstop()
@@ -1156,10 +1195,11 @@ void JOY_setkickctrl(int controller)
     if (c == kickmeter.controller)
         return;
     kickmeter.controller = c;
-    // PLACEHOLDER: the meter's display object (renderer) is not made: its value moves only where the
-    // match sets it.
+    // PLACEHOLDER: the meter's picture is not drawn (renderer); its value moves all the same.
     kickmeter.shown = validctrl(c) && !controllerisremote(c);
     kickmeter.value = kickmeter.lastvalue = 0;
+    kickmeter.position = 0;
+    kickmeter.falling = false;
     kickmeter.lastword = validctrl(c) ? gamestate.stepbuttons[c] : 0;
 }
 
@@ -1167,6 +1207,24 @@ int16_t JOY_kickidle()
 {
     PlayerRec* kicker = validctrl(kickmeter.controller) ? gamestate.controlled[kickmeter.controller] : nullptr;
     return kicker && ASSIGN_current(kicker) == 35 ? 0 : 1;
+}
+
+void JOY_kickmeterstep(int32_t ticks)
+{
+    if (kickmeter.state != KICKMETER_RUNNING || !kickmeter.shown || ticks <= 0)
+        return;
+    int32_t step = kickmeter.speed[0] * ticks;
+    if (!kickmeter.falling) {
+        kickmeter.position += step;
+        if (kickmeter.position >= KICKMETER_TOP * 256) {
+            kickmeter.position = KICKMETER_TOP * 256;
+            kickmeter.falling = true;
+        }
+    } else {
+        kickmeter.position -= step;
+    }
+    kickmeter.position = std::clamp(kickmeter.position, 0, KICKMETER_TOP * 256);
+    kickmeter.value = uint8_t(kickmeter.position >> 8);
 }
 
 void JOY_kickmeterpace()

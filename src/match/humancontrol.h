@@ -43,6 +43,9 @@ uint16_t JOY_stickheading(PlayerRec* player);
 int32_t JOY_stickoctant(uint32_t word);
 // Turns the stick into a run request; the heading, or -1.
 int32_t JOY_analogmove(PlayerRec* player);
+// Directional passing: a user quarterback's stick moves the pass target (relative to the ball)
+// 0.5 to 3 yards its way.
+void JOY_aimpassanalog(PlayerRec* passer, int32_t target[2]);
 
 // Simple mode: a byte per position in the active list.
 void JOY_initsimple();
@@ -85,12 +88,16 @@ void JOY_setkickctrl(int controller);
 int16_t JOY_kickidle();
 // Each frame while aiming: a running meter's speeds follow its value, and it stops at 2 or less.
 void JOY_kickmeterpace();
+// A running meter's value moves on by the ticks elapsed.
+void JOY_kickmeterstep(int32_t ticks);
 // The input reader's hook: the kicking controller's presses start and stop the meter, and its record
 // carries the meter's value in y with the up bit.
 void JOY_kickmeterinput(int controller, CtrlInput* record);
 
-// The kick meter. The display object that shows it and moves its value belongs to the renderer;
-// the match keeps the state, the value and the two speeds it sets.
+// The kick meter. The match keeps the state, the value and the two speeds it sets; the value runs
+// from 0 up to the top of a controller's axis range (32) and back down at the pacing's speed, in
+// 256ths of a step per tick.
+constexpr int32_t KICKMETER_TOP = 32;
 constexpr int8_t KICKMETER_ARMED = -2;
 constexpr int8_t KICKMETER_RUNNING = 0;
 constexpr int8_t KICKMETER_STOPPED = -1;
@@ -102,5 +109,7 @@ struct KickMeter {
     int32_t speed[2];
     uint8_t controller;    // the kicking controller, 255 = none
     uint32_t lastword;     // the kicking controller's word at the last input read
+    int32_t position;      // the value in 256ths
+    bool falling;          // past the top, on the way down
 };
 extern KickMeter kickmeter;

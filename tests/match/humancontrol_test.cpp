@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assign/offence.h"
+#include "frontend/usersettings.h"
 #include "match/buttonroles.h"
 #include "match/coachmode.h"
 #include "match/officials.h"
@@ -174,6 +175,47 @@ TEST_F(HumanControl, AnalogStickThresholdsPickTheRunRequest)
         }
         EXPECT_EQ(p->requestedaction == ACT_RUN, row.running) << int(row.x);
     }
+}
+
+// Directional passing: the user quarterback's stick moves the pass target, 0.5 to 3 yards, by the
+// stick's strength or, from the direction bits, by the pass's length.
+TEST_F(HumanControl, DirectionalPassingMovesTheTargetByTheStick)
+{
+    PlayerRec* qb = player(0, 0);
+    const uint8_t keptmode = usersettings[USET_PASSINGMODE];
+    const struct {
+        const char* what;
+        uint8_t mode;
+        bool user;
+        uint32_t bits;
+        uint8_t x, analog;
+        int32_t target[2];     // yards
+        double moved[2];       // yards
+    } rows[] = {
+        {"normal passing", 0, true, BTN_RIGHT, 32, 1, {0, 20}, {0, 0}},
+        {"computer passer", 1, false, BTN_RIGHT, 32, 1, {0, 20}, {0, 0}},
+        {"stick centred", 1, true, 0, 16, 1, {0, 20}, {0, 0}},
+        {"full stick", 1, true, BTN_RIGHT, 32, 1, {0, 20}, {3, 0}},
+        {"light stick", 1, true, BTN_RIGHT, 20, 1, {0, 20}, {0x148000 / double(YARD), 0}},
+        {"pad, long pass", 1, true, BTN_UP, 16, 0, {0, 20}, {0, 3}},
+        {"pad, middling pass", 1, true, BTN_DOWN, 16, 0, {0, 4}, {0, -2.5}},   // 5/8 of its length
+        {"pad, short pass", 1, true, BTN_LEFT, 16, 0, {0, 1}, {-0.625, 0}},
+        {"pad, no length", 1, true, BTN_LEFT, 16, 0, {0, 0}, {-0.5, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        usersettings[USET_PASSINGMODE] = row.mode;
+        qb->controller = 0;
+        if (row.user)
+            PLAYER_assigncontrol(qb, 0);
+        press(0, 0, row.bits);
+        gamestate.inputs[0] = CtrlInput{row.bits, row.x, 16, row.analog, 0};
+        int32_t target[2] = {row.target[0] * YARD, row.target[1] * YARD};
+        JOY_aimpassanalog(qb, target);
+        EXPECT_NEAR(target[0], row.target[0] * YARD + row.moved[0] * YARD, YARD / 64);
+        EXPECT_NEAR(target[1], row.target[1] * YARD + row.moved[1] * YARD, YARD / 64);
+    }
+    usersettings[USET_PASSINGMODE] = keptmode;
 }
 
 TEST_F(HumanControl, JukesAndBurstsNeedTheTimerAndSetIt)
@@ -531,6 +573,47 @@ TEST_F(HumanControl, KickMeterPacesAndStopsItselfLow)
     EXPECT_FALSE(PlayFlags & PLAYFLAG_AIMING);
     EXPECT_EQ(kickmeter.state, KICKMETER_ARMED);
     CTRL_setsaved(false);
+}
+
+// A local kicker's meter runs up to the top and back down at the pacing's speeds, stopping itself
+// low; a press stops it where it stands and the kick reads that value.
+TEST_F(HumanControl, KickMeterRisesFallsAndHoldsWhereStopped)
+{
+    PlayFlags = 0;
+    JOY_startpassaim();
+    JOY_setkickctrl(0);
+    ASSERT_TRUE(kickmeter.shown);
+    JOY_kickmeterstart();
+    int32_t top = 0, frames = 0;
+    bool fell = false;
+    while (kickmeter.state == KICKMETER_RUNNING && frames < 1000) {
+        JOY_kickmeterstep(2);
+        JOY_kickmeterpace();
+        top = std::max<int32_t>(top, kickmeter.value);
+        fell = fell || kickmeter.value < top;
+        frames++;
+    }
+    EXPECT_EQ(top, KICKMETER_TOP);
+    EXPECT_TRUE(fell);
+    EXPECT_EQ(kickmeter.state, KICKMETER_STOPPED) << "it stops itself near the bottom";
+    EXPECT_LE(kickmeter.value, 2);
+    EXPECT_GT(frames, 40) << "a swing takes a while: " << frames << " frames";
+
+    // The next kick starts from the bottom; stopped on the way up it keeps its value.
+    kickmeter.state = KICKMETER_ARMED;
+    JOY_kickmeterstart();
+    EXPECT_EQ(kickmeter.value, 0);
+    for (int i = 0; i < 25; i++) {
+        JOY_kickmeterstep(2);
+        JOY_kickmeterpace();
+    }
+    const uint8_t held = kickmeter.value;
+    EXPECT_GT(held, 10);
+    EXPECT_LT(held, KICKMETER_TOP);
+    JOY_kickmeterstop();
+    JOY_kickmeterstep(2);
+    EXPECT_EQ(JOY_kickmetervalue(), held);
+    JOY_endpassaim();
 }
 
 TEST_F(HumanControl, SpotPlacementMovesTheMarkerWithinItsBox)

@@ -158,21 +158,23 @@ TEST_F(MatchInput, KickingControllerCarriesUpAndTheMeterInY)
     const struct {
         uint32_t word;
         int8_t state;
+        uint8_t y;
     } rows[] = {
-        {0, KICKMETER_ARMED},
-        {kick, KICKMETER_RUNNING},       // a new press of layout button 1 starts the armed meter
-        {kick, KICKMETER_RUNNING},       // held: nothing new
-        {kick | stop, KICKMETER_STOPPED},
-        {0, KICKMETER_STOPPED},
+        {0, KICKMETER_ARMED, 37},
+        {kick, KICKMETER_RUNNING, 0},        // a new press of layout button 1 starts the armed meter from 0
+        {kick, KICKMETER_RUNNING, 37},       // held: nothing new
+        {kick | stop, KICKMETER_STOPPED, 37},
+        {0, KICKMETER_STOPPED, 37},
     };
     for (const auto& row : rows) {
         controllers[1].latched = row.word;
         controllers[0].latched = row.word;
         JOY_setkickctrl(1);   // as the pre-snap step does every step: the meter stays as it is
+        kickmeter.value = 37;  // where the meter stands
         JOY_readall(nullptr);
         EXPECT_EQ(kickmeter.state, row.state) << std::hex << row.word;
         EXPECT_EQ(gamestate.inputs[1].buttons, row.word | BTN_UP);
-        EXPECT_EQ(gamestate.inputs[1].y, 37);
+        EXPECT_EQ(gamestate.inputs[1].y, row.y);
         EXPECT_EQ(gamestate.inputs[0].buttons, row.word);   // the other controller reads as it is
     }
     // In frame form too, for the peer: the value survives the digital rebuild.
