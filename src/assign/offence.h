@@ -99,7 +99,6 @@ struct PassRecord {
     PlayerRec* receiver;      // null for a throw-away or spike
     uint8_t arc;              // 5..9
     uint8_t longpass;         // a pass of more than 15 yards
-    int16_t difficulty;       // the pass-difficulty sum
 };
 extern PassRecord passrecord;
 

@@ -698,7 +698,6 @@ void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, 
     int32_t I = int32_t(RAND_range(0, uint32_t(255 - a), RAND_HERE)) + 3 * std::max<int32_t>(passer->knockback, 0);
     passrecord.passer = passer;
     passrecord.longpass = 0;
-    passrecord.difficulty = 0;
     int32_t px = passer->body->pos[0], py = passer->body->pos[1];
     if (target == THROW_AWAY) {
         int32_t s = px < 0 ? -1 : 1;
@@ -755,13 +754,13 @@ void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, 
     }
     int32_t e = int32_t(len / YARD) - p / 32;
     if (e >= 1) {
-        passrecord.difficulty = int16_t(passrecord.difficulty + e / 2);
+        ball.throwquality = int16_t(ball.throwquality + e / 2);
         int32_t s = e * ((255 - 3 * a / 4) / 4) / 8 + 2 * e;
         if (passer->formationpos == 0) {
             s = s * 72 / 100;
         } else {
             s = s * 92 / 100;
-            passrecord.difficulty = int16_t(passrecord.difficulty + 40);
+            ball.throwquality = int16_t(ball.throwquality + 40);
         }
         if (!(PlayFlags & PLAYFLAG_USEROFFENCE)) {
             switch (USET_byte(USET_SKILL)) {

@@ -12,8 +12,12 @@
 // body along the model's heading, the feet (joints 3 and 8) on the ground either side of it, every
 // other joint at the body's position; no orientation; the model data compares as equal. No meshes,
 // textures, tints or uniforms: a model is its animation state and draws nothing.
+// A thrower's hand is raised: in the throwing actions it stands at a standing player's reach (37
+// sixteenths of a yard), where an overhand pass leaves the hand; at carrying height every short
+// pass would skim over the line within reach of the pass rushers.
 
 static constexpr int32_t HAND[3] = {0x33333, 0xE6666, 0x100000};   // 0.2, 0.9 and 1 yard
+static constexpr int32_t THROWINGHAND = 37 << 16;                 // 2.3125 yards
 static constexpr int32_t LEFTFOOT[3] = {-0x26666, 0, 0};            // 0.15 yard
 static constexpr int32_t RIGHTFOOT[3] = {0x26666, 0, 0};
 
@@ -29,7 +33,13 @@ void getjointworldpos(ObjRecord* model, int32_t joint, int32_t position[3])
     int64_t c = FIX_cos(heading);
     position[0] = int32_t(uint32_t(position[0]) + uint32_t((offset[0] * c + offset[1] * s) >> 16));
     position[1] = int32_t(uint32_t(position[1]) + uint32_t((offset[1] * c - offset[0] * s) >> 16));
-    position[2] = int32_t(uint32_t(position[2]) + uint32_t(offset[2]));
+    int32_t up = offset[2];
+    if (joint == -2 && model->type == 7 && model->data) {
+        uint16_t action = ANIMST_of(model)->event;
+        if (action == ACT_THROW || action == ACT_THROWMOVING)
+            up = THROWINGHAND;
+    }
+    position[2] = int32_t(uint32_t(position[2]) + uint32_t(up));
 }
 
 void getjointpos(ObjRecord* body, int32_t joint, int32_t position[3], int32_t orientation[3])

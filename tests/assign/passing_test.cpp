@@ -4,6 +4,8 @@
 
 #include "assign/assign.h"
 #include "assign/offence.h"
+#include "engine/animids.h"
+#include "engine/animstate.h"
 #include "league/playbook.h"
 #include "match/events.h"
 
@@ -219,6 +221,100 @@ TEST_F(Passing, APassBeyondRangeIsShortenedAndWobblesMore)
     EXPECT_NEAR(strong, 47, 4);
     EXPECT_NEAR(weak, 45, 4);
     EXPECT_LT(weak, strong);
+}
+
+TEST_F(Passing, AHardThrowRaisesTheBallsThrowQualityForTheDeepDefenders)
+{
+    // The ball leaves the hand 6.1 yards behind the line. A pass longer than the passer's easy
+    // range (power / 32 yards) by e yards adds e / 2 to the throw quality the play call preset,
+    // and 40 more for a passer who is not the quarterback; a deep defender then finds the ball
+    // easier to take by twice the rise.
+    struct Case {
+        const char* what;
+        uint8_t formationpos;
+        uint8_t power;
+        double ry;          // receiver, and the lead point
+        int16_t preset;
+        int16_t rise;
+    };
+    const Case cases[] = {
+        {"quarterback, 19 yards, easy to 3", 0, 100, 13, 0, 8},
+        {"the same, preset by the play call", 0, 100, 13, 12, 8},
+        {"a back throwing", 1, 100, 13, 0, 48},
+        {"quarterback within his range", 0, 255, 0, 0, 0},
+        {"a back within his range", 1, 255, 0, 5, 0},
+    };
+    PlayerRec* deep = player(1, 5);
+    place(deep, 0, 25);
+    deep->facing = 2048;
+    usersettings[28] = 5;   // the interceptions slider in the middle: difficulties unscaled
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RAND_fixseed(true, 5);
+        RAND_init(8);
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        qb->formationpos = c.formationpos;
+        qb->ratings.throwpower = c.power;
+        qb->ratings.throwaccuracy = 200;
+        PlayerRec* R = player(0, 1);
+        place(R, 0, c.ry);
+        R->body->vel[0] = R->body->vel[1] = 0;
+        ball.throwquality = c.preset;
+        int32_t before = BALL_catchdifficulty(deep, false);
+        int32_t lead[2] = {0, int32_t(c.ry * YARD) - body->pos[1]};
+        ASSIGNO_throw(qb, 1, lead, -1);
+        EXPECT_EQ(ball.throwquality, c.preset + c.rise);
+        EXPECT_EQ(before - BALL_catchdifficulty(deep, false), 2 * c.rise);
+    }
+}
+
+TEST_F(Passing, AnOverhandPassLeavesTheHandHighAndClearsTheRushersAtTheLine)
+{
+    // A standing defender reaches 37 sixteenths of a yard; the rushers stand within a couple of
+    // yards of the line (y 0), the quarterback 7 yards behind it.
+    const int32_t reach = 37 * (YARD / 16);
+    struct Case {
+        const char* what;
+        uint16_t action;
+        double rx, ry;      // receiver
+    };
+    const Case cases[] = {
+        {"standing throw, 3 yards past the line", ACT_THROW, 2, 3},
+        {"throw on the move, crossing 5 yards out", ACT_THROWMOVING, -6, 5},
+        {"standing throw, a back in the flat", ACT_THROW, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RAND_fixseed(true, 3);
+        RAND_init(8);
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        qb->ratings.throwpower = 200;
+        qb->ratings.throwaccuracy = 255;
+        qb->knockback = 0;
+        PlayerRec* R = player(0, 1);
+        place(R, c.rx, c.ry);
+        R->body->vel[0] = R->body->vel[1] = 0;
+        ANIMST_of(qb->body)->event = c.action;
+        BALL_tohand();
+        EXPECT_EQ(body->pos[2], reach);
+        ASSIGNO_throw(qb, 1, nullptr, -1);
+        ASSERT_EQ(ball.state, BALL_FORWARDPASS);
+        int32_t lowest = INT32_MAX;
+        for (int step = 0; step < 200 && body->pos[1] < YARD; step++) {
+            if (body->pos[1] > -2 * YARD)
+                lowest = std::min(lowest, body->pos[2]);
+            BALL_update(body);
+        }
+        ASSERT_NE(lowest, INT32_MAX);
+        EXPECT_GT(lowest, reach);
+    }
+    // Carrying, the ball stays at his hand a yard up.
+    BALL_givecarrier(qb);
+    ANIMST_of(qb->body)->event = ACT_STAND;
+    BALL_tohand();
+    EXPECT_EQ(body->pos[2], YARD);
 }
 
 TEST_F(Passing, TheArcOfAPassToAReceiverOnTheTargetFollowsHisFacing)
