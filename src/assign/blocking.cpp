@@ -61,7 +61,7 @@ bool useroffence() { return (PlayFlags & PLAYFLAG_USEROFFENCE) != 0; }
 bool userdefence() { return (PlayFlags & PLAYFLAG_USERDEFENCE) != 0; }
 bool arcade() { return arcademode != 0; }
 bool user(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER; }
-bool lying(const PlayerRec* p) { return p->action == ACT_READY || p->action == ACT_UNDERCENTRE; }
+using fieldgeo::lying;
 bool hascontact(const PlayerRec* p) { return p->catchlow != 0; }
 bool busy(const PlayerRec* p) { return (p->body->flags & BODY_SPECIALMOVE) != 0; }
 bool lineman(const PlayerRec* p) { return p->formationpos >= 5 && p->formationpos <= 9; }

@@ -43,6 +43,10 @@ inline int32_t between(const PlayerRec* a, const PlayerRec* b)
 // The horizontal speed as the octagonal length of the velocity.
 inline int32_t speed(const PlayerRec* p) { return PLAYER_approxdist(p->body->vel[0], p->body->vel[1]); }
 
+// Lying on the ground: the body's down flag, set by the fall and knock-down animations and cleared when
+// he is back on his feet. A stance (the defenders' ready stance, the quarterback under centre) is not.
+inline bool lying(const PlayerRec* p) { return p->body && (p->body->flags & BODY_WET) != 0; }
+
 inline bool usercontrolled(const PlayerRec* p) { return (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER; }
 
 }  // namespace fieldgeo

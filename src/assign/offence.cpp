@@ -38,8 +38,7 @@ bool passplay() { return (PlayFlags & PLAYFLAG_NAMEDRECEIVERS) != 0; }
 bool kickplay() { return (PlayFlags & PLAYFLAG_KICKPLAY) != 0; }
 bool kickoff() { return gamestate.down == DOWN_KICKOFF; }
 
-// Lying on the ground after a fall or a knock-down (not merely standing on it).
-bool lying(const PlayerRec* p) { return p->action == ACT_READY || p->action == ACT_UNDERCENTRE; }
+using fieldgeo::lying;
 
 int formationpos(const PlayerRec* p) { return p->formationpos; }
 int poscode(const PlayerRec* p) { return p->ratings.position & 0x3F; }

@@ -92,19 +92,19 @@ TEST_F(Blocking, BoutsEndWhenTheDefenderTurnsWithTheBlockerOrTheTimeRunsOut)
         uint16_t dfacing;
         int16_t timer;
         uint8_t dstep;
-        int32_t kaction;
+        uint32_t kbody;          // extra body flags of the blocker
         bool ends;
     };
     const Case cases[] = {
-        {"head-on", 2048, 6, 0, ACT_STAND, false},
-        {"same way", 0, 6, 0, ACT_STAND, true},
-        {"375 off", 375, 6, 0, ACT_STAND, true},
-        {"376 off", 376, 6, 0, ACT_STAND, false},
-        {"375 off the other way", 4096 - 375, 6, 0, ACT_STAND, true},
-        {"timer runs out", 2048, 2, 0, ACT_STAND, true},
-        {"blocker down", 2048, 6, 0, ACT_READY, true},
-        {"defender tackled", 2048, 6, STEP_TACKLED, ACT_STAND, true},
-        {"defender wraps up", 2048, 6, STEP_WRAPTACKLER, ACT_STAND, true},
+        {"head-on", 2048, 6, 0, 0, false},
+        {"same way", 0, 6, 0, 0, true},
+        {"375 off", 375, 6, 0, 0, true},
+        {"376 off", 376, 6, 0, 0, false},
+        {"375 off the other way", 4096 - 375, 6, 0, 0, true},
+        {"timer runs out", 2048, 2, 0, 0, true},
+        {"blocker down", 2048, 6, 0, BODY_WET, true},
+        {"defender tackled", 2048, 6, STEP_TACKLED, 0, true},
+        {"defender wraps up", 2048, 6, STEP_WRAPTACKLER, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +112,8 @@ TEST_F(Blocking, BoutsEndWhenTheDefenderTurnsWithTheBlockerOrTheTimeRunsOut)
         place(k, 0, -0.5);
         place(d, 0, 0.5);
         k->facing = 0;
-        k->action = c.kaction;
+        k->action = ACT_STAND;
+        k->body->flags = (k->body->flags & ~BODY_WET) | c.kbody;
         d->queue[0] = ASSIGN_cmd(c.dstep);
         k->engagedwith = d;
         ASSIGNO_engage(k, c.timer);
@@ -179,8 +180,32 @@ TEST_F(Blocking, NoBoutBeyondReachOrBehindTheDefender)
     EXPECT_FALSE(ASSIGNO_canengage(k));
     d->facing = 2048;
     EXPECT_TRUE(ASSIGNO_canengage(k));
-    d->action = ACT_READY;
+    d->body->flags |= BODY_WET;
     EXPECT_FALSE(ASSIGNO_canengage(k));
+}
+
+// Lying on the ground is the body's down flag. A stance is not lying: a defender waiting in his ready
+// stance, or a blocker in any stance, can be engaged and stays in the bout.
+TEST_F(Blocking, AStanceIsNotLyingOnTheGround)
+{
+    for (int32_t stance : {ACT_READY, ACT_UNDERCENTRE, ACT_STANCE3}) {
+        SCOPED_TRACE(stance);
+        ASSIGNO_resetall();
+        place(k, 0, -0.5);
+        place(d, 0, 0.5);
+        k->facing = 0;
+        d->facing = 2048;
+        d->action = stance;
+        k->engagedwith = d;
+        EXPECT_TRUE(ASSIGNO_canengage(k));
+        EXPECT_GT(ASSIGNO_engagestrength(k), 0);
+        k->action = stance;
+        ASSIGNO_engage(k, 6);
+        ASSIGNO_blockcontest(k);
+        EXPECT_EQ(k->engagetimer, 4);
+        EXPECT_EQ(d->engaged, 1);
+        k->action = d->action = ACT_STAND;
+    }
 }
 
 TEST_F(Blocking, OnAPassPlayTheWinningBlockerMovesNobodyAndOnlySlowsTheDefender)

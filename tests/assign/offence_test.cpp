@@ -108,6 +108,38 @@ TEST_F(Offence, TheReplanNeverOffersAnEngagedDefenderToASecondBlocker)
     EXPECT_EQ(offencestate.replan, 5);
 }
 
+TEST_F(Offence, TheReplanPairsADefenderInHisStanceButNotOneLyingOnTheGround)
+{
+    PlayFlags |= PLAYFLAG_READORDER;
+    offencedata.holex = 0;
+    PlayerRec* centre = player(0, 8);
+    PlayerRec* tackle = player(1, 9);
+    centre->formationpos = 7;
+    place(centre, 0, -1);
+    place(tackle, 0, 1);
+    centre->queue[0] = ASSIGN_cmd(STEP_RUNBLOCK);
+    struct Case {
+        const char* what;
+        int32_t action;
+        uint32_t body;
+        bool paired;
+    };
+    const Case cases[] = {
+        {"ready stance", ACT_READY, 0, true},
+        {"three-point stance", ACT_STANCE3, 0, true},
+        {"standing", ACT_STAND, 0, true},
+        {"down on the ground", ACT_FALL, BODY_WET, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGNO_resetall();
+        tackle->action = c.action;
+        tackle->body->flags = (tackle->body->flags & ~BODY_WET) | c.body;
+        ASSIGNO_update();
+        EXPECT_EQ(centre->engagedwith, c.paired ? tackle : nullptr);
+    }
+}
+
 TEST_F(Offence, PassProtectionPairsTheLineAndTurnsTheBacksBlocksIntoProtection)
 {
     PlayFlags |= PLAYFLAG_NAMEDRECEIVERS;
