@@ -51,6 +51,13 @@ int32_t posx(const PlayerRec* p) { return p->body->pos[0]; }
 int32_t posy(const PlayerRec* p) { return p->body->pos[1]; }
 int32_t angleto(const PlayerRec* from, const PlayerRec* to) { return fieldgeo::heading(posx(to) - posx(from), posy(to) - posy(from)); }
 int32_t octdist(const PlayerRec* a, const PlayerRec* b) { return PLAYER_approxdist(posx(a) - posx(b), posy(a) - posy(b)); }
+// The straight-line distance: the engagement tests measure reach with it (the octagonal measure runs up to
+// an eighth long off the axes, more than the gap two blocking volumes leave between the bodies).
+int32_t reach(const PlayerRec* a, const PlayerRec* b)
+{
+    int32_t v[2] = {posx(a) - posx(b), posy(a) - posy(b)};
+    return PHYS_veclen(v);
+}
 
 bool passplay() { return (PlayFlags & PLAYFLAG_NAMEDRECEIVERS) != 0; }
 bool kickplay() { return (PlayFlags & PLAYFLAG_KICKPLAY) != 0; }
@@ -173,7 +180,7 @@ bool ASSIGNO_linemanangle(PlayerRec* blocker, PlayerRec* defender)
 bool ASSIGNO_canengage(PlayerRec* blocker)
 {
     PlayerRec* d = blocker->engagedwith;
-    if (!d || !d->body || !blocker->body || lying(d) || octdist(blocker, d) >= 2 * YARD)
+    if (!d || !d->body || !blocker->body || lying(d) || reach(blocker, d) >= 2 * YARD)
         return false;
     if (ASSIGNO_linemanangle(blocker, d))
         return true;
@@ -183,7 +190,7 @@ bool ASSIGNO_canengage(PlayerRec* blocker)
 int32_t ASSIGNO_engagestrength(PlayerRec* blocker)
 {
     PlayerRec* d = blocker->engagedwith;
-    if (!d || !d->body || !blocker->body || octdist(blocker, d) > YARD * 11 / 8)
+    if (!d || !d->body || !blocker->body || reach(blocker, d) > YARD * 11 / 8)
         return 0;
     int32_t m = folded(d->facing - angleto(d, blocker));
     if (m > 886 && !ASSIGNO_linemanangle(blocker, d))

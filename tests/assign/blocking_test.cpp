@@ -184,6 +184,34 @@ TEST_F(Blocking, NoBoutBeyondReachOrBehindTheDefender)
     EXPECT_FALSE(ASSIGNO_canengage(k));
 }
 
+// Reach is the straight-line distance. Two blocking volumes (11 sixteenths each) keep the bodies 1.375 yd
+// apart, so off the axes the octagonal measure (up to an eighth longer) never came within reach.
+TEST_F(Blocking, ReachIsTheStraightLineDistance)
+{
+    struct Case {
+        const char* what;
+        double dx, dy;     // the blocker's place from the defender
+        bool bout, canengage;
+    };
+    const Case cases[] = {
+        {"1.34 yd off the axis (octagonal 1.5)", 0.6, -1.2, true, true},
+        {"1.375 yd straight ahead", 0, -1.375, true, true},
+        {"1.41 yd off the axis", 0.63, -1.26, false, true},
+        {"1.91 yd off the axis (octagonal 2.03)", 0.85, -1.71, false, true},
+        {"2 yd straight ahead", 0, -2, false, false},
+    };
+    k->formationpos = 1;   // not a lineman at the line: only the facing test lets him engage
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(d, 0, 0.5);
+        place(k, c.dx, 0.5 + c.dy);
+        d->facing = 2048;
+        k->engagedwith = d;
+        EXPECT_EQ(ASSIGNO_engagestrength(k) > 0, c.bout);
+        EXPECT_EQ(ASSIGNO_canengage(k), c.canengage);
+    }
+}
+
 // Lying on the ground is the body's down flag. A stance is not lying: a defender waiting in his ready
 // stance, or a blocker in any stance, can be engaged and stays in the bout.
 TEST_F(Blocking, AStanceIsNotLyingOnTheGround)
