@@ -576,7 +576,9 @@ void ASSIGNO_interceptheading(PlayerRec* k)
     else if (passplay())
         s = s * 5 / 4;
     int32_t pv[2] = {d->body->vel[0], d->body->vel[1]};
-    int64_t p = PHYS_veclen(pv);
+    // Both speeds in yards with 16 fraction bits per tick: the blocker's comes from his rating, the
+    // partner's velocity is in field units (a yard is 1 << 20) and is shifted down to match.
+    int64_t p = PHYS_veclen(pv) >> 4;
     int32_t kv[2] = {posx(k) - posx(d), posy(k) - posy(d)};
     int64_t dist = PHYS_veclen(kv);
     int32_t toblocker = angleto(d, k);
@@ -587,8 +589,9 @@ void ASSIGNO_interceptheading(PlayerRec* k)
         // The side of the partner's run decides the side of the lead.
         int32_t theta = signedangle(fieldgeo::heading(pv[0], pv[1]) - toblocker);
         int32_t cs = FIX_cos(theta & 4095), sn = FIX_sin(theta & 4095);
-        if (std::abs(cs) < 256)
-            cs = cs < 0 ? -256 : 256;
+        // The lead goes to the side the partner runs toward, whether he comes at the blocker or runs
+        // away from him: only the sine carries the side.
+        cs = std::max(std::abs(cs), 256);
         int32_t side = int32_t(std::clamp<int64_t>(int64_t(across) * sn / cs, -(int64_t(1) << 30), int64_t(1) << 30));
         lead = signedangle(FIX_atan2(along, side));
     }

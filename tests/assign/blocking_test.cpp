@@ -395,6 +395,43 @@ TEST_F(Blocking, TheInterceptCourseLeadsTheDefendersRun)
     }
 }
 
+// The blocker's speed from his rating is in yards with 16 fraction bits per tick (speed 200: about 7.8
+// yd/s); the partner's velocity must be taken in the same unit. A partner at 4 yd/s crossing at 45
+// degrees then needs a lead of about atan(4/7.8), some 310 of 4096, to the side he runs toward, whether
+// he comes at the blocker or runs away from him.
+TEST_F(Blocking, TheInterceptLeadMatchesTheTwoSpeeds)
+{
+    struct Case {
+        const char* what;
+        int32_t heading;   // of the partner's run
+        int32_t low, high; // the blocker's heading as -2048..2047
+    };
+    const Case cases[] = {
+        {"coming at him toward +x", 1536, 200, 450},
+        {"coming at him toward -x", 2560, -450, -200},
+        {"running away toward +x", 512, 200, 450},
+        {"running away toward -x", 3584, -450, -200},
+    };
+    place(k, 0, 0);
+    place(d, 0, 5);
+    k->ratings.speed = 200;
+    const int32_t fourydps = 4 * YARD / 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t v[2];
+        PHYS_polartovec(c.heading, v, fourydps);
+        d->body->vel[0] = v[0];
+        d->body->vel[1] = v[1];
+        k->engagedwith = d;
+        ASSIGNO_interceptheading(k);
+        int32_t h = k->work[1] & 4095;
+        if (h >= 2048)
+            h -= 4096;
+        EXPECT_GE(h, c.low);
+        EXPECT_LE(h, c.high);
+    }
+}
+
 TEST_F(Blocking, AStrongDefenderShedsAWeakBlockerOnlyHeadOnAtArmsLength)
 {
     k->ratings = FieldRatings{};
