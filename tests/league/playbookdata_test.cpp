@@ -346,6 +346,12 @@ TEST_F(PlaybookData, DefensiveBooksCoverFrontsCoveragesAndReturns) {
                 ++found["punt return"];
             }
             if (codes.count(23)) ++found["kick block"];
+            // A shed (48) carries no heading of its own: opening a play with it turns the rusher
+            // straight away from the line at the snap. Rushers go for the ball (18) from the start.
+            for (int k = 0; k < 11; ++k)
+                if (!play.scripts[k].empty()) {
+                    EXPECT_NE(play.scripts[k][0].code, 48) << "player " << k << " opens with a shed";
+                }
             // The kicking team at a kickoff or a free kick: its cover men run down the field, toward -y.
             const std::vector<Cmd>& kicker = play.scripts[0];
             if (has(kicker, 35) || has(kicker, 32)) {

@@ -332,7 +332,7 @@ uint8_t manentry(const Place& p) {
 MkScript coverscript(Cover c, const Place& p) {
     bool right = p.x > 0;
     switch (c) {
-    case RUSH: return {cmd(SHED), cmd(PURSUE)};
+    case RUSH: return {cmd(PURSUE)};
     case BLITZ: return {cmd(NOTHING), cmd(PURSUE)};
     case MANC: return {cmd(MAN, manentry(p), 0x08, 0)};
     case DEEPHALF: return {cmd(DEEPZONE, 0, right ? 1 : 0, 0)};
