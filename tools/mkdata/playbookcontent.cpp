@@ -183,6 +183,16 @@ double holex(int hole) {
 }
 
 // A run: the carrier takes the hand-off and runs to the hole; a lead back leads through it.
+//
+// The quarterback gives the ball when his first steps end, and only to a back who is not yet ahead of
+// him: a back who will be within arm's reach a moment later gets a hand-off, one further off a pitch,
+// and the ball changes hands a few ticks later wherever the back then is. So an inside run meets at a
+// mesh point beside the quarterback: under centre he drops a little away from the hole (out of a lead
+// back's path) and far enough that the back, running at once, is just behind the mesh as the drop
+// ends (both accelerate alike, so the drop is half the way left to the back); in the shotgun he holds
+// where he caught the snap and the back steps across to his side; on a draw the back first shows pass
+// protection for a moment. A run to a hole far outside is a pitch: one step back, the back straight
+// for the hole.
 MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1, bool draw = false) {
     const Shape& shape = OFFENCE[slot];
     MkPlay play{};
@@ -191,14 +201,37 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     play.kind = 2;
     play.reads = {static_cast<uint8_t>(hole), 0, 0, 0, 0};
     play.highlight = carrier;
-    play.scripts[0] = {cmd(LEG, draw ? 16 : 4, 64), cmd(HANDOFF, carrier, 0)};
+    const Place& qb = shape.places[0];
+    const Place& back = shape.places[carrier];
+    double hx = holex(hole), qx = qb.x / 2.0, qy = qb.y / 2.0, bx = back.x / 2.0, by = back.y / 2.0;
+    bool shotgun = qy <= -4;
+    bool pitch = !shotgun && std::abs(hx - qx) > 4.5;
+    constexpr double LAG = 1.25;   // the back's distance behind the quarterback when the drop ends
+    constexpr double REACH = 0.75; // the mesh beside the quarterback
+    // The quarterback's drop in yards and the mesh depth (y) the back runs through.
+    double drop = pitch ? 1 : shotgun ? 0 : draw ? 3 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
+    // A shotgun back meshes on his own side of the quarterback, an under-centre one on the hole's side.
+    double side = shotgun ? (bx < qx ? -1 : 1) : (hx < qx ? -1 : 1);
+    int dropdirection = pitch || shotgun ? 64 : 64 + static_cast<int>(side) * 8;
+    double meshx = qx + drop * std::sin(dropdirection * M_PI / 64), meshy = qy + drop * std::cos(dropdirection * M_PI / 64);
+    double mx = meshx + side * REACH;
+    if (shotgun) {
+        // He catches the snap with the first step's wait and hands off at once.
+        play.scripts[0] = {cmd(WAIT, draw ? 7 : 5), cmd(HANDOFF, carrier, 0)};
+    } else {
+        play.scripts[0] = {cmd(LEG, static_cast<int>(drop * 4), dropdirection), cmd(HANDOFF, carrier, 0)};
+    }
     play.symbols[0] = SYM_PASS;
     for (int k = 1; k <= 10; ++k) {
         const Place& p = shape.places[k];
-        double hx = holex(hole), cx = p.x / 2.0, cy = p.y / 2.0;
+        double cx = p.x / 2.0, cy = p.y / 2.0;
         if (k == carrier) {
             MkScript s;
-            if (draw) s.push_back(cmd(WAIT, 5));
+            if (draw) s.push_back(cmd(WAIT, 3));
+            if (!pitch) {
+                s.push_back(cmd(LEG, quarteryards(mx - cx, meshy - cy), direction(mx - cx, meshy - cy)));
+                cx = mx, cy = meshy;
+            }
             s.push_back(cmd(LEG, quarteryards(hx - cx, -0.5 - cy), direction(hx - cx, -0.5 - cy)));
             s.push_back(cmd(LEG, 12, 0));
             s.push_back(cmd(CARRY));
@@ -386,10 +419,10 @@ MkScript inmotion(MkScript script, int length, int dir, int flags) {
 }
 
 // The option: the quarterback gives the ball only on about half of the plays (p2 128 of 255) and
-// otherwise keeps it and runs the hole himself.
+// otherwise keeps it and runs the other way, off the back's path. His first step is the run's own.
 MkPlay option(MkPlay play, int carrier, int hole) {
-    play.scripts[0] = {cmd(LEG, 4, 64), cmd(HANDOFF, carrier, 128), cmd(LEG, 12, holex(hole) > 0 ? 16 : 112),
-                       cmd(CARRY)};
+    MkCmd first = play.scripts[0].front();
+    play.scripts[0] = {first, cmd(HANDOFF, carrier, 128), cmd(LEG, 12, holex(hole) > 0 ? 112 : 16), cmd(CARRY)};
     return play;
 }
 
@@ -435,7 +468,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     // I formation. On the stretch the tight end motions out toward the play's side to set the edge.
     add(run("ISO", IFORM, 1, 1, 2), C_RUN, {{O_INSIDE, 40}, {O_SHORTYD, 40}});
     add(run("POWER O", IFORM, 1, 5, 2), C_RUN, {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
-    MkPlay stretch = run("STRETCH", IFORM, 1, 0, 2);
+    MkPlay stretch = run("STRETCH", IFORM, 1, 8, 2);
     stretch.scripts[5] = inmotion(stretch.scripts[5], 12, 32, 0x0B);
     add(std::move(stretch), C_RUN, {{O_OUTSIDE, 30}});
     add(run("HB DRAW", IFORM, 1, 2, -1, true), C_SCREEN, {{O_SCREENS, 40}});
@@ -455,7 +488,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
         {{O_DEEPPASS, 40}, {O_HURRYUP, 20}});
     add(pass("GUN SCREEN", GUN, {SCREEN, DRAG, GO, GO, CHECK}, {1, 2, 3, 4, 5}, 8), C_SCREEN, {{O_SCREENS, 30}});
     add(run("GUN DRAW", GUN, 1, 1, -1, true), C_SCREEN, {{O_SCREENS, 30}, {O_INSIDE, 20}});
-    add(option(run("ZONE READ", GUN, 1, 4), 1, 4), C_RUN, {{O_INSIDE, 20}, {O_OUTSIDE, 20}});
+    add(option(run("ZONE READ", GUN, 1, 3), 1, 3), C_RUN, {{O_INSIDE, 20}, {O_OUTSIDE, 20}});
     // Spread. In deep cross the left slot motions out wide.
     add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), C_SHORT,
         {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
@@ -463,7 +496,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     MkPlay cross = pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12);
     cross.scripts[2] = inmotion(cross.scripts[2], 24, 96, 0x03);
     add(std::move(cross), C_DEEP, {{O_DEEPPASS, 30}});
-    add(run("SPREAD ZONE", SPREAD, 1, 3), C_RUN, {{O_INSIDE, 20}});
+    add(run("SPREAD ZONE", SPREAD, 1, 4), C_RUN, {{O_INSIDE, 20}});
     add(pass("SPREAD SWING", SPREAD, {WHEEL, DRAG, HITCH, HITCH, SLANT}, {1, 3, 4, 5, 2}, 8), C_SHORT,
         {{O_SHORTPASS, 20}, {O_SCREENS, 10}});
     // Goal line.
