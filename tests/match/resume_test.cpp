@@ -240,7 +240,8 @@ MatchPoint pointnow()
     return m;
 }
 
-void expectsame(const MatchPoint& a, const MatchPoint& b)
+// The wind shifts every 60 ticks as the match runs: it is compared only where no tick has run since.
+void expectsame(const MatchPoint& a, const MatchPoint& b, bool windnow = true)
 {
     EXPECT_EQ(a.score[0], b.score[0]);
     EXPECT_EQ(a.score[1], b.score[1]);
@@ -251,7 +252,9 @@ void expectsame(const MatchPoint& a, const MatchPoint& b)
     EXPECT_EQ(a.weather, b.weather);
     EXPECT_EQ(a.stadium, b.stadium);
     EXPECT_EQ(a.env.precipkind, b.env.precipkind);
-    EXPECT_EQ(a.env.windspeed, b.env.windspeed);
+    if (windnow) {
+        EXPECT_EQ(a.env.windspeed, b.env.windspeed);
+    }
     EXPECT_EQ(a.env.temperature, b.env.temperature);
 }
 
@@ -294,7 +297,7 @@ TEST_F(ResumeFromFile, SavedBetweenPlaysLoadedAndResumedItGoesOnFromThere)
     ASSERT_TRUE(rununtil(kickoffsetup, 40));
     {
         SCOPED_TRACE("its first play set up");
-        expectsame(pointnow(), saved);
+        expectsame(pointnow(), saved, false);
     }
     // The resumed match plays on: its clock runs and plays end, scores never go back.
     plays = 0;
