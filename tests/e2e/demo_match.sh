@@ -14,7 +14,7 @@ fail() {
     exit 1
 }
 
-seeds="1 2 3 4 5 6"
+seeds="1 2 3 4 5 6 7 8 9 10 11 12"
 for seed in $seeds; do
     "$tolvar" --headless --demo --seed "$seed" --data "$data" >"$dir/$seed.out" 2>"$dir/$seed.err" &
 done
