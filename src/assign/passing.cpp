@@ -642,8 +642,10 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
         u -= h + c[1];
         u = std::max<int64_t>(u, 16);
     }
-    // The lead is u parts in 2^18 of the pass's length.
-    int64_t lead = length64(target[0], target[1]) * u >> 18;
+    // u is a 16.16 factor of the pass's length: it grows with the receiver's speed in field units
+    // per tick, and the weight h and the 7808 cosine term that correct it for his heading are on the
+    // same scale.
+    int64_t lead = length64(target[0], target[1]) * u >> 16;
     int32_t v[2];
     PHYS_polartovec(l, v, int32_t(std::clamp<int64_t>(lead, -60 * YARD, 60 * YARD)));
     target[0] += v[0];

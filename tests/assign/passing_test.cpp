@@ -451,3 +451,55 @@ TEST_F(Passing, TheScrambleWaitsForAnOpenSide)
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver running straight at a steady speed, with nobody near him, is thrown to where he will be
+// when the ball comes down: the lead covers his run during the ball's whole flight, not a part of it.
+TEST_F(Passing, TheLeadMeetsAReceiverRunningStraightWhereHeWillBeAtTheBallsArrival)
+{
+    PlayerRec* R = player(0, 1);
+    for (int s = 2; s <= 5; s++)
+        place(player(0, s), -20, -20);   // out of his way
+    struct Case {
+        const char* what;
+        double x, y;          // where he is at the throw
+        int32_t vx, vy;       // his velocity, field units per tick
+    };
+    const Case cases[] = {
+        {"crossing to +x 12 yards out", -6, 12, YARD / 8, 0},
+        {"crossing to -x 18 yards out", 8, 18, -YARD / 8, 0},
+        {"crossing slowly 10 yards out", -4, 10, YARD / 12, 0},
+        {"deep across, 25 yards out", -10, 25, YARD / 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t seed = 1; seed <= 8; seed++) {
+            RAND_fixseed(true, seed);
+            RAND_init(8);
+            BALL_givecarrier(qb);
+            place(R, c.x, c.y);
+            R->body->vel[0] = c.vx;
+            R->body->vel[1] = c.vy;
+            int32_t T[2];
+            int32_t flight = ASSIGNO_leadtarget(qb, R, -1, T);
+            BALL_release(BALL_FORWARDPASS);
+            BALL_launchflat(T, flight);
+            double ticks = ball.flighttime;
+            double rx = R->body->pos[0] + ticks * c.vx, ry = R->body->pos[1] + ticks * c.vy;
+            double run = ticks * std::hypot(double(c.vx), double(c.vy));
+            double miss = std::hypot(ball.targetx - rx, ball.targety - ry);
+            double along =
+                (double(ball.targetx - R->body->pos[0]) * c.vx + double(ball.targety - R->body->pos[1]) * c.vy) /
+                std::hypot(double(c.vx), double(c.vy));
+            // The lead covers his whole run, give or take a stride or two; never a part of it that
+            // leaves him waiting at the spot while the coverage closes.
+            EXPECT_GT(along, run * 0.8) << "lead " << along / run << " of the run";
+            EXPECT_LT(along, run * 1.4) << "lead " << along / run << " of the run";
+            EXPECT_LT(miss, run * 0.4) << "flight " << ticks << " ticks, run " << run / YARD << " yd, missed by "
+                                       << miss / YARD << " yd";
+        }
+    }
+}
+
+}   // namespace

@@ -672,6 +672,14 @@ void rulevalue(MkPcall& s, const std::vector<MkTest>& tests, uint16_t value) {
     MKPC_endif(s, at);
 }
 
+// The longest field goal a coach tries on fourth down, as yards to the goal line (a 45-yard kick). A
+// computer kick lands kick power / 8 + 20 to 31 yards out, so a kicker of our K build (kick power
+// about 180 to 215) lands it 42.5 to 58 yards out; the ball is held 6 yards behind the line and must
+// still be 3 yards up at the posts, 10 yards beyond the goal line. From 28 yards out most of his
+// kicks carry; from 35 (a 52-yard kick) only the longest of the strongest kickers do. With the
+// half's last seconds running the coach tries the long one anyway.
+constexpr int16_t FGRANGE = 28;
+
 MkPcall offencecall() {
     MkPcall s;
     // At a kickoff the offence is the receiving team: the hands team when the kicking team trails late
@@ -699,9 +707,10 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_LE, 10)}, O_MEDIUMPASS);
     MKPC_pick(s, O_DEEPPASS);
     MKPC_endif(s, desperate);
-    //   in range: field goal (a kick of at most 52 yards), unless a yard or less from a first down deep in
-    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 35), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)}, O_SHORTYD);
-    rule(s, {t(V_TOGOAL, PC_LE, 35)}, O_FG);
+    //   in range: field goal (a kick of at most 45 yards), unless a yard or less from a first down deep in
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, FGRANGE), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)},
+         O_SHORTYD);
+    rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
     //   short of a first down near midfield: go for it now and then
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55), t(V_RAND1, PC_LT, 50)}, O_SHORTYD);
     MKPC_pick(s, O_PUNT);
@@ -760,7 +769,7 @@ MkPcall defencecall() {
     rule(s, {t(V_TRY, PC_EQ, 1)}, D_FGBLOCK);
     size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4), t(V_TOGO, PC_GT, 2)});
     rule(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)}, D_PASS);
-    rule(s, {t(V_TOGOAL, PC_LE, 35)}, D_FGBLOCK);
+    rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
     MKPC_pick(s, D_PUNTRET);
     MKPC_endif(s, fourth);
     rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
