@@ -363,6 +363,15 @@ TEST_F(Blocking, BlockersLeaveTheirStepWhenTheyGetTheBallOrThePlayChanges)
     }
 }
 
+// The blocker's intercept heading towards his partner, as -2048..2047.
+static int32_t signedintercept(PlayerRec* k, PlayerRec* d)
+{
+    k->engagedwith = d;
+    ASSIGNO_interceptheading(k);
+    int32_t h = k->work[1] & 4095;
+    return h >= 2048 ? h - 4096 : h;
+}
+
 TEST_F(Blocking, TheInterceptCourseLeadsTheDefendersRun)
 {
     // The blocker at the origin, the defender 5 yards downfield.
@@ -385,11 +394,7 @@ TEST_F(Blocking, TheInterceptCourseLeadsTheDefendersRun)
         SCOPED_TRACE(c.what);
         d->body->vel[0] = c.vx;
         d->body->vel[1] = c.vy;
-        k->engagedwith = d;
-        ASSIGNO_interceptheading(k);
-        int32_t h = k->work[1] & 4095;
-        if (h >= 2048)
-            h -= 4096;
+        int32_t h = signedintercept(k, d);
         EXPECT_GE(h, c.low);
         EXPECT_LE(h, c.high);
     }
@@ -422,11 +427,7 @@ TEST_F(Blocking, TheInterceptLeadMatchesTheTwoSpeeds)
         PHYS_polartovec(c.heading, v, fourydps);
         d->body->vel[0] = v[0];
         d->body->vel[1] = v[1];
-        k->engagedwith = d;
-        ASSIGNO_interceptheading(k);
-        int32_t h = k->work[1] & 4095;
-        if (h >= 2048)
-            h -= 4096;
+        int32_t h = signedintercept(k, d);
         EXPECT_GE(h, c.low);
         EXPECT_LE(h, c.high);
     }
