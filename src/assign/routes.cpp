@@ -394,6 +394,14 @@ int64_t heightafter(const ObjRecord* b, int64_t w)
     return b->pos[2] + w * b->vel[2] - w * w * b->gravity / 2;
 }
 
+// The ticks a ball with ground speed hs takes to cover dist. A ball barely moving sideways would take
+// billions of ticks: past a minute it has long come down, and what is worked out from the time (the
+// ball's height, where the player will be) stays in range.
+int64_t arrivalticks(int64_t dist, int32_t hs)
+{
+    return hs > 0 ? std::min<int64_t>(dist / hs, 3600) : 0;
+}
+
 int32_t timeto(const PlayerRec* p, int32_t x, int32_t y)
 {
     int32_t v[2] = {x - p->body->pos[0], y - p->body->pos[1]};
@@ -598,16 +606,16 @@ void ASSIGNO_goforball(PlayerRec* player, bool mayleap)
     int32_t hs = BALL_hspeed();
     int64_t px = body->pos[0], py = body->pos[1];
     if (moving && hs > 0) {
-        int64_t w0 = PLAYER_approxdist(body->pos[0] - b->pos[0], body->pos[1] - b->pos[1]) / hs;
+        int64_t w0 = arrivalticks(PLAYER_approxdist(body->pos[0] - b->pos[0], body->pos[1] - b->pos[1]), hs);
         px += w0 * body->vel[0];
         py += w0 * body->vel[1];
     }
-    int32_t dx = int32_t(std::clamp<int64_t>(px - b->pos[0], INT32_MIN, INT32_MAX));
-    int32_t dy = int32_t(std::clamp<int64_t>(py - b->pos[1], INT32_MIN, INT32_MAX));
+    int32_t dx = int32_t(std::clamp<int64_t>(px - b->pos[0], -INT32_MAX, INT32_MAX));
+    int32_t dy = int32_t(std::clamp<int64_t>(py - b->pos[1], -INT32_MAX, INT32_MAX));
     int32_t a = folded(BALL_direction() - heading(dx, dy));
     int32_t dist = PLAYER_approxdist(dx, dy);
     // A ball with no ground speed arrives at once: its present height.
-    int64_t w = hs > 0 ? dist / hs : 0;
+    int64_t w = arrivalticks(dist, hs);
     int64_t h = heightafter(b, w);
     if ((player->flags & PLAYERFLAG_USERTAKEN) && h < YARD * 5 / 2 && ball.flighttime > 24)
         h = YARD * 7 / 2;

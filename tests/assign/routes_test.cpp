@@ -253,4 +253,21 @@ TEST_F(Routes, ACatchAttemptOnABallWithoutGroundSpeedUsesItsPresentHeight)
     }
 }
 
+// A ball creeping sideways at the least speed, far from the player: its arrival lies billions of ticks
+// ahead, by when it has long come down; the height is worked out without overflowing and is no call
+// to leap for it.
+TEST_F(Routes, ABallCreepingSidewaysFarAwayIsTakenAsComeDown)
+{
+    PlayerRec* r = player(0, 2);
+    flight(0, 10, 3, 1, 0, 10, 4);
+    place(r, 0, 80);
+    r->body->vel[0] = r->body->vel[1] = 0;
+    r->body->flags &= ~BODY_SPECIALMOVE;
+    give(r, ASSIGN_cmd(12));
+    gamestate.currentplayer = r;
+    ASSIGNO_goforball(r, true);
+    gamestate.currentplayer = nullptr;
+    EXPECT_NE(ASSIGN_current(r), 23);
+}
+
 }  // namespace
