@@ -260,11 +260,12 @@ static void opensdlindex(Source& source, int i) {
 }
 
 static void opensdl() {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     sources.push_back(Source{});
     sources.back().info = {0, PLAT_DEVTYPE_KEYBOARD, 0, "Keyboard"};
     sources.push_back(Source{});
     sources.back().info = {1, PLAT_DEVTYPE_MOUSE, 0, "Mouse"};
+    // The window starts the pads' subsystem on its own thread.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     for (int i = 0; i < SDL_NumJoysticks(); i++) {
         Source source{};
         source.info.id = static_cast<uint32_t>(sources.size());
@@ -309,7 +310,6 @@ bool PLAT_inopen(const char* scriptpath) {
 void PLAT_inclose() {
     if (!opened) return;
     for (Source& source : sources) closesdl(source);
-    if (!scripted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     resetstate();
     opened = scripted = false;
 }

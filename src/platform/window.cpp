@@ -165,6 +165,11 @@ bool PLAT_createwindow(bool wantheadless) {
             if (!sdlwindow) {
                 std::fprintf(stderr, "TolvarPC: cannot open a window (%s), running headless\n", SDL_GetError());
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            } else if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+                // Pads and joysticks start here, on the thread that pumps SDL's events: started from
+                // the game thread while this one polled, they corrupted SDL's state. Without them the
+                // keyboard and mouse still play.
+                std::fprintf(stderr, "TolvarPC: no pads or joysticks (%s)\n", SDL_GetError());
             }
         }
     }
@@ -174,6 +179,8 @@ bool PLAT_createwindow(bool wantheadless) {
 
 void PLAT_destroywindow() {
     if (sdlwindow) {
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_DestroyWindow(sdlwindow);
         sdlwindow = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
