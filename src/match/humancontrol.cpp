@@ -1157,6 +1157,14 @@ void JOY_endpassaim()
     kickmeter.lastvalue = 0;
 }
 
+// The meter's value back at the bottom, on its way up.
+static void meterbottom()
+{
+    kickmeter.value = kickmeter.lastvalue = 0;
+    kickmeter.position = 0;
+    kickmeter.falling = false;
+}
+
 void JOY_kickmeterstart()
 {
     if (kickmeter.state != KICKMETER_ARMED)
@@ -1164,9 +1172,7 @@ void JOY_kickmeterstart()
     kickmeter.state = KICKMETER_RUNNING;
     kickmeter.speed[0] = kickmeter.speed[1] = 220;
     // Each kick's meter runs up from the bottom.
-    kickmeter.position = 0;
-    kickmeter.falling = false;
-    kickmeter.value = kickmeter.lastvalue = 0;
+    meterbottom();
 }
 
 void JOY_kickmeterstop()
@@ -1197,9 +1203,7 @@ void JOY_setkickctrl(int controller)
     kickmeter.controller = c;
     // PLACEHOLDER: the meter's picture is not drawn (renderer); its value moves all the same.
     kickmeter.shown = validctrl(c) && !controllerisremote(c);
-    kickmeter.value = kickmeter.lastvalue = 0;
-    kickmeter.position = 0;
-    kickmeter.falling = false;
+    meterbottom();
     kickmeter.lastword = validctrl(c) ? gamestate.stepbuttons[c] : 0;
 }
 

@@ -1,6 +1,5 @@
 #include "render/views.h"
 
-#include "engine/controllers.h"
 #include "engine/frameclock.h"
 #include "platform/clock.h"
 

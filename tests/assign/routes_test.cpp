@@ -20,6 +20,19 @@ protected:
         ball.flighttime = ticksleft;
         ball.flightticks = 20;
     }
+    // A receiver standing still at (0, y) yards goes for the ball in flight: one pass of step 12.
+    PlayerRec* standandgo(double y)
+    {
+        PlayerRec* r = player(0, 2);
+        place(r, 0, y);
+        r->body->vel[0] = r->body->vel[1] = 0;
+        r->body->flags &= ~BODY_SPECIALMOVE;
+        give(r, ASSIGN_cmd(12));
+        gamestate.currentplayer = r;
+        ASSIGNO_goforball(r, true);
+        gamestate.currentplayer = nullptr;
+        return r;
+    }
 };
 
 TEST_F(Routes, ARouteLegAimsAlongItsHeadingAndStaysShortOfTheEndLine)
@@ -236,15 +249,8 @@ TEST_F(Routes, ACatchAttemptOnABallWithoutGroundSpeedUsesItsPresentHeight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PlayerRec* r = player(0, 2);
         flight(0, 10, c.z, 0, 0, 10, 4);
-        place(r, 0, 11);
-        r->body->vel[0] = r->body->vel[1] = 0;
-        r->body->flags &= ~BODY_SPECIALMOVE;
-        give(r, ASSIGN_cmd(12));
-        gamestate.currentplayer = r;
-        ASSIGNO_goforball(r, true);
-        gamestate.currentplayer = nullptr;
+        PlayerRec* r = standandgo(11);
         ASSERT_EQ(ASSIGN_current(r), c.step);
         if (c.step == 40) {
             EXPECT_EQ(r->queue[0].param[0], c.kind);
@@ -258,15 +264,8 @@ TEST_F(Routes, ACatchAttemptOnABallWithoutGroundSpeedUsesItsPresentHeight)
 // to leap for it.
 TEST_F(Routes, ABallCreepingSidewaysFarAwayIsTakenAsComeDown)
 {
-    PlayerRec* r = player(0, 2);
     flight(0, 10, 3, 1, 0, 10, 4);
-    place(r, 0, 80);
-    r->body->vel[0] = r->body->vel[1] = 0;
-    r->body->flags &= ~BODY_SPECIALMOVE;
-    give(r, ASSIGN_cmd(12));
-    gamestate.currentplayer = r;
-    ASSIGNO_goforball(r, true);
-    gamestate.currentplayer = nullptr;
+    PlayerRec* r = standandgo(80);
     EXPECT_NE(ASSIGN_current(r), 23);
 }
 
