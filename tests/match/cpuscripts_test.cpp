@@ -629,8 +629,8 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
         {"the last seconds of the half: the long kick anyway", true, 0, 2, 2, 5, 0, 17, 8, {"FIELD GOAL"}},
         {"leading at the end", true, 0, 2, 4, 30, 7, 0, 10, {"QB KNEEL"}},
         {"no audible at a kickoff", true, 2, DOWN_KICKOFF, 1, 180, 0, -30, 10, {""}},
-        {"the defence answers third and long", false, 2, 3, 1, 100, 0, 0, 15,
-         {"DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
+        {"the defence changes its call on third and long only to a deep cover", false, 2, 3, 1, 100, 0, 0, 15,
+         {"", "DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -686,6 +686,56 @@ TEST_F(BuilderScripts, BooksHaveTheirOwnStylesAndFavourThePrimaryRead)
         }
     }
     EXPECT_GE(shares.size(), 4u);
+}
+
+// The coach is asked for an audible again and again while his side waits for the snap, some six
+// times a play: each asking may change the call only rarely, or the call made in the huddle hardly
+// ever survives to the snap (it was the audible's screens and quick passes that were run then).
+TEST_F(BuilderScripts, AudiblesAreRareAtEachAsking)
+{
+    gamestate.down = 1;
+    gamestate.gamephase = 1;
+    ball.spoty = 0;
+    gamestate.linetogain = 10 * YARD;
+    for (int side = 0; side < 2; side++) {
+        for (int16_t look : {int16_t(1), int16_t(0)}) {   // the defence's man look, its zone look
+            SCOPED_TRACE(testing::Message() << "side " << side << " look slot " << look);
+            TEAM_game1()->playslot = look;
+            int changes = 0;
+            const int askings = 600;
+            for (int i = 0; i < askings; i++) {
+                uint16_t r = side == 0 ? PCALL_runoffense(PCALLTYPE_AUDIBLE) : PCALL_rundefense(PCALLTYPE_AUDIBLE);
+                changes += (r & PCALL_AUDIBLEBIT) && r != PCALL_NOCALL;
+            }
+            EXPECT_LT(changes * 100, askings * 6);
+            if (side == 1) {
+                EXPECT_GT(changes, 0);
+            }
+        }
+    }
+}
+
+// The goal-line set is called for the last yards by its own group; in the style's base mix it was
+// called on first and ten from anywhere on the field.
+TEST_F(BuilderScripts, TheBaseMixLeavesOutTheGoalLineSet)
+{
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; i++) {
+        hand(0, offence[i]);
+        const uint8_t* base = PLAYBK_formation(0, PLAYBK_formationcount(0) - 1);
+        std::set<uint16_t> goalline;
+        for (uint32_t p = 0; p < PLAYBK_playcount(0); p++) {
+            const uint8_t* h = PLAYBK_playhdr(0, p);
+            const char* set = h ? PLAYBK_formationname(0, h[PLAYHDR_WORD]) : nullptr;
+            if (set && std::string(set) == "GOAL LINE")
+                goalline.insert(uint16_t(p));
+        }
+        ASSERT_NE(base, nullptr) << i;
+        ASSERT_FALSE(goalline.empty()) << i;
+        for (uint32_t e = 0; e < uint32_t(base[0] | base[1] << 8); e++) {
+            uint16_t word = uint16_t(base[4 + 4 * e] | base[5 + 4 * e] << 8);
+            EXPECT_EQ(goalline.count(word & PLAYW_SLOT), 0u) << i << " " << name(0, word);
+        }
+    }
 }
 
 }  // namespace

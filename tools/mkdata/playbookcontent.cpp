@@ -447,7 +447,8 @@ MkBook MKPB_offencebook(uint32_t, int style) {
         int formation = play.slot <= GOAL ? weights.formation[play.slot] : 100;
         for (const auto& g : groups)
             book.formations[g.first].entries.push_back({word, clampweight(g.second * formation / 100, 5)});
-        if (category != C_OTHER)
+        // The goal-line set is for the last yards only: it is called by its own group, not in the mix.
+        if (category != C_OTHER && play.slot != GOAL)
             book.formations[O_BASE].entries.push_back(
                 {word, clampweight(weights.category[category] * formation / 100, 1)});
         plays.push_back(std::move(play));
@@ -786,29 +787,33 @@ MkPcall defencecall() {
     return s;
 }
 
-// Audibles at the line. The offence reads the defence's set (var 20: 1 a man or blitz look, 2 a
-// zone look) and changes the call now and then; no audible at a kickoff, a try or on fourth down.
+// Audibles at the line. The coach asks for one again and again while his side waits for the snap
+// (every half second or so, some six times a play), so each asking changes the call only rarely: a
+// side that audibles once in every few plays, not one that calls its play at the line every time.
+// The offence reads the defence's set (var 20: 1 a man or blitz look, 2 a zone look); no audible at
+// a kickoff, a try, on fourth down or in the last yards.
 MkPcall offenceaudible() {
     MkPcall s;
     size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_DOWN, PC_LT, 4), t(V_TOGOAL, PC_GT, 5)});
     // Against pressure: get the ball out quickly, or screen it.
-    size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 30)});
-    rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 50)}, O_SCREENS);
+    size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 4)});
+    rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 30)}, O_SCREENS);
     MKPC_pick(s, O_SHORTPASS);
     MKPC_endif(s, pressure);
     // Against a soft zone with a short distance: run it inside.
-    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_LE, 4), t(V_RAND1, PC_LT, 20)}, O_INSIDE);
+    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_LE, 4), t(V_RAND1, PC_LT, 4)}, O_INSIDE);
     // A long distance against a zone: take a shot now and then.
-    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 15)}, O_DEEPPASS);
+    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 3)}, O_DEEPPASS);
     MKPC_endif(s, line);
     MKPC_end(s);
     return s;
 }
 
-// The defence answers an offensive audible by the distance.
+// The defence changes its call at the line now and then, by the distance (it answers a user's
+// audible through its play call, not here).
 MkPcall defenceaudible() {
     MkPcall s;
-    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0)});
+    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_RAND1, PC_LT, 4)});
     rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
     rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
     rule(s, {t(V_TOGO, PC_GE, 12)}, D_LONG);
