@@ -628,6 +628,7 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
          {"PUNT RETURN", "PUNT BLOCK"}},
         {"the last seconds of the half: the long kick anyway", true, 0, 2, 2, 5, 0, 17, 8, {"FIELD GOAL"}},
         {"leading at the end", true, 0, 2, 4, 30, 7, 0, 10, {"QB KNEEL"}},
+        {"leading at the end on fourth down: a kneel would hand the ball back", true, 0, 4, 4, 30, 7, 0, 10, {"PUNT"}},
         {"no audible at a kickoff", true, 2, DOWN_KICKOFF, 1, 180, 0, -30, 10, {""}},
         {"the defence changes its call on third and long only to a deep cover", false, 2, 3, 1, 100, 0, 0, 15,
          {"", "DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
@@ -713,6 +714,22 @@ TEST_F(BuilderScripts, AudiblesAreRareAtEachAsking)
             }
         }
     }
+    // Never out of a kneel or a spike: while a lead is run out, and in the half's last seconds.
+    TEAM_game1()->playslot = 1;
+    const struct {
+        int16_t period, secondsleft, lead;
+    } still[] = {{4, 60, 7}, {4, 200, 3}, {2, 15, 0}, {2, 15, -3}};
+    for (auto c : still) {
+        SCOPED_TRACE(testing::Message() << "period " << c.period << " seconds " << c.secondsleft << " lead " << c.lead);
+        gamestate.gamephase = c.period;
+        gamestate.secondsleft = c.secondsleft;
+        TEAM_game0()->score = c.lead;
+        for (int i = 0; i < 600; i++) {
+            uint16_t r = PCALL_runoffense(PCALLTYPE_AUDIBLE);
+            ASSERT_FALSE((r & PCALL_AUDIBLEBIT) && r != PCALL_NOCALL);
+        }
+    }
+    TEAM_game0()->score = 0;
 }
 
 // The goal-line set is called for the last yards by its own group; in the style's base mix it was

@@ -690,9 +690,11 @@ MkPcall offencecall() {
     MKPC_pick(s, O_KICKRET);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, O_XP);
-    // Leading at the end: kneel it out.
-    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0)}, O_KNEEL);
-    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40)}, O_KNEEL);
+    // Leading at the end: kneel it out, on the first three downs (a kneel on fourth down hands the
+    // ball back with the clock still running; there the punt or the field goal follows).
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0),
+             t(V_DOWN, PC_LT, 4)}, O_KNEEL);
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40), t(V_DOWN, PC_LT, 4)}, O_KNEEL);
     // Seconds left in the half and in range: kick the field goal (late in the game only when it ties or wins).
     rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, 35)}, O_FG);
     rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, 35), t(V_SCORE, PC_LE, 0),
@@ -791,10 +793,16 @@ MkPcall defencecall() {
 // (every half second or so, some six times a play), so each asking changes the call only rarely: a
 // side that audibles once in every few plays, not one that calls its play at the line every time.
 // The offence reads the defence's set (var 20: 1 a man or blitz look, 2 a zone look); no audible at
-// a kickoff, a try, on fourth down or in the last yards.
+// a kickoff, a try, on fourth down, in the last yards, in the half's last seconds (a spike or a
+// kneel may be called) or while a lead is run out.
 MkPcall offenceaudible() {
     MkPcall s;
-    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_DOWN, PC_LT, 4), t(V_TOGOAL, PC_GT, 5)});
+    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_DOWN, PC_LT, 4), t(V_TOGOAL, PC_GT, 5),
+                              t(V_HALFLEFT, PC_GT, 20)});
+    // Nor while a lead is run out: the kneel or the run called for it stands.
+    size_t protect = MKPC_if(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)});
+    MKPC_end(s);
+    MKPC_endif(s, protect);
     // Against pressure: get the ball out quickly, or screen it.
     size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 4)});
     rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 30)}, O_SCREENS);
