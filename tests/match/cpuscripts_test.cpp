@@ -149,6 +149,9 @@ TEST_F(Scripts, InterpreterVerdictsTestsAndSwitches)
         {"bit 13 sign-extends a literal", test(0, {0x3F, 0xFF}), -1, VERDICT_PICK, 1},
         {"a 0x60 reached by falling through is skipped", {0x60, 0x00, 0x01, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
         {"a variable label of a fallen-through 0x60", {0x60, 0x83, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
+        // A formation label is one byte: skipping two would read the offset's low byte as the opcode.
+        {"a formation label of a fallen-through 0x60", {0x60, 0x45, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
+        {"a defence formation label of a fallen-through 0x60", {0x60, 0xC2, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
         {"switch: first case", switchscript({0x40, 1}, {0x40, 2}), 1, VERDICT_PICK, 1},
         {"switch: second case", switchscript({0x40, 1}, {0x40, 2}), 2, VERDICT_PICK, 2},
         {"switch: no match, the default's end of case closes it", switchscript({0x40, 1}, {0x40, 2}), 5,
