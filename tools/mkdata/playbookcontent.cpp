@@ -770,9 +770,15 @@ MkPcall defencecall() {
     MKPC_pick(s, D_KICKOFF);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, D_FGBLOCK);
-    size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4), t(V_TOGO, PC_GT, 2)});
-    rule(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)}, D_PASS);
+    // Fourth down as the offence's coach decides it: it goes for it only when trailing late, or a
+    // yard from a first down short of its own 45; otherwise it kicks, and the returner must be back.
+    size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4)});
+    size_t desperate = MKPC_if(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)});
+    rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
+    MKPC_pick(s, D_PASS);
+    MKPC_endif(s, desperate);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
     MKPC_pick(s, D_PUNTRET);
     MKPC_endif(s, fourth);
     rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
