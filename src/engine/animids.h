@@ -113,6 +113,7 @@ enum : uint16_t {
     ANIMFILE_OFFICIALS = 5,     // the officials' walking, running, ball and flag handling
     ANIMFILE_WRAPUPFIRST = 20,  // four more wrap-up sets for fixed slots: entries 20..23
     ANIMFILE_WRAPUPCOUNT = 4,
+    ANIMFILE_SIGNALSCORE = 37,  // both arms up: a field goal or try kicked, a touchdown
     ANIMFILE_SIGNALFIRSTDOWN = 38,
     ANIMFILE_SIGNALSHORT = 39,
     ANIMFILE_SIGNALKICK = 40,   // kick good or missed

@@ -127,6 +127,15 @@ bool information(int n, uint32_t g, int16_t selector)
     return false;
 }
 
+// Skips a case label: a formation label (0x40 + g or 0xC0 + g) is one byte, else an operand.
+void skiplabel(Run& run, uint32_t& at)
+{
+    if (inside(at, 1) && block[at] >= 0x40 && (block[at] & 0xC0) != 0x80)
+        at++;
+    else
+        skipoperand(run, at);
+}
+
 // A case label at `at` against the selector; `at` moves past the label.
 bool matchlabel(Run& run, uint32_t& at, int16_t selector)
 {
@@ -513,7 +522,7 @@ int PCALL_interpret(uint32_t offset)
             return VERDICT_VALUE;
         case 0x6: {
             uint32_t at = run.pc + 1;
-            skipoperand(run, at);
+            skiplabel(run, at);
             if (!run.bad && !inside(at, 2))
                 run.bad = true;
             run.pc = at + 2;

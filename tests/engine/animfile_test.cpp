@@ -168,4 +168,31 @@ TEST_F(AnimationSet, ActionsDoWhatTheStepsWaitFor) {
     }
 }
 
+// Every signal the officials show has its file, and the file answers the signal's key (the action
+// the official plays): a missing one leaves the official without the gesture and logs a miss.
+TEST_F(AnimationSet, EverySignalShownHasItsGesture) {
+    struct Row {
+        uint16_t file, event;
+    };
+    std::vector<Row> rows = {
+        {ANIMFILE_SIGNALSCORE, REFACT_KICKGOOD},   {ANIMFILE_SIGNALFIRSTDOWN, REFACT_FIRSTDOWN},
+        {ANIMFILE_SIGNALSHORT, REFACT_SHORT},      {ANIMFILE_SIGNALKICK, REFACT_KICKGOOD},
+        {ANIMFILE_SIGNALKICK, REFACT_KICKMISSED},  {ANIMFILE_SIGNALTIMEOUT, REFACT_TIMEOUT},
+    };
+    for (uint16_t id = ANIMFILE_SIGNALPENALTYFIRST; id <= ANIMFILE_SIGNALPENALTYLAST; ++id) rows.push_back({id, REFACT_ANNOUNCE});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "file " << row.file << " event " << row.event);
+        ASSERT_GT(ARC_entrysize(ANIMST_archive(), row.file), 0u);
+        const uint32_t slot = ANIMST_loadfixed(row.file);
+        ASSERT_LT(slot, ANIMST_slotcount());
+        AnimCandidates candidates;
+        candidates.count = 0;
+        ANIMST_transitions(ANIMTABLE_OFFICIAL, row.event, &candidates, ANIMST_MAXCANDIDATES);
+        bool own = false;
+        for (uint32_t c = 0; c < candidates.count; ++c) own = own || candidates.items[c].slot == slot;
+        EXPECT_TRUE(own);
+        ANIMST_unload(row.file);
+    }
+}
+
 }  // namespace

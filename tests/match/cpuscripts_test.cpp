@@ -149,6 +149,9 @@ TEST_F(Scripts, InterpreterVerdictsTestsAndSwitches)
         {"bit 13 sign-extends a literal", test(0, {0x3F, 0xFF}), -1, VERDICT_PICK, 1},
         {"a 0x60 reached by falling through is skipped", {0x60, 0x00, 0x01, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
         {"a variable label of a fallen-through 0x60", {0x60, 0x83, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
+        // A formation label is one byte: skipping two would read the offset's low byte as the opcode.
+        {"a formation label of a fallen-through 0x60", {0x60, 0x45, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
+        {"a defence formation label of a fallen-through 0x60", {0x60, 0xC2, 0x00, 0x05, 0x40, 7}, 0, VERDICT_PICK, 7},
         {"switch: first case", switchscript({0x40, 1}, {0x40, 2}), 1, VERDICT_PICK, 1},
         {"switch: second case", switchscript({0x40, 1}, {0x40, 2}), 2, VERDICT_PICK, 2},
         {"switch: no match, the default's end of case closes it", switchscript({0x40, 1}, {0x40, 2}), 5,
@@ -621,6 +624,10 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
         {"the try", true, 0, DOWN_TRY, 2, 100, 0, 47, 3, {"EXTRA POINT"}},
         {"fourth and long deep in its own half", true, 0, 4, 1, 100, 0, -30, 10, {"PUNT"}},
         {"the defence expects the punt", false, 0, 4, 1, 100, 0, -30, 10, {"PUNT RETURN", "PUNT BLOCK"}},
+        {"the defence expects the punt on fourth and two too", false, 0, 4, 1, 100, 0, -30, 2,
+         {"PUNT RETURN", "PUNT BLOCK"}},
+        {"fourth and one near midfield: the defence stays for the run", false, 0, 4, 1, 100, 0, 0, 1,
+         {"COVER 3", "MIKE BLITZ", "RUN STOP"}},
         {"fourth down in range", true, 0, 4, 3, 100, 0, 30, 8, {"FIELD GOAL"}},
         {"fourth down at a 45-yard kick", true, 0, 4, 1, 100, 0, 22, 8, {"FIELD GOAL"}},
         {"fourth down at a 50-yard kick, beyond the kicker's reach", true, 0, 4, 1, 100, 0, 17, 8, {"PUNT"}},
@@ -628,9 +635,10 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
          {"PUNT RETURN", "PUNT BLOCK"}},
         {"the last seconds of the half: the long kick anyway", true, 0, 2, 2, 5, 0, 17, 8, {"FIELD GOAL"}},
         {"leading at the end", true, 0, 2, 4, 30, 7, 0, 10, {"QB KNEEL"}},
+        {"leading at the end on fourth down: a kneel would hand the ball back", true, 0, 4, 4, 30, 7, 0, 10, {"PUNT"}},
         {"no audible at a kickoff", true, 2, DOWN_KICKOFF, 1, 180, 0, -30, 10, {""}},
-        {"the defence answers third and long", false, 2, 3, 1, 100, 0, 0, 15,
-         {"DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
+        {"the defence changes its call on third and long only to a deep cover", false, 2, 3, 1, 100, 0, 0, 15,
+         {"", "DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -686,6 +694,72 @@ TEST_F(BuilderScripts, BooksHaveTheirOwnStylesAndFavourThePrimaryRead)
         }
     }
     EXPECT_GE(shares.size(), 4u);
+}
+
+// The coach is asked for an audible again and again while his side waits for the snap, some six
+// times a play: each asking may change the call only rarely, or the call made in the huddle hardly
+// ever survives to the snap (it was the audible's screens and quick passes that were run then).
+TEST_F(BuilderScripts, AudiblesAreRareAtEachAsking)
+{
+    gamestate.down = 1;
+    gamestate.gamephase = 1;
+    ball.spoty = 0;
+    gamestate.linetogain = 10 * YARD;
+    for (int side = 0; side < 2; side++) {
+        for (int16_t look : {int16_t(1), int16_t(0)}) {   // the defence's man look, its zone look
+            SCOPED_TRACE(testing::Message() << "side " << side << " look slot " << look);
+            TEAM_game1()->playslot = look;
+            int changes = 0;
+            const int askings = 600;
+            for (int i = 0; i < askings; i++) {
+                uint16_t r = side == 0 ? PCALL_runoffense(PCALLTYPE_AUDIBLE) : PCALL_rundefense(PCALLTYPE_AUDIBLE);
+                changes += (r & PCALL_AUDIBLEBIT) && r != PCALL_NOCALL;
+            }
+            EXPECT_LT(changes * 100, askings * 6);
+            if (side == 1) {
+                EXPECT_GT(changes, 0);
+            }
+        }
+    }
+    // Never out of a kneel or a spike: while a lead is run out, and in the half's last seconds.
+    TEAM_game1()->playslot = 1;
+    const struct {
+        int16_t period, secondsleft, lead;
+    } still[] = {{4, 60, 7}, {4, 200, 3}, {2, 15, 0}, {2, 15, -3}};
+    for (auto c : still) {
+        SCOPED_TRACE(testing::Message() << "period " << c.period << " seconds " << c.secondsleft << " lead " << c.lead);
+        gamestate.gamephase = c.period;
+        gamestate.secondsleft = c.secondsleft;
+        TEAM_game0()->score = c.lead;
+        for (int i = 0; i < 600; i++) {
+            uint16_t r = PCALL_runoffense(PCALLTYPE_AUDIBLE);
+            ASSERT_FALSE((r & PCALL_AUDIBLEBIT) && r != PCALL_NOCALL);
+        }
+    }
+    TEAM_game0()->score = 0;
+}
+
+// The goal-line set is called for the last yards by its own group; in the style's base mix it was
+// called on first and ten from anywhere on the field.
+TEST_F(BuilderScripts, TheBaseMixLeavesOutTheGoalLineSet)
+{
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; i++) {
+        hand(0, offence[i]);
+        const uint8_t* base = PLAYBK_formation(0, PLAYBK_formationcount(0) - 1);
+        std::set<uint16_t> goalline;
+        for (uint32_t p = 0; p < PLAYBK_playcount(0); p++) {
+            const uint8_t* h = PLAYBK_playhdr(0, p);
+            const char* set = h ? PLAYBK_formationname(0, h[PLAYHDR_WORD]) : nullptr;
+            if (set && std::string(set) == "GOAL LINE")
+                goalline.insert(uint16_t(p));
+        }
+        ASSERT_NE(base, nullptr) << i;
+        ASSERT_FALSE(goalline.empty()) << i;
+        for (uint32_t e = 0; e < uint32_t(base[0] | base[1] << 8); e++) {
+            uint16_t word = uint16_t(base[4 + 4 * e] | base[5 + 4 * e] << 8);
+            EXPECT_EQ(goalline.count(word & PLAYW_SLOT), 0u) << i << " " << name(0, word);
+        }
+    }
 }
 
 }  // namespace

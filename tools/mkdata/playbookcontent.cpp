@@ -447,7 +447,8 @@ MkBook MKPB_offencebook(uint32_t, int style) {
         int formation = play.slot <= GOAL ? weights.formation[play.slot] : 100;
         for (const auto& g : groups)
             book.formations[g.first].entries.push_back({word, clampweight(g.second * formation / 100, 5)});
-        if (category != C_OTHER)
+        // The goal-line set is for the last yards only: it is called by its own group, not in the mix.
+        if (category != C_OTHER && play.slot != GOAL)
             book.formations[O_BASE].entries.push_back(
                 {word, clampweight(weights.category[category] * formation / 100, 1)});
         plays.push_back(std::move(play));
@@ -689,9 +690,11 @@ MkPcall offencecall() {
     MKPC_pick(s, O_KICKRET);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, O_XP);
-    // Leading at the end: kneel it out.
-    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0)}, O_KNEEL);
-    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40)}, O_KNEEL);
+    // Leading at the end: kneel it out, on the first three downs (a kneel on fourth down hands the
+    // ball back with the clock still running; there the punt or the field goal follows).
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0),
+             t(V_DOWN, PC_LT, 4)}, O_KNEEL);
+    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40), t(V_DOWN, PC_LT, 4)}, O_KNEEL);
     // Seconds left in the half and in range: kick the field goal (late in the game only when it ties or wins).
     rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, 35)}, O_FG);
     rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, 35), t(V_SCORE, PC_LE, 0),
@@ -767,9 +770,15 @@ MkPcall defencecall() {
     MKPC_pick(s, D_KICKOFF);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, D_FGBLOCK);
-    size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4), t(V_TOGO, PC_GT, 2)});
-    rule(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)}, D_PASS);
+    // Fourth down as the offence's coach decides it: it goes for it only when trailing late, or a
+    // yard from a first down short of its own 45; otherwise it kicks, and the returner must be back.
+    size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4)});
+    size_t desperate = MKPC_if(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)});
+    rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
+    MKPC_pick(s, D_PASS);
+    MKPC_endif(s, desperate);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
     MKPC_pick(s, D_PUNTRET);
     MKPC_endif(s, fourth);
     rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
@@ -786,29 +795,39 @@ MkPcall defencecall() {
     return s;
 }
 
-// Audibles at the line. The offence reads the defence's set (var 20: 1 a man or blitz look, 2 a
-// zone look) and changes the call now and then; no audible at a kickoff, a try or on fourth down.
+// Audibles at the line. The coach asks for one again and again while his side waits for the snap
+// (every half second or so, some six times a play), so each asking changes the call only rarely: a
+// side that audibles once in every few plays, not one that calls its play at the line every time.
+// The offence reads the defence's set (var 20: 1 a man or blitz look, 2 a zone look); no audible at
+// a kickoff, a try, on fourth down, in the last yards, in the half's last seconds (a spike or a
+// kneel may be called) or while a lead is run out.
 MkPcall offenceaudible() {
     MkPcall s;
-    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_DOWN, PC_LT, 4), t(V_TOGOAL, PC_GT, 5)});
+    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_DOWN, PC_LT, 4), t(V_TOGOAL, PC_GT, 5),
+                              t(V_HALFLEFT, PC_GT, 20)});
+    // Nor while a lead is run out: the kneel or the run called for it stands.
+    size_t protect = MKPC_if(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)});
+    MKPC_end(s);
+    MKPC_endif(s, protect);
     // Against pressure: get the ball out quickly, or screen it.
-    size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 30)});
-    rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 50)}, O_SCREENS);
+    size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 4)});
+    rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 30)}, O_SCREENS);
     MKPC_pick(s, O_SHORTPASS);
     MKPC_endif(s, pressure);
     // Against a soft zone with a short distance: run it inside.
-    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_LE, 4), t(V_RAND1, PC_LT, 20)}, O_INSIDE);
+    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_LE, 4), t(V_RAND1, PC_LT, 4)}, O_INSIDE);
     // A long distance against a zone: take a shot now and then.
-    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 15)}, O_DEEPPASS);
+    rule(s, {t(V_DEFLOOK, PC_EQ, 2), t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 3)}, O_DEEPPASS);
     MKPC_endif(s, line);
     MKPC_end(s);
     return s;
 }
 
-// The defence answers an offensive audible by the distance.
+// The defence changes its call at the line now and then, by the distance (it answers a user's
+// audible through its play call, not here).
 MkPcall defenceaudible() {
     MkPcall s;
-    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0)});
+    size_t line = MKPC_if(s, {t(V_KICKOFF, PC_EQ, 0), t(V_TRY, PC_EQ, 0), t(V_RAND1, PC_LT, 4)});
     rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
     rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
     rule(s, {t(V_TOGO, PC_GE, 12)}, D_LONG);

@@ -285,6 +285,7 @@ void MK_sprites(const MkContext& context) {
         entries[ANIMFILE_WRAPUPFIRST + i] = {
             wrapup(static_cast<uint16_t>(ANIMFILE_WRAPUPFIRST + i), static_cast<uint8_t>(6 + 6 * i), 5), true};
     entries[ANIMFILE_OFFICIALS] = {officials(), true};
+    entries[ANIMFILE_SIGNALSCORE] = {signal(ANIMFILE_SIGNALSCORE, {REFACT_KICKGOOD}), true};
     entries[ANIMFILE_SIGNALFIRSTDOWN] = {signal(ANIMFILE_SIGNALFIRSTDOWN, {REFACT_FIRSTDOWN}), true};
     entries[ANIMFILE_SIGNALSHORT] = {signal(ANIMFILE_SIGNALSHORT, {REFACT_SHORT}), true};
     entries[ANIMFILE_SIGNALKICK] = {signal(ANIMFILE_SIGNALKICK, {REFACT_KICKGOOD, REFACT_KICKMISSED}), true};
