@@ -46,7 +46,7 @@ enum : int { W_TARGETHEADING = 0, W_RELEASE = 1, W_THROWCOUNT = 2, W_THROWN = 3,
 constexpr uint16_t PLAYERFLAG_PUMPFAKED = 0x400;
 constexpr int USET_PASSACCURACY = 21;   // the pass-accuracy slider 0..10
 constexpr uint16_t PLAYERFLAG_SCRAMBLE = PLAYERFLAG_BEYONDLINE;
-constexpr uint8_t STEP_CARRIERRUN = 9, STEP_THROW = 14, STEP_GOFORBALL = 12, STEP_FAKE = 54;
+constexpr uint8_t STEP_CARRIERRUN = 9, STEP_THROW = 14, STEP_GOFORBALL = 12, STEP_FAKE = 54, STEP_JAM = 64;
 constexpr uint32_t BODY_RELEASE = BODY_KEYFRAME;   // the throwing action's release event
 
 // Pressure biases per octant.
@@ -208,8 +208,9 @@ Coverage countcoverage(PlayerRec* R)
         PlayerRec* d = PLAYER_get(defenceside, slot);
         if (!d || !d->body)
             continue;
+        // Man coverage, each of the four zones and the jam at the line: a defender in any of them covers.
         uint8_t step = ASSIGN_current(d);
-        if (step != 25 && step != 43 && step != 44 && step != 45)
+        if (step != 25 && step != 43 && step != 44 && step != 45 && step != 46 && step != STEP_JAM)
             continue;
         int32_t dx = d->body->pos[0], dy = d->body->pos[1];
         int32_t N = between(R, d);

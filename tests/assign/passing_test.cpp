@@ -132,6 +132,38 @@ TEST_F(Passing, HoldingOnACoveredReadLowersItsWeightToZeroAtMost)
         EXPECT_EQ(offencedata.readweights[j], 0) << j;
 }
 
+// Every coverage step counts around the read: man, the four zones and the jam at the line. A
+// defender chasing the ball carrier (pursuit) does not.
+TEST_F(Passing, TheQuarterbackCountsEveryCoverageStepAroundHisRead)
+{
+    struct Case {
+        uint8_t step;
+        bool holds;
+    };
+    const Case cases[] = {{25, true}, {43, true}, {44, true}, {45, true}, {46, true}, {64, true}, {18, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.step));
+        offencedata.readcount = 5;
+        weights({2, 0, 0, 0, 0});
+        PlayerRec* R = player(0, 1);
+        place(R, 0, 15);
+        for (int s = 0; s < 3; s++) {
+            PlayerRec* d = player(1, s);
+            place(d, -1 + s, 16);
+            d->queue[0] = ASSIGN_cmd(c.step);
+        }
+        give(qb, ASSIGN_cmd(19));
+        qb->work[1] = -1;
+        qb->work[0] = -1;
+        run(qb, 1);
+        EXPECT_EQ(ASSIGN_current(qb) == 19, c.holds);
+        if (!c.holds) {
+            EXPECT_EQ(ASSIGN_current(qb), 14);
+            EXPECT_EQ(qb->queue[0].param[0], R->slot);
+        }
+    }
+}
+
 TEST_F(Passing, ABlitzingKeyDefenderMakesTheQuarterbackReadAtTheFirstDecision)
 {
     // An open receiver: the first read throws at once.

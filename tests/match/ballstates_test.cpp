@@ -5,6 +5,7 @@
 #include "league/players.h"
 #include "league/stadiums.h"
 #include "match/ball_fixture.h"
+#include "match/collide.h"
 
 class BallStateTest : public BallTest {
 protected:
@@ -161,6 +162,57 @@ TEST_F(BallStateTest, AnUntippedBallGetsOneTryATippedOneATryPerTick)
     }
     EXPECT_GT(untippedfails, 0);
     EXPECT_GT(tippedfails, 0);
+}
+
+// The collision pass offers every overlapping pair in both orders, and the ball's routine sits in both
+// cells of a player and the ball: still only one catch contest a touch, whichever volume comes first.
+TEST_F(BallStateTest, TheCollisionPassHoldsOneCatchContestATouch)
+{
+    ENV_weather = WEATHER_RAINY;
+    usersettings[16] = 255;
+    PlayerRec* wr = player(0, 5);
+    place(wr, 0, 10);
+    wr->ratings.catching = 0;
+    frameticks = 2;
+    // The catch draw's source: the first draw of a contest with a falling ball.
+    PlayFlags = PLAYFLAG_BALLLIVE;
+    passat(wr, 20);
+    uint32_t mark = RAND_drawcount();
+    BALL_touchplayer(body, wr->body);
+    ASSERT_FALSE(drawssince(mark).empty());
+    const char* catchdraw = drawssince(mark)[0];
+    for (bool ballfirst : {true, false}) {
+        COLLIDE_init(41);
+        const VolumeShape ballshape = {0, 0, -3, 3, 4};
+        ObjRecord* first = ballfirst ? body : wr->body;
+        ObjRecord* second = ballfirst ? wr->body : body;
+        for (ObjRecord* b : {first, second}) {
+            COLLIDE_attach(b, b == body ? VOLUME_BALL : VOLUME_PLAYER);
+            COLLIDE_setvolumepos(b, b == body ? &ballshape : &collideshapes[SHAPE_STANDING]);
+            b->flags |= OBJF_ACTIVE | BODY_COLLIDES;
+        }
+        int contests = 0, fails = 0;
+        for (int round = 0; round < 12; round++) {
+            gamestate.ballcarrier = nullptr;
+            PlayFlags = PLAYFLAG_BALLLIVE;
+            passat(wr, 20);
+            wr->prevx = wr->body->pos[0];
+            wr->prevy = wr->body->pos[1];
+            mark = RAND_drawcount();
+            COLLIDE_run();
+            int draws = 0;
+            for (const char* where : drawssince(mark))
+                draws += where == catchdraw;
+            EXPECT_EQ(draws, 1) << "ball first " << ballfirst << " round " << round;
+            contests++;
+            fails += gamestate.ballcarrier == nullptr;
+        }
+        EXPECT_GT(fails, 0) << "a failed try tips the ball and takes no second try in the tick";
+        EXPECT_EQ(contests, 12);
+        COLLIDE_free();
+        body->volume = nullptr;
+        wr->body->volume = nullptr;
+    }
 }
 
 TEST_F(BallStateTest, ADefenderKnocksARisingBallDown)

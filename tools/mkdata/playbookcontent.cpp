@@ -115,7 +115,7 @@ int quarteryards(double dx, double dy) {
     return q < 1 ? 1 : q > 255 ? 255 : q;
 }
 
-enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH };
+enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH, CROSS };
 
 MkScript route(Route r, int x) {
     bool right = x > 0;
@@ -130,6 +130,9 @@ MkScript route(Route r, int x) {
     case CORNER: return {cmd(CUTLEG, 40), cmd(LEG, 64, upoutside)};
     case DIG: return {cmd(CUTLEG, 48), cmd(LEG, 48, inside)};
     case DRAG: return {cmd(CUTLEG, 6), cmd(LEG, 80, inside)};
+    // The crosser over a drag from the other side: deeper, so the two pass each other instead of
+    // running into each other.
+    case CROSS: return {cmd(CUTLEG, 20), cmd(LEG, 80, inside)};
     case FLAT: return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
     case SEAM: return {cmd(CUTLEG, 16), cmd(LEG, 80, 0)};
     case WHEEL: return {cmd(LEG, 16, outside), cmd(LEG, 80, 0)};
@@ -491,7 +494,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     add(run("GUN DRAW", GUN, 1, 1, -1, true), C_SCREEN, {{O_SCREENS, 30}, {O_INSIDE, 20}});
     add(option(run("ZONE READ", GUN, 1, 3), 1, 3), C_RUN, {{O_INSIDE, 20}, {O_OUTSIDE, 20}});
     // Spread. In deep cross the left slot motions out wide.
-    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, DRAG}, {2, 5, 3, 4, 1}, 8), C_SHORT,
+    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, CROSS}, {2, 5, 3, 4, 1}, 8), C_SHORT,
         {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
     add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), C_MEDIUM, {{O_MEDIUMPASS, 30}});
     MkPlay cross = pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12);
@@ -990,7 +993,7 @@ MkLibrary MKPB_library() {
         const std::pair<const char*, std::vector<Route>> kinds[] = {
             {"SHORT", {SLANT, DRAG, HITCH}}, {"MEDIUM", {OUT, CURL, DIG}}, {"DEEP", {GO, POST, CORNER}}};
         static const char* const ROUTENAMES[] = {"BLOCK", "GO", "SLANT", "OUT", "CURL", "POST", "CORNER", "DIG",
-                                                 "DRAG", "FLAT", "SEAM", "WHEEL", "SCREEN", "CHECK", "HITCH"};
+                                                 "DRAG", "FLAT", "SEAM", "WHEEL", "SCREEN", "CHECK", "HITCH", "CROSS"};
         for (const auto& kind : kinds) {
             std::vector<uint16_t> variants;
             for (Route r : kind.second) variants.push_back(script(SYM_ROUTE, ROUTENAMES[r], route(r, x)));
