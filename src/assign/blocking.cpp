@@ -5,6 +5,7 @@
 // A bout's pushes, holds and knock-downs come from ratings, draws of stream 0, the game-play sliders and
 // the teams' control kinds. Lengths moved are 16.16 products taken directly in field units.
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 
@@ -579,21 +580,18 @@ void ASSIGNO_interceptheading(PlayerRec* k)
     // Both speeds in yards with 16 fraction bits per tick: the blocker's comes from his rating, the
     // partner's velocity is in field units (a yard is 1 << 20) and is shifted down to match.
     int64_t p = PHYS_veclen(pv) >> 4;
-    int32_t kv[2] = {posx(k) - posx(d), posy(k) - posy(d)};
-    int64_t dist = PHYS_veclen(kv);
     int32_t toblocker = angleto(d, k);
     int32_t lead = 0;
-    if (s + p > 0 && p > 0) {
-        int32_t along = int32_t(dist * s / (s + p));
-        int32_t across = int32_t(dist * p / (s + p));
-        // The side of the partner's run decides the side of the lead.
+    if (s > 0 && p > 0) {
+        // The course that meets him on a constant bearing: the sine of the lead is his speed across the
+        // line between them over the blocker's speed, on the side he runs toward, whether he comes at
+        // the blocker or runs away from him. (A lead whose tangent is the speed ratio times the tangent of
+        // his crossing angle, as the split of the distance gives, turns the blocker parallel to a
+        // defender who crosses square and never closes on him.)
         int32_t theta = signedangle(fieldgeo::heading(pv[0], pv[1]) - toblocker);
-        int32_t cs = FIX_cos(theta & 4095), sn = FIX_sin(theta & 4095);
-        // The lead goes to the side the partner runs toward, whether he comes at the blocker or runs
-        // away from him: only the sine carries the side.
-        cs = std::max(std::abs(cs), 256);
-        int32_t side = int32_t(std::clamp<int64_t>(int64_t(across) * sn / cs, -(int64_t(1) << 30), int64_t(1) << 30));
-        lead = signedangle(FIX_atan2(along, side));
+        int64_t sine = std::clamp<int64_t>(p * FIX_sin(theta & 4095) / s, -ONE, ONE);
+        int64_t cosine = int64_t(std::sqrt(double(int64_t(ONE) * ONE - sine * sine)));
+        lead = signedangle(FIX_atan2(int32_t(cosine), int32_t(sine)));
     }
     k->work[W_HEADING] = (toblocker - lead - 2047) & 4095;
     k->work[W_SPEED] = -1;

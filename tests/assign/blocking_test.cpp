@@ -416,6 +416,10 @@ TEST_F(Blocking, TheInterceptLeadMatchesTheTwoSpeeds)
         {"coming at him toward -x", 2560, -450, -200},
         {"running away toward +x", 512, 200, 450},
         {"running away toward -x", 3584, -450, -200},
+        // Crossing square in front of him: he leads by the angle whose sine is the speed ratio (some 350),
+        // not parallel to the defender, who would then never be reached.
+        {"crossing square toward +x", 1024, 300, 420},
+        {"crossing square toward -x", 3072, -420, -300},
     };
     place(k, 0, 0);
     place(d, 0, 5);

@@ -268,6 +268,29 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                 EXPECT_TRUE(has(play.scripts[carrier], 9)) << "the carrier runs with the ball";
                 EXPECT_TRUE(has(play.scripts[carrier], 10)) << "the carrier runs to the hole";
                 EXPECT_FALSE(has(qb, 4));
+                // A handed-off run is blocked as a run: pass protection only mirrors its man and lets the
+                // defence into the backfield the back has to cross.
+                for (int k = 1; k <= 10; ++k) EXPECT_FALSE(has(play.scripts[k], 27)) << "player " << k << " pass-protects";
+                // The back meets the quarterback: he sets off no later than the quarterback does, and when the
+                // quarterback's drop ends (both accelerating alike) the back is within a hand-off's reach of the
+                // mesh, not left behind to take a pitch deep in the backfield. (A designed pitch sends the back
+                // straight for the hole: two legs, no mesh.)
+                auto lead = [](const std::vector<Cmd>& s) {
+                    int wait = 0;
+                    for (const Cmd& c : s) {
+                        if (c.code == 1) wait += c.p[0];
+                        if (c.code == 10) return std::pair<int, int>{wait, c.p[0]};
+                    }
+                    return std::pair<int, int>{wait, -1};
+                };
+                auto [qbwait, qbdrop] = lead(qb);
+                auto [backwait, meshleg] = lead(play.scripts[carrier]);
+                int legs = int(std::count_if(play.scripts[carrier].begin(), play.scripts[carrier].end(),
+                                             [](const Cmd& c) { return c.code == 10; }));
+                if (qbdrop >= 0 && meshleg >= 0 && qb.front().code == 10 && legs >= 3) {
+                    EXPECT_LE(backwait, qbwait) << "the back waits while the quarterback drops";
+                    EXPECT_LE(meshleg - qbdrop, 10) << "the back is more than 2.5 yd short of the mesh";
+                }
                 ++found[(hole >= 1 && hole <= 4) ? "inside run" : "outside run"];
                 break;
             }

@@ -193,9 +193,12 @@ double holex(int hole) {
 // mesh point beside the quarterback: under centre he drops a little away from the hole (out of a lead
 // back's path) and far enough that the back, running at once, is just behind the mesh as the drop
 // ends (both accelerate alike, so the drop is half the way left to the back); in the shotgun he holds
-// where he caught the snap and the back steps across to his side; on a draw the back first shows pass
-// protection for a moment. A run to a hole far outside is a pitch: one step back, the back straight
-// for the hole.
+// where he caught the snap and the back steps across to his side. A draw shows pass in the backfield
+// only: under centre the quarterback takes a short, quick drop and the back runs at once (a back who
+// paused first arrived yards behind him and took a pitch deep in the backfield); in the shotgun both
+// hold a moment. The line run-blocks on every run: pass protection only mirrors its man and lets him
+// into the backfield the back has to cross. A lead back leads the draw through the hole. A run to a
+// hole far outside is a pitch: one step back, the back straight for the hole.
 MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1, bool draw = false) {
     const Shape& shape = OFFENCE[slot];
     MkPlay play{};
@@ -212,7 +215,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     constexpr double LAG = 1.25;   // the back's distance behind the quarterback when the drop ends
     constexpr double REACH = 0.75; // the mesh beside the quarterback
     // The quarterback's drop in yards and the mesh depth (y) the back runs through.
-    double drop = pitch ? 1 : shotgun ? 0 : draw ? 3 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
+    double drop = pitch ? 1 : shotgun ? 0 : draw ? 2 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
     // A shotgun back meshes on his own side of the quarterback, an under-centre one on the hole's side.
     double side = shotgun ? (bx < qx ? -1 : 1) : (hx < qx ? -1 : 1);
     int dropdirection = pitch || shotgun ? 64 : 64 + static_cast<int>(side) * 8;
@@ -230,7 +233,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
         double cx = p.x / 2.0, cy = p.y / 2.0;
         if (k == carrier) {
             MkScript s;
-            if (draw) s.push_back(cmd(WAIT, 3));
+            if (draw && shotgun) s.push_back(cmd(WAIT, 3));
             if (!pitch) {
                 s.push_back(cmd(LEG, quarteryards(mx - cx, meshy - cy), direction(mx - cx, meshy - cy)));
                 cx = mx, cy = meshy;
@@ -247,7 +250,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
             play.scripts[k] = {cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
         } else {
-            play.scripts[k] = {cmd(draw ? PASSBLOCK : RUNBLOCK)};
+            play.scripts[k] = {cmd(RUNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
         }
     }
@@ -475,7 +478,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     MkPlay stretch = run("STRETCH", IFORM, 1, 8, 2);
     stretch.scripts[5] = inmotion(stretch.scripts[5], 12, 32, 0x0B);
     add(std::move(stretch), C_RUN, {{O_OUTSIDE, 30}});
-    add(run("HB DRAW", IFORM, 1, 2, -1, true), C_SCREEN, {{O_SCREENS, 40}});
+    add(run("HB DRAW", IFORM, 1, 2, 2, true), C_SCREEN, {{O_SCREENS, 40}});
     add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), C_ACTION,
         {{O_PLAYACTION, 40}, {O_DEEPPASS, 20}});
     add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), C_MEDIUM, {{O_MEDIUMPASS, 30}});
