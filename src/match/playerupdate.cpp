@@ -322,7 +322,15 @@ void PLAYER_updatecarrier(int32_t ticks)
                ((carrier->body->flags & BODY_WET) || carrier->catchlow == 0)) {
         MSND_hit(carrier->body, 40, 1, 1);
         if (PLAYER_balllive() && gamestate.deadballdelay == 0) {
-            if (carrier->catchlow == 0 && carrier->hitmeter != 0 && carrier->attacker)
+            // A carrier lying on the ground after a hit is down by contact, however he was brought
+            // down (not every fall marks him as tackled); he would otherwise get up and run on. An
+            // injured carrier lying there ends the play in any case: his step waits for a dead ball.
+            uint8_t step = ASSIGN_current(carrier);
+            bool lying = step == STEP_TACKLED || step == STEP_LIE || step == STEP_INJURED;
+            bool hit = carrier->hitmeter != 0 && carrier->attacker;
+            if ((carrier->catchlow == 0 || lying) && hit)
+                carrierdown(carrier, carrier->attacker, false);
+            else if (step == STEP_INJURED)
                 carrierdown(carrier, carrier->attacker, false);
             else if (carrier->catchlow == 0 && carrier->hitmeter != 0 && ball.securing > 0) {
                 PLAYER_seteventop();

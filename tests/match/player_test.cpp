@@ -389,6 +389,40 @@ TEST_F(PlayerTest, AHitCarrierOnTheGroundEndsThePlay)
     EXPECT_FALSE(p->flags & PLAYERFLAG_CARRIERDOWN);
 }
 
+// A carrier brought to the ground by a path that does not mark him as tackled (his lower catch height
+// stays up) is still down once his body lies down after a hit; an injured carrier lying there ends the
+// play even without a hit, since his injured step waits for a dead ball.
+TEST_F(PlayerTest, ACarrierLyingDownAfterAHitOrInjuredEndsThePlay)
+{
+    struct Case {
+        uint8_t step;
+        int16_t hitmeter;
+        bool attacker;
+        bool ends;
+    } cases[] = {
+        {STEP_TACKLED, 20, true, true},  {STEP_LIE, 20, true, true},     {STEP_INJURED, 20, true, true},
+        {STEP_INJURED, 0, false, true},  {STEP_LIE, 0, true, false},     {STEP_TACKLED, 20, false, false},
+        {9, 20, true, false},   // running with the ball
+    };
+    spread();
+    PlayerRec* p = PLAYER_get(0, 3);
+    PlayerRec* tackler = PLAYER_get(1, 5);
+    for (const Case& c : cases) {
+        gamestate.deadballdelay = 0;
+        extradelay = 0;
+        gamestate.ballcarrier = p;
+        p->catchlow = CATCH_LOW;
+        p->hitmeter = c.hitmeter;
+        p->attacker = c.attacker ? tackler : nullptr;
+        p->flags &= ~PLAYERFLAG_CARRIERDOWN;
+        p->body->flags |= BODY_WET;
+        p->body->pos[2] = 0;
+        p->queue[0].code = c.step;
+        PLAYER_updatecarrier(2);
+        EXPECT_EQ(gamestate.deadballdelay == 40, c.ends) << int(c.step) << " hit " << c.hitmeter;
+    }
+}
+
 TEST_F(PlayerTest, CelebrationsComeOnceInTwentyWithinEightyOneTicks)
 {
     extradelay = 50;
