@@ -143,12 +143,34 @@ void checkslots(int n, uint32_t limit, bool offence) {
         EXPECT_STRNE(PLAYBK_formationname(n, s), "BAD NAME");
         EXPECT_STRNE(PLAYBK_slotsetname(n, s), "BAD NAME");
         std::set<std::pair<int, int>> places;
+        // A flipped offence hands its first and second wide receivers each other's scripts, and its
+        // tackles and guards theirs, so each of them lines up on his partner's mirrored spot; the
+        // others on their own.
+        int partner[11];
+        for (int k = 0; k < 11; ++k) partner[k] = k;
+        if (offence) {
+            int first = -1, second = -1;
+            for (int k = 0; k < 11; ++k) {
+                if (slot[SLOT_PERSONNEL + 2 * k] != POS_WR) continue;
+                if (slot[SLOT_PERSONNEL + 2 * k + 1] == 0 && first < 0) first = k;
+                else if (slot[SLOT_PERSONNEL + 2 * k + 1] == 1 && second < 0) second = k;
+            }
+            if (first >= 0 && second >= 0) std::swap(partner[first], partner[second]);
+            for (int k : {6, 7})
+                if (slot[SLOT_PERSONNEL + 2 * k] >= POS_LT && slot[SLOT_PERSONNEL + 2 * k] <= POS_RT)
+                    std::swap(partner[k], partner[16 - k]);
+        }
+        auto spot = [&](int offset, int k) {
+            uint32_t word = get32(slot + offset + 4 * k);
+            return std::pair<int, int>{static_cast<int32_t>(word << 20) >> 20, static_cast<int32_t>(word << 8) >> 20};
+        };
         for (int k = 0; k < 11; ++k) {
-            uint32_t word = get32(slot + SLOT_PLACEMENT + 4 * k), mirror = get32(slot + SLOT_MIRRORED + 4 * k);
-            int x = static_cast<int32_t>(word << 20) >> 20, y = static_cast<int32_t>(word << 8) >> 20;
-            int mx = static_cast<int32_t>(mirror << 20) >> 20, my = static_cast<int32_t>(mirror << 8) >> 20;
-            EXPECT_EQ(mx, -x) << k;
-            EXPECT_EQ(my, y) << k;
+            uint32_t word = get32(slot + SLOT_PLACEMENT + 4 * k);
+            auto [x, y] = spot(SLOT_PLACEMENT, k);
+            auto [mx, my] = spot(SLOT_MIRRORED, k);
+            auto [px, py] = spot(SLOT_PLACEMENT, partner[k]);
+            EXPECT_EQ(mx, -px) << k;
+            EXPECT_EQ(my, py) << k;
             EXPECT_LT((word >> 24) & 0x1F, 8u) << k;
             EXPECT_TRUE(offence ? y < 0 : y > 0) << k << " lines up on the wrong side";
             EXPECT_TRUE(places.insert({x, y}).second) << k << " shares a spot";

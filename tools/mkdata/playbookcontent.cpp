@@ -1,6 +1,7 @@
 // Our formations, plays, defences, play-calling scripts, diagram symbols and custom-play parts.
 #include "playbookcontent.h"
 
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -49,13 +50,31 @@ MkSlot makeslot(const Shape& shape, bool defence) {
     slot.key1 = 0;
     slot.key2 = 1;
     slot.diagram = true;
+    // A flipped offence keeps its first and second wide receivers and its tackles and guards on their
+    // own sides: the match hands each of them his partner's mirrored route or block, so the mirrored
+    // block puts him on his partner's mirrored spot (a plain mirror would send him his partner's
+    // route mirrored twice, toward the sideline a slant should leave).
+    int partner[11];
+    for (int k = 0; k < 11; ++k) partner[k] = k;
+    if (!defence) {
+        int first = -1, second = -1;
+        for (int k = 0; k < 11; ++k) {
+            if (shape.places[k].position != WR) continue;
+            if (shape.places[k].rank == 0 && first < 0) first = k;
+            else if (shape.places[k].rank == 1 && second < 0) second = k;
+        }
+        if (first >= 0 && second >= 0) std::swap(partner[first], partner[second]);
+        for (int k : {6, 7})
+            if (shape.places[k].position >= LT && shape.places[k].position <= RT) std::swap(partner[k], partner[16 - k]);
+    }
     for (int k = 0; k < 11; ++k) {
         const Place& p = shape.places[k];
+        const Place& mirror = shape.places[partner[k]];
         slot.personnel[k] = {p.position, p.rank};
         bool lineman = (p.position >= LT && p.position <= RT) || (p.position >= LE && p.position <= DT);
         int stance = lineman ? 2 : (p.position == QB ? 0 : 1);
         slot.placement[k] = MKPB_placement(p.x * 8, p.y * 8, stance, 0);
-        slot.mirrored[k] = MKPB_placement(-p.x * 8, p.y * 8, stance, 0);
+        slot.mirrored[k] = MKPB_placement(-mirror.x * 8, mirror.y * 8, stance, 0);
         slot.nibbles[k] = static_cast<uint8_t>(lineman ? 3 : (p.position == QB ? 0 : 1));
         int x = 48 + p.x * 9 / 10;
         slot.x[k] = static_cast<uint8_t>(x < 0 ? 0 : x > 96 ? 96 : x);
