@@ -279,13 +279,14 @@ TEST_F(FileTest, TransferIssuesRequestsOfAtMost8192AndStopsAtAShortOne) {
 }
 
 // The game thread's waits end when the worker is done, not at the next millisecond of a polling
-// sleep: 300 transfers of three pieces each take far less than the 300 ms and more such sleeps take.
+// sleep: 300 transfers of three pieces each take far less than the 900 ms and more such sleeps take.
+// The bound leaves room for a loaded machine (a sanitizer build beside other builds took 153 ms).
 TEST_F(FileTest, GameThreadWaitsEndAsSoonAsTheWorkerIsDone) {
     int32_t handle = open(makefile("prompt.bin", 20000));
     std::vector<uint8_t> buffer(20000);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 300; ++i) ASSERT_EQ(FILE_transfer(handle, 0, buffer.data(), 20000, 10, FILE_queueread), 20000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     EXPECT_TRUE(matchespattern(buffer.data(), 0, 20000));
     EXPECT_EQ(FILE_closesync(handle, 0), 1);
 }
