@@ -312,6 +312,20 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                 if (qbdrop >= 0 && meshleg >= 0 && qb.front().code == 10 && legs >= 3) {
                     EXPECT_LE(backwait, qbwait) << "the back waits while the quarterback drops";
                     EXPECT_LE(meshleg - qbdrop, 10) << "the back is more than 2.5 yd short of the mesh";
+                    // The quarterback opens to the hole: his drop's x goes the hole's way (odd holes lie
+                    // toward -x, even ones and hole 0 toward +x; direction 0..63 of 128 turns toward +x).
+                    // On an inside run whose lead back runs straight up beside him (a lead leg within 8
+                    // of 128 of straight upfield: the I-formation fullback) he opens away from the lane.
+                    int dropdir = qb.front().p[1] & 127;
+                    bool holeplus = hole % 2 == 0;
+                    bool lanelead = false;
+                    for (int k = 1; k <= 10; ++k)
+                        for (const Cmd& c : play.scripts[k])
+                            if (k != carrier && c.code == 16)
+                                lanelead |= std::min(c.p[1] & 127, 128 - (c.p[1] & 127)) <= 8 && hole >= 1 && hole <= 2;
+                    if (dropdir != 0 && dropdir != 64) {
+                        EXPECT_EQ(dropdir < 64, holeplus != lanelead) << "the quarterback drops the wrong way for hole " << hole;
+                    }
                 }
                 ++found[(hole >= 1 && hole <= 4) ? "inside run" : "outside run"];
                 break;

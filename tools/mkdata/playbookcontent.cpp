@@ -237,7 +237,12 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     double drop = pitch ? 1 : shotgun ? 0 : draw ? 2 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
     // A shotgun back meshes on his own side of the quarterback, an under-centre one on the hole's side.
     double side = shotgun ? (bx < qx ? -1 : 1) : (hx < qx ? -1 : 1);
-    int dropdirection = pitch || shotgun ? 64 : 64 + static_cast<int>(side) * 8;
+    // Under centre he opens to the hole: his drop angles back toward the hole's side (direction 64 is
+    // straight back, smaller turns toward +x). On an inside run led by a back straight behind him (the
+    // I-formation fullback) he opens the other way: the lead runs up the lane beside him and the
+    // carrier, meshing behind the lead, would run up his back.
+    bool lanelead = lead >= 1 && lead <= 10 && std::abs(shape.places[lead].x / 2.0 - qx) < 0.5 && std::abs(hx - qx) <= 1.5;
+    int dropdirection = pitch || shotgun ? 64 : 64 - static_cast<int>(side) * (lanelead ? -8 : 8);
     double meshx = qx + drop * std::sin(dropdirection * M_PI / 64), meshy = qy + drop * std::cos(dropdirection * M_PI / 64);
     double mx = meshx + side * REACH;
     if (shotgun) {
