@@ -661,6 +661,78 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
     }
 }
 
+// The late-game calls read the clock, the score and both sides' time-outs: a kneel only when the
+// kneels left run the clock out (some 39 seconds each, one fewer per defensive time-out) or in the
+// last 40 seconds, a spike
+// before half-time whatever the score but at the end only when not leading, and fourth down gone for
+// only when a punt would not get the ball back in time, or just beyond field-goal range.
+TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
+{
+    struct Case {
+        const char* what;
+        bool offence;
+        int16_t down, period, secondsleft, lead, owntimeouts, othertimeouts;
+        int32_t spot, togo;   // yards
+        bool among;           // true: any of names; false: none of them
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> kneel = {"QB KNEEL"}, spike = {"QB SPIKE"};
+    const std::vector<std::string> kicks = {"PUNT", "FIELD GOAL"}, returns = {"PUNT RETURN", "PUNT BLOCK"};
+    const Case cases[] = {
+        {"three kneels run out 110 seconds", true, 1, 4, 110, 7, 3, 0, -20, 10, true, kneel},
+        {"two kneels run out 70 seconds", true, 2, 4, 70, 3, 3, 0, -20, 10, true, kneel},
+        {"one kneel does not run out 70 seconds", true, 3, 4, 70, 7, 3, 0, -20, 10, false, kneel},
+        {"two defensive time-outs leave one kneel's run: not for 100 seconds", true, 1, 4, 100, 7, 3, 2, -20, 10,
+         false, kneel},
+        {"two defensive time-outs, 35 seconds: kneel", true, 1, 4, 35, 7, 3, 2, -20, 10, true, kneel},
+        {"three defensive time-outs, 60 seconds: no kneel", true, 1, 4, 60, 7, 3, 3, -20, 10, false, kneel},
+        {"the last 40 seconds: kneel whatever the time-outs", true, 3, 4, 40, 7, 3, 3, -20, 10, true, kneel},
+        {"tied: no kneel", true, 1, 4, 30, 0, 3, 0, -20, 10, false, kneel},
+        {"overtime lead of a field goal: kneel", true, 1, 5, 60, 3, 3, 0, -20, 10, true, kneel},
+        {"before half-time a leader spikes too", true, 1, 2, 15, 7, 0, 3, -10, 10, true, spike},
+        {"at the end a leader does not spike", true, 1, 4, 15, 7, 0, 3, -10, 10, false, spike},
+        {"at the end a trailing side spikes", true, 2, 4, 15, -3, 0, 3, -10, 10, true, spike},
+        {"two scores behind with a punt's time to get the ball back: punt", true, 4, 4, 170, -10, 3, 3, -20, 8, true,
+         {"PUNT"}},
+        {"two scores behind late: go for it", true, 4, 4, 140, -10, 3, 3, -20, 8, false, kicks},
+        {"a touchdown behind with two minutes left: punt", true, 4, 4, 120, -7, 3, 3, -20, 8, true, {"PUNT"}},
+        {"a touchdown behind in the last 90 seconds: go for it", true, 4, 4, 80, -7, 3, 3, -20, 8, false, kicks},
+        {"a field goal behind in the last minute, out of range: go for it", true, 4, 4, 50, -2, 3, 3, 0, 8, false,
+         kicks},
+        {"a field goal behind in the last minute, in range: kick it", true, 4, 4, 50, -2, 3, 3, 25, 8, true,
+         {"FIELD GOAL"}},
+        {"the defence expects the try two scores behind late", false, 4, 4, 140, -10, 3, 3, -20, 8, false, returns},
+        {"the defence expects the punt two scores behind early in the quarter", false, 4, 4, 170, -10, 3, 3, -20, 8,
+         true, returns},
+        {"fourth and two at the opponent's 34: go for it", true, 4, 1, 100, 0, 3, 3, 16, 2, false, kicks},
+        {"the defence expects the try there", false, 4, 1, 100, 0, 3, 3, 16, 2, false, returns},
+        {"fourth and eight at the opponent's 34: punt", true, 4, 1, 100, 0, 3, 3, 16, 8, true, {"PUNT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamestate.down = c.down;
+        gamestate.gamephase = c.period;
+        gamestate.secondsleft = c.secondsleft;
+        PlayFlags = PLAYFLAG_GAMECLOCK;
+        // Side 0 has the ball; the lead and the time-outs are the offence's and the defence's.
+        TEAM_game0()->score = int16_t(std::max(0, int(c.lead)));
+        TEAM_game1()->score = int16_t(std::max(0, -int(c.lead)));
+        TEAM_game0()->timeouts = uint16_t(c.owntimeouts);
+        TEAM_game1()->timeouts = uint16_t(c.othertimeouts);
+        ball.spoty = c.spot * YARD;
+        gamestate.linetogain = (c.spot + c.togo) * YARD;
+        for (int i = 0; i < 20; i++) {
+            uint16_t word = c.offence ? PCALL_runoffense(PCALLTYPE_CALL) : PCALL_rundefense(PCALLTYPE_CALL);
+            std::string got = name(c.offence ? 0 : 1, word);
+            EXPECT_NE(got, "");
+            bool found = std::find(c.names.begin(), c.names.end(), got) != c.names.end();
+            EXPECT_EQ(found, c.among) << got;
+        }
+    }
+    TEAM_game1()->score = 0;
+    PlayFlags = 0;
+}
+
 TEST_F(BuilderScripts, BooksHaveTheirOwnStylesAndFavourThePrimaryRead)
 {
     // The base mix's share of runs differs between the styles.

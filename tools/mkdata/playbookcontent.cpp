@@ -711,6 +711,25 @@ void rulevalue(MkPcall& s, const std::vector<MkTest>& tests, uint16_t value) {
 // half's last seconds running the coach tries the long one anyway.
 constexpr int16_t FGRANGE = 28;
 
+// Beyond field-goal range up to here (the opponent's 36) a punt nets only some twenty yards, so a
+// short fourth down is gone for.
+constexpr int16_t NOMANSLAND = 36;
+
+// Game-clock seconds a running clock takes from one snap to the next when the coach holds the snap to
+// the end of the 40-second play clock (a kneel, or a lead run out).
+constexpr int16_t KNEELRUN = 38;
+
+// Fourth down late in the game, trailing, when a punt would not get the ball back in time: after a
+// punt the leader runs three plays of the clock (some two minutes) before he has to kick. Two scores
+// behind even one more possession is too few; one score behind the ball must come back with time for
+// a drive; a field goal behind, only out of field-goal range and in the last minute. Scores from the
+// offence's side; both coaches read the same tests, the defence to expect the try.
+std::vector<std::vector<MkTest>> desperation() {
+    return {{t(V_SCORE, PC_LT, -8), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)},
+            {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 90), t(V_PERIOD, PC_GE, 4)},
+            {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 60), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_GT, FGRANGE)}};
+}
+
 MkPcall offencecall() {
     MkPcall s;
     // At a kickoff the offence is the receiving team: the hands team when the kicking team trails late
@@ -720,30 +739,43 @@ MkPcall offencecall() {
     MKPC_pick(s, O_KICKRET);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, O_XP);
-    // Leading at the end: kneel it out, on the first three downs (a kneel on fourth down hands the
-    // ball back with the clock still running; there the punt or the field goal follows).
-    rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 110), t(V_DTO, PC_EQ, 0),
-             t(V_DOWN, PC_LT, 4)}, O_KNEEL);
+    // Leading at the end: kneel it out when the kneels left run out the clock. A kneel keeps the clock
+    // running to the next snap, which the coach holds to the end of the 40-second play clock (some 39
+    // seconds); each time-out the defence has left stops one of those runs. Kneels on downs 1 to 3 only
+    // (a kneel on fourth down hands the ball back); with more time left the lead is protected by runs.
+    // In the last 40 seconds the kneel is safest whatever the time-outs: a run gains no more time.
+    for (int down = 1; down <= 3; ++down)
+        for (int timeouts = 0; timeouts < 4 - down; ++timeouts)
+            rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_DOWN, PC_EQ, down), t(V_DTO, PC_EQ, timeouts),
+                     t(V_GAMELEFT, PC_LE, KNEELRUN * (4 - down - timeouts))}, O_KNEEL);
     rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40), t(V_DOWN, PC_LT, 4)}, O_KNEEL);
     // Seconds left in the half and in range: kick the field goal (late in the game only when it ties or wins).
     rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, 35)}, O_FG);
     rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, 35), t(V_SCORE, PC_LE, 0),
              t(V_SCORE, PC_GE, -3)}, O_FG);
-    // Clock running out in the half, not on fourth down: spike it.
-    rule(s, {t(V_CLOCKRUNS, PC_EQ, 1), t(V_HALFLEFT, PC_LE, 20), t(V_HALFLEFT, PC_GT, 3), t(V_DOWN, PC_LT, 4),
-             t(V_OTO, PC_EQ, 0), t(V_SCORE, PC_LE, 0)}, O_SPIKE);
+    // Clock running out in the half, not on fourth down: spike it; before half-time whatever the score,
+    // at the end of the game only when not leading (a leader wants the clock to run).
+    rule(s, {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 20), t(V_HALFLEFT, PC_GT, 3),
+             t(V_DOWN, PC_LT, 4), t(V_OTO, PC_EQ, 0)}, O_SPIKE);
+    rule(s, {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_GE, 4), t(V_HALFLEFT, PC_LE, 20), t(V_HALFLEFT, PC_GT, 3),
+             t(V_DOWN, PC_LT, 4), t(V_OTO, PC_EQ, 0), t(V_SCORE, PC_LE, 0)}, O_SPIKE);
     // Fourth down.
     size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4)});
-    //   trailing late by more than a field goal: go for it
-    size_t desperate = MKPC_if(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)});
-    rule(s, {t(V_TOGO, PC_LE, 3)}, O_SHORTPASS);
-    rule(s, {t(V_TOGO, PC_LE, 10)}, O_MEDIUMPASS);
-    MKPC_pick(s, O_DEEPPASS);
-    MKPC_endif(s, desperate);
+    //   trailing late with no time for the ball to come back after a punt: go for it
+    for (const std::vector<MkTest>& late : desperation()) {
+        size_t desperate = MKPC_if(s, late);
+        rule(s, {t(V_TOGO, PC_LE, 3)}, O_SHORTPASS);
+        rule(s, {t(V_TOGO, PC_LE, 10)}, O_MEDIUMPASS);
+        MKPC_pick(s, O_DEEPPASS);
+        MKPC_endif(s, desperate);
+    }
     //   in range: field goal (a kick of at most 45 yards), unless a yard or less from a first down deep in
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, FGRANGE), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)},
          O_SHORTYD);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
+    //   just beyond field-goal range a punt gains little: go for a short first down
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTYD);
+    rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTPASS);
     //   short of a first down near midfield: go for it now and then
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55), t(V_RAND1, PC_LT, 50)}, O_SHORTYD);
     MKPC_pick(s, O_PUNT);
@@ -800,14 +832,19 @@ MkPcall defencecall() {
     MKPC_pick(s, D_KICKOFF);
     MKPC_endif(s, kick);
     rule(s, {t(V_TRY, PC_EQ, 1)}, D_FGBLOCK);
-    // Fourth down as the offence's coach decides it: it goes for it only when trailing late, or a
-    // yard from a first down short of its own 45; otherwise it kicks, and the returner must be back.
+    // Fourth down as the offence's coach decides it: it goes for it when trailing late, on a short
+    // fourth down just beyond field-goal range, or a yard from a first down short of its own 45;
+    // otherwise it kicks, and the returner must be back.
     size_t fourth = MKPC_if(s, {t(V_DOWN, PC_EQ, 4)});
-    size_t desperate = MKPC_if(s, {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 240), t(V_PERIOD, PC_GE, 4)});
-    rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
-    MKPC_pick(s, D_PASS);
-    MKPC_endif(s, desperate);
+    for (const std::vector<MkTest>& late : desperation()) {
+        size_t desperate = MKPC_if(s, late);
+        rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
+        MKPC_pick(s, D_PASS);
+        MKPC_endif(s, desperate);
+    }
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_RUN);
+    rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_PASS);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
     MKPC_pick(s, D_PUNTRET);
     MKPC_endif(s, fourth);
