@@ -591,12 +591,13 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
     OpenSpaceMap map{};
     ASSIGNO_openspace(receiver, &map);
     int32_t flight = ASSIGNO_flighttime(passer, receiver, target);
-    int64_t g = speed(receiver);
-    int32_t l, h;
+    // His true speed: the octagonal measure overstates a diagonal run by up to a tenth, a yard of
+    // lead on a long throw.
+    int64_t g = length64(rb->vel[0], rb->vel[1]);
+    int32_t l;
     bool crowd = true;
     if (ASSIGN_current(receiver) == 59) {
         l = (receiver->queue[0].param[0] << 4) & 4095;
-        h = 3328;
         if (!(rb->flags & BODY_KEYFRAME)) {
             g = g * 2 / 5;
             crowd = false;
@@ -606,10 +607,8 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
             g = g * 2 / 5;
     } else if (leadheading >= 0) {
         l = leadheading & 4095;
-        h = 4096;
     } else {
         l = heading(rb->vel[0], rb->vel[1]);
-        h = 7424;
     }
     if (crowd) {
         int m = octant(l);
@@ -633,22 +632,23 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
         }
         if (m >= 3 && m <= 5) {
             g /= 2;
-            h /= 3;
         }
     }
-    int64_t u = (53 - flight) * (g / 2) / ((flight * 55 + 1320) / 64);
-    if (rb->pos[1] > ball.spoty) {
-        int32_t c[2];
-        PHYS_polartovec(folded(folded(heading(target[0], target[1]) - l) + 2048), c, 7808);
-        u -= h + c[1];
-        u = std::max<int64_t>(u, 16);
+    // Lead him by where he gets to while the ball is in the air: the ball flies at the pass's own
+    // ground speed, so the meeting point is found by refining the ball's flight time to it. (A lead taken
+    // as a fixed share of the pass's length put the ball 1.5 to 2.5 yd beyond a crossing receiver.)
+    int32_t dir[2];
+    PHYS_polartovec(l, dir, YARD);
+    int64_t t = BALL_passflighttime(target, flight);   // 16.16 ticks
+    int64_t lead = 0;
+    for (int i = 0; i < 4; i++) {
+        lead = std::min<int64_t>(g * t >> 16, 60 * YARD);
+        int32_t M[2] = {int32_t(target[0] + (int64_t(dir[0]) * lead >> 20)),
+                        int32_t(target[1] + (int64_t(dir[1]) * lead >> 20))};
+        t = BALL_passflighttime(M, flight);
     }
-    // u is a 16.16 factor of the pass's length: it grows with the receiver's speed in field units
-    // per tick, and the weight h and the 7808 cosine term that correct it for his heading are on the
-    // same scale.
-    int64_t lead = length64(target[0], target[1]) * u >> 16;
     int32_t v[2];
-    PHYS_polartovec(l, v, int32_t(std::clamp<int64_t>(lead, -60 * YARD, 60 * YARD)));
+    PHYS_polartovec(l, v, int32_t(lead));
     target[0] += v[0];
     target[1] += v[1];
     return flight;

@@ -430,8 +430,27 @@ void BALL_update(ObjRecord* body)
         BALL_runstate();
 }
 
-// The shared steps of every launch: the target, the velocity toward it, the flight time. divisor is
-// the reduction of the distance (4 or 16), g the speed factor; false when the offset is too short.
+// The velocity toward an offset and the flight time (16.16 ticks) to it; divisor is the reduction of
+// the distance (4 or 16), g the speed factor; false when the offset is too short.
+static bool launchvelocity(const int32_t offset[2], int32_t divisor, int32_t g, int32_t vel[3], int32_t* time)
+{
+    int64_t ax = offset[0] >> 4;
+    int64_t ay = offset[1] >> 4;
+    int64_t sum = ((ax * ax) >> 16) + ((ay * ay) >> 16);
+    int32_t d = FIX_sqrt(int32_t(std::min<int64_t>(sum, INT32_MAX)));
+    if ((d >> 12) <= 16)
+        return false;
+    d = (d >> 12) + (d >> 12) / divisor;
+    vel[0] = int32_t(uint32_t(int32_t(int64_t(offset[0] >> 16) * g / d)) << 5);
+    vel[1] = int32_t(uint32_t(int32_t(int64_t(offset[1] >> 16) * g / d)) << 5);
+    vel[2] = 0;
+    int32_t speed = PHYS_veclen(vel);
+    int32_t length = PHYS_veclen(offset);
+    *time = speed < 256 ? length : int32_t(uint32_t(length / (speed >> 8)) << 8);
+    return true;
+}
+
+// The shared steps of every launch: the target, the velocity toward it, the flight time.
 static bool launchtoward(const int32_t offset[2], int32_t divisor, int32_t g, int32_t* time)
 {
     ObjRecord* body = BALL_body();
@@ -439,20 +458,13 @@ static bool launchtoward(const int32_t offset[2], int32_t divisor, int32_t g, in
         return false;
     ball.targetx = wrapadd(body->pos[0], offset[0]);
     ball.targety = wrapadd(body->pos[1], offset[1]);
-    int64_t ax = offset[0] >> 4;
-    int64_t ay = offset[1] >> 4;
-    int64_t sum = ((ax * ax) >> 16) + ((ay * ay) >> 16);
-    int32_t d = FIX_sqrt(int32_t(std::min<int64_t>(sum, INT32_MAX)));
-    if ((d >> 12) <= 16) {
+    int32_t vel[3];
+    if (!launchvelocity(offset, divisor, g, vel, time)) {
         body->vel[0] = body->vel[1] = body->vel[2] = 0;
         return false;
     }
-    d = (d >> 12) + (d >> 12) / divisor;
-    body->vel[0] = int32_t(uint32_t(int32_t(int64_t(offset[0] >> 16) * g / d)) << 5);
-    body->vel[1] = int32_t(uint32_t(int32_t(int64_t(offset[1] >> 16) * g / d)) << 5);
-    int32_t speed = PHYS_veclen(body->vel);
-    int32_t length = PHYS_veclen(offset);
-    *time = speed < 256 ? length : int32_t(uint32_t(length / (speed >> 8)) << 8);
+    body->vel[0] = vel[0];
+    body->vel[1] = vel[1];
     return true;
 }
 
@@ -494,6 +506,14 @@ void BALL_launchflat(const int32_t offset[2], int32_t power)
     BALL_body()->vel[2] = fallspeed(time);
     ball.flighttime = int16_t(time >> 16);
     ball.flightticks = 0;
+}
+
+int32_t BALL_passflighttime(const int32_t offset[2], int32_t power)
+{
+    int32_t vel[3], time = 0;
+    if (!launchvelocity(offset, 16, (power * 3584 + 2688) >> 3, vel, &time))
+        return 0;
+    return time;
 }
 
 // ---------------------------------------------------------------------------------------------

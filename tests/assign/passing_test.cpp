@@ -535,3 +535,49 @@ TEST_F(Passing, TheLeadMeetsAReceiverRunningStraightWhereHeWillBeAtTheBallsArriv
 }
 
 }   // namespace
+
+namespace {
+
+// The lead is where the receiver and the ball meet: the ball flies at the pass's own speed, so a
+// receiver who keeps running finds the ball coming down on him, not a yard or two beyond, whatever
+// his speed and however far the throw.
+TEST_F(Passing, TheBallComesDownWhereTheRunningReceiverIs)
+{
+    PlayerRec* R = player(0, 1);
+    for (int s = 2; s <= 5; s++)
+        place(player(0, s), -20, -20);
+    struct Case {
+        const char* what;
+        double x, y;
+        int32_t vx, vy;
+    };
+    const Case cases[] = {
+        {"slant crossing to +x at full speed", -6, 8, YARD * 3 / 20, YARD / 20},
+        {"mesh crosser to -x, 10 yards out", 7, 10, -YARD * 3 / 20, 0},
+        {"dig across 18 yards out", -8, 18, YARD / 8, 0},
+        {"go route straight up the field", 12, 15, 0, YARD * 3 / 20},
+        {"out route to the sideline", 10, 9, YARD / 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t seed = 1; seed <= 6; seed++) {
+            RAND_fixseed(true, seed);
+            RAND_init(8);
+            BALL_givecarrier(qb);
+            place(R, c.x, c.y);
+            R->body->vel[0] = c.vx;
+            R->body->vel[1] = c.vy;
+            int32_t T[2];
+            BALL_release(BALL_FORWARDPASS);   // the throw leads him from the released ball
+            int32_t flight = ASSIGNO_leadtarget(qb, R, -1, T);
+            BALL_launchflat(T, flight);
+            double ticks = ball.flighttime;
+            double rx = R->body->pos[0] + ticks * c.vx, ry = R->body->pos[1] + ticks * c.vy;
+            double miss = std::hypot(ball.targetx - rx, ball.targety - ry);
+            // Within half a yard of him: his body is there to take it.
+            EXPECT_LT(miss, YARD / 2) << "flight " << ticks  << " ticks, missed by " << miss / YARD << " yd";
+        }
+    }
+}
+
+}   // namespace
