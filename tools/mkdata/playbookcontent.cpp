@@ -524,7 +524,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     add(run("GUN DRAW", GUN, 1, 1, -1, true), C_SCREEN, {{O_SCREENS, 30}, {O_INSIDE, 20}});
     add(option(run("ZONE READ", GUN, 1, 3), 1, 3), C_RUN, {{O_INSIDE, 20}, {O_OUTSIDE, 20}});
     // Spread. In deep cross the left slot motions out wide.
-    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, CROSS}, {2, 5, 3, 4, 1}, 8), C_SHORT,
+    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, CROSS}, {2, 5, 1, 3, 4}, 8), C_SHORT,
         {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
     add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), C_MEDIUM, {{O_MEDIUMPASS, 30}});
     MkPlay cross = pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12);
