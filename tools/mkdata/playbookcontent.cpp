@@ -139,7 +139,7 @@ enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, W
 MkScript route(Route r, int x) {
     bool right = x > 0;
     int outside = right ? 32 : 96, inside = right ? 96 : 32;
-    int upinside = right ? 112 : 16, upoutside = right ? 16 : 112, backoutside = right ? 48 : 80;
+    int upinside = right ? 112 : 16, upoutside = right ? 16 : 112;
     switch (r) {
     case GO: return {cmd(CUTLEG, 20), cmd(LEG, 80, 0)};
     case SLANT: return {cmd(CUTLEG, 6), cmd(LEG, 48, upinside)};
@@ -156,7 +156,10 @@ MkScript route(Route r, int x) {
     case SEAM: return {cmd(CUTLEG, 16), cmd(LEG, 80, 0)};
     case WHEEL: return {cmd(LEG, 16, outside), cmd(LEG, 80, 0)};
     // Pass protection never ends by itself, so the delayed releases wait instead of blocking first.
-    case SCREEN: return {cmd(WAIT, 15), cmd(LEG, 16, backoutside)};
+    // The screen back then slides 8 yd out to the flat, ending about 2 yd behind the line and some
+    // 9 yd outside the ball: far enough from the quarterback's drop to be thrown to (a receiver
+    // within 8 yd of him is never thrown to), short of the line so the throw is quick and short.
+    case SCREEN: return {cmd(WAIT, 15), cmd(LEG, 32, right ? 24 : 104)};
     case CHECK: return {cmd(WAIT, 10), cmd(LEG, 24, upoutside)};
     case HITCH: return {cmd(CUTLEG, 20), cmd(LEG, 4, 64)};
     case BLOCK: break;
@@ -521,7 +524,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     add(run("GUN DRAW", GUN, 1, 1, -1, true), C_SCREEN, {{O_SCREENS, 30}, {O_INSIDE, 20}});
     add(option(run("ZONE READ", GUN, 1, 3), 1, 3), C_RUN, {{O_INSIDE, 20}, {O_OUTSIDE, 20}});
     // Spread. In deep cross the left slot motions out wide.
-    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, CROSS}, {2, 5, 3, 4, 1}, 8), C_SHORT,
+    add(pass("MESH", SPREAD, {FLAT, DRAG, SLANT, SLANT, CROSS}, {2, 5, 1, 3, 4}, 8), C_SHORT,
         {{O_SHORTPASS, 40}, {O_HURRYUP, 40}});
     add(pass("DAGGER", SPREAD, {CHECK, SEAM, DIG, DIG, GO}, {3, 4, 5, 2, 1}, 12), C_MEDIUM, {{O_MEDIUMPASS, 30}});
     MkPlay cross = pass("DEEP CROSS", SPREAD, {CHECK, POST, GO, GO, CORNER}, {2, 3, 4, 5, 1}, 12);
