@@ -167,12 +167,16 @@ TEST(TimerDrivenClock, TheDriverCountsEachTickWithinItsAdvance) {
 TEST(TimerRealClock, TicksAtAboutTheRate) {
     TIMER_start(100);
     ASSERT_EQ(TIMER_rate(), 100u);
+    // Against the time that really passed: a loaded machine may sleep well past the 200 ms asked.
+    auto start = std::chrono::steady_clock::now();
     uint32_t first = TIMER_ticks();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     uint32_t counted = TIMER_ticks() - first;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     TIMER_stop();
-    EXPECT_GE(counted, 10u);
-    EXPECT_LE(counted, 21u);
+    uint32_t expected = static_cast<uint32_t>(elapsed.count() / 10);
+    EXPECT_GE(counted, expected / 2) << elapsed.count() << " ms";
+    EXPECT_LE(counted, expected + 2) << elapsed.count() << " ms";
 }
 
 // ---- system tasks ----
