@@ -115,6 +115,32 @@ TEST_F(LeagueData, PlayersArePlausibleForTheirPositions) {
     EXPECT_EQ(teamnames.size(), size_t(ROSTF_TEAMS));
 }
 
+// A pro league's kickers are specialists: their kick power and accuracy stand well above the team's
+// other key ratings. A kicker of ordinary accuracy shanks a third of his kicks (the tripled spread) and
+// one of ordinary power cannot carry a 50-yard field goal.
+TEST_F(LeagueData, KickersAreSpecialists) {
+    ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+    int kickers = 0, power = 0, accuracy = 0;
+    for (uint16_t team = 0; team < ROSTF_TEAMS; ++team) {
+        PlayerEntry records[ROSTER_SLOTS];
+        std::memset(records, 255, sizeof records);
+        int count = ROST_readteamentry(team, records);
+        for (int k = 0; k < count; ++k) {
+            const PlayerEntry& p = records[k];
+            if (PLAYER_poscode(p) != POS_K)
+                continue;
+            EXPECT_GE(int(p.ratings[RATING_KICKPOWER]), 195) << p.name << " of team " << team;
+            EXPECT_GE(int(p.ratings[RATING_KICKACCURACY]), 195) << p.name << " of team " << team;
+            ++kickers;
+            power += p.ratings[RATING_KICKPOWER];
+            accuracy += p.ratings[RATING_KICKACCURACY];
+        }
+    }
+    ASSERT_GT(kickers, 0);
+    EXPECT_GE(power / kickers, 225);
+    EXPECT_GE(accuracy / kickers, 225);
+}
+
 // Box scores and score lines name teams by their abbreviations: three capitals, each team its own.
 TEST_F(LeagueData, EveryTeamHasItsOwnAbbreviation) {
     ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));

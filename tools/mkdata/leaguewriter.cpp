@@ -47,7 +47,9 @@ const char* const NameEnds[] = {"SKO", "VEN", "DER", "LING", "MAN", "TON", "RICK
                                 "LO", "GARD", "ICK", "HOLT", "MER", "VIK", "ROSS", "DALE", "NER"};
 const char Initials[] = "ABCDEGHJKLMNPRSTVW";
 
-enum Level : uint8_t { L, M, H };
+// Low, medium and high emphasis; S a specialist's one skill, well above the team's other key ratings
+// (a pro kicker's power and accuracy are the best in the game at what he does).
+enum Level : uint8_t { L, M, H, S };
 // Emphasis of strength, agility, speed, acceleration, awareness, catching, carrying, throw power,
 // throw accuracy, kick power, kick accuracy, breaking tackles, tackling, pass and run blocking.
 constexpr int SKILLS = 15;
@@ -84,7 +86,7 @@ constexpr Build Builds[POSITION_CODES] = {
     {{L, H, H, H, M, M, L, L, L, L, L, L, M, L, L}, 69, 73, 180, 200, 21, 32},  // RCB
     {{M, M, H, H, H, M, L, L, L, L, L, L, H, L, L}, 71, 74, 195, 215, 22, 33},  // FS
     {{M, M, H, H, H, M, L, L, L, L, L, L, H, L, L}, 71, 74, 200, 220, 22, 33},  // SS
-    {{L, L, L, L, M, L, L, L, L, H, H, L, L, L, L}, 70, 74, 180, 205, 22, 40},  // K
+    {{L, L, L, L, M, L, L, L, L, S, S, L, L, L, L}, 70, 74, 180, 205, 22, 40},  // K
     {{L, L, L, L, M, L, L, L, L, H, H, L, L, L, L}, 73, 76, 200, 225, 22, 38},  // P
 };
 // A league team's roster by position code: 54 players.
@@ -115,7 +117,10 @@ PlayerEntry makeplayer(Dice& dice, int code, int skill, int depth, uint16_t iden
     const Build& build = Builds[code];
     int quality = skill - depth * 14 + dice.range(-12, 12);
     for (int s = 0; s < SKILLS; ++s) {
-        int base = build.skills[s] == H ? quality : build.skills[s] == M ? quality - 45 : quality - 95;
+        int base = build.skills[s] == S   ? quality + 40
+                   : build.skills[s] == H ? quality
+                   : build.skills[s] == M ? quality - 45
+                                          : quality - 95;
         player.ratings[SkillRatings[s]] = uint8_t(std::clamp(base + dice.range(-10, 10), 20, 250));
     }
     int height = dice.range(build.heightlow, build.heighthigh);
