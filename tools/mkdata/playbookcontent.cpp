@@ -707,11 +707,11 @@ void rulevalue(MkPcall& s, const std::vector<MkTest>& tests, uint16_t value) {
 }
 
 // The longest field goal a coach tries on fourth down, as yards to the goal line (a 45-yard kick). A
-// computer kick lands kick power / 8 + 20 to 31 yards out, so a kicker of our K build (kick power
-// about 180 to 215) lands it 42.5 to 58 yards out; the ball is held 6 yards behind the line and must
-// still be 3 yards up at the posts, 10 yards beyond the goal line. From 28 yards out most of his
-// kicks carry; from 35 (a 52-yard kick) only the longest of the strongest kickers do. With the
-// half's last seconds running the coach tries the long one anyway.
+// computer kick lands kick power / 8 + 20 to 31 yards out, so a kicker of our specialist K build
+// (kick power about 195 to 250) lands it 44 to 62 yards out; the ball is held 6 yards behind the line
+// and must still be 3 yards up at the posts, 10 yards beyond the goal line. From 28 yards out nearly
+// all of his kicks carry; from 35 (a 52-yard kick) only the stronger kickers' do. With the half's
+// last seconds running the coach tries the long one anyway.
 constexpr int16_t FGRANGE = 28;
 
 // Beyond field-goal range up to here (the opponent's 36) a punt nets only some twenty yards, so a
