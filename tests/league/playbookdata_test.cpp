@@ -312,6 +312,24 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                 EXPECT_TRUE(has(play.scripts[carrier], 9)) << "the carrier runs with the ball";
                 EXPECT_TRUE(has(play.scripts[carrier], 10)) << "the carrier runs to the hole";
                 EXPECT_FALSE(has(qb, 4));
+                // An option (a hand-off the quarterback makes only on some plays): when he keeps the ball his
+                // legs take him from his spot up to the line, on the side away from the back's hole, before
+                // he runs free; a keeper left yards behind the line is run down for a loss.
+                if (handoff.p[1] > 0) {
+                    ++found["option"];
+                    uint32_t word = get32(PLAYBK_slot(0, play.slot()) + SLOT_PLACEMENT);
+                    double x = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
+                    double y = (static_cast<int32_t>(word << 8) >> 20) / 16.0;
+                    for (auto c = qb.begin(); c != qb.end() && c->code != 9; ++c) {
+                        if (c->code != 10) continue;
+                        double a = (c->p[1] & 127) * M_PI / 64;
+                        x += c->p[0] / 4.0 * std::sin(a);
+                        y += c->p[0] / 4.0 * std::cos(a);
+                        if (y >= -1) break;
+                    }
+                    EXPECT_GE(y, -1.0) << "the keeper never reaches the line";
+                    EXPECT_EQ(x > 0, hole % 2 == 1) << "the keeper runs to the hole's side, at x " << x;
+                }
                 // A handed-off run is blocked as a run: pass protection only mirrors its man and lets the
                 // defence into the backfield the back has to cross.
                 for (int k = 1; k <= 10; ++k) EXPECT_FALSE(has(play.scripts[k], 27)) << "player " << k << " pass-protects";

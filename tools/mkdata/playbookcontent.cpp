@@ -452,10 +452,20 @@ MkScript inmotion(MkScript script, int length, int dir, int flags) {
 }
 
 // The option: the quarterback gives the ball only on about half of the plays (p2 128 of 255) and
-// otherwise keeps it and runs the other way, off the back's path. His first step is the run's own.
+// otherwise keeps it and runs the other way, off the back's path: to the line at the back's hole
+// mirrored, then upfield, as the back would. (A short angled step alone left a shotgun keeper yards
+// behind the line, running into his own tackle's back.) His first step is the run's own.
 MkPlay option(MkPlay play, int carrier, int hole) {
+    const Place& qb = OFFENCE[play.slot].places[0];
     MkCmd first = play.scripts[0].front();
-    play.scripts[0] = {first, cmd(HANDOFF, carrier, 128), cmd(LEG, 12, holex(hole) > 0 ? 112 : 16), cmd(CARRY)};
+    double qx = qb.x / 2.0, qy = qb.y / 2.0;
+    if (first.code == LEG) {  // under centre the keeper sets off from the end of his drop
+        double a = first.p2 * M_PI / 64, d = first.p1 / 4.0;
+        qx += d * std::sin(a), qy += d * std::cos(a);
+    }
+    double kx = -holex(hole) - qx, ky = -0.5 - qy;
+    play.scripts[0] = {first, cmd(HANDOFF, carrier, 128), cmd(LEG, quarteryards(kx, ky), direction(kx, ky)), cmd(LEG, 12, 0),
+                       cmd(CARRY)};
     return play;
 }
 
