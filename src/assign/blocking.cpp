@@ -5,7 +5,6 @@
 // A bout's pushes, holds and knock-downs come from ratings, draws of stream 0, the game-play sliders and
 // the teams' control kinds. Lengths moved are 16.16 products taken directly in field units.
 #include <algorithm>
-#include <cmath>
 #include <climits>
 #include <cstdlib>
 
@@ -590,7 +589,7 @@ void ASSIGNO_interceptheading(PlayerRec* k)
         // defender who crosses square and never closes on him.)
         int32_t theta = signedangle(fieldgeo::heading(pv[0], pv[1]) - toblocker);
         int64_t sine = std::clamp<int64_t>(p * FIX_sin(theta & 4095) / s, -ONE, ONE);
-        int64_t cosine = int64_t(std::sqrt(double(int64_t(ONE) * ONE - sine * sine)));
+        int64_t cosine = int64_t(fieldgeo::isqrt(uint64_t(int64_t(ONE) * ONE - sine * sine)));
         lead = signedangle(FIX_atan2(int32_t(cosine), int32_t(sine)));
     }
     k->work[W_HEADING] = (toblocker - lead - 2047) & 4095;

@@ -1,6 +1,7 @@
 // Small geometry helpers of the assignment steps: 12-bit headings, folded differences and octants,
 // octagonal distances between bodies.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,6 +10,17 @@
 #include "match/player.h"
 
 namespace fieldgeo {
+
+// The whole square root of n, exact: the floating root corrected by a step either way.
+inline uint64_t isqrt(uint64_t n)
+{
+    uint64_t r = uint64_t(std::sqrt(double(n)));
+    while (r > 0 && r * r > n)
+        r--;
+    while ((r + 1) * (r + 1) <= n)
+        r++;
+    return r;
+}
 
 // The difference a - b taken modulo 4096 and folded into 0..2047.
 inline int32_t folded(int32_t a)

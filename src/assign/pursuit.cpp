@@ -11,6 +11,7 @@
 
 #include "assign/assign.h"
 #include "assign/defence.h"
+#include "assign/fieldgeometry.h"
 #include "assign/offence.h"
 #include "assign/steproutines.h"
 #include "engine/fixmath.h"
@@ -148,15 +149,7 @@ void unpackpoint(int32_t w, int32_t& x, int32_t& y)
     y = int32_t(int16_t(uint16_t(uint32_t(w) >> 16))) * 65536;
 }
 
-uint64_t isqrt(uint64_t n)
-{
-    uint64_t r = uint64_t(std::sqrt(double(n)));
-    while (r > 0 && r * r > n)
-        r--;
-    while ((r + 1) * (r + 1) <= n)
-        r++;
-    return r;
-}
+using fieldgeo::isqrt;
 
 // The ticks (0..480) after which a pursuer of speed s meets a carrier q away moving at v: the positive
 // root of |q + v t| = s t (the first one when the carrier is the faster). Lengths in 1/4096 yard, speeds in 1/4096 yard per tick; a carrier the

@@ -57,8 +57,11 @@ uint16_t carrierhits;
 
 const ContactFn ContactTable[VOLUME_TYPES][VOLUME_TYPES] = {
     {COLLIDE_playerplayer, BALL_touchplayer, COLLIDE_playerofficial, COLLIDE_playergoalpost, PYLON_hit},
-    {BALL_touchplayer, nullptr, BALL_touchofficial, nullptr, nullptr},
-    {COLLIDE_playerofficial, BALL_touchofficial, nullptr, nullptr, nullptr},
+    // The pass offers every pair in both orders: the ball meets a body once a tick, in the order with the
+    // lower volume type first (a player before the ball, so he keeps his put-back on a deflection), or
+    // the catch contest (or an official's deflection) would be held twice in the same tick.
+    {nullptr, nullptr, BALL_touchofficial, nullptr, nullptr},
+    {COLLIDE_playerofficial, nullptr, nullptr, nullptr, nullptr},
     {COLLIDE_playergoalpost, BALL_touchpost, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -137,12 +140,6 @@ static bool sweepable(const CollisionVolume* volume) {
 static uint16_t offer(CollisionVolume* k, const CollisionBox& kbox, CollisionVolume* n, const CollisionBox& nbox) {
     if (!COLLIDE_overlap(&kbox, &nbox) || k->type >= VOLUME_TYPES || n->type >= VOLUME_TYPES) return 0;
     ContactFn contact = ContactTable[k->type][n->type];
-    // The ball meets a body once a tick: its routine sits in both cells of the pair, and the second
-    // order would hold the catch contest (or an official's deflection) again in the same tick. The
-    // pair is taken in the order with the lower volume type first (a player before the ball).
-    if ((k->type == VOLUME_BALL || n->type == VOLUME_BALL) && k->type > n->type &&
-        contact == ContactTable[n->type][k->type])
-        return 0;
     return contact ? contact(k->body, n->body) : 0;
 }
 

@@ -127,10 +127,14 @@ bool information(int n, uint32_t g, int16_t selector)
     return false;
 }
 
-// Skips a case label: a formation label (0x40 + g or 0xC0 + g) is one byte, else an operand.
+// A case label's first byte: a formation label (0x40 + g or 0xC0 + g) is that one byte, anything
+// else starts an operand (a literal below 0x40, a variable 0x80-0xBF).
+bool formationlabel(uint8_t b) { return b >= 0x40 && (b & 0xC0) != 0x80; }
+
+// Skips a case label.
 void skiplabel(Run& run, uint32_t& at)
 {
-    if (inside(at, 1) && block[at] >= 0x40 && (block[at] & 0xC0) != 0x80)
+    if (inside(at, 1) && formationlabel(block[at]))
         at++;
     else
         skipoperand(run, at);
@@ -144,7 +148,7 @@ bool matchlabel(Run& run, uint32_t& at, int16_t selector)
         return false;
     }
     uint8_t b = block[at];
-    if (b < 0x40 || (b & 0xC0) == 0x80)
+    if (!formationlabel(b))
         return operand(run, at) == selector;
     at++;
     return information(b >= 0xC0 ? 1 : 0, b & 0x3F, selector);

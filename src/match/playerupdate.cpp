@@ -328,9 +328,7 @@ void PLAYER_updatecarrier(int32_t ticks)
             uint8_t step = ASSIGN_current(carrier);
             bool lying = step == STEP_TACKLED || step == STEP_LIE || step == STEP_INJURED;
             bool hit = carrier->hitmeter != 0 && carrier->attacker;
-            if ((carrier->catchlow == 0 || lying) && hit)
-                carrierdown(carrier, carrier->attacker, false);
-            else if (step == STEP_INJURED)
+            if (((carrier->catchlow == 0 || lying) && hit) || step == STEP_INJURED)
                 carrierdown(carrier, carrier->attacker, false);
             else if (carrier->catchlow == 0 && carrier->hitmeter != 0 && ball.securing > 0) {
                 PLAYER_seteventop();

@@ -507,12 +507,7 @@ TEST_F(Passing, TheLeadMeetsAReceiverRunningStraightWhereHeWillBeAtTheBallsArriv
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (uint32_t seed = 1; seed <= 8; seed++) {
-            RAND_fixseed(true, seed);
-            RAND_init(8);
-            BALL_givecarrier(qb);
-            place(R, c.x, c.y);
-            R->body->vel[0] = c.vx;
-            R->body->vel[1] = c.vy;
+            running(R, seed, c.x, c.y, c.vx, c.vy);
             int32_t T[2];
             int32_t flight = ASSIGNO_leadtarget(qb, R, -1, T);
             BALL_release(BALL_FORWARDPASS);
@@ -561,12 +556,7 @@ TEST_F(Passing, TheBallComesDownWhereTheRunningReceiverIs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (uint32_t seed = 1; seed <= 6; seed++) {
-            RAND_fixseed(true, seed);
-            RAND_init(8);
-            BALL_givecarrier(qb);
-            place(R, c.x, c.y);
-            R->body->vel[0] = c.vx;
-            R->body->vel[1] = c.vy;
+            running(R, seed, c.x, c.y, c.vx, c.vy);
             int32_t T[2];
             BALL_release(BALL_FORWARDPASS);   // the throw leads him from the released ball
             int32_t flight = ASSIGNO_leadtarget(qb, R, -1, T);

@@ -63,6 +63,16 @@ protected:
         gamestate.currentplayer = nullptr;
     }
     void weights(std::array<uint8_t, 5> w) { std::memcpy(offencedata.readweights, w.data(), 5); }
+    // The quarterback holds the ball on a fixed seed; R runs at (vx, vy) from (x, y).
+    void running(PlayerRec* R, uint32_t seed, double x, double y, int32_t vx, int32_t vy)
+    {
+        RAND_fixseed(true, seed);
+        RAND_init(8);
+        BALL_givecarrier(qb);
+        place(R, x, y);
+        R->body->vel[0] = vx;
+        R->body->vel[1] = vy;
+    }
     PlayerRec* qb = nullptr;
 };
 

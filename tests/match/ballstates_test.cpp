@@ -41,6 +41,18 @@ protected:
         body->vel[1] = 0x20000;
         body->vel[2] = vz;
     }
+    // A receiver with no hands in the rain with the weather byte at its largest: a hard catch, at a
+    // two-tick step.
+    PlayerRec* hardcatcher()
+    {
+        ENV_weather = WEATHER_RAINY;
+        usersettings[16] = 255;
+        PlayerRec* wr = player(0, 5);
+        place(wr, 0, 10);
+        wr->ratings.catching = 0;
+        frameticks = 2;
+        return wr;
+    }
     static int count(const std::vector<int>& v, int op)
     {
         int n = 0;
@@ -126,13 +138,7 @@ TEST_F(BallStateTest, NoCatchBeforeSixteenTicks)
 
 TEST_F(BallStateTest, AnUntippedBallGetsOneTryATippedOneATryPerTick)
 {
-    // A hard catch: in the rain with the weather byte at its largest.
-    ENV_weather = WEATHER_RAINY;
-    usersettings[16] = 255;
-    PlayerRec* wr = player(0, 5);
-    place(wr, 0, 10);
-    wr->ratings.catching = 0;
-    frameticks = 2;
+    PlayerRec* wr = hardcatcher();
     int untippedfails = 0, tippedfails = 0;
     for (int round = 0; round < 12; round++) {
         gamestate.ballcarrier = nullptr;
@@ -164,16 +170,11 @@ TEST_F(BallStateTest, AnUntippedBallGetsOneTryATippedOneATryPerTick)
     EXPECT_GT(tippedfails, 0);
 }
 
-// The collision pass offers every overlapping pair in both orders, and the ball's routine sits in both
-// cells of a player and the ball: still only one catch contest a touch, whichever volume comes first.
+// The collision pass offers every overlapping pair in both orders: still only one catch contest a
+// touch, whichever volume comes first.
 TEST_F(BallStateTest, TheCollisionPassHoldsOneCatchContestATouch)
 {
-    ENV_weather = WEATHER_RAINY;
-    usersettings[16] = 255;
-    PlayerRec* wr = player(0, 5);
-    place(wr, 0, 10);
-    wr->ratings.catching = 0;
-    frameticks = 2;
+    PlayerRec* wr = hardcatcher();
     // The catch draw's source: the first draw of a contest with a falling ball.
     PlayFlags = PLAYFLAG_BALLLIVE;
     passat(wr, 20);
