@@ -330,6 +330,18 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                     EXPECT_GE(y, -1.0) << "the keeper never reaches the line";
                     EXPECT_EQ(x > 0, hole % 2 == 1) << "the keeper runs to the hole's side, at x " << x;
                 }
+                // Once the ball is handed off the quarterback carries out his fake, back and away from the
+                // hole's side: one left standing at the mesh stands in the path of the backs crossing behind
+                // him (a lead back from the far side of the backfield ran into him and stayed there).
+                if (handoff.p[1] == 0) {
+                    auto after = std::find_if(qb.begin(), qb.end(), [](const Cmd& c) { return c.code == 11; }) + 1;
+                    ASSERT_TRUE(after != qb.end()) << "the quarterback stays at the mesh on hole " << hole;
+                    EXPECT_EQ(after->code, 10);
+                    int fake = after->p[1] & 127;
+                    EXPECT_GT(fake, 32) << "the fake runs back from the line";
+                    EXPECT_LT(fake, 96) << "the fake runs back from the line";
+                    EXPECT_EQ(fake < 64, hole % 2 == 1) << "the fake runs toward hole " << hole;
+                }
                 // A handed-off run is blocked as a run: pass protection only mirrors its man and lets the
                 // defence into the backfield the back has to cross.
                 for (int k = 1; k <= 10; ++k) EXPECT_FALSE(has(play.scripts[k], 27)) << "player " << k << " pass-protects";

@@ -254,6 +254,11 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     } else {
         play.scripts[0] = {cmd(LEG, static_cast<int>(drop * 4), dropdirection), cmd(HANDOFF, carrier, 0)};
     }
+    // With the ball gone he carries out his fake, back and away from the hole: a quarterback left
+    // standing at the mesh is in the path of the backs who cross behind him (a lead back from the
+    // other side of the backfield ran into him and stayed there).
+    double away = hx < qx ? 1 : -1;
+    play.scripts[0].push_back(cmd(LEG, 16, direction(away * 3, -2)));
     play.symbols[0] = SYM_PASS;
     for (int k = 1; k <= 10; ++k) {
         const Place& p = shape.places[k];
