@@ -518,7 +518,8 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     add(run("HB DRAW", IFORM, 1, 2, 2, true), C_SCREEN, {{O_SCREENS, 40}});
     add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), C_ACTION,
         {{O_PLAYACTION, 40}, {O_DEEPPASS, 20}});
-    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), C_MEDIUM, {{O_MEDIUMPASS, 30}});
+    // Six-yard outs, a hitch and a flat: a short throw, not one past the sticks on third and long.
+    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), C_SHORT, {{O_SHORTPASS, 30}});
     add(pass("PA CROSSERS", IFORM, {BLOCK, FLAT, DIG, DRAG, CORNER}, {3, 4, 5, 2, 1}, 20, 2), C_ACTION,
         {{O_PLAYACTION, 30}, {O_MEDIUMPASS, 10}});
     add(clockplay("QB KNEEL", IFORM, 1), C_OTHER, {{O_KNEEL, 50}});
@@ -808,12 +809,15 @@ MkPcall offencecall() {
     rule(s, {t(V_RAND1, PC_LT, 50)}, O_INSIDE);
     MKPC_pick(s, O_OUTSIDE);
     MKPC_endif(s, protect);
-    // Third down by distance.
+    // Third down by distance: the call must reach the line to gain. A yard or two: mostly the short-
+    // yardage runs, else a quick throw (a play-action drop takes too long to convert a yard). Three to
+    // six: throws at or past the sticks; a screen or draw gains its yards only against a blitz, which
+    // the pre-snap check answers.
     size_t third = MKPC_if(s, {t(V_DOWN, PC_EQ, 3)});
-    rule(s, {t(V_TOGO, PC_LE, 2), t(V_RAND1, PC_LT, 60)}, O_SHORTYD);
-    rule(s, {t(V_TOGO, PC_LE, 2)}, O_PLAYACTION);
-    rule(s, {t(V_TOGO, PC_LE, 6), t(V_RAND1, PC_LT, 60)}, O_SHORTPASS);
-    rule(s, {t(V_TOGO, PC_LE, 6)}, O_SCREENS);
+    rule(s, {t(V_TOGO, PC_LE, 2), t(V_RAND1, PC_LT, 70)}, O_SHORTYD);
+    rule(s, {t(V_TOGO, PC_LE, 2)}, O_SHORTPASS);
+    rule(s, {t(V_TOGO, PC_LE, 6), t(V_RAND1, PC_LT, 70)}, O_SHORTPASS);
+    rule(s, {t(V_TOGO, PC_LE, 6)}, O_MEDIUMPASS);
     rule(s, {t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 50)}, O_DEEPPASS);
     MKPC_pick(s, O_MEDIUMPASS);
     MKPC_endif(s, third);
