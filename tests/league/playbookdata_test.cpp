@@ -683,6 +683,11 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
     EXPECT_EQ(interpret(block, 3, vars).value, 254);
     vars[SCORE] = 7, vars[GAMELEFT] = 250;
     EXPECT_EQ(interpret(block, 3, vars).value, 253);
+    // Tied in the last two minutes the offence plays to win in regulation: it snaps quickly too.
+    vars[SCORE] = 0, vars[GAMELEFT] = 100;
+    EXPECT_EQ(interpret(block, 3, vars).value, 254);
+    vars[GAMELEFT] = 170;
+    EXPECT_NE(interpret(block, 3, vars).kind, 2);
 }
 
 // ---- the assignment library of custom plays (entry 95 of "holding.dat") ----

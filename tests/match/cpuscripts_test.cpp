@@ -696,6 +696,8 @@ TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
         {"the last 40 seconds: kneel whatever the time-outs", true, 3, 4, 40, 7, 3, 3, -20, 10, true, kneel},
         {"tied: no kneel", true, 1, 4, 30, 0, 3, 0, -20, 10, false, kneel},
         {"overtime lead of a field goal: kneel", true, 1, 5, 60, 3, 3, 0, -20, 10, true, kneel},
+        {"tied in the last two minutes: hurry-up throws", true, 1, 4, 100, 0, 3, 3, -20, 10, true,
+         {"SLANTS", "QUICK OUTS", "SMASH", "FOUR VERTICALS", "MESH", "CURLS", "DAGGER", "PA CROSSERS"}},
         {"before half-time a leader spikes too", true, 1, 2, 15, 7, 0, 3, -10, 10, true, spike},
         {"at the end a leader does not spike", true, 1, 4, 15, 7, 0, 3, -10, 10, false, spike},
         {"at the end a trailing side spikes", true, 2, 4, 15, -3, 0, 3, -10, 10, true, spike},

@@ -733,6 +733,9 @@ constexpr int16_t NOMANSLAND = 36;
 // the end of the 40-second play clock (a kneel, or a lead run out).
 constexpr int16_t KNEELRUN = 38;
 
+// A tied game's last seconds: the offence plays to win in regulation, as the time-out rule has it.
+constexpr int16_t TIEDHURRY = 120;
+
 // Fourth down late in the game, trailing, when a punt would not get the ball back in time: after a
 // punt the leader runs three plays of the clock (some two minutes) before he has to kick. Two scores
 // behind even one more possession is too few; one score behind the ball must come back with time for
@@ -794,12 +797,18 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55), t(V_RAND1, PC_LT, 50)}, O_SHORTYD);
     MKPC_pick(s, O_PUNT);
     MKPC_endif(s, fourth);
-    // Trailing late, or the half running out: hurry-up passing.
-    size_t hurry = MKPC_if(s, {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)});
-    rule(s, {t(V_TOGO, PC_GE, 15)}, O_DEEPPASS);
-    rule(s, {t(V_RAND1, PC_LT, 30)}, O_MEDIUMPASS);
-    MKPC_pick(s, O_HURRYUP);
-    MKPC_endif(s, hurry);
+    // Trailing late, or tied in the last two minutes (when the time-outs stop the clock for it too), or
+    // the half running out: hurry-up passing.
+    const std::vector<std::vector<MkTest>> hurries = {
+        {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)},
+        {t(V_SCORE, PC_EQ, 0), t(V_GAMELEFT, PC_LE, TIEDHURRY), t(V_PERIOD, PC_GE, 4)}};
+    for (const std::vector<MkTest>& late : hurries) {
+        size_t hurry = MKPC_if(s, late);
+        rule(s, {t(V_TOGO, PC_GE, 15)}, O_DEEPPASS);
+        rule(s, {t(V_RAND1, PC_LT, 30)}, O_MEDIUMPASS);
+        MKPC_pick(s, O_HURRYUP);
+        MKPC_endif(s, hurry);
+    }
     rule(s, {t(V_HALFLEFT, PC_LE, 60), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_GT, 10)}, O_HURRYUP);
     // Goal to go.
     rule(s, {t(V_TOGOAL, PC_LE, 3)}, O_GOALLINE);
@@ -939,6 +948,8 @@ std::array<MkPcall, 14> MKPB_callscripts() {
     // clock when a lead is to be run out (253).
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_LT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 150)},
               254);
+    rulevalue(scripts[3],
+              {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_EQ, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, TIEDHURRY)}, 254);
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 60)}, 254);
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)},
               253);
