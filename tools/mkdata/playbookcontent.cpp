@@ -736,6 +736,11 @@ constexpr int16_t KNEELRUN = 38;
 // A tied game's last seconds: the offence plays to win in regulation, as the time-out rule has it.
 constexpr int16_t TIEDHURRY = 120;
 
+// The half's last seconds, when the ball a punt gives away is worth nothing to the other side: the
+// time-outs' window before half-time. On fourth down in it the coach tries the long kick (up to the
+// 35) rather than punt.
+constexpr int16_t HALFENDKICK = 40;
+
 // Fourth down late in the game, trailing, when a punt would not get the ball back in time: after a
 // punt the leader runs three plays of the clock (some two minutes) before he has to kick. Two scores
 // behind even one more possession is too few; one score behind the ball must come back with time for
@@ -790,6 +795,7 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, FGRANGE), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)},
          O_SHORTYD);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
+    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, 35)}, O_FG);
     //   just beyond field-goal range a punt gains little: go for a short first down
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTYD);
     rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTPASS);
@@ -869,6 +875,7 @@ MkPcall defencecall() {
         MKPC_endif(s, desperate);
     }
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
+    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, 35)}, D_FGBLOCK);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_RUN);
     rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_PASS);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
