@@ -806,8 +806,25 @@ TEST_F(BuilderScripts, AudiblesAreRareAtEachAsking)
             }
         }
     }
-    // Never out of a kneel or a spike: while a lead is run out, and in the half's last seconds.
+    // Third and eight against the man look: a quick throw would stop short of the sticks, so the only
+    // change is to a screen or a draw.
     TEAM_game1()->playslot = 1;
+    gamestate.down = 3;
+    gamestate.linetogain = 8 * YARD;
+    const std::vector<std::string> screens = {"HB SCREEN", "HB DRAW", "GUN SCREEN", "GUN DRAW", "SPREAD SWING"};
+    int changes = 0;
+    for (int i = 0; i < 600; i++) {
+        uint16_t r = PCALL_runoffense(PCALLTYPE_AUDIBLE);
+        if (!(r & PCALL_AUDIBLEBIT) || r == PCALL_NOCALL)
+            continue;
+        changes++;
+        std::string got = name(0, uint16_t(r & ~PCALL_AUDIBLEBIT));
+        EXPECT_NE(std::find(screens.begin(), screens.end(), got), screens.end()) << got;
+    }
+    EXPECT_GT(changes, 0);
+    gamestate.down = 1;
+    gamestate.linetogain = 10 * YARD;
+    // Never out of a kneel or a spike: while a lead is run out, and in the half's last seconds.
     const struct {
         int16_t period, secondsleft, lead;
     } still[] = {{4, 60, 7}, {4, 200, 3}, {2, 15, 0}, {2, 15, -3}};

@@ -909,8 +909,13 @@ MkPcall offenceaudible() {
     size_t protect = MKPC_if(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)});
     MKPC_end(s);
     MKPC_endif(s, protect);
-    // Against pressure: get the ball out quickly, or screen it.
+    // Against pressure: get the ball out quickly, or screen it. On third and long a quick throw stops
+    // short of the line to gain: there the screen, or the called play stands.
     size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 4)});
+    rule(s, {t(V_DOWN, PC_EQ, 3), t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 50)}, O_SCREENS);
+    size_t thirdlong = MKPC_if(s, {t(V_DOWN, PC_EQ, 3), t(V_TOGO, PC_GE, 7)});
+    MKPC_end(s);
+    MKPC_endif(s, thirdlong);
     rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 30)}, O_SCREENS);
     MKPC_pick(s, O_SHORTPASS);
     MKPC_endif(s, pressure);
