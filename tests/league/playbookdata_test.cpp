@@ -643,8 +643,12 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
         {"3 s left, down 3 at their 25: field goal", {{PERIOD, 4}, {HALFLEFT, 3}, {GAMELEFT, 3}, {SCORE, -3}, {TOGOAL, 25}},
          fieldgoal, none},
         {"3rd and 15: pass", {{DOWN, 3}, {TOGO, 15}}, passing, [](const Play* p) { return p->kind() == 0; }},
-        {"3rd and 1: run or play action", {{DOWN, 3}, {TOGO, 1}},
-         [&](const Play* p) { return running(p) || has(p->scripts[0], 4); }, none},
+        // A play-action fake (code 4 in the quarterback's script) takes too long to convert a yard.
+        {"3rd and 1: a run or a quick throw", {{DOWN, 3}, {TOGO, 1}},
+         [&](const Play* p) { return running(p) || (passing(p) && !has(p->scripts[0], 4)); }, none},
+        // A screen back waits 15 ticks (code 1) before he releases; a draw is a run.
+        {"3rd and 4: a throw, no screen or draw", {{DOWN, 3}, {TOGO, 4}},
+         [&](const Play* p) { return passing(p) && !anyscript(p, 1, 15); }, none},
         {"leading late on 1st and 10: run", {{SCORE, 10}, {PERIOD, 4}, {GAMELEFT, 250}, {HALFLEFT, 250}}, running, none},
     };
     std::map<int, int> base = {{0, 3}, {1, 3}, {SCORE, 0}, {DOWN, 1}, {TOGO, 10}, {TOGOAL, 65}, {PERIOD, 2},
@@ -691,6 +695,11 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
     EXPECT_EQ(interpret(block, 3, vars).value, 254);
     vars[SCORE] = 7, vars[GAMELEFT] = 250;
     EXPECT_EQ(interpret(block, 3, vars).value, 253);
+    // Tied in the last two minutes the offence plays to win in regulation: it snaps quickly too.
+    vars[SCORE] = 0, vars[GAMELEFT] = 100;
+    EXPECT_EQ(interpret(block, 3, vars).value, 254);
+    vars[GAMELEFT] = 170;
+    EXPECT_NE(interpret(block, 3, vars).kind, 2);
 }
 
 // ---- the assignment library of custom plays (entry 95 of "holding.dat") ----

@@ -634,8 +634,19 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
         {"the defence expects no kick at goal from there", false, 0, 4, 1, 100, 0, 17, 8,
          {"PUNT RETURN", "PUNT BLOCK"}},
         {"the last seconds of the half: the long kick anyway", true, 0, 2, 2, 5, 0, 17, 8, {"FIELD GOAL"}},
+        {"fourth down at a 50-yard kick in the half's last 40 seconds: kick, a punt gains nothing", true, 0, 4, 2, 35,
+         0, 17, 8, {"FIELD GOAL"}},
+        {"the defence expects that kick", false, 0, 4, 2, 35, 0, 17, 8, {"FIELD GOAL BLOCK"}},
+        {"fourth down at a 50-yard kick with a minute of the half left: punt", true, 0, 4, 2, 60, 0, 17, 8, {"PUNT"}},
         {"leading at the end", true, 0, 2, 4, 30, 7, 0, 10, {"QB KNEEL"}},
         {"leading at the end on fourth down: a kneel would hand the ball back", true, 0, 4, 4, 30, 7, 0, 10, {"PUNT"}},
+        {"third and eight: a throw past the sticks", true, 0, 3, 1, 100, 0, 0, 8,
+         {"CURLS", "SMASH", "DAGGER", "PA CROSSERS"}},
+        {"third and four: a throw at the sticks, no screen or draw", true, 0, 3, 1, 100, 0, 0, 4,
+         {"SLANTS", "QUICK OUTS", "MESH", "SPREAD SWING", "I OUTS", "CURLS", "SMASH", "DAGGER", "PA CROSSERS"}},
+        {"third and one: a short-yardage run or a quick throw", true, 0, 3, 1, 100, 0, 0, 1,
+         {"HB DIVE", "FB DIVE", "ISO", "POWER O", "GOAL LINE DIVE", "SLANTS", "QUICK OUTS", "MESH", "SPREAD SWING",
+          "I OUTS"}},
         {"no audible at a kickoff", true, 2, DOWN_KICKOFF, 1, 180, 0, -30, 10, {""}},
         {"the defence changes its call on third and long only to a deep cover", false, 2, 3, 1, 100, 0, 0, 15,
          {"", "DIME COVER 4", "PREVENT", "NICKEL QUARTERS"}},
@@ -689,6 +700,8 @@ TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
         {"the last 40 seconds: kneel whatever the time-outs", true, 3, 4, 40, 7, 3, 3, -20, 10, true, kneel},
         {"tied: no kneel", true, 1, 4, 30, 0, 3, 0, -20, 10, false, kneel},
         {"overtime lead of a field goal: kneel", true, 1, 5, 60, 3, 3, 0, -20, 10, true, kneel},
+        {"tied in the last two minutes: hurry-up throws", true, 1, 4, 100, 0, 3, 3, -20, 10, true,
+         {"SLANTS", "QUICK OUTS", "SMASH", "FOUR VERTICALS", "MESH", "CURLS", "DAGGER", "PA CROSSERS"}},
         {"before half-time a leader spikes too", true, 1, 2, 15, 7, 0, 3, -10, 10, true, spike},
         {"at the end a leader does not spike", true, 1, 4, 15, 7, 0, 3, -10, 10, false, spike},
         {"at the end a trailing side spikes", true, 2, 4, 15, -3, 0, 3, -10, 10, true, spike},
@@ -793,8 +806,25 @@ TEST_F(BuilderScripts, AudiblesAreRareAtEachAsking)
             }
         }
     }
-    // Never out of a kneel or a spike: while a lead is run out, and in the half's last seconds.
+    // Third and eight against the man look: a quick throw would stop short of the sticks, so the only
+    // change is to a screen or a draw.
     TEAM_game1()->playslot = 1;
+    gamestate.down = 3;
+    gamestate.linetogain = 8 * YARD;
+    const std::vector<std::string> screens = {"HB SCREEN", "HB DRAW", "GUN SCREEN", "GUN DRAW", "SPREAD SWING"};
+    int changes = 0;
+    for (int i = 0; i < 600; i++) {
+        uint16_t r = PCALL_runoffense(PCALLTYPE_AUDIBLE);
+        if (!(r & PCALL_AUDIBLEBIT) || r == PCALL_NOCALL)
+            continue;
+        changes++;
+        std::string got = name(0, uint16_t(r & ~PCALL_AUDIBLEBIT));
+        EXPECT_NE(std::find(screens.begin(), screens.end(), got), screens.end()) << got;
+    }
+    EXPECT_GT(changes, 0);
+    gamestate.down = 1;
+    gamestate.linetogain = 10 * YARD;
+    // Never out of a kneel or a spike: while a lead is run out, and in the half's last seconds.
     const struct {
         int16_t period, secondsleft, lead;
     } still[] = {{4, 60, 7}, {4, 200, 3}, {2, 15, 0}, {2, 15, -3}};

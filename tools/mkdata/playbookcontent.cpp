@@ -523,7 +523,8 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     add(run("HB DRAW", IFORM, 1, 2, 2, true), C_SCREEN, {{O_SCREENS, 40}});
     add(pass("PA DEEP", IFORM, {BLOCK, CHECK, GO, POST, SEAM}, {4, 3, 5, 2, 1}, 28, 1), C_ACTION,
         {{O_PLAYACTION, 40}, {O_DEEPPASS, 20}});
-    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), C_MEDIUM, {{O_MEDIUMPASS, 30}});
+    // Six-yard outs, a hitch and a flat: a short throw, not one past the sticks on third and long.
+    add(pass("I OUTS", IFORM, {CHECK, FLAT, OUT, OUT, HITCH}, {3, 4, 5, 2, 1}, 20), C_SHORT, {{O_SHORTPASS, 30}});
     add(pass("PA CROSSERS", IFORM, {BLOCK, FLAT, DIG, DRAG, CORNER}, {3, 4, 5, 2, 1}, 20, 2), C_ACTION,
         {{O_PLAYACTION, 30}, {O_MEDIUMPASS, 10}});
     add(clockplay("QB KNEEL", IFORM, 1), C_OTHER, {{O_KNEEL, 50}});
@@ -737,6 +738,14 @@ constexpr int16_t NOMANSLAND = 36;
 // the end of the 40-second play clock (a kneel, or a lead run out).
 constexpr int16_t KNEELRUN = 38;
 
+// A tied game's last seconds: the offence plays to win in regulation, as the time-out rule has it.
+constexpr int16_t TIEDHURRY = 120;
+
+// The half's last seconds, when the ball a punt gives away is worth nothing to the other side: the
+// time-outs' window before half-time. On fourth down in it the coach tries the long kick (up to the
+// 35) rather than punt.
+constexpr int16_t HALFENDKICK = 40;
+
 // Fourth down late in the game, trailing, when a punt would not get the ball back in time: after a
 // punt the leader runs three plays of the clock (some two minutes) before he has to kick. Two scores
 // behind even one more possession is too few; one score behind the ball must come back with time for
@@ -791,6 +800,7 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, FGRANGE), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)},
          O_SHORTYD);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
+    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, 35)}, O_FG);
     //   just beyond field-goal range a punt gains little: go for a short first down
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTYD);
     rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTPASS);
@@ -798,12 +808,18 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55), t(V_RAND1, PC_LT, 50)}, O_SHORTYD);
     MKPC_pick(s, O_PUNT);
     MKPC_endif(s, fourth);
-    // Trailing late, or the half running out: hurry-up passing.
-    size_t hurry = MKPC_if(s, {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)});
-    rule(s, {t(V_TOGO, PC_GE, 15)}, O_DEEPPASS);
-    rule(s, {t(V_RAND1, PC_LT, 30)}, O_MEDIUMPASS);
-    MKPC_pick(s, O_HURRYUP);
-    MKPC_endif(s, hurry);
+    // Trailing late, or tied in the last two minutes (when the time-outs stop the clock for it too), or
+    // the half running out: hurry-up passing.
+    const std::vector<std::vector<MkTest>> hurries = {
+        {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)},
+        {t(V_SCORE, PC_EQ, 0), t(V_GAMELEFT, PC_LE, TIEDHURRY), t(V_PERIOD, PC_GE, 4)}};
+    for (const std::vector<MkTest>& late : hurries) {
+        size_t hurry = MKPC_if(s, late);
+        rule(s, {t(V_TOGO, PC_GE, 15)}, O_DEEPPASS);
+        rule(s, {t(V_RAND1, PC_LT, 30)}, O_MEDIUMPASS);
+        MKPC_pick(s, O_HURRYUP);
+        MKPC_endif(s, hurry);
+    }
     rule(s, {t(V_HALFLEFT, PC_LE, 60), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_GT, 10)}, O_HURRYUP);
     // Goal to go.
     rule(s, {t(V_TOGOAL, PC_LE, 3)}, O_GOALLINE);
@@ -813,12 +829,15 @@ MkPcall offencecall() {
     rule(s, {t(V_RAND1, PC_LT, 50)}, O_INSIDE);
     MKPC_pick(s, O_OUTSIDE);
     MKPC_endif(s, protect);
-    // Third down by distance.
+    // Third down by distance: the call must reach the line to gain. A yard or two: mostly the short-
+    // yardage runs, else a quick throw (a play-action drop takes too long to convert a yard). Three to
+    // six: throws at or past the sticks; a screen or draw gains its yards only against a blitz, which
+    // the pre-snap check answers.
     size_t third = MKPC_if(s, {t(V_DOWN, PC_EQ, 3)});
-    rule(s, {t(V_TOGO, PC_LE, 2), t(V_RAND1, PC_LT, 60)}, O_SHORTYD);
-    rule(s, {t(V_TOGO, PC_LE, 2)}, O_PLAYACTION);
-    rule(s, {t(V_TOGO, PC_LE, 6), t(V_RAND1, PC_LT, 60)}, O_SHORTPASS);
-    rule(s, {t(V_TOGO, PC_LE, 6)}, O_SCREENS);
+    rule(s, {t(V_TOGO, PC_LE, 2), t(V_RAND1, PC_LT, 70)}, O_SHORTYD);
+    rule(s, {t(V_TOGO, PC_LE, 2)}, O_SHORTPASS);
+    rule(s, {t(V_TOGO, PC_LE, 6), t(V_RAND1, PC_LT, 70)}, O_SHORTPASS);
+    rule(s, {t(V_TOGO, PC_LE, 6)}, O_MEDIUMPASS);
     rule(s, {t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 50)}, O_DEEPPASS);
     MKPC_pick(s, O_MEDIUMPASS);
     MKPC_endif(s, third);
@@ -861,6 +880,7 @@ MkPcall defencecall() {
         MKPC_endif(s, desperate);
     }
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
+    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, 35)}, D_FGBLOCK);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_RUN);
     rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_PASS);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
@@ -894,8 +914,13 @@ MkPcall offenceaudible() {
     size_t protect = MKPC_if(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)});
     MKPC_end(s);
     MKPC_endif(s, protect);
-    // Against pressure: get the ball out quickly, or screen it.
+    // Against pressure: get the ball out quickly, or screen it. On third and long a quick throw stops
+    // short of the line to gain: there the screen, or the called play stands.
     size_t pressure = MKPC_if(s, {t(V_DEFLOOK, PC_EQ, 1), t(V_RAND1, PC_LT, 4)});
+    rule(s, {t(V_DOWN, PC_EQ, 3), t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 50)}, O_SCREENS);
+    size_t thirdlong = MKPC_if(s, {t(V_DOWN, PC_EQ, 3), t(V_TOGO, PC_GE, 7)});
+    MKPC_end(s);
+    MKPC_endif(s, thirdlong);
     rule(s, {t(V_TOGO, PC_GE, 7), t(V_RAND2, PC_LT, 30)}, O_SCREENS);
     MKPC_pick(s, O_SHORTPASS);
     MKPC_endif(s, pressure);
@@ -940,6 +965,8 @@ std::array<MkPcall, 14> MKPB_callscripts() {
     // clock when a lead is to be run out (253).
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_LT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 150)},
               254);
+    rulevalue(scripts[3],
+              {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_EQ, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, TIEDHURRY)}, 254);
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 60)}, 254);
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)},
               253);
