@@ -2,6 +2,7 @@
 #include "playbookcontent.h"
 
 #include <utility>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -134,6 +135,8 @@ int quarteryards(double dx, double dy) {
     return q < 1 ? 1 : q > 255 ? 255 : q;
 }
 
+constexpr double SIDELINEYARDS = 25;   // the sideline's distance from the middle of the field
+
 enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH, CROSS };
 
 // A route for a player lined up at x, y (half yards from the ball).
@@ -144,7 +147,13 @@ MkScript route(Route r, int x, int y) {
     switch (r) {
     case GO: return {cmd(CUTLEG, 20), cmd(LEG, 80, 0)};
     case SLANT: return {cmd(CUTLEG, 6), cmd(LEG, 48, upinside)};
-    case OUT: return {cmd(CUTLEG, 24), cmd(LEG, 40, outside)};
+    // The out breaks at 6 yd and runs up to 10 yd toward the sideline, but ends 5 yd inside it: run
+    // from a wide receiver's spot it reached the sideline, the pass led him to it and he caught the
+    // ball stepping out of bounds.
+    case OUT: {
+        double room = SIDELINEYARDS - 5 - std::abs(x) / 2.0;
+        return {cmd(CUTLEG, 24), cmd(LEG, static_cast<int>(std::clamp(room, 3.0, 10.0) * 4), outside)};
+    }
     case CURL: return {cmd(CUTLEG, 48), cmd(LEG, 8, 64)};
     case POST: return {cmd(CUTLEG, 40), cmd(LEG, 64, upinside)};
     case CORNER: return {cmd(CUTLEG, 40), cmd(LEG, 64, upoutside)};
