@@ -562,6 +562,13 @@ int16_t ASSIGNO_gotoball(PlayerRec* player)
         ANIM_lookatstop(player);
     }
     int32_t run = player->work[W_RUNHEADING];
+    // A player of the offence stands once he is within half a yard of the landing point, and standing
+    // he stops. Left to the re-plan, he ran on along his heading for up to seven ticks, a yard past the
+    // spot, and a standing body given no run coasts on: the ball then went by a yard behind him.
+    if (off && (run < 0 || distto(player, L[0], L[1]) <= YARD / 2)) {
+        player->work[W_RUNHEADING] = run = -1;
+        body->vel[0] = body->vel[1] = 0;
+    }
     if (run >= 0) {
         bool target = gamestate.passtarget == player && ball.state == BALL_FORWARDPASS;
         int32_t x = body->pos[0];

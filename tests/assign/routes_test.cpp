@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "assign/assign.h"
@@ -267,6 +269,44 @@ TEST_F(Routes, ABallCreepingSidewaysFarAwayIsTakenAsComeDown)
     flight(0, 10, 3, 1, 0, 10, 4);
     PlayerRec* r = standandgo(80);
     EXPECT_NE(ASSIGN_current(r), 23);
+}
+
+// A receiver running to the landing point stops on it and waits there for the ball, however slow his
+// re-plan: the ball comes down at that spot. Moves are played as the running module would: a run
+// request sets his speed along its heading, no request leaves the body as it is.
+TEST_F(Routes, AReceiverReachingTheLandingPointStandsOnIt)
+{
+    for (uint8_t awareness : {0, 120, 255}) {
+        SCOPED_TRACE(int(awareness));
+        PlayerRec* r = player(0, 2);
+        r->ratings.awareness = awareness;
+        flight(0, 0, 3, YARD / 4, 0, 12, 15);   // the last ticks: he runs at full speed
+        place(r, 0, 6);
+        const int32_t pace = YARD * 3 / 20;
+        r->body->vel[0] = 0;
+        r->body->vel[1] = pace;
+        gamestate.passtarget = r;
+        give(r, ASSIGN_cmd(12));
+        bool arrived = false;
+        double furthest = 0;
+        for (int i = 0; i < 80; i++) {
+            r->runrequest = 0;
+            run(r, 1);
+            ASSERT_EQ(ASSIGN_current(r), 12);
+            if (r->runrequest == MOVE_RUN || r->runrequest == MOVE_BACKPEDAL) {
+                int32_t factor = r->runrequest == MOVE_RUN ? SPEED_FULL : r->runfactor;
+                PHYS_polartovec(r->runheading, r->body->vel, int32_t(int64_t(pace) * factor / SPEED_FULL));
+            }
+            r->body->pos[0] += r->body->vel[0];
+            r->body->pos[1] += r->body->vel[1];
+            double off = std::hypot(double(r->body->pos[0]), double(r->body->pos[1] - ball.targety)) / YARD;
+            arrived |= off <= 0.5;
+            if (arrived)
+                furthest = std::max(furthest, off);
+        }
+        EXPECT_TRUE(arrived);
+        EXPECT_LE(furthest, 0.55) << "he ran on past the landing point";
+    }
 }
 
 }  // namespace

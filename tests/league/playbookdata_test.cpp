@@ -268,31 +268,50 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                     EXPECT_LE(qb[0].p[0], 2);
                 }
                 int drop = qb[has(qb, 4) ? 1 : 0].p[0];
+                // Where player k's script ends: his place plus his legs (a cut leg runs straight up).
+                const uint8_t* shape = PLAYBK_slot(0, play.slot());
+                ASSERT_NE(shape, nullptr);
+                auto end = [&](int k) {
+                    uint32_t word = get32(shape + SLOT_PLACEMENT + 4 * k);
+                    double x = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
+                    double y = (static_cast<int32_t>(word << 8) >> 20) / 16.0;
+                    for (const Cmd& c : play.scripts[k])
+                        if (c.code == 10 || c.code == 29) {
+                            int direction = c.code == 29 ? 0 : c.p[1];
+                            x += c.p[0] / 4.0 * std::sin(direction * M_PI / 64);
+                            y += c.p[0] / 4.0 * std::cos(direction * M_PI / 64);
+                        }
+                    return std::pair<double, double>{x, y};
+                };
                 if (has(play.scripts[play.reads[0] & 15], 1)) {
                     ++found["screen"];
                     // The screen back's release ends short of the line and more than 8 yd from where the
                     // quarterback's drop ends: a receiver nearer the quarterback is never thrown to.
-                    const uint8_t* shape = PLAYBK_slot(0, play.slot());
-                    ASSERT_NE(shape, nullptr);
-                    auto end = [&](int k) {
-                        uint32_t word = get32(shape + SLOT_PLACEMENT + 4 * k);
-                        double x = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
-                        double y = (static_cast<int32_t>(word << 8) >> 20) / 16.0;
-                        for (const Cmd& c : play.scripts[k])
-                            if (c.code == 10) {
-                                x += c.p[0] / 4.0 * std::sin(c.p[1] * M_PI / 64);
-                                y += c.p[0] / 4.0 * std::cos(c.p[1] * M_PI / 64);
-                            }
-                        return std::pair<double, double>{x, y};
-                    };
                     auto [qx, qy] = end(0);
                     auto [bx, by] = end(play.reads[0] & 15);
                     EXPECT_LT(by, 0) << "the screen is caught behind the line";
                     EXPECT_GT(std::hypot(bx - qx, by - qy), 8.5) << "the screen back ends " << std::hypot(bx - qx, by - qy)
                                                                  << " yd from the quarterback";
-                } else if (drop <= 12) ++found["short pass"];
-                else if (drop <= 20) ++found["medium pass"];
-                else ++found["deep pass"];
+                } else {
+                    if (drop <= 12) ++found["short pass"];
+                    else if (drop <= 20) ++found["medium pass"];
+                    else ++found["deep pass"];
+                    // Off a screen, every release that does not wait (the check-down waits) ends beyond
+                    // the line: a back's flat run straight out left him 3 to 4 yd behind it.
+                    for (uint8_t read : play.reads) {
+                        int k = read & 15;
+                        const std::vector<Cmd>& s = play.scripts[k];
+                        if (s.empty() || s[0].code == 1 || !(has(s, 10) || has(s, 29))) continue;
+                        EXPECT_GT(end(k).second, 0) << "player " << k << "'s route ends behind the line";
+                    }
+                    // A route that ends running straight across (an out, a drag) stops well inside the
+                    // sideline, 25 yd out: an out run to the sideline was caught stepping out of bounds.
+                    for (int k = 1; k <= 5; ++k) {
+                        const std::vector<Cmd>& s = play.scripts[k];
+                        if (s.empty() || s.back().code != 10 || (s.back().p[1] != 32 && s.back().p[1] != 96)) continue;
+                        EXPECT_LE(std::abs(end(k).first), 20.5) << "player " << k << "'s route runs to the sideline";
+                    }
+                }
                 break;
             }
             case PLAYKIND_RUN: {

@@ -2,6 +2,7 @@
 #include "playbookcontent.h"
 
 #include <utility>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -134,16 +135,25 @@ int quarteryards(double dx, double dy) {
     return q < 1 ? 1 : q > 255 ? 255 : q;
 }
 
+constexpr double SIDELINEYARDS = 25;   // the sideline's distance from the middle of the field
+
 enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH, CROSS };
 
-MkScript route(Route r, int x) {
+// A route for a player lined up at x, y (half yards from the ball).
+MkScript route(Route r, int x, int y) {
     bool right = x > 0;
     int outside = right ? 32 : 96, inside = right ? 96 : 32;
     int upinside = right ? 112 : 16, upoutside = right ? 16 : 112;
     switch (r) {
     case GO: return {cmd(CUTLEG, 20), cmd(LEG, 80, 0)};
     case SLANT: return {cmd(CUTLEG, 6), cmd(LEG, 48, upinside)};
-    case OUT: return {cmd(CUTLEG, 24), cmd(LEG, 40, outside)};
+    // The out breaks at 6 yd and runs up to 10 yd toward the sideline, but ends 5 yd inside it: run
+    // from a wide receiver's spot it reached the sideline, the pass led him to it and he caught the
+    // ball stepping out of bounds.
+    case OUT: {
+        double room = SIDELINEYARDS - 5 - std::abs(x) / 2.0;
+        return {cmd(CUTLEG, 24), cmd(LEG, static_cast<int>(std::clamp(room, 3.0, 10.0) * 4), outside)};
+    }
     case CURL: return {cmd(CUTLEG, 48), cmd(LEG, 8, 64)};
     case POST: return {cmd(CUTLEG, 40), cmd(LEG, 64, upinside)};
     case CORNER: return {cmd(CUTLEG, 40), cmd(LEG, 64, upoutside)};
@@ -152,7 +162,14 @@ MkScript route(Route r, int x) {
     // The crosser over a drag from the other side: deeper, so the two pass each other instead of
     // running into each other.
     case CROSS: return {cmd(CUTLEG, 20), cmd(LEG, 80, inside)};
-    case FLAT: return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
+    // The flat is worked at the line: a receiver on it goes 5 yd out, a back in the backfield angles
+    // out and up to the line 5 yd outside his spot (straight out he stayed 3 to 4 yd behind the line,
+    // where a catch gained nothing). Both then turn up and out.
+    case FLAT: {
+        if (y >= -4) return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
+        double dx = right ? 5 : -5, dy = -y / 2.0;
+        return {cmd(LEG, quarteryards(dx, dy), direction(dx, dy)), cmd(LEG, 12, upoutside)};
+    }
     case SEAM: return {cmd(CUTLEG, 16), cmd(LEG, 80, 0)};
     case WHEEL: return {cmd(LEG, 16, outside), cmd(LEG, 80, 0)};
     // Pass protection never ends by itself, so the delayed releases wait instead of blocking first.
@@ -191,7 +208,7 @@ MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes,
     play.scripts[0].push_back(cmd(QBPASS));
     play.symbols[0] = SYM_PASS;
     for (int k = 1; k <= 5; ++k) {
-        play.scripts[k] = route(routes[k - 1], shape.places[k].x);
+        play.scripts[k] = route(routes[k - 1], shape.places[k].x, shape.places[k].y);
         play.symbols[k] = routes[k - 1] == BLOCK ? SYM_BLOCK : SYM_ROUTE;
     }
     for (int k = 6; k <= 10; ++k) {
@@ -1105,18 +1122,20 @@ MkLibrary MKPB_library() {
                                                  "DRAG", "FLAT", "SEAM", "WHEEL", "SCREEN", "CHECK", "HITCH", "CROSS"};
         for (const auto& kind : kinds) {
             std::vector<uint16_t> variants;
-            for (Route r : kind.second) variants.push_back(script(SYM_ROUTE, ROUTENAMES[r], route(r, x)));
+            for (Route r : kind.second) variants.push_back(script(SYM_ROUTE, ROUTENAMES[r], route(r, x, -1)));
             alternatives.push_back({list(kind.first, variants), -2});
         }
         alternatives.push_back({passblock, -1});
         return alternatives;
     };
+    // The editor's back routes are drawn for a back at the usual depth, 6 yd behind the ball.
+    constexpr int BACKDEPTH = -12;
     auto backs = [&](int16_t carrier, int x) {
         std::vector<std::pair<int16_t, int16_t>> alternatives;
         alternatives.push_back({passblock, -1});
-        alternatives.push_back({list("RELEASE", {script(SYM_ROUTE, "FLAT", route(FLAT, x)),
-                                                 script(SYM_ROUTE, "WHEEL", route(WHEEL, x)),
-                                                 script(SYM_ROUTE, "CHECK", route(CHECK, x))}), -2});
+        alternatives.push_back({list("RELEASE", {script(SYM_ROUTE, "FLAT", route(FLAT, x, BACKDEPTH)),
+                                                 script(SYM_ROUTE, "WHEEL", route(WHEEL, x, BACKDEPTH)),
+                                                 script(SYM_ROUTE, "CHECK", route(CHECK, x, BACKDEPTH))}), -2});
         alternatives.push_back({list("RUN", {script(SYM_CARRY, "DIVE", {cmd(LEG, 24, 0), cmd(CARRY)}),
                                              script(SYM_CARRY, "OFF TACKLE", {cmd(LEG, 24, x > 0 ? 16 : 112), cmd(CARRY)}),
                                              script(SYM_CARRY, "SWEEP", {cmd(LEG, 32, x > 0 ? 40 : 88), cmd(LEG, 16, 0), cmd(CARRY)})}),
