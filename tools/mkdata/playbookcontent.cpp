@@ -739,17 +739,18 @@ void rulevalue(MkPcall& s, const std::vector<MkTest>& tests, uint16_t value) {
     MKPC_endif(s, at);
 }
 
-// The longest field goal a coach tries on fourth down, as yards to the goal line (a 45-yard kick). A
+// The longest field goal a coach tries on fourth down, as yards to the goal line (a 50-yard kick). A
 // computer kick lands kick power / 8 + 20 to 31 yards out, so a kicker of our specialist K build
 // (kick power about 195 to 250) lands it 44 to 62 yards out; the ball is held 6 yards behind the line
-// and must still be 3 yards up at the posts, 10 yards beyond the goal line. From 28 yards out nearly
-// all of his kicks carry; from 35 (a 52-yard kick) only the stronger kickers' do. With the half's
-// last seconds running the coach tries the long one anyway.
-constexpr int16_t FGRANGE = 28;
+// and must still be 3 yards up at the posts, 10 yards beyond the goal line. From 33 yards out about
+// nine kicks in ten are good, as a specialist's 50-yarder should be; punting there instead nets some
+// twenty yards and wastes a drive that has earned its points. With the half's last seconds running
+// the coach tries a longer one anyway.
+constexpr int16_t FGRANGE = 33;
 
-// Beyond field-goal range up to here (the opponent's 36) a punt nets only some twenty yards, so a
+// Beyond field-goal range up to here (the opponent's 40) a punt nets only some twenty-five yards, so a
 // short fourth down is gone for.
-constexpr int16_t NOMANSLAND = 36;
+constexpr int16_t NOMANSLAND = 40;
 
 // Game-clock seconds a running clock takes from one snap to the next when the coach holds the snap to
 // the end of the 40-second play clock (a kneel, or a lead run out).
