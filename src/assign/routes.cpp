@@ -565,7 +565,7 @@ int16_t ASSIGNO_gotoball(PlayerRec* player)
     // A player of the offence stands once he is within half a yard of the landing point, and standing
     // he stops. Left to the re-plan, he ran on along his heading for up to seven ticks, a yard past the
     // spot, and a standing body given no run coasts on: the ball then went by a yard behind him.
-    if (off && (run < 0 || distto(player, L[0], L[1]) <= YARD / 2)) {
+    if (off && (run < 0 || (L[0] != BALL_NOTARGET && distto(player, L[0], L[1]) <= YARD / 2))) {
         player->work[W_RUNHEADING] = run = -1;
         body->vel[0] = body->vel[1] = 0;
     }

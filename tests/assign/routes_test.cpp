@@ -309,4 +309,23 @@ TEST_F(Routes, AReceiverReachingTheLandingPointStandsOnIt)
     }
 }
 
+// A ball whose target is cleared in flight (it was touched) leaves the receiver running on until his
+// re-plan hands him on: there is no landing point left to stand on.
+TEST_F(Routes, AReceiverWhoseBallLostItsTargetRunsOnUntilHisReplan)
+{
+    PlayerRec* r = player(0, 2);
+    r->ratings.awareness = 0;   // the slowest re-plan
+    flight(0, 0, 3, YARD / 4, 0, 12, 15);
+    place(r, -2, 6);
+    r->body->vel[1] = YARD * 3 / 20;
+    gamestate.passtarget = r;
+    give(r, ASSIGN_cmd(12));
+    run(r, 1);
+    ASSERT_EQ(ASSIGN_current(r), 12);
+    ball.targetx = BALL_NOTARGET;
+    run(r, 1);
+    EXPECT_EQ(ASSIGN_current(r), 12);
+    EXPECT_EQ(r->body->vel[1], YARD * 3 / 20) << "he stopped on a landing point that no longer exists";
+}
+
 }  // namespace
