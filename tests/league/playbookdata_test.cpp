@@ -310,11 +310,12 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                         EXPECT_GT(end(k).second, 0) << "player " << k << "'s route ends behind the line";
                     }
                     // A route that ends running straight across (an out, a drag) stops well inside the
-                    // sideline, 25 yd out: an out run to the sideline was caught stepping out of bounds.
+                    // sideline, 25 yd out, with the ball spotted on a hash mark 2.375 yd off the middle
+                    // too: an out run to the sideline was caught stepping out of bounds.
                     for (int k = 1; k <= 5; ++k) {
                         const std::vector<Cmd>& s = play.scripts[k];
                         if (s.empty() || s.back().code != 10 || (s.back().p[1] != 32 && s.back().p[1] != 96)) continue;
-                        EXPECT_LE(std::abs(end(k).first), 20.5) << "player " << k << "'s route runs to the sideline";
+                        EXPECT_LE(std::abs(end(k).first) + 2.375, 25 - 4.5) << "player " << k << "'s route runs to the sideline";
                     }
                 }
                 break;

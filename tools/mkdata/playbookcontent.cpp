@@ -136,6 +136,7 @@ int quarteryards(double dx, double dy) {
 }
 
 constexpr double SIDELINEYARDS = 25;   // the sideline's distance from the middle of the field
+constexpr double HASHYARDS = 2.375;    // the hash marks' distance from it: the farthest the ball is spotted
 
 enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH, CROSS };
 
@@ -147,12 +148,12 @@ MkScript route(Route r, int x, int y) {
     switch (r) {
     case GO: return {cmd(CUTLEG, 20), cmd(LEG, 80, 0)};
     case SLANT: return {cmd(CUTLEG, 6), cmd(LEG, 48, upinside)};
-    // The out breaks at 6 yd and runs up to 10 yd toward the sideline, but ends 5 yd inside it: run
-    // from a wide receiver's spot it reached the sideline, the pass led him to it and he caught the
-    // ball stepping out of bounds.
+    // The out breaks at 6 yd and runs up to 10 yd toward the sideline, but ends 5 yd inside it with
+    // the ball on the hash mark nearer to it: run from a wide receiver's spot it reached the sideline,
+    // the pass led him to it and he caught the ball stepping out of bounds.
     case OUT: {
-        double room = SIDELINEYARDS - 5 - std::abs(x) / 2.0;
-        return {cmd(CUTLEG, 24), cmd(LEG, static_cast<int>(std::clamp(room, 3.0, 10.0) * 4), outside)};
+        double room = SIDELINEYARDS - 5 - HASHYARDS - std::abs(x) / 2.0;
+        return {cmd(CUTLEG, 24), cmd(LEG, static_cast<int>(std::clamp(room, 2.0, 10.0) * 4), outside)};
     }
     case CURL: return {cmd(CUTLEG, 48), cmd(LEG, 8, 64)};
     case POST: return {cmd(CUTLEG, 40), cmd(LEG, 64, upinside)};
