@@ -322,18 +322,23 @@ void decide(PlayerRec* qb)
     uint8_t weights[5];
     pickweights(weights);
     int n = readcount();
-    bool any = false;
-    for (int j = 0; j < n; j++)
-        any |= weights[j] != 0;
-    if (!any) {
-        // Nobody to read: hold, escape, perhaps throw it away.
-        hold(qb, d, -1, Coverage{0, 0, 0}, d.B);
-        return;
+    // With every weight worn down to 0 the pick comes back to the first read: the quarterback keeps
+    // looking at his primary instead of holding the ball until he is sacked. An inactive first read
+    // or a play without reads leaves nobody to read: hold, escape, perhaps throw it away.
+    PlayerRec* first = n > 0 ? readplayer(offencedata.readslots[0]) : nullptr;
+    if (!first || !(first->body->flags & OBJF_ACTIVE)) {
+        bool any = false;
+        for (int j = 0; j < n; j++)
+            any |= weights[j] != 0;
+        if (!any) {
+            hold(qb, d, -1, Coverage{0, 0, 0}, d.B);
+            return;
+        }
     }
     ASSIGN_setweights(n, weights);
     int pick = ASSIGN_pickweighted();
     PlayerRec* R = readplayer(offencedata.readslots[pick]);
-    if (!R || weights[pick] == 0)
+    if (!R || !(R->body->flags & OBJF_ACTIVE))
         return;
     if (between(qb, R) < 8 * YARD || (R->body->pos[2] == 0 && !(R->body->flags & BODY_COLLIDES)))
         return;

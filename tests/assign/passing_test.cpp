@@ -73,7 +73,7 @@ TEST_F(Passing, WithNoUsableReadTheQuarterbackNeverThrowsToAReceiver)
     };
     const Case cases[] = {
         {"no reads", 0, {12, 8, 5, 3, 2}, false, 1},
-        {"every weight 0", 5, {0, 0, 0, 0, 0}, false, 1},
+        {"every weight 0, the first read inactive", 5, {0, 0, 0, 0, 0}, true, 1},
         {"every receiver inactive", 5, {12, 8, 5, 3, 2}, true, 1},
         {"read slots past the table", 5, {12, 8, 5, 3, 2}, false, 11},
     };
@@ -107,6 +107,31 @@ TEST_F(Passing, WithNoUsableReadTheQuarterbackNeverThrowsToAReceiver)
                 EXPECT_EQ(offencedata.readweights[j], 0);
             }
         }
+    }
+}
+
+// Holding on covered reads wears their weights down to 0; the pick then comes back to the first
+// read, and an open first read is thrown to instead of the ball being held until the sack.
+TEST_F(Passing, WithEveryWeightWornDownTheQuarterbackComesBackToHisFirstRead)
+{
+    for (uint8_t first : {1, 3}) {
+        SCOPED_TRACE(int(first));
+        for (int r = 0; r < 5; r++)
+            offencedata.readslots[r] = uint8_t(1 + (first - 1 + r) % 5);
+        weights({0, 0, 0, 0, 0});
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        give(qb, ASSIGN_cmd(19));
+        qb->work[1] = -1;   // reading from the first decision
+        int thrown = -1;
+        for (int i = 0; i < 200 && thrown < 0; i++) {
+            run(qb, 1);
+            if (ASSIGN_current(qb) == 14)
+                thrown = qb->queue[0].param[0];
+            else if (ASSIGN_current(qb) != 19)
+                break;
+        }
+        EXPECT_EQ(thrown, first);
     }
 }
 

@@ -242,12 +242,16 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                     ++found["spike"];
                     break;
                 }
-                // A player who only blocks is never a weighted read.
+                // A player who only blocks is never a weighted read; every receiver out on a route is,
+                // the check-down last in the order too (a weight of 0 never rises during the play, so
+                // the quarterback never came down to him).
                 for (uint8_t read : play.reads) {
                     const std::vector<Cmd>& s = play.scripts[read & 15];
                     bool route = has(s, 29) || has(s, 10);
                     if (!route) {
                         EXPECT_EQ(read >> 4, 0) << "player " << (read & 15) << " blocks but is read";
+                    } else {
+                        EXPECT_GT(read >> 4, 0) << "player " << (read & 15) << " runs a route but is never read";
                     }
                 }
                 EXPECT_TRUE(has(qb, 19)) << "a pass play needs the quarterback's pass step";
@@ -296,20 +300,22 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                     if (drop <= 12) ++found["short pass"];
                     else if (drop <= 20) ++found["medium pass"];
                     else ++found["deep pass"];
-                    // Off a screen, every release that does not wait (the check-down waits) ends beyond
-                    // the line: a back's flat run straight out left him 3 to 4 yd behind it.
+                    // Off a screen, every release ends beyond the line, the check-down's after its wait
+                    // too: a back's flat run straight out left him 3 to 4 yd behind it, and a check-down
+                    // 6 yd up and out from a deep back 1 to 2 yd behind it, where a catch gained little.
                     for (uint8_t read : play.reads) {
                         int k = read & 15;
                         const std::vector<Cmd>& s = play.scripts[k];
-                        if (s.empty() || s[0].code == 1 || !(has(s, 10) || has(s, 29))) continue;
+                        if (s.empty() || !(has(s, 10) || has(s, 29))) continue;
                         EXPECT_GT(end(k).second, 0) << "player " << k << "'s route ends behind the line";
                     }
                     // A route that ends running straight across (an out, a drag) stops well inside the
-                    // sideline, 25 yd out: an out run to the sideline was caught stepping out of bounds.
+                    // sideline, 25 yd out, with the ball spotted on a hash mark 2.375 yd off the middle
+                    // too: an out run to the sideline was caught stepping out of bounds.
                     for (int k = 1; k <= 5; ++k) {
                         const std::vector<Cmd>& s = play.scripts[k];
                         if (s.empty() || s.back().code != 10 || (s.back().p[1] != 32 && s.back().p[1] != 96)) continue;
-                        EXPECT_LE(std::abs(end(k).first), 20.5) << "player " << k << "'s route runs to the sideline";
+                        EXPECT_LE(std::abs(end(k).first) + 2.375, 25 - 4.5) << "player " << k << "'s route runs to the sideline";
                     }
                 }
                 break;

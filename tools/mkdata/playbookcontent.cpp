@@ -136,6 +136,7 @@ int quarteryards(double dx, double dy) {
 }
 
 constexpr double SIDELINEYARDS = 25;   // the sideline's distance from the middle of the field
+constexpr double HASHYARDS = 2.375;    // the hash marks' distance from it: the farthest the ball is spotted
 
 enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, WHEEL, SCREEN, CHECK, HITCH, CROSS };
 
@@ -147,12 +148,12 @@ MkScript route(Route r, int x, int y) {
     switch (r) {
     case GO: return {cmd(CUTLEG, 20), cmd(LEG, 80, 0)};
     case SLANT: return {cmd(CUTLEG, 6), cmd(LEG, 48, upinside)};
-    // The out breaks at 6 yd and runs up to 10 yd toward the sideline, but ends 5 yd inside it: run
-    // from a wide receiver's spot it reached the sideline, the pass led him to it and he caught the
-    // ball stepping out of bounds.
+    // The out breaks at 6 yd and runs up to 10 yd toward the sideline, but ends 5 yd inside it with
+    // the ball on the hash mark nearer to it: run from a wide receiver's spot it reached the sideline,
+    // the pass led him to it and he caught the ball stepping out of bounds.
     case OUT: {
-        double room = SIDELINEYARDS - 5 - std::abs(x) / 2.0;
-        return {cmd(CUTLEG, 24), cmd(LEG, static_cast<int>(std::clamp(room, 3.0, 10.0) * 4), outside)};
+        double room = SIDELINEYARDS - 5 - HASHYARDS - std::abs(x) / 2.0;
+        return {cmd(CUTLEG, 24), cmd(LEG, static_cast<int>(std::clamp(room, 2.0, 10.0) * 4), outside)};
     }
     case CURL: return {cmd(CUTLEG, 48), cmd(LEG, 8, 64)};
     case POST: return {cmd(CUTLEG, 40), cmd(LEG, 64, upinside)};
@@ -177,7 +178,14 @@ MkScript route(Route r, int x, int y) {
     // 9 yd outside the ball: far enough from the quarterback's drop to be thrown to (a receiver
     // within 8 yd of him is never thrown to), short of the line so the throw is quick and short.
     case SCREEN: return {cmd(WAIT, 15), cmd(LEG, 32, right ? 24 : 104)};
-    case CHECK: return {cmd(WAIT, 10), cmd(LEG, 24, upoutside)};
+    // The check-down waits for a blitz, then slips out: a back in the backfield to 2 yd beyond the
+    // line and 3 yd outside his spot (6 yd up and out from 6 yd deep left him behind the line, where
+    // a catch gained little), a player at the line 6 yd up and out.
+    case CHECK: {
+        if (y >= -4) return {cmd(WAIT, 10), cmd(LEG, 24, upoutside)};
+        double dx = right ? 3 : -3, dy = -y / 2.0 + 2;
+        return {cmd(WAIT, 10), cmd(LEG, quarteryards(dx, dy), direction(dx, dy))};
+    }
     case HITCH: return {cmd(CUTLEG, 20), cmd(LEG, 4, 64)};
     case BLOCK: break;
     }
@@ -195,8 +203,10 @@ MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes,
     play.kind = 1;
     play.highlight = reads[0];
     // Read weights count seven to the nibble and the quarterback's pick caps weight and adjustment at
-    // 15, so small nibbles keep the primary read favoured after the coverage adjustments.
-    static constexpr uint8_t WEIGHT[5] = {2, 1, 1, 1, 0};
+    // 15, so small nibbles keep the primary read favoured after the coverage adjustments. The last
+    // read (the check-down) weighs as much as the others: a read of weight 0 never rises while the
+    // quarterback holds the ball, so he never came down to it and held on until he was sacked.
+    static constexpr uint8_t WEIGHT[5] = {2, 1, 1, 1, 1};
     for (int r = 0; r < 5; ++r) {
         // A player who stays in to block keeps his place in the list with weight 0: never thrown to.
         bool blocks = routes[reads[r] - 1] == BLOCK;
