@@ -215,8 +215,11 @@ int16_t ASSIGNO_handoffstart(PlayerRec* p)
     if (!user(p) && p->formationpos == 0 && chance > 0) {
         if (PlayFlags & PLAYFLAG_USEROFFENCE)
             return 1;
-        if (RAND_range(0, 255, RAND_HERE) >= chance)
+        if (RAND_range(0, 255, RAND_HERE) >= chance) {
+            // He keeps and runs the other way: the line blocks for his side, not for the back's hole.
+            ASSIGNO_mirrorhole();
             return 1;
+        }
     }
     PlayerRec* r = mate(p, p->queue[0].param[0] & 0x7F);
     if (!r || r == p || PLAYER_approxdist(r->body->pos[0] - p->body->pos[0], r->body->pos[1] - p->body->pos[1]) > 7 * YARD ||

@@ -414,6 +414,17 @@ void ASSIGNO_setholex()
         offencedata.holex = ball.spotx + h / 2 * step;
 }
 
+void ASSIGNO_mirrorhole()
+{
+    // Odd holes lie left of the spot and the next even one is their mirror on the right; hole 0 (far
+    // outside right) and none have no mirror in the table.
+    int h = offencedata.hole;
+    if (h < 1 || h > 8)
+        return;
+    offencedata.hole = uint8_t(h % 2 ? h + 1 : h - 1);
+    ASSIGNO_setholex();
+}
+
 void ASSIGNO_setpassprotection()
 {
     if (!passplay())

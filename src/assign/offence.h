@@ -64,6 +64,8 @@ void ASSIGNO_update();
 void ASSIGNO_preparereads();
 void ASSIGNO_setrunhole();
 void ASSIGNO_setholex();
+// The run's hole moves to its mirror across the spot (an option's keeper runs the other way).
+void ASSIGNO_mirrorhole();
 void ASSIGNO_setpassprotection();
 void ASSIGNO_addroutecuts();
 int32_t ASSIGNO_blockscore(const BlockerEntry& blocker, const DefenderEntry& defender);

@@ -203,6 +203,43 @@ TEST_F(HandOff, AnOptionalExchangeIsMadeOnAboutItsChance)
     EXPECT_EQ(RAND_drawcount(), before);
 }
 
+// A quarterback who keeps on an option runs to the mirrored hole: the hole the line blocks for and the
+// carrier's run is pulled toward moves there with him; a hand-off leaves it with the back.
+TEST_F(HandOff, AKeptOptionMovesTheRunHoleToTheKeepersSide)
+{
+    struct Case {
+        int hole, mirror;
+        double mirrorx;     // yards from the spot
+    };
+    const Case cases[] = {{3, 4, 3.0}, {4, 3, -3.0}, {1, 2, 1.5}, {8, 7, -6.0}, {0, 0, 15.0}, {10, 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hole);
+        int kept = 0, given = 0;
+        for (int n = 0; n < 60; n++) {
+            offencedata.hole = uint8_t(c.hole);
+            offencedata.holex = 0;
+            ASSIGNO_setholex();
+            int32_t before = offencedata.holex;
+            BALL_givecarrier(qb);
+            give(qb, ASSIGN_cmd(11, 1, 128));
+            if (ASSIGN_current(qb) == 11) {
+                given++;
+                EXPECT_EQ(offencedata.hole, c.hole);
+                EXPECT_EQ(offencedata.holex, before);
+            } else {
+                kept++;
+                EXPECT_EQ(offencedata.hole, c.mirror);
+                if (c.hole != 10) {
+                    EXPECT_EQ(offencedata.holex, int32_t(c.mirrorx * YARD));
+                }
+            }
+            qb->body->flags &= ~BODY_SPECIALMOVE;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_GT(given, 0);
+    }
+}
+
 TEST_F(HandOff, APumpFakeNeverReleasesTheBall)
 {
     place(back, 10, 10);
