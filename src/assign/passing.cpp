@@ -683,6 +683,9 @@ void ASSIGNO_passstat(int side)
     STAT_incteam(side, zone);
 }
 
+// The farthest across a pass is aimed: a yard inside the sideline.
+static constexpr int32_t PASS_KEEPIN = 24 * YARD;
+
 void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, int32_t leadheading)
 {
     ObjRecord* b = BALL_body();
@@ -791,11 +794,13 @@ void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, 
             T[1] += dy * (YARD / 16);
         }
     }
-    // Keep the target on the field.
+    // Keep the target in bounds, a yard or more inside the sideline (|x| = 25 yards for rulings): a
+    // target pulled back to 25 or 26 yards, on the grass but out of bounds, had the receiver follow
+    // the ball out and catch it there, an incomplete pass.
     int32_t tx = int32_t(std::clamp<int64_t>(int64_t(b->pos[0]) + T[0], INT32_MIN, INT32_MAX));
     int32_t ty = int32_t(std::clamp<int64_t>(int64_t(b->pos[1]) + T[1], INT32_MIN, INT32_MAX));
-    if (std::abs(int64_t(tx)) > YARD * 51 / 2) {
-        int32_t in = 26 * YARD - int32_t(RAND_range(0, 17, RAND_HERE)) * (YARD / 16);
+    if (std::abs(int64_t(tx)) > PASS_KEEPIN - YARD / 2) {
+        int32_t in = PASS_KEEPIN - int32_t(RAND_range(0, 17, RAND_HERE)) * (YARD / 16);
         tx = tx < 0 ? -in : in;
     }
     if (ty > 60 * YARD)
@@ -809,7 +814,7 @@ void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, 
         tx += (int32_t(RAND_range(0, uint32_t(3 * k), RAND_HERE)) - k) * (YARD / 16);
         ty += (int32_t(RAND_range(0, uint32_t(3 * k), RAND_HERE)) - k) * (YARD / 16);
         // The knock-back's scatter never puts the target off the field.
-        tx = std::clamp(tx, -26 * YARD, 26 * YARD);
+        tx = std::clamp(tx, -PASS_KEEPIN, PASS_KEEPIN);
         ty = std::min(ty, 60 * YARD);
     }
     T[0] = int32_t(int64_t(tx) - b->pos[0]);

@@ -242,7 +242,7 @@ TEST_F(Passing, ThrowTargetsStayOnTheFieldAndLongPassesAreShortened)
             }
             ASSIGNO_throw(qb, c.target, nullptr, -1);
             EXPECT_EQ(gamestate.ballcarrier, nullptr);
-            EXPECT_LE(std::abs(ball.targetx), 26 * YARD);
+            EXPECT_LE(std::abs(ball.targetx), 24 * YARD) << "a target out of bounds (|x| 25 yards)";
             EXPECT_LE(ball.targety, 60 * YARD);
             if (c.power == 0) {
                 // Range 45 yards from the ball, plus the scatter the shortening adds.
