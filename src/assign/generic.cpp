@@ -446,7 +446,10 @@ int16_t ASSIGN_getup(PlayerRec* player)
         recovery(player, CATCH_HIGH, CATCH_LOW);
         body->flags &= ~BODY_KEYFRAME;
     }
-    if (body->flags & OBJF_ACTIONPENDING)
+    // He waits for the get-up to play out. A figure already set standing is up: the stand's idle
+    // loop never ends, and waiting on it held a scorer, and with him the whole dead-ball flow, forever.
+    bool standing = player->action == ACT_STAND || player->action == ACT_CARRYSTAND;
+    if ((body->flags & OBJF_ACTIONPENDING) && !standing)
         return 0;
     recovery(player, CATCH_HIGH, CATCH_LOW);
     body->flags &= ~BODY_SPECIALMOVE;

@@ -120,6 +120,26 @@ TEST_F(GenericSteps, ATackledFigureLiesGetsUpAndGoesOn)
     EXPECT_EQ(p->catchlow, CATCH_LOW);
 }
 
+// A figure set standing while he gets up (the stand's idle loop never ends) is up and goes on. A
+// touchdown ruling frees the scorer's action lock, so his get-up can be replaced by the stand.
+TEST_F(GenericSteps, AFigureSetStandingDuringHisGetUpGoesOn)
+{
+    p->attacker = player(1, 2);
+    give(p, ASSIGN_cmd(STEP_TACKLED));
+    ASSIGN_append(p, ASSIGN_cmd(STEP_CHASE));
+    for (int i = 0; i < 400 && ASSIGN_current(p) != STEP_GETUP; i++)
+        PLAYER_updateall();
+    ASSERT_EQ(ASSIGN_current(p), STEP_GETUP);
+    // The state a hung demo match showed: standing, the action pending, no lock.
+    p->body->flags &= ~OBJF_ACTIONLOCK;
+    p->action = ACT_STAND;
+    p->body->flags |= OBJF_ACTIONPENDING;
+    for (int i = 0; i < 400 && ASSIGN_current(p) == STEP_GETUP; i++)
+        PLAYER_updateall();
+    EXPECT_EQ(ASSIGN_current(p), STEP_CHASE);
+    EXPECT_FALSE(p->flags & PLAYERFLAG_OUTOFPLAY);
+}
+
 TEST_F(GenericSteps, TheDeadBallWalkSteersAroundCrowdedSectors)
 {
     // Target straight up the field; team-mates stand close in every direction.
