@@ -824,7 +824,7 @@ MkPcall offencecall() {
         MKPC_pick(s, O_DEEPPASS);
         MKPC_endif(s, desperate);
     }
-    //   in range: field goal (a kick of at most 45 yards), unless a yard or less from a first down deep in
+    //   in range: field goal (a kick of at most 50 yards), unless a yard or less from a first down deep in
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, FGRANGE), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)},
          O_SHORTYD);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
