@@ -326,14 +326,10 @@ void decide(PlayerRec* qb)
     // looking at his primary instead of holding the ball until he is sacked. An inactive first read
     // or a play without reads leaves nobody to read: hold, escape, perhaps throw it away.
     PlayerRec* first = n > 0 ? readplayer(offencedata.readslots[0]) : nullptr;
-    if (!first || !(first->body->flags & OBJF_ACTIVE)) {
-        bool any = false;
-        for (int j = 0; j < n; j++)
-            any |= weights[j] != 0;
-        if (!any) {
-            hold(qb, d, -1, Coverage{0, 0, 0}, d.B);
-            return;
-        }
+    bool firstactive = first && (first->body->flags & OBJF_ACTIVE);
+    if (!firstactive && std::all_of(weights, weights + n, [](uint8_t w) { return w == 0; })) {
+        hold(qb, d, -1, Coverage{0, 0, 0}, d.B);
+        return;
     }
     ASSIGN_setweights(n, weights);
     int pick = ASSIGN_pickweighted();

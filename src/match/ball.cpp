@@ -430,6 +430,10 @@ void BALL_update(ObjRecord* body)
         BALL_runstate();
 }
 
+// A forward pass flies flat: the distance reduced by a sixteenth, this speed factor for its power.
+static constexpr int32_t PASS_DIVISOR = 16;
+static int32_t passspeed(int32_t power) { return (power * 3584 + 2688) >> 3; }
+
 // The velocity toward an offset and the flight time (16.16 ticks) to it; divisor is the reduction of
 // the distance (4 or 16), g the speed factor; false when the offset is too short.
 static bool launchvelocity(const int32_t offset[2], int32_t divisor, int32_t g, int32_t vel[3], int32_t* time)
@@ -501,7 +505,7 @@ void BALL_launchflat(const int32_t offset[2], int32_t power)
 {
     int32_t time;
     bool pass = ball.state == BALL_FORWARDPASS;
-    if (!launchtoward(offset, pass ? 16 : 4, pass ? (power * 3584 + 2688) >> 3 : power * 512 + 768, &time))
+    if (!launchtoward(offset, pass ? PASS_DIVISOR : 4, pass ? passspeed(power) : power * 512 + 768, &time))
         return;
     BALL_body()->vel[2] = fallspeed(time);
     ball.flighttime = int16_t(time >> 16);
@@ -511,7 +515,7 @@ void BALL_launchflat(const int32_t offset[2], int32_t power)
 int32_t BALL_passflighttime(const int32_t offset[2], int32_t power)
 {
     int32_t vel[3], time = 0;
-    if (!launchvelocity(offset, 16, (power * 3584 + 2688) >> 3, vel, &time))
+    if (!launchvelocity(offset, PASS_DIVISOR, passspeed(power), vel, &time))
         return 0;
     return time;
 }

@@ -554,10 +554,6 @@ TEST_F(Passing, TheLeadMeetsAReceiverRunningStraightWhereHeWillBeAtTheBallsArriv
     }
 }
 
-}   // namespace
-
-namespace {
-
 // The lead is where the receiver and the ball meet: the ball flies at the pass's own speed, so a
 // receiver who keeps running finds the ball coming down on him, not a yard or two beyond, whatever
 // his speed and however far the throw.

@@ -675,9 +675,9 @@ TEST_F(BuilderScripts, SituationsCallTheirPlays)
 
 // The late-game calls read the clock, the score and both sides' time-outs: a kneel only when the
 // kneels left run the clock out (some 39 seconds each, one fewer per defensive time-out) or in the
-// last 40 seconds, a spike
-// before half-time whatever the score but at the end only when not leading, and fourth down gone for
-// only when a punt would not get the ball back in time, or just beyond field-goal range.
+// last 40 seconds, a spike before half-time whatever the score but at the end only when not leading,
+// and fourth down gone for only when a punt would not get the ball back in time, or just beyond
+// field-goal range.
 TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
 {
     struct Case {

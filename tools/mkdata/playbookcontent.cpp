@@ -143,6 +143,7 @@ enum Route { BLOCK, GO, SLANT, OUT, CURL, POST, CORNER, DIG, DRAG, FLAT, SEAM, W
 // A route for a player lined up at x, y (half yards from the ball).
 MkScript route(Route r, int x, int y) {
     bool right = x > 0;
+    bool backfield = y < -4;   // a back, not a receiver at the line
     int outside = right ? 32 : 96, inside = right ? 96 : 32;
     int upinside = right ? 112 : 16, upoutside = right ? 16 : 112;
     switch (r) {
@@ -167,7 +168,7 @@ MkScript route(Route r, int x, int y) {
     // out and up to the line 5 yd outside his spot (straight out he stayed 3 to 4 yd behind the line,
     // where a catch gained nothing). Both then turn up and out.
     case FLAT: {
-        if (y >= -4) return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
+        if (!backfield) return {cmd(LEG, 20, outside), cmd(LEG, 12, upoutside)};
         double dx = right ? 5 : -5, dy = -y / 2.0;
         return {cmd(LEG, quarteryards(dx, dy), direction(dx, dy)), cmd(LEG, 12, upoutside)};
     }
@@ -182,7 +183,7 @@ MkScript route(Route r, int x, int y) {
     // line and 3 yd outside his spot (6 yd up and out from 6 yd deep left him behind the line, where
     // a catch gained little), a player at the line 6 yd up and out.
     case CHECK: {
-        if (y >= -4) return {cmd(WAIT, 10), cmd(LEG, 24, upoutside)};
+        if (!backfield) return {cmd(WAIT, 10), cmd(LEG, 24, upoutside)};
         double dx = right ? 3 : -3, dy = -y / 2.0 + 2;
         return {cmd(WAIT, 10), cmd(LEG, quarteryards(dx, dy), direction(dx, dy))};
     }
@@ -769,9 +770,12 @@ constexpr int16_t KNEELRUN = 38;
 // A tied game's last seconds: the offence plays to win in regulation, as the time-out rule has it.
 constexpr int16_t TIEDHURRY = 120;
 
+// The longest field goal tried when the half's last seconds run out (a 52-yard kick).
+constexpr int16_t LONGKICK = 35;
+
 // The half's last seconds, when the ball a punt gives away is worth nothing to the other side: the
-// time-outs' window before half-time. On fourth down in it the coach tries the long kick (up to the
-// 35) rather than punt.
+// time-outs' window before half-time. On fourth down in it the coach tries the long kick rather than
+// punt.
 constexpr int16_t HALFENDKICK = 40;
 
 // Fourth down late in the game, trailing, when a punt would not get the ball back in time: after a
@@ -805,8 +809,8 @@ MkPcall offencecall() {
                      t(V_GAMELEFT, PC_LE, KNEELRUN * (4 - down - timeouts))}, O_KNEEL);
     rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40), t(V_DOWN, PC_LT, 4)}, O_KNEEL);
     // Seconds left in the half and in range: kick the field goal (late in the game only when it ties or wins).
-    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, 35)}, O_FG);
-    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, 35), t(V_SCORE, PC_LE, 0),
+    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, LONGKICK)}, O_FG);
+    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, LONGKICK), t(V_SCORE, PC_LE, 0),
              t(V_SCORE, PC_GE, -3)}, O_FG);
     // Clock running out in the half, not on fourth down: spike it; before half-time whatever the score,
     // at the end of the game only when not leading (a leader wants the clock to run).
@@ -828,7 +832,7 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, FGRANGE), t(V_TOGOAL, PC_GT, 3), t(V_RAND1, PC_LT, 30)},
          O_SHORTYD);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
-    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, 35)}, O_FG);
+    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, LONGKICK)}, O_FG);
     //   just beyond field-goal range a punt gains little: go for a short first down
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTYD);
     rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTPASS);
@@ -908,7 +912,7 @@ MkPcall defencecall() {
         MKPC_endif(s, desperate);
     }
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
-    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, 35)}, D_FGBLOCK);
+    rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, LONGKICK)}, D_FGBLOCK);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_RUN);
     rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_PASS);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
