@@ -773,6 +773,11 @@ constexpr int16_t TIEDHURRY = 120;
 // The longest field goal tried when the half's last seconds run out (a 52-yard kick).
 constexpr int16_t LONGKICK = 35;
 
+// With the clock running and no time-out left, the field-goal unit takes some 11 to 16 seconds from
+// the call to the snap, as long as a spike; from this many seconds left in range it goes on at once
+// on any down rather than spike or run one more play, which would leave no time for the kick.
+constexpr int16_t RUNNINGKICK = 20;
+
 // The half's last seconds, when the ball a punt gives away is worth nothing to the other side: the
 // time-outs' window before half-time. On fourth down in it the coach tries the long kick rather than
 // punt.
@@ -787,6 +792,24 @@ std::vector<std::vector<MkTest>> desperation() {
     return {{t(V_SCORE, PC_LT, -8), t(V_GAMELEFT, PC_LE, 150), t(V_PERIOD, PC_GE, 4)},
             {t(V_SCORE, PC_LT, -3), t(V_GAMELEFT, PC_LE, 90), t(V_PERIOD, PC_GE, 4)},
             {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 60), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_GT, FGRANGE)}};
+}
+
+// The half's last seconds in range, on any down: kick the field goal (late in the game only when it
+// ties or wins). With the clock stopped the kick gets off at once; with it running and no time-out
+// left the unit needs the time a spike takes. Both coaches read these, the defence to expect the kick.
+std::vector<std::vector<MkTest>> halfendkicks() {
+    const std::vector<MkTest> stopped = {t(V_HALFLEFT, PC_LE, 8), t(V_TOGOAL, PC_LE, LONGKICK)};
+    const std::vector<MkTest> running = {t(V_HALFLEFT, PC_LE, RUNNINGKICK), t(V_TOGOAL, PC_LE, LONGKICK),
+                                         t(V_CLOCKRUNS, PC_EQ, 1), t(V_OTO, PC_EQ, 0)};
+    std::vector<std::vector<MkTest>> kicks;
+    for (const std::vector<MkTest>& when : {stopped, running}) {
+        std::vector<MkTest> half = when, game = when;
+        half.push_back(t(V_PERIOD, PC_EQ, 2));
+        game.insert(game.end(), {t(V_PERIOD, PC_GE, 4), t(V_SCORE, PC_LE, 0), t(V_SCORE, PC_GE, -3)});
+        kicks.push_back(half);
+        kicks.push_back(game);
+    }
+    return kicks;
 }
 
 MkPcall offencecall() {
@@ -808,10 +831,7 @@ MkPcall offencecall() {
             rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_DOWN, PC_EQ, down), t(V_DTO, PC_EQ, timeouts),
                      t(V_GAMELEFT, PC_LE, KNEELRUN * (4 - down - timeouts))}, O_KNEEL);
     rule(s, {t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 40), t(V_DOWN, PC_LT, 4)}, O_KNEEL);
-    // Seconds left in the half and in range: kick the field goal (late in the game only when it ties or wins).
-    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_LE, LONGKICK)}, O_FG);
-    rule(s, {t(V_HALFLEFT, PC_LE, 8), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_LE, LONGKICK), t(V_SCORE, PC_LE, 0),
-             t(V_SCORE, PC_GE, -3)}, O_FG);
+    for (const std::vector<MkTest>& last : halfendkicks()) rule(s, last, O_FG);
     // Clock running out in the half, not on fourth down: spike it; before half-time whatever the score,
     // at the end of the game only when not leading (a leader wants the clock to run).
     rule(s, {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 20), t(V_HALFLEFT, PC_GT, 3),
@@ -918,6 +938,7 @@ MkPcall defencecall() {
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
     MKPC_pick(s, D_PUNTRET);
     MKPC_endif(s, fourth);
+    for (const std::vector<MkTest>& last : halfendkicks()) rule(s, last, D_FGBLOCK);
     rule(s, {t(V_TOGOAL, PC_LE, 5)}, D_GOAL);
     rule(s, {t(V_SCORE, PC_LT, 0), t(V_GAMELEFT, PC_LE, 120), t(V_PERIOD, PC_GE, 4), t(V_TOGOAL, PC_GT, 25)}, D_PREVENT);
     rule(s, {t(V_TOGO, PC_LE, 2)}, D_RUN);
