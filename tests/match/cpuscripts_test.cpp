@@ -734,6 +734,10 @@ TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
          {"FIELD GOAL"}},
         {"fourth and two at the opponent's 39: go for it", true, 4, 1, 100, 0, 3, 3, 11, 2, false, kicks},
         {"fourth and eight at the opponent's 39: punt", true, 4, 1, 100, 0, 3, 3, 11, 8, true, {"PUNT"}},
+        {"fourth and four at the opponent's 36: go for it", true, 4, 1, 100, 0, 3, 3, 14, 4, false, kicks},
+        {"the defence expects the throw", false, 4, 1, 100, 0, 3, 3, 14, 4, false, returns},
+        {"fourth and five at the opponent's 36: punt", true, 4, 1, 100, 0, 3, 3, 14, 5, true, {"PUNT"}},
+        {"fourth and one at its own 46: go for it every time", true, 4, 1, 100, 0, 3, 3, -4, 1, false, kicks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -853,11 +853,13 @@ MkPcall offencecall() {
          O_SHORTYD);
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, O_FG);
     rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, LONGKICK)}, O_FG);
-    //   just beyond field-goal range a punt gains little: go for a short first down
+    //   just beyond field-goal range a punt gains little: go for a first down up to four yards away (our
+    //   offences convert some six in ten from there, seven in ten from a yard)
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTYD);
-    rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTPASS);
-    //   short of a first down near midfield: go for it now and then
-    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55), t(V_RAND1, PC_LT, 50)}, O_SHORTYD);
+    rule(s, {t(V_TOGO, PC_LE, 4), t(V_TOGOAL, PC_LE, NOMANSLAND)}, O_SHORTPASS);
+    //   a yard from a first down near midfield: go for it; with some four drives a side a match a
+    //   possession is worth more than the thirty-odd yards a punt nets there
+    rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, O_SHORTYD);
     MKPC_pick(s, O_PUNT);
     MKPC_endif(s, fourth);
     // Trailing late, or tied in the last two minutes (when the time-outs stop the clock for it too), or
@@ -934,7 +936,7 @@ MkPcall defencecall() {
     rule(s, {t(V_TOGOAL, PC_LE, FGRANGE)}, D_FGBLOCK);
     rule(s, {t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFENDKICK), t(V_TOGOAL, PC_LE, LONGKICK)}, D_FGBLOCK);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_RUN);
-    rule(s, {t(V_TOGO, PC_LE, 3), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_PASS);
+    rule(s, {t(V_TOGO, PC_LE, 4), t(V_TOGOAL, PC_LE, NOMANSLAND)}, D_PASS);
     rule(s, {t(V_TOGO, PC_LE, 1), t(V_TOGOAL, PC_LE, 55)}, D_RUN);
     MKPC_pick(s, D_PUNTRET);
     MKPC_endif(s, fourth);
