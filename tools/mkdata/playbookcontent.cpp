@@ -895,9 +895,11 @@ MkPcall offencecall() {
     rule(s, {t(V_TOGO, PC_GE, 12), t(V_RAND1, PC_LT, 50)}, O_DEEPPASS);
     MKPC_pick(s, O_MEDIUMPASS);
     MKPC_endif(s, third);
-    // First and second down.
+    // First and second down. Second and seven or more: the throws, the screens and the draws, which
+    // gain the yards that leave a third down the offence can convert (a run of two or three yards
+    // leaves third and long, converted one time in four).
     rule(s, {t(V_TOGO, PC_LE, 2)}, O_SHORTYD);
-    size_t longyd = MKPC_if(s, {t(V_TOGO, PC_GE, 10), t(V_DOWN, PC_EQ, 2)});
+    size_t longyd = MKPC_if(s, {t(V_TOGO, PC_GE, 7), t(V_DOWN, PC_EQ, 2)});
     rule(s, {t(V_RAND1, PC_LT, 25)}, O_SCREENS);
     rule(s, {t(V_RAND1, PC_LT, 55)}, O_MEDIUMPASS);
     rule(s, {t(V_RAND1, PC_LT, 75)}, O_SHORTPASS);
