@@ -404,6 +404,24 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                         EXPECT_EQ(dropdir < 64, holeplus != lanelead) << "the quarterback drops the wrong way for hole " << hole;
                     }
                 }
+                // A run off tackle or wider from a set with one tight end goes to his side, where he
+                // blocks the end or the outside linebacker: on the side without him nobody but a lineman
+                // from the far side of the ball is left for that linebacker, and he never gets there.
+                if (hole >= 5 && hole <= 9) {
+                    const uint8_t* shape = PLAYBK_slot(0, play.slot());
+                    ASSERT_NE(shape, nullptr);
+                    int ends = 0;
+                    double endx = 0;
+                    for (int k = 1; k <= 10; ++k)
+                        if (shape[SLOT_PERSONNEL + 2 * k] == POS_TE) {
+                            ++ends;
+                            uint32_t word = get32(shape + SLOT_PLACEMENT + 4 * k);
+                            endx = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
+                        }
+                    if (ends == 1) {
+                        EXPECT_EQ(endx > 0, hole % 2 == 0) << "hole " << hole << " is away from the tight end";
+                    }
+                }
                 ++found[(hole >= 1 && hole <= 4) ? "inside run" : "outside run"];
                 break;
             }

@@ -543,8 +543,11 @@ MkBook MKPB_offencebook(uint32_t, int style) {
     add(pass("HB SCREEN", PRO, {SCREEN, CHECK, GO, GO, DRAG}, {1, 5, 3, 4, 2}, 28), C_SCREEN, {{O_SCREENS, 40}});
     add(clockplay("QB SPIKE", PRO, 2), C_OTHER, {{O_SPIKE, 50}});
     // I formation. On the stretch the tight end motions out toward the play's side to set the edge.
+    // Power goes off tackle to the tight end's side: he blocks down on the end or the outside
+    // linebacker there. Run to the other side, the only blocker left for that linebacker was the centre,
+    // five yards across, who never reached him, and the linebacker made the tackle behind the line.
     add(run("ISO", IFORM, 1, 1, 2), C_RUN, {{O_INSIDE, 40}, {O_SHORTYD, 40}});
-    add(run("POWER O", IFORM, 1, 5, 2), C_RUN, {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
+    add(run("POWER O", IFORM, 1, 6, 2), C_RUN, {{O_OUTSIDE, 30}, {O_SHORTYD, 20}});
     MkPlay stretch = run("STRETCH", IFORM, 1, 8, 2);
     stretch.scripts[5] = inmotion(stretch.scripts[5], 12, 32, 0x0B);
     add(std::move(stretch), C_RUN, {{O_OUTSIDE, 30}});
