@@ -55,15 +55,18 @@ protected:
         return false;
     }
     // Whether the window thread (this one) holds the activation lock: another thread tries to get
-    // through APP_lock. A held lock is let go afterwards through the global reset.
-    static bool activationheld() {
+    // through APP_lock. A held lock is let go afterwards through the global reset. Where the lock is
+    // expected free the other thread gets seconds to come through, so a loaded machine (a sanitizer
+    // build among parallel tests) does not read a slow start as a held lock; where it is expected
+    // held, a tenth of a second shows a free lock.
+    static bool activationheld(bool expected) {
         std::atomic<bool> through{false};
         std::thread other([&] {
             APP_lock();
             through = true;
             APP_unlock();
         });
-        bool held = !eventually([&] { return through.load(); }, 100ms);
+        bool held = !eventually([&] { return through.load(); }, expected ? 100ms : 5000ms);
         if (held) APP_resetglobals();
         other.join();
         return held;
@@ -125,7 +128,7 @@ TEST_F(Shell, ApplicationStateTable) {
         EXPECT_EQ(AppState.load(), row.state);
         EXPECT_EQ(PLAT_windowshowstate(), row.show);
         EXPECT_EQ(quitqueued(), row.quit);
-        EXPECT_EQ(activationheld(), row.held);
+        EXPECT_EQ(activationheld(row.held), row.held);
     }
 }
 
