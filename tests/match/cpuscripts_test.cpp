@@ -767,6 +767,52 @@ TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
     PlayFlags = 0;
 }
 
+// Time-outs are asked for while the clock runs, when the time saved is worth one: the offence when it
+// trails late or the half ends in range; the defence when the offence leads late, and before half-time
+// when the offence, deep in its own half, is bound to punt the ball back.
+TEST_F(BuilderScripts, TimeOutsStopTheClockWhenTheTimeIsWorthOne)
+{
+    struct Case {
+        const char* what;
+        bool offence;
+        int16_t down, period, secondsleft, lead;   // the lead is the offence's
+        int32_t spot;                              // yards
+        uint16_t timeouts;                         // of the side asked
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the offence trailing late", true, 2, 4, 100, -3, 0, 3, true},
+        {"the offence leading late: no", true, 2, 4, 100, 3, 0, 3, false},
+        {"the offence at the end of the half in range", true, 1, 2, 30, 0, 25, 3, true},
+        {"the offence at the end of the half in its own half: no", true, 1, 2, 30, 0, -30, 3, false},
+        {"no time-out left: no", true, 2, 4, 100, -3, 0, 0, false},
+        {"the defence when the offence leads late", false, 2, 4, 100, 3, 0, 3, true},
+        {"the defence before half-time, the offence deep in its own half on third down", false, 3, 2, 90, 0, -30, 3,
+         true},
+        {"the same on first down: no", false, 1, 2, 90, 0, -30, 3, false},
+        {"the same with the offence near midfield: no", false, 3, 2, 90, 0, -2, 3, false},
+        {"the same with three minutes left: no", false, 3, 2, 150, 0, -30, 3, false},
+        {"the defence early in the third period: no", false, 3, 3, 90, 0, -30, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamestate.down = c.down;
+        gamestate.gamephase = c.period;
+        gamestate.secondsleft = c.secondsleft;
+        PlayFlags = PLAYFLAG_GAMECLOCK;
+        TEAM_game0()->score = int16_t(std::max(0, int(c.lead)));
+        TEAM_game1()->score = int16_t(std::max(0, -int(c.lead)));
+        (c.offence ? TEAM_game0() : TEAM_game1())->timeouts = c.timeouts;
+        (c.offence ? TEAM_game1() : TEAM_game0())->timeouts = 3;
+        ball.spoty = c.spot * YARD;
+        gamestate.linetogain = (c.spot + 10) * YARD;
+        uint16_t r = c.offence ? PCALL_runoffense(PCALLTYPE_TIMEOUT) : PCALL_rundefense(PCALLTYPE_TIMEOUT);
+        EXPECT_EQ(r == PCALL_TIMEOUTCALL, c.expected) << r;
+    }
+    TEAM_game0()->score = TEAM_game1()->score = 0;
+    PlayFlags = 0;
+}
+
 TEST_F(BuilderScripts, BooksHaveTheirOwnStylesAndFavourThePrimaryRead)
 {
     // The base mix's share of runs differs between the styles.

@@ -1043,6 +1043,10 @@ std::array<MkPcall, 14> MKPB_callscripts() {
     // The defence stops the clock late when the offence leads.
     rulevalue(scripts[8], {t(V_DTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4),
                            t(V_GAMELEFT, PC_LE, 150)}, 255);
+    // Before half-time it stops the clock while the offence, deep in its own half, is bound to punt, so
+    // that it gets the ball back with time for a drive.
+    rulevalue(scripts[8], {t(V_DTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 120),
+                           t(V_TOGOAL, PC_GE, 55), t(V_DOWN, PC_GE, 2)}, 255);
     MKPC_end(scripts[8]);
     for (int i = 9; i < 14; ++i) MKPC_end(scripts[i]);
     return scripts;
