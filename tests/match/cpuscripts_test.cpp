@@ -706,6 +706,8 @@ TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
         {"overtime lead of a field goal: kneel", true, 1, 5, 60, 3, 3, 0, -20, 10, true, kneel},
         {"tied in the last two minutes: hurry-up throws", true, 1, 4, 100, 0, 3, 3, -20, 10, true,
          {"SLANTS", "QUICK OUTS", "SMASH", "FOUR VERTICALS", "MESH", "CURLS", "DAGGER", "PA CROSSERS"}},
+        {"the last two minutes before half-time: hurry-up throws", true, 1, 2, 110, 0, 3, 3, -20, 10, true,
+         {"SLANTS", "QUICK OUTS", "SMASH", "FOUR VERTICALS", "MESH"}},
         {"before half-time a leader spikes too", true, 1, 2, 15, 7, 0, 3, -10, 10, true, spike},
         {"at the end a leader does not spike", true, 1, 4, 15, 7, 0, 3, -10, 10, false, spike},
         {"at the end a trailing side spikes", true, 2, 4, 15, -3, 0, 3, -10, 10, true, spike},

@@ -773,6 +773,10 @@ constexpr int16_t KNEELRUN = 38;
 // A tied game's last seconds: the offence plays to win in regulation, as the time-out rule has it.
 constexpr int16_t TIEDHURRY = 120;
 
+// The two-minute drill before half-time: hurry-up passing and quick snaps from two minutes left, as at
+// the end of a tied game; waiting for the last minute left time for only three or four snaps.
+constexpr int16_t HALFHURRY = 120;
+
 // The longest field goal tried when the half's last seconds run out (a 52-yard kick).
 constexpr int16_t LONGKICK = 35;
 
@@ -877,7 +881,7 @@ MkPcall offencecall() {
         MKPC_pick(s, O_HURRYUP);
         MKPC_endif(s, hurry);
     }
-    rule(s, {t(V_HALFLEFT, PC_LE, 60), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_GT, 10)}, O_HURRYUP);
+    rule(s, {t(V_HALFLEFT, PC_LE, HALFHURRY), t(V_PERIOD, PC_EQ, 2), t(V_TOGOAL, PC_GT, 10)}, O_HURRYUP);
     // Goal to go.
     rule(s, {t(V_TOGOAL, PC_LE, 3)}, O_GOALLINE);
     // Leading late: keep the ball on the ground.
@@ -1027,7 +1031,7 @@ std::array<MkPcall, 14> MKPB_callscripts() {
               254);
     rulevalue(scripts[3],
               {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_EQ, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, TIEDHURRY)}, 254);
-    rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 60)}, 254);
+    rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFHURRY)}, 254);
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)},
               253);
     MKPC_end(scripts[3]);
