@@ -28,6 +28,12 @@ namespace {
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
+// Player k's place in a formation slot, in yards from the ball (x across, y toward the goal).
+std::pair<double, double> placeyards(const uint8_t* shape, int k) {
+    uint32_t word = get32(shape + SLOT_PLACEMENT + 4 * k);
+    return {(static_cast<int32_t>(word << 20) >> 20) / 16.0, (static_cast<int32_t>(word << 8) >> 20) / 16.0};
+}
+
 // Every entry of an archive file the build wrote, unpacked.
 std::vector<Bytes> readarchive(const std::string& path, uint32_t count) {
     std::ifstream in(path, std::ios::binary);
@@ -276,9 +282,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                 const uint8_t* shape = PLAYBK_slot(0, play.slot());
                 ASSERT_NE(shape, nullptr);
                 auto end = [&](int k) {
-                    uint32_t word = get32(shape + SLOT_PLACEMENT + 4 * k);
-                    double x = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
-                    double y = (static_cast<int32_t>(word << 8) >> 20) / 16.0;
+                    auto [x, y] = placeyards(shape, k);
                     for (const Cmd& c : play.scripts[k])
                         if (c.code == 10 || c.code == 29) {
                             int direction = c.code == 29 ? 0 : c.p[1];
@@ -342,9 +346,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                 // he runs free; a keeper left yards behind the line is run down for a loss.
                 if (handoff.p[1] > 0) {
                     ++found["option"];
-                    uint32_t word = get32(PLAYBK_slot(0, play.slot()) + SLOT_PLACEMENT);
-                    double x = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
-                    double y = (static_cast<int32_t>(word << 8) >> 20) / 16.0;
+                    auto [x, y] = placeyards(PLAYBK_slot(0, play.slot()), 0);
                     for (auto c = qb.begin(); c != qb.end() && c->code != 9; ++c) {
                         if (c->code != 10) continue;
                         double a = (c->p[1] & 127) * M_PI / 64;
@@ -415,8 +417,7 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                     for (int k = 1; k <= 10; ++k)
                         if (shape[SLOT_PERSONNEL + 2 * k] == POS_TE) {
                             ++ends;
-                            uint32_t word = get32(shape + SLOT_PLACEMENT + 4 * k);
-                            endx = (static_cast<int32_t>(word << 20) >> 20) / 16.0;
+                            endx = placeyards(shape, k).first;
                         }
                     if (ends == 1) {
                         EXPECT_EQ(endx > 0, hole % 2 == 0) << "hole " << hole << " is away from the tight end";

@@ -595,6 +595,21 @@ protected:
         TEAM_game0()->timeouts = TEAM_game1()->timeouts = 3;
         gamestate.secondsleft = 150;
     }
+    // Side 0 has the ball with the game clock running; the lead is side 0's, the time-outs each side's.
+    static void situation(int16_t down, int16_t period, int16_t secondsleft, int16_t lead, uint16_t timeouts0,
+                          uint16_t timeouts1, int32_t spot, int32_t togo)
+    {
+        gamestate.down = down;
+        gamestate.gamephase = period;
+        gamestate.secondsleft = secondsleft;
+        PlayFlags = PLAYFLAG_GAMECLOCK;
+        TEAM_game0()->score = int16_t(std::max(0, int(lead)));
+        TEAM_game1()->score = int16_t(std::max(0, -int(lead)));
+        TEAM_game0()->timeouts = timeouts0;
+        TEAM_game1()->timeouts = timeouts1;
+        ball.spoty = spot * YARD;
+        gamestate.linetogain = (spot + togo) * YARD;
+    }
     // The name of the play a result word names in book n ("" none).
     static std::string name(int n, uint16_t word)
     {
@@ -746,17 +761,8 @@ TEST_F(BuilderScripts, LateGameCallsFollowTheClockTheScoreAndTheTimeOuts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gamestate.down = c.down;
-        gamestate.gamephase = c.period;
-        gamestate.secondsleft = c.secondsleft;
-        PlayFlags = PLAYFLAG_GAMECLOCK;
-        // Side 0 has the ball; the lead and the time-outs are the offence's and the defence's.
-        TEAM_game0()->score = int16_t(std::max(0, int(c.lead)));
-        TEAM_game1()->score = int16_t(std::max(0, -int(c.lead)));
-        TEAM_game0()->timeouts = uint16_t(c.owntimeouts);
-        TEAM_game1()->timeouts = uint16_t(c.othertimeouts);
-        ball.spoty = c.spot * YARD;
-        gamestate.linetogain = (c.spot + c.togo) * YARD;
+        situation(c.down, c.period, c.secondsleft, c.lead, uint16_t(c.owntimeouts), uint16_t(c.othertimeouts), c.spot,
+                  c.togo);
         for (int i = 0; i < 20; i++) {
             uint16_t word = c.offence ? PCALL_runoffense(PCALLTYPE_CALL) : PCALL_rundefense(PCALLTYPE_CALL);
             std::string got = name(c.offence ? 0 : 1, word);
@@ -798,16 +804,8 @@ TEST_F(BuilderScripts, TimeOutsStopTheClockWhenTheTimeIsWorthOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gamestate.down = c.down;
-        gamestate.gamephase = c.period;
-        gamestate.secondsleft = c.secondsleft;
-        PlayFlags = PLAYFLAG_GAMECLOCK;
-        TEAM_game0()->score = int16_t(std::max(0, int(c.lead)));
-        TEAM_game1()->score = int16_t(std::max(0, -int(c.lead)));
-        (c.offence ? TEAM_game0() : TEAM_game1())->timeouts = c.timeouts;
-        (c.offence ? TEAM_game1() : TEAM_game0())->timeouts = 3;
-        ball.spoty = c.spot * YARD;
-        gamestate.linetogain = (c.spot + 10) * YARD;
+        situation(c.down, c.period, c.secondsleft, c.lead, c.offence ? c.timeouts : 3, c.offence ? 3 : c.timeouts,
+                  c.spot, 10);
         uint16_t r = c.offence ? PCALL_runoffense(PCALLTYPE_TIMEOUT) : PCALL_rundefense(PCALLTYPE_TIMEOUT);
         EXPECT_EQ(r == PCALL_TIMEOUTCALL, c.expected) << r;
     }

@@ -1,11 +1,11 @@
 // Our formations, plays, defences, play-calling scripts, diagram symbols and custom-play parts.
 #include "playbookcontent.h"
 
-#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -774,7 +774,8 @@ constexpr int16_t KNEELRUN = 38;
 constexpr int16_t TIEDHURRY = 120;
 
 // The two-minute drill before half-time: hurry-up passing and quick snaps from two minutes left, as at
-// the end of a tied game; waiting for the last minute left time for only three or four snaps.
+// the end of a tied game; waiting for the last minute left time for only three or four snaps. The
+// defence's time-outs save that time for its own drive.
 constexpr int16_t HALFHURRY = 120;
 
 // The longest field goal tried when the half's last seconds run out (a 52-yard kick).
@@ -1049,7 +1050,7 @@ std::array<MkPcall, 14> MKPB_callscripts() {
                            t(V_GAMELEFT, PC_LE, 150)}, 255);
     // Before half-time it stops the clock while the offence, deep in its own half, is bound to punt, so
     // that it gets the ball back with time for a drive.
-    rulevalue(scripts[8], {t(V_DTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, 120),
+    rulevalue(scripts[8], {t(V_DTO, PC_GT, 0), t(V_CLOCKRUNS, PC_EQ, 1), t(V_PERIOD, PC_EQ, 2), t(V_HALFLEFT, PC_LE, HALFHURRY),
                            t(V_TOGOAL, PC_GE, 55), t(V_DOWN, PC_GE, 2)}, 255);
     MKPC_end(scripts[8]);
     for (int i = 9; i < 14; ++i) MKPC_end(scripts[i]);
