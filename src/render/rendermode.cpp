@@ -1,13 +1,15 @@
 #include "render/rendermode.h"
 
-// PLACEHOLDER: no render back end yet; the display always starts, the modes are accepted and frames
-// and quads go nowhere.
-int startrender(int) { return 1; }
-int setrendermode(int, int, int) { return 1; }
-int checkrendermode(int, int, int) { return 1; }
-int stoprender() { return 1; }
-int fliprender() { return 1; }
 int settextscale(int width) { return width; }
+
+// PLACEHOLDER: no meter texture yet; the frame-rate meter's quads go nowhere.
 void* createmetertexture(const uint8_t*, int, int) { return nullptr; }
 void freemetertexture(void*) {}
 void drawmeterquad(void*, void*, int, int, int, int, int, int, int, int, float) {}
+
+// PLACEHOLDER: no texture manager yet; it starts, stops and flushes with nothing to do.
+int inittextures(uint32_t) { return 1; }
+int killtextures() { return 1; }
+int startvram() { return 1; }
+int stopvram() { return 1; }
+int flushtextures() { return 0; }

@@ -1,14 +1,21 @@
-// The render back end's start, mode and frame services the display start-up calls.
+// The renderer's services to the display start-up and the frame clock, and the texture manager's
+// services the render queue and its back ends call.
 #pragma once
 #include <cstdint>
 
-int startrender(int backend);
-int setrendermode(int width, int height, int depth);
-int checkrendermode(int width, int height, int depth);
-int stoprender();
-int fliprender();
+#include "render/renderqueue.h"
+
 int settextscale(int width);
 void* createmetertexture(const uint8_t* bitmap, int width, int height);
 void freemetertexture(void* texture);
 void drawmeterquad(void* context, void* texture, int x0, int y0, int x1, int y1, int u0, int v0, int u1, int v1,
                    float z);
+
+// The texture manager: started by the back end's opentextures with its working budget in bytes and
+// stopped by closetextures; video memory follows each display mode set and close.
+int inittextures(uint32_t budget);
+int killtextures();
+int startvram();
+int stopvram();
+// Releases the video memory of every texture page; they are sent again when next drawn.
+int flushtextures();
