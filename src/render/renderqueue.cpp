@@ -194,13 +194,12 @@ static void freevertexbuffers() {
     currentbuffer = nullptr;
 }
 
-static int makevertexbuffers(uint32_t bytes) {
+// One page-backed region, reserved once and cut into the buffers; buffer records never move.
+static int makevertexbuffers() {
     freevertexbuffers();
-    bytes = std::min(bytes, VERTEXREGIONBYTES);
     vertexregion = PLAT_allocpages(VERTEXREGIONBYTES);
     if (!vertexregion) return 0;
-    uint32_t count = bytes / BUFFERBYTES;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < VERTEXBUFFERS; ++i) {
         VertexBuffer& buffer = buffers[i];
         buffer.memory = reinterpret_cast<RenderVertex*>(static_cast<uint8_t*>(vertexregion) + i * BUFFERBYTES);
         buffer.capacity = BUFFERVERTICES;
@@ -532,7 +531,7 @@ int startrender(int backend) {
     currentblock = RenderStateBlock{};
     deviceblock = RenderStateBlock{};
     makedefaultstates();
-    int made = makevertexbuffers(VERTEXREGIONBYTES);
+    int made = makevertexbuffers();
     queueflags = 0;
     firstedge = 0;
     primtype = PRIM_NONE;
@@ -641,8 +640,10 @@ void clearbuffers(uint32_t flags, uint32_t colour) {
 }
 
 void clearrender() {
+    PLAT_enterlock(renderlock);
     resetrenderstates();
     clearbuffers(CLEAR_COLOUR | CLEAR_DEPTH, 0);
+    PLAT_leavelock(renderlock);
 }
 
 int fliprender() {

@@ -1,11 +1,15 @@
 #include "render/renderqueue.h"
 
+#include "platform/pages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@ struct Recorder {
     std::vector<std::vector<RenderVertex>> draws;
     std::vector<const RenderVertex*> drawmemory;
     int failinit = 0, failtextures = 0, failsetmode = 0, checkresult = 1;
+    void (*onflip)() = nullptr;
 };
 Recorder rec;
 
@@ -55,7 +60,10 @@ void recsetstate(uint32_t s, uint32_t v) { rec.calls.push_back("setstate " + std
 void recclear(uint32_t colour, uint32_t flags) {
     rec.calls.push_back("clear " + std::to_string(colour) + " " + std::to_string(flags));
 }
-void recflip() { rec.calls.push_back("flip"); }
+void recflip() {
+    rec.calls.push_back("flip");
+    if (rec.onflip) rec.onflip();
+}
 void recdraw(RenderVertex* v, uint32_t triangles) {
     rec.calls.push_back("draw " + std::to_string(triangles));
     rec.draws.emplace_back(v, v + 3 * triangles);
@@ -819,6 +827,31 @@ TEST_F(RenderQueue, ModeQueryAndClears) {
     clearrender();
     EXPECT_EQ(shortcalls(), (std::vector<std::string>{"states 64", "clear 0 3"}));
     EXPECT_EQ(getrenderstate(RS_FOGMODE), 0u);
+}
+
+// Device calls from another thread wait while the flip holds the render lock.
+std::future<int> lockedquery;
+TEST_F(RenderQueue, TheFlipHoldsTheRenderLock) {
+    run();
+    rec.onflip = [] {
+        lockedquery = std::async(std::launch::async, [] { return checkrendermode(640, 480, 16); });
+        EXPECT_EQ(lockedquery.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    };
+    EXPECT_EQ(fliprender(), 1);
+    EXPECT_EQ(lockedquery.get(), 1);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"flip", "checkmode 640 480 16"}));
+}
+
+TEST_F(RenderQueue, StartFailsWithoutVertexMemory) {
+    PLAT_setpagesavailable(false);
+    EXPECT_EQ(startrender(3), 0);
+    PLAT_setpagesavailable(true);
+    EXPECT_EQ(renderdevicestate(), RDS_OFF);
+    EXPECT_TRUE(rec.calls.empty());
+    begindraw(PRIM_TRIANGLE);
+    ASSERT_NE(vertexptr, nullptr);
+    commitdraw();
+    EXPECT_EQ(startrender(3), 1);
 }
 
 }  // namespace
