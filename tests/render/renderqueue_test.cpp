@@ -298,6 +298,11 @@ TEST_F(RenderQueue, ChecksumsCompareFirstValuesDecide) {
     setrenderstate(RS_ANTIALIAS + 1, 1);  // the XOR of buffer 0 again
     triangle(vert(1, 1), vert(5, 1), vert(1, 5));  // buffer 2
     EXPECT_EQ(vertexbuffer(0)->block.checksum, vertexbuffer(2)->block.checksum);
+    for (int b = 0; b < 3; ++b) {
+        uint32_t xorall = 0;
+        for (uint32_t value : vertexbuffer(b)->block.values) xorall ^= value;
+        EXPECT_EQ(vertexbuffer(b)->block.checksum, xorall) << "buffer " << b;
+    }
     EXPECT_EQ(used(2), 3u);
     flushbuffers();
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"setstate 8=2", "setstate 9=1", "draw 1", "setstate 8=1",
