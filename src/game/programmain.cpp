@@ -60,7 +60,6 @@
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
-#include "render/renderdevice.h"
 #include "render/rendermode.h"
 #include "render/textfont.h"
 #include "render/views.h"

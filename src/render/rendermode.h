@@ -1,12 +1,11 @@
-// The render back end's start, mode and frame services the display start-up calls.
+// The renderer's services to the display start-up and the frame clock, and the texture manager's
+// services the render queue and its back ends call.
 #pragma once
 #include <cstdint>
 
-int startrender(int backend);
-int setrendermode(int width, int height, int depth);
-int checkrendermode(int width, int height, int depth);
-int stoprender();
-int fliprender();
+#include "render/renderqueue.h"
+#include "render/vram.h"
+
 int settextscale(int width);
 void* createmetertexture(const uint8_t* bitmap, int width, int height);
 void freemetertexture(void* texture);
