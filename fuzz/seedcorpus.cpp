@@ -171,8 +171,9 @@ std::vector<Archive> findarchives(const fs::path& programdir, const fs::path& di
     std::vector<Archive> archives;
     for (const auto& [path, folder] : files) {
         Bytes bytes = readfile(path);
+        // Named from the folder lexically: the data set may be links to another build's files.
         if (uint32_t count = archiveentries(bytes))
-            archives.push_back({fs::relative(path, folder).generic_string(), std::move(bytes), count});
+            archives.push_back({path.lexically_relative(folder).generic_string(), std::move(bytes), count});
     }
     return archives;
 }
@@ -722,7 +723,7 @@ void chunkseeds(const DataSet& data, Corpus& corpus) {
             std::memcpy(&size, bytes.data() + position + 4, 4);
             position += size;
         }
-        corpus.add(fs::relative(entry.path(), data.discdir).generic_string(),
+        corpus.add(entry.path().lexically_relative(data.discdir).generic_string(),
                    concat({0x00, uint8_t(middle), uint8_t(middle >> 8)}, bytes));
     }
 

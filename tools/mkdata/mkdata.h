@@ -10,14 +10,17 @@ struct MkContext {
     std::string discdir;     // the data disc: "TOLVAR00/<folder>/..." below it
 };
 
-// Writes a whole file, making its folders; stops the builder with a message on failure.
+// Writes a whole file, making its folders; stops the builder with a message on failure. The file
+// takes its name only when the writer has finished (outputs.h).
 void MK_writefile(const std::string& path, const std::vector<uint8_t>& data);
+// Stops the builder with a message; nothing the run wrote takes its name.
 [[noreturn]] void MK_fail(const std::string& message);
 
-// The writers of each data family, in the order main runs them.
+// The writers of each data family. Each is a program of its own (mkdata_<family>, made from
+// mkdata.cpp and the writer's file; the list is in CMakeLists.txt), so that a build step runs one
+// writer and reruns only when that program changes.
 void MK_archives(const MkContext& context);
 void MK_texttables(const MkContext& context);
-void MK_chunkfiles(const MkContext& context);
 void MK_holding(const MkContext& context);
 void MK_rosters(const MkContext& context);
 void MK_playbooks(const MkContext& context);
