@@ -44,11 +44,8 @@ static void scaledaddplain(int32_t n, float gain, const float* src, float* dst) 
 }
 
 static void pcm16plain(int32_t n, const uint8_t* samples, float* out) {
-    for (int32_t k = 0; k < n; ++k) {
-        int16_t s;
-        std::memcpy(&s, samples + 2 * k, 2);
-        out[k] = static_cast<float>(s);
-    }
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = static_cast<float>(static_cast<int16_t>(samples[2 * k] | samples[2 * k + 1] << 8));
 }
 
 // Predictor above 3 and shift above 12 would index past the tables: they read as 3 and 12.
@@ -59,6 +56,23 @@ static void blockheader(uint8_t head, int32_t* p, int32_t* s) {
     if (*s > 12) *s = 12;
 }
 
+// Predictors 0 and 1 have c2 = 0 (and predictor 0 c1 = 0): their terms add exactly 0 (the history
+// stays finite), so these blocks skip them with the same results.
+static void fastblock(const uint8_t* data, int32_t p, const float* table, float* out, float* h1, float* h2) {
+    float last = *h1, before = *h2;
+    const float c1 = AUD_ADPCM_C1[1];
+    for (int32_t k = 0; k < 28; ++k) {
+        const uint8_t byte = data[1 + k / 2];
+        const float t = table[(k & 1) ? (byte & 15) : (byte >> 4)];
+        const float sample = p == 0 ? t : c1 * last + t;
+        before = last;
+        last = sample;
+        out[k] = sample;
+    }
+    *h1 = last;
+    *h2 = before;
+}
+
 static void adpcmplain(AudAdpcmState* st) {
     float h1 = st->h1, h2 = st->h2;
     for (int32_t b = 0; b < st->blocks; ++b) {
@@ -66,6 +80,12 @@ static void adpcmplain(AudAdpcmState* st) {
         blockheader(st->data[0], &p, &s);
         const float c1 = AUD_ADPCM_C1[p], c2 = AUD_ADPCM_C2[p];
         const float* table = AUD_nibbletable[s];
+        if (p < 2) {
+            fastblock(st->data, p, table, st->out, &h1, &h2);
+            st->data += 15;
+            st->out += 28;
+            continue;
+        }
         for (int32_t k = 0; k < 28; ++k) {
             const uint8_t byte = st->data[1 + k / 2];
             const int v = (k & 1) ? (byte & 15) : (byte >> 4);
@@ -122,6 +142,15 @@ static void adpcmsse(AudAdpcmState* st) {
         blockheader(st->data[0], &p, &s);
         const __m128 c1 = _mm_set_ss(AUD_ADPCM_C1[p]), c2 = _mm_set_ss(AUD_ADPCM_C2[p]);
         const float* table = AUD_nibbletable[s];
+        if (p < 2) {
+            float last = _mm_cvtss_f32(h1), before = _mm_cvtss_f32(h2);
+            fastblock(st->data, p, table, st->out, &last, &before);
+            h1 = _mm_set_ss(last);
+            h2 = _mm_set_ss(before);
+            st->data += 15;
+            st->out += 28;
+            continue;
+        }
         for (int32_t k = 0; k < 28; k += 2) {
             const uint8_t byte = st->data[1 + k / 2];
             __m128 sample = _mm_add_ss(_mm_add_ss(_mm_mul_ss(c1, h1), _mm_mul_ss(c2, h2)), _mm_load_ss(&table[byte >> 4]));
@@ -141,17 +170,26 @@ static void adpcmsse(AudAdpcmState* st) {
     st->blocks = 0;
 }
 
+// Four outputs at a time on 32-bit positions (a pull's positions stay far below 2^32); the
+// fractions and the interpolation in the plain order.
 static uint64_t resamplesse(int32_t count, const float* in, float* out, uint64_t position, uint32_t step) {
-    const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
     int32_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const uint64_t p0 = position, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
-        const __m128 a = _mm_setr_ps(in[p0 >> 16], in[p1 >> 16], in[p2 >> 16], in[p3 >> 16]);
-        const __m128 b = _mm_setr_ps(in[(p0 >> 16) + 1], in[(p1 >> 16) + 1], in[(p2 >> 16) + 1], in[(p3 >> 16) + 1]);
-        const __m128i fi = _mm_setr_epi32(int(p0 & 0xFFFF), int(p1 & 0xFFFF), int(p2 & 0xFFFF), int(p3 & 0xFFFF));
-        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fi), scale);
-        _mm_storeu_ps(out + k, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
-        position = p3 + step;
+    if (count >= 4 && position + static_cast<uint64_t>(count) * step < (uint64_t{1} << 31)) {
+        const uint32_t p = static_cast<uint32_t>(position);
+        __m128i pos = _mm_setr_epi32(int(p), int(p + step), int(p + 2 * step), int(p + 3 * step));
+        const __m128i step4 = _mm_set1_epi32(int(4 * step));
+        const __m128i mask = _mm_set1_epi32(0xFFFF);
+        const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
+        alignas(16) int32_t index[4];
+        for (; k + 4 <= count; k += 4) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_srli_epi32(pos, 16));
+            const __m128 a = _mm_setr_ps(in[index[0]], in[index[1]], in[index[2]], in[index[3]]);
+            const __m128 b = _mm_setr_ps(in[index[0] + 1], in[index[1] + 1], in[index[2] + 1], in[index[3] + 1]);
+            const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(pos, mask)), scale);
+            _mm_storeu_ps(out + k, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
+            pos = _mm_add_epi32(pos, step4);
+        }
+        position += static_cast<uint64_t>(k) * step;
     }
     for (; k < count; ++k) {
         out[k] = interpolate(in, position);

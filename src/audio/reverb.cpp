@@ -50,36 +50,40 @@ static void reset() {
 
 static void send(int32_t offset, int32_t n, float gain, const float* samples) {
     if (gain == 0.0f) return;
-    float* buffer = reverb.buffers[0] + offset;
-    for (int32_t k = 0; k < n; ++k) buffer[k] += gain * samples[k];
+    AUD_kernels().scaledadd(n, gain, samples, reverb.buffers[0] + offset);
     reverb.idle = 0;
 }
 
-// An all-pass whose feedback passes a one-pole low-pass; the circular buffer runs backward.
-static void runline(Line& line, const float* in, float* out, int32_t m) {
-    for (int32_t k = 0; k < m; ++k) {
-        if (line.countdown == 0) line.countdown = line.length;
-        --line.countdown;
-        const float x = in[k];
-        const float y = -line.gain * x + line.buffer[line.countdown];
-        out[k] = y;
-        const float w = x + line.gain * y;
-        line.state = line.state * line.a + w * line.b;
-        line.buffer[line.countdown] = line.state;
-    }
+// One sample through one line: an all-pass whose feedback passes a one-pole low-pass. The circular
+// buffer runs backward.
+static inline float runline(Line& line, float x) {
+    if (line.countdown == 0) line.countdown = line.length;
+    --line.countdown;
+    const float y = -line.gain * x + line.buffer[line.countdown];
+    const float w = x + line.gain * y;
+    line.state = line.state * line.a + w * line.b;
+    line.buffer[line.countdown] = line.state;
+    return y;
 }
 
 static void process(int32_t m, float* const* acc, int32_t channels) {
     if (reverb.idle < IDLEBLOCKS) ++reverb.idle;
     if (reverb.idle >= IDLEBLOCKS) return;
     float* const* buf = reverb.buffers;
-    int32_t line = 0;
+    // Stage 0 runs in place on the send buffer; stages 1 and 2 read it and write their own buffers.
+    // Each sample passes all lines of a stage in turn, which keeps the lines' feedback chains
+    // independent of one another within the loop.
+    Line* line = reverb.lines;
     for (int32_t stage = 0; stage < 3; ++stage) {
-        for (int32_t i = 0; i < reverb.stagelines[stage]; ++i, ++line) {
-            float* target = buf[stage];
-            const float* source = (stage > 0 && i == 0) ? buf[0] : target;
-            runline(reverb.lines[line], source, target, m);
+        const int32_t count = reverb.stagelines[stage];
+        if (count == 0) continue;
+        float* target = buf[stage];
+        for (int32_t k = 0; k < m; ++k) {
+            float x = buf[0][k];
+            for (int32_t i = 0; i < count; ++i) x = runline(line[i], x);
+            target[k] = x;
         }
+        line += count;
     }
     const bool one = reverb.stagelines[1] > 0, two = reverb.stagelines[2] > 0;
     const AudKernels& kernels = AUD_kernels();
