@@ -209,6 +209,30 @@ TEST_F(AudioEngine, LockIsReentrant) {
 std::atomic<int> ticks;
 void counttick() { ++ticks; }
 
+std::vector<int32_t> shutdowns;
+
+TEST_F(AudioEngine, StopRunsTheShutdownHooksAndFreesItsRecords) {
+    shutdowns.clear();
+    AudEngine& engine = AUD_engine();
+    engine.stopambience = [] { shutdowns.push_back(1); };
+    engine.closestreams = [] { shutdowns.push_back(2); };
+    engine.stopsongs = [] { shutdowns.push_back(3); };
+    engine.unloadbanks = [](int32_t slot) {
+        shutdowns.push_back(slot * 4);
+        return 0;
+    };
+    ASSERT_EQ(AUD_start(heap(), HEAPSIZE), 0);
+    EXPECT_NE(engine.voices, nullptr);
+    EXPECT_NE(engine.bankslots, nullptr);
+    EXPECT_EQ(AUD_enablestreams(), 0);
+    ASSERT_NE(engine.config.streamgate, nullptr);
+    EXPECT_EQ(engine.config.streamgate(), 0);  // the default gate lets every pass proceed
+    EXPECT_GE(AUD_stop(), 0);
+    EXPECT_EQ(shutdowns, (std::vector<int32_t>{1, 2, 3, -4}));
+    EXPECT_EQ(engine.voices, nullptr);
+    EXPECT_EQ(AUD_heap()->blockcount, 0);  // everything the engine took is back
+}
+
 // On a driven clock the service pass is a clock routine: each advance of the service period runs
 // one pass, which renders the period's frames in 1/100 s ticks.
 TEST_F(AudioEngine, ServicePassOnADrivenClock) {
