@@ -266,7 +266,9 @@ static std::atomic<bool> runflag, running;
 static PlatThread* servicethread;
 static bool ondriver;
 
-static uint32_t period() { return engine.config.serviceperiod ? engine.config.serviceperiod : 10; }
+// The service period as the thread started with it (a running engine keeps its driver settings).
+static std::atomic<uint32_t> serviceperiod{10};
+static uint32_t period() { return serviceperiod.load(); }
 
 static uint32_t servicedriven(void*, uint32_t) {
     AUD_service();
@@ -288,6 +290,7 @@ static uint32_t AUD_servicethread(void*) {
 
 int32_t AUD_startthread() {
     if (running.load() || ondriver) return 0;
+    serviceperiod = std::clamp<uint32_t>(engine.config.serviceperiod, 1, 200);
     // On a driven clock the pass is a clock routine, so it runs at the same virtual times every run.
     if (PLAT_isdrivenclock() && PLAT_addclockroutine(servicedriven, nullptr, period())) {
         ondriver = true;

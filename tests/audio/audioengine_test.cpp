@@ -117,6 +117,25 @@ TEST_F(AudioEngine, StartStopAndRunningConfiguration) {
     EXPECT_EQ(AUD_start(heap(), HEAPSIZE), 0);  // may start again
 }
 
+TEST_F(AudioEngine, StartFlags) {
+    struct Case {
+        int32_t flags;
+        uint8_t channels;
+        uint16_t rate;
+    };
+    for (const Case& c : {Case{-1, 2, 22050}, Case{4 | 0x2000, 1, 44100}, Case{8 | 0x1000 | 0x800, 2, 32000},
+                          Case{4 | 0x400, 1, 16000}, Case{0x200, 1, 11025}}) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(AUD_startflags(c.flags), 0);
+        AudConfig config{};
+        AUD_getconfig(&config);
+        EXPECT_EQ(config.outputchannels, c.channels);
+        EXPECT_EQ(config.outputrate, c.rate);
+        EXPECT_NE(config.streamgate, nullptr);
+        EXPECT_GE(AUD_stop(), 0);
+    }
+}
+
 TEST_F(AudioEngine, StopReportsHighWaterPercent) {
     ASSERT_EQ(AUD_start(heap(), HEAPSIZE), 0);
     AUD_lock();
