@@ -68,11 +68,14 @@ void AUD_driverclamp() {
 
 int32_t AUD_setconfig(const AudConfig* in) {
     if (!in) return -1;
+    // Under the lock: a running engine's service pass reads the configuration.
+    AUD_lock();
     std::memcpy(driverblock(engine.config), driverblock(*in), AUD_DRIVERBLOCK_SIZE);
     engine.config.streamgate = in->streamgate;
     engine.config.reservedword = in->reservedword;
     AUD_driverclamp();
     savedriver();
+    AUD_unlock();
     return 0;
 }
 
