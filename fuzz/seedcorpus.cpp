@@ -5,11 +5,13 @@
 // formats instead of having to find them. Seeds are checked with the game's own readers before they
 // are written: a data set the readers refuse stops the tool.
 #include "archivewriter.h"
+#include "audiosource_input.h"
 #include "chunkwriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
 #include "saveimage_input.h"
 #include "savedgame_input.h"
+#include "../tests/audio/audiofixtures.h"
 
 #include "assign/compiler.h"
 #include "engine/animids.h"
@@ -787,6 +789,34 @@ void pixconvertseeds(const DataSet&, Corpus& corpus) {
     }
 }
 
+// audiosource_fuzz: the audio tests' sample fixtures (16-bit, 8-bit and ADPCM data, loops, steps,
+// low-pass, a stretch table, queue blocks) framed as audiosource_input.h describes.
+void audiosourceseeds(const DataSet&, Corpus& corpus) {
+    using audiofixture::Bytes;
+    const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
+    const Bytes adpcm = audiofixture::adpcm(24, 5);
+    Bytes first(15, 0);
+    first[0] = 0x12;
+    first[1] = 0x70;
+    const Bytes stretch = audiofixture::stretchtable(16, 600, Bytes(40, 16));
+    const auto step = [](double s) { return static_cast<int32_t>(s * 65536.0); };
+    // kind index, flags, count, loop start, loop end, step, low-pass, pull, time scale, stretch, data
+    corpus.add("pcm16", FUZZAUDIO_frame(0, 0, 600, 0, 0, 0, 0, 63, 4096, {}, sine));
+    corpus.add("pcm16-loop", FUZZAUDIO_frame(0, FUZZAUDIO_LOOPED | FUZZAUDIO_RESAMPLE, 600, 100, 199, step(0.5), 0, 20,
+                                             4096, {}, sine));
+    corpus.add("pcm8-lowpass", FUZZAUDIO_frame(1, FUZZAUDIO_LOWPASS | FUZZAUDIO_RESAMPLE | FUZZAUDIO_VECTOR, 900, 0, 0,
+                                               step(1.5), 128, 40, 4096, {}, tri));
+    corpus.add("adpcm-first", FUZZAUDIO_frame(2, 0, 28, 0, 0, 0, 0, 6, 4096, {}, first));
+    corpus.add("adpcm-loop", FUZZAUDIO_frame(2, FUZZAUDIO_LOOPED | FUZZAUDIO_REVERB, 24 * 28, 40, 150, 0, 0, 24, 4096,
+                                             {}, adpcm));
+    corpus.add("adpcm-queue", FUZZAUDIO_frame(2, FUZZAUDIO_QUEUE | FUZZAUDIO_RESAMPLE | FUZZAUDIO_VECTOR, 56, 0, 0,
+                                              step(8.5), 0, 2, 4096, {}, concat({0xE8, 0x03, 0xF4, 0x01}, adpcm)));
+    corpus.add("pcm16-queue", FUZZAUDIO_frame(0, FUZZAUDIO_QUEUE, 100, 0, 0, 0, 0, 16, 4096, {}, sine));
+    corpus.add("stretch-fast", FUZZAUDIO_frame(0, FUZZAUDIO_STRETCH, 600, 0, 0, 0, 0, 63, 8192, stretch, sine));
+    corpus.add("stretch-slow", FUZZAUDIO_frame(1, FUZZAUDIO_STRETCH | FUZZAUDIO_RESAMPLE | FUZZAUDIO_REVERB, 900, 0, 0,
+                                               step(0.8), 0, 30, 2048, stretch, tri));
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -799,7 +829,7 @@ const TargetSeeds targets[] = {
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
-    {"pixconvert_fuzz", pixconvertseeds},
+    {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
 };
 
 }  // namespace
