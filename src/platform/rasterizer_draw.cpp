@@ -440,6 +440,13 @@ const DitherTables& dithertables() {
     return tables;
 }
 constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+// For four pixels at a time: (threshold × 255 + 127) >> 4 by row, for x & 3 = 0..3 twice.
+constexpr auto DITHERROWS = [] {
+    std::array<std::array<int32_t, 8>, 4> rows{};
+    for (int y = 0; y < 4; y++)
+        for (int k = 0; k < 8; k++) rows[size_t(y)][size_t(k)] = (BAYER[y][k & 3] * 255 + 127) >> 4;
+    return rows;
+}();
 
 constexpr int32_t CHUNK = 64;  // pixels whose w, s and t are computed together
 
@@ -526,10 +533,17 @@ inline __m128i depthpass(uint32_t function, __m128i z, __m128i stored) {
 }
 
 // What a group of four needs from its span.
+struct LambdaSetup {
+    float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
+};
+
 struct Group {
     const float* w;           // the chunk's w from this group's first pixel
-    const int32_t* u;         // texel positions of unit 0
-    const int32_t* v;
+    const float* s[2];        // each unit's s and t
+    const float* t[2];
+    const int32_t* u[2];      // each unit's texel positions on its one level
+    const int32_t* v[2];
+    const LambdaSetup* lambda;
     uint32_t colour[4];       // b, g, r, a in 16.16 at the first pixel
     const uint32_t* steps4;   // per channel: 0, 1, 2, 3 steps
     uint16_t* out;            // the group's first pixel
@@ -537,6 +551,163 @@ struct Group {
     const int32_t* dither;  // the row's thresholds, (t × 255 + 127) >> 4, for x & 3 = 0..3 twice
     int32_t x, y;
 };
+
+// Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
+[[gnu::always_inline]] inline __m128i sampleonelevel(const Sampler& s, const int32_t* pu, const int32_t* pv) {
+    __m128i sampled;
+        if (s.white) {
+        sampled = _mm_set1_epi32(-1);
+    } else {
+        const Level& level = s.levels[s.first];
+        const uint32_t format = s.format;
+        alignas(16) uint32_t t[4][4];
+        alignas(16) int32_t fu[4], fv[4];
+        if (!s.magbilinear) {
+            for (int i = 0; i < 4; i++) {
+                size_t x = size_t(address(pu[i] >> 8, level.wmask, s.sclamp));
+                size_t y = size_t(address(pv[i] >> 8, level.hmask, s.tclamp));
+                t[0][i] = texel(format, level.base, (y << level.wlog) + x);
+            }
+            sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
+        } else {
+            // Texel addresses of the four pixels' four texels, then the texels one by one.
+            const __m128i u = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu)), _mm_set1_epi32(128));
+            const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)), _mm_set1_epi32(128));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
+            const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
+            const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+            const __m128i x0 = address4(xu, level.wmask, s.sclamp);
+            const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
+            const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
+            const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+            alignas(16) uint32_t index[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[0]), _mm_add_epi32(y0, x0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[1]), _mm_add_epi32(y0, x1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[2]), _mm_add_epi32(y1, x0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[3]), _mm_add_epi32(y1, x1));
+            if (format == RAST_FMT_P8) {
+                for (int k = 0; k < 4; k++)
+                    for (int i = 0; i < 4; i++) t[k][i] = rast.palette[level.base[index[k][i]]];
+            } else {
+                for (int k = 0; k < 4; k++)
+                    for (int i = 0; i < 4; i++) t[k][i] = texel(format, level.base, index[k][i]);
+            }
+            __m128i half[2];
+            for (int h = 0; h < 2; h++) {
+                __m128i wu = splat16(fu, h), wv = splat16(fv, h);
+                auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
+                __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
+                half[h] = lerp16(top, bottom, wv);
+            }
+            sampled = _mm_packus_epi16(half[0], half[1]);
+        }
+    }
+    return sampled;
+}
+
+// Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
+[[gnu::always_inline]] inline __m128i bilinear4(const uint32_t (*t)[4], const int32_t* fu, const int32_t* fv) {
+    __m128i half[2];
+    for (int h = 0; h < 2; h++) {
+        __m128i wu = splat16(fu, h), wv = splat16(fv, h);
+        auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
+        __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
+        half[h] = lerp16(top, bottom, wv);
+    }
+    return _mm_packus_epi16(half[0], half[1]);
+}
+
+// Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
+// widen565 for four texels.
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+
+// floor(s × scale) for four pixels with a scale each, as floorint does it for one.
+inline __m128i position4(const float* s, const float* scale) {
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(scale)), low), high);
+    __m128i whole = _mm_cvttps_epi32(x);
+    return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+}
+
+[[gnu::always_inline]] inline __m128i samplelevels(const Sampler& s, const float* ps, const float* pt,
+                                                   const int32_t* lambda) {
+    if (s.white) return _mm_set1_epi32(-1);
+    const Level* levels[4];
+    alignas(16) float scale[4];
+    for (int i = 0; i < 4; i++) {
+        levels[i] = &s.levels[chooselevel(s, lambda[i])];
+        scale[i] = levels[i]->scale;
+    }
+    alignas(16) int32_t pu[4], pv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pu), position4(ps, scale));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pv), position4(pt, scale));
+    // Raw texels (16-bit 565 widened four at a time afterwards), four per pixel.
+    const bool raw565 = s.format == RAST_FMT_RGB565;
+    alignas(16) uint32_t t[4][4];
+    alignas(16) int32_t fu[4], fv[4];
+    for (int i = 0; i < 4; i++) {
+        const Level& level = *levels[i];
+        int32_t u = pu[i], v = pv[i];
+        size_t index[4];
+        if (!(lambda[i] > 0 ? s.minbilinear : s.magbilinear)) {
+            size_t x = size_t(address(u >> 8, level.wmask, s.sclamp)), y = size_t(address(v >> 8, level.hmask, s.tclamp));
+            index[0] = index[1] = index[2] = index[3] = (y << level.wlog) + x;
+            fu[i] = fv[i] = 0;  // blends of one texel give that texel
+        } else {
+            u -= 128;
+            v -= 128;
+            fu[i] = u & 255;
+            fv[i] = v & 255;
+            const size_t x0 = size_t(address(u >> 8, level.wmask, s.sclamp));
+            const size_t x1 = size_t(address((u >> 8) + 1, level.wmask, s.sclamp));
+            const size_t y0 = size_t(address(v >> 8, level.hmask, s.tclamp)) << level.wlog;
+            const size_t y1 = size_t(address((v >> 8) + 1, level.hmask, s.tclamp)) << level.wlog;
+            index[0] = y0 + x0;
+            index[1] = y0 + x1;
+            index[2] = y1 + x0;
+            index[3] = y1 + x1;
+        }
+        for (int k = 0; k < 4; k++) {
+            if (raw565) {
+                uint16_t c;
+                std::memcpy(&c, level.base + index[k] * 2, 2);
+                t[k][i] = c;
+            } else {
+                t[k][i] = texel(s.format, level.base, index[k]);
+            }
+        }
+    }
+    if (raw565)
+        for (int k = 0; k < 4; k++)
+            _mm_store_si128(reinterpret_cast<__m128i*>(t[k]), widen565x4(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k]))));
+    return bilinear4(t, fu, fv);
+}
+
+// Lambda of four pixels (the one-pixel loop's float operations, in its order).
+inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw, int32_t offset,
+                    int32_t* out) {
+    const __m128 s = _mm_loadu_ps(ps), t = _mm_loadu_ps(pt), w = _mm_loadu_ps(pw);
+    const __m128 dq = _mm_set1_ps(l.dq), dqy = _mm_set1_ps(l.dqy);
+    __m128 ax = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dsx[u]), _mm_mul_ps(s, dq)), w);
+    __m128 bx = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dtx[u]), _mm_mul_ps(t, dq)), w);
+    __m128 ay = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dsy[u]), _mm_mul_ps(s, dqy)), w);
+    __m128 by = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dty[u]), _mm_mul_ps(t, dqy)), w);
+    __m128 fx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
+    __m128 fy = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_max_ps(fx, fy));  // fx > fy ? fx : fy
+    const int16_t* table = log2table().data();
+    for (int i = 0; i < 4; i++) out[i] = std::clamp((log2fixed(f[i], table) >> 1) + offset, -16 * 256, 16 * 256);
+}
 
 template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
 [[gnu::always_inline]] inline void drawgroup(const Group& gr) {
@@ -571,52 +742,56 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     }
     __m128i result = vertex, other = vertex;
     if constexpr (TEXTURE) {
-        const Sampler& s = p.units[0];
         __m128i sampled;
-        if (s.white) {
-            sampled = _mm_set1_epi32(-1);
+        if (p.unit0passes && !p.lambda0) {
+            sampled = sampleonelevel(p.units[0], gr.u[0], gr.v[0]);
         } else {
-            const Level& level = s.levels[s.first];
-            const uint32_t format = s.format;
-            alignas(16) uint32_t t[4][4];
-            alignas(16) int32_t fu[4], fv[4];
-            if (!s.magbilinear) {
-                for (int i = 0; i < 4; i++) {
-                    size_t x = size_t(address(gr.u[i] >> 8, level.wmask, s.sclamp));
-                    size_t y = size_t(address(gr.v[i] >> 8, level.hmask, s.tclamp));
-                    t[0][i] = texel(format, level.base, (y << level.wlog) + x);
-                }
-                sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
-            } else {
-                // Texel addresses of the four pixels' four texels, then the texels one by one.
-                const __m128i u = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gr.u)), _mm_set1_epi32(128));
-                const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gr.v)), _mm_set1_epi32(128));
-                _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
-                _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
-                const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
-                const __m128i shift = _mm_cvtsi32_si128(level.wlog);
-                const __m128i x0 = address4(xu, level.wmask, s.sclamp);
-                const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
-                const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
-                const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
-                alignas(16) uint32_t index[4][4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(index[0]), _mm_add_epi32(y0, x0));
-                _mm_store_si128(reinterpret_cast<__m128i*>(index[1]), _mm_add_epi32(y0, x1));
-                _mm_store_si128(reinterpret_cast<__m128i*>(index[2]), _mm_add_epi32(y1, x0));
-                _mm_store_si128(reinterpret_cast<__m128i*>(index[3]), _mm_add_epi32(y1, x1));
-                if (format == RAST_FMT_P8) {
-                    for (int k = 0; k < 4; k++)
-                        for (int i = 0; i < 4; i++) t[k][i] = rast.palette[level.base[index[k][i]]];
+            alignas(16) int32_t lambda[2][4] = {};
+            __m128i unit[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            for (int u = 1; u >= 0; u--) {
+                if (!(u ? p.sample1 : p.sample0)) continue;
+                const Sampler& s = p.units[u];
+                if (u ? p.lambda1 : p.lambda0) {
+                    lambda4(*gr.lambda, u, gr.s[u], gr.t[u], gr.w, s.lambdaoffset, lambda[u]);
+                    unit[u] = samplelevels(s, gr.s[u], gr.t[u], lambda[u]);
                 } else {
-                    for (int k = 0; k < 4; k++)
-                        for (int i = 0; i < 4; i++) t[k][i] = texel(format, level.base, index[k][i]);
+                    unit[u] = sampleonelevel(s, gr.u[u], gr.v[u]);
                 }
+            }
+            if (p.unit0passes) {
+                sampled = unit[0];
+            } else {
+                // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
+                alignas(16) int32_t f[4];
+                for (int i = 0; i < 4; i++) {
+                    if (p.unit0kind == UNIT0_DETAIL) {
+                        f[i] = detail(p.units[0], lambda[0][i]);
+                    } else {
+                        f[i] = lodfraction(p.units[0], lambda[0][i]);
+                        if (p.unit0inverse) f[i] = 255 - f[i];
+                    }
+                }
+                const __m128i upper = p.upper ? unit[1] : _mm_setzero_si128();
                 __m128i half[2];
                 for (int h = 0; h < 2; h++) {
-                    __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-                    auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
-                    __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
-                    half[h] = lerp16(top, bottom, wv);
+                    const __m128i l = widen8(unit[0], h), o = widen8(upper, h);
+                    __m128i wf = splat16(f, h);
+                    wf = _mm_add_epi16(wf, _mm_srli_epi16(wf, 7));
+                    __m128i v;
+                    if (p.unit0kind == UNIT0_DETAIL) {
+                        v = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(o, wf), 8), l), _mm_set1_epi16(255));
+                    } else {
+                        // l + ((o − l) × f) >> 8, the product in 32 bits.
+                        const __m128i d = _mm_sub_epi16(o, l);
+                        const __m128i lo = _mm_mullo_epi16(d, wf), hi = _mm_mulhi_epi16(d, wf);
+                        const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                        const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                        v = _mm_add_epi16(l, _mm_packs_epi32(p0, p1));
+                        v = _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(255)), _mm_setzero_si128());
+                    }
+                    // The alpha lanes keep unit 0's alpha.
+                    const __m128i alphalanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+                    half[h] = _mm_or_si128(_mm_andnot_si128(alphalanes, v), _mm_and_si128(alphalanes, l));
                 }
                 sampled = _mm_packus_epi16(half[0], half[1]);
             }
@@ -746,8 +921,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
     uint32_t steps4[16];  // per channel: 0 to 3 steps, for groups of four
-    int32_t ditherrow[8];
-    for (int k = 0; k < 8; k++) ditherrow[k] = (BAYER[y & 3][k & 3] * 255 + 127) >> 4;
+    const int32_t* ditherrow = DITHERROWS[size_t(y & 3)].data();
+    const LambdaSetup lambdasetup = {{dsx[0], dsx[1]}, {dtx[0], dtx[1]}, {dsy[0], dsy[1]}, {dty[0], dty[1]}, dq, dqy};
     for (int c = 0; c < 4; c++)
         for (int k = 0; k < 4; k++) steps4[4 * c + k] = uint32_t(k) * colourstep[c];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
@@ -773,10 +948,15 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             group.steps4 = steps4;
             group.y = y;
             group.dither = ditherrow;
+            group.lambda = &lambdasetup;
             for (; i + 4 <= n; i += 4) {
                 group.w = wv + i;
-                group.u = uv[0] + i;
-                group.v = vv[0] + i;
+                for (int u = 0; u < 2; u++) {
+                    group.s[u] = sv[u] + i;
+                    group.t[u] = tv[u] + i;
+                    group.u[u] = uv[u] + i;
+                    group.v[u] = vv[u] + i;
+                }
                 for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                 group.out = out + chunk + i;
                 group.zbuffer = zbuffer + chunk + i;
@@ -1030,7 +1210,7 @@ void rast_preparedraw() {
     auto factormax = [](int32_t code, int32_t a) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
     bool meanblend = !p.blend || (factormax(p.blendsource, 0) + factormax(p.blenddest, 0) <= 255 &&
                                   factormax(p.blendsource, 255) + factormax(p.blenddest, 255) <= 255);
-    bool onelevel = !p.texture || (p.sample0 && !p.sample1 && p.unit0passes && !p.lambda0);
+    bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
     p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
              meanblend && onelevel;
     spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];

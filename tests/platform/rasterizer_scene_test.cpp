@@ -61,7 +61,7 @@ TEST(RastScene, ChosenPixelsAndFrameHash) {
     EXPECT_GT(blue(mixed), 4);
 
     const uint64_t hash = fnv1a(frame);
-    EXPECT_EQ(hash, 0x5a791e5767d73d56ull) << std::hex << "frame hash 0x" << hash;
+    EXPECT_EQ(hash, 0x520486698a6297ddull) << std::hex << "frame hash 0x" << hash;
 }
 
 TEST(RastScene, TwoRunsGiveIdenticalBytes) {
