@@ -544,6 +544,8 @@ struct Group {
     const int32_t* u[2];      // each unit's texel positions on its one level
     const int32_t* v[2];
     const LambdaSetup* lambda;
+    bool flat;          // one colour over the triangle:
+    uint32_t flatargb;  // that colour
     uint32_t colour[4];       // b, g, r, a in 16.16 at the first pixel
     const uint32_t* steps4;   // per channel: 0, 1, 2, 3 steps
     uint16_t* out;            // the group's first pixel
@@ -727,7 +729,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     }
     // Vertex colours, clamped to 0..255, as ARGB words.
     __m128i vertex;
-    {
+    if (gr.flat) {
+        vertex = _mm_set1_epi32(int32_t(gr.flatargb));
+    } else {
         __m128i ch[4];
         const __m128i zero = _mm_setzero_si128();
         for (int c = 0; c < 4; c++) {
@@ -796,7 +800,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
                 sampled = _mm_packus_epi16(half[0], half[1]);
             }
         }
-        if (p.path == PATH_TEXTURE_X_VERTEX) {
+        if (p.path == PATH_TEXTURE_X_VERTEX && gr.flat && gr.flatargb == 0xFFFFFFFFu) {
+            other = result = sampled;  // white vertices: the texture itself
+        } else if (p.path == PATH_TEXTURE_X_VERTEX) {
             other = sampled;
             // scale8(texel, vertex): texel × (v + (v >> 7)) >> 8.
             __m128i lo = widen8(vertex, false), hi = widen8(vertex, true);
@@ -848,13 +854,17 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
         g = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
         b = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
         __m128i dst = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+        // The factors of the four pixels' alphas, in 32-bit lanes.
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(alpha));
+        auto factor = [a](int32_t code) {
+            return code == 0 ? _mm_setzero_si128()
+                   : code == 1 ? a
+                   : code == 2 ? _mm_set1_epi32(255)
+                               : _mm_sub_epi32(_mm_set1_epi32(255), a);
+        };
         alignas(16) int32_t fs[4], fd[4];
-        for (int i = 0; i < 4; i++) {
-            const int32_t a = alpha[i];
-            auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
-            fs[i] = factor(p.blendsource);
-            fd[i] = factor(p.blenddest);
-        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(fs), factor(p.blendsource));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fd), factor(p.blenddest));
         for (int h = 0; h < 2; h++) {
             __m128i ws = splat16(fs, h), wd = splat16(fd, h);
             __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], ws), _mm_mullo_epi16(widen8(dst, h), wd));
@@ -949,6 +959,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             group.y = y;
             group.dither = ditherrow;
             group.lambda = &lambdasetup;
+            group.flat = flat;
+            group.flatargb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
             for (; i + 4 <= n; i += 4) {
                 group.w = wv + i;
                 for (int u = 0; u < 2; u++) {
