@@ -658,4 +658,58 @@ TEST_F(Passing, TheRouteLeadSumsTheLegsStillToRun)
     }
 }
 
+// A quarterback pressed in front and throwing the ball away still wears down the covered read,
+// raises the others and makes the pump-fake draw, as every hold does.
+TEST_F(Passing, AThrowAwayStillUpdatesTheReadsAndDrawsForThePumpFake)
+{
+    PlayerRec* R = player(0, 1);
+    int throwaways = 0, holds = 0;
+    const char* pumpsite = nullptr;
+    std::vector<const char*> throwawaylast;
+    for (uint32_t seed = 1; seed <= 40; seed++) {
+        RAND_fixseed(true, seed);
+        RAND_init(8);
+        offencedata.readcount = 5;
+        weights({10, 0, 0, 0, 0});
+        place(R, 0, 15);
+        for (int s = 0; s < 3; s++) {
+            PlayerRec* d = player(1, s);
+            place(d, -1 + s, 16);
+            d->queue[0] = ASSIGN_cmd(25);
+        }
+        // Rushers right in front of him and to his front right: pressure, away from octants 3 to 5.
+        for (int s = 3; s < 5; s++) {
+            place(player(1, s), (s - 3) * 1.0, -7 + 1.5);
+            player(1, s)->queue[0] = ASSIGN_cmd(18);
+        }
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        qb->ratings.awareness = 255;
+        qb->flags |= PLAYERFLAG_BEYONDLINE;   // the scramble-allowed bit
+        qb->flags &= ~0x400;                  // no pump fake yet this play
+        give(qb, ASSIGN_cmd(19));
+        qb->work[1] = -1;
+        qb->work[0] = -1;
+        uint32_t mark = RAND_drawcount();
+        run(qb, 1);
+        std::vector<const char*> draws = drawssince(mark);
+        bool thrownaway = false;
+        for (const AssignmentCommand& step : qb->queue)
+            thrownaway |= step.code == 14 && step.param[0] == THROW_AWAY;
+        if (thrownaway) {
+            throwaways++;
+            EXPECT_LT(offencedata.readweights[0], 10) << "the covered read wears down";
+            if (!draws.empty())
+                throwawaylast.push_back(draws.back());
+        } else if (ASSIGN_current(qb) == 19 && offencedata.readweights[0] < 10 && !draws.empty()) {
+            holds++;
+            pumpsite = draws.back();
+        }
+    }
+    EXPECT_GT(throwaways, 0);
+    ASSERT_GT(holds, 0);
+    for (const char* site : throwawaylast)
+        EXPECT_EQ(site, pumpsite) << "the last draw of a throw-away is the pump-fake draw";
+}
+
 }   // namespace
