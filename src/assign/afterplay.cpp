@@ -107,6 +107,8 @@ static int16_t nocelebration(PlayerRec* p)
     return 1;
 }
 
+void ASSIGNO_forgetcelebration() { celebballholder = nullptr; }
+
 int16_t ASSIGNO_tdstart(PlayerRec* player)
 {
     int id = teamid(player->side);

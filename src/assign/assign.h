@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "assign/assigncodes.h"
+#include "league/assigncodes.h"
 #include "match/playerrec.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -169,6 +169,13 @@ void ASSIGNO_update();
 void ASSIGNO_resetall();
 // The pace level (0 normal, 1 hurry, 2 urgent) the camera and a menu read.
 void ASSIGN_setpace(uint8_t level);
+// Forgets what the assignment AI kept from an earlier match (play data, reads, coverage, pass record,
+// weights, pace, the celebration's ball holder).
+void ASSIGN_clearmatch();
+// The shared targets, play flag and pick weights back to nothing.
+void ASSIGN_clearshared();
+// No figure holds the celebration's ball any more.
+void ASSIGNO_forgetcelebration();
 // Prepares every player of the side for the next play.
 void ASSIGN_prepareteam(int side);
 // The play adjustment panel's per-game block from the match's picture archive, and its release.

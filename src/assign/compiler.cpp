@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "assign/assign.h"
-#include "assign/assigncodes.h"
 #include "assign/defence.h"
 #include "assign/offence.h"
 #include "engine/debug.h"
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"
+#include "league/assigncodes.h"
 #include "league/playbook.h"
+#include "match/gamestart.h"
 #include "match/playscripts.h"
 #include "league/players.h"
 #include "match/player.h"
@@ -405,7 +406,8 @@ static AssignmentCommand alignstep(PlayerRec* p, int side)
     PLAY_firststep(side, p->slot, &first);
     AssignmentCommand step = ASSIGN_cmd(STEP_ALIGN, 0xFF, 0xFF, 0);
     bool kick = PlayFlags & PLAYFLAG_KICKPLAY;
-    if (EntryModeWord == ENTRYMODE_PRACTICE)
+    // The play editor's practice field aligns nobody; plain practice aligns as a match does.
+    if (EntryModeWord == ENTRYMODE_PRACTICE && practicesubmode == 1)
         return step;
     if (first.code == 25) {
         step.param[0] = (first.param[1] & 0x04) ? 0 : 0xFF;

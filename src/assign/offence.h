@@ -88,6 +88,9 @@ constexpr int32_t THROW_AWAY = 255;
 void ASSIGNO_throw(PlayerRec* passer, int32_t target, const int32_t* leadpoint, int32_t leadheading);
 // The target relative to the ball (out) with its lead for a pass to the receiver; the flight ticks.
 int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadheading, int32_t target[2]);
+// The lead of a pass as a 16.16 share of its length (flight ticks, receiver speed, heading weight,
+// folded angle between the pass and the lead heading, whether he is beyond the line).
+int64_t ASSIGNO_leadfactor(int32_t flight, int64_t g, int32_t h, int32_t angle, bool beyondline);
 // The arc (stored in the passer) and the flight ticks of a pass to the target relative to the ball.
 int32_t ASSIGNO_flighttime(PlayerRec* passer, PlayerRec* receiver, const int32_t target[2]);
 // The heading of the receiver's next route leg when he is about to turn into it, else -1.

@@ -9,6 +9,7 @@
 #include "assign/steproutines.h"
 #include "audio/crowd.h"
 #include "audio/effects.h"
+#include "engine/fixmath.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
@@ -46,7 +47,7 @@ enum : int { W_TARGETHEADING = 0, W_RELEASE = 1, W_THROWCOUNT = 2, W_THROWN = 3,
 constexpr uint16_t PLAYERFLAG_PUMPFAKED = 0x400;
 constexpr int USET_PASSACCURACY = 21;   // the pass-accuracy slider 0..10
 constexpr uint16_t PLAYERFLAG_SCRAMBLE = PLAYERFLAG_BEYONDLINE;
-constexpr uint8_t STEP_CARRIERRUN = 9, STEP_THROW = 14, STEP_GOFORBALL = 12, STEP_FAKE = 54, STEP_JAM = 64;
+constexpr uint8_t STEP_CARRIERRUN = 9, STEP_THROW = 14, STEP_GOFORBALL = 12, STEP_FAKE = 54;
 constexpr uint32_t BODY_RELEASE = BODY_KEYFRAME;   // the throwing action's release event
 
 // Pressure biases per octant.
@@ -208,9 +209,9 @@ Coverage countcoverage(PlayerRec* R)
         PlayerRec* d = PLAYER_get(defenceside, slot);
         if (!d || !d->body)
             continue;
-        // Man coverage, each of the four zones and the jam at the line: a defender in any of them covers.
+        // Man coverage and the zone steps 43 to 45: a defender in any of them covers.
         uint8_t step = ASSIGN_current(d);
-        if (step != 25 && step != 43 && step != 44 && step != 45 && step != 46 && step != STEP_JAM)
+        if (step != 25 && step != 43 && step != 44 && step != 45)
             continue;
         int32_t dx = d->body->pos[0], dy = d->body->pos[1];
         int32_t N = between(R, d);
@@ -253,8 +254,8 @@ void hold(PlayerRec* qb, Decision& d, int pick, const Coverage& c, int32_t S)
     qb->work[W_DECIDE] += c.i + c.j + c.k;
     if (d.P < -10 && int32_t(RAND_range(0, 255, RAND_HERE)) < qb->ratings.awareness && S < -39 &&
         (d.threat < 3 || d.threat > 5) && (qb->flags & PLAYERFLAG_SCRAMBLE)) {
+        // The throw-away replaces the read; the weights and the pump-fake draw below still follow.
         become(qb, ASSIGN_cmd(STEP_THROW, THROW_AWAY, 0, 0));
-        return;
     }
     if (d.threat >= 0 && d.P < -3) {
         int t = d.threat;
@@ -592,13 +593,12 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
     OpenSpaceMap map{};
     ASSIGNO_openspace(receiver, &map);
     int32_t flight = ASSIGNO_flighttime(passer, receiver, target);
-    // His true speed: the octagonal measure overstates a diagonal run by up to a tenth, a yard of
-    // lead on a long throw.
     int64_t g = length64(rb->vel[0], rb->vel[1]);
-    int32_t l;
+    int32_t l, h;
     bool crowd = true;
     if (ASSIGN_current(receiver) == 59) {
         l = (receiver->queue[0].param[0] << 4) & 4095;
+        h = 3328;
         if (!(rb->flags & BODY_KEYFRAME)) {
             g = g * 2 / 5;
             crowd = false;
@@ -608,8 +608,10 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
             g = g * 2 / 5;
     } else if (leadheading >= 0) {
         l = leadheading & 4095;
+        h = 4096;
     } else {
         l = heading(rb->vel[0], rb->vel[1]);
+        h = 7424;
     }
     if (crowd) {
         int m = octant(l);
@@ -633,21 +635,11 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
         }
         if (m >= 3 && m <= 5) {
             g /= 2;
+            h /= 3;
         }
     }
-    // Lead him by where he gets to while the ball is in the air: the ball flies at the pass's own
-    // ground speed, so the meeting point is found by refining the ball's flight time to it. (A lead taken
-    // as a fixed share of the pass's length put the ball 1.5 to 2.5 yd beyond a crossing receiver.)
-    int32_t dir[2];
-    PHYS_polartovec(l, dir, YARD);
-    int64_t t = BALL_passflighttime(target, flight);   // 16.16 ticks
-    int64_t lead = 0;
-    for (int i = 0; i < 4; i++) {
-        lead = std::min<int64_t>(g * t >> 16, 60 * YARD);
-        int32_t M[2] = {int32_t(target[0] + (int64_t(dir[0]) * lead >> 20)),
-                        int32_t(target[1] + (int64_t(dir[1]) * lead >> 20))};
-        t = BALL_passflighttime(M, flight);
-    }
+    int64_t u = ASSIGNO_leadfactor(flight, g, h, folded(heading(target[0], target[1]) - l), rb->pos[1] > ball.spoty);
+    int64_t lead = std::min<int64_t>(length64(target[0], target[1]) * u >> 16, 60 * YARD);
     int32_t v[2];
     PHYS_polartovec(l, v, int32_t(lead));
     target[0] += v[0];
@@ -655,13 +647,30 @@ int32_t ASSIGNO_leadtarget(PlayerRec* passer, PlayerRec* receiver, int32_t leadh
     return flight;
 }
 
+// The lead as a 16.16 share of the pass's length: it grows with the receiver's speed g (field units
+// a tick) and shrinks with the flight; beyond the line the heading weight h and the angle between
+// the pass and his run (a receiver running away from the passer keeps the most) take off from it.
+int64_t ASSIGNO_leadfactor(int32_t flight, int64_t g, int32_t h, int32_t angle, bool beyondline)
+{
+    int64_t u = (53 - flight) * (g / 2) / ((flight * 55 + 1320) / 64);
+    if (beyondline) {
+        int32_t turned = folded(folded(angle) + 2048);
+        u -= h + (int64_t(7808) * FIX_cos(turned) >> 16);
+        u = std::max<int64_t>(u, 16);
+    }
+    return u;
+}
+
 int32_t ASSIGNO_routelead(PlayerRec* receiver)
 {
     if (!receiver || !receiver->body || ASSIGN_current(receiver) != 29 || receiver->queue[1].code != 10 ||
         receiver->queue[2].code == 0)
         return -1;
-    int32_t travelled = distto(receiver, receiver->work[0], receiver->work[1]);
-    if (receiver->work[6] - travelled >= YARD * 5 / 2)
+    // What is left of the current leg and of the step-10 legs that follow it.
+    int64_t remaining = int64_t(receiver->work[6]) - distto(receiver, receiver->work[0], receiver->work[1]);
+    for (int q = 1; q < ASSIGN_QUEUESIZE && receiver->queue[q].code == 10; q++)
+        remaining += int64_t(receiver->queue[q].param[0]) << 18;
+    if (remaining >= YARD * 5 / 2)
         return -1;
     int32_t h = receiver->queue[1].param[1] * 32;
     if ((PlayFlags & PLAYFLAG_POSSCHANGED) && gamestate.down != DOWN_KICKOFF)

@@ -1,5 +1,7 @@
 #include "assign/assign.h"
 #include "assign/compiler.h"
+#include "assign/defence.h"
+#include "assign/offence.h"
 #include "engine/archive.h"
 #include "league/profiles.h"
 
@@ -14,6 +16,21 @@ static constexpr uint32_t LIBRARYENTRY = 95;
 static uint16_t libraryarchive = ARC_NONE;
 
 void ASSIGN_setpace(uint8_t level) { pacelevel = level; }
+
+void ASSIGN_clearmatch()
+{
+    pacelevel = 0;
+    offencestate = OffencePlayState{};
+    offencedata = OffencePlayData{};
+    offencefocus[0] = offencefocus[1] = 0;
+    passrecord = PassRecord{};
+    defenceorders = DefenceOrders{};
+    defencestate = DefenceState{};
+    for (ZoneBox& box : zoneboxes)
+        box = ZoneBox{};
+    ASSIGN_clearshared();
+    ASSIGNO_forgetcelebration();
+}
 
 void PANEL_begingame(uint16_t archive)
 {

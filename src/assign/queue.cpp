@@ -279,6 +279,13 @@ int32_t ASSIGN_pickweighted()
     return i;
 }
 
+void ASSIGN_clearshared()
+{
+    assignshared = AssignShared{};
+    std::fill(weights, weights + ASSIGN_MAXWEIGHTS, uint8_t(0));
+    weightcount = 0;
+}
+
 void ASSIGN_setplayflag(uint8_t value) { assignshared.playflag = EntryModeWord == ENTRYMODE_PRACTICE ? 2 : value; }
 
 uint8_t ASSIGN_getplayflag() { return assignshared.playflag; }

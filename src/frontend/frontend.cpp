@@ -77,8 +77,6 @@ static const ObjTypeTable frontendtypetable = {
 };
 const ObjTypeTable* frontendobjtypes = &frontendtypetable;
 
-static bool frontendvisited;
-
 // The team's header in the open roster file, null without one.
 static const TeamHeader* teamheader(int team) {
     TeamEntry* table = ROST_teamtable();
@@ -210,9 +208,9 @@ static uint32_t mixseed(uint32_t seed) {
 void runfrontend() {
     demorequest = 0;
     SVGM_clear();
-    bool firstvisit = !frontendvisited;
+    // The program's start leaves the entry mode 0; every visit sets it (a match's kind or quit).
+    bool firstvisit = EntryModeWord == 0;
     if (firstvisit && launchoptions.demo) demorequest = 1;
-    frontendvisited = true;
     ctrlactive[0] = CTRLLIST_END;
     matchweather = 0;
     nightgame = 0;

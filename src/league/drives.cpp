@@ -16,6 +16,19 @@ static uint16_t restartclock;
 static int trackedside = -1, trackedrow;
 static int32_t trackedbase, trackedtotal;
 
+void STAT_cleardrives()
+{
+    drive = DriveStatRec{};
+    summary = PlaySummaryEntry{};
+    for (DriveSummary& d : summaries)
+        d = DriveSummary{};
+    summarycount = summarystart = 0;
+    restartclock = 0;
+    trackedside = -1;
+    trackedrow = 0;
+    trackedbase = trackedtotal = 0;
+}
+
 static int16_t down() { return MatchLink.down ? MatchLink.down() : 1; }
 static int32_t los() { return MatchLink.lineofscrimmage ? MatchLink.lineofscrimmage() : 0; }
 static uint16_t now()

@@ -57,6 +57,8 @@ uint8_t STAT_playerbyte(int side, int slot);
 
 const DriveStatRec& STAT_drive();
 void STAT_drivebegin();
+// Forgets the drives and play summaries of an earlier match.
+void STAT_cleardrives();
 void STAT_clockmark();
 void STAT_redzone();
 void STAT_clocksub();

@@ -549,7 +549,11 @@ static void endofwalk(Walk& w)
             int type = w.turnover == TO_FUMBLE ? 5 : w.turnover == TO_INTERCEPTION ? 6 : 1;
             STAT_driveresult(holder, y, type, y);
         }
-        message(1, y, holder, byteof(w.tackler));
+        if (gamemode() == GAMEMODE_PRACTICE && MatchLink.practiceflag && MatchLink.practiceflag() &&
+            MatchLink.carriery && MatchLink.lineofscrimmage)
+            message(1, std::min(MatchLink.carriery(), GOAL) - MatchLink.lineofscrimmage());
+        else
+            message(1, y, holder, byteof(w.tackler));
         break;
     case WS_RECEIVER:
         creditpass(w.passer, y);

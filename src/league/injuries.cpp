@@ -50,6 +50,12 @@ static bool enabled = true;
 static int16_t replacements[2][INJURY_SLOTS] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
 static bool injuredthisplay;
 static int reportside, reportrow, reportslot;
+
+void INJ_clearmatch()
+{
+    injuredthisplay = false;
+    reportside = reportrow = reportslot = 0;
+}
 static int16_t simsubstitute = -1;
 
 // The season list.

@@ -51,6 +51,8 @@ int16_t INJ_replacement(int side, int slot);
 void INJ_weekgames();
 void INJ_toteams();
 void INJ_clearslots();
+// Forgets the injury of the last play and the report an earlier match left.
+void INJ_clearmatch();
 
 // The season list: read from (and written back to) the save store's 500-byte "SINJ" record.
 // Returns false for a block whose count exceeded the room (the rest is dropped).

@@ -64,6 +64,8 @@ struct MatchLinkServices {
     void (*setreviewkind)(uint8_t kind);
     uint16_t (*gamemode)();                 // 13 practice
     uint16_t (*entrymode)();                // 4 demo, 5 tournament, 9 fantasy
+    bool (*practiceflag)();                 // practice: the practice flags word's bit 0x1
+    int32_t (*carriery)();                  // the ball carrier's own y (the ball's without one), sixteenths
     int32_t (*ballstate)();
     int32_t (*kickspot)();                  // the ball record's kick spot, sixteenths
     int32_t (*lineofscrimmage)();           // sixteenths, the offence's frame

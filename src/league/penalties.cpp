@@ -74,6 +74,16 @@ void PEN_reset()
     processed = 0;
 }
 
+void PEN_clearmatch()
+{
+    PEN_reset();
+    flag = PenaltyRec{};
+    contactcounter = 0;
+    accepted = PenaltyOutcome{};
+    shownyards = 0;
+    clockwasrunning = false;
+}
+
 int32_t PEN_level(int32_t id) { return id >= 0 && id < PENALTY_IDS ? levels[id] : 0; }
 
 void PEN_setlevel(int32_t id, int32_t level)

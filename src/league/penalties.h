@@ -39,6 +39,8 @@ enum : int {
 };
 
 void PEN_reset();
+// Forgets the flag, the contact count and the shown outcome an earlier match left.
+void PEN_clearmatch();
 // The intentional-grounding check of a throw-away by the passer.
 void PEN_spot(PlayerRec* passer);
 int32_t PEN_level(int32_t id);

@@ -1,7 +1,7 @@
 // Team playbooks, the playbook cursor and play diagrams.
 #include "league/playbook.h"
 
-#include "assign/assigncodes.h"
+#include "league/assigncodes.h"
 
 #include "engine/archive.h"
 #include "engine/controllers.h"

@@ -1,8 +1,12 @@
 #include "league/rulingdata.h"
 
-// PLACEHOLDER: no drive-log byte and no penalty signals (official 1 calls every flag).
+// PLACEHOLDER: the drive log's byte is only kept, nothing reads it yet; no penalty signals (official 1
+// calls every flag).
 
-void STAT_setdrivelogbyte(uint8_t) {}
+static uint8_t drivelogbyte;
+
+void STAT_setdrivelogbyte(uint8_t value) { drivelogbyte = value; }
+uint8_t STAT_drivelogbyte() { return drivelogbyte; }
 
 int32_t PEN_signalof(int32_t) { return 0; }
 int32_t PEN_officialof(int32_t) { return 1; }

@@ -72,8 +72,12 @@ static void widespotstopsclock(const int32_t spot[2])
 
 void REF_spotforward(int32_t spot[2], int32_t, int32_t heading)
 {
-    if (((heading + 1023) & 4095) < 2047)
-        spot[1] += YARD;
+    if (((heading + 1023) & 4095) < 2047) {
+        int32_t move[2];
+        PHYS_polartovec(heading & 4095, move, YARD);
+        spot[0] += move[0];
+        spot[1] += move[1];
+    }
     widespotstopsclock(spot);
 }
 

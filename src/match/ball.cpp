@@ -512,14 +512,6 @@ void BALL_launchflat(const int32_t offset[2], int32_t power)
     ball.flightticks = 0;
 }
 
-int32_t BALL_passflighttime(const int32_t offset[2], int32_t power)
-{
-    int32_t vel[3], time = 0;
-    if (!launchvelocity(offset, PASS_DIVISOR, passspeed(power), vel, &time))
-        return 0;
-    return time;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Orientation
 
@@ -657,6 +649,7 @@ void BALL_bounce()
         ball.rotation[1] = int16_t(ball.rotation[1] + (direction - ball.rest[1]));
         ball.rest[1] = int16_t(1024 - direction);
         int32_t w = h >> 7;
+        ball.wobble = int16_t(w);
         setlimits(ball.rest[0], ball.rest[1], w);
         ball.spin[0] = ball.spin[1] = int16_t(w >> 3);
         ball.spin[2] = int16_t(-(h >> 10));
@@ -755,7 +748,7 @@ static void eventatball()
 void BALL_fumble()
 {
     ball.state = BALL_LOOSE;
-    ball.targetx = BALL_NOTARGET;
+    gamestate.passtarget = nullptr;
     PLAYER_setallassign();
     gamestate.event.op = EVENT_FUMBLE;
     eventatball();

@@ -150,8 +150,6 @@ void BALL_update(ObjRecord* body);
 // Starts a flight toward body + offset with power; kind 1 flat, 2 low kick, 3 high kick.
 void BALL_launch(const int32_t offset[2], int32_t power, int32_t kind);
 void BALL_launchflat(const int32_t offset[2], int32_t power);
-// The flight time (16.16 ticks) of a forward pass launched flat to this offset with this power.
-int32_t BALL_passflighttime(const int32_t offset[2], int32_t power);
 
 void BALL_orientflight(int16_t rollrate, int16_t wobble);
 void BALL_setspin();

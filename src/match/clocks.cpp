@@ -14,6 +14,7 @@
 #include "league/injuries.h"
 #include "league/penalties.h"
 #include "league/players.h"
+#include "league/rulingdata.h"
 #include "league/stadiums.h"
 #include "match/adjudicate.h"
 #include "match/result.h"
@@ -450,6 +451,7 @@ static void secondhalf()
     settimeouts(3);
     STAT_redzoneresult();
     STAT_drivebegin();
+    STAT_setdrivelogbyte(255);
     AI_setupteams();
 }
 
@@ -486,7 +488,7 @@ void REF_newquarter()
         *drive = 0;
     int16_t old = gamestate.gamephase;
     int16_t period = nextperiod(old);
-    commentplayerevent(2, 21, period);
+    commentplayerevent(2, 21, old);
     gamestate.gamephase = period;
     if (period == PHASE_GAMEOVER) {
         REF_stopplayclock();

@@ -446,6 +446,10 @@ void PCALL_setscripts(const uint8_t* scripts, uint32_t size)
 void PCALL_loadscripts()
 {
     gamestate.scriptblock = const_cast<uint8_t*>(block);
+    // A match's calls start with no history of an earlier match's.
+    pcalllastplay = pcallscreenplay = -1;
+    for (auto& calls : ring)
+        std::fill(std::begin(calls), std::end(calls), uint16_t(0));
     PCALL_reset();
 }
 

@@ -248,7 +248,7 @@ void GAME_fixedstep()
         runviewcallbacks(nullptr);
         framecounter += uint32_t(step);
         GAME_publishsampler();
-        if (netplay() && remaining <= step && total + step <= CATCHUP_LIMIT) {
+        if (netplay() && remaining <= step && total < CATCHUP_LIMIT) {
             bool more = pcallscreen ? lockstep.peektimed() == NETKEY_PLAYCALL : GAME_framesavailable() > 0;
             if (more) {
                 total += step;

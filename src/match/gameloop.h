@@ -13,7 +13,7 @@ constexpr uint32_t NETSTATUSTAG_EXIT = 0x65786974;   // 'exit'
 constexpr uint32_t NETSTATUSTAG_MODE = 0x6D6F6465;   // 'mode'
 
 constexpr int32_t STEP_TICKS = 4;           // what GAME_netstep asks for; capped to steptickmax
-constexpr int32_t CATCHUP_LIMIT = 30;       // a frame's total never passes this through catch-up
+constexpr int32_t CATCHUP_LIMIT = 30;       // catch-up adds a step only while the frame's total is below this
 constexpr int32_t CAMERAONLY_ROUNDS = 3;
 constexpr uint32_t NETAPPLY_FIRSTFRAME = 100;
 constexpr uint32_t BUTTON_SKIP = 0x40000000;

@@ -87,6 +87,15 @@
 #include "render/matchdisplay.h"
 #include "render/viewmirror.h"
 #include "presentation/celebration.h"
+#include "presentation/resultcues.h"
+#include "presentation/penaltypanel.h"
+#include "presentation/reports.h"
+#include "match/playscripts.h"
+#include "match/snap.h"
+#include "match/result.h"
+#include "match/adjudicate.h"
+#include "league/rulingdata.h"
+#include "league/drives.h"
 
 CameraRec maincamera;
 uint8_t practicekind;
@@ -488,6 +497,7 @@ void GAME_resetstate(int resumed)
     JOY_initsimple();
     gamestate.snapreceiver = nullptr;
     ball.lastholder = BALL_NOPLAYER;
+    snapat = 0;
     betweenplaysdelay = 0;
     deadballtimer = 0;
     halftimeshown = 0;
@@ -540,6 +550,58 @@ void GAME_resetstate(int resumed)
 // ---------------------------------------------------------------------------------------------
 // The start
 
+// A match is a function of its seed, set-up and input: nothing an earlier match in this process left
+// may reach it. The game state starts empty except for what a resumed game put back before the start
+// (period, clocks, down, line to gain); the match-wide variables, the assignment AI, the rules, the
+// display queue and the league's per-match records go back to their values before any match.
+static void clearmatchstate()
+{
+    const GameState kept = gamestate;
+    gamestate = GameState{};
+    gamestate.gamephase = kept.gamephase;
+    gamestate.secondsleft = kept.secondsleft;
+    gamestate.clockticks = kept.clockticks;
+    gamestate.periodlength = kept.periodlength;
+    gamestate.down = kept.down;
+    gamestate.linetogain = kept.linetogain;
+    gamestate.pendingplayclock = PLAYCLOCK_NONE;
+
+    snapat = 0;
+    setat = 0;
+    hurryup = 0;
+    qbidletimer = 0;
+    cputimeoutclock = 0;
+    falsestartwindow = 0;
+    pcallscreen = 0;
+    snapside = 0;
+    penaltyenforced = 0;
+    applynow = 0;
+    possessionchangetime = 0;
+    afterplayyards = 0;
+    carrierhits = 0;
+    ballkicker = nullptr;
+    ballcatchspot[0] = ballcatchspot[1] = 0;
+    ballreceiveropen = 0;
+    extradelay = 0;
+    clockstopcount = 0;
+    periodended = 0;
+    playercardshown = 0;
+    scenelightlevel = 0;
+    playcallwords = PlayCallWords{-1, -1, 0, 0, -1, -1, 1, 0, 0};
+    PRES_flags = 0;
+    TDANIM_nextindex = 0;
+    TDANIM_setplayer(nullptr);
+    *DRIVE_getstate() = 0;
+    *REPLAY_statepointer() = 0;
+    ASSIGN_clearmatch();
+    DISP_clearmatch();
+    DISP_clearpenaltypanel();
+    PEN_clearmatch();
+    INJ_clearmatch();
+    STAT_cleardrives();
+    STAT_setdrivelogbyte(0);
+}
+
 // The online-lobby handshake; false when no match runs.
 static bool lobbyhandshake()
 {
@@ -571,6 +633,7 @@ static bool lobbyhandshake()
 
 void GAME_start()
 {
+    clearmatchstate();
     // 1.
     if (situationgame())
         SITU_copy(situationcopy);

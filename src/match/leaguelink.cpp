@@ -4,6 +4,8 @@
 
 #include "assign/compiler.h"
 #include "assign/offence.h"
+#include "frontend/frontend.h"
+#include "engine/objects.h"
 #include "league/matchlink.h"
 #include "league/players.h"
 #include "league/profiles.h"
@@ -16,6 +18,7 @@
 #include "match/intro.h"
 #include "match/matchinput.h"
 #include "match/physics.h"
+#include "match/presnap.h"
 #include "match/result.h"
 #include "match/state.h"
 #include "modes/codes.h"
@@ -181,6 +184,13 @@ void MATCH_fillleaguelink()
     MatchLink.setreviewkind = [](uint8_t kind) { gamestate.reviewkind = kind; };
     MatchLink.ballstate = [] { return int32_t(ball.state); };
     MatchLink.lineofscrimmage = [] { return GAME_sixteenths(ball.spoty); };
+    MatchLink.gamemode = [] { return EntryModeWord; };
+    MatchLink.practiceflag = [] { return (practicerequest & PRACTICEREQ_KEEPCALLS) != 0; };
+    MatchLink.carriery = []() -> int32_t {
+        const PlayerRec* c = gamestate.ballcarrier;
+        const ObjRecord* b = c && c->body ? c->body : BALL_body();
+        return GAME_sixteenths(b ? b->pos[1] : ball.spoty);
+    };
     MatchLink.lineofscrimmage16 = [] { return ball.spoty; };
     MatchLink.linetogain16 = [] { return gamestate.linetogain; };
     MatchLink.touchback = [] { return int8_t(ball.touchback < 0 ? -1 : 0); };

@@ -271,12 +271,13 @@ static void animateofficial(PlayerRec* p)
                     faceto(p, b[0], b[1]);
             }
         }
-        // (An action his step asked for this tick stands.)
-        if (body->pos[2] == 0 && p->requestedaction == REFACT_RUN)
+        // The rule reads his current action; an action his step asked for this tick (the request
+        // differs from the current action) stands, or a step waiting for it would wait for ever.
+        if (body->pos[2] == 0 && p->action == REFACT_RUN && p->requestedaction == p->action)
             PLAYER_requestaction(p, REFACT_STAND);
     } else {
         refblock.stillness = 0;
-        if (p->requestedaction == REFACT_STAND)
+        if (p->action == REFACT_STAND && p->requestedaction == p->action)
             PLAYER_requestaction(p, REFACT_RUN);
     }
     if (p->requestedaction != p->action) {

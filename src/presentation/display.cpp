@@ -17,7 +17,7 @@ void DISP_update()
     DISP_penaltystep(frameticks);
     DISP_celebrationwait();
 }
-void DISP_reset(int32_t) {}
+void DISP_reset(int32_t) { DISP_resetqueue(); }
 void DISP_freebuffer() {}
 void DISP_clearbanner() {}
 void DISP_clearbanners() {}

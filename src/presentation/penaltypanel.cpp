@@ -13,6 +13,13 @@ static int32_t ticksopen;
 
 static constexpr int32_t DECIDEAT = 150, CLOSEAFTER = 20;
 
+void DISP_clearpenaltypanel()
+{
+    open = false;
+    decided = false;
+    ticksopen = 0;
+}
+
 void DISP_penaltypanel(int, int32_t, int, int32_t, int)
 {
     open = true;

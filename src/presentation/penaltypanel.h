@@ -7,6 +7,8 @@ void DISP_penaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32
 // Advances an open panel by `ticks`; true while it is open.
 bool DISP_penaltystep(int ticks);
 bool DISP_penaltyopen();
+// Closed and undecided, as before any match.
+void DISP_clearpenaltypanel();
 
 struct DispEvent;
 // The deferred display event that opens the panel, and its queueing with the panel's values.

@@ -101,6 +101,15 @@ bool DISP_haschallengebox() { return challengebox != -1; }
 int16_t DISP_waitcounter() { return waitcounter; }
 void DISP_setwaitcounter(int16_t ticks) { waitcounter = ticks; }
 
+void DISP_clearmatch()
+{
+    DISP_resetqueue();
+    waitcounter = 0;
+    result = ResultMsg{};
+    bigmsg = nullptr;
+    passreceiver = 0;
+}
+
 void DISP_resetqueue()
 {
     queuelength = 0;

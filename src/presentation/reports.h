@@ -33,6 +33,9 @@ bool DISP_haseventqueued();
 int16_t DISP_queuelength();
 // Empty queue, display not busy, no challenge box.
 void DISP_resetqueue();
+// The queue and the result message, big message and pass-receiver alternation of an earlier match
+// forgotten.
+void DISP_clearmatch();
 bool DISP_haschallengebox();
 // The ticks left for the event that ran last.
 int16_t DISP_waitcounter();

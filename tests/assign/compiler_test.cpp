@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "assign/defence.h"
+#include "frontend/frontend.h"
+#include "match/gamestart.h"
 #include "engine/archive.h"
 #include "assign/playbook_fixture.h"
 #include "match/playscripts.h"
@@ -344,6 +346,48 @@ TEST_F(PrepareTeam, DefendersAlignFromTheirFirstScriptedStep)
     // One draw for the code-55 step; the others draw only for linebackers.
     EXPECT_GE(RAND_drawcount() - draws, 1u);
     EXPECT_EQ(player(1, 0)->flags & PLAYERFLAG_OFFENCE, 0);
+}
+
+// Only the play editor's practice field (entry mode 13 with the editor sub-mode) aligns nobody
+// (0xFF, 0xFF); plain practice aligns the man-covering defender on his man as a match does.
+TEST_F(PrepareTeam, OnlyThePlayEditorLeavesDefendersUnaligned)
+{
+    using namespace playfixture;
+    std::array<MkScript, 11> scripts{};
+    scripts[2] = {{25, 4, 0x08, 0}};    // on his man: entry 4
+    Bytes book1 = MKPB_buildbook(book({slot(0)}, {play(0, 1, scripts)}));
+    hand(1, book1);
+    struct Case {
+        const char* what;
+        uint16_t entrymode;
+        uint8_t submode;
+        uint8_t p1, p2;
+    };
+    const Case cases[] = {
+        {"a match", 0, 0, 0xFF, 4},
+        {"practice", ENTRYMODE_PRACTICE, 0, 0xFF, 4},
+        {"the play editor's practice", ENTRYMODE_PRACTICE, 1, 0xFF, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryModeWord = c.entrymode;
+        practicesubmode = c.submode;
+        call(1, 0, 0);
+        sidestate[1] = 1;
+        gamestate.down = 1;
+        PlayFlags = 0;
+        for (int s = 0; s < 11; s++) {
+            ASSIGN_clear(player(1, s));
+            ASSIGN_append(player(1, s), ASSIGN_cmd(STEP_WAIT, 100));
+        }
+        ASSIGN_prepareteam(1);
+        const AssignmentCommand& step = player(1, 2)->queue[1];
+        EXPECT_EQ(step.code, STEP_ALIGN);
+        EXPECT_EQ(step.param[0], c.p1);
+        EXPECT_EQ(step.param[1], c.p2);
+    }
+    EntryModeWord = 0;
+    practicesubmode = 0;
 }
 
 }  // namespace

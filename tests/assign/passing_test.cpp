@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "assign/assign.h"
 #include "assign/offence.h"
@@ -157,15 +158,15 @@ TEST_F(Passing, HoldingOnACoveredReadLowersItsWeightToZeroAtMost)
         EXPECT_EQ(offencedata.readweights[j], 0) << j;
 }
 
-// Every coverage step counts around the read: man, the four zones and the jam at the line. A
-// defender chasing the ball carrier (pursuit) does not.
-TEST_F(Passing, TheQuarterbackCountsEveryCoverageStepAroundHisRead)
+// Man coverage (25) and the zone steps 43 to 45 count around the read. Any other step does not, not
+// even the deep zone (46) or the jam at the line (64): three such defenders on the read leave him open.
+TEST_F(Passing, TheQuarterbackCountsTheCoverageStepsAroundHisRead)
 {
     struct Case {
         uint8_t step;
         bool holds;
     };
-    const Case cases[] = {{25, true}, {43, true}, {44, true}, {45, true}, {46, true}, {64, true}, {18, false}};
+    const Case cases[] = {{25, true}, {43, true}, {44, true}, {45, true}, {46, false}, {64, false}, {18, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.step));
         offencedata.readcount = 5;
@@ -554,10 +555,36 @@ TEST_F(Passing, TheLeadMeetsAReceiverRunningStraightWhereHeWillBeAtTheBallsArriv
     }
 }
 
-// The lead is where the receiver and the ball meet: the ball flies at the pass's own speed, so a
-// receiver who keeps running finds the ball coming down on him, not a yard or two beyond, whatever
-// his speed and however far the throw.
-TEST_F(Passing, TheBallComesDownWhereTheRunningReceiverIs)
+// The lead factor u, a 16.16 share of the pass's length: (53 - flight) x (g / 2) over
+// (flight x 55 + 1320) / 64, and beyond the line less the heading weight h and 7808 x the cosine of the
+// folded angle between the pass and the lead heading turned half about: a receiver running away from
+// the passer is led most, one coming back least; never below 16.
+TEST_F(Passing, TheLeadFactorFollowsFlightSpeedWeightAndAngle)
+{
+    struct Case {
+        const char* what;
+        int32_t flight;
+        int64_t g;
+        int32_t h, angle;
+        bool beyond;
+        int64_t u;
+    };
+    const Case cases[] = {
+        {"running straight away", 27, YARD * 3 / 20, 7424, 0, true, 47551 - 7424 + 7808},
+        {"crossing square", 27, YARD * 3 / 20, 7424, 1024, true, 47551 - 7424 - 12},
+        {"coming back", 27, YARD * 3 / 20, 7424, 2047, true, 47551 - 7424 - 7808},
+        {"behind the line: no correction", 27, YARD * 3 / 20, 7424, 1024, false, 47551},
+        {"a given lead heading, 3/8 of a turn off", 31, YARD / 8, 4096, 512, true, 30676 - 4096 + 5516},
+        {"slow and late: the floor", 40, 20000, 7424, 1024, true, 16},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ASSIGNO_leadfactor(c.flight, c.g, c.h, c.angle, c.beyond), c.u, 16) << c.what;
+}
+
+// The lead target moves the pass by its length times the factor along the lead heading, with the
+// heading weight of the case: 7424 for his own run, 4096 for a given lead heading, and a third of
+// either (with half his speed) when the heading points back toward the passer's half.
+TEST_F(Passing, TheLeadTargetMovesThePassAlongTheLeadHeading)
 {
     PlayerRec* R = player(0, 1);
     for (int s = 2; s <= 5; s++)
@@ -566,29 +593,123 @@ TEST_F(Passing, TheBallComesDownWhereTheRunningReceiverIs)
         const char* what;
         double x, y;
         int32_t vx, vy;
+        int32_t leadheading;   // -1: his own run
+        int32_t h, gdiv;
     };
     const Case cases[] = {
-        {"slant crossing to +x at full speed", -6, 8, YARD * 3 / 20, YARD / 20},
-        {"mesh crosser to -x, 10 yards out", 7, 10, -YARD * 3 / 20, 0},
-        {"dig across 18 yards out", -8, 18, YARD / 8, 0},
-        {"go route straight up the field", 12, 15, 0, YARD * 3 / 20},
-        {"out route to the sideline", 10, 9, YARD / 7, 0},
+        {"crossing to +x 12 yards out", -6, 12, YARD / 8, 0, -1, 7424, 1},
+        {"a given lead heading up the field", 8, 15, YARD / 8, 0, 0, 4096, 1},
+        {"coming back toward the line", 4, 14, 0, -YARD / 8, -1, 7424 / 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (uint32_t seed = 1; seed <= 6; seed++) {
-            running(R, seed, c.x, c.y, c.vx, c.vy);
-            int32_t T[2];
-            BALL_release(BALL_FORWARDPASS);   // the throw leads him from the released ball
-            int32_t flight = ASSIGNO_leadtarget(qb, R, -1, T);
-            BALL_launchflat(T, flight);
-            double ticks = ball.flighttime;
-            double rx = R->body->pos[0] + ticks * c.vx, ry = R->body->pos[1] + ticks * c.vy;
-            double miss = std::hypot(ball.targetx - rx, ball.targety - ry);
-            // Within half a yard of him: his body is there to take it.
-            EXPECT_LT(miss, YARD / 2) << "flight " << ticks  << " ticks, missed by " << miss / YARD << " yd";
+        running(R, 3, c.x, c.y, c.vx, c.vy);
+        int32_t b[3];
+        BALL_position(b);
+        double tx = R->body->pos[0] - b[0], ty = R->body->pos[1] - b[1];
+        int32_t T[2];
+        int32_t flight = ASSIGNO_leadtarget(qb, R, c.leadheading, T);
+        int32_t l = c.leadheading >= 0 ? c.leadheading : int32_t(std::lround(std::atan2(c.vx, c.vy) * 2048 / M_PI)) & 4095;
+        int32_t pass = int32_t(std::lround(std::atan2(tx, ty) * 2048 / M_PI)) & 4095;
+        int32_t angle = (pass - l) & 4095;
+        angle = angle > 2047 ? 4095 - angle : angle;
+        int64_t g = std::llround(std::hypot(c.vx, c.vy)) / c.gdiv;
+        double lead = std::hypot(tx, ty) * double(ASSIGNO_leadfactor(flight, g, c.h, angle, R->body->pos[1] > ball.spoty)) / 65536;
+        EXPECT_NEAR(T[0], tx + lead * std::sin(l * M_PI / 2048), YARD / 16);
+        EXPECT_NEAR(T[1], ty + lead * std::cos(l * M_PI / 2048), YARD / 16);
+    }
+}
+
+// The route lead counts what is left of the receiver's step-29 leg and of every step-10 leg queued
+// after it: only when all of it is under 2.5 yd is the pass led along the next leg.
+TEST_F(Passing, TheRouteLeadSumsTheLegsStillToRun)
+{
+    PlayerRec* R = player(0, 1);
+    struct Case {
+        const char* what;
+        double left;                      // yards left of the current leg
+        std::vector<uint8_t> legs;        // quarter yards of the step-10 legs after it
+        uint8_t after;                    // the step that follows them
+        int32_t lead;
+    };
+    const Case cases[] = {
+        {"a yard left, one short leg after", 1, {2}, 15, 24 * 32},
+        {"a yard left, then a 2-yard leg", 1, {8}, 15, -1},
+        {"half a yard left, three legs of half a yard", 0.5, {2, 2, 2}, 0, 24 * 32},
+        {"half a yard left, four legs of half a yard", 0.5, {2, 2, 2, 2}, 0, -1},
+        {"three yards left", 3, {1}, 15, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGN_clear(R);
+        place(R, 0, 10);
+        R->queue[0] = ASSIGN_cmd(29, 20, 0);
+        // he started 4 yards back along +y, on a leg of 4 yards + what is left
+        R->work[0] = R->body->pos[0];
+        R->work[1] = R->body->pos[1] - 4 * YARD;
+        R->work[6] = int32_t((4 + c.left) * YARD);
+        int q = 1;
+        for (uint8_t length : c.legs)
+            R->queue[q++] = ASSIGN_cmd(10, length, 24);
+        R->queue[q++] = ASSIGN_cmd(c.after);
+        if (c.after == 0)
+            R->queue[q - 1] = ASSIGN_cmd(16, 4, 0);   // a third queued step that is no step-10 leg
+        EXPECT_EQ(ASSIGNO_routelead(R), c.lead);
+    }
+}
+
+// A quarterback pressed in front and throwing the ball away still wears down the covered read,
+// raises the others and makes the pump-fake draw, as every hold does.
+TEST_F(Passing, AThrowAwayStillUpdatesTheReadsAndDrawsForThePumpFake)
+{
+    PlayerRec* R = player(0, 1);
+    int throwaways = 0, holds = 0;
+    const char* pumpsite = nullptr;
+    std::vector<const char*> throwawaylast;
+    for (uint32_t seed = 1; seed <= 40; seed++) {
+        RAND_fixseed(true, seed);
+        RAND_init(8);
+        offencedata.readcount = 5;
+        weights({10, 0, 0, 0, 0});
+        place(R, 0, 15);
+        for (int s = 0; s < 3; s++) {
+            PlayerRec* d = player(1, s);
+            place(d, -1 + s, 16);
+            d->queue[0] = ASSIGN_cmd(25);
+        }
+        // Rushers right in front of him and to his front right: pressure, away from octants 3 to 5.
+        for (int s = 3; s < 5; s++) {
+            place(player(1, s), (s - 3) * 1.0, -7 + 1.5);
+            player(1, s)->queue[0] = ASSIGN_cmd(18);
+        }
+        BALL_givecarrier(qb);
+        place(qb, 0, -7);
+        qb->ratings.awareness = 255;
+        qb->flags |= PLAYERFLAG_BEYONDLINE;   // the scramble-allowed bit
+        qb->flags &= ~0x400;                  // no pump fake yet this play
+        give(qb, ASSIGN_cmd(19));
+        qb->work[1] = -1;
+        qb->work[0] = -1;
+        uint32_t mark = RAND_drawcount();
+        run(qb, 1);
+        std::vector<const char*> draws = drawssince(mark);
+        bool thrownaway = false;
+        for (const AssignmentCommand& step : qb->queue)
+            thrownaway |= step.code == 14 && step.param[0] == THROW_AWAY;
+        if (thrownaway) {
+            throwaways++;
+            EXPECT_LT(offencedata.readweights[0], 10) << "the covered read wears down";
+            if (!draws.empty())
+                throwawaylast.push_back(draws.back());
+        } else if (ASSIGN_current(qb) == 19 && offencedata.readweights[0] < 10 && !draws.empty()) {
+            holds++;
+            pumpsite = draws.back();
         }
     }
+    EXPECT_GT(throwaways, 0);
+    ASSERT_GT(holds, 0);
+    for (const char* site : throwawaylast)
+        EXPECT_EQ(site, pumpsite) << "the last draw of a throw-away is the pump-fake draw";
 }
 
 }   // namespace

@@ -1,5 +1,6 @@
 #include "league/gamestats.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -389,4 +390,58 @@ TEST_F(GameStatsTest, GameLinesAndThePlayLogReachTheTeamRecordsBytes)
     EXPECT_EQ(bytes[12019], SC_TACKLES);             // its category
     EXPECT_EQ(le16(12020), 1);
     EXPECT_EQ(le16(12184 + 2 * TC_TURNOVERS), 1);    // per-play team buffer
+}
+
+// A run in practice with the practice flag reports where the carrier really is (capped at the goal
+// line) against the ball spot, with no players named; anywhere else the run's whole yards with the
+// carrier and the tackler.
+TEST_F(GameStatsTest, APracticeRunReportsTheCarriersOwnSpot)
+{
+    struct Message {
+        int kind;
+        int32_t value;
+        int first, second;
+    };
+    static std::vector<Message> sent;
+    static uint16_t mode;
+    static bool flag;
+    static int32_t carriery;
+    MatchLink.resultmessage = [](int kind, int32_t value, int first, int second) {
+        sent.push_back({kind, value, first, second});
+    };
+    MatchLink.gamemode = [] { return mode; };
+    MatchLink.practiceflag = [] { return flag; };
+    MatchLink.carriery = [] { return carriery; };
+    struct Case {
+        const char* what;
+        uint16_t mode;
+        bool flag;
+        int32_t carriery;
+        Message expected;
+    };
+    const Case cases[] = {
+        {"practice with the flag", 13, true, 70, {1, 70 - 16, 255, 255}},
+        {"practice, carried past the goal line", 13, true, 830, {1, 800 - 16, 255, 255}},
+        {"practice without the flag", 13, false, 70, {1, 3, 4, 0x80 + 7}},
+        {"a match", 0, true, 70, {1, 3, 4, 0x80 + 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mode = c.mode;
+        flag = c.flag;
+        carriery = c.carriery;
+        sent.clear();
+        STAT_clearplay();
+        linkfix::los16 = 16 << 16;   // the ball spot a yard up the field
+        linkfix::events = {ev(3, 16, 0, 5), ev(4, 16, 0, 4), ev(30, 64, 1, 7), ev(2)};
+        linkfix::down = 1;
+        linkfix::playflags = 0x40;
+        STAT_afterplay(3, 64);
+        auto run = std::find_if(sent.begin(), sent.end(), [](const Message& m) { return m.kind == 1; });
+        ASSERT_NE(run, sent.end());
+        EXPECT_EQ(run->value, c.expected.value);
+        EXPECT_EQ(run->first, c.expected.first);
+        EXPECT_EQ(run->second, c.expected.second);
+    }
+    linkfix::los16 = 0;
 }

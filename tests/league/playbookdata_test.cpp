@@ -1,8 +1,8 @@
 // The playbooks, play-calling scripts and assignment library the data builder wrote, read back and
 // checked play by play.
-#include "assign/assigncodes.h"
 #include "engine/archive.h"
 #include "engine/memory.h"
+#include "league/assigncodes.h"
 #include "league/playbook.h"
 #include "match/cpuscripts.h"
 #include "match/state.h"
@@ -563,6 +563,50 @@ TEST_F(PlaybookData, DefensiveBooksCoverFrontsCoveragesAndReturns) {
         EXPECT_STREQ(PLAYBK_formationname(1, get16(defaults + 12)), "KICKOFF");
         EXPECT_TRUE(has(plays[PLAYBK_findplay(1, get16(defaults + 12))].scripts[0], 35, 0));
     }
+}
+
+// Every book, offence and defence, arcade or not, carries the "CUSTOM" formation hidden just past node
+// 1's counted entries: its set node names a slot of the book, and its play node, empty, has room for
+// the 24 custom plays before the next node or table begins.
+TEST_F(PlaybookData, EveryBookHidesACustomFormationPastNodeOne) {
+    std::vector<uint32_t> books;
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; ++i) books.push_back(PLAYBK_OFFENCEBASE + i);
+    for (uint32_t i = 0; i < 2; ++i) books.push_back(PLAYBK_DEFENCEBASE + i);
+    for (uint32_t i = 0; i < 2; ++i) books.push_back(PLAYBK_ARCADEDEFENCEBASE + i);
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; ++i) books.push_back(PLAYBK_ARCADEOFFENCEBASE + i);
+    int found = 0;
+    for (uint32_t entry : books) {
+        SCOPED_TRACE(entry);
+        int n = entry == PLAYBK_DEFENCEBASE || entry == PLAYBK_DEFENCEBASE + 1 || entry >= PLAYBK_ARCADEDEFENCEBASE ? 1 : 0;
+        readbook(n, entry);
+        EXPECT_FALSE(PLAYBK_iscustom(n)) << "hidden until a profile installs a play";
+        PlaybookTree tree = PLAYBK_info(n);
+        const uint8_t* formations = PLAYBK_treenode(tree, 1);
+        ASSERT_NE(formations, nullptr);
+        const uint8_t* hidden = formations + 4 + 4 * get16(formations);
+        EXPECT_STREQ(PLAYBK_name(n, hidden[1]), "CUSTOM");
+        const uint8_t* set = PLAYBK_treenode(tree, get16(hidden + 2));
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(get16(set), 1);
+        EXPECT_LT(set[5], PLAYBK_slotcount(n));
+        EXPECT_STREQ(PLAYBK_formationname(n, set[5]), "CUSTOM");
+        const uint8_t* plays = PLAYBK_treenode(tree, get16(set + 6));
+        ASSERT_NE(plays, nullptr);
+        EXPECT_EQ(get16(plays), 0);
+        // Nothing else of the book starts inside the 24 entries.
+        const uint8_t* end = plays + 4 + 4 * PLAYBK_CUSTOM;
+        EXPECT_LE(end, tree.base + tree.size);
+        for (int k = 0; k < PLAYBK_treenodecount(tree); ++k) {
+            const uint8_t* other = PLAYBK_treenode(tree, k);
+            EXPECT_FALSE(other > plays && other < end) << "node " << k;
+        }
+        for (uint32_t w = 1; w < 7; ++w) {
+            const uint8_t* table = tree.base + get32(tree.base + 4 * w);
+            EXPECT_FALSE(table > plays && table < end) << "book word " << w;
+        }
+        ++found;
+    }
+    EXPECT_EQ(found, 2 * PLAYBK_BOOKS + 4);
 }
 
 TEST_F(PlaybookData, EveryTreeEntryNamesAPlayOfItsSlot) {

@@ -2,6 +2,7 @@
 // rows applied to a game team, and profiles saved to and loaded from the save device.
 #include "league/profiles.h"
 
+#include "engine/archive.h"
 #include "engine/memory.h"
 #include "league/playbook.h"
 #include "league/players.h"
@@ -413,6 +414,65 @@ TEST_F(Profiles, CustomPlaysInstalledIntoAnOffenceBook) {
     }
 }
 
+
+// Entry `entry` of the playbook archive the data builder wrote, unpacked; empty when unreadable.
+std::vector<uint8_t> builtbook(uint32_t entry) {
+    std::string file = TEST_getfile(TOLVAR_BUILD_DIR, "playbook.dat");
+    if (file.size() < PLAYBK_ARCHIVEENTRIES * 12u) return {};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    ArchiveEntry e = ARC_tableentry(bytes, entry);
+    if (!ARC_checkentry(e, file.size())) return {};
+    std::vector<uint8_t> book(e.size);
+    if (!ARC_ispacked(e)) std::copy_n(bytes + e.offset, e.size, book.data());
+    else if (!ARC_unpackmemory(book.data(), e.size, bytes + e.offset, e.packedsize & 0x7FFFFFFF)) return {};
+    return book;
+}
+
+// A profile's defensive custom play goes into the built defence book as an offensive one goes into
+// an offence book: the hidden "CUSTOM" formation becomes visible, and the play-calling cursor on the
+// defence's scrimmage root reaches the installed play.
+TEST_F(Profiles, ADefensiveCustomPlayIsInstalledAndCanBeCalled) {
+    std::vector<uint8_t> book = builtbook(PLAYBK_DEFENCEBASE);
+    ASSERT_FALSE(book.empty());
+    static uint8_t headers[2][PROF_CUSTOMPLAYS][361];
+    static uint8_t summaries[2][PROF_CUSTOMPLAYS][28];
+    profileservices.compiledplay = [](int, int side, int k) { return headers[side][k]; };
+    profileservices.playsummary = [](int, int side, int k) { return summaries[side][k]; };
+    PLAYBK_setbuffer(book.data(), uint32_t(book.size()), 1, false, 0);
+    ASSERT_FALSE(PLAYBK_iscustom(1));
+    PlaybookTree tree = PLAYBK_info(1);
+    uint16_t before = le16(PLAYBK_treenode(tree, 1));
+    make("COACH");
+    PROF_select(0);
+    PROF_clearcustomplays();
+    uint8_t mine[PROF_CUSTOMPLAYSIZE] = {0x02, 0x00, 0, 0, 'B', 'L', 'I', 'T', 'Z', 'E', 'R'};   // built on slot 2
+    PROF_setcustomplay(1, 5, mine);
+    TeamRecord* team = TEAM_data(1);
+    team->flags = 1;
+    team->profile = 0;
+    PROF_applytobook(1, false, 1);
+
+    EXPECT_TRUE(PLAYBK_iscustom(1));
+    EXPECT_EQ(le16(PLAYBK_treenode(tree, 1)), before + 1);
+    uint32_t plays = PLAYBK_playcount(1), names = PLAYBK_namecount(1);
+    EXPECT_STREQ(PLAYBK_name(1, names - PROF_CUSTOMPLAYS + 5), "BLITZER");
+    // The defence's play calling: the last formation of the scrimmage root, its set, its one play.
+    PlaybookCursor cursor;
+    PLAYBK_cursorinit(&cursor, 1, 1);
+    ASSERT_EQ(PLAYBK_cursorcount(&cursor, 0), before + 1);
+    PLAYBK_cursorset(&cursor, 0, int16_t(before));
+    EXPECT_STREQ(PLAYBK_cursorname(&cursor, 0), "CUSTOM");
+    ASSERT_EQ(PLAYBK_cursorcount(&cursor, 1), 1);
+    PLAYBK_cursorset(&cursor, 1, 0);
+    ASSERT_EQ(PLAYBK_cursorcount(&cursor, 2), 1);
+    PLAYBK_cursorset(&cursor, 2, 0);
+    uint32_t index = uint32_t(PLAYBK_cursorget(&cursor, 2));
+    EXPECT_EQ(index, plays - PROF_CUSTOMPLAYS + 5);
+    EXPECT_EQ(PLAYBK_playhdr(1, index), headers[1][5]);
+    EXPECT_STREQ(PLAYBK_cursorname(&cursor, 2), "BLITZER");
+    team->flags = 0;
+    PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+}
 
 TEST_F(Profiles, CustomPlaysCompiledForTeamsWithAProfile) {
     static std::vector<std::pair<int, int>> compiled;   // {side, offence flag}

@@ -1,5 +1,7 @@
 #include "match/adjudicate.h"
 
+#include <cmath>
+
 #include "assign/assign.h"
 #include "ruling_fixture.h"
 
@@ -316,15 +318,20 @@ TEST(CelebrationKind, SlotFlagPairsInOrder) {
     for (const Row& row : rows) EXPECT_EQ(REF_celebrationkind(row.flags), row.kind) << std::hex << row.flags;
 }
 
+// A forward heading moves the spot a yard along it (across as well as up the field); a heading a
+// quarter turn or more off +y leaves it.
 TEST(SpotMoves, ForwardAndShifted) {
+    const double r = 1 / std::sqrt(2.0);
     struct Row {
         int32_t heading;
-        int32_t moved;
-    } rows[] = {{0, YARDS(1)}, {1023, YARDS(1)}, {-1023, YARDS(1)}, {3073, YARDS(1)}, {1024, 0}, {2048, 0}, {3072, 0}};
+        double dx, dy;   // yards
+    } rows[] = {{0, 0, 1},       {512, r, r},  {-512, -r, r}, {1023, 1, 0}, {3073, -1, 0},
+                {1024, 0, 0},    {2048, 0, 0}, {3072, 0, 0},  {1536, 0, 0}};
     for (const Row& row : rows) {
-        int32_t spot[2] = {0, YARDS(5)};
+        int32_t spot[2] = {YARDS(3), YARDS(5)};
         REF_spotforward(spot, 0, row.heading);
-        EXPECT_EQ(spot[1], YARDS(5) + row.moved) << row.heading;
+        EXPECT_NEAR(spot[0], YARDS(3) + row.dx * YARDS(1), YARDS(1) / 512) << row.heading;
+        EXPECT_NEAR(spot[1], YARDS(5) + row.dy * YARDS(1), YARDS(1) / 512) << row.heading;
     }
     int32_t spot[2] = {0, 0};
     REF_shiftspot(spot, 64, YARDS(2));      // 64 * 32 = half a turn: backwards

@@ -279,9 +279,15 @@ TEST_F(BallTest, LandingStopsOrBounces)
         ball.state = BALL_LOOSE;
         ball.spinflags = c.spinflags;
         ball.spin[0] = 50;
+        ball.wobble = 0;
         uint32_t mark = RAND_drawcount();
         BALL_update(body);
         EXPECT_TRUE(ball.spinflags & BALLSPIN_LANDED || c.stops);
+        if (c.spinflags == BALLSPIN_ROLL) {
+            // The rolling bounce keeps the wobble it swings the ball by.
+            EXPECT_GT(ball.wobble, 0);
+            EXPECT_EQ(ball.wobble, ball.upper[1] - ball.rest[1]);
+        }
         EXPECT_EQ(body->pos[2], 0);
         EXPECT_EQ(RAND_drawcount() - mark, c.draws);
         if (c.stops) {
@@ -350,10 +356,13 @@ TEST_F(BallTest, PopsAndFumbles)
     offenceside = 1;
     defenceside = 0;
     putball(3, -4, 0);
+    // The fumble forgets the receiver a pass was aimed at; the launch target is the caller's.
     ball.targetx = 0;
+    gamestate.passtarget = player(1, 3);
     BALL_fumble();
     EXPECT_EQ(ball.state, BALL_LOOSE);
-    EXPECT_EQ(ball.targetx, BALL_NOTARGET);
+    EXPECT_EQ(gamestate.passtarget, nullptr);
+    EXPECT_EQ(ball.targetx, 0);
     ASSERT_EQ(GAME_eventcount(), 1);
     const PlayEvent* e = GAME_getevent(0);
     EXPECT_EQ(e->op, EVENT_FUMBLE);

@@ -140,6 +140,9 @@ TEST_F(BallStateTest, AnUntippedBallGetsOneTryATippedOneATryPerTick)
 {
     PlayerRec* wr = hardcatcher();
     int untippedfails = 0, tippedfails = 0;
+    // Where the draws came from: the first of an untipped contest, the deflection's after it, and
+    // the tries of a tipped ball.
+    std::vector<const char*> untippedfirst, deflection, tippedtries;
     for (int round = 0; round < 12; round++) {
         gamestate.ballcarrier = nullptr;
         PlayFlags = PLAYFLAG_BALLLIVE;
@@ -152,8 +155,12 @@ TEST_F(BallStateTest, AnUntippedBallGetsOneTryATippedOneATryPerTick)
             EXPECT_TRUE(PlayFlags & PLAYFLAG_BALLTOUCHED);
             EXPECT_EQ(BALL_player(ball.lasttoucher), wr);
             // One catch draw, then the deflection's: spins, course and speed.
-            EXPECT_GT(RAND_drawcount() - mark, 1u);
-            EXPECT_EQ(RAND_logentry(mark).where, RAND_logentry(mark).where);
+            std::vector<const char*> draws = drawssince(mark);
+            EXPECT_GT(draws.size(), 1u);
+            if (draws.size() > 1) {
+                untippedfirst.push_back(draws[0]);
+                deflection.insert(deflection.end(), draws.begin() + 1, draws.end());
+            }
         }
         gamestate.ballcarrier = nullptr;
         PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_BALLTOUCHED;
@@ -164,10 +171,22 @@ TEST_F(BallStateTest, AnUntippedBallGetsOneTryATippedOneATryPerTick)
         if (!gamestate.ballcarrier) {
             tippedfails++;
             EXPECT_EQ(RAND_drawcount() - mark, 2u) << "two ticks in the step: two tries, no deflection";
+            std::vector<const char*> draws = drawssince(mark);
+            tippedtries.insert(tippedtries.end(), draws.begin(), draws.end());
         }
     }
     EXPECT_GT(untippedfails, 0);
     EXPECT_GT(tippedfails, 0);
+    // Every try is the same catch draw, and the untipped contest's first draw is that one; none of
+    // the deflection's draws is.
+    ASSERT_FALSE(tippedtries.empty());
+    const char* catchdraw = tippedtries[0];
+    for (const char* where : tippedtries)
+        EXPECT_EQ(where, catchdraw);
+    for (const char* where : untippedfirst)
+        EXPECT_EQ(where, catchdraw);
+    for (const char* where : deflection)
+        EXPECT_NE(where, catchdraw);
 }
 
 // The collision pass offers every overlapping pair in both orders: still only one catch contest a

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "league/rulingdata.h"
 #include "league/stadiums.h"
 #include "match/intro.h"
 #include "match/nextseries.h"
@@ -437,8 +438,10 @@ TEST_F(ClocksTest, SecondHalfIsKickedOffByTheOpeningReceiver)
         TEAM_data(0)->timeouts = 0;
         TEAM_data(1)->timeouts = 1;
         PlayFlags = PLAYFLAG_FREEKICK;
+        STAT_setdrivelogbyte(0);
         REF_newquarter();
         EXPECT_EQ(gamestate.gamephase, PHASE_PERIOD3);
+        EXPECT_EQ(STAT_drivelogbyte(), 255) << "the drive log starts the half afresh";
         EXPECT_EQ(offenceside, c.expect);
         EXPECT_EQ(TEAM_data(0)->timeouts, 3);
         EXPECT_EQ(TEAM_data(1)->timeouts, 3);

@@ -483,3 +483,38 @@ TEST_F(RefTest, HiddenOfficialsNeverWaitForAnAnimation)
 }
 
 }  // namespace
+
+namespace {
+
+// The stand and run rule reads the official's current action: standing still in the run he stands,
+// moving in the stand he runs. An action his step asked for this tick is left as it is.
+TEST_F(RefTest, AStillOfficialStandsAndAMovingOneRunsUnlessHisStepAsked)
+{
+    struct Case {
+        const char* what;
+        bool moving;
+        uint8_t current, requested, applied;
+    };
+    const Case cases[] = {
+        {"still in the run", false, REFACT_RUN, REFACT_RUN, REFACT_STAND},
+        {"moving in the stand", true, REFACT_STAND, REFACT_STAND, REFACT_RUN},
+        {"still, his step asks for the run", false, REFACT_STAND, REFACT_RUN, REFACT_RUN},
+        {"moving, his step asks for the stand", true, REFACT_RUN, REFACT_STAND, REFACT_STAND},
+        {"still in the run, his step asks for another action", false, REFACT_RUN, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerRec* r = referee(0);
+        ASSIGN_clear(r);
+        ASSIGN_give(r, ASSIGN_cmd(STEP_OFFICIALSTAND));
+        place(r, 10, 10);
+        r->body->vel[0] = c.moving ? YARD / 8 : 0;
+        r->body->vel[1] = 0;
+        r->action = c.current;
+        r->requestedaction = c.requested;
+        REF_animateofficials();
+        EXPECT_EQ(r->requestedaction, c.applied);
+    }
+}
+
+}  // namespace

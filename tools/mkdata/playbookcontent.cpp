@@ -611,6 +611,7 @@ MkBook MKPB_offencebook(uint32_t, int style) {
 
 MkBook MKPB_defencebook() {
     MkBook book;
+    book.custom = true;   // a profile's defensive custom plays are installed as the offence's are
     const Shape shapes[] = {
         defshape("4-3", "BASE", 0x02, {}),
         defshape("4-3", "MAN", 0x01, {}),

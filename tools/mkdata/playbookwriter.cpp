@@ -1,7 +1,7 @@
 // Playbook, symbol sheet, play-calling script and assignment library bytes.
 #include "playbookwriter.h"
 
-#include "assign/assigncodes.h"
+#include "league/assigncodes.h"
 
 #include <map>
 

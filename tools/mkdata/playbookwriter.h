@@ -44,7 +44,7 @@ struct MkBook {
     std::vector<MkFormation> formations;  // the computer's play-calling groups
     std::array<std::pair<uint16_t, uint8_t>, 18> options;
     std::vector<uint16_t> defaults;       // default calls: play-slot numbers
-    // An offence book: a "CUSTOM" formation hidden just past node 1's counted entries, with a slot
+    // A "CUSTOM" formation hidden just past node 1's counted entries (every book has one), with a slot
     // of its own, a set node and a play node with room for the 24 custom plays.
     bool custom = false;
 };
