@@ -17,7 +17,7 @@ TEST(OrderTable, AddDrawQueuesNewestFirstWithinThePool) {
     TEST_clearmessages();
     resetdrawpool();
     OrderLayer layers[2] = {};
-    OrderTable table{2, layers};
+    OrderTable table{OT_BUCKETS, 2, 2, layers, nullptr};
     std::vector<ObjRecord> objects(DRAWPOOL_ENTRIES + 1);
     for (uint32_t i = 0; i < DRAWPOOL_ENTRIES; ++i) adddraw(&table, nodraw, &objects[i], i % 2);
     EXPECT_TRUE(TEST_nomessages());
