@@ -320,7 +320,7 @@ void drawsprite(const DrawCmd* command) {
     spritequad(command, s.handle, xs, ys, us, vs, reciprocal(s.z));
 }
 
-// 24: a scaled sprite, 8.8 scales; the 16.16 sums are formed in 64 bits so no scale overflows them.
+// 24: a scaled sprite, 8.8 scales.
 void drawscaledsprite(const DrawCmd* command) {
     constexpr float INSET = 0.0019140625f;
     Payload p = payload(command);
@@ -329,10 +329,12 @@ void drawscaledsprite(const DrawCmd* command) {
     int64_t offx = p.i32(), offy = p.i32();
     p.skip(4);
     int64_t scalex = p.i32(), scaley = p.i32();
-    int64_t x0 = s.x + offx * scalex * 256, y0 = s.y + offy * scaley * 256;
-    int64_t x1 = x0 + int64_t(s.width) * scalex * 256, y1 = y0 + int64_t(s.height) * scaley * 256;
-    float fx0 = static_cast<float>(x0) / 65536.0f, fx1 = static_cast<float>(x1) / 65536.0f;
-    float fy0 = static_cast<float>(y0) / 65536.0f, fy1 = static_cast<float>(y1) / 65536.0f;
+    // x + offset x scale x 256 in 16.16 needs up to 72 bits: the products are exact in 64 bits and
+    // the sums are formed in double, so no scale can overflow them.
+    double x0 = (s.x + double(offx * scalex) * 256.0) / 65536.0, y0 = (s.y + double(offy * scaley) * 256.0) / 65536.0;
+    double x1 = x0 + double(int64_t(s.width) * scalex) / 256.0, y1 = y0 + double(int64_t(s.height) * scaley) / 256.0;
+    float fx0 = static_cast<float>(x0), fx1 = static_cast<float>(x1);
+    float fy0 = static_cast<float>(y0), fy1 = static_cast<float>(y1);
     float left = s.u + 0.5f - INSET, top = s.v + 0.5f - INSET;
     float right = static_cast<float>(int64_t(s.u) + s.width - 1) + 0.5f + INSET;
     float bottom = static_cast<float>(int64_t(s.v) + s.height - 1) + 0.5f + INSET;

@@ -315,10 +315,14 @@ void checkactivation() {
     flushtextures();
     APP_lock();  // blocks while the window thread holds the activation lock
     APP_unlock();
-    for (int attempt = 0; !resumerender() && attempt < 6; attempt++) {
-        PLAT_sleep(500);
-        PLAT_showwindow(PLAT_SHOW_MINIMISED);
-        PLAT_sleep(1000);
+    // Six more attempts after the first, minimising the window between them; then on regardless.
+    if (!resumerender()) {
+        for (int attempt = 0; attempt < 6; attempt++) {
+            PLAT_sleep(500);
+            PLAT_showwindow(PLAT_SHOW_MINIMISED);
+            PLAT_sleep(1000);
+            if (resumerender()) break;
+        }
     }
     PLAT_sleep(1000);
     resumegame();

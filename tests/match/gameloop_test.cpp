@@ -166,6 +166,7 @@ TEST_F(GameLoop, FrozenCameraRunsAtMostThreeCameraRounds)
     maincamera.flags = 0;
     GAME_freelists();
     GAME_freeviews();
+    killallviews();
     OBJ_shutdown();
 }
 

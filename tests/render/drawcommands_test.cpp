@@ -173,6 +173,11 @@ TEST_F(DrawCommands, ScaledSpriteScalesInsetsAndMirrors) {
     ASSERT_EQ(far.size(), 6u);
     EXPECT_FLOAT_EQ(far[0].x, 100100.0f);
     EXPECT_FLOAT_EQ(far[1].x, 100108.0f);
+    // Scales and sizes at their limits stay defined (the fuzzer's case: width x scale x 256 passes 64 bits).
+    CommandBytes huge = CommandBytes(24).put16(7).put16(0).put32(0).put32(0).put16(0).put16(0).put32(Z2).put32(0x80000000u)
+                            .put32(0x7FFFFFFF).put32(0).put32(0x80000000u).put32(0x7FFFFFFF).put32(0).put32(0x7FFFFFFF)
+                            .put32(0x80000000u).put32(0);
+    EXPECT_EQ(run(huge).size(), 6u);
 }
 
 TEST_F(DrawCommands, LinesAreOnePrimitiveEachWithTheirEndColours) {
