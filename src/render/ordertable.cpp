@@ -60,7 +60,9 @@ void emptylayers(OrderTable* table) {
 
 void emptybuckets(OrderTable* table) {
     if (!table) return;
-    for (uint32_t i = 0; i < table->bucketcount; i++) table->buckets[i] = &marker;
+    // Only addcommand fills a bucket, and it marks the table: an unmarked table is empty already.
+    if (table->flags & OT_QUEUED)
+        for (uint32_t i = 0; i < table->bucketcount; i++) table->buckets[i] = &marker;
     table->flags &= ~OT_QUEUED;
 }
 
