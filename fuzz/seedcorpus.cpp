@@ -7,6 +7,7 @@
 #include "archivewriter.h"
 #include "chunkwriter.h"
 #include "customteams_input.h"
+#include "rasterizer_input.h"
 #include "saveimage_input.h"
 #include "savedgame_input.h"
 
@@ -745,6 +746,19 @@ void chunkseeds(const DataSet& data, Corpus& corpus) {
     corpus.add("one-request", concat({0x00, 0, 0}, lists));
 }
 
+// rasterizer_fuzz: byte 0 picks the board (even: the standard one), then calls: the scene tests'
+// call lists, whole and each part after the set-up; the whole scene again on the small board.
+void rasterseeds(const DataSet&, Corpus& corpus) {
+    corpus.add("scene", concat({0}, RASTCALLS_scene()));
+    corpus.add("scene-small-board", concat({1}, RASTCALLS_scene()));
+    for (uint32_t part = 0; part < RASTSCENE_PARTS; part++) {
+        RastCalls calls;
+        RASTCALLS_setup(calls);
+        RASTCALLS_part(calls, part);
+        corpus.add("scene-part" + std::to_string(part), concat({0}, calls.bytes));
+    }
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -757,6 +771,7 @@ const TargetSeeds targets[] = {
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
+    {"rasterizer_fuzz", rasterseeds},
 };
 
 }  // namespace

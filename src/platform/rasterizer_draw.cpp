@@ -1,0 +1,790 @@
+// The rasterizer's triangles: setup on a 1/16-pixel grid with 64-bit edge functions and the
+// top-left rule, then span loops through texturing, the combine units and the pixel pipeline.
+// Only exact operations are used (integers, IEEE float and double without contraction; the
+// logarithm comes from a table), so every build draws the same bytes.
+#include "platform/rasterizer.h"
+#include "platform/rasterizer_state.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace {
+
+constexpr double MAXCOORD = 65536.0;
+constexpr int64_t SUB = 16;  // subpixel steps per pixel
+
+// ---- small integer helpers ----
+
+inline int64_t floordiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t ceildiv(int64_t a, int64_t b) { return -floordiv(-a, b); }
+// x / 255 for 0 <= x < 65535.
+inline int32_t div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+inline int32_t clamp8(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+// x × f / 255 for 8-bit x and f, exact at f = 0 and f = 255.
+inline int32_t scale8(int32_t x, int32_t f) { return (x * (f + (f >> 7))) >> 8; }
+// A float as an integer, NaN and values past ±limit held at the limit.
+inline int64_t toint(double v, double limit) {
+    if (!(v > -limit)) return int64_t(-limit);
+    if (!(v < limit)) return int64_t(limit);
+    return int64_t(v);
+}
+inline int64_t floorint(float v, float limit) {
+    if (!(v > -limit)) return int64_t(-limit);
+    if (!(v < limit)) return int64_t(limit);
+    int64_t i = int64_t(v);
+    return float(i) > v ? i - 1 : i;
+}
+
+[[gnu::always_inline]] inline bool compare(uint32_t function, uint32_t a, uint32_t b) {
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return false;
+    case RAST_CMP_LESS: return a < b;
+    case RAST_CMP_EQUAL: return a == b;
+    case RAST_CMP_LEQUAL: return a <= b;
+    case RAST_CMP_GREATER: return a > b;
+    case RAST_CMP_NOTEQUAL: return a != b;
+    case RAST_CMP_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+// w as the W buffer stores it: 4-bit exponent and 12-bit mantissa of the float; w < 1 (and
+// negative w) gives 0, w of 2^16 and more (and infinity, NaN) 0xFFFF.
+inline int32_t wcode(float w) {
+    int32_t bits = std::bit_cast<int32_t>(w);
+    int32_t code = (bits >> 11) - (127 << 12);
+    return code < 0 ? 0 : (code > 0xFFFF ? 0xFFFF : code);
+}
+
+// log2 of 1 + (i + 0.5) / 256 in 1/256 units: the one place that takes a logarithm.
+const std::array<int16_t, 256>& log2table() {
+    static const std::array<int16_t, 256> table = [] {
+        std::array<int16_t, 256> t{};
+        for (int i = 0; i < 256; i++) t[i] = int16_t(std::floor(std::log2(1.0 + (i + 0.5) / 256.0) * 256.0 + 0.5));
+        return t;
+    }();
+    return table;
+}
+
+// log2 of a non-negative float in 1/256 units.
+inline int32_t log2fixed(float f, const int16_t* table) {
+    uint32_t bits = std::bit_cast<uint32_t>(f) & 0x7FFFFFFF;
+    return (int32_t(bits >> 23) - 127) * 256 + table[(bits >> 15) & 255];
+}
+
+// ---- texels ----
+
+[[gnu::always_inline]] inline uint32_t widen565(uint32_t c) {
+    uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+[[gnu::always_inline]] inline uint32_t decode(uint32_t format, const uint8_t* memory, size_t index) {
+    switch (format) {
+    case RAST_FMT_P8: return rast.palette[memory[index]];
+    case RAST_FMT_RGB332: {
+        uint32_t c = memory[index], r = c >> 5, g = (c >> 2) & 7, b = c & 3;
+        return 0xFF000000u | ((r << 5 | r << 2 | r >> 1) << 16) | ((g << 5 | g << 2 | g >> 1) << 8) | (b * 0x55);
+    }
+    default: break;
+    }
+    uint32_t c;
+    std::memcpy(&c, memory + index * 2, 2);
+    c &= 0xFFFF;
+    switch (format) {
+    case RAST_FMT_RGB565: return widen565(c);
+    case RAST_FMT_ARGB1555: {
+        uint32_t r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
+        return (c & 0x8000 ? 0xFF000000u : 0) | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+    }
+    default: {  // ARGB 4444
+        uint32_t a = c >> 12, r = (c >> 8) & 15, g = (c >> 4) & 15, b = c & 15;
+        return (a * 17) << 24 | (r * 17) << 16 | (g * 17) << 8 | (b * 17);
+    }
+    }
+}
+
+// Linear blend of two ARGB words, f in 0..255 the weight of b.
+[[gnu::always_inline]] inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t rb = (((a & 0x00FF00FF) * (256 - f) + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    uint32_t ag = (((a >> 8) & 0x00FF00FF) * (256 - f) + ((b >> 8) & 0x00FF00FF) * f) & 0xFF00FF00;
+    return rb | ag;
+}
+
+struct Level {
+    const uint8_t* base;
+    int32_t wlog, hlog, wmask, hmask;
+    float scale;  // 2^e: s × scale is the position in 1/256 texels
+    bool present;
+};
+
+// One texture unit as a draw call samples it.
+struct Sampler {
+    bool white;  // no source, or a chain past the end of its memory: opaque white
+    uint32_t format;
+    int32_t count;  // levels below the largest (largest − smallest exponent)
+    int32_t first;  // the largest level the chain holds
+    int32_t largeexp;
+    Level levels[RAST_MAXEXP + 1];  // by distance d from the largest level
+    bool sclamp, tclamp, minbilinear, magbilinear;
+    bool mipnearest, mipblend;
+    bool needlambda;
+    int32_t lambdaoffset;  // (largest exponent − 8) + bias, in 1/256 levels
+    int32_t detailbias256, detailscale, detailmax;
+};
+
+// The level d that the unit samples for lambda (1/256 levels).
+[[gnu::always_inline]] inline int32_t chooselevel(const Sampler& sampler, int32_t lambda) {
+    if (sampler.count == 0 || !sampler.mipnearest) return sampler.first;
+    const Level* levels = sampler.levels;
+    if (sampler.mipblend) {
+        // The two levels around lambda; the unit takes the one its mask holds (the nearer if both).
+        int32_t lo = lambda >> 8, fraction = lambda & 255;
+        if (lambda < 0) lo = 0, fraction = 0;
+        if (lo >= sampler.count) lo = sampler.count, fraction = 0;
+        int32_t hi = std::min(lo + 1, sampler.count);
+        if (levels[lo].present && (!levels[hi].present || fraction < 128)) return lo;
+        if (levels[hi].present) return hi;
+    }
+    int32_t d = std::clamp((lambda + 128) >> 8, 0, sampler.count);
+    if (levels[d].present) return d;
+    // The nearest level the chain holds: the parities alternate, so a neighbour.
+    bool below = d > 0 && levels[d - 1].present, above = d < sampler.count && levels[d + 1].present;
+    if (below && above) return lambda - (d << 8) < 0 ? d - 1 : d + 1;
+    return below ? d - 1 : (above ? d + 1 : 0);
+}
+
+[[gnu::always_inline]] inline int32_t address(int32_t c, int32_t mask, bool clamp) {
+    return clamp ? std::clamp(c, 0, mask) : (c & mask);
+}
+
+[[gnu::always_inline]] inline uint32_t texel(uint32_t format, const uint8_t* base, size_t index) {
+    if (format == RAST_FMT_P8) return rast.palette[base[index]];
+    if (format == RAST_FMT_RGB565) {
+        uint16_t c;
+        std::memcpy(&c, base + index * 2, 2);
+        return widen565(c);
+    }
+    return decode(format, base, index);
+}
+
+constexpr float POSITIONLIMIT = 1073741824.0f;  // 2^30: texel positions are held within ±2^22 texels
+
+// floor(s × scale) for four pixels, as floorint does it for one.
+inline void positionchunk(const float* s, float scale, int32_t n, int32_t* out) {
+    const __m128 factor = _mm_set1_ps(scale), low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    for (int32_t i = 0; i < n; i += 4) {
+        __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_load_ps(s + i), factor), low), high);
+        __m128i whole = _mm_cvttps_epi32(x);
+        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + i), whole);
+    }
+}
+
+// The texel of level d at position (u, v) in 1/256 texels.
+[[gnu::always_inline]] inline uint32_t sampleat(const Sampler& sampler, const Level& level, bool bilinear, int32_t u,
+                                                int32_t v) {
+    const uint32_t format = sampler.format;
+    if (!bilinear) {
+        size_t x = size_t(address(u >> 8, level.wmask, sampler.sclamp));
+        size_t y = size_t(address(v >> 8, level.hmask, sampler.tclamp));
+        return texel(format, level.base, (y << level.wlog) + x);
+    }
+    u -= 128;
+    v -= 128;
+    const uint32_t fu = uint32_t(u & 255), fv = uint32_t(v & 255);
+    const size_t x0 = size_t(address(u >> 8, level.wmask, sampler.sclamp));
+    const size_t x1 = size_t(address((u >> 8) + 1, level.wmask, sampler.sclamp));
+    const size_t y0 = size_t(address(v >> 8, level.hmask, sampler.tclamp)) << level.wlog;
+    const size_t y1 = size_t(address((v >> 8) + 1, level.hmask, sampler.tclamp)) << level.wlog;
+    const uint8_t* base = level.base;
+    uint32_t top = lerp(texel(format, base, y0 + x0), texel(format, base, y0 + x1), fu);
+    uint32_t bottom = lerp(texel(format, base, y1 + x0), texel(format, base, y1 + x1), fu);
+    return lerp(top, bottom, fv);
+}
+
+[[gnu::always_inline]] inline uint32_t sample(const Sampler& sampler, float s, float t, int32_t lambda) {
+    if (sampler.white) return 0xFFFFFFFF;
+    const Level& level = sampler.levels[chooselevel(sampler, lambda)];
+    const bool bilinear = lambda > 0 ? sampler.minbilinear : sampler.magbilinear;
+    int32_t u = int32_t(floorint(s * level.scale, POSITIONLIMIT)), v = int32_t(floorint(t * level.scale, POSITIONLIMIT));
+    return sampleat(sampler, level, bilinear, u, v);
+}
+
+// The weight (0..255) of the odd-exponent level in the blend of the two levels around lambda.
+inline int32_t lodfraction(const Sampler& sampler, int32_t lambda) {
+    int32_t lo = lambda >> 8, fraction = lambda & 255;
+    if (lambda < 0) lo = 0, fraction = 0;
+    if (lo >= sampler.count) lo = sampler.count, fraction = 0;
+    bool loodd = ((sampler.largeexp - lo) & 1) != 0;
+    return loodd ? 255 - fraction : fraction;
+}
+
+inline int32_t detail(const Sampler& sampler, int32_t lambda) {
+    int64_t d = (int64_t(sampler.detailbias256 - lambda) * (int64_t(1) << sampler.detailscale)) >> 8;
+    return int32_t(std::clamp<int64_t>(d, 0, sampler.detailmax));
+}
+
+// ---- combine units ----
+
+inline bool usesother(uint32_t function) {
+    return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
+           function == RAST_FUNC_BLEND_OTHER_LOCAL;
+}
+inline bool useslocal(uint32_t function, uint32_t factor) {
+    return function == RAST_FUNC_LOCAL || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
+           function == RAST_FUNC_BLEND_OTHER_LOCAL || (factor & 7) == RAST_FACTOR_LOCAL;
+}
+inline bool usesfactor(uint32_t factor, uint32_t which) { return factor < 16 && (factor & 7) == which; }
+
+// A factor (0..255): local is the channel's own local value; detail and LOD fraction as given.
+inline int32_t factorvalue(uint32_t code, int32_t local, int32_t detailvalue, int32_t lodvalue) {
+    if (code >= 16) return 0;
+    int32_t base;
+    switch (code & 7) {
+    case RAST_FACTOR_LOCAL: base = local; break;
+    case RAST_FACTOR_DETAIL: base = detailvalue; break;
+    case RAST_FACTOR_LODFRACTION: base = lodvalue; break;
+    default: base = 0; break;
+    }
+    return (code & 8) ? 255 - base : base;
+}
+
+inline int32_t combine(uint32_t function, int32_t local, int32_t other, int32_t factor) {
+    switch (function) {
+    case RAST_FUNC_LOCAL: return local;
+    case RAST_FUNC_SCALE_OTHER: return scale8(other, factor);
+    case RAST_FUNC_SCALE_OTHER_ADD_LOCAL: return std::min(255, scale8(other, factor) + local);
+    case RAST_FUNC_BLEND_OTHER_LOCAL: return clamp8(local + (((other - local) * (factor + (factor >> 7))) >> 8));
+    default: return 0;
+    }
+}
+
+inline int32_t channel(uint32_t c, int shift) { return int32_t((c >> shift) & 255); }
+
+// A whole ARGB word through one function/factor pair for the colour and one for the alpha.
+inline uint32_t combineargb(uint32_t rgbfunction, uint32_t rgbfactor, uint32_t rgbinvert, uint32_t alphafunction,
+                            uint32_t alphafactor, uint32_t alphainvert, uint32_t local, uint32_t other,
+                            int32_t detailvalue, int32_t lodvalue) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int32_t l = channel(local, shift);
+        int32_t v = combine(rgbfunction, l, channel(other, shift), factorvalue(rgbfactor, l, detailvalue, lodvalue));
+        if (rgbinvert) v = 255 - v;
+        out |= uint32_t(v) << shift;
+    }
+    int32_t la = channel(local, 24);
+    int32_t a = combine(alphafunction, la, channel(other, 24), factorvalue(alphafactor, la, detailvalue, lodvalue));
+    if (alphainvert) a = 255 - a;
+    return out | uint32_t(a) << 24;
+}
+
+// ---- the draw call's pipeline ----
+
+enum ColourPath { PATH_GENERIC, PATH_VERTEX, PATH_TEXTURE_X_VERTEX };
+
+struct Pipeline {
+    Sampler units[2];
+    bool texture;           // the colour or alpha combine reads the texture
+    bool upper;             // unit 0's combine reads unit 1's output
+    bool otherconstant, othertexture;  // the colour combine's other input (for the chroma key)
+    bool sample0, sample1;  // which units are sampled
+    bool unit0passes;       // unit 0's output is its own sample
+    bool lambda0, lambda1;
+    ColourPath path;
+    bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
+    bool needw;
+    int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
+};
+
+Pipeline pipe;
+
+void prepareunit(uint32_t index, Sampler* sampler) {
+    const RastUnit& unit = rast.units[index];
+    *sampler = {};
+    const RastTexInfo& info = unit.info;
+    uint64_t size = RAST_texmemrequired(unit.evenodd, &info);
+    sampler->white = !unit.hassource || !rast_validchain(&info) || size == 0 ||
+                     uint64_t(unit.start) + size > unit.memory.size();
+    if (sampler->white) return;
+    sampler->format = info.format;
+    sampler->largeexp = info.largeexp;
+    sampler->count = info.largeexp - info.smallexp;
+    for (int32_t d = 0; d <= sampler->count; d++) {
+        int32_t e = info.largeexp - d;
+        Level& level = sampler->levels[d];
+        level.present = (unit.evenodd & ((e & 1) ? RAST_ODD : RAST_EVEN)) != 0;
+        rast_levelsize(e, info.aspect, &level.wlog, &level.hlog);
+        level.wmask = (1 << level.wlog) - 1;
+        level.hmask = (1 << level.hlog) - 1;
+        level.scale = float(1 << e);
+        level.base = unit.memory.data() + unit.start +
+                     rast_leveloffset(info.largeexp, e, info.aspect, info.format, unit.evenodd);
+    }
+    sampler->first = 0;
+    while (sampler->first < sampler->count && !sampler->levels[sampler->first].present) sampler->first++;
+    sampler->sclamp = unit.sclamp != RAST_WRAP;
+    sampler->tclamp = unit.tclamp != RAST_WRAP;
+    sampler->minbilinear = unit.minfilter == RAST_BILINEAR;
+    sampler->magbilinear = unit.magfilter == RAST_BILINEAR;
+    sampler->mipnearest = unit.mipmode == RAST_MIPMAP_NEAREST;
+    sampler->mipblend = sampler->mipnearest && unit.mipblend != 0;
+    double bias = std::clamp(double(unit.lodbias), -64.0, 64.0);
+    if (!(bias == bias)) bias = 0.0;  // NaN
+    sampler->lambdaoffset = (info.largeexp - 8) * 256 + int32_t(std::floor(bias * 256.0 + 0.5));
+    sampler->detailbias256 = std::clamp(unit.detailbias, -64, 64) * 256;
+    sampler->detailscale = std::clamp(unit.detailscale, 0, 8);
+    double dmax = std::clamp(double(unit.detailmax), 0.0, 1.0);
+    if (!(dmax == dmax)) dmax = 0.0;
+    sampler->detailmax = int32_t(std::floor(dmax * 255.0 + 0.5));
+    bool factorlambda = usesfactor(unit.rgbfactor, RAST_FACTOR_DETAIL) || usesfactor(unit.alphafactor, RAST_FACTOR_DETAIL) ||
+                        usesfactor(unit.rgbfactor, RAST_FACTOR_LODFRACTION) ||
+                        usesfactor(unit.alphafactor, RAST_FACTOR_LODFRACTION);
+    sampler->needlambda = (sampler->mipnearest && sampler->count > 0) || factorlambda ||
+                          sampler->minbilinear != sampler->magbilinear;
+}
+
+int32_t blendcode(uint32_t factor, bool source) {
+    switch (factor) {
+    case RAST_BLEND_ZERO: return 0;
+    case RAST_BLEND_SRCALPHA: return 1;
+    case RAST_BLEND_ONE: return 2;
+    case RAST_BLEND_ONEMINUSSRCALPHA: return 3;
+    default: return source ? 2 : 0;
+    }
+}
+
+// ---- triangles ----
+
+struct Vertex {
+    double x, y;  // snapped
+    int64_t sx, sy;  // in 1/16 pixels
+    float q;
+    uint32_t argb;
+    float s0, t0, s1, t1;
+};
+
+bool readvertex(const uint8_t* p, Vertex* v) {
+    float xy[2] = {0, 0}, st0[2] = {0, 0}, st1[2] = {0, 0};
+    float q = 1.0f;
+    uint32_t argb = 0xFFFFFFFF;
+    const RastLayoutEntry* layout = rast.layout;
+    std::memcpy(xy, p + layout[0].offset, 8);
+    if (layout[1].on) std::memcpy(&q, p + layout[1].offset, 4);
+    if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
+    if (layout[3].on) std::memcpy(st0, p + layout[3].offset, 8);
+    if (layout[4].on) std::memcpy(st1, p + layout[4].offset, 8);
+    for (float f : {q, st0[0], st0[1], st1[0], st1[1]})
+        if (!std::isfinite(f)) return false;
+    for (float f : {xy[0], xy[1]})
+        if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
+    v->sx = int64_t(std::floor(double(xy[0]) * SUB + 0.5));
+    v->sy = int64_t(std::floor(double(xy[1]) * SUB + 0.5));
+    v->x = double(v->sx) / SUB;
+    v->y = double(v->sy) / SUB;
+    v->q = q;
+    v->argb = argb;
+    v->s0 = st0[0];
+    v->t0 = st0[1];
+    v->s1 = st1[0];
+    v->t1 = st1[1];
+    return true;
+}
+
+// An attribute's plane: its value at vertex 0 and its screen gradients.
+struct Plane {
+    double base, dx, dy;
+};
+
+struct Triangle {
+    double x0, y0;
+    Plane colour[4];  // b, g, r, a
+    Plane q, s0, t0, s1, t1;
+};
+
+inline double at(const Plane& p, const Triangle& tri, double x, double y) {
+    return p.base + p.dx * (x - tri.x0) + p.dy * (y - tri.y0);
+}
+
+struct Span {
+    int32_t y, x0, x1;
+};
+
+// 565 values with a 4x4 ordered dither: [threshold][8-bit value], the threshold 0..15 in sixteenths
+// of one 565 step.
+struct DitherTables {
+    uint8_t five[16][256], six[16][256];
+};
+const DitherTables& dithertables() {
+    static const DitherTables tables = [] {
+        DitherTables t{};
+        for (int d = 0; d < 16; d++)
+            for (int c = 0; c < 256; c++) {
+                t.five[d][c] = uint8_t((c * 31 * 16 + d * 255 + 127) / 4080);
+                t.six[d][c] = uint8_t((c * 63 * 16 + d * 255 + 127) / 4080);
+            }
+        return t;
+    }();
+    return tables;
+}
+constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+constexpr int32_t CHUNK = 64;  // pixels whose w, s and t are computed together
+
+// a + k × b for the four k of ks, then divided into 1 (or multiplied by w): the same IEEE
+// operations, in the same order, as one pixel at a time.
+inline void perspectivechunk(float q0, float dq, int32_t k0, int32_t n, float* w) {
+    const __m128 base = _mm_set1_ps(q0), step = _mm_set1_ps(dq), one = _mm_set1_ps(1.0f);
+    for (int32_t i = 0; i < n; i += 4) {
+        __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        _mm_store_ps(w + i, _mm_div_ps(one, _mm_add_ps(base, _mm_mul_ps(k, step))));
+    }
+}
+inline void coordinatechunk(float a0, float da, int32_t k0, int32_t n, const float* w, float* out) {
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da);
+    for (int32_t i = 0; i < n; i += 4) {
+        __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        _mm_store_ps(out + i, _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), _mm_load_ps(w + i)));
+    }
+}
+
+template <bool TEXTURE, bool NEEDW, bool WBUFFER, bool FOG, bool BLEND>
+void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const Pipeline& p = pipe;
+    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
+    // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
+    uint32_t colour[4], colourstep[4];
+    for (int c = 0; c < 4; c++) {
+        colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
+        colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+    }
+    // A triangle of one colour (the common white) skips the stepping and the texture product.
+    const bool flat = (colourstep[0] | colourstep[1] | colourstep[2] | colourstep[3]) == 0;
+    const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
+    const int32_t flatb = clamp8(int32_t(colour[0]) >> 16), flata = clamp8(int32_t(colour[3]) >> 16);
+    const bool white = flat && (flatr & flatg & flatb & flata) == 255;
+    const float qs = float(at(tri.q, tri, cx, cy)), dq = float(tri.q.dx), dqy = float(tri.q.dy);
+    const float ss[2] = {float(at(tri.s0, tri, cx, cy)), float(at(tri.s1, tri, cx, cy))};
+    const float ts[2] = {float(at(tri.t0, tri, cx, cy)), float(at(tri.t1, tri, cx, cy))};
+    const float dsx[2] = {float(tri.s0.dx), float(tri.s1.dx)}, dtx[2] = {float(tri.t0.dx), float(tri.t1.dx)};
+    const float dsy[2] = {float(tri.s0.dy), float(tri.s1.dy)}, dty[2] = {float(tri.t0.dy), float(tri.t1.dy)};
+    const int16_t* logtable = log2table().data();
+    const DitherTables& dither = dithertables();
+    const int32_t* bayer = BAYER[y & 3];
+    const size_t row = size_t(y) * size_t(rast.width);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const uint32_t depthfunction = rast.depthfunction;
+    const int32_t depthbias = rast.depthbias;
+    const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
+    const uint8_t* fogtable = rast.fogtable;
+
+    alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
+        const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
+        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
+        if constexpr (TEXTURE) {
+            for (int u = 0; u < 2; u++)
+                if (u ? p.sample1 : p.sample0) {
+                    coordinatechunk(ss[u], dsx[u], k0, n, wv, sv[u]);
+                    coordinatechunk(ts[u], dtx[u], k0, n, wv, tv[u]);
+                    const Sampler& sampler = p.units[u];
+                    if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
+                        // One level for the whole draw: the texel positions of the chunk at once.
+                        const float scale = sampler.levels[sampler.first].scale;
+                        positionchunk(sv[u], scale, n, uv[u]);
+                        positionchunk(tv[u], scale, n, vv[u]);
+                    }
+                }
+        }
+        for (int32_t i = 0; i < n; i++) {
+            const int32_t x = chunk + i;
+            int32_t r = flatr, g = flatg, b = flatb, a = flata;
+            if (!flat) {
+                r = clamp8(int32_t(colour[2]) >> 16);
+                g = clamp8(int32_t(colour[1]) >> 16);
+                b = clamp8(int32_t(colour[0]) >> 16);
+                a = clamp8(int32_t(colour[3]) >> 16);
+                for (int c = 0; c < 4; c++) colour[c] += colourstep[c];
+            }
+            float w = 0.0f;
+            if constexpr (NEEDW) w = wv[i];
+            int32_t z = 0;
+            if constexpr (WBUFFER) {
+                z = std::clamp(wcode(w) + depthbias, 0, 0xFFFF);
+                if (p.depthtest && !compare(depthfunction, uint32_t(z), zbuffer[x])) continue;
+            }
+
+            uint32_t texel = 0;
+            if constexpr (TEXTURE) {
+                uint32_t sampled[2] = {0, 0};
+                int32_t lambda[2] = {0, 0};
+                for (int u = 1; u >= 0; u--) {
+                    if (!(u ? p.sample1 : p.sample0)) continue;
+                    const Sampler& sampler = p.units[u];
+                    const float s = sv[u][i], t = tv[u][i];
+                    if (u ? p.lambda1 : p.lambda0) {
+                        // The footprint of one pixel, in s and t units, along x and along y.
+                        float ax = (dsx[u] - s * dq) * w, bx = (dtx[u] - t * dq) * w;
+                        float ay = (dsy[u] - s * dqy) * w, by = (dty[u] - t * dqy) * w;
+                        float fx = ax * ax + bx * bx, fy = ay * ay + by * by;
+                        int32_t l = (log2fixed(fx > fy ? fx : fy, logtable) >> 1) + sampler.lambdaoffset;
+                        lambda[u] = std::clamp(l, -16 * 256, 16 * 256);
+                    }
+                    if (u ? p.lambda1 : p.lambda0)
+                        sampled[u] = sample(sampler, s, t, lambda[u]);
+                    else if (sampler.white)
+                        sampled[u] = 0xFFFFFFFF;
+                    else
+                        sampled[u] = sampleat(sampler, sampler.levels[sampler.first], sampler.magbilinear, uv[u][i], vv[u][i]);
+                }
+                if (p.unit0passes) {
+                    texel = sampled[0];
+                } else {
+                    const RastUnit& u1 = rast.units[1];
+                    const RastUnit& u0 = rast.units[0];
+                    uint32_t upper = 0;
+                    if (p.upper)
+                        upper = combineargb(u1.rgbfunction, u1.rgbfactor, u1.rgbinvert, u1.alphafunction,
+                                            u1.alphafactor, u1.alphainvert, sampled[1], 0,
+                                            detail(p.units[1], lambda[1]), lodfraction(p.units[1], lambda[1]));
+                    texel = combineargb(u0.rgbfunction, u0.rgbfactor, u0.rgbinvert, u0.alphafunction,
+                                        u0.alphafactor, u0.alphainvert, sampled[0], upper,
+                                        detail(p.units[0], lambda[0]), lodfraction(p.units[0], lambda[0]));
+                }
+            }
+
+            uint32_t other;
+            if (p.path == PATH_VERTEX) {
+                other = p.otherconstant ? rast.constant : (p.othertexture ? texel : 0u);
+                if (!p.otherconstant && !p.othertexture)
+                    other = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+            } else if (p.path == PATH_TEXTURE_X_VERTEX) {
+                other = texel;
+                if (white) {
+                    r = channel(texel, 16);
+                    g = channel(texel, 8);
+                    b = channel(texel, 0);
+                    a = channel(texel, 24);
+                } else {
+                r = scale8(channel(texel, 16), r);
+                g = scale8(channel(texel, 8), g);
+                b = scale8(channel(texel, 0), b);
+                a = scale8(channel(texel, 24), a);
+                }
+            } else {
+                const uint32_t vertex = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+                const RastCombine& cc = rast.colourcombine;
+                const RastCombine& ac = rast.alphacombine;
+                auto pick = [&](uint32_t which, bool local) {
+                    if (which == (local ? RAST_LOCAL_CONSTANT : RAST_OTHER_CONSTANT)) return rast.constant;
+                    if (!local && which == RAST_OTHER_TEXTURE) return texel;
+                    return vertex;
+                };
+                other = pick(cc.other, false);
+                uint32_t rgb = combineargb(cc.function, cc.factor, cc.invert, 0, 0, 0, pick(cc.local, true), other, 0, 0);
+                uint32_t alpha = combineargb(0, 0, 0, ac.function, ac.factor, ac.invert, pick(ac.local, true),
+                                             pick(ac.other, false), 0, 0);
+                r = channel(rgb, 16);
+                g = channel(rgb, 8);
+                b = channel(rgb, 0);
+                a = channel(alpha, 24);
+            }
+
+            if (p.chroma && ((other ^ rast.chromakey) & 0xFFFFFF) == 0) continue;
+            if (p.alphatest && !compare(rast.alphafunction, uint32_t(a), rast.alpharef)) continue;
+            if constexpr (WBUFFER) {
+                if (p.depthwrite) zbuffer[x] = uint16_t(z);
+            }
+            if (!p.colourwrite) continue;
+
+            if constexpr (FOG) {
+                // Entry 4e + floor(4m) for w = 2^e (1 + m), and the next 8 bits of m between entries.
+                int32_t index = (std::bit_cast<int32_t>(w) >> 13) - (127 << 10);
+                int32_t f;
+                if (index < 0) {
+                    f = fogtable[0];
+                } else if ((index >> 8) >= int32_t(RAST_FOGENTRIES) - 1) {
+                    f = fogtable[RAST_FOGENTRIES - 1];
+                } else {
+                    int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
+                    f = e0 + (((e1 - e0) * (index & 255)) >> 8);
+                }
+                r = div255(r * (255 - f) + fogr * f + 127);
+                g = div255(g * (255 - f) + fogg * f + 127);
+                b = div255(b * (255 - f) + fogb * f + 127);
+            }
+            if constexpr (BLEND) {
+                uint32_t dst = widen565(out[x]);
+                auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+                int32_t fs = factor(p.blendsource), fd = factor(p.blenddest);
+                if (fs + fd <= 255) {  // a weighted mean: no overflow past 255
+                    r = div255(r * fs + channel(dst, 16) * fd + 127);
+                    g = div255(g * fs + channel(dst, 8) * fd + 127);
+                    b = div255(b * fs + channel(dst, 0) * fd + 127);
+                } else {
+                    r = std::min(255, (r * fs + channel(dst, 16) * fd + 127) / 255);
+                    g = std::min(255, (g * fs + channel(dst, 8) * fd + 127) / 255);
+                    b = std::min(255, (b * fs + channel(dst, 0) * fd + 127) / 255);
+                }
+            }
+            if (p.dither) {
+                const int32_t d = bayer[x & 3];
+                out[x] = uint16_t(dither.five[d][r] << 11 | dither.six[d][g] << 5 | dither.five[d][b]);
+            } else {
+                out[x] = uint16_t(uint32_t(r) >> 3 << 11 | uint32_t(g) >> 2 << 5 | uint32_t(b) >> 3);
+            }
+        }
+    }
+}
+
+using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
+
+template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
+constexpr SpanFunction spanfor() {
+    return &drawspan<TEXTURE, TEXTURE || WBUFFER || FOG, WBUFFER, FOG, BLEND>;
+}
+
+// Indexed by texture | w buffer << 1 | fog << 2 | blend << 3.
+constexpr SpanFunction SPANS[16] = {
+    spanfor<false, false, false, false>(), spanfor<true, false, false, false>(),
+    spanfor<false, true, false, false>(),  spanfor<true, true, false, false>(),
+    spanfor<false, false, true, false>(),  spanfor<true, false, true, false>(),
+    spanfor<false, true, true, false>(),   spanfor<true, true, true, false>(),
+    spanfor<false, false, false, true>(),  spanfor<true, false, false, true>(),
+    spanfor<false, true, false, true>(),   spanfor<true, true, false, true>(),
+    spanfor<false, false, true, true>(),   spanfor<true, false, true, true>(),
+    spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
+
+SpanFunction spanfunction = SPANS[0];
+
+Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
+    double dx = ((a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y)) / area;
+    double dy = ((a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x)) / area;
+    return {a0, dx, dy};
+}
+
+}  // namespace
+
+void rast_preparedraw() {
+    Pipeline& p = pipe;
+    const RastCombine& cc = rast.colourcombine;
+    const RastCombine& ac = rast.alphacombine;
+    p.texture = (cc.other == RAST_OTHER_TEXTURE && usesother(cc.function)) ||
+                (ac.other == RAST_OTHER_TEXTURE && usesother(ac.function)) ||
+                (rast.chromaon && cc.other == RAST_OTHER_TEXTURE);
+    const RastUnit& u0 = rast.units[0];
+    const RastUnit& u1 = rast.units[1];
+    bool upper = rast.facts.texunits >= 2 && (usesother(u0.rgbfunction) || usesother(u0.alphafunction));
+    p.upper = upper;
+    p.otherconstant = cc.other == RAST_OTHER_CONSTANT;
+    p.othertexture = cc.other == RAST_OTHER_TEXTURE;
+    p.sample0 = p.texture && (useslocal(u0.rgbfunction, u0.rgbfactor) || useslocal(u0.alphafunction, u0.alphafactor));
+    p.sample1 = p.texture && upper &&
+                (useslocal(u1.rgbfunction, u1.rgbfactor) || useslocal(u1.alphafunction, u1.alphafactor));
+    p.unit0passes = u0.rgbfunction == RAST_FUNC_LOCAL && u0.alphafunction == RAST_FUNC_LOCAL && !u0.rgbinvert &&
+                    !u0.alphainvert;
+    prepareunit(0, &p.units[0]);
+    prepareunit(1, &p.units[1]);
+    p.lambda0 = p.sample0 && p.units[0].needlambda;
+    p.lambda1 = p.sample1 && p.units[1].needlambda;
+    if (!p.unit0passes && p.texture) {
+        // Detail and LOD fraction factors read both units' lambdas even where nothing is sampled.
+        p.lambda0 = p.lambda0 || (!p.units[0].white && p.units[0].needlambda);
+        p.lambda1 = p.lambda1 || (upper && !p.units[1].white && p.units[1].needlambda);
+        p.sample0 = p.sample0 || p.lambda0;
+        p.sample1 = p.sample1 || p.lambda1;
+    }
+
+    bool vertexonly = cc.function == RAST_FUNC_LOCAL && cc.local == RAST_LOCAL_VERTEX && !cc.invert &&
+                      ac.function == RAST_FUNC_LOCAL && ac.local == RAST_LOCAL_VERTEX && !ac.invert;
+    bool modulate = cc.function == RAST_FUNC_SCALE_OTHER && cc.factor == RAST_FACTOR_LOCAL &&
+                    cc.local == RAST_LOCAL_VERTEX && cc.other == RAST_OTHER_TEXTURE && !cc.invert &&
+                    ac.function == RAST_FUNC_SCALE_OTHER && ac.factor == RAST_FACTOR_LOCAL &&
+                    ac.local == RAST_LOCAL_VERTEX && ac.other == RAST_OTHER_TEXTURE && !ac.invert;
+    p.path = vertexonly ? PATH_VERTEX : modulate ? PATH_TEXTURE_X_VERTEX : PATH_GENERIC;
+
+    p.wbuffer = rast.depthmode == RAST_DEPTH_W;
+    p.depthtest = p.wbuffer && rast.depthfunction != RAST_CMP_ALWAYS;
+    p.depthwrite = p.wbuffer && rast.depthmask;
+    p.fog = rast.fogmode == RAST_FOG_TABLE;
+    p.blendsource = blendcode(rast.blendsource, true);
+    p.blenddest = blendcode(rast.blenddest, false);
+    p.blend = !(p.blendsource == 2 && p.blenddest == 0);
+    p.alphatest = rast.alphafunction != RAST_CMP_ALWAYS;
+    p.chroma = rast.chromaon != 0;
+    p.colourwrite = rast.colourmask != 0;
+    p.dither = rast.dither == RAST_DITHER_4X4;
+    p.needw = p.texture || p.wbuffer || p.fog;
+    spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
+}
+
+void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
+    Vertex v[3];
+    if (!readvertex(a, &v[0]) || !readvertex(b, &v[1]) || !readvertex(c, &v[2])) return;
+    int64_t area = (v[1].sx - v[0].sx) * (v[2].sy - v[0].sy) - (v[1].sy - v[0].sy) * (v[2].sx - v[0].sx);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    // Pixels whose centres (16 px + 8) lie within the bounds, cut to the buffer.
+    int64_t minx = std::min({v[0].sx, v[1].sx, v[2].sx}), maxx = std::max({v[0].sx, v[1].sx, v[2].sx});
+    int64_t miny = std::min({v[0].sy, v[1].sy, v[2].sy}), maxy = std::max({v[0].sy, v[1].sy, v[2].sy});
+    int64_t x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
+    int64_t x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), rast.width - 1);
+    int64_t y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
+    int64_t y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), rast.height - 1);
+    if (x0 > x1 || y0 > y1) return;
+
+    // Edge i runs from vertex i to vertex i + 1; inside is E >= 0, or E > 0 off the top and left edges.
+    int64_t e[3], stepx[3], stepy[3], bias[3];
+    for (int i = 0; i < 3; i++) {
+        const Vertex& p = v[i];
+        const Vertex& q = v[(i + 1) % 3];
+        int64_t dx = q.sx - p.sx, dy = q.sy - p.sy;
+        bool topleft = (dy == 0 && dx > 0) || dy < 0;
+        bias[i] = topleft ? 0 : 1;
+        e[i] = dx * (y0 * SUB + SUB / 2 - p.sy) - dy * (x0 * SUB + SUB / 2 - p.sx);
+        stepx[i] = -dy * SUB;
+        stepy[i] = dx * SUB;
+    }
+
+    Triangle tri;
+    tri.x0 = v[0].x;
+    tri.y0 = v[0].y;
+    const double darea = double(area) / double(SUB * SUB);
+    for (int ch = 0; ch < 4; ch++) {
+        int shift = 8 * ch;
+        tri.colour[ch] = plane(v, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
+                               double((v[2].argb >> shift) & 255), darea);
+    }
+    tri.q = plane(v, v[0].q, v[1].q, v[2].q, darea);
+    tri.s0 = plane(v, v[0].s0, v[1].s0, v[2].s0, darea);
+    tri.t0 = plane(v, v[0].t0, v[1].t0, v[2].t0, darea);
+    tri.s1 = plane(v, v[0].s1, v[1].s1, v[2].s1, darea);
+    tri.t1 = plane(v, v[0].t1, v[1].t1, v[2].t1, darea);
+
+    const int64_t width = x1 - x0;
+    for (int64_t y = y0; y <= y1; y++) {
+        int64_t lo = 0, hi = width;
+        for (int i = 0; i < 3; i++) {
+            // e + stepx × k >= bias for the pixels k of the row.
+            int64_t need = bias[i] - e[i];
+            if (stepx[i] > 0) lo = std::max(lo, ceildiv(need, stepx[i]));
+            else if (stepx[i] < 0) hi = std::min(hi, floordiv(-need, -stepx[i]));
+            else if (need > 0) hi = -1;
+            e[i] += stepy[i];
+        }
+        if (lo <= hi) spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+    }
+}

@@ -1,0 +1,83 @@
+// The rasterizer's state, shared by its source files (not for callers: see rasterizer.h).
+#pragma once
+#include "platform/rasterizer.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr int32_t RAST_MAXEXP = 8;  // levels up to 256 on the longer side
+
+struct RastFacts {
+    uint32_t boards, fbmemory, framebuffers, texunits, texmemory, alignment, fogentries, wmin, wmax;
+};
+
+struct RastCombine {
+    uint32_t function, factor, local, other, invert;
+};
+
+struct RastUnit {
+    std::vector<uint8_t> memory;
+    bool hassource;
+    uint32_t start, evenodd;
+    RastTexInfo info;
+    uint32_t sclamp, tclamp, minfilter, magfilter, mipmode, mipblend;
+    float lodbias;
+    int32_t detailbias, detailscale;
+    float detailmax;
+    uint32_t rgbfunction, rgbfactor, alphafunction, alphafactor, rgbinvert, alphainvert;
+};
+
+struct RastLayoutEntry {
+    bool on;
+    uint32_t offset;
+};
+
+struct RastState {
+    RastFacts facts;
+    bool initialised;
+    // output
+    bool open;
+    uint32_t context;
+    int32_t width, height;
+    uint32_t buffercount;
+    std::vector<uint16_t> colour[3];
+    std::vector<uint16_t> depth;
+    uint32_t order[3];  // buffer indices: [0] front, [1] drawn, [2] the next to draw
+    float gamma[3];
+    uint32_t coordinatespace;
+    // vertices: xy, q, argb, st0, st1
+    RastLayoutEntry layout[5];
+    // combine
+    RastCombine colourcombine, alphacombine;
+    uint32_t constant;
+    // pixel pipeline
+    uint32_t chromaon, chromakey;
+    uint32_t alphafunction, alpharef;
+    uint32_t depthmode, depthfunction, depthmask;
+    int32_t depthbias;
+    uint32_t fogmode, fogcolour;
+    uint8_t fogtable[RAST_FOGENTRIES];
+    uint32_t blendsource, blenddest;
+    uint32_t dither;
+    uint32_t colourmask;
+    // textures
+    RastUnit units[2];
+    uint32_t palette[256];
+};
+
+extern RastState rast;
+
+// Size in bytes of one texel of a format; 0 for a format the stand-in does not know.
+uint32_t rast_texelbytes(uint32_t format);
+// Width and height (log2) of level e of a chain of the given aspect.
+void rast_levelsize(int32_t e, int32_t aspect, int32_t* wlog, int32_t* hlog);
+// Whether a chain description is one the stand-in can hold.
+bool rast_validchain(const RastTexInfo* info);
+// Offset of level e from the chain's start, counting only levels of the mask's parities.
+uint32_t rast_leveloffset(int32_t largeexp, int32_t e, int32_t aspect, uint32_t format, uint32_t evenodd);
+// The level's size rounded up to the alignment.
+uint32_t rast_levelbytes(int32_t e, int32_t aspect, uint32_t format);
+// Takes the states for the triangles of one draw call.
+void rast_preparedraw();
+// Draws one triangle from three vertex records laid out as rast.layout says.
+void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c);

@@ -1,0 +1,123 @@
+// The rasterizer's texture memory: chains of levels, downloads, the palette and the unit settings.
+#include "platform/rasterizer.h"
+#include "platform/rasterizer_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint32_t rast_texelbytes(uint32_t format) {
+    switch (format) {
+    case RAST_FMT_RGB332:
+    case RAST_FMT_P8: return 1;
+    case RAST_FMT_RGB565:
+    case RAST_FMT_ARGB1555:
+    case RAST_FMT_ARGB4444: return 2;
+    default: return 0;
+    }
+}
+
+void rast_levelsize(int32_t e, int32_t aspect, int32_t* wlog, int32_t* hlog) {
+    int32_t shorter = std::max(e - (aspect < 0 ? -aspect : aspect), 0);
+    *wlog = aspect >= 0 ? e : shorter;
+    *hlog = aspect >= 0 ? shorter : e;
+}
+
+bool rast_validchain(const RastTexInfo* info) {
+    return info && info->smallexp >= 0 && info->smallexp <= info->largeexp && info->largeexp <= RAST_MAXEXP &&
+           info->aspect >= -3 && info->aspect <= 3 && rast_texelbytes(info->format) != 0;
+}
+
+uint32_t rast_levelbytes(int32_t e, int32_t aspect, uint32_t format) {
+    int32_t wlog, hlog;
+    rast_levelsize(e, aspect, &wlog, &hlog);
+    uint32_t bytes = (1u << (wlog + hlog)) * rast_texelbytes(format);
+    uint32_t align = rast.facts.alignment ? rast.facts.alignment : 1;
+    return (bytes + align - 1) / align * align;
+}
+
+namespace {
+
+bool inmask(int32_t e, uint32_t evenodd) { return (evenodd & ((e & 1) ? RAST_ODD : RAST_EVEN)) != 0; }
+
+}  // namespace
+
+uint32_t rast_leveloffset(int32_t largeexp, int32_t e, int32_t aspect, uint32_t format, uint32_t evenodd) {
+    uint32_t offset = 0;
+    for (int32_t level = largeexp; level > e; level--)
+        if (inmask(level, evenodd)) offset += rast_levelbytes(level, aspect, format);
+    return offset;
+}
+
+uint32_t RAST_texmemrequired(uint32_t evenodd, const RastTexInfo* info) {
+    if (!rast_validchain(info)) return 0;
+    uint32_t bytes = 0;
+    for (int32_t e = info->largeexp; e >= info->smallexp; e--)
+        if (inmask(e, evenodd)) bytes += rast_levelbytes(e, info->aspect, info->format);
+    return bytes;
+}
+
+void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, int32_t largeexp, int32_t aspect,
+                               uint32_t format, uint32_t evenodd, const void* data, int32_t first, int32_t last) {
+    if (!rast.initialised || unit > 1 || !data) return;
+    RastTexInfo chain = {thisexp, largeexp, aspect, format, nullptr};
+    if (!rast_validchain(&chain) || !inmask(thisexp, evenodd)) return;
+    std::vector<uint8_t>& memory = rast.units[unit].memory;
+    int32_t wlog, hlog;
+    rast_levelsize(thisexp, aspect, &wlog, &hlog);
+    first = std::max(first, 0);
+    last = std::min(last, (1 << hlog) - 1);
+    uint64_t rowbytes = uint64_t(1u << wlog) * rast_texelbytes(format);
+    uint64_t level = uint64_t(start) + rast_leveloffset(largeexp, thisexp, aspect, format, evenodd);
+    const uint8_t* row = static_cast<const uint8_t*>(data);
+    for (int32_t y = first; y <= last; y++, row += rowbytes) {
+        uint64_t at = level + uint64_t(y) * rowbytes;
+        if (at + rowbytes > memory.size()) break;  // rows past the memory's end are not written
+        std::memcpy(memory.data() + at, row, rowbytes);
+    }
+}
+
+void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, uint32_t last) {
+    if (type != RAST_TABLE_PALETTE || !entries || first > last || last > 255) return;
+    // The data holds the whole table: entries first..last are taken from their own places.
+    std::memcpy(rast.palette + first, entries + first, (last - first + 1) * sizeof(uint32_t));
+}
+
+void RAST_texsource(uint32_t unit, uint32_t start, uint32_t evenodd, const RastTexInfo* info) {
+    if (unit > 1 || !info) return;
+    RastUnit& u = rast.units[unit];
+    u.hassource = true;
+    u.start = start;
+    u.evenodd = evenodd;
+    u.info = *info;
+    u.info.data = nullptr;
+}
+
+void RAST_texclampmode(uint32_t unit, uint32_t sclamp, uint32_t tclamp) {
+    if (unit > 1) return;
+    rast.units[unit].sclamp = sclamp;
+    rast.units[unit].tclamp = tclamp;
+}
+
+void RAST_texfiltermode(uint32_t unit, uint32_t minfilter, uint32_t magfilter) {
+    if (unit > 1) return;
+    rast.units[unit].minfilter = minfilter;
+    rast.units[unit].magfilter = magfilter;
+}
+
+void RAST_texmipmapmode(uint32_t unit, uint32_t mode, uint32_t blend) {
+    if (unit > 1) return;
+    rast.units[unit].mipmode = mode;
+    rast.units[unit].mipblend = blend;
+}
+
+void RAST_texlodbias(uint32_t unit, float bias) {
+    if (unit > 1) return;
+    rast.units[unit].lodbias = bias;
+}
+
+void RAST_texdetailcontrol(uint32_t unit, int32_t lodbias, int32_t scale, float max) {
+    if (unit > 1) return;
+    rast.units[unit].detailbias = lodbias;
+    rast.units[unit].detailscale = scale;
+    rast.units[unit].detailmax = max;
+}

@@ -1,0 +1,82 @@
+// The rasterizer's scene: a keyed P8 figure, a 565 ground in perspective, two triangles through
+// each other, fog and a blended quad, run from the call list the fuzzer is seeded with. Chosen
+// pixels show each feature; the frame's bytes are pinned by their 64-bit FNV-1a hash, the same in
+// every build.
+#include "../fuzz/rasterizer_input.h"
+#include "platform/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<uint16_t> drawscene() {
+    RAST_resetfacts();
+    RAST_init();
+    std::vector<uint8_t> calls = RASTCALLS_scene();
+    RASTCALLS_run(calls.data(), calls.size());
+    std::vector<uint16_t> frame(640 * 480, 0);
+    EXPECT_TRUE(RAST_readregion(RAST_BUFFER_BACK, 0, 0, 640, 480, 640 * 2, frame.data()));
+    RAST_shutdown();
+    return frame;
+}
+
+uint64_t fnv1a(const std::vector<uint16_t>& frame) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (uint16_t p : frame)
+        for (uint8_t byte : {uint8_t(p), uint8_t(p >> 8)}) {
+            hash ^= byte;
+            hash *= 0x100000001b3ull;
+        }
+    return hash;
+}
+
+int red(uint16_t p) { return p >> 11; }
+int green(uint16_t p) { return (p >> 5) & 63; }
+int blue(uint16_t p) { return p & 31; }
+
+TEST(RastScene, ChosenPixelsAndFrameHash) {
+    std::vector<uint16_t> frame = drawscene();
+    auto at = [&](int x, int y) { return frame[size_t(y) * 640 + size_t(x)]; };
+
+    // The sky is the clear colour, undithered.
+    EXPECT_EQ(at(600, 10), 0x4398);
+    // The ground near the bottom: a green checker, barely fogged.
+    EXPECT_GT(green(at(320, 470)), 2 * red(at(320, 470)));
+    // The overlap: red nearer on the left, blue nearer on the right.
+    EXPECT_GT(red(at(130, 100)), 2 * blue(at(130, 100)));
+    EXPECT_GT(blue(at(270, 100)), 2 * red(at(270, 100)));
+    // The figure: keyed texels show the ground behind; the body shows its palette colours.
+    uint16_t keyed = at(402, 152), body = at(432, 270);
+    EXPECT_NE(keyed, body);
+    EXPECT_FALSE(red(keyed) > 25 && blue(keyed) > 25 && green(keyed) < 10);  // not magenta: key discarded
+    EXPECT_GT(green(keyed), 2 * red(keyed));                                // the ground
+    if (getenv("RAST_SCENE_DUMP")) {
+        FILE* out = std::fopen(getenv("RAST_SCENE_DUMP"), "wb");
+        if (out) {
+            std::fwrite(frame.data(), 2, frame.size(), out);
+            std::fclose(out);
+        }
+    }
+    // The blended quad: yellow over the sky gives a mix of both.
+    uint16_t mixed = at(510, 125);
+    EXPECT_GT(red(mixed), red(0x4398));
+    EXPECT_LT(red(mixed), 31);
+    EXPECT_GT(blue(mixed), 4);
+
+    const uint64_t hash = fnv1a(frame);
+    std::printf("rasterizer scene frame hash 0x%016llx\n", static_cast<unsigned long long>(hash));
+    EXPECT_EQ(hash, 0x0ull) << std::hex << "frame hash 0x" << hash;
+}
+
+TEST(RastScene, TwoRunsGiveIdenticalBytes) {
+    std::vector<uint16_t> first = drawscene();
+    std::vector<uint16_t> second = drawscene();
+    EXPECT_TRUE(first == second);
+}
+
+}  // namespace

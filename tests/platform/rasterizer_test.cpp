@@ -1,0 +1,667 @@
+// The rasterizer: coverage, texturing, the combine units and the pixel pipeline, as tables.
+#include "platform/rasterizer.h"
+#include "platform/rasterizer_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// ---- coverage ----
+
+// Whether the pixel centre (px + 0.5, py + 0.5) is inside the triangle, written from inward edge
+// normals: inside all three half-planes, and on an edge only when it is a top edge (horizontal,
+// inside below) or a left edge (inside towards +x).
+bool referencecovers(const double (*v)[2], int px, int py) {
+    double cx = px + 0.5, cy = py + 0.5;
+    for (int i = 0; i < 3; i++) {
+        const double* a = v[i];
+        const double* b = v[(i + 1) % 3];
+        const double* c = v[(i + 2) % 3];
+        double nx = -(b[1] - a[1]), ny = b[0] - a[0];
+        if (nx * (c[0] - a[0]) + ny * (c[1] - a[1]) < 0) nx = -nx, ny = -ny;  // towards the third vertex
+        double side = nx * (cx - a[0]) + ny * (cy - a[1]);
+        if (side < 0) return false;
+        if (side == 0 && !((ny > 0 && nx == 0) || nx > 0)) return false;
+    }
+    return true;
+}
+
+TEST_F(RastTest, CoverageEqualsPointInTriangleAtPixelCentres) {
+    vertexcolour();
+    std::mt19937 rng(11);
+    // Vertices on the 1/16 grid, some past the buffer's left and top edges; some with shared
+    // coordinates (edges through pixel centres, horizontal and vertical edges).
+    std::uniform_int_distribution<int> coord(-16 * 8, 16 * 40);
+    for (int trial = 0; trial < 300; trial++) {
+        double v[3][2];
+        for (auto& p : v) {
+            p[0] = coord(rng) / 16.0;
+            p[1] = coord(rng) / 16.0;
+            if (trial % 3 == 0) p[0] = std::floor(p[0]) + 0.5;  // centres on vertical edges
+            if (trial % 4 == 0) p[1] = std::floor(p[1]) + 0.5;
+        }
+        if (trial % 5 == 0) v[1][1] = v[0][1];  // a horizontal edge
+        if ((v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) == (v[2][0] - v[0][0]) * (v[1][1] - v[0][1])) continue;
+        RAST_clear(0, 0, 0xFFFF);
+        draw({rastvert(float(v[0][0]), float(v[0][1]), 0xFFFFFFFF), rastvert(float(v[1][0]), float(v[1][1]), 0xFFFFFFFF),
+              rastvert(float(v[2][0]), float(v[2][1]), 0xFFFFFFFF)});
+        std::vector<uint16_t> got = frame();
+        int mismatches = 0;
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 48; x++)
+                mismatches += (got[size_t(y) * 640 + x] == 0xFFFF) != referencecovers(v, x, y);
+        ASSERT_EQ(mismatches, 0) << "trial " << trial << ": (" << v[0][0] << "," << v[0][1] << ") (" << v[1][0] << ","
+                                 << v[1][1] << ") (" << v[2][0] << "," << v[2][1] << ")";
+    }
+}
+
+TEST_F(RastTest, MeshDrawsEveryPixelOnce) {
+    // Additive blend of red 8 per triangle: a pixel's red (5 bits) counts the triangles that drew it.
+    vertexcolour();
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ONE, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+    RAST_clear(0, 0, 0xFFFF);
+    std::mt19937 rng(5);
+    constexpr int NX = 17, NY = 13;
+    float px[NY + 1][NX + 1], py[NY + 1][NX + 1];
+    for (int j = 0; j <= NY; j++)
+        for (int i = 0; i <= NX; i++) {
+            // Jittered inside, the border past the buffer; all on the 1/16 grid.
+            bool border = i == 0 || j == 0 || i == NX || j == NY;
+            px[j][i] = border ? -8.0f + i * (656.0f / NX) : i * (640.0f / NX) + float(int(rng() % 256) - 128) / 16.0f;
+            py[j][i] = border ? -8.0f + j * (496.0f / NY) : j * (480.0f / NY) + float(int(rng() % 256) - 128) / 16.0f;
+            px[j][i] = std::round(px[j][i] * 16) / 16;
+            py[j][i] = std::round(py[j][i] * 16) / 16;
+        }
+    std::vector<RastVert> mesh;
+    for (int j = 0; j < NY; j++)
+        for (int i = 0; i < NX; i++) {
+            RastVert a = rastvert(px[j][i], py[j][i], 0xFF080000), b = rastvert(px[j][i + 1], py[j][i + 1], 0xFF080000);
+            RastVert c = rastvert(px[j + 1][i + 1], py[j + 1][i + 1], 0xFF080000);
+            RastVert d = rastvert(px[j + 1][i], py[j + 1][i], 0xFF080000);
+            if ((i + j) % 2) mesh.insert(mesh.end(), {a, b, c, a, c, d});
+            else mesh.insert(mesh.end(), {a, b, d, b, c, d});  // the other diagonal, wound the other way
+        }
+    draw(mesh);
+    std::vector<uint16_t> got = frame();
+    int wrong = 0;
+    for (uint16_t p : got) wrong += p != 0x0800;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RastTest, TrianglesOutsideTheRulesAreDropped) {
+    vertexcolour();
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        RastVert a;
+    } cases[] = {
+        {"NaN x", rastvert(nan, 0, 0xFFFFFFFF)},
+        {"infinite y", rastvert(0, inf, 0xFFFFFFFF)},
+        {"past 65536 pixels", rastvert(-70000, 0, 0xFFFFFFFF)},
+        {"NaN q", {0, 0, nan, 0xFFFFFFFF, 0, 0, 1, 0, 0, 1}},
+        {"infinite s", {0, 0, 1, 0xFFFFFFFF, inf, 0, 1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        RAST_clear(0, 0, 0xFFFF);
+        draw({c.a, rastvert(100, 0, 0xFFFFFFFF), rastvert(0, 100, 0xFFFFFFFF)});
+        EXPECT_EQ(pixel(10, 10), 0) << c.name;
+    }
+    // A triangle reaching far outside (within the limit) is cut to the buffer.
+    RAST_clear(0, 0, 0xFFFF);
+    draw({rastvert(-60000, -60000, 0xFFFFFFFF), rastvert(60000, -60000, 0xFFFFFFFF), rastvert(0, 60000, 0xFFFFFFFF)});
+    EXPECT_EQ(pixel(0, 0), 0xFFFF);
+    EXPECT_EQ(pixel(639, 479), 0xFFFF);
+}
+
+TEST_F(RastTest, DrawsAreRefusedWhenTheLayoutPassesTheStride) {
+    vertexcolour();
+    std::vector<RastVert> v = {rastvert(0, 0, 0xFFFFFFFF), rastvert(100, 0, 0xFFFFFFFF), rastvert(0, 100, 0xFFFFFFFF)};
+    // The second unit's coordinates at 28..35 pass a 28-byte stride.
+    RAST_drawarraycontiguous(RAST_TRIANGLES, 3, v.data(), 28);
+    EXPECT_EQ(pixel(5, 5), 0);
+    RAST_vertexlayout(RAST_PARAM_ST1, 28, 0);
+    std::vector<uint8_t> packed(3 * 28);
+    for (int i = 0; i < 3; i++) std::memcpy(packed.data() + i * 28, &v[size_t(i)], 28);
+    RAST_drawarraycontiguous(RAST_TRIANGLES, 3, packed.data(), 28);
+    EXPECT_EQ(pixel(5, 5), 0xFFFF);
+    // Other modes draw nothing; pointer arrays draw the same triangle.
+    RAST_clear(0, 0, 0xFFFF);
+    RAST_drawarraycontiguous(4, 3, packed.data(), 28);
+    EXPECT_EQ(pixel(5, 5), 0);
+    const void* pointers[3] = {&v[0], &v[1], &v[2]};
+    RAST_drawarray(RAST_TRIANGLES, 3, pointers);
+    EXPECT_EQ(pixel(5, 5), 0xFFFF);
+}
+
+// ---- texturing ----
+
+TEST_F(RastTest, PerspectiveQuadCheckerboardCells) {
+    // A floor seen from above a camera: x = 320 + 256 X / Z, y = 100 + 16384 / Z for X in -64..64 and
+    // Z in 64..128, s = 2 (X + 64), t = 4 (Z - 64). An 8x8 checkerboard of 8x8-texel cells on a 64x64 texture.
+    std::vector<uint16_t> checker(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) checker[size_t(y) * 64 + x] = ((x / 8 + y / 8) % 2) ? 0xFFFF : 0x001F;
+    texture(0, RAST_FMT_RGB565, 6, 6, checker);
+    texturecolour();
+    auto corner = [](float X, float Z) {
+        return rastvert(320 + 256 * X / Z, 100 + 16384 / Z, 0xFFFFFFFF, 2 * (X + 64), 4 * (Z - 64), Z);
+    };
+    draw({corner(-64, 128), corner(64, 128), corner(64, 64), corner(-64, 128), corner(64, 64), corner(-64, 64)});
+    int checked = 0;
+    for (int y = 229; y < 356; y += 3)
+        for (int x = 64; x < 576; x += 5) {
+            double Z = 16384.0 / (y + 0.5 - 100), X = (x + 0.5 - 320) * Z / 256;
+            if (X <= -64 || X >= 64) continue;
+            double u = 2 * (X + 64) / 256 * 64, v = 4 * (Z - 64) / 256 * 64;  // texels
+            auto nearedge = [](double c) { return std::fabs(c / 8 - std::round(c / 8)) * 8 < 0.0625; };
+            if (nearedge(u) || nearedge(v)) continue;
+            uint16_t expected = ((int(u) / 8 + int(v) / 8) % 2) ? 0xFFFF : 0x001F;
+            ASSERT_EQ(pixel(x, y), expected) << x << "," << y;
+            checked++;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST_F(RastTest, EveryFormatDecodesAKnownTexel) {
+    texturecolour();
+    uint32_t palette[256] = {};
+    palette[7] = 0xFF10C060;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 0, 255);
+    struct Case {
+        uint32_t format;
+        uint16_t texel;
+        uint16_t expected;  // 565, dither off
+        bool opaque;        // alpha above 0x80
+    } cases[] = {
+        {RAST_FMT_P8, 7, rgb565(0x10, 0xC0, 0x60), true},
+        {RAST_FMT_RGB565, 0x8A52, 0x8A52, true},
+        {RAST_FMT_ARGB1555, 0x8000 | 17 << 10 | 3 << 5 | 30, rgb565(17 << 3 | 17 >> 2, 3 << 3, 30 << 3 | 30 >> 2), true},
+        {RAST_FMT_ARGB1555, 17 << 10 | 3 << 5 | 30, 0, false},
+        {RAST_FMT_ARGB4444, 0x9C3F, rgb565(0xCC, 0x33, 0xFF), true},
+        {RAST_FMT_ARGB4444, 0x7C3F, 0, false},
+        {RAST_FMT_RGB332, 0xB6, rgb565(0xB6, 0xB6, 0xAA), true},  // r 101, g 101, b 10
+    };
+    RAST_alphatestfunction(RAST_CMP_GREATER);
+    RAST_alphatestreference(0x80);
+    for (const Case& c : cases) {
+        RAST_clear(0, 0, 0xFFFF);
+        texture(0, c.format, 0, 0, {c.texel});
+        quad(0, 0, 8, 8, 0xFFFFFFFF);
+        EXPECT_EQ(pixel(3, 3), c.opaque ? c.expected : 0) << "format " << c.format << " texel " << c.texel;
+    }
+}
+
+TEST_F(RastTest, WrapAndClampAddressing) {
+    // A 4x1 texture of four reds; s runs 0..512 over 32 pixels: texel floor((x + 0.5) / 4).
+    texture(0, RAST_FMT_RGB565, 2, 0, {0x0800, 0x1000, 0x1800, 0x2000});
+    texturecolour();
+    for (uint32_t mode : {RAST_WRAP, RAST_CLAMP}) {
+        RAST_texclampmode(0, mode, mode);
+        RAST_clear(0, 0, 0xFFFF);
+        quad(0, 0, 32, 4, 0xFFFFFFFF, 1, 0, 0, 512, 64);
+        for (int x = 0; x < 32; x++) {
+            int texel = x / 4;
+            texel = mode == RAST_WRAP ? texel & 3 : (texel > 3 ? 3 : texel);
+            ASSERT_EQ(pixel(x, 1), (texel + 1) << 11) << "mode " << mode << " x " << x;
+        }
+    }
+}
+
+TEST_F(RastTest, BilinearWeightsAboutTexelCentres) {
+    // Two texels, black and full red, wrapping: 16 pixels per texel (s 0..256 over 32 pixels).
+    texture(0, RAST_FMT_RGB565, 1, 0, {0x0000, 0xF800});
+    texturecolour();
+    RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+    quad(0, 0, 32, 4, 0xFFFFFFFF, 1, 0, 0, 256, 128);
+    for (int x = 0; x < 32; x++) {
+        // Position in 1/256 texels minus half a texel; the weight of the right texel is its fraction.
+        int u = int(std::floor((x + 0.5) * 8 / 256.0 * 2 * 256)) - 128;
+        int f = u & 255, left = (u >> 8) & 1;
+        int red = left ? (255 * (256 - f)) >> 8 : (255 * f) >> 8;
+        ASSERT_EQ(pixel(x, 1) >> 11, red >> 3) << x;
+    }
+}
+
+// A 256x256 chain with every level one solid 565 colour: level exponent e gets colours[8 - e].
+constexpr uint16_t LEVELCOLOURS[9] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0x8410, 0x4208, 0xFFFF};
+
+void mipchain(uint32_t unit, uint32_t evenodd, uint32_t start) {
+    RastTexInfo info = {0, 8, 0, RAST_FMT_RGB565, nullptr};
+    for (int e = 8; e >= 0; e--) {
+        if (!(evenodd & ((e & 1) ? RAST_ODD : RAST_EVEN))) continue;
+        std::vector<uint16_t> level(size_t(1) << (2 * e), LEVELCOLOURS[8 - e]);
+        RAST_downloadlevelpartial(unit, start, e, 8, 0, RAST_FMT_RGB565, evenodd, level.data(), 0, (1 << e) - 1);
+    }
+    RAST_texsource(unit, start, evenodd, &info);
+}
+
+TEST_F(RastTest, MipLevelByDistance) {
+    mipchain(0, RAST_BOTH, 0);
+    texturecolour();
+    RAST_texmipmapmode(0, RAST_MIPMAP_NEAREST, 0);
+    // A quad of 256 >> k pixels showing the whole texture: 2^k texels per pixel, lambda k.
+    for (int k = 0; k <= 8; k++) {
+        float size = float(256 >> k);
+        RAST_clear(0, 0, 0xFFFF);
+        quad(0, 0, size, size, 0xFFFFFFFF);
+        EXPECT_EQ(pixel(0, 0), LEVELCOLOURS[k]) << "lambda " << k;
+    }
+    // Perspective: a floor (x = 320 + 256 X / Z, y = 100 + 16384 / Z, X in -64..64, Z in 64..1024):
+    // farther rows, higher on the screen, take smaller levels.
+    auto corner = [](float X, float Z) {
+        return rastvert(320 + 256 * X / Z, 100 + 16384 / Z, 0xFFFFFFFF, 2 * (X + 64), (Z - 64) * 256 / 960, Z);
+    };
+    RAST_clear(0, 0, 0xFFFF);
+    draw({corner(-64, 1024), corner(64, 1024), corner(64, 64), corner(-64, 1024), corner(64, 64), corner(-64, 64)});
+    int previous = 8, levels = 0;
+    for (int y = 117; y < 356; y += 6) {
+        int level = 0;
+        while (level < 9 && LEVELCOLOURS[level] != pixel(320, y)) level++;
+        ASSERT_LT(level, 9) << y;
+        EXPECT_LE(level, previous) << "nearer rows take larger levels, row " << y;
+        levels += level != previous;
+        previous = level;
+    }
+    EXPECT_GE(levels, 4);
+    // Mode 0 takes the largest level whatever the distance; the bias moves lambda.
+    RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+    quad(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), LEVELCOLOURS[0]);
+    RAST_texmipmapmode(0, RAST_MIPMAP_NEAREST, 0);
+    RAST_texlodbias(0, 2.0f);
+    quad(0, 0, 64, 64, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), LEVELCOLOURS[4]);
+}
+
+TEST_F(RastTest, DetailAndSplitLevelCombines) {
+    // Detail: unit 0 red 96 (local), unit 1 red 200 (other); out = local + other × detail with
+    // detail = clamp((4 − lambda) × 2^5 / 255, 0, 1).
+    std::vector<uint16_t> base(64 * 64, uint16_t(12 << 11)), grain(64 * 64, uint16_t(25 << 11));
+    texture(0, RAST_FMT_RGB565, 6, 6, base);
+    texture(1, RAST_FMT_RGB565, 6, 6, grain);
+    texturecolour();
+    RAST_texdetailcontrol(0, 4, 5, 1.0f);
+    RAST_texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_DETAIL, RAST_FUNC_LOCAL, 0, 0, 0);
+    RAST_texcombine(1, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
+    struct Detail {
+        float size;  // pixels for the 64 texels: lambda log2(64 / size)
+        int lambda;
+    } details[] = {{64, 0}, {32, 1}, {16, 2}, {8, 3}, {4, 4}, {2, 5}, {128, -1}};
+    for (const Detail& d : details) {
+        RAST_clear(0, 0, 0xFFFF);
+        quad(0, 0, d.size, d.size, 0xFFFFFFFF);
+        int factor = std::min(255, std::max(0, (4 - d.lambda) * 32));
+        int red = std::min(255, 99 + ((206 * (factor + (factor >> 7))) >> 8));
+        EXPECT_EQ(pixel(0, 0) >> 11, red >> 3) << "lambda " << d.lambda;
+    }
+
+    // Split levels: even levels on unit 0, odd on unit 1; unit 0 blends (other − local) × LOD
+    // fraction + local, the fraction being the odd level's weight. Lambda 1.5 via a bias of 0.5:
+    // levels 7 (odd, unit 1) and 6 (even, unit 0), half each.
+    mipchain(0, RAST_EVEN, 0);
+    mipchain(1, RAST_ODD, 0);
+    for (uint32_t u = 0; u < 2; u++) {
+        RAST_texmipmapmode(u, RAST_MIPMAP_NEAREST, 1);
+        RAST_texlodbias(u, 0.5f);
+    }
+    RAST_texcombine(0, RAST_FUNC_BLEND_OTHER_LOCAL, RAST_FACTOR_LODFRACTION, RAST_FUNC_LOCAL, 0, 0, 0);
+    RAST_clear(0, 0, 0xFFFF);
+    quad(0, 0, 128, 128, 0xFFFFFFFF);  // 2 texels per pixel: lambda 1 + 0.5
+    // Level 7 is green (0x07E0), level 6 blue (0x001F): half of each.
+    uint16_t p = pixel(10, 10);
+    EXPECT_EQ(p >> 11, 0);
+    EXPECT_NEAR((p >> 5) & 63, 32, 1);
+    EXPECT_NEAR(p & 31, 16, 1);
+    // Mode 5: the even level on unit 1; factor 1 − LOD fraction. Lambda 1.25: level 7 weighs 3/4.
+    mipchain(0, RAST_ODD, 0x40000);
+    mipchain(1, RAST_EVEN, 0x40000);
+    RAST_texlodbias(0, 0.25f);
+    RAST_texlodbias(1, 0.25f);
+    RAST_texcombine(0, RAST_FUNC_BLEND_OTHER_LOCAL, RAST_FACTOR_ONE + RAST_FACTOR_LODFRACTION, RAST_FUNC_LOCAL, 0, 0, 0);
+    quad(0, 0, 128, 128, 0xFFFFFFFF);
+    p = pixel(10, 10);
+    EXPECT_NEAR((p >> 5) & 63, 47, 1);
+    EXPECT_NEAR(p & 31, 8, 1);
+}
+
+TEST_F(RastTest, UnitsWithoutUsableSourcesSampleOpaqueWhite) {
+    texturecolour();
+    quad(0, 0, 8, 8, 0xFFFFFFFF);  // no source yet
+    EXPECT_EQ(pixel(2, 2), 0xFFFF);
+    // A chain passing the end of the unit's 4 MB.
+    RastTexInfo info = {8, 8, 0, RAST_FMT_RGB565, nullptr};
+    RAST_texsource(0, (4u << 20) - 1000, RAST_BOTH, &info);
+    RAST_clear(0, 0, 0xFFFF);
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(2, 2), 0xFFFF);
+}
+
+// ---- texture memory ----
+
+TEST_F(RastTest, ChainsAndDownloads) {
+    struct Case {
+        int32_t small, large, aspect;
+        uint32_t format, evenodd, bytes;
+    } cases[] = {
+        {8, 8, 0, RAST_FMT_RGB565, RAST_BOTH, 131072},
+        {0, 8, 0, RAST_FMT_P8, RAST_BOTH, 65536 + 16384 + 4096 + 1024 + 256 + 64 + 16 + 8 + 8},
+        {0, 8, 0, RAST_FMT_P8, RAST_EVEN, 65536 + 4096 + 256 + 16 + 8},
+        {0, 8, 0, RAST_FMT_P8, RAST_ODD, 16384 + 1024 + 64 + 8},
+        {0, 7, 1, RAST_FMT_RGB565, RAST_BOTH, 2 * (8192 + 2048 + 512 + 128 + 32) + 16 + 8 + 8},  // 128x64 .. 1x1
+        {0, 3, -3, RAST_FMT_P8, RAST_BOTH, 8 + 8 + 8 + 8},                                    // 1x8, 1x4, 1x2, 1x1
+        {5, 4, 0, RAST_FMT_P8, RAST_BOTH, 0},                                                  // refused
+        {0, 8, 0, 3, RAST_BOTH, 0},                                                            // unknown format
+    };
+    for (const Case& c : cases) {
+        RastTexInfo info = {c.small, c.large, c.aspect, c.format, nullptr};
+        EXPECT_EQ(RAST_texmemrequired(c.evenodd, &info), c.bytes) << c.small << " " << c.large << " " << c.aspect;
+    }
+    // A partial download writes its rows at the level's place: level 6 of an even chain starts after
+    // level 8's 65536 bytes; rows 10..11 of 64.
+    RastTexInfo chain = {6, 8, 0, RAST_FMT_P8, nullptr};
+    uint32_t palette[256] = {};
+    palette[9] = 0xFFFF0000;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 0, 255);
+    std::vector<uint8_t> rows(128, 9);
+    RAST_downloadlevelpartial(0, 4096, 6, 8, 0, RAST_FMT_P8, RAST_EVEN, rows.data(), 10, 11);
+    chain.largeexp = 6;  // read level 6 alone at its place
+    RAST_texsource(0, 4096 + 65536, RAST_BOTH, &chain);
+    texturecolour();
+    quad(0, 0, 64, 64, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(5, 10), 0xF800);
+    EXPECT_EQ(pixel(5, 11), 0xF800);
+    EXPECT_EQ(pixel(5, 12), 0);
+    EXPECT_EQ(pixel(5, 9), 0);
+    // Rows past the end of memory are not written; a palette range past 255 is refused.
+    std::vector<uint8_t> big(256 * 256 * 2, 0xAB);
+    RAST_downloadlevelpartial(0, (4u << 20) - 1024, 8, 8, 0, RAST_FMT_RGB565, RAST_BOTH, big.data(), 0, 255);
+    palette[9] = 0xFF00FF00;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 9, 256);
+    RAST_clear(0, 0, 0xFFFF);
+    quad(0, 0, 64, 64, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(5, 10), 0xF800);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 9, 9);
+    quad(0, 0, 64, 64, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(5, 10), 0x07E0);
+}
+
+// ---- pixel pipeline ----
+
+TEST_F(RastTest, WEncodingOrderAndEnds) {
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_ALWAYS);
+    vertexcolour();
+    struct Case {
+        float w;
+        uint16_t code;
+    } cases[] = {{0.25f, 0}, {0.999f, 0}, {1.0f, 0}, {1.5f, 0x0800}, {2.0f, 0x1000}, {3.0f, 0x1800},
+                 {1000.0f, 0x9F40}, {65535.0f, 0xFFFF}, {32768.0f, 0xF000}, {70000.0f, 0xFFFF}, {-5.0f, 0}};
+    for (const Case& c : cases) {
+        quad(0, 0, 4, 4, 0xFFFFFFFF, c.w);
+        EXPECT_EQ(RAST_depthat(1, 1), c.code) << c.w;
+    }
+    // Increasing w gives non-decreasing codes.
+    uint16_t previous = 0;
+    for (float w = 0.5f; w < 80000.0f; w *= 1.013f) {
+        quad(0, 0, 4, 4, 0xFFFFFFFF, w);
+        ASSERT_GE(RAST_depthat(1, 1), previous) << w;
+        previous = RAST_depthat(1, 1);
+    }
+    // The bias is added and clamped.
+    RAST_depthbias(-0x900);
+    quad(0, 0, 4, 4, 0xFFFFFFFF, 1.5f);
+    EXPECT_EQ(RAST_depthat(1, 1), 0);
+    RAST_depthbias(0x10);
+    quad(0, 0, 4, 4, 0xFFFFFFFF, 2.0f);
+    EXPECT_EQ(RAST_depthat(1, 1), 0x1010);
+}
+
+TEST_F(RastTest, DepthComparesAndMask) {
+    vertexcolour();
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    struct Case {
+        uint32_t function;
+        float first, second;  // w of the quad drawn first (red) and second (blue)
+        bool secondwins;
+    } cases[] = {
+        {RAST_CMP_GREATER, 10, 20, true},   {RAST_CMP_GREATER, 20, 10, false}, {RAST_CMP_GREATER, 10, 10, false},
+        {RAST_CMP_NOTEQUAL, 10, 10, false}, {RAST_CMP_NOTEQUAL, 10, 11, true}, {RAST_CMP_LESS, 20, 10, true},
+        {RAST_CMP_LESS, 10, 10, false},     {RAST_CMP_LEQUAL, 10, 10, true},   {RAST_CMP_EQUAL, 10, 10, true},
+        {RAST_CMP_GEQUAL, 10, 9, false},    {RAST_CMP_NEVER, 10, 10, false},   {RAST_CMP_ALWAYS, 10, 30, true},
+    };
+    for (const Case& c : cases) {
+        RAST_clear(0, 0, 0xFFFF);
+        RAST_depthfunction(RAST_CMP_ALWAYS);
+        quad(0, 0, 8, 8, 0xFFFF0000, c.first);
+        RAST_depthfunction(c.function);
+        quad(0, 0, 8, 8, 0xFF0000FF, c.second);
+        EXPECT_EQ(pixel(2, 2), c.secondwins ? 0x001F : 0xF800) << c.function << " " << c.first << " " << c.second;
+    }
+    // With the mask off a passing pixel keeps the stored depth.
+    RAST_depthfunction(RAST_CMP_ALWAYS);
+    quad(0, 0, 8, 8, 0xFFFFFFFF, 4.0f);
+    RAST_depthmask(0);
+    quad(0, 0, 8, 8, 0xFFFFFFFF, 8.0f);
+    EXPECT_EQ(RAST_depthat(2, 2), 0x2000);
+}
+
+TEST_F(RastTest, PixelAtFogIndexWGetsThatEntry) {
+    // Entry i is 4i: green (6 bits) shows the entry of a black pixel fogged towards white.
+    uint8_t table[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) table[i] = uint8_t(4 * i);
+    RAST_fogtable(table);
+    RAST_fogmode(RAST_FOG_TABLE);
+    RAST_fogcolor(0xFFFFFFFF);
+    vertexcolour();
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) {
+        float w = RAST_fogindextow(i);
+        quad(0, 0, 4, 4, 0xFF000000, w);
+        EXPECT_EQ((pixel(1, 1) >> 5) & 63, i) << "entry " << i << " w " << w;
+    }
+    // Between entries the table is interpolated: halfway between W(8) = 4 and W(9) = 5.
+    quad(0, 0, 4, 4, 0xFF000000, 4.5f);
+    EXPECT_EQ((pixel(1, 1) >> 5) & 63, 8u);  // 34 of 255 → green 8
+    EXPECT_EQ(RAST_fogindextow(0), 1.0f);
+    EXPECT_EQ(RAST_fogindextow(5), 2.5f);
+    EXPECT_EQ(RAST_fogindextow(63), 57344.0f);
+    // The exp² helper.
+    RAST_foggenerateexp2(table, 0.01f);
+    for (uint32_t i : {0u, 20u, 40u, 63u}) {
+        double d = 0.01 * RAST_fogindextow(i);
+        EXPECT_EQ(table[i], uint8_t(std::floor(255 * (1 - std::exp(-d * d)) + 0.5))) << i;
+    }
+}
+
+TEST_F(RastTest, ChromaAlphaTestBlendAndDither) {
+    // Chroma: a two-texel texture, the key on the second texel.
+    texture(0, RAST_FMT_RGB565, 1, 0, {0x07E0, 0xF81F});
+    texturecolour();
+    RAST_chromakeymode(1);
+    RAST_chromakeyvalue(0x00FF00FF);  // alpha is not compared
+    RAST_clear(0x000000FF, 0, 0xFFFF);
+    quad(0, 0, 32, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(5, 1), 0x07E0);
+    EXPECT_EQ(pixel(25, 1), 0x001F);  // keyed: the clear colour stays
+    RAST_chromakeymode(0);
+
+    // Alpha test and blend on a vertex colour over a clear colour.
+    vertexcolour();
+    struct Case {
+        uint32_t compare, reference, source, dest;
+        uint32_t argb;
+        uint16_t expected;  // over a background of red 0x80 (565 0x8000)
+    } cases[] = {
+        {RAST_CMP_GREATER, 0x80, RAST_BLEND_ONE, RAST_BLEND_ZERO, 0x8100FF00, 0x07E0},
+        {RAST_CMP_GREATER, 0x80, RAST_BLEND_ONE, RAST_BLEND_ZERO, 0x8000FF00, 0x8000},
+        {RAST_CMP_LESS, 0x80, RAST_BLEND_ONE, RAST_BLEND_ZERO, 0x7F00FF00, 0x07E0},
+        {RAST_CMP_EQUAL, 0x80, RAST_BLEND_ONE, RAST_BLEND_ZERO, 0x7F00FF00, 0x8000},
+        // Source alpha, one minus source alpha: (c × a + d × (255 − a) + 127) / 255 per channel.
+        {RAST_CMP_ALWAYS, 0, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, 0x4000FF00,
+         rgb565((0x84 * 191 + 127) / 255, (255 * 64 + 127) / 255, 0)},
+        {RAST_CMP_ALWAYS, 0, RAST_BLEND_ONE, RAST_BLEND_ONE, 0x00400000, rgb565(0x84 + 0x40, 0, 0)},
+        {RAST_CMP_ALWAYS, 0, RAST_BLEND_ONE, RAST_BLEND_ONE, 0x00C00000, rgb565(255, 0, 0)},
+        {RAST_CMP_ALWAYS, 0, RAST_BLEND_ZERO, RAST_BLEND_ONE, 0xFF00FF00, 0x8000},
+        {RAST_CMP_ALWAYS, 0, 2, 3, 0xFF00FF00, 0x07E0},  // other codes: one and zero
+    };
+    for (const Case& c : cases) {
+        RAST_clear(0xFF800000, 0, 0xFFFF);
+        RAST_alphatestfunction(c.compare);
+        RAST_alphatestreference(c.reference);
+        RAST_blendfunction(c.source, c.dest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        quad(0, 0, 4, 4, c.argb);
+        EXPECT_EQ(pixel(1, 1), c.expected) << std::hex << c.argb << " " << c.source << "," << c.dest;
+    }
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+
+    // Dither: a flat colour between two 565 steps comes out as a mix of both, in proportion;
+    // mode 0 truncates.
+    RAST_dithermode(RAST_DITHER_4X4);
+    quad(0, 0, 4, 4, 0xFF0C0000);  // red 12: 1.46 steps of 8.22
+    int high = 0;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            uint16_t r = pixel(x, y) >> 11;
+            ASSERT_TRUE(r == 1 || r == 2) << r;
+            high += r == 2;
+        }
+    EXPECT_EQ(high, 7);  // thresholds 9..15 of 0..15 reach the next step
+    // The pattern is fixed to the screen: it repeats every 4 pixels.
+    quad(0, 0, 16, 8, 0xFF0C0000);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 12; x++) ASSERT_EQ(pixel(x, y), pixel(x + 4, y % 4)) << x << "," << y;
+    RAST_dithermode(RAST_DITHER_OFF);
+    quad(0, 0, 4, 4, 0xFF0C0000);
+    EXPECT_EQ(pixel(0, 0) >> 11, 1);
+    EXPECT_EQ(pixel(3, 3) >> 11, 1);
+}
+
+TEST_F(RastTest, ColourMaskAndConstantColour) {
+    RAST_colorcombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_ONE, RAST_LOCAL_VERTEX, RAST_OTHER_CONSTANT, 0);
+    RAST_alphacombine(RAST_FUNC_LOCAL, 0, RAST_LOCAL_VERTEX, RAST_OTHER_VERTEX, 0);
+    RAST_constantcolor(0xFF0000FF);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_ALWAYS);
+    quad(0, 0, 4, 4, 0xFFFF0000, 2.0f);
+    EXPECT_EQ(pixel(1, 1), 0x001F);
+    RAST_colormask(0, 0);
+    quad(0, 0, 4, 4, 0xFFFF0000, 4.0f);
+    EXPECT_EQ(pixel(1, 1), 0x001F);
+    EXPECT_EQ(RAST_depthat(1, 1), 0x2000);  // depth still written
+}
+
+// ---- clears, regions, swap ----
+
+TEST_F(RastTest, ClearsHonourTheMasks) {
+    RAST_clear(0xFF123456, 0, 0x4321);
+    EXPECT_EQ(pixel(100, 100), rgb565(0x12, 0x34, 0x56));
+    EXPECT_EQ(RAST_depthat(100, 100), 0x4321);
+    RAST_colormask(0, 0);
+    RAST_clear(0xFFFFFFFF, 0, 0x1111);
+    EXPECT_EQ(pixel(100, 100), rgb565(0x12, 0x34, 0x56));
+    EXPECT_EQ(RAST_depthat(100, 100), 0x1111);
+    RAST_colormask(1, 1);
+    RAST_depthmask(0);
+    RAST_clear(0xFFFFFFFF, 0, 0x2222);
+    EXPECT_EQ(pixel(639, 479), 0xFFFF);
+    EXPECT_EQ(RAST_depthat(639, 479), 0x1111);
+}
+
+TEST_F(RastTest, SwapRotatesBuffersAndRegionsAreCut) {
+    // Three buffers: draw A, swap, draw B, swap, draw C, swap: the fronts go A, B, C, and the
+    // fourth frame draws into A's buffer again.
+    const uint32_t colours[3] = {0xFFF80000, 0xFF00FC00, 0xFF0000F8};
+    for (int i = 0; i < 3; i++) {
+        RAST_clear(colours[i], 0, 0xFFFF);
+        RAST_swap(1);
+        EXPECT_EQ(pixel(0, 0, RAST_BUFFER_FRONT), rgb565(colours[i] >> 16 & 255, colours[i] >> 8 & 255, colours[i] & 255));
+    }
+    EXPECT_EQ(pixel(0, 0, RAST_BUFFER_BACK), 0xF800);
+    // Two buffers alternate.
+    RAST_close(0);  // not the open context: nothing happens
+    ASSERT_TRUE(RAST_isopen());
+    RAST_shutdown();
+    RAST_init();
+    ASSERT_NE(RAST_open(RAST_RES_640x480, 0, 0, 0, 2, 1), 0u);
+    RAST_clear(0xFFF80000, 0, 0);
+    RAST_swap(1);
+    RAST_clear(0xFF0000F8, 0, 0);
+    RAST_swap(1);
+    EXPECT_EQ(pixel(0, 0, RAST_BUFFER_FRONT), 0x001F);
+    EXPECT_EQ(pixel(0, 0, RAST_BUFFER_BACK), 0xF800);
+
+    // Regions are cut to the buffer; outside parts of the destination stay as they were.
+    std::vector<uint16_t> block(4 * 4, 0x1234);
+    EXPECT_TRUE(RAST_writeregion(RAST_BUFFER_BACK, 638, -2, 4, 4, 8, block.data()));
+    std::vector<uint16_t> back(6 * 6, 0xBEEF);
+    EXPECT_TRUE(RAST_readregion(RAST_BUFFER_BACK, 636, -2, 6, 6, 12, back.data()));
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++) {
+            uint16_t expected = y < 2 || x >= 4 ? 0xBEEF : (x >= 2 && y < 4 ? 0x1234 : 0xF800);
+            EXPECT_EQ(back[size_t(y) * 6 + x], expected) << x << "," << y;
+        }
+    EXPECT_TRUE(RAST_readregion(RAST_BUFFER_FRONT, 700, 0, 4, 4, 8, back.data()));
+    EXPECT_FALSE(RAST_readregion(5, 0, 0, 4, 4, 8, back.data()));
+    EXPECT_TRUE(RAST_readregion(RAST_BUFFER_FRONT, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX, 8, back.data()));
+}
+
+TEST_F(RastTest, BoardFactsAndOutputs) {
+    struct Fact {
+        uint32_t code, value;
+    } facts[] = {{RAST_FACT_BOARDS, 1}, {RAST_FACT_FBMEMORY, 4u << 20}, {RAST_FACT_FRAMEBUFFERS, 1},
+                 {RAST_FACT_TEXUNITS, 2}, {RAST_FACT_TEXMEMORY, 4u << 20}, {RAST_FACT_ALIGNMENT, 8},
+                 {RAST_FACT_FOGENTRIES, 64}};
+    for (const Fact& f : facts) {
+        uint32_t value = 0;
+        EXPECT_EQ(RAST_get(f.code, 4, &value), 4u);
+        EXPECT_EQ(value, f.value) << f.code;
+    }
+    uint32_t range[2] = {1, 1};
+    EXPECT_EQ(RAST_get(RAST_FACT_WRANGE, 8, range), 8u);
+    EXPECT_EQ(range[0], 0u);
+    EXPECT_EQ(range[1], 0xFFFFu);
+    EXPECT_EQ(RAST_get(RAST_FACT_WRANGE, 4, range), 0u);
+    EXPECT_EQ(RAST_get(99, 4, range), 0u);
+
+    RAST_shutdown();
+    RAST_setfact(RAST_FACT_BOARDS, 0);
+    RAST_setfact(RAST_FACT_TEXUNITS, 1);
+    RAST_init();
+    uint32_t value = 9;
+    RAST_get(RAST_FACT_BOARDS, 4, &value);
+    EXPECT_EQ(value, 0u);
+    // Outputs: known resolutions, 2 or 3 colour buffers and one auxiliary buffer, within 4 MB.
+    struct Open {
+        uint32_t resolution, colour, aux;
+        bool opens;
+        uint32_t width;
+    } opens[] = {{RAST_RES_640x480, 3, 1, true, 640},  {RAST_RES_800x600, 3, 1, true, 800},
+                 {RAST_RES_1024x768, 2, 1, false, 0},  {RAST_RES_1600x1200, 2, 1, false, 0},
+                 {RAST_RES_640x480, 4, 1, false, 0},   {RAST_RES_640x480, 2, 0, false, 0},
+                 {9, 2, 1, false, 0}};
+    for (const Open& o : opens) {
+        uint32_t context = RAST_open(o.resolution, 0, 0, 0, o.colour, o.aux);
+        EXPECT_EQ(context != 0, o.opens) << o.resolution;
+        EXPECT_EQ(RAST_width(), o.width);
+        RAST_close(context);
+    }
+    // Unit 1 is missing: it has no memory, so what it samples is white.
+    RAST_open(RAST_RES_640x480, 0, 0, 0, 2, 1);
+    RAST_vertexlayout(RAST_PARAM_XY, 0, 1);
+    RAST_vertexlayout(RAST_PARAM_Q, 8, 1);
+    RAST_vertexlayout(RAST_PARAM_ST0, 16, 1);
+    RAST_dithermode(RAST_DITHER_OFF);
+    texture(1, RAST_FMT_RGB565, 0, 0, {0x0000});
+    RAST_texcombine(0, RAST_FUNC_SCALE_OTHER, RAST_FACTOR_ONE, RAST_FUNC_SCALE_OTHER, RAST_FACTOR_ONE, 0, 0);
+    RAST_colorcombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_ONE, RAST_LOCAL_VERTEX, RAST_OTHER_TEXTURE, 0);
+    quad(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), 0);  // unit 0 passes unit 1's output; a one-unit board gives zero
+}
+
+}  // namespace
