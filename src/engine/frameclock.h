@@ -31,7 +31,7 @@ struct HardwareServices {
 };
 extern HardwareServices hardwareservices;
 
-enum : uint8_t { RENDERKIND_SOFTWARE = 0, RENDERKIND_GLIDE = 1, RENDERKIND_DIRECT3D = 2 };
+enum : uint8_t { RENDERKIND_SOFTWARE = 0, RENDERKIND_GLIDE = 1, RENDERKIND_DIRECT3D = 3 };
 enum : int { RENDERBACKEND_GLIDE = 3 };
 enum : uint32_t { FRAMECLOCK_UNSTARTED = 0, FRAMECLOCK_HELD = 1 };
 enum : int { FRAMERING = 1024, METERWIDTH = 80, METERHEIGHT = 12, METERGLYPH = 8 };

@@ -8,6 +8,8 @@ struct CpuInfo {
     bool sse;        // feature bit 25 of leaf 1 (EDX)
 };
 
+// What a processor whose CPUID leaf 1 returned these EAX and EDX values is.
+CpuInfo CPU_decide(uint32_t eax, uint32_t edx);
 // Runs CPUID, stores the level and the MMX and SSE flags, and returns the level.
 int32_t CPU_detect();
 // What the last CPU_detect found (all zero before the first call).
