@@ -57,6 +57,7 @@
 #include "presentation/replay.h"
 #include "presentation/presentation.h"
 #include "presentation/scoreboard.h"
+#include "render/accelbackend.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
@@ -422,6 +423,7 @@ void programmain() {
     STARTUP(MEM_init(&memstartup));
     STARTUP(initfiledevices());
     STARTUP(PIX_initpalettes());
+    STARTUP(GLIDE_load());
     STARTUP(inithardware());
     AppState.store(APPSTATE_ACTIVE);
     STARTUP(RAND_init(7));

@@ -139,6 +139,7 @@ void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, i
                                uint32_t format, uint32_t evenodd, const void* data, int32_t first, int32_t last);
 // Entries first..last of the 256-entry 0xAARRGGBB palette (type 2); a range past 255 is refused.
 void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, uint32_t last);
+// A null chain leaves the unit without a source.
 void RAST_texsource(uint32_t unit, uint32_t start, uint32_t evenodd, const RastTexInfo* info);
 void RAST_texclampmode(uint32_t unit, uint32_t sclamp, uint32_t tclamp);
 void RAST_texfiltermode(uint32_t unit, uint32_t minfilter, uint32_t magfilter);
