@@ -51,6 +51,8 @@ uint32_t GLIDE_texturememory() {
     return total;
 }
 
+const RangeAllocator* GLIDE_unitmemory(uint32_t unit) { return unit < unitcount ? &units[unit] : nullptr; }
+
 const GlidePageInfo* GLIDE_pageinfo(uint16_t handle) { return handle < GLIDEPAGES ? pages[handle] : nullptr; }
 
 static int32_t log2of(uint32_t value) { return value ? int32_t(PIX_topbit(value)) : 0; }

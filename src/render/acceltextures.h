@@ -30,3 +30,5 @@ void GLIDE_selectpagepalette(uint16_t handle);
 const GlidePageInfo* GLIDE_pageinfo(uint16_t handle);
 // The texture format code of a page format (0 when the accelerator has none for it).
 uint32_t GLIDE_textureformat(const struct PixFormat* format);
+// Tests: a unit's allocator (null for a missing unit).
+const struct RangeAllocator* GLIDE_unitmemory(uint32_t unit);
