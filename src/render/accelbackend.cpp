@@ -150,8 +150,10 @@ int GLIDE_init() {
     board.fbmemory = tomegabytes(fb);
     fbbytes = fb;
     board.texunits = std::min<uint32_t>(board.texunits, 2);
-    for (uint32_t unit = 0; unit < 2; unit++)
-        board.texmemory[unit] = unit < board.texunits ? tomegabytes(getword(RAST_FACT_TEXMEMORY)) : 0;
+    for (uint32_t unit = 0; unit < board.texunits; unit++) {
+        board.texbytes[unit] = getword(RAST_FACT_TEXMEMORY);
+        board.texmemory[unit] = tomegabytes(board.texbytes[unit]);
+    }
     context = 0;
     // The accelerator's own generators write a full table whatever size the board reports.
     fogbytessize = std::max<uint32_t>(board.fogentries, RAST_FOGENTRIES);

@@ -63,7 +63,8 @@ struct GlideBoard {
     uint32_t fbmemory;       // MB (bytes when below 1 MB)
     uint32_t framebuffers;
     uint32_t texunits;       // 0..2
-    uint32_t texmemory[2];   // MB per unit, 0 for a missing unit
+    uint32_t texmemory[2];   // MB per unit (bytes when below 1 MB), 0 for a missing unit
+    uint32_t texbytes[2];    // the same in bytes
     uint32_t alignment;
     uint32_t fogentries;
     uint32_t depthclear;     // the largest W value

@@ -21,7 +21,8 @@ int GLIDE_startvram() {
     uint32_t alignment = std::max<uint32_t>(board->alignment, 1);
     uint32_t count = std::min<uint32_t>(board->texunits, 2);
     for (uint32_t u = 0; u < count; u++) {
-        unitbytes[u] = board->texmemory[u] << 20;
+        // Memory below 1 MB is kept in bytes, not shifted as if it were megabytes.
+        unitbytes[u] = board->texbytes[u] >= (1u << 20) ? board->texmemory[u] << 20 : board->texbytes[u];
         if (!RANGE_create(&units[u], unitbytes[u], alignment)) {
             GLIDE_stopvram();
             return 0;
