@@ -1,7 +1,9 @@
 #include "render/accelbackend.h"
 
 #include "engine/memory.h"
+#include "platform/present.h"
 #include "platform/rasterizer.h"
+#include "platform/window.h"
 #include "render/acceltextures.h"
 #include "render/kernels.h"
 #include "render/rendermode.h"
@@ -85,6 +87,7 @@ int GLIDE_load() {
         RAST_fogmode,        RAST_fogcolor,        RAST_fogtable,
         RAST_fogindextow,    RAST_foggenerateexp2, RAST_clear,
         RAST_swap,           RAST_drawarray,       RAST_drawarraycontiguous,
+        RAST_setsink,
     };
     loaded = true;
     return 1;
@@ -211,6 +214,8 @@ int GLIDE_openwindow(int width, int height) {
     uint32_t buffers = fbbytes * board.framebuffers / screen > 3 ? 3 : 2;
     context = entries.open(found->code, 0, 0, 0, buffers, 1);
     if (!context) return 0;
+    // Shown in the platform window; headless the output stays off-screen.
+    entries.setsink(PLAT_isheadless() ? nullptr : PLAT_presentframe);
     entries.coordinatespace(0);
     entries.vertexlayout(RAST_PARAM_XY, 0, 1);
     entries.vertexlayout(RAST_PARAM_Q, 8, 1);

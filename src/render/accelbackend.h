@@ -2,11 +2,11 @@
 // turned into calls of the 3D accelerator (our software rasterizer), made only through the entry
 // table below.
 #pragma once
+#include "platform/rasterizer.h"
 #include "render/renderqueue.h"
 
 #include <cstdint>
 
-struct RastTexInfo;
 struct TexRect;
 
 // One pointer per accelerator call the back end and its texture storage make.
@@ -56,6 +56,7 @@ struct GlideEntries {
     void (*swap)(uint32_t interval);
     void (*drawarray)(uint32_t mode, uint32_t count, const void* const* pointers);
     void (*drawarraycontiguous)(uint32_t mode, uint32_t count, const void* vertices, uint32_t stride);
+    void (*setsink)(RastSink sink);
 };
 
 // The board facts GLIDE_init found.
