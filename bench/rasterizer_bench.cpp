@@ -256,9 +256,9 @@ double trianglearea(const std::vector<Vert>& v) {
 
 Frame makeframe() {
     Frame f;
-    // Sky: the upper half, a gradient.
+    // Sky: the whole screen behind everything, a gradient.
     quad(f.sky, vert(0, 0, 1000, 0xFF3050A0, 0, 0), vert(WIDTH, 0, 1000, 0xFF3050A0, 0, 0),
-         vert(WIDTH, 250, 1000, 0xFFA0B0D0, 0, 0), vert(0, 250, 1000, 0xFFA0B0D0, 0, 0));
+         vert(WIDTH, HEIGHT, 1000, 0xFFA0B0D0, 0, 0), vert(0, HEIGHT, 1000, 0xFFA0B0D0, 0, 0));
     // Field: a ground plane seen from a camera 12 units up, 8x8 cells (128 triangles) from w = 4
     // at the bottom of the screen to w = 120 at the horizon (y = 200).
     auto ground = [](float gx, float gz, Vert* out) {

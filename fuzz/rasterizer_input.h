@@ -398,16 +398,28 @@ inline void RASTCALLS_texturecolour(RastCalls& calls) {
 inline void RASTCALLS_part(RastCalls& calls, uint32_t part) {
     switch (part) {
     case RASTSCENE_GROUND: {
-        // A 64x64 565 checkerboard of two greens on a floor from w = 2 (bottom) to w = 60, bilinear.
-        calls.downloadpattern(0, 0x10000, 6, 6, 0, RAST_FMT_RGB565, RAST_BOTH, 0, 63, 0, 0x05E00320);
-        calls.texsource(0, 0x10000, RAST_BOTH, 6, 6, 0, RAST_FMT_RGB565);
-        calls.sampling(0, RAST_WRAP, RAST_BILINEAR, RAST_MIPMAP_OFF, 0, 0.0f);
+        // A 64x64 565 checkerboard of two greens with its mip levels (each level a checkerboard of its
+        // own), bilinear, on a floor from w = 2 (bottom) to w = 60; unit 1 adds a 16x16 detail noise
+        // near the eye on the same coordinates.
+        for (int32_t e = 6; e >= 0; e--)
+            calls.downloadpattern(0, 0x10000, e, 6, 0, RAST_FMT_RGB565, RAST_BOTH, 0, (1u << e) - 1, 0,
+                                  0x05E00320u + uint32_t(6 - e) * 0x00400040u);
+        calls.texsource(0, 0x10000, RAST_BOTH, 0, 6, 0, RAST_FMT_RGB565);
+        calls.sampling(0, RAST_WRAP, RAST_BILINEAR, RAST_MIPMAP_NEAREST, 0, 0.0f);
+        calls.downloadpattern(1, 0, 4, 4, 0, RAST_FMT_RGB565, RAST_BOTH, 0, 15, 1, 0x0841);
+        calls.texsource(1, 0, RAST_BOTH, 4, 4, 0, RAST_FMT_RGB565);
+        calls.sampling(1, RAST_WRAP, RAST_BILINEAR, RAST_MIPMAP_NEAREST, 0, 0.0f);
+        calls.layout(4, 16, 1);
+        calls.detail(0, 4, 5, 1.0f);
+        calls.texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_DETAIL, RAST_FUNC_LOCAL, 0);
         RASTCALLS_texturecolour(calls);
         auto ground = [](float X, float Z, uint32_t argb) {
             return RASTCALLS_vertex(320 + 300 * X / Z, 200 + 560 / Z, argb, (X + 40) * 32, Z * 32, Z);
         };
         RASTCALLS_quad(calls, ground(-40, 60, 0xFFFFFFFF), ground(40, 60, 0xFFFFFFFF), ground(40, 2, 0xFFE0E0E0),
                        ground(-40, 2, 0xFFE0E0E0));
+        calls.texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0);
+        calls.layout(4, 16, 0);
         break;
     }
     case RASTSCENE_OVERLAP: {

@@ -290,6 +290,7 @@ inline uint32_t combineargb(uint32_t rgbfunction, uint32_t rgbfactor, uint32_t r
 // ---- the draw call's pipeline ----
 
 enum ColourPath { PATH_GENERIC, PATH_VERTEX, PATH_TEXTURE_X_VERTEX };
+enum Unit0Kind { UNIT0_GENERIC, UNIT0_DETAIL, UNIT0_LODBLEND };
 
 struct Pipeline {
     Sampler units[2];
@@ -298,10 +299,13 @@ struct Pipeline {
     bool otherconstant, othertexture;  // the colour combine's other input (for the chroma key)
     bool sample0, sample1;  // which units are sampled
     bool unit0passes;       // unit 0's output is its own sample
+    Unit0Kind unit0kind;    // the detail and split-level combines, unit 1 passing its sample
+    bool unit0inverse;      // split levels with one minus the LOD fraction
     bool lambda0, lambda1;
     ColourPath path;
     bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
     bool needw;
+    bool fast;  // four pixels at a time (drawgroup) before the one-pixel loop
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
 };
 
@@ -436,6 +440,13 @@ const DitherTables& dithertables() {
     return tables;
 }
 constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+// For four pixels at a time: (threshold × 255 + 127) >> 4 by row, for x & 3 = 0..3 twice.
+constexpr auto DITHERROWS = [] {
+    std::array<std::array<int32_t, 8>, 4> rows{};
+    for (int y = 0; y < 4; y++)
+        for (int k = 0; k < 8; k++) rows[size_t(y)][size_t(k)] = (BAYER[y][k & 3] * 255 + 127) >> 4;
+    return rows;
+}();
 
 constexpr int32_t CHUNK = 64;  // pixels whose w, s and t are computed together
 
@@ -454,6 +465,436 @@ inline void coordinatechunk(float a0, float da, int32_t k0, int32_t n, const flo
         __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
         _mm_store_ps(out + i, _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), _mm_load_ps(w + i)));
     }
+}
+
+// ---- four pixels at once ----
+// The same integer arithmetic as the one-pixel loop, on 16-bit lanes (b, g, r, a of two pixels per
+// register) or 32-bit lanes (one pixel each), so both give the same bytes.
+
+// Four per-pixel values (0..256), each over its pixel's four 16-bit lanes: pixels 0 and 1, or 2 and 3.
+inline __m128i splat16(const int32_t* v4, bool high) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v4));
+    v = high ? _mm_shuffle_epi32(v, 0xFA) : _mm_shuffle_epi32(v, 0x50);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0);
+}
+
+// ARGB words of two pixels to 16-bit lanes and back.
+inline __m128i widen8(__m128i argb, bool high) {
+    return high ? _mm_unpackhi_epi8(argb, _mm_setzero_si128()) : _mm_unpacklo_epi8(argb, _mm_setzero_si128());
+}
+// (a × (256 − f) + b × f) >> 8 per lane.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
+    __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+}
+// address() for four coordinates.
+inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
+    const __m128i m = _mm_set1_epi32(mask);
+    if (!clamp) return _mm_and_si128(c, m);
+    c = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_set1_epi32(-1)));
+    __m128i over = _mm_cmpgt_epi32(c, m);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, m));
+}
+inline __m128i div255x16(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+// 32-bit lanes clamped to 0..0xFFFF.
+inline __m128i clamp16(__m128i v) {
+    v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_set1_epi32(-1)));
+    __m128i over = _mm_cmpgt_epi32(v, _mm_set1_epi32(0xFFFF));
+    return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, _mm_set1_epi32(0xFFFF)));
+}
+// Four 32-bit lanes of 0..0xFFFF as four 16-bit values in the low half.
+inline __m128i narrow16(__m128i v) {
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(0x8000)), _mm_setzero_si128()),
+                         _mm_set1_epi16(int16_t(0x8000)));
+}
+inline __m128i depthpass(uint32_t function, __m128i z, __m128i stored) {
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return _mm_setzero_si128();
+    case RAST_CMP_LESS: return _mm_cmplt_epi32(z, stored);
+    case RAST_CMP_EQUAL: return _mm_cmpeq_epi32(z, stored);
+    case RAST_CMP_LEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(z, stored), all);
+    case RAST_CMP_GREATER: return _mm_cmpgt_epi32(z, stored);
+    case RAST_CMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(z, stored), all);
+    case RAST_CMP_GEQUAL: return _mm_xor_si128(_mm_cmplt_epi32(z, stored), all);
+    default: return all;
+    }
+}
+
+// The fog table's weight for w (the one-pixel loop's rule).
+[[gnu::always_inline]] inline int32_t fogweight(float w, const uint8_t* fogtable) {
+    int32_t index = (std::bit_cast<int32_t>(w) >> 13) - (127 << 10);
+    if (index < 0) return fogtable[0];
+    if ((index >> 8) >= int32_t(RAST_FOGENTRIES) - 1) return fogtable[RAST_FOGENTRIES - 1];
+    int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
+    return e0 + (((e1 - e0) * (index & 255)) >> 8);
+}
+
+// What a group of four needs from its span.
+struct LambdaSetup {
+    float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
+};
+
+struct Group {
+    const float* w;           // the chunk's w from this group's first pixel
+    const float* s[2];        // each unit's s and t
+    const float* t[2];
+    const int32_t* u[2];      // each unit's texel positions on its one level
+    const int32_t* v[2];
+    const LambdaSetup* lambda;
+    bool flat;          // one colour over the triangle:
+    uint32_t flatargb;  // that colour
+    uint32_t colour[4];       // b, g, r, a in 16.16 at the first pixel
+    const uint32_t* steps4;   // per channel: 0, 1, 2, 3 steps
+    uint16_t* out;            // the group's first pixel
+    uint16_t* zbuffer;
+    const int32_t* dither;  // the row's thresholds, (t × 255 + 127) >> 4, for x & 3 = 0..3 twice
+    int32_t x, y;
+};
+
+// Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
+[[gnu::always_inline]] inline __m128i sampleonelevel(const Sampler& s, const int32_t* pu, const int32_t* pv) {
+    __m128i sampled;
+        if (s.white) {
+        sampled = _mm_set1_epi32(-1);
+    } else {
+        const Level& level = s.levels[s.first];
+        const uint32_t format = s.format;
+        alignas(16) uint32_t t[4][4];
+        alignas(16) int32_t fu[4], fv[4];
+        if (!s.magbilinear) {
+            for (int i = 0; i < 4; i++) {
+                size_t x = size_t(address(pu[i] >> 8, level.wmask, s.sclamp));
+                size_t y = size_t(address(pv[i] >> 8, level.hmask, s.tclamp));
+                t[0][i] = texel(format, level.base, (y << level.wlog) + x);
+            }
+            sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
+        } else {
+            // Texel addresses of the four pixels' four texels, then the texels one by one.
+            const __m128i u = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu)), _mm_set1_epi32(128));
+            const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)), _mm_set1_epi32(128));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
+            const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
+            const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+            const __m128i x0 = address4(xu, level.wmask, s.sclamp);
+            const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
+            const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
+            const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+            alignas(16) uint32_t index[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[0]), _mm_add_epi32(y0, x0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[1]), _mm_add_epi32(y0, x1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[2]), _mm_add_epi32(y1, x0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index[3]), _mm_add_epi32(y1, x1));
+            if (format == RAST_FMT_P8) {
+                for (int k = 0; k < 4; k++)
+                    for (int i = 0; i < 4; i++) t[k][i] = rast.palette[level.base[index[k][i]]];
+            } else {
+                for (int k = 0; k < 4; k++)
+                    for (int i = 0; i < 4; i++) t[k][i] = texel(format, level.base, index[k][i]);
+            }
+            __m128i half[2];
+            for (int h = 0; h < 2; h++) {
+                __m128i wu = splat16(fu, h), wv = splat16(fv, h);
+                auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
+                __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
+                half[h] = lerp16(top, bottom, wv);
+            }
+            sampled = _mm_packus_epi16(half[0], half[1]);
+        }
+    }
+    return sampled;
+}
+
+// Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
+[[gnu::always_inline]] inline __m128i bilinear4(const uint32_t (*t)[4], const int32_t* fu, const int32_t* fv) {
+    __m128i half[2];
+    for (int h = 0; h < 2; h++) {
+        __m128i wu = splat16(fu, h), wv = splat16(fv, h);
+        auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
+        __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
+        half[h] = lerp16(top, bottom, wv);
+    }
+    return _mm_packus_epi16(half[0], half[1]);
+}
+
+// Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
+// widen565 for four texels.
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+
+// floor(s × scale) for four pixels with a scale each, as floorint does it for one.
+inline __m128i position4(const float* s, const float* scale) {
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(scale)), low), high);
+    __m128i whole = _mm_cvttps_epi32(x);
+    return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+}
+
+[[gnu::always_inline]] inline __m128i samplelevels(const Sampler& s, const float* ps, const float* pt,
+                                                   const int32_t* lambda) {
+    if (s.white) return _mm_set1_epi32(-1);
+    const Level* levels[4];
+    alignas(16) float scale[4];
+    for (int i = 0; i < 4; i++) {
+        levels[i] = &s.levels[chooselevel(s, lambda[i])];
+        scale[i] = levels[i]->scale;
+    }
+    alignas(16) int32_t pu[4], pv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pu), position4(ps, scale));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pv), position4(pt, scale));
+    // Raw texels (16-bit 565 widened four at a time afterwards), four per pixel.
+    const bool raw565 = s.format == RAST_FMT_RGB565;
+    alignas(16) uint32_t t[4][4];
+    alignas(16) int32_t fu[4], fv[4];
+    for (int i = 0; i < 4; i++) {
+        const Level& level = *levels[i];
+        int32_t u = pu[i], v = pv[i];
+        size_t index[4];
+        if (!(lambda[i] > 0 ? s.minbilinear : s.magbilinear)) {
+            size_t x = size_t(address(u >> 8, level.wmask, s.sclamp)), y = size_t(address(v >> 8, level.hmask, s.tclamp));
+            index[0] = index[1] = index[2] = index[3] = (y << level.wlog) + x;
+            fu[i] = fv[i] = 0;  // blends of one texel give that texel
+        } else {
+            u -= 128;
+            v -= 128;
+            fu[i] = u & 255;
+            fv[i] = v & 255;
+            const size_t x0 = size_t(address(u >> 8, level.wmask, s.sclamp));
+            const size_t x1 = size_t(address((u >> 8) + 1, level.wmask, s.sclamp));
+            const size_t y0 = size_t(address(v >> 8, level.hmask, s.tclamp)) << level.wlog;
+            const size_t y1 = size_t(address((v >> 8) + 1, level.hmask, s.tclamp)) << level.wlog;
+            index[0] = y0 + x0;
+            index[1] = y0 + x1;
+            index[2] = y1 + x0;
+            index[3] = y1 + x1;
+        }
+        for (int k = 0; k < 4; k++) {
+            if (raw565) {
+                uint16_t c;
+                std::memcpy(&c, level.base + index[k] * 2, 2);
+                t[k][i] = c;
+            } else {
+                t[k][i] = texel(s.format, level.base, index[k]);
+            }
+        }
+    }
+    if (raw565)
+        for (int k = 0; k < 4; k++)
+            _mm_store_si128(reinterpret_cast<__m128i*>(t[k]), widen565x4(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k]))));
+    return bilinear4(t, fu, fv);
+}
+
+// Lambda of four pixels (the one-pixel loop's float operations, in its order).
+inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw, int32_t offset,
+                    int32_t* out) {
+    const __m128 s = _mm_loadu_ps(ps), t = _mm_loadu_ps(pt), w = _mm_loadu_ps(pw);
+    const __m128 dq = _mm_set1_ps(l.dq), dqy = _mm_set1_ps(l.dqy);
+    __m128 ax = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dsx[u]), _mm_mul_ps(s, dq)), w);
+    __m128 bx = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dtx[u]), _mm_mul_ps(t, dq)), w);
+    __m128 ay = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dsy[u]), _mm_mul_ps(s, dqy)), w);
+    __m128 by = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dty[u]), _mm_mul_ps(t, dqy)), w);
+    __m128 fx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
+    __m128 fy = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_max_ps(fx, fy));  // fx > fy ? fx : fy
+    const int16_t* table = log2table().data();
+    for (int i = 0; i < 4; i++) out[i] = std::clamp((log2fixed(f[i], table) >> 1) + offset, -16 * 256, 16 * 256);
+}
+
+template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
+[[gnu::always_inline]] inline void drawgroup(const Group& gr) {
+    const Pipeline& p = pipe;
+    __m128i keep = _mm_set1_epi32(-1);  // pixels still drawn
+    __m128i z = _mm_setzero_si128();
+    if constexpr (WBUFFER) {
+        __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
+        z = clamp16(_mm_sub_epi32(_mm_srai_epi32(bits, 11), _mm_set1_epi32(127 << 12)));
+        z = clamp16(_mm_add_epi32(z, _mm_set1_epi32(rast.depthbias)));
+        if (p.depthtest) {
+            __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer)),
+                                                _mm_setzero_si128());
+            keep = depthpass(rast.depthfunction, z, stored);
+            if (_mm_movemask_epi8(keep) == 0) return;
+        }
+    }
+    // Vertex colours, clamped to 0..255, as ARGB words.
+    __m128i vertex;
+    if (gr.flat) {
+        vertex = _mm_set1_epi32(int32_t(gr.flatargb));
+    } else {
+        __m128i ch[4];
+        const __m128i zero = _mm_setzero_si128();
+        for (int c = 0; c < 4; c++) {
+            __m128i v = _mm_add_epi32(_mm_set1_epi32(int32_t(gr.colour[c])),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(gr.steps4 + 4 * c)));
+            v = _mm_packs_epi32(_mm_srai_epi32(v, 16), zero);  // saturated to 16 bits,
+            v = _mm_packus_epi16(v, zero);                     // then to 0..255
+            ch[c] = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
+        }
+        vertex = _mm_or_si128(_mm_or_si128(ch[0], _mm_slli_epi32(ch[1], 8)),
+                              _mm_or_si128(_mm_slli_epi32(ch[2], 16), _mm_slli_epi32(ch[3], 24)));
+    }
+    __m128i result = vertex, other = vertex;
+    if constexpr (TEXTURE) {
+        __m128i sampled;
+        if (p.unit0passes && !p.lambda0) {
+            sampled = sampleonelevel(p.units[0], gr.u[0], gr.v[0]);
+        } else {
+            alignas(16) int32_t lambda[2][4] = {};
+            __m128i unit[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            for (int u = 1; u >= 0; u--) {
+                if (!(u ? p.sample1 : p.sample0)) continue;
+                const Sampler& s = p.units[u];
+                if (u ? p.lambda1 : p.lambda0) {
+                    lambda4(*gr.lambda, u, gr.s[u], gr.t[u], gr.w, s.lambdaoffset, lambda[u]);
+                    unit[u] = samplelevels(s, gr.s[u], gr.t[u], lambda[u]);
+                } else {
+                    unit[u] = sampleonelevel(s, gr.u[u], gr.v[u]);
+                }
+            }
+            if (p.unit0passes) {
+                sampled = unit[0];
+            } else {
+                // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
+                alignas(16) int32_t f[4];
+                for (int i = 0; i < 4; i++) {
+                    if (p.unit0kind == UNIT0_DETAIL) {
+                        f[i] = detail(p.units[0], lambda[0][i]);
+                    } else {
+                        f[i] = lodfraction(p.units[0], lambda[0][i]);
+                        if (p.unit0inverse) f[i] = 255 - f[i];
+                    }
+                }
+                const __m128i upper = p.upper ? unit[1] : _mm_setzero_si128();
+                __m128i half[2];
+                for (int h = 0; h < 2; h++) {
+                    const __m128i l = widen8(unit[0], h), o = widen8(upper, h);
+                    __m128i wf = splat16(f, h);
+                    wf = _mm_add_epi16(wf, _mm_srli_epi16(wf, 7));
+                    __m128i v;
+                    if (p.unit0kind == UNIT0_DETAIL) {
+                        v = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(o, wf), 8), l), _mm_set1_epi16(255));
+                    } else {
+                        // l + ((o − l) × f) >> 8, the product in 32 bits.
+                        const __m128i d = _mm_sub_epi16(o, l);
+                        const __m128i lo = _mm_mullo_epi16(d, wf), hi = _mm_mulhi_epi16(d, wf);
+                        const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                        const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                        v = _mm_add_epi16(l, _mm_packs_epi32(p0, p1));
+                        v = _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(255)), _mm_setzero_si128());
+                    }
+                    // The alpha lanes keep unit 0's alpha.
+                    const __m128i alphalanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+                    half[h] = _mm_or_si128(_mm_andnot_si128(alphalanes, v), _mm_and_si128(alphalanes, l));
+                }
+                sampled = _mm_packus_epi16(half[0], half[1]);
+            }
+        }
+        if (p.path == PATH_TEXTURE_X_VERTEX && gr.flat && gr.flatargb == 0xFFFFFFFFu) {
+            other = result = sampled;  // white vertices: the texture itself
+        } else if (p.path == PATH_TEXTURE_X_VERTEX) {
+            other = sampled;
+            // scale8(texel, vertex): texel × (v + (v >> 7)) >> 8.
+            __m128i lo = widen8(vertex, false), hi = widen8(vertex, true);
+            lo = _mm_add_epi16(lo, _mm_srli_epi16(lo, 7));
+            hi = _mm_add_epi16(hi, _mm_srli_epi16(hi, 7));
+            result = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(widen8(sampled, false), lo), 8),
+                                      _mm_srli_epi16(_mm_mullo_epi16(widen8(sampled, true), hi), 8));
+        } else {
+            other = p.othertexture ? sampled : other;
+        }
+    }
+    if (p.path == PATH_VERTEX && p.otherconstant) other = _mm_set1_epi32(int32_t(rast.constant));
+    if (p.chroma) {
+        __m128i key = _mm_set1_epi32(int32_t(rast.chromakey & 0xFFFFFF));
+        __m128i same = _mm_cmpeq_epi32(_mm_and_si128(other, _mm_set1_epi32(0xFFFFFF)), key);
+        keep = _mm_andnot_si128(same, keep);
+    }
+    if (_mm_movemask_epi8(keep) == 0) return;
+    const __m128i keep16 = _mm_packs_epi32(keep, keep);  // low 4 lanes: the four pixels
+    if constexpr (WBUFFER) {
+        if (p.depthwrite) {
+            __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer));
+            __m128i merged = _mm_or_si128(_mm_and_si128(keep16, narrow16(z)), _mm_andnot_si128(keep16, old));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(gr.zbuffer), merged);
+        }
+    }
+
+    // Alphas of the four pixels (blend factors), before fog.
+    alignas(16) int32_t alpha[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(alpha), _mm_srli_epi32(result, 24));
+    __m128i c[2] = {widen8(result, false), widen8(result, true)};
+    if constexpr (FOG) {
+        alignas(16) int32_t f[4];
+        for (int i = 0; i < 4; i++) f[i] = fogweight(gr.w[i], rast.fogtable);
+        const __m128i fog = widen8(_mm_set1_epi32(int32_t(rast.fogcolour)), false);
+        for (int h = 0; h < 2; h++) {
+            __m128i wf = splat16(f, h);
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], _mm_sub_epi16(_mm_set1_epi16(255), wf)), _mm_mullo_epi16(fog, wf));
+            c[h] = div255x16(_mm_add_epi16(x, _mm_set1_epi16(127)));
+        }
+    }
+    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.out));
+    if constexpr (BLEND) {
+        // The destination widened by bit replication, as ARGB words.
+        __m128i d = _mm_unpacklo_epi16(old, _mm_setzero_si128());
+        __m128i r = _mm_srli_epi32(d, 11), g = _mm_and_si128(_mm_srli_epi32(d, 5), _mm_set1_epi32(63));
+        __m128i b = _mm_and_si128(d, _mm_set1_epi32(31));
+        r = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+        g = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+        b = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+        __m128i dst = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+        // The factors of the four pixels' alphas, in 32-bit lanes.
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(alpha));
+        auto factor = [a](int32_t code) {
+            return code == 0 ? _mm_setzero_si128()
+                   : code == 1 ? a
+                   : code == 2 ? _mm_set1_epi32(255)
+                               : _mm_sub_epi32(_mm_set1_epi32(255), a);
+        };
+        alignas(16) int32_t fs[4], fd[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(fs), factor(p.blendsource));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fd), factor(p.blenddest));
+        for (int h = 0; h < 2; h++) {
+            __m128i ws = splat16(fs, h), wd = splat16(fd, h);
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], ws), _mm_mullo_epi16(widen8(dst, h), wd));
+            c[h] = div255x16(_mm_add_epi16(x, _mm_set1_epi16(127)));
+        }
+    }
+    // To 565: dithered, (c × 31 + ((threshold × 255 + 127) >> 4)) / 255 per channel (63 for green),
+    // or truncated.
+    __m128i packed[2];
+    for (int h = 0; h < 2; h++) {
+        __m128i v;
+        if (p.dither) {
+            const int32_t* d = gr.dither + (gr.x & 3);
+            __m128i scaled = _mm_mullo_epi16(c[h], _mm_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0));
+            v = div255x16(_mm_add_epi16(scaled, splat16(d, h)));
+            v = _mm_madd_epi16(v, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
+        } else {
+            __m128i r5 = _mm_srli_epi16(c[h], 3), g6 = _mm_srli_epi16(c[h], 2);
+            v = _mm_or_si128(_mm_and_si128(r5, _mm_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0)),
+                             _mm_and_si128(g6, _mm_setr_epi16(0, -1, 0, 0, 0, -1, 0, 0)));
+            v = _mm_madd_epi16(v, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
+        }
+        // Each pixel's two 32-bit halves (b + 32 g, 2048 r) added.
+        packed[h] = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    }
+    // Pixels 0..3 in the low 16 bits of lanes 0 and 2 of each half.
+    __m128i both = _mm_unpacklo_epi64(_mm_shuffle_epi32(packed[0], 0x08), _mm_shuffle_epi32(packed[1], 0x08));
+    __m128i pixels = narrow16(both);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(gr.out),
+                     _mm_or_si128(_mm_and_si128(keep16, pixels), _mm_andnot_si128(keep16, old)));
 }
 
 template <bool TEXTURE, bool NEEDW, bool WBUFFER, bool FOG, bool BLEND>
@@ -489,6 +930,11 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    uint32_t steps4[16];  // per channel: 0 to 3 steps, for groups of four
+    const int32_t* ditherrow = DITHERROWS[size_t(y & 3)].data();
+    const LambdaSetup lambdasetup = {{dsx[0], dsx[1]}, {dtx[0], dtx[1]}, {dsy[0], dsy[1]}, {dty[0], dty[1]}, dq, dqy};
+    for (int c = 0; c < 4; c++)
+        for (int k = 0; k < 4; k++) steps4[4 * c + k] = uint32_t(k) * colourstep[c];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
@@ -506,7 +952,33 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     }
                 }
         }
-        for (int32_t i = 0; i < n; i++) {
+        int32_t i = 0;
+        if (p.fast) {
+            Group group;
+            group.steps4 = steps4;
+            group.y = y;
+            group.dither = ditherrow;
+            group.lambda = &lambdasetup;
+            group.flat = flat;
+            group.flatargb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
+            for (; i + 4 <= n; i += 4) {
+                group.w = wv + i;
+                for (int u = 0; u < 2; u++) {
+                    group.s[u] = sv[u] + i;
+                    group.t[u] = tv[u] + i;
+                    group.u[u] = uv[u] + i;
+                    group.v[u] = vv[u] + i;
+                }
+                for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
+                group.out = out + chunk + i;
+                group.zbuffer = zbuffer + chunk + i;
+                group.x = chunk + i;
+                drawgroup<TEXTURE, WBUFFER, FOG, BLEND>(group);
+                if (!flat)
+                    for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+            }
+        }
+        for (; i < n; i++) {
             const int32_t x = chunk + i;
             int32_t r = flatr, g = flatg, b = flatb, a = flata;
             if (!flat) {
@@ -549,6 +1021,24 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 }
                 if (p.unit0passes) {
                     texel = sampled[0];
+                } else if (p.unit0kind != UNIT0_GENERIC) {
+                    // Detail (other × detail + local) or split levels ((other − local) × LOD fraction + local)
+                    // on the colour, unit 0's own alpha; unit 1 passes its sample.
+                    const uint32_t local = sampled[0], upper = p.upper ? sampled[1] : 0;
+                    int32_t f;
+                    if (p.unit0kind == UNIT0_DETAIL) {
+                        f = detail(p.units[0], lambda[0]);
+                    } else {
+                        f = lodfraction(p.units[0], lambda[0]);
+                        if (p.unit0inverse) f = 255 - f;
+                    }
+                    texel = local & 0xFF000000u;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int32_t l = channel(local, shift), o = channel(upper, shift);
+                        const int32_t v = p.unit0kind == UNIT0_DETAIL ? std::min(255, scale8(o, f) + l)
+                                                                      : clamp8(l + (((o - l) * (f + (f >> 7))) >> 8));
+                        texel |= uint32_t(v) << shift;
+                    }
                 } else {
                     const RastUnit& u1 = rast.units[1];
                     const RastUnit& u0 = rast.units[0];
@@ -609,16 +1099,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
             if constexpr (FOG) {
                 // Entry 4e + floor(4m) for w = 2^e (1 + m), and the next 8 bits of m between entries.
-                int32_t index = (std::bit_cast<int32_t>(w) >> 13) - (127 << 10);
-                int32_t f;
-                if (index < 0) {
-                    f = fogtable[0];
-                } else if ((index >> 8) >= int32_t(RAST_FOGENTRIES) - 1) {
-                    f = fogtable[RAST_FOGENTRIES - 1];
-                } else {
-                    int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
-                    f = e0 + (((e1 - e0) * (index & 255)) >> 8);
-                }
+                const int32_t f = fogweight(w, fogtable);
                 r = div255(r * (255 - f) + fogr * f + 127);
                 g = div255(g * (255 - f) + fogg * f + 127);
                 b = div255(b * (255 - f) + fogb * f + 127);
@@ -693,6 +1174,17 @@ void rast_preparedraw() {
                 (useslocal(u1.rgbfunction, u1.rgbfactor) || useslocal(u1.alphafunction, u1.alphafactor));
     p.unit0passes = u0.rgbfunction == RAST_FUNC_LOCAL && u0.alphafunction == RAST_FUNC_LOCAL && !u0.rgbinvert &&
                     !u0.alphainvert;
+    const bool upperpasses = u1.rgbfunction == RAST_FUNC_LOCAL && u1.alphafunction == RAST_FUNC_LOCAL &&
+                             !u1.rgbinvert && !u1.alphainvert;
+    const bool alphalocal = u0.alphafunction == RAST_FUNC_LOCAL && !u0.alphainvert && !u0.rgbinvert;
+    p.unit0kind = UNIT0_GENERIC;
+    p.unit0inverse = u0.rgbfactor == RAST_FACTOR_ONE + RAST_FACTOR_LODFRACTION;
+    if (upperpasses && alphalocal && u0.rgbfunction == RAST_FUNC_SCALE_OTHER_ADD_LOCAL &&
+        u0.rgbfactor == RAST_FACTOR_DETAIL)
+        p.unit0kind = UNIT0_DETAIL;
+    if (upperpasses && alphalocal && u0.rgbfunction == RAST_FUNC_BLEND_OTHER_LOCAL &&
+        (u0.rgbfactor == RAST_FACTOR_LODFRACTION || p.unit0inverse))
+        p.unit0kind = UNIT0_LODBLEND;
     prepareunit(0, &p.units[0]);
     prepareunit(1, &p.units[1]);
     p.lambda0 = p.sample0 && p.units[0].needlambda;
@@ -725,6 +1217,14 @@ void rast_preparedraw() {
     p.colourwrite = rast.colourmask != 0;
     p.dither = rast.dither == RAST_DITHER_4X4;
     p.needw = p.texture || p.wbuffer || p.fog;
+    // Four at a time for the common draws: vertex colour or texture times vertex colour from one
+    // level of unit 0, no alpha test, and a blend whose two factors never sum past one.
+    auto factormax = [](int32_t code, int32_t a) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+    bool meanblend = !p.blend || (factormax(p.blendsource, 0) + factormax(p.blenddest, 0) <= 255 &&
+                                  factormax(p.blendsource, 255) + factormax(p.blenddest, 255) <= 255);
+    bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
+    p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
+             meanblend && onelevel;
     spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
 }
 

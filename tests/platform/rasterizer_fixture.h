@@ -71,14 +71,15 @@ protected:
         RAST_readregion(buffer, 0, 0, 640, 480, 640 * 2, all.data());
         return all;
     }
-    // Colour combine: the vertex colour and alpha; or the texture (times one) and its alpha.
+    // Colour combine: the vertex colour and alpha; or the texture and its alpha.
     static void vertexcolour() {
         RAST_colorcombine(RAST_FUNC_LOCAL, 0, RAST_LOCAL_VERTEX, RAST_OTHER_CONSTANT, 0);
         RAST_alphacombine(RAST_FUNC_LOCAL, 0, RAST_LOCAL_VERTEX, RAST_OTHER_VERTEX, 0);
     }
+    // (Texture times the vertex colour: with white vertices, the texture.)
     static void texturecolour() {
-        RAST_colorcombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_ONE, RAST_LOCAL_VERTEX, RAST_OTHER_TEXTURE, 0);
-        RAST_alphacombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_ONE, RAST_LOCAL_VERTEX, RAST_OTHER_TEXTURE, 0);
+        RAST_colorcombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_LOCAL, RAST_LOCAL_VERTEX, RAST_OTHER_TEXTURE, 0);
+        RAST_alphacombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_LOCAL, RAST_LOCAL_VERTEX, RAST_OTHER_TEXTURE, 0);
         RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
     }
     // Downloads one level of texels (8 or 16 bits each, by format) at start of unit's memory and makes

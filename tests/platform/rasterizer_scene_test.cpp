@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -55,13 +53,7 @@ TEST(RastScene, ChosenPixelsAndFrameHash) {
     EXPECT_NE(keyed, body);
     EXPECT_FALSE(red(keyed) > 25 && blue(keyed) > 25 && green(keyed) < 10);  // not magenta: key discarded
     EXPECT_GT(green(keyed), 2 * red(keyed));                                // the ground
-    if (getenv("RAST_SCENE_DUMP")) {
-        FILE* out = std::fopen(getenv("RAST_SCENE_DUMP"), "wb");
-        if (out) {
-            std::fwrite(frame.data(), 2, frame.size(), out);
-            std::fclose(out);
-        }
-    }
+
     // The blended quad: yellow over the sky gives a mix of both.
     uint16_t mixed = at(510, 125);
     EXPECT_GT(red(mixed), red(0x4398));
@@ -69,8 +61,7 @@ TEST(RastScene, ChosenPixelsAndFrameHash) {
     EXPECT_GT(blue(mixed), 4);
 
     const uint64_t hash = fnv1a(frame);
-    std::printf("rasterizer scene frame hash 0x%016llx\n", static_cast<unsigned long long>(hash));
-    EXPECT_EQ(hash, 0x0ull) << std::hex << "frame hash 0x" << hash;
+    EXPECT_EQ(hash, 0x520486698a6297ddull) << std::hex << "frame hash 0x" << hash;
 }
 
 TEST(RastScene, TwoRunsGiveIdenticalBytes) {
