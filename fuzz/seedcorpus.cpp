@@ -7,6 +7,7 @@
 #include "archivewriter.h"
 #include "chunkwriter.h"
 #include "customteams_input.h"
+#include "pixconvert_input.h"
 #include "rasterizer_input.h"
 #include "saveimage_input.h"
 #include "savedgame_input.h"
@@ -16,6 +17,7 @@
 #include "engine/animstate.h"
 #include "engine/archive.h"
 #include "engine/devices.h"
+#include "engine/frameclock.h"
 #include "engine/memory.h"
 #include "engine/savestore.h"
 #include "engine/streams.h"
@@ -759,6 +761,45 @@ void rasterseeds(const DataSet&, Corpus& corpus) {
     }
 }
 
+// pixconvert_fuzz (pixconvert_input.h): every pair of preset formats, with and without a colour key,
+// converting an 8x8 sample image with a 16-entry grey palette; and the frame-rate meter's bitmap
+// with its two-entry palette into the 8-bit indexed and the 1555 formats.
+void pixconvertseeds(const DataSet&, Corpus& corpus) {
+    initpixformats(RENDERKIND_GLIDE);
+    const PixFormat* presets[] = {&pixformat8, &pixformat32, &pixformat1555, &pixformat565, &pixformat4444};
+    const char* names[] = {"i8", "a8r8g8b8", "a1r5g5b5", "r5g6b5", "a4r4g4b4"};
+    std::vector<uint32_t> greys(16);
+    for (uint32_t i = 0; i < 16; i++) greys[i] = 0xFF000000u | i * 0x111111u;
+    const PaletteDesc grey{0xFF0000, 0xFF00, 0xFF, 0xFF000000, 16, 32, greys.data()};
+    for (size_t a = 0; a < std::size(presets); a++)
+        for (size_t b = 0; b < std::size(presets); b++)
+            for (int keyed = 0; keyed < 2; keyed++) {
+                PixFormat source = *presets[a], destination = *presets[b];
+                if (keyed) {
+                    source.flags |= PIXF_KEYED;
+                    destination.flags |= PIXF_KEYED;
+                    destination.colourkey = source.colourkey = 0;
+                }
+                const uint32_t bytes = source.bits / 8;
+                Bytes pixels(8 * 8 * bytes);
+                for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint8_t(source.bits == 8 ? i % 16 : i * 37);
+                const FuzzPixImageSize from{8, 8, uint16_t(8 * bytes)};
+                const FuzzPixImageSize to{8, 8, uint16_t(8 * (destination.bits / 8))};
+                corpus.add(std::string(names[a]) + "-" + names[b] + (keyed ? "-keyed" : ""),
+                           FUZZPIX_input(source, FUZZPIX_OWNPALETTE, destination, FUZZPIX_OWNPALETTE, grey, from, to,
+                                         names[b], pixels.data(), pixels.size()));
+            }
+    uint32_t meterentries[2] = {0x00000000, 0xFFFFFFFF};
+    const PaletteDesc meter{0xFF0000, 0xFF00, 0xFF, 0xFF000000, 2, 32, meterentries};
+    const FuzzPixImageSize bitmap{METERWIDTH, METERHEIGHT, METERWIDTH};
+    for (const PixFormat* page : {&pixformat8, &pixformat1555}) {
+        const FuzzPixImageSize to{128, 16, uint16_t(128 * page->bits / 8)};
+        corpus.add(std::string("meter-") + std::to_string(page->bits),
+                   FUZZPIX_input(pixformat8, FUZZPIX_OWNPALETTE, *page, FUZZPIX_OWNPALETTE, meter, bitmap, to, "r5 g6 b5",
+                                 meterbitmap(), METERWIDTH * METERHEIGHT));
+    }
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -771,7 +812,7 @@ const TargetSeeds targets[] = {
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
-    {"rasterizer_fuzz", rasterseeds},
+    {"rasterizer_fuzz", rasterseeds}, {"pixconvert_fuzz", pixconvertseeds},
 };
 
 }  // namespace

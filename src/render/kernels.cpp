@@ -9,17 +9,11 @@ void setscaletexcoords(float su, float sv) {
     scalev = sv;
 }
 
-void scaletexcoords(void* vertices, uint32_t count) {
-    uint8_t* vertex = static_cast<uint8_t*>(vertices);
-    for (uint32_t i = 0; i < count; i++, vertex += KERNEL_VERTEXSTRIDE) {
-        float q, u, v;
-        std::memcpy(&q, vertex + KERNEL_VERTEXQ, sizeof q);
-        std::memcpy(&u, vertex + KERNEL_VERTEXU, sizeof u);
-        std::memcpy(&v, vertex + KERNEL_VERTEXV, sizeof v);
-        u = scaleu * (q * u);
-        v = scalev * (q * v);
-        std::memcpy(vertex + KERNEL_VERTEXU, &u, sizeof u);
-        std::memcpy(vertex + KERNEL_VERTEXV, &v, sizeof v);
+void scaletexcoords(RenderVertex* vertices, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) {
+        RenderVertex& vertex = vertices[i];
+        vertex.u = scaleu * (vertex.q * vertex.u);
+        vertex.v = scalev * (vertex.q * vertex.v);
     }
 }
 

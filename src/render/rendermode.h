@@ -4,18 +4,10 @@
 #include <cstdint>
 
 #include "render/renderqueue.h"
+#include "render/vram.h"
 
 int settextscale(int width);
 void* createmetertexture(const uint8_t* bitmap, int width, int height);
 void freemetertexture(void* texture);
 void drawmeterquad(void* context, void* texture, int x0, int y0, int x1, int y1, int u0, int v0, int u1, int v1,
                    float z);
-
-// The texture manager: started by the back end's opentextures with its working budget in bytes and
-// stopped by closetextures; video memory follows each display mode set and close.
-int inittextures(uint32_t budget);
-int killtextures();
-int startvram();
-int stopvram();
-// Releases the video memory of every texture page; they are sent again when next drawn.
-int flushtextures();

@@ -235,11 +235,11 @@ static uint16_t createtexturepage(const PixFormat* format, uint32_t width, uint3
     }
     page->root = newtexrect(0, 0, uint16_t(width), uint16_t(height));
     if (indexed(format)) page->format.paletteid = PIX_createpalette(PAGEPALETTE);
-    if (!page->root || (indexed(format) && page->format.paletteid < 0) ||
-        !RANGE_create(&page->paletterange, PAGEPALETTE, 1)) {
+    const bool made = page->root && (!indexed(format) || page->format.paletteid >= 0);
+    if (!made || !RANGE_create(&page->paletterange, PAGEPALETTE, 1)) {
+        if (made) RANGE_destroy(&page->paletterange);
         if (page->root) MEM_free(0, page->root);
         if (indexed(format) && page->format.paletteid >= 0) PIX_releasepalette(page->format.paletteid);
-        RANGE_destroy(&page->paletterange);
         unmappagememory(page);
         MEM_free(0, page);
         return NOPAGE;

@@ -66,15 +66,8 @@ TEST(HalveImage, BelowTwoWritesNothing) {
     }
 }
 
-struct Vertex {
-    float x, y, q;
-    uint32_t colour;
-    float u, v, w;
-};
-static_assert(sizeof(Vertex) == KERNEL_VERTEXSTRIDE);
-
 TEST(ScaleTexCoords, ScalesByFactorAndPerspective) {
-    Vertex vertices[3] = {{1, 2, 0.5f, 0, 64, 10, 0.5f}, {0, 0, 2.0f, 0, 3, 4, 2.0f}, {9, 9, 1, 0, 5, 5, 1}};
+    RenderVertex vertices[3] = {{1, 2, 0.5f, 0, 64, 10, 0.5f}, {0, 0, 2.0f, 0, 3, 4, 2.0f}, {9, 9, 1, 0, 5, 5, 1}};
     setscaletexcoords(2.0f, 3.0f);
     scaletexcoords(vertices, 2);
     EXPECT_FLOAT_EQ(vertices[0].u, 64.0f);   // 2 x (0.5 x 64)

@@ -14,7 +14,7 @@
 class PixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const MemStartup startup = {0, 16u << 20, 8192, 8};
+        static const MemStartup startup = {0, 24u << 20, 60000, 8};
         MEM_init(&startup);
         PIX_initpalettes();
         renderkind = RENDERKIND_GLIDE;

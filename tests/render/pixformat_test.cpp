@@ -174,6 +174,10 @@ TEST_F(PixConvert, RemapTables) {
     const PixFormat ks = keyedformat(s, 2);
     PIX_convertrow(pixels, &ks, out, &d, 3);
     EXPECT_EQ(out[2], 0);
+    // Direct keyed into indexed keyed: the key value becomes the key index.
+    const PixFormat keyed1555 = keyedformat(pixformat1555, 0x1234);
+    EXPECT_EQ(convertone(0x1234, keyed1555, d), 0u);
+    EXPECT_EQ(convertone(0x83E0, keyed1555, d) & 0xFF, 3u) << "opaque green, nearest over the whole palette";
     // A range restricts matching (flag 0x8) on the table path only.
     PixFormat ranged = indexedformat(destination);
     ranged.flags |= PIXF_RANGE;

@@ -1,5 +1,6 @@
 #include "render/vram.h"
 
+#include "platform/pages.h"
 #include "render/texrects.h"
 #include "vram_fixture.h"
 
@@ -428,6 +429,21 @@ TEST_F(VramTest, RenderKinds) {
     EXPECT_EQ(texturepage(texture->page)->width, 32u);
     EXPECT_EQ(texturepage(texture->page)->height, 32u);
     freetexture(texture);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VramTest, NoMemoryCopyNoPage) {
+    const int32_t id = registerentries({0xFF000000});
+    const PixFormat indexed = indexedformat(id);
+    PLAT_setpagesavailable(false);
+    EXPECT_EQ(createtexture(16, 16, 0, &indexed), nullptr);
+    PLAT_setpagesavailable(true);
+    EXPECT_EQ(pagecount(), 0u);
+    EXPECT_EQ(residentbytes(), 0u);
+    EXPECT_EQ(PIX_palettecount(), 1u) << "nothing of the page is left";
 }
 
 }  // namespace
