@@ -58,6 +58,7 @@
 #include "presentation/replay.h"
 #include "presentation/presentation.h"
 #include "presentation/scoreboard.h"
+#include "render/accelbackend.h"
 #include "render/framecapture.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
@@ -425,6 +426,7 @@ void programmain() {
     STARTUP(MEM_init(&memstartup));
     STARTUP(initfiledevices());
     STARTUP(PIX_initpalettes());
+    STARTUP(GLIDE_load());
     STARTUP(inithardware());
     FRAMES_start(APP_isheadless(), launchoptions.frames, launchoptions.frameselect);
     AppState.store(APPSTATE_ACTIVE);
