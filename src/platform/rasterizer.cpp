@@ -216,8 +216,12 @@ void RAST_vertexlayout(uint32_t param, uint32_t offset, uint32_t on) {
         if (PARAMS[i].code == param) rast.layout[i] = {on != 0, offset};
 }
 
+static bool drawing = true;
+void RAST_setdrawing(bool on) { drawing = on; }
+bool RAST_drawing() { return drawing; }
+
 void RAST_drawarray(uint32_t mode, uint32_t count, const void* const* pointers) {
-    if (!rast.open || mode != RAST_TRIANGLES || !pointers || !rast.layout[0].on) return;
+    if (!rast.open || mode != RAST_TRIANGLES || !pointers || !rast.layout[0].on || !drawing) return;
     rast_preparedraw();
     for (uint32_t i = 0; i + 3 <= count; i += 3) {
         if (!pointers[i] || !pointers[i + 1] || !pointers[i + 2]) continue;
@@ -230,6 +234,7 @@ void RAST_drawarraycontiguous(uint32_t mode, uint32_t count, const void* vertice
     if (!rast.open || mode != RAST_TRIANGLES || !vertices || !rast.layout[0].on) return;
     for (int i = 0; i < 5; i++)
         if (rast.layout[i].on && uint64_t(rast.layout[i].offset) + PARAMS[i].size > stride) return;
+    if (!drawing) return;
     rast_preparedraw();
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
     for (uint64_t i = 0; i + 3 <= count; i += 3)
@@ -302,7 +307,7 @@ void RAST_foggenerateexp2(uint8_t* table, float density) {
 // ---- frame buffer ----
 
 void RAST_clear(uint32_t argb, uint32_t, uint32_t depth) {
-    if (!rast.open) return;
+    if (!rast.open || !drawing) return;
     size_t pixels = size_t(rast.width) * size_t(rast.height);
     if (rast.colourmask) {
         uint16_t c = uint16_t(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));

@@ -155,6 +155,10 @@ void RAST_clear(uint32_t argb, uint32_t alpha, uint32_t depth);
 void RAST_swap(uint32_t interval);
 using RastSink = void (*)(const uint16_t* frame, uint32_t width, uint32_t height);
 void RAST_setsink(RastSink sink);
+// The drawing switch (on at start, kept over RAST_init): when off, every call is still checked and
+// its state kept, but triangles and clears write no pixel, so a headless run keeps its speed.
+void RAST_setdrawing(bool on);
+bool RAST_drawing();
 // Copies 565 pixels of the front (0) or back (1) buffer into dst rows of stride bytes; the part
 // outside the buffer is left as it is. False when no output is open or the buffer is unknown.
 bool RAST_readregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t stride,

@@ -2,14 +2,21 @@
 
 #include "engine/debug.h"
 #include "engine/launch.h"
+#include "platform/present.h"
+#include "platform/rasterizer.h"
 
 #include <cstdio>
+#include <vector>
 
-// PLACEHOLDER: the rasterizer's drawing switch and its PNG writer of the front buffer are not on this
-// branch yet: the switch is only kept and no file is written.
-static void keepdrawing(bool) {}
-static bool nopng(const char*) { return false; }
-FrameOutput frameoutput = {keepdrawing, nopng};
+// The front buffer the last flip showed, as the window would show it.
+static bool writefront(const char* path) {
+    if (!RAST_isopen()) return false;
+    const uint32_t width = RAST_width(), height = RAST_height();
+    std::vector<uint16_t> frame(size_t(width) * height);
+    if (!RAST_readregion(0, 0, 0, int32_t(width), int32_t(height), width * 2, frame.data())) return false;
+    return PLAT_writeframepng(path, frame.data(), width, height);
+}
+FrameOutput frameoutput = {RAST_setdrawing, writefront};
 
 static bool drawing = true;
 static bool capturing;
