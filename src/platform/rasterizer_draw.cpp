@@ -523,13 +523,44 @@ inline __m128i depthpass(uint32_t function, __m128i z, __m128i stored) {
     }
 }
 
-// The fog table's weight for w (the one-pixel loop's rule).
-[[gnu::always_inline]] inline int32_t fogweight(float w, const uint8_t* fogtable) {
+// The fog weight of every w, by the 18 bits of w's exponent and mantissa that choose it: entry
+// 4e + floor(4m) for w = 2^e (1 + m), and the next 8 bits of m between entries. Index 0 holds w < 1
+// (and negative w), the last index w past the last entry. Rebuilt when the table changes.
+constexpr int32_t FOGSTEPS = (int32_t(RAST_FOGENTRIES) - 1) << 8;
+struct FogWeights {
+    uint8_t table[RAST_FOGENTRIES];
+    bool valid;
+    uint8_t weight[FOGSTEPS + 2];
+};
+FogWeights fogweights;
+
+void preparefog(const uint8_t* fogtable) {
+    FogWeights& f = fogweights;
+    if (f.valid && std::memcmp(f.table, fogtable, RAST_FOGENTRIES) == 0) return;
+    std::memcpy(f.table, fogtable, RAST_FOGENTRIES);
+    f.valid = true;
+    f.weight[0] = fogtable[0];
+    for (int32_t index = 0; index < FOGSTEPS; index++) {
+        int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
+        f.weight[index + 1] = uint8_t(e0 + (((e1 - e0) * (index & 255)) >> 8));
+    }
+    f.weight[FOGSTEPS + 1] = fogtable[RAST_FOGENTRIES - 1];
+}
+
+// The index into fogweights.weight for w.
+[[gnu::always_inline]] inline int32_t fogindex(float w) {
     int32_t index = (std::bit_cast<int32_t>(w) >> 13) - (127 << 10);
-    if (index < 0) return fogtable[0];
-    if ((index >> 8) >= int32_t(RAST_FOGENTRIES) - 1) return fogtable[RAST_FOGENTRIES - 1];
-    int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
-    return e0 + (((e1 - e0) * (index & 255)) >> 8);
+    return std::clamp(index, -1, FOGSTEPS) + 1;
+}
+[[gnu::always_inline]] inline int32_t fogweight(float w) { return fogweights.weight[fogindex(w)]; }
+
+// fogindex for four w.
+[[gnu::always_inline]] inline __m128i fogindex4(const float* w) {
+    __m128i index = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(_mm_loadu_ps(w)), 13), _mm_set1_epi32((127 << 10) - 1));
+    index = _mm_and_si128(index, _mm_cmpgt_epi32(index, _mm_set1_epi32(-1)));
+    const __m128i top = _mm_set1_epi32(FOGSTEPS + 1);
+    const __m128i over = _mm_cmpgt_epi32(index, top);
+    return _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, top));
 }
 
 // What a group of four needs from its span.
@@ -836,7 +867,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     __m128i c[2] = {widen8(result, false), widen8(result, true)};
     if constexpr (FOG) {
         alignas(16) int32_t f[4];
-        for (int i = 0; i < 4; i++) f[i] = fogweight(gr.w[i], rast.fogtable);
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), fogindex4(gr.w));
+        for (int i = 0; i < 4; i++) f[i] = fogweights.weight[index[i]];
         const __m128i fog = widen8(_mm_set1_epi32(int32_t(rast.fogcolour)), false);
         for (int h = 0; h < 2; h++) {
             __m128i wf = splat16(f, h);
@@ -926,7 +959,6 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const uint32_t depthfunction = rast.depthfunction;
     const int32_t depthbias = rast.depthbias;
     const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
-    const uint8_t* fogtable = rast.fogtable;
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
@@ -1099,7 +1131,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
             if constexpr (FOG) {
                 // Entry 4e + floor(4m) for w = 2^e (1 + m), and the next 8 bits of m between entries.
-                const int32_t f = fogweight(w, fogtable);
+                const int32_t f = fogweight(w);
                 r = div255(r * (255 - f) + fogr * f + 127);
                 g = div255(g * (255 - f) + fogg * f + 127);
                 b = div255(b * (255 - f) + fogb * f + 127);
@@ -1147,6 +1179,7 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
 SpanFunction spanfunction = SPANS[0];
+bool onepixel = false;
 
 Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     double dx = ((a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y)) / area;
@@ -1155,6 +1188,8 @@ Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
 }
 
 }  // namespace
+
+void rast_onepixel(bool on) { onepixel = on; }
 
 void rast_preparedraw() {
     Pipeline& p = pipe;
@@ -1209,6 +1244,7 @@ void rast_preparedraw() {
     p.depthtest = p.wbuffer && rast.depthfunction != RAST_CMP_ALWAYS;
     p.depthwrite = p.wbuffer && rast.depthmask;
     p.fog = rast.fogmode == RAST_FOG_TABLE;
+    if (p.fog) preparefog(rast.fogtable);
     p.blendsource = blendcode(rast.blendsource, true);
     p.blenddest = blendcode(rast.blenddest, false);
     p.blend = !(p.blendsource == 2 && p.blenddest == 0);
@@ -1224,7 +1260,7 @@ void rast_preparedraw() {
                                   factormax(p.blendsource, 255) + factormax(p.blenddest, 255) <= 255);
     bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
     p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
-             meanblend && onelevel;
+             meanblend && onelevel && !onepixel;
     spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
 }
 
