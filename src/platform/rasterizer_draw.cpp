@@ -483,9 +483,10 @@ inline __m128i widen8(__m128i argb, bool high) {
     return high ? _mm_unpackhi_epi8(argb, _mm_setzero_si128()) : _mm_unpacklo_epi8(argb, _mm_setzero_si128());
 }
 // (a × (256 − f) + b × f) >> 8 per lane.
+// Written as (a × 256 + (b − a) × f) >> 8: the sum lies in 0..65280, so the 16-bit wrap of the
+// products cancels.
 inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
-    __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
 }
 // address() for four coordinates.
 inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
@@ -585,58 +586,72 @@ struct Group {
     int32_t x, y;
 };
 
+// widen565 for four texels.
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+
+// The texels at four indices of one level, as ARGB words.
+[[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    if (format == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        return _mm_setr_epi32(int32_t(palette[base[i[0]]]), int32_t(palette[base[i[1]]]), int32_t(palette[base[i[2]]]),
+                              int32_t(palette[base[i[3]]]));
+    }
+    if (format == RAST_FMT_RGB565) {
+        uint16_t c[4];
+        for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(i[k]) * 2, 2);
+        return widen565x4(_mm_setr_epi32(c[0], c[1], c[2], c[3]));
+    }
+    return _mm_setr_epi32(int32_t(texel(format, base, i[0])), int32_t(texel(format, base, i[1])),
+                          int32_t(texel(format, base, i[2])), int32_t(texel(format, base, i[3])));
+}
+
+// Four pixels' samples of one level at texel positions u, v (1/256 texels): sampleat for four.
+[[gnu::always_inline]] inline __m128i fetch4(const Sampler& s, const Level& level, bool bilinear, __m128i u, __m128i v) {
+    const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+    if (!bilinear) {
+        const __m128i x = address4(_mm_srai_epi32(u, 8), level.wmask, s.sclamp);
+        const __m128i y = _mm_sll_epi32(address4(_mm_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
+        return texels4(s.format, level.base, _mm_add_epi32(y, x));
+    }
+    u = _mm_sub_epi32(u, _mm_set1_epi32(128));
+    v = _mm_sub_epi32(v, _mm_set1_epi32(128));
+    alignas(16) int32_t fu[4], fv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
+    const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
+    const __m128i x0 = address4(xu, level.wmask, s.sclamp);
+    const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
+    const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
+    const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    const __m128i t[4] = {texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
+                          texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
+                          texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
+                          texels4(s.format, level.base, _mm_add_epi32(y1, x1))};
+    __m128i half[2];
+    for (int h = 0; h < 2; h++) {
+        const __m128i wu = splat16(fu, h), wv = splat16(fv, h);
+        const __m128i top = lerp16(widen8(t[0], h), widen8(t[1], h), wu);
+        const __m128i bottom = lerp16(widen8(t[2], h), widen8(t[3], h), wu);
+        half[h] = lerp16(top, bottom, wv);
+    }
+    return _mm_packus_epi16(half[0], half[1]);
+}
+
 // Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
 [[gnu::always_inline]] inline __m128i sampleonelevel(const Sampler& s, const int32_t* pu, const int32_t* pv) {
-    __m128i sampled;
-        if (s.white) {
-        sampled = _mm_set1_epi32(-1);
-    } else {
-        const Level& level = s.levels[s.first];
-        const uint32_t format = s.format;
-        alignas(16) uint32_t t[4][4];
-        alignas(16) int32_t fu[4], fv[4];
-        if (!s.magbilinear) {
-            for (int i = 0; i < 4; i++) {
-                size_t x = size_t(address(pu[i] >> 8, level.wmask, s.sclamp));
-                size_t y = size_t(address(pv[i] >> 8, level.hmask, s.tclamp));
-                t[0][i] = texel(format, level.base, (y << level.wlog) + x);
-            }
-            sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
-        } else {
-            // Texel addresses of the four pixels' four texels, then the texels one by one.
-            const __m128i u = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu)), _mm_set1_epi32(128));
-            const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)), _mm_set1_epi32(128));
-            _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
-            const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
-            const __m128i shift = _mm_cvtsi32_si128(level.wlog);
-            const __m128i x0 = address4(xu, level.wmask, s.sclamp);
-            const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
-            const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
-            const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
-            alignas(16) uint32_t index[4][4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[0]), _mm_add_epi32(y0, x0));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[1]), _mm_add_epi32(y0, x1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[2]), _mm_add_epi32(y1, x0));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[3]), _mm_add_epi32(y1, x1));
-            if (format == RAST_FMT_P8) {
-                for (int k = 0; k < 4; k++)
-                    for (int i = 0; i < 4; i++) t[k][i] = rast.palette[level.base[index[k][i]]];
-            } else {
-                for (int k = 0; k < 4; k++)
-                    for (int i = 0; i < 4; i++) t[k][i] = texel(format, level.base, index[k][i]);
-            }
-            __m128i half[2];
-            for (int h = 0; h < 2; h++) {
-                __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-                auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
-                __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
-                half[h] = lerp16(top, bottom, wv);
-            }
-            sampled = _mm_packus_epi16(half[0], half[1]);
-        }
-    }
-    return sampled;
+    if (s.white) return _mm_set1_epi32(-1);
+    return fetch4(s, s.levels[s.first], s.magbilinear, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pu)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)));
 }
 
 // Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
@@ -652,17 +667,6 @@ struct Group {
 }
 
 // Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
-// widen565 for four texels.
-inline __m128i widen565x4(__m128i c) {
-    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
-    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
-    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
-    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
-    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
-    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
-                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
-}
-
 // floor(s × scale) for four pixels with a scale each, as floorint does it for one.
 inline __m128i position4(const float* s, const float* scale) {
     const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
@@ -676,10 +680,15 @@ inline __m128i position4(const float* s, const float* scale) {
     if (s.white) return _mm_set1_epi32(-1);
     const Level* levels[4];
     alignas(16) float scale[4];
+    bool same = true;  // one level and one filter for the four
     for (int i = 0; i < 4; i++) {
         levels[i] = &s.levels[chooselevel(s, lambda[i])];
         scale[i] = levels[i]->scale;
+        same = same && levels[i] == levels[0] && (lambda[i] > 0) == (lambda[0] > 0);
     }
+    if (same)
+        return fetch4(s, *levels[0], lambda[0] > 0 ? s.minbilinear : s.magbilinear, position4(ps, scale),
+                      position4(pt, scale));
     alignas(16) int32_t pu[4], pv[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(pu), position4(ps, scale));
     _mm_store_si128(reinterpret_cast<__m128i*>(pv), position4(pt, scale));
