@@ -584,6 +584,7 @@ struct Group {
     uint16_t* zbuffer;
     const int32_t* dither;  // the row's thresholds, (t × 255 + 127) >> 4, for x & 3 = 0..3 twice
     int32_t x, y;
+    int32_t count;  // pixels of the group in the span (1..4); the others are read and written back
 };
 
 // widen565 for four texels.
@@ -754,7 +755,8 @@ inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* p
 template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
 [[gnu::always_inline]] inline void drawgroup(const Group& gr) {
     const Pipeline& p = pipe;
-    __m128i keep = _mm_set1_epi32(-1);  // pixels still drawn
+    // Pixels still drawn: those of the span.
+    __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(gr.count), _mm_setr_epi32(0, 1, 2, 3));
     __m128i z = _mm_setzero_si128();
     if constexpr (WBUFFER) {
         __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
@@ -763,7 +765,7 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
         if (p.depthtest) {
             __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer)),
                                                 _mm_setzero_si128());
-            keep = depthpass(rast.depthfunction, z, stored);
+            keep = _mm_and_si128(keep, depthpass(rast.depthfunction, z, stored));
             if (_mm_movemask_epi8(keep) == 0) return;
         }
     }
@@ -1002,7 +1004,10 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             group.lambda = &lambdasetup;
             group.flat = flat;
             group.flatargb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
-            for (; i + 4 <= n; i += 4) {
+            // The last one to three pixels as a group too where the row has room for four: the
+            // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
+            for (; i < n && (i + 4 <= n || chunk + i + 4 <= rast.width); i += 4) {
+                group.count = std::min(4, n - i);
                 group.w = wv + i;
                 for (int u = 0; u < 2; u++) {
                     group.s[u] = sv[u] + i;
