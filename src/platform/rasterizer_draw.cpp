@@ -669,27 +669,50 @@ inline __m128i widen565x4(__m128i c) {
 
 // Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
 // floor(s × scale) for four pixels with a scale each, as floorint does it for one.
-inline __m128i position4(const float* s, const float* scale) {
+inline __m128i position4(const float* s, __m128 scale) {
     const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
-    __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(scale)), low), high);
+    __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), scale), low), high);
     __m128i whole = _mm_cvttps_epi32(x);
     return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+}
+
+// 32-bit lanes held within lo..hi.
+inline __m128i clamp32(__m128i v, int32_t lo, int32_t hi) {
+    const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+    const __m128i under = _mm_cmplt_epi32(v, l), over = _mm_cmpgt_epi32(v, h);
+    v = _mm_or_si128(_mm_andnot_si128(under, v), _mm_and_si128(under, l));
+    return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, h));
 }
 
 [[gnu::always_inline]] inline __m128i samplelevels(const Sampler& s, const float* ps, const float* pt,
                                                    const int32_t* lambda) {
     if (s.white) return _mm_set1_epi32(-1);
+    // The common case first: the four choose one level (nearest, or the only one) on one side of
+    // lambda 0 (one filter).
+    const __m128i lam = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lambda));
+    const int32_t positive = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(lam, _mm_setzero_si128())));
+    if (positive == 0 || positive == 15) {
+        int32_t d = -1;
+        if (s.count == 0 || !s.mipnearest) {
+            d = s.first;
+        } else if (!s.mipblend) {
+            const __m128i n = clamp32(_mm_srai_epi32(_mm_add_epi32(lam, _mm_set1_epi32(128)), 8), 0, s.count);
+            const int32_t d0 = _mm_cvtsi128_si32(n);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(n, _mm_set1_epi32(d0))) == 0xFFFF && s.levels[d0].present) d = d0;
+        }
+        if (d >= 0) {
+            const Level& level = s.levels[d];
+            const __m128 scale = _mm_set1_ps(level.scale);
+            return fetch4(s, level, positive ? s.minbilinear : s.magbilinear, position4(ps, scale), position4(pt, scale));
+        }
+    }
     const Level* levels[4];
-    alignas(16) float scale[4];
-    bool same = true;  // one level and one filter for the four
+    alignas(16) float scales[4];
     for (int i = 0; i < 4; i++) {
         levels[i] = &s.levels[chooselevel(s, lambda[i])];
-        scale[i] = levels[i]->scale;
-        same = same && levels[i] == levels[0] && (lambda[i] > 0) == (lambda[0] > 0);
+        scales[i] = levels[i]->scale;
     }
-    if (same)
-        return fetch4(s, *levels[0], lambda[0] > 0 ? s.minbilinear : s.magbilinear, position4(ps, scale),
-                      position4(pt, scale));
+    const __m128 scale = _mm_load_ps(scales);
     alignas(16) int32_t pu[4], pv[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(pu), position4(ps, scale));
     _mm_store_si128(reinterpret_cast<__m128i*>(pv), position4(pt, scale));
@@ -746,10 +769,15 @@ inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* p
     __m128 by = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dty[u]), _mm_mul_ps(t, dqy)), w);
     __m128 fx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
     __m128 fy = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
-    alignas(16) float f[4];
-    _mm_store_ps(f, _mm_max_ps(fx, fy));  // fx > fy ? fx : fy
+    // log2fixed of fx > fy ? fx : fy, halved, offset and clamped; only the table is read per lane.
+    const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_max_ps(fx, fy)), _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i whole = _mm_slli_epi32(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)), 8);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(_mm_srli_epi32(bits, 15), _mm_set1_epi32(255)));
     const int16_t* table = log2table().data();
-    for (int i = 0; i < 4; i++) out[i] = std::clamp((log2fixed(f[i], table) >> 1) + offset, -16 * 256, 16 * 256);
+    const __m128i fraction = _mm_setr_epi32(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+    const __m128i half = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(whole, fraction), 1), _mm_set1_epi32(offset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), clamp32(half, -16 * 256, 16 * 256));
 }
 
 template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
@@ -809,10 +837,15 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
             } else {
                 // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
                 alignas(16) int32_t f[4];
-                for (int i = 0; i < 4; i++) {
-                    if (p.unit0kind == UNIT0_DETAIL) {
-                        f[i] = detail(p.units[0], lambda[0][i]);
-                    } else {
+                if (p.unit0kind == UNIT0_DETAIL) {
+                    // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+                    const Sampler& s = p.units[0];
+                    const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0]));
+                    const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
+                                                    _mm_cvtsi32_si128(s.detailscale));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(f), clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax));
+                } else {
+                    for (int i = 0; i < 4; i++) {
                         f[i] = lodfraction(p.units[0], lambda[0][i]);
                         if (p.unit0inverse) f[i] = 255 - f[i];
                     }
