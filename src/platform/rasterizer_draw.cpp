@@ -784,7 +784,8 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
 [[gnu::always_inline]] inline void drawgroup(const Group& gr) {
     const Pipeline& p = pipe;
     // Pixels still drawn: those of the span.
-    __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(gr.count), _mm_setr_epi32(0, 1, 2, 3));
+    alignas(16) static constexpr int32_t LIVE[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[gr.count]));
     __m128i z = _mm_setzero_si128();
     if constexpr (WBUFFER) {
         __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
@@ -1037,24 +1038,31 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             group.lambda = &lambdasetup;
             group.flat = flat;
             group.flatargb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
-            // The last one to three pixels as a group too where the row has room for four: the
-            // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
-            for (; i < n && (i + 4 <= n || chunk + i + 4 <= rast.width); i += 4) {
-                group.count = std::min(4, n - i);
-                group.w = wv + i;
+            auto drawat = [&](int32_t at, int32_t count) __attribute__((always_inline)) {
+                group.count = count;
+                group.w = wv + at;
                 for (int u = 0; u < 2; u++) {
-                    group.s[u] = sv[u] + i;
-                    group.t[u] = tv[u] + i;
-                    group.u[u] = uv[u] + i;
-                    group.v[u] = vv[u] + i;
+                    group.s[u] = sv[u] + at;
+                    group.t[u] = tv[u] + at;
+                    group.u[u] = uv[u] + at;
+                    group.v[u] = vv[u] + at;
                 }
                 for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
-                group.out = out + chunk + i;
-                group.zbuffer = zbuffer + chunk + i;
-                group.x = chunk + i;
+                group.out = out + chunk + at;
+                group.zbuffer = zbuffer + chunk + at;
+                group.x = chunk + at;
                 drawgroup<TEXTURE, WBUFFER, FOG, BLEND>(group);
+            };
+            for (; i + 4 <= n; i += 4) {
+                drawat(i, 4);
                 if (!flat)
                     for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+            }
+            // The last one to three pixels as a group too where the row has room for four: the
+            // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
+            if (i < n && chunk + i + 4 <= rast.width) {
+                drawat(i, n - i);
+                i = n;
             }
         }
         for (; i < n; i++) {
