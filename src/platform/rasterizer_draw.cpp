@@ -483,9 +483,10 @@ inline __m128i widen8(__m128i argb, bool high) {
     return high ? _mm_unpackhi_epi8(argb, _mm_setzero_si128()) : _mm_unpacklo_epi8(argb, _mm_setzero_si128());
 }
 // (a × (256 − f) + b × f) >> 8 per lane.
+// Written as (a × 256 + (b − a) × f) >> 8: the sum lies in 0..65280, so the 16-bit wrap of the
+// products cancels.
 inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
-    __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
 }
 // address() for four coordinates.
 inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
@@ -523,13 +524,44 @@ inline __m128i depthpass(uint32_t function, __m128i z, __m128i stored) {
     }
 }
 
-// The fog table's weight for w (the one-pixel loop's rule).
-[[gnu::always_inline]] inline int32_t fogweight(float w, const uint8_t* fogtable) {
+// The fog weight of every w, by the 18 bits of w's exponent and mantissa that choose it: entry
+// 4e + floor(4m) for w = 2^e (1 + m), and the next 8 bits of m between entries. Index 0 holds w < 1
+// (and negative w), the last index w past the last entry. Rebuilt when the table changes.
+constexpr int32_t FOGSTEPS = (int32_t(RAST_FOGENTRIES) - 1) << 8;
+struct FogWeights {
+    uint8_t table[RAST_FOGENTRIES];
+    bool valid;
+    uint8_t weight[FOGSTEPS + 2];
+};
+FogWeights fogweights;
+
+void preparefog(const uint8_t* fogtable) {
+    FogWeights& f = fogweights;
+    if (f.valid && std::memcmp(f.table, fogtable, RAST_FOGENTRIES) == 0) return;
+    std::memcpy(f.table, fogtable, RAST_FOGENTRIES);
+    f.valid = true;
+    f.weight[0] = fogtable[0];
+    for (int32_t index = 0; index < FOGSTEPS; index++) {
+        int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
+        f.weight[index + 1] = uint8_t(e0 + (((e1 - e0) * (index & 255)) >> 8));
+    }
+    f.weight[FOGSTEPS + 1] = fogtable[RAST_FOGENTRIES - 1];
+}
+
+// The index into fogweights.weight for w.
+[[gnu::always_inline]] inline int32_t fogindex(float w) {
     int32_t index = (std::bit_cast<int32_t>(w) >> 13) - (127 << 10);
-    if (index < 0) return fogtable[0];
-    if ((index >> 8) >= int32_t(RAST_FOGENTRIES) - 1) return fogtable[RAST_FOGENTRIES - 1];
-    int32_t e0 = fogtable[index >> 8], e1 = fogtable[(index >> 8) + 1];
-    return e0 + (((e1 - e0) * (index & 255)) >> 8);
+    return std::clamp(index, -1, FOGSTEPS) + 1;
+}
+[[gnu::always_inline]] inline int32_t fogweight(float w) { return fogweights.weight[fogindex(w)]; }
+
+// fogindex for four w.
+[[gnu::always_inline]] inline __m128i fogindex4(const float* w) {
+    __m128i index = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(_mm_loadu_ps(w)), 13), _mm_set1_epi32((127 << 10) - 1));
+    index = _mm_and_si128(index, _mm_cmpgt_epi32(index, _mm_set1_epi32(-1)));
+    const __m128i top = _mm_set1_epi32(FOGSTEPS + 1);
+    const __m128i over = _mm_cmpgt_epi32(index, top);
+    return _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, top));
 }
 
 // What a group of four needs from its span.
@@ -552,60 +584,75 @@ struct Group {
     uint16_t* zbuffer;
     const int32_t* dither;  // the row's thresholds, (t × 255 + 127) >> 4, for x & 3 = 0..3 twice
     int32_t x, y;
+    int32_t count;  // pixels of the group in the span (1..4); the others are read and written back
 };
+
+// widen565 for four texels.
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+
+// The texels at four indices of one level, as ARGB words.
+[[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    if (format == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        return _mm_setr_epi32(int32_t(palette[base[i[0]]]), int32_t(palette[base[i[1]]]), int32_t(palette[base[i[2]]]),
+                              int32_t(palette[base[i[3]]]));
+    }
+    if (format == RAST_FMT_RGB565) {
+        uint16_t c[4];
+        for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(i[k]) * 2, 2);
+        return widen565x4(_mm_setr_epi32(c[0], c[1], c[2], c[3]));
+    }
+    return _mm_setr_epi32(int32_t(texel(format, base, i[0])), int32_t(texel(format, base, i[1])),
+                          int32_t(texel(format, base, i[2])), int32_t(texel(format, base, i[3])));
+}
+
+// Four pixels' samples of one level at texel positions u, v (1/256 texels): sampleat for four.
+[[gnu::always_inline]] inline __m128i fetch4(const Sampler& s, const Level& level, bool bilinear, __m128i u, __m128i v) {
+    const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+    if (!bilinear) {
+        const __m128i x = address4(_mm_srai_epi32(u, 8), level.wmask, s.sclamp);
+        const __m128i y = _mm_sll_epi32(address4(_mm_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
+        return texels4(s.format, level.base, _mm_add_epi32(y, x));
+    }
+    u = _mm_sub_epi32(u, _mm_set1_epi32(128));
+    v = _mm_sub_epi32(v, _mm_set1_epi32(128));
+    alignas(16) int32_t fu[4], fv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
+    const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
+    const __m128i x0 = address4(xu, level.wmask, s.sclamp);
+    const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
+    const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
+    const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    const __m128i t[4] = {texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
+                          texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
+                          texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
+                          texels4(s.format, level.base, _mm_add_epi32(y1, x1))};
+    __m128i half[2];
+    for (int h = 0; h < 2; h++) {
+        const __m128i wu = splat16(fu, h), wv = splat16(fv, h);
+        const __m128i top = lerp16(widen8(t[0], h), widen8(t[1], h), wu);
+        const __m128i bottom = lerp16(widen8(t[2], h), widen8(t[3], h), wu);
+        half[h] = lerp16(top, bottom, wv);
+    }
+    return _mm_packus_epi16(half[0], half[1]);
+}
 
 // Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
 [[gnu::always_inline]] inline __m128i sampleonelevel(const Sampler& s, const int32_t* pu, const int32_t* pv) {
-    __m128i sampled;
-        if (s.white) {
-        sampled = _mm_set1_epi32(-1);
-    } else {
-        const Level& level = s.levels[s.first];
-        const uint32_t format = s.format;
-        alignas(16) uint32_t t[4][4];
-        alignas(16) int32_t fu[4], fv[4];
-        if (!s.magbilinear) {
-            for (int i = 0; i < 4; i++) {
-                size_t x = size_t(address(pu[i] >> 8, level.wmask, s.sclamp));
-                size_t y = size_t(address(pv[i] >> 8, level.hmask, s.tclamp));
-                t[0][i] = texel(format, level.base, (y << level.wlog) + x);
-            }
-            sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
-        } else {
-            // Texel addresses of the four pixels' four texels, then the texels one by one.
-            const __m128i u = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu)), _mm_set1_epi32(128));
-            const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)), _mm_set1_epi32(128));
-            _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
-            const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
-            const __m128i shift = _mm_cvtsi32_si128(level.wlog);
-            const __m128i x0 = address4(xu, level.wmask, s.sclamp);
-            const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
-            const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
-            const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
-            alignas(16) uint32_t index[4][4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[0]), _mm_add_epi32(y0, x0));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[1]), _mm_add_epi32(y0, x1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[2]), _mm_add_epi32(y1, x0));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index[3]), _mm_add_epi32(y1, x1));
-            if (format == RAST_FMT_P8) {
-                for (int k = 0; k < 4; k++)
-                    for (int i = 0; i < 4; i++) t[k][i] = rast.palette[level.base[index[k][i]]];
-            } else {
-                for (int k = 0; k < 4; k++)
-                    for (int i = 0; i < 4; i++) t[k][i] = texel(format, level.base, index[k][i]);
-            }
-            __m128i half[2];
-            for (int h = 0; h < 2; h++) {
-                __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-                auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
-                __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
-                half[h] = lerp16(top, bottom, wv);
-            }
-            sampled = _mm_packus_epi16(half[0], half[1]);
-        }
-    }
-    return sampled;
+    if (s.white) return _mm_set1_epi32(-1);
+    return fetch4(s, s.levels[s.first], s.magbilinear, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pu)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)));
 }
 
 // Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
@@ -621,34 +668,51 @@ struct Group {
 }
 
 // Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
-// widen565 for four texels.
-inline __m128i widen565x4(__m128i c) {
-    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
-    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
-    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
-    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
-    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
-    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
-                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
-}
-
 // floor(s × scale) for four pixels with a scale each, as floorint does it for one.
-inline __m128i position4(const float* s, const float* scale) {
+inline __m128i position4(const float* s, __m128 scale) {
     const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
-    __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(scale)), low), high);
+    __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), scale), low), high);
     __m128i whole = _mm_cvttps_epi32(x);
     return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+}
+
+// 32-bit lanes held within lo..hi.
+inline __m128i clamp32(__m128i v, int32_t lo, int32_t hi) {
+    const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+    const __m128i under = _mm_cmplt_epi32(v, l), over = _mm_cmpgt_epi32(v, h);
+    v = _mm_or_si128(_mm_andnot_si128(under, v), _mm_and_si128(under, l));
+    return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, h));
 }
 
 [[gnu::always_inline]] inline __m128i samplelevels(const Sampler& s, const float* ps, const float* pt,
                                                    const int32_t* lambda) {
     if (s.white) return _mm_set1_epi32(-1);
+    // The common case first: the four choose one level (nearest, or the only one) on one side of
+    // lambda 0 (one filter).
+    const __m128i lam = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lambda));
+    const int32_t positive = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(lam, _mm_setzero_si128())));
+    if (positive == 0 || positive == 15) {
+        int32_t d = -1;
+        if (s.count == 0 || !s.mipnearest) {
+            d = s.first;
+        } else if (!s.mipblend) {
+            const __m128i n = clamp32(_mm_srai_epi32(_mm_add_epi32(lam, _mm_set1_epi32(128)), 8), 0, s.count);
+            const int32_t d0 = _mm_cvtsi128_si32(n);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(n, _mm_set1_epi32(d0))) == 0xFFFF && s.levels[d0].present) d = d0;
+        }
+        if (d >= 0) {
+            const Level& level = s.levels[d];
+            const __m128 scale = _mm_set1_ps(level.scale);
+            return fetch4(s, level, positive ? s.minbilinear : s.magbilinear, position4(ps, scale), position4(pt, scale));
+        }
+    }
     const Level* levels[4];
-    alignas(16) float scale[4];
+    alignas(16) float scales[4];
     for (int i = 0; i < 4; i++) {
         levels[i] = &s.levels[chooselevel(s, lambda[i])];
-        scale[i] = levels[i]->scale;
+        scales[i] = levels[i]->scale;
     }
+    const __m128 scale = _mm_load_ps(scales);
     alignas(16) int32_t pu[4], pv[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(pu), position4(ps, scale));
     _mm_store_si128(reinterpret_cast<__m128i*>(pv), position4(pt, scale));
@@ -705,16 +769,23 @@ inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* p
     __m128 by = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(l.dty[u]), _mm_mul_ps(t, dqy)), w);
     __m128 fx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
     __m128 fy = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
-    alignas(16) float f[4];
-    _mm_store_ps(f, _mm_max_ps(fx, fy));  // fx > fy ? fx : fy
+    // log2fixed of fx > fy ? fx : fy, halved, offset and clamped; only the table is read per lane.
+    const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_max_ps(fx, fy)), _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i whole = _mm_slli_epi32(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)), 8);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(_mm_srli_epi32(bits, 15), _mm_set1_epi32(255)));
     const int16_t* table = log2table().data();
-    for (int i = 0; i < 4; i++) out[i] = std::clamp((log2fixed(f[i], table) >> 1) + offset, -16 * 256, 16 * 256);
+    const __m128i fraction = _mm_setr_epi32(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+    const __m128i half = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(whole, fraction), 1), _mm_set1_epi32(offset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), clamp32(half, -16 * 256, 16 * 256));
 }
 
 template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
 [[gnu::always_inline]] inline void drawgroup(const Group& gr) {
     const Pipeline& p = pipe;
-    __m128i keep = _mm_set1_epi32(-1);  // pixels still drawn
+    // Pixels still drawn: those of the span.
+    alignas(16) static constexpr int32_t LIVE[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[gr.count]));
     __m128i z = _mm_setzero_si128();
     if constexpr (WBUFFER) {
         __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
@@ -723,7 +794,7 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
         if (p.depthtest) {
             __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer)),
                                                 _mm_setzero_si128());
-            keep = depthpass(rast.depthfunction, z, stored);
+            keep = _mm_and_si128(keep, depthpass(rast.depthfunction, z, stored));
             if (_mm_movemask_epi8(keep) == 0) return;
         }
     }
@@ -767,10 +838,15 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
             } else {
                 // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
                 alignas(16) int32_t f[4];
-                for (int i = 0; i < 4; i++) {
-                    if (p.unit0kind == UNIT0_DETAIL) {
-                        f[i] = detail(p.units[0], lambda[0][i]);
-                    } else {
+                if (p.unit0kind == UNIT0_DETAIL) {
+                    // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+                    const Sampler& s = p.units[0];
+                    const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0]));
+                    const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
+                                                    _mm_cvtsi32_si128(s.detailscale));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(f), clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax));
+                } else {
+                    for (int i = 0; i < 4; i++) {
                         f[i] = lodfraction(p.units[0], lambda[0][i]);
                         if (p.unit0inverse) f[i] = 255 - f[i];
                     }
@@ -836,7 +912,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     __m128i c[2] = {widen8(result, false), widen8(result, true)};
     if constexpr (FOG) {
         alignas(16) int32_t f[4];
-        for (int i = 0; i < 4; i++) f[i] = fogweight(gr.w[i], rast.fogtable);
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), fogindex4(gr.w));
+        for (int i = 0; i < 4; i++) f[i] = fogweights.weight[index[i]];
         const __m128i fog = widen8(_mm_set1_epi32(int32_t(rast.fogcolour)), false);
         for (int h = 0; h < 2; h++) {
             __m128i wf = splat16(f, h);
@@ -926,7 +1004,6 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const uint32_t depthfunction = rast.depthfunction;
     const int32_t depthbias = rast.depthbias;
     const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
-    const uint8_t* fogtable = rast.fogtable;
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
@@ -961,21 +1038,31 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             group.lambda = &lambdasetup;
             group.flat = flat;
             group.flatargb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
-            for (; i + 4 <= n; i += 4) {
-                group.w = wv + i;
+            auto drawat = [&](int32_t at, int32_t count) __attribute__((always_inline)) {
+                group.count = count;
+                group.w = wv + at;
                 for (int u = 0; u < 2; u++) {
-                    group.s[u] = sv[u] + i;
-                    group.t[u] = tv[u] + i;
-                    group.u[u] = uv[u] + i;
-                    group.v[u] = vv[u] + i;
+                    group.s[u] = sv[u] + at;
+                    group.t[u] = tv[u] + at;
+                    group.u[u] = uv[u] + at;
+                    group.v[u] = vv[u] + at;
                 }
                 for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
-                group.out = out + chunk + i;
-                group.zbuffer = zbuffer + chunk + i;
-                group.x = chunk + i;
+                group.out = out + chunk + at;
+                group.zbuffer = zbuffer + chunk + at;
+                group.x = chunk + at;
                 drawgroup<TEXTURE, WBUFFER, FOG, BLEND>(group);
+            };
+            for (; i + 4 <= n; i += 4) {
+                drawat(i, 4);
                 if (!flat)
                     for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+            }
+            // The last one to three pixels as a group too where the row has room for four: the
+            // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
+            if (i < n && chunk + i + 4 <= rast.width) {
+                drawat(i, n - i);
+                i = n;
             }
         }
         for (; i < n; i++) {
@@ -1099,7 +1186,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
             if constexpr (FOG) {
                 // Entry 4e + floor(4m) for w = 2^e (1 + m), and the next 8 bits of m between entries.
-                const int32_t f = fogweight(w, fogtable);
+                const int32_t f = fogweight(w);
                 r = div255(r * (255 - f) + fogr * f + 127);
                 g = div255(g * (255 - f) + fogg * f + 127);
                 b = div255(b * (255 - f) + fogb * f + 127);
@@ -1147,6 +1234,7 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
 SpanFunction spanfunction = SPANS[0];
+bool onepixel = false;
 
 Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     double dx = ((a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y)) / area;
@@ -1155,6 +1243,8 @@ Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
 }
 
 }  // namespace
+
+void rast_onepixel(bool on) { onepixel = on; }
 
 void rast_preparedraw() {
     Pipeline& p = pipe;
@@ -1209,6 +1299,7 @@ void rast_preparedraw() {
     p.depthtest = p.wbuffer && rast.depthfunction != RAST_CMP_ALWAYS;
     p.depthwrite = p.wbuffer && rast.depthmask;
     p.fog = rast.fogmode == RAST_FOG_TABLE;
+    if (p.fog) preparefog(rast.fogtable);
     p.blendsource = blendcode(rast.blendsource, true);
     p.blenddest = blendcode(rast.blenddest, false);
     p.blend = !(p.blendsource == 2 && p.blenddest == 0);
@@ -1224,7 +1315,7 @@ void rast_preparedraw() {
                                   factormax(p.blendsource, 255) + factormax(p.blenddest, 255) <= 255);
     bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
     p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
-             meanblend && onelevel;
+             meanblend && onelevel && !onepixel;
     spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
 }
 

@@ -79,5 +79,7 @@ uint32_t rast_leveloffset(int32_t largeexp, int32_t e, int32_t aspect, uint32_t 
 uint32_t rast_levelbytes(int32_t e, int32_t aspect, uint32_t format);
 // Takes the states for the triangles of one draw call.
 void rast_preparedraw();
+// For tests: every pixel through the one-pixel loop (on), or the four-pixel path where it applies.
+void rast_onepixel(bool on);
 // Draws one triangle from three vertex records laid out as rast.layout says.
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c);

@@ -4,24 +4,27 @@
 // every build.
 #include "../fuzz/rasterizer_input.h"
 #include "platform/rasterizer.h"
+#include "platform/rasterizer_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
 
-std::vector<uint16_t> drawscene() {
+std::vector<uint16_t> drawcalls(const std::vector<uint8_t>& calls) {
     RAST_resetfacts();
     RAST_init();
-    std::vector<uint8_t> calls = RASTCALLS_scene();
     RASTCALLS_run(calls.data(), calls.size());
     std::vector<uint16_t> frame(640 * 480, 0);
     EXPECT_TRUE(RAST_readregion(RAST_BUFFER_BACK, 0, 0, 640, 480, 640 * 2, frame.data()));
     RAST_shutdown();
     return frame;
 }
+
+std::vector<uint16_t> drawscene() { return drawcalls(RASTCALLS_scene()); }
 
 uint64_t fnv1a(const std::vector<uint16_t>& frame) {
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -68,6 +71,24 @@ TEST(RastScene, TwoRunsGiveIdenticalBytes) {
     std::vector<uint16_t> first = drawscene();
     std::vector<uint16_t> second = drawscene();
     EXPECT_TRUE(first == second);
+}
+
+// The four-pixel path and its SIMD texel, fog and blend work give the one-pixel loop's bytes: the
+// scene, and the scene followed by random calls (random states, textures and triangles).
+TEST(RastScene, FourPixelPathGivesTheOnePixelBytes) {
+    std::mt19937 rng(40);
+    for (int run = 0; run < 40; run++) {
+        std::vector<uint8_t> calls = RASTCALLS_scene();
+        if (run > 0) {
+            size_t extra = 200 + rng() % 3000;
+            for (size_t i = 0; i < extra; i++) calls.push_back(uint8_t(rng()));
+        }
+        std::vector<uint16_t> four = drawcalls(calls);
+        rast_onepixel(true);
+        std::vector<uint16_t> one = drawcalls(calls);
+        rast_onepixel(false);
+        EXPECT_TRUE(four == one) << "run " << run;
+    }
 }
 
 }  // namespace
