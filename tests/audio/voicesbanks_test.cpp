@@ -1,6 +1,7 @@
 #include "audio/audioengine.h"
 #include "audio/banks.h"
 #include "audio/mixer.h"
+#include "audio/reverb.h"
 #include "audio/taglist.h"
 #include "audio/voices.h"
 #include "mkdata/soundbankwriter.h"
@@ -369,6 +370,49 @@ TEST(TagList, Encoding) {
     const Bytes longcut = {1, 4, 0, 0};
     pos = 0;
     EXPECT_EQ(AUD_tagnext(longcut.data(), longcut.size(), &pos, &t), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Banks, CurvesBendTremoloAndChannel) {
+    MkSoundBank bank;
+    bank.samples.push_back(constant(50000, 1000));
+    MkSoundRegion curved = region({{14, -100}, {10, 2}});
+    curved.volumecurve.assign(128, 0);
+    curved.volumecurve[0] = 33;  // a negative volume reads entry 0, never before the table
+    curved.bendcurve.resize(128);
+    for (int i = 0; i < 128; ++i) curved.bendcurve[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    bank.definitions.push_back({{curved}});
+    MkSoundRegion tremolo = region({});
+    tremolo.tremolo = {127, 0};
+    bank.definitions.push_back({{tremolo}});
+    const int32_t slot = load(bank);
+    const int32_t h = play(slot, 0);
+    const int32_t v = h & 63;
+    EXPECT_EQ(voice(v).outputvolume, 33);
+    EXPECT_EQ(voice(v).bendrange, 200);
+    EXPECT_EQ(AUD_setsoundbend(h, 127), v);
+    EXPECT_EQ(voice(v).cachedratio, AUD_ratio(200 * 63 >> 6));
+    EXPECT_EQ(AUD_setsoundbend(h, 255), v);  // taken as 127: unchanged
+    EXPECT_EQ(voice(v).bendinput, 127);
+    EXPECT_EQ(AUD_setsoundvolume(h, 64), v);
+    EXPECT_EQ(voice(v).level, 64 << 16);
+    const int32_t t = play(slot, 1);
+    EXPECT_EQ(voice(t & 63).outputvolume, 127);
+    AUD_voicetick();  // the table's second tick: silent
+    EXPECT_EQ(voice(t & 63).outputvolume, 0);
+    AUD_voicetick();
+    EXPECT_EQ(voice(t & 63).outputvolume, 127);
+    // Channel 0 builds the reverb and removes it with mode 0.
+    EXPECT_EQ(AUD_setchannel(0, 100, 2, -1, -1), 0);
+    EXPECT_GT(AUD_reverblines(), 0);
+    EXPECT_EQ(AUD_engine().channel0.level, 100);
+    EXPECT_EQ(AUD_setchannel(0, 100, 0, -1, -1), 0);
+    EXPECT_EQ(AUD_reverblines(), 0);
+    EXPECT_EQ(AUD_engine().channel0.level, 0);
+    EXPECT_EQ(AUD_setsoundvolume(h + 64, 10), -8);
 }
 
 }  // namespace
