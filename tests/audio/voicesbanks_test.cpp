@@ -293,9 +293,10 @@ TEST_F(Banks, MoveKeepsPlayingFromTheCopy) {
     int32_t result;
     const int32_t slot = load(bank, &result);
     EXPECT_EQ(AUD_banksize(slot), static_cast<int32_t>(banks.back().size()));
-    Bytes copy(banks.back().size());
-    EXPECT_EQ(AUD_movebank(copy.data(), slot), 0);
-    std::memset(banks.back().data(), 0xEE, banks.back().size());
+    const size_t size = banks.back().size();
+    banks.emplace_back(size);  // outlives the voices, which stop at tear-down
+    EXPECT_EQ(AUD_movebank(banks.back().data(), slot), 0);
+    std::memset(banks[banks.size() - 2].data(), 0xEE, size);
     EXPECT_GE(play(slot, 0), 0);
 }
 
@@ -347,6 +348,7 @@ TEST_F(Banks, MalformedBanksAreRefusedOrDropped) {
     }
     Bytes ok = base;
     EXPECT_EQ(AUD_loadbank(&slot, ok.data(), static_cast<int32_t>(ok.size())), 8);
+    AUD_unloadbank(slot);
 }
 
 TEST(TagList, Encoding) {
