@@ -847,6 +847,65 @@ void rasterseeds(const DataSet&, Corpus& corpus) {
     }
 }
 
+// Draw-command records (type, flags, key, depth, payload length, payload) of the commands the
+// executor tests draw, and the frame-rate meter's glyph quads.
+struct DrawRecord {
+    Bytes bytes;
+    DrawRecord& put(uint32_t value, int size) {
+        for (int i = 0; i < size; i++) bytes.push_back(uint8_t(value >> (8 * i)));
+        return *this;
+    }
+    DrawRecord& point(int32_t x, int32_t y, int32_t z) { return put(uint32_t(x) << 16, 4).put(uint32_t(y) << 16, 4).put(uint32_t(z), 4); }
+    DrawRecord& texpoint(int32_t x, int32_t y, int u, int v, int32_t z) {
+        return put(uint32_t(x) << 16, 4).put(uint32_t(y) << 16, 4).put(uint32_t(u), 2).put(uint32_t(v), 2).put(uint32_t(z), 4);
+    }
+};
+Bytes drawrecord(uint8_t type, uint32_t flags, uint16_t key, int16_t depth, const DrawRecord& payload) {
+    DrawRecord head;
+    head.put(type, 1).put(flags, 4).put(key, 2).put(uint16_t(depth), 2).put(uint32_t(payload.bytes.size()), 1);
+    return concat(head.bytes, payload.bytes);
+}
+
+void drawcmdseeds(const DataSet&, Corpus& corpus) {
+    const int32_t z = 0x20000;
+    DrawRecord corners, texcorners, sprite;
+    corners.point(10, 20, z).point(50, 20, z).point(50, 60, z).point(10, 60, z).put(0x44332211, 4).put(0x88776655, 4)
+        .put(0xCCBBAA99, 4).put(0x01FFEEDD, 4);
+    texcorners.put(7, 2).put(0, 2).texpoint(10, 20, 0, 0, z).texpoint(50, 20, 40, 0, z).texpoint(50, 60, 40, 40, z)
+        .texpoint(10, 60, 0, 40, z);
+    sprite.put(7, 2).put(0, 2).put(100u << 16, 4).put(50u << 16, 4).put(32, 2).put(8, 2).put(uint32_t(z), 4).put(8, 4).put(4, 4)
+        .put(0, 4).put(2, 4).put(1, 4).put(0, 4).put(512, 4).put(512, 4).put(0, 4);
+    DrawRecord list;
+    list.put(1, 2).point(1, 2, z).point(3, 4, z).point(5, 6, z).put(0x44332211, 4).put(0x88776655, 4).put(0xCCBBAA99, 4);
+    Bytes all;
+    for (uint8_t type : {9, 10, 11, 12, 14, 15, 16, 8}) {
+        Bytes one = drawrecord(type, 0, 0, 3, corners);
+        corpus.add("quad-" + std::to_string(type), one);
+        all = concat(all, one);
+    }
+    for (uint8_t type : {17, 19}) {
+        Bytes one = drawrecord(type, type == 17 ? 0x1000 : 0x4000, 2, 5000, texcorners);
+        corpus.add("texquad-" + std::to_string(type), one);
+        all = concat(all, one);
+    }
+    for (uint32_t flags : {0u, 0x100u, 0x200u, 0x80000300u}) {
+        all = concat(all, drawrecord(24, flags, 1, 0, sprite));
+        corpus.add("sprite-" + std::to_string(flags), drawrecord(23, flags, 0, 7, sprite));
+    }
+    corpus.add("list-29", drawrecord(29, 0, 0, -1, list));
+    corpus.add("all", all);
+    // The meter's "1000": four glyph quads at depth 0, drawn at once from layer 0.
+    Bytes meter;
+    for (int glyph = 0; glyph < 4; glyph++) {
+        int x = 10 + 8 * glyph, u = glyph == 0 ? 8 : 0;
+        DrawRecord quad;
+        quad.put(0, 2).put(0, 2).texpoint(x, 444, u, 0, 600 << 16).texpoint(x + 7, 444, u + 7, 0, 600 << 16)
+            .texpoint(x + 7, 455, u + 7, 11, 600 << 16).texpoint(x, 455, u, 11, 600 << 16);
+        meter = concat(meter, drawrecord(17, 0x80000000u, 0, 0, quad));
+    }
+    corpus.add("meter", meter);
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -862,6 +921,7 @@ const TargetSeeds targets[] = {
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
     {"soundbank_fuzz", soundbankseeds},
     {"rasterizer_fuzz", rasterseeds},
+    {"drawcmd_fuzz", drawcmdseeds},
 };
 
 }  // namespace

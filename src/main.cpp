@@ -9,12 +9,17 @@
 
 static const char usage[] =
     "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--verbose]\n"
+    "              [--frames DIR] [--frame-select LIST]\n"
     "  --headless   no window and no sound device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
     "  --input FILE replays the input devices from a script (see README.md)\n"
     "  --seed N     fixes the random streams, so a run repeats exactly\n"
-    "  --verbose    prints each start-up and shutdown step\n";
+    "  --verbose    prints each start-up and shutdown step\n"
+    "  --frames DIR writes the selected frames as DIR/frame-NNNNNN.png (N counts the frames from 0)\n"
+    "  --frame-select LIST\n"
+    "               the frames --frames writes: N, A-B or A-, each with an optional /S for every\n"
+    "               S-th frame, separated by commas (default 0-/300)\n";
 
 int main(int argc, char** argv) {
     std::string error;

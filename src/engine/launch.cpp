@@ -1,12 +1,63 @@
 #include "engine/launch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 LaunchOptions launchoptions;
 
+static bool readnumber(const char*& at, const char* end, uint32_t* out) {
+    auto [ptr, ec] = std::from_chars(at, end, *out);
+    if (ec != std::errc() || ptr == at) return false;
+    at = ptr;
+    return true;
+}
+
+bool FRAMES_parseselect(const char* text, FrameSelect* out) {
+    FrameSelect select;
+    const char* at = text;
+    const char* end = text + std::strlen(text);
+    for (;;) {
+        FrameRange range{0, 0, 1};
+        if (!readnumber(at, end, &range.first)) return false;
+        range.last = range.first;
+        if (at < end && *at == '-') {
+            at++;
+            range.last = FRAMES_OPEN;
+            if (at < end && *at >= '0' && *at <= '9' && !readnumber(at, end, &range.last)) return false;
+            if (range.last < range.first) return false;
+        }
+        if (at < end && *at == '/') {
+            at++;
+            if (!readnumber(at, end, &range.step) || range.step == 0) return false;
+        }
+        select.ranges.push_back(range);
+        if (at == end) break;
+        if (*at != ',') return false;
+        at++;
+    }
+    *out = std::move(select);
+    return true;
+}
+
+bool FRAMES_selected(const FrameSelect& select, uint32_t frame) {
+    for (const FrameRange& range : select.ranges)
+        if (frame >= range.first && frame <= range.last && (frame - range.first) % range.step == 0) return true;
+    return false;
+}
+
+uint32_t FRAMES_lastselected(const FrameSelect& select) {
+    uint32_t last = 0;
+    for (const FrameRange& range : select.ranges) {
+        if (range.last == FRAMES_OPEN) return FRAMES_OPEN;
+        last = std::max(last, range.last - (range.last - range.first) % range.step);
+    }
+    return last;
+}
+
 bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
     launchoptions = LaunchOptions{};
+    FRAMES_parseselect("0-/300", &launchoptions.frameselect);
     for (int i = 1; i < argc; i++) {
         const char* word = argv[i];
         if (!std::strcmp(word, "--headless")) {
@@ -15,6 +66,23 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             launchoptions.demo = true;
         } else if (!std::strcmp(word, "--verbose")) {
             launchoptions.verbose = true;
+        } else if (!std::strcmp(word, "--frames") || !std::strcmp(word, "--frame-select")) {
+            if (i + 1 >= argc) {
+                *error = std::string(word) + " needs a value";
+                return false;
+            }
+            const char* value = argv[++i];
+            if (!std::strcmp(word, "--frames")) {
+                if (!*value) {
+                    *error = "--frames needs a folder";
+                    return false;
+                }
+                launchoptions.frames = value;
+            } else if (!FRAMES_parseselect(value, &launchoptions.frameselect)) {
+                *error = std::string("--frame-select wants N, A-B or A-, each with an optional /S, separated by commas, not \"") +
+                         value + "\"";
+                return false;
+            }
         } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data") ||
                    !std::strcmp(word, "--input")) {
             if (i + 1 >= argc) {

@@ -2,6 +2,24 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// Which frames --frames writes: a list of N, A-B or A- (open), each with an optional /S for every
+// S-th frame of the range.
+struct FrameRange {
+    uint32_t first;
+    uint32_t last;   // FRAMES_OPEN for A-
+    uint32_t step;
+};
+constexpr uint32_t FRAMES_OPEN = 0xFFFFFFFF;
+struct FrameSelect {
+    std::vector<FrameRange> ranges;
+};
+// false for a bad list (nothing is changed then).
+bool FRAMES_parseselect(const char* text, FrameSelect* out);
+bool FRAMES_selected(const FrameSelect& select, uint32_t frame);
+// The last selected frame, FRAMES_OPEN when a range is open.
+uint32_t FRAMES_lastselected(const FrameSelect& select);
 
 struct LaunchOptions {
     bool headless;     // --headless: no window and no sound device
@@ -11,6 +29,8 @@ struct LaunchOptions {
     uint32_t seed;
     std::string data;  // --data DIR: the folder that stands in for the data disc
     std::string input; // --input FILE: input devices replayed from a script instead of read
+    std::string frames;      // --frames DIR: the selected frames written there as PNG files
+    FrameSelect frameselect; // --frame-select LIST, 0-/300 when not given
 };
 extern LaunchOptions launchoptions;
 

@@ -47,6 +47,7 @@
 #include "modes/challenges.h"
 #include "modes/codes.h"
 #include "modes/modes.h"
+#include "net/netpump.h"
 #include "net/netstart.h"
 #include "net/session.h"
 #include "platform/clock.h"
@@ -57,6 +58,8 @@
 #include "presentation/replay.h"
 #include "presentation/presentation.h"
 #include "presentation/scoreboard.h"
+#include "render/accelbackend.h"
+#include "render/framecapture.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pictures.h"
@@ -172,7 +175,7 @@ void showstartpicture(int firstpicture, int, int) {
     initviews();
     setviewcolor(mainview(), 0, 0, 0);
     ViewRec* view = createview(4, 5);
-    setviewposition2d(view, 0, 0);
+    setvieworigin(view, 0, 0);
     setviewport(view, SCREENW, SCREENH);
     OBJ_init(frontendobjtypes);
     ObjList* list = OBJ_newlist(0, 0, nullptr);
@@ -261,6 +264,7 @@ void fillservices() {
         .drawquad = drawmeterquad,
         .networklateness = networklateness,
     };
+    displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};
     pointerservices = PointerServices{.update = MOUSE_update, .buttons = MOUSE_buttons, .analog = MOUSE_analog};
     ARC_setsessiontest(NET_isstate);
     DEV_setscreenprompt(SCR_retryprompt);
@@ -422,7 +426,9 @@ void programmain() {
     STARTUP(MEM_init(&memstartup));
     STARTUP(initfiledevices());
     STARTUP(PIX_initpalettes());
+    STARTUP(GLIDE_load());
     STARTUP(inithardware());
+    FRAMES_start(APP_isheadless(), launchoptions.frames, launchoptions.frameselect);
     AppState.store(APPSTATE_ACTIVE);
     STARTUP(RAND_init(7));
 

@@ -75,6 +75,7 @@
 #include "presentation/trivia.h"
 #include "presentation/winner.h"
 #include "render/textslots.h"
+#include "render/ordertable.h"
 #include "render/views.h"
 #include "scene/fieldscene.h"
 #include "scene/loadingscreen.h"
@@ -248,14 +249,15 @@ void GAME_createviews()
     const int32_t position[3] = {0, 0, 0xA70000};
     setviewposition(view3d, position);
     setviewcolor(view3d, 128, 128, 255);
-    setlistentry(view3d, 29, 0xE0, 1);
+    setlistentry(view3d->table, 29, 0xE0, 1);
     for (int layer = 28; layer >= 25; layer--)
-        setlistentry(view3d, layer, 0x80, 1);
-    setlistentry(view3d, 24, 0x81, 5);
-    setlistentry(view3d, 23, 0x89, 4);
-    setlistentry(view3d, 22, 0x101, 4);
-    setlistentry(view3d, 21, 0x80, 4);
-    setlistentry(view3d, 20, 1, 4);
+        setlistentry(view3d->table, layer, 0x80, 1);
+    setlistentry(view3d->table, 24, 0x81, 5);
+    setlistentry(view3d->table, 23, 0x89, 4);
+    setlistentry(view3d->table, 22, 0x101, 4);
+    setlistentry(view3d->table, 21, 0x80, 4);
+    setlistentry(view3d->table, 20, 1, 4);
+    setmeterview(view3d);
     view2d = createview(10, 4);
     setviewport(view2d, screenwidth(), screenheight());
     activateview(view2d);

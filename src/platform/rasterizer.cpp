@@ -311,6 +311,9 @@ void RAST_clear(uint32_t argb, uint32_t, uint32_t depth) {
     if (rast.depthmask) std::fill_n(rast.depth.data(), pixels, uint16_t(std::min<uint32_t>(depth, 0xFFFF)));
 }
 
+static RastSink sink;
+void RAST_setsink(RastSink to) { sink = to; }
+
 void RAST_swap(uint32_t) {
     if (!rast.open) return;
     uint32_t front = rast.order[0];
@@ -321,6 +324,7 @@ void RAST_swap(uint32_t) {
     } else {
         rast.order[1] = front;
     }
+    if (sink) sink(rast.colour[rast.order[0]].data(), uint32_t(rast.width), uint32_t(rast.height));
 }
 
 bool RAST_readregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t stride,

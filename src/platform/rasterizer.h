@@ -139,6 +139,7 @@ void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, i
                                uint32_t format, uint32_t evenodd, const void* data, int32_t first, int32_t last);
 // Entries first..last of the 256-entry 0xAARRGGBB palette (type 2); a range past 255 is refused.
 void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, uint32_t last);
+// A null chain leaves the unit without a source.
 void RAST_texsource(uint32_t unit, uint32_t start, uint32_t evenodd, const RastTexInfo* info);
 void RAST_texclampmode(uint32_t unit, uint32_t sclamp, uint32_t tclamp);
 void RAST_texfiltermode(uint32_t unit, uint32_t minfilter, uint32_t magfilter);
@@ -149,8 +150,11 @@ void RAST_texdetailcontrol(uint32_t unit, int32_t lodbias, int32_t scale, float 
 // ---- frame buffer ----
 // Colour (0xAARRGGBB) and depth; each honours its write mask.
 void RAST_clear(uint32_t argb, uint32_t alpha, uint32_t depth);
-// The drawn buffer becomes the front; the others move down one place.
+// The drawn buffer becomes the front; the others move down one place. The new front buffer then
+// goes to the sink, when one is set.
 void RAST_swap(uint32_t interval);
+using RastSink = void (*)(const uint16_t* frame, uint32_t width, uint32_t height);
+void RAST_setsink(RastSink sink);
 // Copies 565 pixels of the front (0) or back (1) buffer into dst rows of stride bytes; the part
 // outside the buffer is left as it is. False when no output is open or the buffer is unknown.
 bool RAST_readregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t stride,

@@ -83,9 +83,10 @@ void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, 
 }
 
 void RAST_texsource(uint32_t unit, uint32_t start, uint32_t evenodd, const RastTexInfo* info) {
-    if (unit > 1 || !info) return;
+    if (unit > 1) return;
     RastUnit& u = rast.units[unit];
-    u.hassource = true;
+    u.hassource = info != nullptr;  // a null chain takes the source away: the unit samples white
+    if (!info) return;
     u.start = start;
     u.evenodd = evenodd;
     u.info = *info;

@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/present.h"
+
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/thread.h"
@@ -133,7 +135,10 @@ static void pump() {
     while (SDL_PollEvent(&event)) {
         if (translateevent(event, &message)) PLAT_postmessage(message);
     }
+    PLAT_showpresented();
 }
+
+void* PLAT_windowhandle() { return sdlwindow; }
 
 // SDL falls back to drivers that show nothing when no display answers; unless somebody chose one
 // on purpose through SDL_VIDEODRIVER, that is no display.
@@ -179,6 +184,7 @@ bool PLAT_createwindow(bool wantheadless) {
 
 void PLAT_destroywindow() {
     if (sdlwindow) {
+        PLAT_stoppresenting();
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
             SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_DestroyWindow(sdlwindow);

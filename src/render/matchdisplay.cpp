@@ -1,24 +1,13 @@
 #include "render/matchdisplay.h"
 
-#include "engine/frameclock.h"
-#include "engine/memory.h"
-#include "platform/clock.h"
-
-// PLACEHOLDER: no timed objects, sprite textures, look-at pool, scene light, sprite scales or particles: only the
-// frame count restart, the deferred-free swap and the display option word are real.
+// PLACEHOLDER: no timed objects, sprite textures, look-at pool, scene light, sprite scales or particles.
+// The frame count restart and the per-frame disposal list are the frame step's (views.cpp).
 
 static int32_t option;
 
 void ticktimers(int32_t) {}
-
-void resetframecount()
-{
-    framelasttick = PLAT_millis() * 3u / 50u;
-    frameticks = 0;
-}
-
-void resetanimlist() { MEM_swapdeferred(); }
-void setdisplayoption(int32_t value) { option = value; }
+// Kept for whoever reads it; nothing in the renderer does.
+void setdisplayoption(int32_t value) { option = static_cast<int16_t>(value); }
 int32_t displayoption() { return option; }
 void setscenelight(uint16_t) {}
 void initspritetextures(int32_t) {}

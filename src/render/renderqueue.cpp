@@ -2,6 +2,7 @@
 
 #include "platform/pages.h"
 #include "platform/thread.h"
+#include "render/accelbackend.h"
 #include "render/rendermode.h"
 
 #include <algorithm>
@@ -34,26 +35,8 @@ static RenderVertex scratch[6];
 
 // ---- the back-end list ----
 
-// PLACEHOLDER: no Glide back end yet: it starts, opens the texture manager and accepts every mode;
-// states, clears, flips and triangles go nowhere.
-static int placeholderinit() { return 1; }
-static int placeholderdone() { return 1; }
-static int placeholderopentextures() { return inittextures(0x400000); }
-static int placeholderclosetextures() { return killtextures(); }
-static int placeholdercheckmode(int, int, int) { return 1; }
-static int placeholdersetmode(const RenderMode*) { return 1; }
-static void placeholdersetstate(uint32_t, uint32_t) {}
-static void placeholderclear(uint32_t, uint32_t) {}
-static void placeholderflip() {}
-static void placeholderdraw(RenderVertex*, uint32_t) {}
-static const RenderOps placeholderops = {
-    placeholderinit,     placeholderdone,   placeholderopentextures, placeholderclosetextures,
-    placeholdercheckmode, placeholdersetmode, placeholderdone,        placeholdersetstate,
-    placeholderclear,    placeholderflip,   nullptr,                 placeholderdraw,
-};
-
 // PLACEHOLDER: no Direct3D back end (entry 1) yet.
-const RenderOps* renderbackends[RENDERBACKENDS] = {nullptr, nullptr, &placeholderops, &placeholderops};
+const RenderOps* renderbackends[RENDERBACKENDS] = {nullptr, nullptr, &glideops, &glideops};
 
 // ---- state blocks ----
 

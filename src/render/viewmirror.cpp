@@ -1,5 +1,13 @@
 #include "render/viewmirror.h"
 
-// PLACEHOLDER: the views keep no flags yet, so no view is mirrored.
+#include "render/views.h"
 
-bool viewmirrored(const ViewRec*) { return false; }
+void mirrorview(ViewRec* view) {
+    if (view) view->flags |= VIEW_MIRRORED;
+}
+
+void unmirrorview(ViewRec* view) {
+    if (view) view->flags &= ~VIEW_MIRRORED;
+}
+
+bool viewmirrored(const ViewRec* view) { return view && (view->flags & VIEW_MIRRORED); }

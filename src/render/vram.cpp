@@ -4,7 +4,7 @@
 #include "engine/memory.h"
 #include "platform/pages.h"
 #include "render/d3dtextures.h"
-#include "render/glidetextures.h"
+#include "render/acceltextures.h"
 #include "render/palettes.h"
 
 #include <algorithm>

@@ -20,6 +20,7 @@ start: memory size
 start: MEM_init(&memstartup)
 start: initfiledevices()
 start: PIX_initpalettes()
+start: GLIDE_load()
 start: inithardware()
 start: RAND_init(7)
 start: TIMER_start(100)

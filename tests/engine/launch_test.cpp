@@ -43,6 +43,41 @@ TEST(Launch, CommandLineWords) {
     }
 }
 
+// --frames names the folder; --frame-select a list, 0-/300 when not given; a bad list is refused.
+TEST(Launch, FramesAndTheirSelection) {
+    struct Row {
+        std::vector<const char*> argv;
+        bool ok;
+        const char* frames;
+        std::vector<uint32_t> selected;  // of 0, 100, 299, 300, 600, 601
+    };
+    const Row rows[] = {
+        {{"tolvar", "--frames", "out"}, true, "out", {0, 300, 600}},
+        {{"tolvar", "--frames", "o", "--frame-select", "0-600/100"}, true, "o", {0, 100, 300, 600}},
+        {{"tolvar", "--frame-select", "601,299"}, true, "", {299, 601}},
+        {{"tolvar", "--frames"}, false, "", {}},
+        {{"tolvar", "--frames", ""}, false, "", {}},
+        {{"tolvar", "--frame-select"}, false, "", {}},
+        {{"tolvar", "--frame-select", "600-0"}, false, "", {}},
+        {{"tolvar", "--frame-select", "1,x"}, false, "", {}},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        bool ok = LAUNCH_parse(static_cast<int>(row.argv.size()), row.argv.data(), &error);
+        std::string line = LAUNCH_commandline(static_cast<int>(row.argv.size()), row.argv.data());
+        ASSERT_EQ(ok, row.ok) << line;
+        if (!ok) {
+            EXPECT_FALSE(error.empty()) << line;
+            continue;
+        }
+        EXPECT_EQ(launchoptions.frames, row.frames) << line;
+        std::vector<uint32_t> selected;
+        for (uint32_t frame : {0u, 100u, 299u, 300u, 600u, 601u})
+            if (FRAMES_selected(launchoptions.frameselect, frame)) selected.push_back(frame);
+        EXPECT_EQ(selected, row.selected) << line;
+    }
+}
+
 TEST(Launch, CommandLineTextQuotesWordsWithBlanks) {
     const char* argv[] = {"/opt/my games/tolvar", "--data", "d"};
     EXPECT_EQ(LAUNCH_commandline(3, argv), "\"/opt/my games/tolvar\" --data d");

@@ -660,7 +660,7 @@ TEST_F(ObjectsTest, MarkerClearsTheDisplayBitAndDrawsIntoLayerZero) {
 
     // Drawn first to last (hidden is not drawn); each queue goes in front, so layer 0 runs first last.
     OrderLayer layers[3] = {};
-    OrderTable table{3, layers};
+    OrderTable table{OT_BUCKETS, 2, 3, layers, nullptr};
     OBJ_drawall(list, &table);
     std::vector<const ObjRecord*> queued;
     for (const DrawEntry* entry = layers[0].first; entry; entry = entry->next) {
@@ -675,7 +675,7 @@ TEST_F(ObjectsTest, MarkerClearsTheDisplayBitAndDrawsIntoLayerZero) {
     EXPECT_EQ(OBJ_message(first, nullptr), 0);
     objservices = {};
     OrderLayer spare[1] = {};
-    OrderTable other{1, spare};
+    OrderTable other{OT_BUCKETS, 2, 1, spare, nullptr};
     OBJ_drawall(list, &other);
     EXPECT_EQ(spare[0].first, nullptr);
 

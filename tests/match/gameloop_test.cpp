@@ -80,7 +80,9 @@ class GameLoop : public ArenaTest {
 protected:
     void SetUp() override
     {
-        ArenaTest::SetUp();
+        // Room for the views' megabyte of draw commands beside the match.
+        static const MemStartup startup = {0, 4 * 1024 * 1024, 1024, 8};
+        MEM_init(&startup);
         PLAT_usevirtualclock(50000, 1);
         RAND_fixseed(true, 7);
         RAND_init(7);
@@ -164,6 +166,7 @@ TEST_F(GameLoop, FrozenCameraRunsAtMostThreeCameraRounds)
     maincamera.flags = 0;
     GAME_freelists();
     GAME_freeviews();
+    killallviews();
     OBJ_shutdown();
 }
 

@@ -1,6 +1,7 @@
 #include "render/rendermode.h"
 
 #include "engine/frameclock.h"
+#include "render/accelbackend.h"
 #include "pixel_fixture.h"
 
 namespace {
@@ -22,6 +23,7 @@ TEST_F(MeterTexture, DisplayStartUpUploadsTheDigits) {
     };
     hardwareservices.freemetertexture = freemetertexture;
     metertexture = nullptr;
+    GLIDE_load();  // as the program's entry does
     inithardware();
     ASSERT_NE(metertexture, nullptr);
     const TexPage* page = texturepage(metertexture->page);

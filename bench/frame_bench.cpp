@@ -1,0 +1,109 @@
+// One display frame of a match-like view: the match's layer modes, fog, and about 3,000 textured
+// triangles (1,500 quads) queued by display objects, some through layer callbacks into the depth
+// buckets and some drawn at once, then updateframe draws the view through the render queue and
+// flips. Drawing is on; the figure is the frame step without the rasterizer's pixels until the
+// software back end is in the build.
+#include "engine/environment.h"
+#include "engine/launch.h"
+#include "engine/frameclock.h"
+#include "engine/memory.h"
+#include "engine/objects.h"
+#include "render/framecapture.h"
+#include "render/ordertable.h"
+#include "render/renderqueue.h"
+#include "render/views.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int OBJECTS = 50;
+constexpr int QUADSPEROBJECT = 30;  // 50 x 30 quads = 3,000 triangles
+
+OrderTable* drawtable;
+
+void putquad(OrderTable* table, int index, int32_t depth) {
+    DrawCmd* command = alloccommand(table, 17);
+    uint8_t* payload = reinterpret_cast<uint8_t*>(command) + sizeof(DrawCmd);
+    uint16_t handle = 1, spare = 0;
+    std::memcpy(payload, &handle, 2);
+    std::memcpy(payload + 2, &spare, 2);
+    int32_t x = (index * 37) % 600, y = (index * 23) % 440, z = (depth + 1) << 16;
+    const int32_t corners[4][2] = {{x, y}, {x + 24, y}, {x + 24, y + 24}, {x, y + 24}};
+    for (int i = 0; i < 4; i++) {
+        uint8_t* at = payload + 4 + 16 * i;
+        int32_t px = corners[i][0] << 16, py = corners[i][1] << 16;
+        int16_t u = int16_t(i == 1 || i == 2 ? 31 : 0), v = int16_t(i >= 2 ? 31 : 0);
+        std::memcpy(at, &px, 4);
+        std::memcpy(at + 4, &py, 4);
+        std::memcpy(at + 8, &u, 2);
+        std::memcpy(at + 10, &v, 2);
+        std::memcpy(at + 12, &z, 4);
+    }
+    command->key = uint16_t(index & 7);
+    addcommand(table, command, depth);
+}
+
+// The callback queues the object's quads into the depth buckets.
+void quadcallback(ObjRecord* object) {
+    for (int i = 0; i < QUADSPEROBJECT; i++) putquad(drawtable, object->value * QUADSPEROBJECT + i, (object->value * 41 + i * 7) % 2048);
+}
+
+int32_t drawobject(ObjRecord* object, void* context) {
+    drawtable = static_cast<OrderTable*>(context);
+    adddraw(drawtable, quadcallback, object, 20 + object->value % 5);
+    return 0;
+}
+
+void BM_MatchFrame(benchmark::State& state) {
+    static const MemStartup startup = {0, 8u << 20, 1024, 8};
+    MEM_init(&startup);
+    startrender(3);
+    setrendermode(640, 480, 16);
+    hardwareservices = HardwareServices{};
+    hardwareservices.fliprender = fliprender;
+    FrameSelect none;
+    FRAMES_start(false, "", none);  // windowed: drawing on
+    static ObjTypeTable types{};
+    types.objectpoolsize = OBJECTS + 8;
+    types.listpoolsize = 4;
+    types.rows[0] = ObjTypeRow{OBJECTS + 8, 4, nullptr, nullptr, nullptr, drawobject};
+    OBJ_init(&types);
+    ObjList* scene = OBJ_newlist(0, 0, nullptr);
+    initviews();
+    ViewRec* view = createview(4, 11);
+    setviewport(view, 640, 480);
+    setviewcolor(view, 128, 128, 255);
+    setlistentry(view->table, 29, 0xE0, 1);
+    for (int layer = 28; layer >= 25; layer--) setlistentry(view->table, layer, 0x80, 1);
+    setlistentry(view->table, 24, 0x81, 5);
+    setlistentry(view->table, 23, 0x89, 4);
+    setlistentry(view->table, 22, 0x101, 4);
+    setlistentry(view->table, 21, 0x80, 4);
+    setlistentry(view->table, 20, 1, 4);
+    setviewscene(view, scene);
+    for (int i = 0; i < OBJECTS; i++) {
+        ObjRecord* object = OBJ_create(scene, 0, nullptr);
+        object->value = i;
+        OBJ_activate(object);
+    }
+    envconditions = EnvConditions{};
+    envconditions.fog[0] = 1;
+    envconditions.fog[1] = 120;
+    envconditions.fog[2] = 130;
+    envconditions.fog[3] = 140;
+    envconditions.foglevel = 64;
+    for (auto _ : state) updateframe();
+    state.SetItemsProcessed(state.iterations() * OBJECTS * QUADSPEROBJECT * 2);
+    OBJ_freelist(scene);
+    killallviews();
+    OBJ_shutdown();
+    stoprender();
+    hardwareservices = HardwareServices{};
+    MEM_shutdown();
+}
+BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
