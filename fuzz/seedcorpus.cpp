@@ -792,6 +792,22 @@ void pixconvertseeds(const DataSet&, Corpus& corpus) {
 
 // audiosource_fuzz: the audio tests' sample fixtures (16-bit, 8-bit and ADPCM data, loops, steps,
 // low-pass, a stretch table, queue blocks) framed as audiosource_input.h describes.
+// soundbank_fuzz: the bytes are a sample bank: every bank of "snddata.dat"; a bank over the target's
+// length is cut there with its size field set to the cut, so the definitions whose samples lie
+// behind it are the ones the loader drops.
+void soundbankseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "snddata.dat");
+    for (uint32_t i = 0; i < archive.count; ++i) {
+        Bytes bank = mustread(archive, i);
+        if (bank.size() < 12) continue;
+        if (bank.size() > corpus.maxlen) {
+            bank.resize(corpus.maxlen);
+            for (int b = 0; b < 4; ++b) bank[8 + b] = static_cast<uint8_t>(bank.size() >> (8 * b));
+        }
+        corpus.add(seedname(archive, i), bank);
+    }
+}
+
 void audiosourceseeds(const DataSet&, Corpus& corpus) {
     using audiofixture::Bytes;
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
@@ -903,6 +919,7 @@ const TargetSeeds targets[] = {
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
+    {"soundbank_fuzz", soundbankseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
 };

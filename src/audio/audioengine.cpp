@@ -139,6 +139,7 @@ int32_t AUD_start(void* heap, int32_t size) {
     if (!engine.tickroutine) engine.tickroutine = AUD_voicetick;
     engine.tickcounter = 0;
     engine.mastervolume = 127;
+    AUD_resetlinks();
     const int32_t result = AUD_driverstart();
     if (result < 0) {
         AUD_driverstop();

@@ -1,0 +1,167 @@
+// The builder's "snddata.dat" as the engine plays it: every effect slot names a sound of its bank,
+// and the kick, the whistle and the hits sound as they should when mixed.
+#include "audio/audioengine.h"
+#include "audio/banks.h"
+#include "audio/mixer.h"
+#include "audio/voices.h"
+#include "engine/archive.h"
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int32_t HEAPSIZE = 204800;
+
+// The effect slots: group of the loaded-bank list and sound number (255 silent).
+constexpr uint8_t SLOTGROUP[54] = {2, 2, 2, 2, 2, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 2, 2, 2,
+                                   2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 7, 8, 8, 9, 10, 10, 10, 1, 1, 1, 2, 3};
+constexpr uint8_t SLOTEFFECT[54] = {7,  7,  9, 9,  6, 6, 0, 0, 0, 0, 12, 13, 17, 10,  12,  9,   11, 8,
+                                    15, 0,  1, 2,  3, 4, 0, 1, 3, 4, 2,  10, 11, 255, 255, 255, 6,  7,
+                                    3,  67, 9, 16, 71, 1, 0, 0, 1, 0, 0,  1,  2,  0,   1,   2,   0,  0};
+// The match's sample banks by group: archive entries.
+constexpr uint32_t MATCHBANKS[11] = {9, 0, 6, 2, 3, 4, 5, 11, 12, 13, 14};
+
+struct SoundData : ::testing::Test {
+    std::vector<uint64_t> memory = std::vector<uint64_t>(HEAPSIZE / 8);
+    Bytes archive;
+    std::vector<Bytes> banks;
+    void SetUp() override {
+        std::ifstream in(TOLVAR_BUILD_DIR "/snddata.dat", std::ios::binary);
+        ASSERT_TRUE(in) << "the build writes snddata.dat";
+        archive.assign(std::istreambuf_iterator<char>(in), {});
+        AUD_enginereset();
+        PLAT_usedrivenclock(1000);
+        PLAT_driveclock();
+        ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
+    }
+    void TearDown() override {
+        AUD_stop();
+        AUD_enginereset();
+        PLAT_userealclock();
+    }
+    Bytes entry(uint32_t i) const {
+        const ArchiveEntry e = ARC_tableentry(archive.data(), i);
+        return Bytes(archive.begin() + e.offset, archive.begin() + e.offset + e.size);
+    }
+    int32_t load(uint32_t i) {
+        banks.push_back(entry(i));
+        int32_t slot = -1;
+        const int32_t result = AUD_loadbank(&slot, banks.back().data(), static_cast<int32_t>(banks.back().size()));
+        EXPECT_EQ(result, 8) << "entry " << i;
+        return slot;
+    }
+    static int32_t play(int32_t slot, int32_t sound, int32_t note = 60) {
+        VoiceParams p;
+        AUD_initvoiceparams(&p);
+        p.note = static_cast<uint8_t>(note);
+        return AUD_playbanksound(slot, sound, &p);
+    }
+    // n frames of the mixer's stereo output, ticking the voices every 1/100 s.
+    static std::vector<int16_t> mix(int32_t n) {
+        std::vector<int16_t> out(static_cast<size_t>(2 * n));
+        for (int32_t done = 0; done < n;) {
+            AUD_voicetick();
+            const int32_t m = std::min(n - done, 208);
+            int16_t* outputs[1] = {out.data() + 2 * done};
+            for (int32_t k = 0; k < m; k += AUD_BLOCKFRAMES) {
+                int16_t* o[1] = {outputs[0] + 2 * k};
+                AUD_mix(std::min(AUD_BLOCKFRAMES, m - k), o);
+            }
+            done += m;
+        }
+        return out;
+    }
+};
+
+TEST_F(SoundData, ArchiveHoldsSeventeenEntries) {
+    ASSERT_GE(archive.size(), 204u);
+    EXPECT_EQ(ARC_tableentry(archive.data(), 0).offset, 204u);
+    EXPECT_EQ(ARC_tableentry(archive.data(), 1).size, 0u);
+    EXPECT_EQ(ARC_tableentry(archive.data(), 10).size, 0u);
+    for (uint32_t i : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 12u, 13u, 14u, 15u, 16u}) EXPECT_GT(ARC_tableentry(archive.data(), i).size, 0u) << i;
+}
+
+TEST_F(SoundData, EveryEffectSlotNamesASoundOfItsBank) {
+    int32_t slots[11];
+    for (int32_t g = 0; g < 11; ++g) slots[g] = load(MATCHBANKS[g]);
+    for (int32_t s = 0; s < 54; ++s) {
+        if (SLOTEFFECT[s] == 255) continue;
+        const int32_t handle = play(slots[SLOTGROUP[s]], SLOTEFFECT[s]);
+        EXPECT_GE(handle, 0) << "slot " << s << " group " << int(SLOTGROUP[s]) << " effect " << int(SLOTEFFECT[s]);
+        AUD_stopall();
+    }
+    // The front end's banks play too.
+    for (uint32_t e : {15u, 16u}) {
+        const int32_t slot = load(e);
+        for (int32_t n = 0; n < 3; ++n) EXPECT_GE(play(slot, n), 0) << e;
+    }
+}
+
+struct Measure {
+    double rms = 0;
+    int32_t peak = 0;
+    double crossings = 0;  // zero crossings of the left channel per second
+};
+
+Measure measure(const std::vector<int16_t>& frames) {
+    Measure m;
+    double sum = 0;
+    int32_t crossings = 0;
+    for (size_t i = 0; i < frames.size(); i += 2) {
+        sum += double(frames[i]) * frames[i];
+        m.peak = std::max(m.peak, std::abs(int32_t{frames[i]}));
+        if (i >= 2 && (frames[i] >= 0) != (frames[i - 2] >= 0)) ++crossings;
+    }
+    const double n = static_cast<double>(frames.size() / 2);
+    m.rms = std::sqrt(sum / n);
+    m.crossings = crossings * 22050.0 / n;
+    return m;
+}
+
+TEST_F(SoundData, KickWhistleAndHitsSoundAsTheyShould) {
+    const int32_t match = load(0);
+    const int32_t hits = load(2);
+    // The kick: a low thump, loud, unclipped.
+    ASSERT_GE(play(match, 12), 0);
+    const Measure kick = measure(mix(4410));
+    EXPECT_GT(kick.rms, 1500);
+    EXPECT_LT(kick.peak, 32767);
+    EXPECT_LT(kick.crossings, 1000);
+    AUD_stopall();
+    mix(2205);
+    // The short whistle: a trill near 3 kHz (about 6000 zero crossings a second).
+    ASSERT_GE(play(match, 13), 0);
+    const Measure whistle = measure(mix(4410));
+    EXPECT_GT(whistle.rms, 3000);
+    EXPECT_LT(whistle.peak, 32767);
+    EXPECT_GT(whistle.crossings, 4800);
+    EXPECT_LT(whistle.crossings, 7000);
+    AUD_stopall();
+    mix(2205);
+    // Hits by note: each range its own region, pitched from its root key.
+    const struct {
+        int32_t note, cents;
+    } notes[] = {{48, 0}, {65, 0}, {80, 200}, {90, 0}};
+    double lastcrossings = 0;
+    for (const auto& n : notes) {
+        const int32_t h = play(hits, 0, n.note);
+        ASSERT_GE(h, 0);
+        EXPECT_NEAR(AUD_engine().voices[h & 63].basecents, n.cents, 30) << n.note;  // clacks vary by up to 30 cents
+        const Measure hit = measure(mix(2205));
+        EXPECT_GT(hit.rms, 500) << n.note;
+        EXPECT_LT(hit.peak, 32767) << n.note;
+        EXPECT_GT(hit.crossings, lastcrossings) << n.note;  // thud, smack, crack, clack: ever brighter
+        lastcrossings = hit.crossings;
+        AUD_stopall();
+        mix(2205);
+    }
+}
+
+}  // namespace
