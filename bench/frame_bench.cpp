@@ -1,21 +1,26 @@
 // One display frame of a match-like view: the match's layer modes, fog, and about 3,000 textured
 // triangles (1,500 quads) queued by display objects, some through layer callbacks into the depth
 // buckets and some drawn at once, then updateframe draws the view through the render queue and
-// flips. Drawing is on; the figure is the frame step without the rasterizer's pixels until the
-// software back end is in the build.
+// flips. Drawing is on: the accelerator back end over the software rasterizer draws every pixel, the
+// quads textured from a 32x32 texture of the texture manager.
 #include "engine/environment.h"
 #include "engine/launch.h"
 #include "engine/frameclock.h"
 #include "engine/memory.h"
 #include "engine/objects.h"
+#include "render/accelbackend.h"
 #include "render/framecapture.h"
+#include "render/palettes.h"
+#include "render/pixformat.h"
 #include "render/ordertable.h"
 #include "render/renderqueue.h"
 #include "render/views.h"
+#include "render/vram.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,11 +28,13 @@ constexpr int OBJECTS = 50;
 constexpr int QUADSPEROBJECT = 30;  // 50 x 30 quads = 3,000 triangles
 
 OrderTable* drawtable;
+uint16_t texturehandle;
+int16_t texturex, texturey;  // the texture's place on its page
 
 void putquad(OrderTable* table, int index, int32_t depth) {
     DrawCmd* command = alloccommand(table, 17);
     uint8_t* payload = reinterpret_cast<uint8_t*>(command) + sizeof(DrawCmd);
-    uint16_t handle = 1, spare = 0;
+    uint16_t handle = texturehandle, spare = 0;
     std::memcpy(payload, &handle, 2);
     std::memcpy(payload + 2, &spare, 2);
     int32_t x = (index * 37) % 600, y = (index * 23) % 440, z = (depth + 1) << 16;
@@ -35,7 +42,7 @@ void putquad(OrderTable* table, int index, int32_t depth) {
     for (int i = 0; i < 4; i++) {
         uint8_t* at = payload + 4 + 16 * i;
         int32_t px = corners[i][0] << 16, py = corners[i][1] << 16;
-        int16_t u = int16_t(i == 1 || i == 2 ? 31 : 0), v = int16_t(i >= 2 ? 31 : 0);
+        int16_t u = int16_t(texturex + (i == 1 || i == 2 ? 31 : 0)), v = int16_t(texturey + (i >= 2 ? 31 : 0));
         std::memcpy(at, &px, 4);
         std::memcpy(at + 4, &py, 4);
         std::memcpy(at + 8, &u, 2);
@@ -53,15 +60,32 @@ void quadcallback(ObjRecord* object) {
 
 int32_t drawobject(ObjRecord* object, void* context) {
     drawtable = static_cast<OrderTable*>(context);
-    adddraw(drawtable, quadcallback, object, 20 + object->value % 5);
+    // The match's layers 20-24 draw at once; a sixth of the objects use layer 10's depth buckets.
+    adddraw(drawtable, quadcallback, object, object->value % 6 == 5 ? 10 : 20 + object->value % 5);
     return 0;
 }
 
 void BM_MatchFrame(benchmark::State& state) {
-    static const MemStartup startup = {0, 8u << 20, 1024, 8};
+    static const MemStartup startup = {0, 16u << 20, 4096, 8};
     MEM_init(&startup);
-    startrender(3);
-    setrendermode(640, 480, 16);
+    PIX_initpalettes();
+    renderkind = RENDERKIND_GLIDE;
+    initpixformats(renderkind);
+    GLIDE_load();
+    if (!startrender(3) || !setrendermode(640, 480, 16)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    TexRect* texture = createtexture(32, 32, 0, &pixformat565);
+    std::vector<uint16_t> texels(32 * 32);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = uint16_t(i * 2654435761u >> 16);
+    if (!texture || !uploadtexture(texture, texels.data(), 64, &pixformat565)) {
+        state.SkipWithError("no texture");
+        return;
+    }
+    texturehandle = texture->page;
+    texturex = int16_t(texture->x);
+    texturey = int16_t(texture->y);
     hardwareservices = HardwareServices{};
     hardwareservices.fliprender = fliprender;
     FrameSelect none;
@@ -100,8 +124,10 @@ void BM_MatchFrame(benchmark::State& state) {
     OBJ_freelist(scene);
     killallviews();
     OBJ_shutdown();
+    freetexture(texture);
     stoprender();
     hardwareservices = HardwareServices{};
+    PIX_killpalettes();
     MEM_shutdown();
 }
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The frames of a seeded headless demo are the same bytes in every build: the optimised build and the
+# sanitizer build run this script and compare with the same stored digest. A change that is meant to
+# change the pictures updates the digest (the script prints the new one).
+set -u
+tolvar=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+expected=3dfa29691b4ad5cac77f22beee3979a2656eb60307a948b6112edb3e69002e3e
+"$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
+    { echo "the demo with frames exited with $?"; exit 1; }
+files=$(cd "$work" && ls)
+[ "$files" = "$(printf 'frame-%06d.png\n' 0 150 300)" ] || { echo "frames written: $files"; exit 1; }
+digest=$(cd "$work" && sha256sum $files | sha256sum | cut -d' ' -f1)
+[ "$digest" = "$expected" ] || { echo "frame digest $digest, stored $expected"; exit 1; }
+echo "frames digest ok"
