@@ -475,6 +475,7 @@ AudDriverView AUD_driverview() {
     v.ring = driver.ring;
     v.ringbytes = driver.ringbytes;
     v.end = driver.end;
+    v.position = driver.previous;
     v.lead = driver.lead;
     v.maxlead = driver.maxlead;
     v.lowestslack = driver.lowestslack;
@@ -497,9 +498,10 @@ AudDriverView AUD_driverview() {
 
 void AUD_position3d(int32_t angle, int32_t elevation, float* x, float* y, float* z) {
     const float ce = sinturn(elevation + 0x4000);
-    *x = sinturn(angle) * ce;
-    *y = sinturn(elevation);
-    *z = sinturn(angle + 0x4000) * ce;
+    // + 0.0f: no negative zeros.
+    *x = sinturn(angle) * ce + 0.0f;
+    *y = sinturn(elevation) + 0.0f;
+    *z = sinturn(angle + 0x4000) * ce + 0.0f;
 }
 
 int32_t AUD_attenuation(int32_t volume) { return attenuation.v[std::clamp(volume, 0, 127)]; }

@@ -57,6 +57,7 @@ struct AudDriverView {
     int32_t ring;          // R, frames
     int32_t ringbytes;     // per buffer
     int32_t end;           // E
+    int32_t position;      // Q at the last pass
     int32_t lead;          // L
     int32_t maxlead;       // Lmax
     int32_t lowestslack;

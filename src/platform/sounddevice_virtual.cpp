@@ -136,6 +136,7 @@ static int32_t vopen(PlatSoundDevice* d) {
     std::lock_guard guard(vlock);
     if (setup.openresult < 0) return setup.openresult;
     d->primary = PlatSoundFormat{22050, 2, 16};
+    played = 0;
     return 0;
 }
 
