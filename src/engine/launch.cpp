@@ -15,6 +15,14 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             launchoptions.demo = true;
         } else if (!std::strcmp(word, "--verbose")) {
             launchoptions.verbose = true;
+        } else if (!std::strcmp(word, "--nosound")) {
+            launchoptions.nosound = true;
+        } else if (!std::strcmp(word, "--wav")) {
+            if (i + 1 >= argc) {
+                *error = "--wav needs a value";
+                return false;
+            }
+            launchoptions.wav = argv[++i];
         } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data") ||
                    !std::strcmp(word, "--input")) {
             if (i + 1 >= argc) {

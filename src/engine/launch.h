@@ -4,13 +4,15 @@
 #include <string>
 
 struct LaunchOptions {
-    bool headless;     // --headless: no window and no sound device
+    bool headless;     // --headless: no window; sound goes to the virtual device
+    bool nosound;      // --nosound: no sound device at all
     bool demo;         // --demo: the first visit of the front end plays a demo (attract) match
     bool verbose;      // --verbose: print each start-up and shutdown step
     bool seeded;       // --seed N: fixes the random streams
     uint32_t seed;
     std::string data;  // --data DIR: the folder that stands in for the data disc
     std::string input; // --input FILE: input devices replayed from a script instead of read
+    std::string wav;   // --wav FILE: the sound as played, written to a WAV file
 };
 extern LaunchOptions launchoptions;
 
