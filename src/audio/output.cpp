@@ -460,17 +460,23 @@ void AUD_driverrefill() {
     driver.end = t;
 }
 
+// Under the engine lock: the service thread moves E.
 int32_t AUD_outputlatency() {
-    if (!driver.device || !driver.buffercount) return 0;
+    AUD_lock();
+    int32_t ms = 0;
     uint32_t playbytes, writebytes;
-    if (PLAT_soundcursors(driver.buffers[0], &playbytes, &writebytes) < 0) return 0;
-    int32_t p = static_cast<int32_t>(playbytes / 2);
-    if (!driver.fourspeaker) p /= driver.channels;
-    const int32_t frames = ((driver.end - p) % driver.ring + driver.ring) % driver.ring;
-    return frames * 1000 / driver.rate;
+    if (driver.device && driver.buffercount && PLAT_soundcursors(driver.buffers[0], &playbytes, &writebytes) >= 0) {
+        int32_t p = static_cast<int32_t>(playbytes / 2);
+        if (!driver.fourspeaker) p /= driver.channels;
+        const int32_t frames = ((driver.end - p) % driver.ring + driver.ring) % driver.ring;
+        ms = frames * 1000 / driver.rate;
+    }
+    AUD_unlock();
+    return ms;
 }
 
 AudDriverView AUD_driverview() {
+    AUD_lock();
     AudDriverView v{};
     v.ring = driver.ring;
     v.ringbytes = driver.ringbytes;
@@ -491,6 +497,7 @@ AudDriverView AUD_driverview() {
     v.emulated = driver.emulated;
     v.effects = driver.effects;
     v.voicemanager = driver.voicemanager;
+    AUD_unlock();
     return v;
 }
 
