@@ -16,7 +16,7 @@
 namespace {
 
 struct HwSample {
-    const void* data;  // null: free
+    const uint8_t* data;  // null: free
     PlatSoundBuffer* buffer;
     int32_t count, loopstart, loopend;
     uint16_t rate;
@@ -557,7 +557,7 @@ static bool decode(const HwSample& s, int32_t first, int32_t frames, int16_t* ou
     AudSourceArgs args{};
     args.kind = s.kind;
     args.variant = AUD_SOURCE_MEMORY;
-    args.data = static_cast<const uint8_t*>(s.data);
+    args.data = s.data;
     args.bytes = samplebytes(s.kind, s.count);
     args.count = s.count;
     args.loopstart = 0;
@@ -577,7 +577,7 @@ static bool decode(const HwSample& s, int32_t first, int32_t frames, int16_t* ou
 
 static bool looped(const HwSample& s) { return s.loopstart >= 0 && s.loopstart <= s.loopend && s.loopend < s.count; }
 
-int32_t AUD_hwloadsample(int32_t kind, int32_t rate, int32_t count, int32_t loopstart, int32_t loopend, const void* data) {
+int32_t AUD_hwloadsample(int32_t kind, int32_t rate, int32_t count, int32_t loopstart, int32_t loopend, const uint8_t* data) {
     if (!driver.device || !AUD_engine().config.hardwarevoices || !data || count <= 0 || rate <= 0 || rate > 65535 ||
         samplebytes(kind, count) < 0)
         return 0;

@@ -27,7 +27,7 @@ using AudChannelModeRoutine = int32_t (*)(int32_t mode);
 void AUD_setchannelmoderoutine(AudChannelModeRoutine routine);
 
 // Hardware samples (entries 1..95) and the voices playing them on hardware 3D buffers.
-int32_t AUD_hwloadsample(int32_t kind, int32_t rate, int32_t count, int32_t loopstart, int32_t loopend, const void* data);
+int32_t AUD_hwloadsample(int32_t kind, int32_t rate, int32_t count, int32_t loopstart, int32_t loopend, const uint8_t* data);
 void AUD_hwfreesample(int32_t entry);
 // Angles and elevations in 1/65536 turn. 0, or -1 (the caller then mixes the sound itself).
 int32_t AUD_hwvoicestart(int32_t entry, int32_t voice, int32_t looped, int32_t frequency, int32_t volume, int32_t send,
