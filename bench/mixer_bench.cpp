@@ -7,9 +7,12 @@
 #include "audio/audioheap.h"
 #include "audio/mixer.h"
 #include "audio/mixkernels.h"
+#include "audio/output.h"
 #include "audio/reverb.h"
 #include "audio/audiofixtures.h"
+#include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/sounddevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,5 +56,42 @@ void BM_MixOneSecond(benchmark::State& state) {
     AUD_enginereset();
 }
 BENCHMARK(BM_MixOneSecond)->ArgName("sse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same 32 voices through the output driver on the virtual device: one second of 10 ms service
+// passes on a driven clock, each rendering what the lead asks for in 1/100 s ticks into the ring.
+void BM_DriverOneSecond(benchmark::State& state) {
+    AUD_enginereset();
+    PLAT_soundselect(PLAT_SOUND_VIRTUAL, nullptr);
+    PLAT_usedrivenclock(1000);
+    PLAT_driveclock();
+    AudConfig config{};
+    AUD_getconfig(&config);
+    config.voicecount = VOICES;
+    AUD_setconfig(&config);
+    std::vector<uint64_t> heap(1 << 18);
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (AUD_start(heap.data(), static_cast<int32_t>(heap.size() * 8)) < 0) {
+            state.SkipWithError("the engine did not start");
+            break;
+        }
+        AUD_lock();
+        const audiofixture::VoiceSet voices = audiofixture::startvoices(RATE);
+        AUD_unlock();
+        const uint32_t before = AUD_driverview().written;
+        state.ResumeTiming();
+        for (int32_t pass = 0; pass < 100; ++pass) PLAT_advanceclock(10);
+        state.PauseTiming();
+        frames += AUD_driverview().written - before;
+        AUD_stop();
+        state.ResumeTiming();
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    PLAT_userealclock();
+    PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
+    AUD_enginereset();
+}
+BENCHMARK(BM_DriverOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,18 +3,21 @@
 #include "engine/debug.h"
 #include "engine/launch.h"
 #include "game/programmain.h"
+#include "platform/sounddevice.h"
 
 #include <cstdio>
 #include <string>
 
 static const char usage[] =
-    "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--verbose]\n"
-    "              [--frames DIR] [--frame-select LIST]\n"
-    "  --headless   no window and no sound device\n"
+    "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--wav FILE] [--nosound]\n"
+    "              [--verbose] [--frames DIR] [--frame-select LIST]\n"
+    "  --headless   no window; the sound plays on a silent virtual device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
     "  --input FILE replays the input devices from a script (see README.md)\n"
     "  --seed N     fixes the random streams, so a run repeats exactly\n"
+    "  --wav FILE   writes the sound as played to a WAV file (on the virtual device)\n"
+    "  --nosound    opens no sound device\n"
     "  --verbose    prints each start-up and shutdown step\n"
     "  --frames DIR writes the selected frames as DIR/frame-NNNNNN.png (N counts the frames from 0)\n"
     "  --frame-select LIST\n"
@@ -28,6 +31,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);
+    // Windowed runs play through SDL2; headless runs (and --wav) on the virtual device.
+    const char* wav = launchoptions.wav.empty() ? nullptr : launchoptions.wav.c_str();
+    if (launchoptions.nosound) PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
+    else if (launchoptions.headless || wav) PLAT_soundselect(PLAT_SOUND_VIRTUAL, wav);
+    else PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
     std::string commandline = LAUNCH_commandline(argc, argv);
     APP_setgameroutine(programmain);
     return APP_main(commandline.c_str());

@@ -1,12 +1,13 @@
 #include "audio/audioengine.h"
 
-#include "audio/audiodriver.h"
+#include "audio/output.h"
 #include "audio/audioheap.h"
 #include "audio/mixer.h"
 #include "audio/reverb.h"
 #include "audio/voices.h"
 #include "engine/timer.h"
 #include "platform/clock.h"
+#include "platform/sounddevice.h"
 #include "platform/thread.h"
 
 #include <algorithm>
@@ -329,5 +330,5 @@ void AUD_enginereset() {
     engine = AudEngine{};
     configured = false;
     std::copy_n(RANDOMSTART, 6, randomwords);
-    AUD_driverfail(0, 0);
+    PLAT_vsoundsetup(PlatVirtualSound{});
 }

@@ -83,6 +83,14 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
                          value + "\"";
                 return false;
             }
+        } else if (!std::strcmp(word, "--nosound")) {
+            launchoptions.nosound = true;
+        } else if (!std::strcmp(word, "--wav")) {
+            if (i + 1 >= argc) {
+                *error = "--wav needs a value";
+                return false;
+            }
+            launchoptions.wav = argv[++i];
         } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data") ||
                    !std::strcmp(word, "--input")) {
             if (i + 1 >= argc) {

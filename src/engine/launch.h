@@ -22,7 +22,8 @@ bool FRAMES_selected(const FrameSelect& select, uint32_t frame);
 uint32_t FRAMES_lastselected(const FrameSelect& select);
 
 struct LaunchOptions {
-    bool headless;     // --headless: no window and no sound device
+    bool headless;     // --headless: no window; sound goes to the virtual device
+    bool nosound;      // --nosound: no sound device at all
     bool demo;         // --demo: the first visit of the front end plays a demo (attract) match
     bool verbose;      // --verbose: print each start-up and shutdown step
     bool seeded;       // --seed N: fixes the random streams
@@ -31,6 +32,7 @@ struct LaunchOptions {
     std::string input; // --input FILE: input devices replayed from a script instead of read
     std::string frames;      // --frames DIR: the selected frames written there as PNG files
     FrameSelect frameselect; // --frame-select LIST, 0-/300 when not given
+    std::string wav;   // --wav FILE: the sound as played, written to a WAV file
 };
 extern LaunchOptions launchoptions;
 

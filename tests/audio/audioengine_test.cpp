@@ -1,11 +1,12 @@
 #include "audio/audioengine.h"
 
-#include "audio/audiodriver.h"
+#include "audio/output.h"
 #include "audio/audioheap.h"
 #include "audio/mixer.h"
 #include "audio/voices.h"
 #include "audiofixtures.h"
 #include "platform/clock.h"
+#include "platform/sounddevice.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@
 namespace {
 
 constexpr int32_t HEAPSIZE = 204800;
+
+// The virtual sound device answers opens with this code.
+void failopen(int32_t code) {
+    PlatVirtualSound setup{};
+    setup.openresult = code;
+    PLAT_vsoundsetup(setup);
+}
 
 struct EngineFixture : ::testing::Test {
     std::vector<uint64_t> memory = std::vector<uint64_t>(HEAPSIZE / 8);
@@ -52,7 +60,7 @@ TEST_F(AudioEngine, FirstConfigurationHoldsTheDefaults) {
     EXPECT_EQ(c.speakerpositions[3][3], 0xEAAA);
     EXPECT_EQ(c.streamgate, nullptr);
     // The device is asked once only.
-    AUD_driverfail(-18, 0);
+    failopen(-18);
     EXPECT_EQ(AUD_getconfig(&c), 0);
     EXPECT_EQ(c.outputrate, 22050);
 }
@@ -151,7 +159,7 @@ TEST_F(AudioEngine, StopReportsHighWaterPercent) {
 }
 
 TEST_F(AudioEngine, FailedDeviceQueryNeverStarts) {
-    AUD_driverfail(-18, 0);
+    failopen(-18);
     EXPECT_EQ(AUD_start(heap(), HEAPSIZE), -18);
     // The configuration stays empty apart from the bank slots; starting on it is refused.
     AudConfig c{};
@@ -164,11 +172,14 @@ TEST_F(AudioEngine, FailedDeviceQueryNeverStarts) {
 }
 
 TEST_F(AudioEngine, FailedDriverStartLeavesTheEngineStopped) {
-    AUD_driverfail(0, -1);
+    // The query answers, then the device fails at the start.
+    AudConfig c{};
+    EXPECT_EQ(AUD_getconfig(&c), 0);
+    failopen(-1);
     EXPECT_EQ(AUD_start(heap(), HEAPSIZE), -1);
     EXPECT_EQ(AUD_engine().started, 0);
     EXPECT_EQ(AUD_stop(), -10);
-    AUD_driverfail(0, 0);
+    failopen(0);
     EXPECT_EQ(AUD_start(heap(), HEAPSIZE), 0);
 }
 
@@ -253,7 +264,7 @@ TEST_F(AudioEngine, StopRunsTheShutdownHooksAndFreesItsRecords) {
 }
 
 // On a driven clock the service pass is a clock routine: each advance of the service period runs
-// one pass, which renders the period's frames in 1/100 s ticks.
+// one pass, which renders what the driver's lead asks for in 1/100 s ticks.
 TEST_F(AudioEngine, ServicePassOnADrivenClock) {
     PLAT_usedrivenclock(1000);
     PLAT_driveclock();
@@ -262,15 +273,21 @@ TEST_F(AudioEngine, ServicePassOnADrivenClock) {
     ASSERT_EQ(AUD_start(heap(), HEAPSIZE), 0);
     EXPECT_EQ(ticks.load(), 0);
     for (int i = 0; i < 100; ++i) PLAT_advanceclock(10);
-    // 100 passes of 208 frames at 22050 Hz: a tick at frame 0, then every 220.5 frames (cut to 16).
-    EXPECT_EQ(AUD_drivertickcount(), 95u);
-    EXPECT_EQ(ticks.load(), 95);
-    EXPECT_EQ(AUD_engine().tickcounter, 95u);
-    AUD_service();  // tests may also run the pass directly
-    EXPECT_EQ(AUD_engine().tickcounter, 96u);
+    // A tick starts at frame 0, then every 220.5 frames cut to 16: count the starts below the frames
+    // written (one second of cursor movement plus the lead).
+    const AudDriverView view = AUD_driverview();
+    EXPECT_GT(view.written, 22050u);
+    EXPECT_LT(view.written, 22050u + 208 + static_cast<uint32_t>(view.lead) + 16);
+    uint32_t expected = 0;
+    for (int64_t start = 0; start < view.written; ++expected) start += ((expected + 1) * 22050 / 100 - start) & ~15;
+    EXPECT_EQ(AUD_drivertickcount(), expected);
+    EXPECT_EQ(ticks.load(), static_cast<int>(expected));
+    EXPECT_EQ(AUD_engine().tickcounter, expected);
+    AUD_service();  // tests may also run the pass directly: the cursor has not moved, nothing to write
+    EXPECT_EQ(AUD_engine().tickcounter, expected);
     EXPECT_GE(AUD_stop(), 0);
     PLAT_advanceclock(100);
-    EXPECT_EQ(ticks.load(), 96);
+    EXPECT_EQ(ticks.load(), static_cast<int>(expected));
     PLAT_userealclock();
 }
 

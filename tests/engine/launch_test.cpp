@@ -78,6 +78,21 @@ TEST(Launch, FramesAndTheirSelection) {
     }
 }
 
+TEST(Launch, SoundOptions) {
+    std::string error;
+    const char* both[] = {"tolvar", "--headless", "--wav", "/tmp/match.wav", "--nosound"};
+    ASSERT_TRUE(LAUNCH_parse(5, both, &error)) << error;
+    EXPECT_EQ(launchoptions.wav, "/tmp/match.wav");
+    EXPECT_TRUE(launchoptions.nosound);
+    const char* none[] = {"tolvar"};
+    ASSERT_TRUE(LAUNCH_parse(1, none, &error));
+    EXPECT_TRUE(launchoptions.wav.empty());
+    EXPECT_FALSE(launchoptions.nosound);
+    const char* missing[] = {"tolvar", "--wav"};
+    EXPECT_FALSE(LAUNCH_parse(2, missing, &error));
+    EXPECT_EQ(error, "--wav needs a value");
+}
+
 TEST(Launch, CommandLineTextQuotesWordsWithBlanks) {
     const char* argv[] = {"/opt/my games/tolvar", "--data", "d"};
     EXPECT_EQ(LAUNCH_commandline(3, argv), "\"/opt/my games/tolvar\" --data d");
