@@ -6,6 +6,7 @@
 #include "audio/voices.h"
 #include "engine/archive.h"
 #include "platform/clock.h"
+#include "enginefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr int32_t HEAPSIZE = 204800;
 
 // The effect slots: group of the loaded-bank list and sound number (255 silent).
 constexpr uint8_t SLOTGROUP[54] = {2, 2, 2, 2, 2, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 2, 2, 2,
@@ -28,23 +28,14 @@ constexpr uint8_t SLOTEFFECT[54] = {7,  7,  9, 9,  6, 6, 0, 0, 0, 0, 12, 13, 17,
 // The match's sample banks by group: archive entries.
 constexpr uint32_t MATCHBANKS[11] = {9, 0, 6, 2, 3, 4, 5, 11, 12, 13, 14};
 
-struct SoundData : ::testing::Test {
-    std::vector<uint64_t> memory = std::vector<uint64_t>(HEAPSIZE / 8);
+struct SoundData : StartedEngine {
     Bytes archive;
     std::vector<Bytes> banks;
     void SetUp() override {
         std::ifstream in(TOLVAR_BUILD_DIR "/snddata.dat", std::ios::binary);
         ASSERT_TRUE(in) << "the build writes snddata.dat";
         archive.assign(std::istreambuf_iterator<char>(in), {});
-        AUD_enginereset();
-        PLAT_usedrivenclock(1000);
-        PLAT_driveclock();
-        ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
-    }
-    void TearDown() override {
-        AUD_stop();
-        AUD_enginereset();
-        PLAT_userealclock();
+        StartedEngine::SetUp();
     }
     Bytes entry(uint32_t i) const {
         const ArchiveEntry e = ARC_tableentry(archive.data(), i);

@@ -6,6 +6,7 @@
 #include "audio/voices.h"
 #include "mkdata/soundbankwriter.h"
 #include "platform/clock.h"
+#include "enginefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr int32_t HEAPSIZE = 204800;
 
-struct VoicesFixture : ::testing::Test {
-    std::vector<uint64_t> memory = std::vector<uint64_t>(HEAPSIZE / 8);
-    void SetUp() override {
-        AUD_enginereset();
-        PLAT_usedrivenclock(1000);
-        PLAT_driveclock();
-        ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
-    }
-    void TearDown() override {
-        AUD_stop();
-        AUD_enginereset();
-        PLAT_userealclock();
-    }
+struct VoicesFixture : StartedEngine {
     static AudVoice& voice(int32_t v) { return AUD_engine().voices[v]; }
     static int32_t count() { return AUD_engine().config.voicecount; }
     static int32_t playing() {
