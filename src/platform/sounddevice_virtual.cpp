@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -50,9 +51,12 @@ uint64_t PLAT_vsoundplayed() {
     return played;
 }
 
-static void logcall(const char* format, auto... values) {
+__attribute__((format(printf, 1, 2))) static void logcall(const char* format, ...) {
     char line[96];
-    std::snprintf(line, sizeof line, format, values...);
+    va_list values;
+    va_start(values, format);
+    std::vsnprintf(line, sizeof line, format, values);
+    va_end(values);
     calls.emplace_back(line);
 }
 
