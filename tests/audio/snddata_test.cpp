@@ -82,8 +82,7 @@ TEST_F(SoundData, ArchiveHoldsSeventeenEntries) {
     ASSERT_GE(archive.size(), 204u);
     EXPECT_EQ(ARC_tableentry(archive.data(), 0).offset, 204u);
     EXPECT_EQ(ARC_tableentry(archive.data(), 1).size, 0u);
-    EXPECT_EQ(ARC_tableentry(archive.data(), 10).size, 0u);
-    for (uint32_t i : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 12u, 13u, 14u, 15u, 16u}) EXPECT_GT(ARC_tableentry(archive.data(), i).size, 0u) << i;
+    for (uint32_t i : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u}) EXPECT_GT(ARC_tableentry(archive.data(), i).size, 0u) << i;
 }
 
 TEST_F(SoundData, EveryEffectSlotNamesASoundOfItsBank) {
