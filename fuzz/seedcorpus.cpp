@@ -808,6 +808,12 @@ void soundbankseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// ambience_fuzz: the bytes are an ambience record: entry 10 of "snddata.dat".
+void ambienceseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "snddata.dat");
+    corpus.add(seedname(archive, 10), mustread(archive, 10));
+}
+
 void audiosourceseeds(const DataSet&, Corpus& corpus) {
     using audiofixture::Bytes;
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
@@ -919,7 +925,7 @@ const TargetSeeds targets[] = {
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
-    {"soundbank_fuzz", soundbankseeds},
+    {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
 };
