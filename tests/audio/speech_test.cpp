@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -312,3 +317,147 @@ TEST(SpeechLpc, OutputIsClamped) {
 }
 
 }  // namespace
+
+// ---- round trips of the builder's test clip ----
+
+namespace {
+
+Bytes readfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<float> samplesof(const Bytes& raw) {
+    std::vector<float> out(raw.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+    return out;
+}
+
+// The data chunks of a mono sound chunk file as queue blocks: the payload after the sample count (and
+// in revision 1 the channel's offset), that count.
+Blocks datablocks(const Bytes& file, size_t revision) {
+    Blocks q;
+    for (size_t at = 0; at + 8 <= file.size();) {
+        const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t(file[at + 7]) << 24;
+        if (size < 8 || at + size > file.size()) break;
+        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 12) {
+            const uint8_t* p = file.data() + at + 8;
+            q.counts.push_back(static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24));
+            q.blocks.emplace_back(p + 4 + 4 * revision, file.data() + at + size);
+        }
+        at += size;
+    }
+    return q;
+}
+
+// Decodes every block of the queue through a source of the kind.
+std::vector<float> decodequeue(Blocks& q, int32_t kind) {
+    std::vector<uint64_t> heap(1 << 15);
+    AUD_heapinit(heap.data(), static_cast<int32_t>(heap.size() * 8));
+    AudMixVoice voice{};
+    AudSourceArgs args{kind, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, {&blockops, &q, 0}};
+    std::vector<float> out;
+    if (AUD_sourceadd(&voice, args) < 0) return out;
+    std::vector<float> block(256);
+    while (AUD_nodepull(&voice, 256, nullptr, block.data()) > 0) out.insert(out.end(), block.begin(), block.end());
+    AUD_nodefreeall(&voice);
+    return out;
+}
+
+double rmsdb(const float* x, size_t n) {
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += double(x[i]) * x[i];
+    return 10 * std::log10(sum / n / (32768.0 * 32768.0) + 1e-20);
+}
+
+// The log power envelope (dB) of an order-10 LPC fit of n samples, at 64 frequencies.
+std::vector<double> envelope(const float* x, size_t n) {
+    std::vector<double> w(n);
+    for (size_t i = 0; i < n; ++i) w[i] = x[i] * (0.54 - 0.46 * std::cos(2 * M_PI * i / (n - 1)));
+    double r[11] = {};
+    for (int m = 0; m <= 10; ++m)
+        for (size_t i = static_cast<size_t>(m); i < n; ++i) r[m] += w[i] * w[i - m];
+    r[0] *= 1.0001;
+    double a[11] = {1.0}, e = r[0];
+    for (int m = 1; m <= 10 && e > 0; ++m) {
+        double acc = r[m];
+        for (int i = 1; i < m; ++i) acc += a[i] * r[m - i];
+        const double k = -acc / e;
+        double next[11];
+        std::copy_n(a, 11, next);
+        for (int i = 1; i < m; ++i) next[i] = a[i] + k * a[m - i];
+        next[m] = k;
+        std::copy_n(next, 11, a);
+        e *= 1 - k * k;
+    }
+    std::vector<double> out;
+    for (int f = 0; f < 64; ++f) {
+        const double wf = M_PI * (f + 0.5) / 64;
+        double re = 0, im = 0;
+        for (int i = 0; i <= 10; ++i) re += a[i] * std::cos(wf * i), im -= a[i] * std::sin(wf * i);
+        out.push_back(-10 * std::log10(re * re + im * im));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SpeechClip, Format432KeepsTheWaveform) {
+    const std::vector<float> clip = samplesof(readfile(TOLVAR_BUILD_DIR "/testclips/speech.raw"));
+    ASSERT_GT(clip.size(), 22050u) << "the build writes the test clip";
+    Blocks q = datablocks(readfile(TOLVAR_BUILD_DIR "/testclips/speech432.sch"), 0);
+    ASSERT_FALSE(q.blocks.empty());
+    ASSERT_EQ(q.blocks[0][0], 1);  // the first block carries the header
+    const std::vector<float> decoded = decodequeue(q, AUD_KIND_SPEECH432);
+    ASSERT_GE(decoded.size(), clip.size());
+    double sum = 0;
+    int32_t frames = 0;
+    for (size_t f = 0; (f + 1) * 432 <= clip.size(); ++f) {
+        const float* x = clip.data() + f * 432;
+        if (rmsdb(x, 432) < -40) continue;
+        double signal = 0, noise = 0;
+        for (size_t i = 0; i < 432; ++i) {
+            signal += double(x[i]) * x[i];
+            noise += double(x[i] - decoded[f * 432 + i]) * (x[i] - decoded[f * 432 + i]);
+        }
+        sum += 10 * std::log10(signal / std::max(noise, 1.0));
+        ++frames;
+    }
+    ASSERT_GT(frames, 50);
+    const double snr = sum / frames;
+    std::printf("432 format: segmental SNR %.2f dB over %d frames, %zu bytes for %.2f s\n", snr, frames,
+                readfile(TOLVAR_BUILD_DIR "/testclips/speech432.sch").size(), clip.size() / 22050.0);
+    EXPECT_GE(snr, 5.0);
+}
+
+TEST(SpeechClip, Format160KeepsEnergyAndEnvelope) {
+    const std::vector<float> clip = samplesof(readfile(TOLVAR_BUILD_DIR "/testclips/speech8k.raw"));
+    ASSERT_GT(clip.size(), 8000u);
+    Blocks q = datablocks(readfile(TOLVAR_BUILD_DIR "/testclips/speech160.sch"), 1);
+    AUD_lpcnoisereset();
+    const std::vector<float> decoded = decodequeue(q, AUD_KIND_SPEECH160);
+    ASSERT_GE(decoded.size(), clip.size());
+    // The decoder moves from one frame's parameters to the next over a frame, and the encoder's window
+    // reaches 80 samples back: the output follows the input 80 samples later.
+    constexpr size_t LAG = 80;
+    double energy = 0, lsd = 0;
+    int32_t frames = 0;
+    for (size_t f = 0; (f + 1) * 160 + LAG <= clip.size(); ++f) {
+        const float* x = clip.data() + f * 160;
+        const float* y = decoded.data() + f * 160 + LAG;
+        if (rmsdb(x, 160) < -40) continue;
+        const double d = rmsdb(x, 160) - rmsdb(y, 160);
+        energy += d * d;
+        const std::vector<double> ex = envelope(x, 160), ey = envelope(y, 160);
+        double s = 0;
+        for (size_t i = 0; i < ex.size(); ++i) s += (ex[i] - ey[i]) * (ex[i] - ey[i]);
+        lsd += std::sqrt(s / ex.size());
+        ++frames;
+    }
+    ASSERT_GT(frames, 50);
+    energy = std::sqrt(energy / frames);
+    lsd /= frames;
+    std::printf("160 format: frame energies %.2f dB RMS apart, envelope distance %.2f dB over %d frames\n", energy, lsd, frames);
+    EXPECT_LE(energy, 3.0);
+    EXPECT_LE(lsd, 4.0);
+}
