@@ -814,6 +814,27 @@ void ambienceseeds(const DataSet& data, Corpus& corpus) {
     corpus.add(seedname(archive, 10), mustread(archive, 10));
 }
 
+// speech_fuzz: three bytes (sample count / 8, pull size, block size), then speech data: the first
+// blocks of the builder's 432-format test clip, its frames in the 160 format.
+void speechseeds(const DataSet& data, Corpus& corpus) {
+    for (const char* name : {"speech432.sch", "speech160.sch"}) {
+        std::ifstream in(data.programdir / "testclips" / name, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), {});
+        if (file.empty()) fail(std::string("no test clip ") + name);
+        Bytes seed = {0xFF, 0x0F, 0x40};
+        for (size_t at = 0; at + 8 <= file.size() && seed.size() < corpus.maxlen / 2;) {
+            const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t(file[at + 7]) << 24;
+            if (size < 8 || at + size > file.size()) break;
+            const size_t skip = name[6] == '4' ? 4 : 8;
+            if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 8 + skip)
+                seed.insert(seed.end(), file.begin() + static_cast<ptrdiff_t>(at + 8 + skip), file.begin() + static_cast<ptrdiff_t>(at + size));
+            at += size;
+        }
+        if (name[6] == '1') seed[2] = 0;  // 13-byte blocks
+        corpus.add(name, seed);
+    }
+}
+
 void audiosourceseeds(const DataSet&, Corpus& corpus) {
     using audiofixture::Bytes;
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
@@ -925,7 +946,7 @@ const TargetSeeds targets[] = {
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
-    {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds},
+    {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds}, {"speech_fuzz", speechseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
 };
