@@ -7,6 +7,7 @@
 #include "archivewriter.h"
 #include "audiosource_input.h"
 #include "chunkwriter.h"
+#include "soundchunkwriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
 #include "rasterizer_input.h"
@@ -835,6 +836,36 @@ void speechseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// soundchunks_fuzz: the bytes are a sound chunk file: the test clip's speech files, and files the
+// builder's chunk writer makes of 16-bit, 8-bit and ADPCM sound in both revisions.
+void soundchunkseeds(const DataSet& data, Corpus& corpus) {
+    for (const char* name : {"speech432.sch", "speech160.sch"}) {
+        std::ifstream in(data.programdir / "testclips" / name, std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), {});
+        if (file.empty()) fail(std::string("no test clip ") + name);
+        if (file.size() > corpus.maxlen) file.resize(corpus.maxlen);
+        corpus.add(name, file);
+    }
+    const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(600, 40);
+    const Bytes adpcm = audiofixture::adpcm(22, 5);
+    struct Seed {
+        const char* name;
+        int32_t format, channels, revision;
+        const Bytes* data;
+    } seeds[] = {{"pcm16-stereo-r0", MKSCH_PCM16, 2, 0, &sine}, {"pcm16-quad-r1", MKSCH_PCM16, 4, 1, &sine},
+                 {"pcm8-mono-r0", MKSCH_PCM8, 1, 0, &tri},     {"adpcm-stereo-r0", MKSCH_ADPCM, 2, 0, &adpcm},
+                 {"adpcm-mono-r1", MKSCH_ADPCM, 1, 1, &adpcm}};
+    for (const Seed& s : seeds) {
+        MkStreamHeader h;
+        h.format = s.format;
+        h.channels = s.channels;
+        h.revision = s.revision;
+        const Bytes file = MKSCH_part(h, std::vector<Bytes>(static_cast<size_t>(s.channels), *s.data), 600, 150);
+        if (file.empty()) fail(std::string("the chunk writer refused ") + s.name);
+        corpus.add(s.name, file);
+    }
+}
+
 void audiosourceseeds(const DataSet&, Corpus& corpus) {
     using audiofixture::Bytes;
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
@@ -947,6 +978,7 @@ const TargetSeeds targets[] = {
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
     {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds}, {"speech_fuzz", speechseeds},
+    {"soundchunks_fuzz", soundchunkseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
 };

@@ -8,6 +8,7 @@
 #include "audio/voicenodes.h"
 #include "audio/voices.h"
 #include "engine/streams.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -399,6 +400,10 @@ void ondata(Stream& s, ChunkHeader* chunk) {
 
 void turn(Stream& s) {
     if (s.parts == 0) return;
+    // On a driven clock the file workers' reads finish (in real time, the clock standing still)
+    // before the stream looks at its chunks, so what a pass finds depends on virtual time alone.
+    if (PLAT_isdrivenclock())
+        for (int32_t waited = 0; STREAM_opinflight(s.tap) && waited < 10000; ++waited) PLAT_realsleep(1);
     if (s.state == 2) {
         if (AUD_queueunplayed(s.queue) > 0) return;
         adoptlast(s);
@@ -707,6 +712,8 @@ AudStreamView AUD_streamview(int32_t slot) {
         v.channels = s->current.channels;
         v.kind = s->current.kind;
         v.voicestarts = s->voicestarts;
+        v.chunkstate = STREAM_state(s->tap);
+        v.gettable = STREAM_gettable(s->tap);
     }
     AUD_unlock();
     return v;

@@ -47,5 +47,7 @@ struct AudStreamView {
     int32_t parts;
     int32_t rate, channels, kind;
     int32_t voicestarts;  // voices started since the open
+    uint32_t chunkstate;  // the chunk stream's state
+    uint32_t gettable;    // bytes waiting at its tap
 };
 AudStreamView AUD_streamview(int32_t slot);

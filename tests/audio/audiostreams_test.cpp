@@ -9,7 +9,10 @@
 #include "audio/blockqueue.h"
 #include "audio/mixer.h"
 #include "audio/voices.h"
+#include "engine/files.h"
 #include "engine/streams.h"
+#include "platform/clock.h"
+#include "platform/sounddevice.h"
 #include "audiofixtures.h"
 #include "enginefixture.h"
 #include "mkdata/soundbankwriter.h"
@@ -19,6 +22,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -265,6 +273,68 @@ TEST_F(StreamAgainstBank, PcmAdpcmAndRevision1PlayTheBanksFrames) {
         AUD_streamstop(slot);
         mix(220);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file stream through the file workers on a driven clock, into the virtual device's WAV: the same
+// bytes on every run.
+std::vector<uint8_t> playfile(const std::string& chunkfile, const std::string& wav) {
+    AUD_enginereset();
+    PLAT_soundselect(PLAT_SOUND_VIRTUAL, wav.c_str());
+    PLAT_vsoundsetup(PlatVirtualSound{});
+    PLAT_usedrivenclock(1000);
+    PLAT_driveclock();
+    FILE_shutdown();
+    EXPECT_EQ(FILE_init(0, 0), 1);
+    std::vector<uint64_t> heap(StartedEngine::HEAPSIZE / 8);
+    EXPECT_EQ(AUD_start(heap.data(), StartedEngine::HEAPSIZE), 0);
+    const int32_t size = AUD_streambufsize(4, 16) + 0x20000;  // a ring of several data chunks
+    std::vector<uint64_t> buffer(static_cast<size_t>(size) / 8 + 1);
+    const int32_t slot = AUD_streamopen(nullptr, 4, 16, buffer.data(), size);
+    EXPECT_GE(slot, 0);
+    const int32_t h = AUD_streamqueuefile(slot, 200, chunkfile.c_str(), 0);
+    EXPECT_GE(h, 0);
+    int32_t played = 0;
+    for (int32_t pass = 0; pass < 250; ++pass) {
+        AUD_streamservice();
+        PLAT_advanceclock(10);
+        int32_t words[4];
+        AUD_streamstatus(h, words);
+        if (words[0] == 2) played = words[1];
+    }
+    EXPECT_GT(played, 1000);
+    AUD_stop();  // closes the stream
+    FILE_shutdown();
+    PLAT_userealclock();
+    PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
+    AUD_enginereset();
+    std::ifstream in(wav, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(StreamFiles, FileStreamGivesTheSameWavEveryRun) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tolvar_streamfiles_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    MkStreamHeader h;
+    h.channels = 2;
+    constexpr int32_t N = 22050 * 2;
+    const Bytes file = MKSCH_part(h, {sine16(N, 50.0, 9000.0), sine16(N, 71.0, 8000.0)}, N, 2205);
+    const std::string path = (folder / "music.sch").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    const std::vector<uint8_t> first = playfile(path, (folder / "a.wav").string());
+    const std::vector<uint8_t> second = playfile(path, (folder / "b.wav").string());
+    ASSERT_GT(first.size(), 44u + 4 * 22050);
+    EXPECT_TRUE(first == second);
+    int32_t peak = 0;
+    for (size_t i = 44; i + 1 < first.size(); i += 2) peak = std::max(peak, std::abs(int32_t{static_cast<int16_t>(first[i] | first[i + 1] << 8)}));
+    EXPECT_GT(peak, 5000);
+    if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace
