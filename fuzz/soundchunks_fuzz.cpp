@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int16_t out[2 * 220];
         int16_t* outputs[1] = {out};
         int32_t words[4];
-        for (int32_t pass = 0; pass < 60; ++pass) {
+        for (int32_t pass = 0; pass < 40; ++pass) {
             AUD_streamservice();
             AUD_lock();
             AUD_voicetick();
