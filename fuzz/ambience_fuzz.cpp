@@ -2,25 +2,16 @@
 // sent every event number from -1 to 16 with ticks between, given outside values from its own bytes,
 // faded out and in, stopped and closed.
 #include "audio/ambience.h"
+#include "audiofuzz.h"
+
 #include "audio/audioengine.h"
 #include "audio/voices.h"
-#include "platform/clock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-alignas(16) uint64_t heap[204800 / 8];
-bool started;
-
-void start() {
-    if (started) return;
-    PLAT_usedrivenclock(1000);
-    PLAT_driveclock();
-    started = AUD_start(heap, sizeof heap) == 0;
-}
 
 void tick(int32_t n) {
     AUD_lock();
@@ -31,8 +22,7 @@ void tick(int32_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    start();
-    if (!started) return 0;
+    if (!FUZZAUDIO_startengine<204800>()) return 0;
     const std::vector<uint8_t> record(data, data + size);  // exactly the input: reads past it are caught
     if (AMB_open(0, record.data(), static_cast<int32_t>(record.size())) < 0) return 0;
     AMB_start(size > 0 ? data[0] : 127);

@@ -1,12 +1,13 @@
 // Arbitrary bytes as a sound chunk file played by an audio stream: the file goes through a chunk
 // stream in memory (twice, as two parts), the stream service takes its chunks between mixed blocks,
 // the status of both parts is read, then the stream is stopped and closed.
+#include "audiofuzz.h"
+
 #include "audio/audioengine.h"
 #include "audio/audiostreams.h"
 #include "audio/mixer.h"
 #include "audio/voices.h"
 #include "engine/streams.h"
-#include "platform/clock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,22 +15,12 @@
 
 namespace {
 
-alignas(16) uint64_t heap[524288 / 8];
 alignas(16) uint64_t control[8192];
-bool started;
-
-void start() {
-    if (started) return;
-    PLAT_usedrivenclock(1000);
-    PLAT_driveclock();
-    started = AUD_start(heap, sizeof heap) == 0;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    start();
-    if (!started || size == 0) return 0;
+    if (!FUZZAUDIO_startengine<524288>() || size == 0) return 0;
     const std::vector<uint8_t> file(data, data + size);
     std::vector<uint8_t> ring(STREAM_controlsize(4, 1, 1) + 0x10000);
     StreamTap* tap = STREAM_create(ring.data(), static_cast<uint32_t>(ring.size()), 4, 1, 1);

@@ -1,6 +1,8 @@
 // Arbitrary bytes decoded by both speech formats: the 432 format from memory (the bytes as a header and
 // frames, with a sample count from the first two bytes) and from a queue (blocks of a size from the
 // third byte, each with its header flag), the 160 format from a queue (13-byte frames, or shorter).
+#include "audiofuzz.h"
+
 #include "audio/audioheap.h"
 #include "audio/speech.h"
 #include "audio/voicenodes.h"
@@ -12,21 +14,6 @@
 
 namespace {
 
-struct FuzzQueue {
-    const uint8_t* data;
-    int32_t bytes, blockbytes, count, at;
-    static bool take(void* q, int32_t, const uint8_t** data, int32_t* bytes, int32_t* count) {
-        auto* self = static_cast<FuzzQueue*>(q);
-        if (self->at >= self->bytes) return false;
-        *data = self->data + self->at;
-        *bytes = std::min(self->blockbytes, self->bytes - self->at);
-        *count = self->count;
-        self->at += *bytes;
-        return true;
-    }
-    static void report(void*, int32_t, int32_t) {}
-};
-const AudQueueOps queueops = {FuzzQueue::take, FuzzQueue::report};
 
 alignas(16) uint8_t heap[1 << 20];
 
@@ -51,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (AUD_sourceadd(&voice, memory) == 0) drain(voice, pull);
     for (int32_t kind : {int32_t{AUD_KIND_SPEECH432}, int32_t{AUD_KIND_SPEECH160}}) {
         FuzzQueue q{bytes.data(), n, kind == AUD_KIND_SPEECH160 ? 13 - data[2] % 3 : 16 + data[2], count % 4000, 0};
-        AudSourceArgs args{kind, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, {&queueops, &q, 0}};
+        AudSourceArgs args{kind, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, {&FUZZAUDIO_queueops, &q, 0}};
         if (AUD_sourceadd(&voice, args) == 0) drain(voice, pull);
     }
     return 0;

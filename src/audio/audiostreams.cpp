@@ -542,6 +542,17 @@ int32_t queuepart(int32_t slot, int32_t prebufferms, bool file, const char* name
     return p.handle;
 }
 
+// Runs f on the slot's stream under the engine lock: 0, or -10 / -8.
+template <typename F>
+int32_t withstream(int32_t slot, F f) {
+    if (!AUD_engine().started) return AUD_ERR_NOTSTARTED;
+    AUD_lock();
+    Stream* s = streamat(slot);
+    if (s) f(*s);
+    AUD_unlock();
+    return s ? 0 : AUD_ERR_BADHANDLE;
+}
+
 }  // namespace
 
 int32_t AUD_streamctlsize(int32_t parts, int32_t blocks) {
@@ -580,44 +591,30 @@ int32_t AUD_streamqueuedata(int32_t slot, int32_t prebufferms, uint32_t request)
 }
 
 int32_t AUD_streamstop(int32_t slot) {
-    if (!AUD_engine().started) return AUD_ERR_NOTSTARTED;
-    AUD_lock();
-    Stream* s = streamat(slot);
-    if (!s) {
-        AUD_unlock();
-        return AUD_ERR_BADHANDLE;
-    }
-    stopvoice(*s);
-    if (!s->borrowed) STREAM_kill(s->tap);
-    freestretch(s->current);
-    freestretch(s->last);
-    s->parts = s->feeding = 0;
-    s->state = 0;
-    s->skipping = false;
-    s->current = Format{};
-    s->last = Format{};
-    AUD_unlock();
-    return 0;
+    return withstream(slot, [](Stream& s) {
+        stopvoice(s);
+        if (!s.borrowed) STREAM_kill(s.tap);
+        freestretch(s.current);
+        freestretch(s.last);
+        s.parts = s.feeding = 0;
+        s.state = 0;
+        s.skipping = false;
+        s.current = Format{};
+        s.last = Format{};
+    });
 }
 
 int32_t AUD_streamclose(int32_t slot) {
-    if (!AUD_engine().started) return AUD_ERR_NOTSTARTED;
-    AUD_lock();
-    Stream* s = streamat(slot);
-    if (!s) {
-        AUD_unlock();
-        return AUD_ERR_BADHANDLE;
-    }
-    AUD_streamstop(slot);
-    if (--openstreams == 0) {
-        AUD_removepasshook(AUD_streamservice);
-        AUD_engine().closestreams = nullptr;
-    }
-    AUD_queuedelete(s->queue);
-    if (!s->borrowed) STREAM_destroy(s->tap);
-    streams[slot] = nullptr;
-    AUD_unlock();
-    return 0;
+    return withstream(slot, [slot](Stream& s) {
+        AUD_streamstop(slot);
+        if (--openstreams == 0) {
+            AUD_removepasshook(AUD_streamservice);
+            AUD_engine().closestreams = nullptr;
+        }
+        AUD_queuedelete(s.queue);
+        if (!s.borrowed) STREAM_destroy(s.tap);
+        streams[slot] = nullptr;
+    });
 }
 
 int32_t AUD_streamstatus(int32_t request, int32_t words[4]) {
@@ -647,17 +644,10 @@ int32_t AUD_streamstatus(int32_t request, int32_t words[4]) {
 }
 
 int32_t AUD_streamvolume(int32_t slot, int32_t level) {
-    if (!AUD_engine().started) return AUD_ERR_NOTSTARTED;
-    AUD_lock();
-    Stream* s = streamat(slot);
-    if (!s) {
-        AUD_unlock();
-        return AUD_ERR_BADHANDLE;
-    }
-    s->volume = std::clamp(level, 0, 127);
-    if (s->handle >= 0) AUD_setsoundvolume(s->handle, s->volume);
-    AUD_unlock();
-    return 0;
+    return withstream(slot, [level](Stream& s) {
+        s.volume = std::clamp(level, 0, 127);
+        if (s.handle >= 0) AUD_setsoundvolume(s.handle, s.volume);
+    });
 }
 
 int32_t AUD_streampriority(int32_t slot, int32_t normal, int32_t greedy) {
@@ -677,19 +667,12 @@ int32_t AUD_streamgreedy(int32_t slot, uint32_t level) {
 }
 
 int32_t AUD_streamformat(int32_t slot, const int8_t* matrix) {
-    if (!AUD_engine().started) return AUD_ERR_NOTSTARTED;
     if (!matrix) return AUD_ERR_GENERAL;
-    AUD_lock();
-    Stream* s = streamat(slot);
-    if (!s) {
-        AUD_unlock();
-        return AUD_ERR_BADHANDLE;
-    }
-    std::memcpy(s->matrix, matrix, 16);
-    s->matrixset = true;
-    if (s->handle >= 0) AUD_setsoundmatrix(s->handle, s->matrix);
-    AUD_unlock();
-    return 0;
+    return withstream(slot, [matrix](Stream& s) {
+        std::memcpy(s.matrix, matrix, 16);
+        s.matrixset = true;
+        if (s.handle >= 0) AUD_setsoundmatrix(s.handle, s.matrix);
+    });
 }
 
 void AUD_streamservice() {

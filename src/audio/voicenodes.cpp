@@ -300,10 +300,11 @@ static int32_t pull432(AudNode* node, int32_t n, float*, float* out) {
     return n;
 }
 
-// Each block: a first byte that says whether a header follows (which resets the decoder) or the bits
-// go on with the coefficients and history kept; then the bits.
-static int32_t pull432queue(AudNode* node, int32_t n, float*, float* out) {
-    auto* s = reinterpret_cast<Speech432Node*>(node);
+// The speech queue sources' pull: reports what was consumed since the last pull, then delivers
+// (deliver(node, m, out) answers how many) until n samples are out or no block is available;
+// begin(node, data, bytes, count) starts each block taken.
+template <typename Node, typename Begin, typename Deliver>
+static int32_t pullspeechqueue(Node* s, int32_t n, float* out, Begin begin, Deliver deliver) {
     const AudQueueRef& q = s->queue;
     if (q.ops->report) q.ops->report(q.queue, q.channel, s->consumed);
     s->consumed = 0;
@@ -314,19 +315,28 @@ static int32_t pull432queue(AudNode* node, int32_t n, float*, float* out) {
             int32_t bytes = 0, count = 0;
             if (!q.ops->take(q.queue, q.channel, &data, &bytes, &count)) break;
             s->pos = 0;
-            s->count = data && bytes > 1 ? std::max(count, 0) : 0;
-            if (s->count == 0) continue;
-            if (data[0]) AUD_speechheader(data + 1, bytes - 1, &s->state);
-            else AUD_speechcontinue(data + 1, bytes - 1, &s->state);
+            begin(s, data, bytes, count);
             continue;
         }
-        const int32_t k = deliver432(s, n - done, out + done);
+        const int32_t k = deliver(s, n - done, out + done);
         done += k;
         s->consumed += k;
     }
     if (done == 0) return 0;
     zerofill(out, done, n);
     return n;
+}
+
+// Each block: a first byte that says whether a header follows (which resets the decoder) or the bits
+// go on with the coefficients and history kept; then the bits.
+static int32_t pull432queue(AudNode* node, int32_t n, float*, float* out) {
+    auto begin = [](Speech432Node* s, const uint8_t* data, int32_t bytes, int32_t count) {
+        s->count = data && bytes > 1 ? std::max(count, 0) : 0;
+        if (s->count == 0) return;
+        if (data[0]) AUD_speechheader(data + 1, bytes - 1, &s->state);
+        else AUD_speechcontinue(data + 1, bytes - 1, &s->state);
+    };
+    return pullspeechqueue(reinterpret_cast<Speech432Node*>(node), n, out, begin, deliver432);
 }
 
 static AudNode* speech432(const AudSourceArgs& a, int32_t variant, AudNodeCtor ctor) {
@@ -359,30 +369,17 @@ struct Speech160Node {
 
 // One 13-byte frame a block.
 static int32_t pull160queue(AudNode* node, int32_t n, float*, float* out) {
-    auto* s = reinterpret_cast<Speech160Node*>(node);
-    const AudQueueRef& q = s->queue;
-    if (q.ops->report) q.ops->report(q.queue, q.channel, s->consumed);
-    s->consumed = 0;
-    int32_t done = 0;
-    while (done < n) {
-        if (s->pos >= s->count) {
-            const uint8_t* data = nullptr;
-            int32_t bytes = 0, count = 0;
-            if (!q.ops->take(q.queue, q.channel, &data, &bytes, &count)) break;
-            s->pos = 0;
-            s->count = data && bytes >= AUD_LPC_FRAMEBYTES ? std::clamp(count, 0, AUD_LPC_FRAME) : 0;
-            if (s->count) AUD_lpcframe(data, s->frame, &s->state);
-            continue;
-        }
-        const int32_t k = std::min(n - done, s->count - s->pos);
-        std::memcpy(out + done, s->frame + s->pos, sizeof(float) * static_cast<size_t>(k));
+    auto begin = [](Speech160Node* s, const uint8_t* data, int32_t bytes, int32_t count) {
+        s->count = data && bytes >= AUD_LPC_FRAMEBYTES ? std::clamp(count, 0, AUD_LPC_FRAME) : 0;
+        if (s->count) AUD_lpcframe(data, s->frame, &s->state);
+    };
+    auto deliver = [](Speech160Node* s, int32_t m, float* to) {
+        const int32_t k = std::min(m, s->count - s->pos);
+        std::memcpy(to, s->frame + s->pos, sizeof(float) * static_cast<size_t>(k));
         s->pos += k;
-        done += k;
-        s->consumed += k;
-    }
-    if (done == 0) return 0;
-    zerofill(out, done, n);
-    return n;
+        return k;
+    };
+    return pullspeechqueue(reinterpret_cast<Speech160Node*>(node), n, out, begin, deliver);
 }
 
 static AudNode* speech160queue(const void* user) {
