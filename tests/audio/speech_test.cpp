@@ -4,6 +4,7 @@
 
 #include "audio/audioheap.h"
 #include "audio/voicenodes.h"
+#include "audiofixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -201,24 +202,7 @@ TEST_F(SpeechSource, MemoryEndsAfterItsCountOrItsData) {
     EXPECT_LT(pulls, 5);
 }
 
-// A queue of blocks for the queue sources.
-struct Blocks {
-    std::vector<Bytes> blocks;
-    std::vector<int32_t> counts;
-    size_t next = 0;
-    int32_t reported = 0;
-    static bool take(void* q, int32_t, const uint8_t** data, int32_t* bytes, int32_t* count) {
-        auto* b = static_cast<Blocks*>(q);
-        if (b->next >= b->blocks.size()) return false;
-        *data = b->blocks[b->next].data();
-        *bytes = static_cast<int32_t>(b->blocks[b->next].size());
-        *count = b->counts[b->next];
-        ++b->next;
-        return true;
-    }
-    static void report(void* q, int32_t, int32_t consumed) { static_cast<Blocks*>(q)->reported += consumed; }
-};
-const AudQueueOps blockops = {Blocks::take, Blocks::report};
+using Blocks = audiofixture::Queue;
 
 TEST_F(SpeechSource, LpcFramesFromAQueue) {
     Blocks q;
@@ -227,7 +211,7 @@ TEST_F(SpeechSource, LpcFramesFromAQueue) {
     const uint8_t voiced[13] = {0, 100, 200};
     q.blocks = {Bytes(unvoiced, unvoiced + 13), Bytes(voiced, voiced + 13), Bytes(voiced, voiced + 13), Bytes(5, 0)};
     q.counts = {160, 160, 160, 160};
-    AudSourceArgs args{AUD_KIND_SPEECH160, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, {&blockops, &q, 0}};
+    AudSourceArgs args{AUD_KIND_SPEECH160, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, q.ref()};
     ASSERT_EQ(AUD_sourceadd(&voice, args), 0);
     std::vector<float> out(480);
     ASSERT_EQ(AUD_nodepull(&voice, 480, nullptr, out.data()), 480);
@@ -355,7 +339,7 @@ std::vector<float> decodequeue(Blocks& q, int32_t kind) {
     std::vector<uint64_t> heap(1 << 15);
     AUD_heapinit(heap.data(), static_cast<int32_t>(heap.size() * 8));
     AudMixVoice voice{};
-    AudSourceArgs args{kind, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, {&blockops, &q, 0}};
+    AudSourceArgs args{kind, AUD_SOURCE_QUEUE, nullptr, 0, 0, 0, 0, q.ref()};
     std::vector<float> out;
     if (AUD_sourceadd(&voice, args) < 0) return out;
     std::vector<float> block(256);
