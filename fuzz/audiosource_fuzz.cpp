@@ -1,6 +1,7 @@
 // Arbitrary bytes as sample data of kinds 8, 9 and 10 (and unknown kinds), from memory, looped or
 // through a block queue, with arbitrary counts, loop points, steps, low-pass, time-stretch data and
 // pull sizes: the voice's chain is pulled directly, then mixed a few blocks with the reverb.
+#include "audiofuzz.h"
 #include "audiosource_input.h"
 
 #include "audio/audioengine.h"
@@ -16,26 +17,6 @@
 
 namespace {
 
-// The data cut into blocks of a queue.
-struct FuzzQueue {
-    const uint8_t* data;
-    int32_t bytes;
-    int32_t blockbytes;
-    int32_t count;
-    int32_t at;
-
-    static bool take(void* q, int32_t, const uint8_t** data, int32_t* bytes, int32_t* count) {
-        auto* self = static_cast<FuzzQueue*>(q);
-        if (self->at >= self->bytes) return false;
-        *data = self->data + self->at;
-        *bytes = std::min(self->blockbytes, self->bytes - self->at);
-        *count = self->count;
-        self->at += *bytes;
-        return true;
-    }
-    static void report(void*, int32_t, int32_t) {}
-};
-const AudQueueOps queueops = {FuzzQueue::take, FuzzQueue::report};
 
 alignas(16) uint8_t heap[4 << 20];
 std::vector<float> scratch(AUD_SCRATCHFLOATS), pulled(1024);
@@ -56,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzQueue queue{data.data(), static_cast<int32_t>(data.size()), std::max(3 * in.pullsize, 1), in.count, 0};
     AudMixStart start{};
     start.source = {in.kind, 0, data.data(), static_cast<int32_t>(data.size()), in.count, in.loopstart,
-                    (in.flags & FUZZAUDIO_LOOPED) ? in.loopend : 0, {&queueops, &queue, 0}};
+                    (in.flags & FUZZAUDIO_LOOPED) ? in.loopend : 0, {&FUZZAUDIO_queueops, &queue, 0}};
     start.origin = (in.flags & FUZZAUDIO_QUEUE) ? 0 : 1;
     start.volume = 1.0f;
     start.gains[0] = start.gains[1] = 0.75f;

@@ -7,6 +7,7 @@
 #include "archivewriter.h"
 #include "audiosource_input.h"
 #include "chunkwriter.h"
+#include "soundchunkwriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
 #include "rasterizer_input.h"
@@ -808,6 +809,63 @@ void soundbankseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// ambience_fuzz: the bytes are an ambience record: entry 10 of "snddata.dat".
+void ambienceseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "snddata.dat");
+    corpus.add(seedname(archive, 10), mustread(archive, 10));
+}
+
+// speech_fuzz: three bytes (sample count / 8, pull size, block size), then speech data: the first
+// blocks of the builder's 432-format test clip, its frames in the 160 format.
+void speechseeds(const DataSet& data, Corpus& corpus) {
+    for (const char* name : {"speech432.sch", "speech160.sch"}) {
+        std::ifstream in(data.programdir / "testclips" / name, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), {});
+        if (file.empty()) fail(std::string("no test clip ") + name);
+        Bytes seed = {0xFF, 0x0F, 0x40};
+        for (size_t at = 0; at + 8 <= file.size() && seed.size() < corpus.maxlen / 2;) {
+            const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t(file[at + 7]) << 24;
+            if (size < 8 || at + size > file.size()) break;
+            const size_t skip = name[6] == '4' ? 4 : 8;
+            if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 8 + skip)
+                seed.insert(seed.end(), file.begin() + static_cast<ptrdiff_t>(at + 8 + skip), file.begin() + static_cast<ptrdiff_t>(at + size));
+            at += size;
+        }
+        if (name[6] == '1') seed[2] = 0;  // 13-byte blocks
+        corpus.add(name, seed);
+    }
+}
+
+// soundchunks_fuzz: the bytes are a sound chunk file: the test clip's speech files, and files the
+// builder's chunk writer makes of 16-bit, 8-bit and ADPCM sound in both revisions.
+void soundchunkseeds(const DataSet& data, Corpus& corpus) {
+    for (const char* name : {"speech432.sch", "speech160.sch"}) {
+        std::ifstream in(data.programdir / "testclips" / name, std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), {});
+        if (file.empty()) fail(std::string("no test clip ") + name);
+        if (file.size() > corpus.maxlen) file.resize(corpus.maxlen);
+        corpus.add(name, file);
+    }
+    const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(600, 40);
+    const Bytes adpcm = audiofixture::adpcm(22, 5);
+    struct Seed {
+        const char* name;
+        int32_t format, channels, revision;
+        const Bytes* data;
+    } seeds[] = {{"pcm16-stereo-r0", MKSCH_PCM16, 2, 0, &sine}, {"pcm16-quad-r1", MKSCH_PCM16, 4, 1, &sine},
+                 {"pcm8-mono-r0", MKSCH_PCM8, 1, 0, &tri},     {"adpcm-stereo-r0", MKSCH_ADPCM, 2, 0, &adpcm},
+                 {"adpcm-mono-r1", MKSCH_ADPCM, 1, 1, &adpcm}};
+    for (const Seed& s : seeds) {
+        MkStreamHeader h;
+        h.format = s.format;
+        h.channels = s.channels;
+        h.revision = s.revision;
+        const Bytes file = MKSCH_part(h, std::vector<Bytes>(static_cast<size_t>(s.channels), *s.data), 600, 150);
+        if (file.empty()) fail(std::string("the chunk writer refused ") + s.name);
+        corpus.add(s.name, file);
+    }
+}
+
 void audiosourceseeds(const DataSet&, Corpus& corpus) {
     using audiofixture::Bytes;
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
@@ -919,7 +977,8 @@ const TargetSeeds targets[] = {
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
-    {"soundbank_fuzz", soundbankseeds},
+    {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds}, {"speech_fuzz", speechseeds},
+    {"soundchunks_fuzz", soundchunkseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
 };

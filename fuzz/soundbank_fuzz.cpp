@@ -1,33 +1,19 @@
 // Arbitrary bytes loaded as a sample bank (the buffer's length given with it): every definition is
 // played at notes 0, 60 and 127 with velocities 1 and 127, voices ticked and a few blocks mixed,
 // then the bank is unloaded.
+#include "audiofuzz.h"
+
 #include "audio/audioengine.h"
 #include "audio/banks.h"
 #include "audio/mixer.h"
 #include "audio/voices.h"
-#include "platform/clock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-alignas(16) uint64_t heap[204800 / 8];
-bool started;
-
-void start() {
-    if (started) return;
-    PLAT_usedrivenclock(1000);
-    PLAT_driveclock();
-    started = AUD_start(heap, sizeof heap) == 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    start();
-    if (!started) return 0;
+    if (!FUZZAUDIO_startengine<204800>()) return 0;
     std::vector<uint8_t> bank(data, data + size);  // the engine writes cells in place
     int32_t slot = -1;
     if (AUD_loadbank(&slot, bank.data(), static_cast<int32_t>(bank.size())) < 0) return 0;

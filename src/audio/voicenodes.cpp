@@ -2,6 +2,7 @@
 
 #include "audio/audioheap.h"
 #include "audio/mixkernels.h"
+#include "audio/speech.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,16 +259,146 @@ static AudNode* adpcmmemory(const void* user) { return makeadpcm(*static_cast<co
 static AudNode* adpcmlooped(const void* user) { return makeadpcm(*static_cast<const AudSourceArgs*>(user), 1, adpcmlooped); }
 static AudNode* adpcmqueue(const void* user) { return makeadpcm(*static_cast<const AudSourceArgs*>(user), 2, adpcmqueue); }
 
-// PLACEHOLDER: speech sources come with the speech decoders
-static AudNode* speechsource(const void*) { return nullptr; }
+// ---- speech ----
+
+struct Speech432Node {
+    AudNode h;
+    AudSpeechState state;
+    int32_t count;  // samples of the data (of the block, from a queue)
+    int32_t pos;
+    AudQueueRef queue;
+    int32_t consumed;
+};
+
+// Up to m samples of the decoded speech; frames decode as the previous one is used up, and a frame
+// needed after the data's last bit ends the data.
+static int32_t deliver432(Speech432Node* s, int32_t m, float* out) {
+    int32_t done = 0;
+    while (done < m && s->pos < s->count) {
+        if (s->state.left == 0) {
+            if (!AUD_bitsleft(&s->state.bits)) {
+                s->count = s->pos;
+                break;
+            }
+            AUD_speechframe(&s->state);
+        }
+        const int32_t k = std::min({m - done, s->state.left, s->count - s->pos});
+        std::memcpy(out + done, s->state.frame + (AUD_SPEECH_FRAME - s->state.left), sizeof(float) * static_cast<size_t>(k));
+        s->state.left -= k;
+        s->pos += k;
+        done += k;
+    }
+    return done;
+}
+
+static int32_t pull432(AudNode* node, int32_t n, float*, float* out) {
+    auto* s = reinterpret_cast<Speech432Node*>(node);
+    if (s->pos >= s->count) return -1;
+    const int32_t done = deliver432(s, n, out);
+    if (done == 0) return -1;
+    zerofill(out, done, n);
+    return n;
+}
+
+// The speech queue sources' pull: reports what was consumed since the last pull, then delivers
+// (deliver(node, m, out) answers how many) until n samples are out or no block is available;
+// begin(node, data, bytes, count) starts each block taken.
+template <typename Node, typename Begin, typename Deliver>
+static int32_t pullspeechqueue(Node* s, int32_t n, float* out, Begin begin, Deliver deliver) {
+    const AudQueueRef& q = s->queue;
+    if (q.ops->report) q.ops->report(q.queue, q.channel, s->consumed);
+    s->consumed = 0;
+    int32_t done = 0;
+    while (done < n) {
+        if (s->pos >= s->count) {
+            const uint8_t* data = nullptr;
+            int32_t bytes = 0, count = 0;
+            if (!q.ops->take(q.queue, q.channel, &data, &bytes, &count)) break;
+            s->pos = 0;
+            begin(s, data, bytes, count);
+            continue;
+        }
+        const int32_t k = deliver(s, n - done, out + done);
+        done += k;
+        s->consumed += k;
+    }
+    if (done == 0) return 0;
+    zerofill(out, done, n);
+    return n;
+}
+
+// Each block: a first byte that says whether a header follows (which resets the decoder) or the bits
+// go on with the coefficients and history kept; then the bits.
+static int32_t pull432queue(AudNode* node, int32_t n, float*, float* out) {
+    auto begin = [](Speech432Node* s, const uint8_t* data, int32_t bytes, int32_t count) {
+        s->count = data && bytes > 1 ? std::max(count, 0) : 0;
+        if (s->count == 0) return;
+        if (data[0]) AUD_speechheader(data + 1, bytes - 1, &s->state);
+        else AUD_speechcontinue(data + 1, bytes - 1, &s->state);
+    };
+    return pullspeechqueue(reinterpret_cast<Speech432Node*>(node), n, out, begin, deliver432);
+}
+
+static AudNode* speech432(const AudSourceArgs& a, int32_t variant, AudNodeCtor ctor) {
+    if (variant == AUD_SOURCE_QUEUE && (!a.queue.ops || !a.queue.ops->take)) return nullptr;
+    auto* s = makenode<Speech432Node>(variant == AUD_SOURCE_QUEUE ? pull432queue : pull432, ctor);
+    if (!s) return nullptr;
+    s->queue = a.queue;
+    if (variant != AUD_SOURCE_QUEUE) {
+        AUD_speechheader(a.data, a.data ? a.bytes : 0, &s->state);
+        s->count = std::max(a.count, 0);
+    }
+    return &s->h;
+}
+
+static AudNode* speech432memory(const void* user) {
+    return speech432(*static_cast<const AudSourceArgs*>(user), AUD_SOURCE_MEMORY, speech432memory);
+}
+static AudNode* speech432queue(const void* user) {
+    return speech432(*static_cast<const AudSourceArgs*>(user), AUD_SOURCE_QUEUE, speech432queue);
+}
+
+struct Speech160Node {
+    AudNode h;
+    AudLpcState state;
+    float frame[AUD_LPC_FRAME];
+    int32_t count, pos;
+    AudQueueRef queue;
+    int32_t consumed;
+};
+
+// One 13-byte frame a block.
+static int32_t pull160queue(AudNode* node, int32_t n, float*, float* out) {
+    auto begin = [](Speech160Node* s, const uint8_t* data, int32_t bytes, int32_t count) {
+        s->count = data && bytes >= AUD_LPC_FRAMEBYTES ? std::clamp(count, 0, AUD_LPC_FRAME) : 0;
+        if (s->count) AUD_lpcframe(data, s->frame, &s->state);
+    };
+    auto deliver = [](Speech160Node* s, int32_t m, float* to) {
+        const int32_t k = std::min(m, s->count - s->pos);
+        std::memcpy(to, s->frame + s->pos, sizeof(float) * static_cast<size_t>(k));
+        s->pos += k;
+        return k;
+    };
+    return pullspeechqueue(reinterpret_cast<Speech160Node*>(node), n, out, begin, deliver);
+}
+
+static AudNode* speech160queue(const void* user) {
+    const auto& a = *static_cast<const AudSourceArgs*>(user);
+    if (!a.queue.ops || !a.queue.ops->take) return nullptr;
+    auto* s = makenode<Speech160Node>(pull160queue, speech160queue);
+    if (!s) return nullptr;
+    s->queue = a.queue;
+    AUD_lpcreset(&s->state);
+    return &s->h;
+}
 
 // Indexed by kind group × 3 + variant.
 static const AudNodeCtor sourcetable[5][3] = {
     {pcmmemory, pcmlooped, pcmqueue},         // 8-bit
     {pcmmemory, pcmlooped, pcmqueue},         // 16-bit
     {adpcmmemory, adpcmlooped, adpcmqueue},   // ADPCM
-    {speechsource, nullptr, speechsource},    // speech, 432 samples a frame
-    {nullptr, nullptr, speechsource},         // speech, 160 samples a frame
+    {speech432memory, nullptr, speech432queue},  // speech, 432 samples a frame
+    {nullptr, nullptr, speech160queue},          // speech, 160 samples a frame
 };
 
 static int32_t kindgroup(int32_t kind) {

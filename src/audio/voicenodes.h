@@ -70,8 +70,8 @@ AudNode* AUD_nodeadd(AudMixVoice* voice, AudNodeCtor ctor, const void* user, int
 void AUD_noderemove(AudMixVoice* voice, AudNodeCtor ctor);
 // Frees every node of the voice.
 void AUD_nodefreeall(AudMixVoice* voice);
-// Builds the voice's source (replacing none; the chain must be empty). 0, or -1 when the kind has
-// no source (the speech kinds) or the heap is full.
+// Builds the voice's source (replacing none; the chain must be empty). 0, or -1 when the kind has no
+// source of that variant (looped speech, the 160 format from memory) or the heap is full.
 int32_t AUD_sourceadd(AudMixVoice* voice, const AudSourceArgs& args);
 // Resampling step, 16.16: above 8.0 cut to 8.0, 0 or below taken as 1/65536; exactly 1.0 removes the
 // resampler. 0, or -1 when the node cannot be made.

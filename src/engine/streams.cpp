@@ -795,6 +795,13 @@ uint32_t STREAM_gettable(StreamTap* tap) {
     return tap->count;
 }
 
+bool STREAM_opinflight(StreamTap* tap) {
+    StreamCtl* ctl = STREAM_control(tap, "STREAM_opinflight");
+    if (!ctl) return false;
+    StreamHold hold(ctl);
+    return ctl->opid != 0;
+}
+
 uint32_t STREAM_buffersize(StreamTap* tap) {
     StreamCtl* ctl = STREAM_control(tap, "STREAM_buffersize");
     if (!ctl) return 0;

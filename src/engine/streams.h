@@ -137,3 +137,5 @@ uint32_t STREAM_state(StreamTap* tap);
 bool STREAM_isendofstream(StreamTap* tap);
 uint32_t STREAM_gettable(StreamTap* tap);
 uint32_t STREAM_buffersize(StreamTap* tap);
+// Whether a file operation of the stream is in flight (its completion runs on a file worker).
+bool STREAM_opinflight(StreamTap* tap);

@@ -213,9 +213,9 @@ TEST_F(Mixer, EndedVoiceIsReportedOnce) {
     EXPECT_GT(fade[1], 900);
     EXPECT_EQ(fade[2 * 32 + 1], 0);
     EXPECT_EQ(ended.size(), 1u);
-    // Speech kinds cannot start yet.
+    // A kind with no source for the variant (160-format speech plays only from a queue) cannot start.
     AudMixStart s{};
-    s.source = {AUD_KIND_SPEECH432, 0, data[0].data(), 100, 50, 0, 0, {}};
+    s.source = {AUD_KIND_SPEECH160, 0, data[0].data(), 100, 50, 0, 0, {}};
     s.origin = 1;
     EXPECT_EQ(AUD_mixvoicestart(4, s), -1);
     EXPECT_FALSE(AUD_mixvoice(4)->active);

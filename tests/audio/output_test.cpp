@@ -9,6 +9,7 @@
 #include "audio/voicenodes.h"
 #include "audio/voices.h"
 #include "audiofixtures.h"
+#include "wavfile.h"
 #include "platform/clock.h"
 #include "platform/sounddevice.h"
 
@@ -403,20 +404,6 @@ TEST_F(OutputDriver, DeviceQueryCodes) {
     // No device at all.
     PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
     EXPECT_EQ(AUD_dsoundquery(nullptr, nullptr, nullptr), -10);
-}
-
-std::vector<int16_t> readwav(const std::string& path, uint16_t* channels, uint32_t* rate) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 36, "data", 4)) return {};
-    auto get32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24; };
-    *channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
-    *rate = get32(24);
-    EXPECT_EQ(get32(4), bytes.size() - 8);
-    EXPECT_EQ(get32(40), bytes.size() - 44);
-    std::vector<int16_t> samples((bytes.size() - 44) / 2);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
-    return samples;
 }
 
 AudMixStart sinevoice(const audiofixture::Bytes& data) {

@@ -1,16 +1,23 @@
 // The builder's "snddata.dat" as the engine plays it: every effect slot names a sound of its bank,
-// and the kick, the whistle and the hits sound as they should when mixed.
+// the kick, the whistle and the hits sound as they should when mixed, and the same sounds played
+// through the output driver reach the virtual device's WAV file and SDL2 output.
 #include "audio/audioengine.h"
 #include "audio/banks.h"
 #include "audio/mixer.h"
+#include "audio/output.h"
 #include "audio/voices.h"
 #include "engine/archive.h"
 #include "platform/clock.h"
+#include "platform/sounddevice.h"
 #include "enginefixture.h"
+#include "wavfile.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -75,8 +82,7 @@ TEST_F(SoundData, ArchiveHoldsSeventeenEntries) {
     ASSERT_GE(archive.size(), 204u);
     EXPECT_EQ(ARC_tableentry(archive.data(), 0).offset, 204u);
     EXPECT_EQ(ARC_tableentry(archive.data(), 1).size, 0u);
-    EXPECT_EQ(ARC_tableentry(archive.data(), 10).size, 0u);
-    for (uint32_t i : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 12u, 13u, 14u, 15u, 16u}) EXPECT_GT(ARC_tableentry(archive.data(), i).size, 0u) << i;
+    for (uint32_t i : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u}) EXPECT_GT(ARC_tableentry(archive.data(), i).size, 0u) << i;
 }
 
 TEST_F(SoundData, EveryEffectSlotNamesASoundOfItsBank) {
@@ -153,6 +159,119 @@ TEST_F(SoundData, KickWhistleAndHitsSoundAsTheyShould) {
         AUD_stopall();
         mix(2205);
     }
+}
+
+// The kick, the whistle and the hits at notes 48, 65, 80 and 90, each started between two service
+// passes: (bank index in `slots`, sound, note, pass it starts after).
+struct Cue {
+    int32_t bank, sound, note, pass;
+};
+constexpr Cue CUES[] = {{0, 12, 60, 5}, {0, 13, 60, 40}, {1, 0, 48, 100}, {1, 0, 65, 130}, {1, 0, 80, 160}, {1, 0, 90, 190}};
+constexpr int32_t PASSES = 230;
+
+// Frames the driver has rendered; a cue started between passes begins at this frame.
+uint32_t rendered() { return AUD_driverview().written; }
+
+// The voice tick runs at frame 0 and then at every 1/100 s, cut down to a multiple of 16 frames.
+int64_t tickframe(int64_t k) { return k == 0 ? 0 : (k * 22050 / 100) & ~int64_t{15}; }
+
+// What the driver on the virtual device wrote to its WAV file is, frame for frame, what the mixer makes
+// of the same sounds started at the same frames and ticked on the same 1/100 s boundaries.
+TEST_F(SoundData, DriverPlaysKickWhistleAndHitsIntoTheWav) {
+    const std::string path = (std::filesystem::temp_directory_path() / "tolvar_snddata_test.wav").string();
+    std::filesystem::remove(path);
+    AUD_stop();
+    AUD_enginereset();
+    PLAT_soundselect(PLAT_SOUND_VIRTUAL, path.c_str());
+    PLAT_vsoundsetup(PlatVirtualSound{});
+    ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
+    int32_t slots[2] = {load(0), load(2)};
+    uint32_t starts[std::size(CUES)] = {};
+    int32_t pass = 0;
+    for (size_t c = 0; c < std::size(CUES); ++c) {
+        for (; pass < CUES[c].pass; ++pass) PLAT_advanceclock(10);
+        starts[c] = rendered();
+        AUD_lock();
+        const int32_t handle = play(slots[CUES[c].bank], CUES[c].sound, CUES[c].note);
+        AUD_unlock();
+        ASSERT_GE(handle, 0) << c;
+    }
+    for (; pass < PASSES; ++pass) PLAT_advanceclock(10);
+    AUD_stop();
+    const uint64_t played = PLAT_vsoundplayed();
+    PLAT_soundselect(PLAT_SOUND_VIRTUAL, nullptr);
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    const std::vector<int16_t> wav = readwav(path, &channels, &rate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 22050u);
+    ASSERT_EQ(wav.size(), 2 * played);
+    EXPECT_EQ(played, uint64_t{PASSES} * 220 + PASSES / 2);
+
+    // The same cues on a fresh engine, mixed directly.
+    AUD_enginereset();
+    ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
+    banks.clear();
+    slots[0] = load(0);
+    slots[1] = load(2);
+    std::vector<int16_t> expected(wav.size());
+    size_t cue = 0;
+    int64_t tick = 0;
+    for (int64_t frame = 0; frame < static_cast<int64_t>(played);) {
+        while (cue < std::size(CUES) && starts[cue] == frame) {
+            ASSERT_GE(play(slots[CUES[cue].bank], CUES[cue].sound, CUES[cue].note), 0);
+            ++cue;
+        }
+        if (tickframe(tick) == frame) {
+            AUD_voicetick();
+            ++tick;
+        }
+        int64_t next = std::min<int64_t>(tickframe(tick), static_cast<int64_t>(played));
+        if (cue < std::size(CUES)) next = std::min<int64_t>(next, starts[cue]);
+        int16_t* outputs[1] = {expected.data() + 2 * frame};
+        AUD_mix(static_cast<int32_t>(next - frame), outputs);
+        frame = next;
+    }
+
+    // The play cursor passed 10 ms of silence before the first pass wrote anything.
+    const size_t first = 2 * 220;
+    for (size_t i = 0; i < first; ++i) ASSERT_EQ(wav[i], 0) << i;
+    for (size_t i = first; i < wav.size(); ++i) ASSERT_EQ(wav[i], expected[i]) << "frame " << i / 2;
+    // Every cue is heard, none clips.
+    for (size_t c = 0; c < std::size(CUES); ++c) {
+        const auto from = wav.begin() + 2 * starts[c];
+        const Measure m = measure(std::vector<int16_t>(from, from + 2 * 2205));
+        EXPECT_GT(m.rms, 500) << c;
+        EXPECT_LT(m.peak, 32767) << c;
+    }
+    if (!HasFailure()) std::filesystem::remove(path);
+}
+
+// SDL2 output (SDL's dummy driver where the machine has no audio device): the driver's service thread
+// keeps writing ahead of the callback while the kick and the whistle play.
+TEST_F(SoundData, DriverPlaysOnSdl2) {
+    AUD_stop();
+    AUD_enginereset();
+    PLAT_userealclock();
+    PLAT_soundselect(PLAT_SOUND_SDL, nullptr);
+    if (AUD_dsoundquery(nullptr, nullptr, nullptr) < 0) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (AUD_dsoundquery(nullptr, nullptr, nullptr) < 0) {
+            PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
+            GTEST_SKIP() << "no SDL2 audio output here";
+        }
+    }
+    ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
+    const int32_t match = load(0);
+    AUD_lock();
+    EXPECT_GE(play(match, 12), 0);
+    EXPECT_GE(play(match, 13), 0);
+    AUD_unlock();
+    const uint32_t before = rendered();
+    PLAT_sleep(300);
+    EXPECT_GT(rendered(), before + 2205);  // at least 100 ms of sound written in 300 ms
+    EXPECT_GE(AUD_stop(), 0);
+    PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
 }
 
 }  // namespace

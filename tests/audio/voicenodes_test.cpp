@@ -117,14 +117,19 @@ TEST_F(VoiceNodes, EightBitAndUnknownKinds) {
     EXPECT_EQ(out[0], float(int16_t(0x8040)));
 }
 
-TEST_F(VoiceNodes, SpeechKindsHaveNoSourceYet) {
+// Speech plays from memory (the 432 format only) and from a queue, never looped; a queue source needs
+// the queue's operations.
+TEST_F(VoiceNodes, SpeechSourcesByVariant) {
     const Bytes data(100);
-    for (int32_t kind : {int32_t{AUD_KIND_SPEECH432}, int32_t{AUD_KIND_SPEECH160}})
-        for (int32_t variant : {0, 1, 2}) {
-            AudSourceArgs args{kind, variant, data.data(), 100, 50, 0, 0, {}};
-            EXPECT_EQ(AUD_sourceadd(&voice, args), -1);
-        }
-    EXPECT_EQ(voice.head, nullptr);
+    const struct {
+        int32_t kind, variant, result;
+    } rows[] = {{AUD_KIND_SPEECH432, 0, 0},  {AUD_KIND_SPEECH432, 1, -1}, {AUD_KIND_SPEECH432, 2, -1},
+                {AUD_KIND_SPEECH160, 0, -1}, {AUD_KIND_SPEECH160, 1, -1}, {AUD_KIND_SPEECH160, 2, -1}};
+    for (const auto& row : rows) {
+        AudSourceArgs args{row.kind, row.variant, data.data(), 100, 50, 0, 0, {}};
+        EXPECT_EQ(AUD_sourceadd(&voice, args), row.result) << row.kind << " " << row.variant;
+        AUD_nodefreeall(&voice);
+    }
 }
 
 TEST_F(VoiceNodes, CountBeyondTheDataIsCut) {

@@ -1,7 +1,7 @@
 // "snddata.dat": the sample banks of the match and the front end, synthesised here (17 entries,
-// the game opens it with a 204-byte table). Entry 1 stays empty; entry 10 (the crowd ambience
-// record) comes with the crowd ambience. Every sound is made from oscillators, seeded noise and
-// filters, so the bytes are the same on every build.
+// the game opens it with a 204-byte table). Entry 1 stays empty; entry 10 is the crowd ambience's
+// record over entry 0's crowd beds. Every sound is made from oscillators, seeded noise and filters,
+// so the bytes are the same on every build.
 #include "archivewriter.h"
 #include "mkdata.h"
 #include "soundbankwriter.h"
@@ -64,6 +64,12 @@ struct BankBuilder {
 void loopenvelope(MkSoundRegion& r) {
     r.envelope = {{5, 127}, {-1, 127}, {30, 0}};
     r.params.push_back({8, 2});
+}
+
+// A crowd bed of the ambience: a held loop whose pitch the ambience bends (2 semitones of range).
+void bedbend(MkSoundRegion& r) {
+    loopenvelope(r);
+    r.params.push_back({10, 2});
 }
 
 // ---- recipes ----
@@ -278,19 +284,19 @@ std::vector<uint8_t> matchbank() {
         MkSoundRegion& r = b.add(20 + i, b.sample(crowdloop(beds[i].seconds, 200 + static_cast<uint32_t>(i), beds[i].voices,
                                                             beds[i].loudness, beds[i].vowel),
                                                   MKSND_ADPCM, true));
-        loopenvelope(r);
+        bedbend(r);
     }
     {
         MkSignal w = crowdwhistles(6.5, 223, 30);
         MKSYN_loopable(w, 0.5);
         MkSoundRegion& r = b.add(23, b.sample(w, MKSND_ADPCM, true));
-        loopenvelope(r);
+        bedbend(r);
     }
     {
         MkSignal c = applause(6.5, 224, 30);
         MKSYN_loopable(c, 0.5);
         MkSoundRegion& r = b.add(24, b.sample(c, MKSND_ADPCM, true));
-        loopenvelope(r);
+        bedbend(r);
     }
     b.add(25, b.sample(crowd(2.0, 225, 80, 1.0, 780, 1.4), MKSND_ADPCM));            // roar
     b.add(26, b.sample(crowd(1.6, 226, 50, 0.5, 450, 1.2), MKSND_ADPCM));            // groan
@@ -350,6 +356,105 @@ std::vector<uint8_t> interfacebank() {
     return b.build();
 }
 
+// ---- the crowd ambience record (entry 10) ----
+
+void put16(std::vector<uint8_t>& out, size_t at, int32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(std::vector<uint8_t>& out, size_t at, int32_t v) {
+    for (int32_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+// A curve over the combined intensity 0..511: straight lines between (intensity, value) points.
+std::vector<uint8_t> curve(const std::vector<std::pair<int32_t, int32_t>>& points) {
+    std::vector<uint8_t> out(512);
+    for (int32_t m = 0; m < 512; ++m) {
+        size_t i = 1;
+        while (i + 1 < points.size() && points[i].first < m) ++i;
+        const auto [m0, v0] = points[i - 1];
+        const auto [m1, v1] = points[i];
+        const int32_t v = m <= m0 ? v0 : m >= m1 ? v1 : v0 + (v1 - v0) * (m - m0) / (m1 - m0);
+        out[static_cast<size_t>(m)] = static_cast<uint8_t>(v);
+    }
+    return out;
+}
+
+// Layers on entry 0's beds (20 murmur, 21 chatter, 22 roar, 23 whistling, 24 clapping), laid over
+// the combined intensity the match reaches (weight 20 %, external value 160: about 30..440). The
+// intensity breathes between a quiet band (150 ± 40 over 6-12 s) and a loud one (270 ± 50 over 4-8 s).
+std::vector<uint8_t> ambiencerecord() {
+    constexpr size_t HEADER = 360;
+    std::vector<uint8_t> out(HEADER);
+    out[6] = 0;   // start event
+    out[7] = 20;  // external weight, percent
+    put16(out, 8, 270);
+    put16(out, 10, 50);
+    put32(out, 12, 600);
+    put32(out, 16, 200);
+    put16(out, 20, 150);
+    put16(out, 22, 40);
+    put32(out, 24, 900);
+    put32(out, 28, 300);
+    const int8_t layers[8] = {20, 21, 22, 23, 24, -1, -1, -1};
+    for (size_t i = 0; i < 8; ++i) out[32 + i] = static_cast<uint8_t>(layers[i]);
+    // Events: rise, limit, rise per tick, ticks to fall back, one-shot (25 roar, 26 groan, 27 "ooh").
+    const struct {
+        int32_t n, rise, limit, pertick, fallticks, oneshot;
+    } events[] = {
+        {0, 40, 260, 2, 200, -1},    // the crowd settles in
+        {1, 90, 400, 12, 400, -1},   // first down
+        {2, 60, 360, 8, 300, 27},    // long pass
+        {3, 511, 511, 24, 700, 25},  // home score or big play: straight to the top
+        {5, 50, 330, 6, 300, -1},
+        {6, 70, 380, 8, 350, 27},
+        {7, 40, 320, 4, 250, -1},    // home snap
+        {8, 100, 420, 14, 400, 27},  // loose ball
+        {9, 30, 320, 6, 200, -1},    // hand-off or hit
+        {10, 60, 450, 10, 400, -1},  // every 10 yards of a home run
+        {11, 50, 380, 12, 300, -1},  // big hit
+        {12, 40, 350, 3, 500, -1},   // chant
+        {13, 300, 420, 10, 600, 26}, // the visitors' success
+        {14, 40, 330, 6, 250, -1},
+    };
+    for (const auto& e : events) {
+        const size_t at = 40 + 16 * static_cast<size_t>(e.n);
+        out[at] = 1;
+        out[at + 1] = static_cast<uint8_t>(static_cast<int8_t>(e.oneshot));
+        put16(out, at + 4, e.rise);
+        put16(out, at + 6, e.limit);
+        put32(out, at + 8, e.pertick << 16);
+        put32(out, at + 12, static_cast<int32_t>(int64_t{e.fallticks} * 65536 / 33));
+    }
+    const std::vector<std::vector<uint8_t>> volumes = {
+        curve({{0, 90}, {150, 90}, {300, 55}, {440, 35}, {511, 35}}),              // murmur: strongest when quiet
+        curve({{0, 25}, {120, 35}, {250, 75}, {350, 65}, {440, 50}, {511, 50}}),    // chatter: the middle
+        curve({{0, 0}, {210, 0}, {430, 127}, {511, 127}}),                          // roar
+        curve({{0, 0}, {350, 0}, {440, 90}, {511, 100}}),                           // whistling
+        curve({{0, 0}, {350, 0}, {440, 100}, {511, 110}}),                          // clapping
+    };
+    const std::vector<uint8_t> bend = curve({{0, 63}, {200, 64}, {511, 70}});
+    const std::vector<uint8_t> silent(512, 0);
+    // Curves follow the header: each layer's volume curve, then one shared bend curve.
+    std::vector<size_t> volumeat(8);
+    for (size_t i = 0; i < 8; ++i) {
+        const std::vector<uint8_t>& c = i < volumes.size() ? volumes[i] : silent;
+        if (i <= volumes.size()) {
+            volumeat[i] = out.size();
+            out.insert(out.end(), c.begin(), c.end());
+        } else {
+            volumeat[i] = volumeat[volumes.size()];
+        }
+    }
+    const size_t bendat = out.size();
+    out.insert(out.end(), bend.begin(), bend.end());
+    for (size_t i = 0; i < 8; ++i) {
+        put32(out, 296 + 4 * i, static_cast<int32_t>(volumeat[i] - (296 + 4 * i)));
+        put32(out, 328 + 4 * i, static_cast<int32_t>(bendat - (328 + 4 * i)));
+    }
+    return out;
+}
+
 std::vector<uint8_t> onesoundbank(const std::vector<MkSignal>& sounds, bool loopfirst = false) {
     BankBuilder b;
     for (size_t i = 0; i < sounds.size(); ++i) {
@@ -372,6 +477,7 @@ void MK_soundbanks(const MkContext& context) {
     entries[7].data = crowdbank(700, 30);
     entries[8].data = crowdbank(800, 60);
     entries[9].data = interfacebank();
+    entries[10].data = ambiencerecord();
     {
         std::vector<double> times;
         for (int32_t bar = 0; bar < 2; ++bar)

@@ -15,14 +15,7 @@ void putbe(Bytes& b, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (24 - 8 * i));
 }
 
-// A tag with a value in the fewest big-endian bytes that hold it signed.
-void tag(Bytes& b, int32_t t, int32_t v) {
-    int32_t n = 1;
-    while (n < 4 && (v < -(1 << (8 * n - 1)) || v >= (1 << (8 * n - 1)))) ++n;
-    b.push_back(static_cast<uint8_t>(t));
-    b.push_back(static_cast<uint8_t>(n));
-    for (int32_t i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
+void tag(Bytes& b, int32_t t, int32_t v) { MKSND_tag(b, t, v); }
 
 // A tag with a 4-byte payload fixed up later; returns the payload's place.
 size_t tag4(Bytes& b, int32_t t) {
@@ -40,6 +33,14 @@ struct Fixup {
 };
 
 }  // namespace
+
+void MKSND_tag(std::vector<uint8_t>& out, int32_t t, int32_t v) {
+    int32_t n = 1;
+    while (n < 4 && (v < -(1 << (8 * n - 1)) || v >= (1 << (8 * n - 1)))) ++n;
+    out.push_back(static_cast<uint8_t>(t));
+    out.push_back(static_cast<uint8_t>(n));
+    for (int32_t i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
 
 int32_t MKSND_channelbytes(int32_t format, int32_t count) {
     return format == MKSND_PCM16 ? 2 * count : format == MKSND_PCM8 ? count : (count + 27) / 28 * 15;
@@ -92,7 +93,7 @@ std::vector<uint8_t> MKSND_build(const MkSoundBank& bank) {
             tag(out, 128, 0);
             tag(out, 129, sample.format == MKSND_PCM8 ? 8 : 16);
             tag(out, 130, sample.channels);
-            tag(out, 131, sample.format == MKSND_ADPCM ? 7 : 0);
+            tag(out, 131, sample.format == MKSND_ADPCM ? 7 : sample.format == MKSND_SPEECH432 ? 9 : 0);
             tag(out, 132, sample.rate);
             tag(out, 133, sample.count);
             if (sample.loopend > 0) {

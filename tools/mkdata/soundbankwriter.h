@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-enum : int32_t { MKSND_PCM16 = 0, MKSND_PCM8 = 1, MKSND_ADPCM = 2 };
+enum : int32_t { MKSND_PCM16 = 0, MKSND_PCM8 = 1, MKSND_ADPCM = 2, MKSND_SPEECH432 = 3 };
 
 struct MkSoundSample {
     int32_t format = MKSND_PCM16;
@@ -16,7 +16,7 @@ struct MkSoundSample {
     int32_t count = 0;                // samples per channel
     int32_t loopstart = -1, loopend = -1;
     int32_t hwrequest = 0;            // 2: the engine may place it on a hardware buffer
-    std::vector<uint8_t> data;        // as stored: 16-bit little-endian, 8-bit signed, ADPCM blocks
+    std::vector<uint8_t> data;        // as stored: 16-bit little-endian, 8-bit signed, ADPCM blocks, a speech stream
 };
 
 struct MkSoundRegion {
@@ -38,5 +38,7 @@ struct MkSoundBank {
 };
 
 std::vector<uint8_t> MKSND_build(const MkSoundBank& bank);
+// Appends a tag whose value takes the fewest big-endian bytes that hold it signed.
+void MKSND_tag(std::vector<uint8_t>& out, int32_t tag, int32_t value);
 // Bytes per channel of a sample's data.
 int32_t MKSND_channelbytes(int32_t format, int32_t count);
