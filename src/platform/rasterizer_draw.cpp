@@ -289,6 +289,8 @@ inline uint32_t combineargb(uint32_t rgbfunction, uint32_t rgbfactor, uint32_t r
 
 // ---- the draw call's pipeline ----
 
+struct DitherTables;
+
 enum ColourPath { PATH_GENERIC, PATH_VERTEX, PATH_TEXTURE_X_VERTEX };
 enum Unit0Kind { UNIT0_GENERIC, UNIT0_DETAIL, UNIT0_LODBLEND };
 
@@ -306,6 +308,8 @@ struct Pipeline {
     bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
     bool needw;
     bool fast;  // four pixels at a time (drawgroup) before the one-pixel loop
+    const int16_t* logtable;
+    const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
 };
 
@@ -408,10 +412,20 @@ struct Plane {
     double base, dx, dy;
 };
 
+struct LambdaSetup {
+    float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
+};
+
 struct Triangle {
     double x0, y0;
     Plane colour[4];  // b, g, r, a
     Plane q, s0, t0, s1, t1;
+    // What every span of the triangle shares: the colour steps along x (16.16), per channel 0 to 3
+    // steps for groups of four, whether the colour is one over each row, and the float gradients.
+    uint32_t colourstep[4];
+    uint32_t steps4[16];
+    bool flat;
+    LambdaSetup gradients;
 };
 
 inline double at(const Plane& p, const Triangle& tri, double x, double y) {
@@ -564,10 +578,6 @@ void preparefog(const uint8_t* fogtable) {
     return _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, top));
 }
 
-// What a group of four needs from its span.
-struct LambdaSetup {
-    float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
-};
 
 struct Group {
     const float* w;           // the chunk's w from this group's first pixel
@@ -975,28 +985,59 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
                      _mm_or_si128(_mm_and_si128(keep16, pixels), _mm_andnot_si128(keep16, old)));
 }
 
+// Pixels xa..xb of a row in one colour, as the pixel loops would write it.
+void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32_t g, int32_t b) {
+    alignas(16) uint16_t pattern[8];
+    for (int32_t k = 0; k < 8; k++) {
+        const int32_t x = xa + k;
+        if (pipe.dither) {
+            const DitherTables& dither = *pipe.dithertables;
+            const int32_t d = BAYER[y & 3][x & 3];
+            pattern[k] = uint16_t(dither.five[d][r] << 11 | dither.six[d][g] << 5 | dither.five[d][b]);
+        } else {
+            pattern[k] = uint16_t(uint32_t(r) >> 3 << 11 | uint32_t(g) >> 2 << 5 | uint32_t(b) >> 3);
+        }
+    }
+    const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    int32_t x = xa;
+    for (; x + 8 <= xb + 1; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), eight);
+    for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
+}
+
 template <bool TEXTURE, bool NEEDW, bool WBUFFER, bool FOG, bool BLEND>
 void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const Pipeline& p = pipe;
     const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
     // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
-    uint32_t colour[4], colourstep[4];
-    for (int c = 0; c < 4; c++) {
-        colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
-        colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
-    }
-    // A triangle of one colour (the common white) skips the stepping and the texture product.
-    const bool flat = (colourstep[0] | colourstep[1] | colourstep[2] | colourstep[3]) == 0;
+    uint32_t colour[4];
+    const uint32_t* colourstep = tri.colourstep;
+    for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
+    // A triangle of one colour along its rows (the common white) skips the stepping and the texture product.
+    const bool flat = tri.flat;
     const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
     const int32_t flatb = clamp8(int32_t(colour[0]) >> 16), flata = clamp8(int32_t(colour[3]) >> 16);
     const bool white = flat && (flatr & flatg & flatb & flata) == 255;
-    const float qs = float(at(tri.q, tri, cx, cy)), dq = float(tri.q.dx), dqy = float(tri.q.dy);
-    const float ss[2] = {float(at(tri.s0, tri, cx, cy)), float(at(tri.s1, tri, cx, cy))};
-    const float ts[2] = {float(at(tri.t0, tri, cx, cy)), float(at(tri.t1, tri, cx, cy))};
-    const float dsx[2] = {float(tri.s0.dx), float(tri.s1.dx)}, dtx[2] = {float(tri.t0.dx), float(tri.t1.dx)};
-    const float dsy[2] = {float(tri.s0.dy), float(tri.s1.dy)}, dty[2] = {float(tri.t0.dy), float(tri.t1.dy)};
-    const int16_t* logtable = log2table().data();
-    const DitherTables& dither = dithertables();
+    if constexpr (!TEXTURE && !WBUFFER && !FOG && !BLEND) {
+        // One colour, nothing read: the row repeats the dither's four values (or one).
+        if (flat && p.fast && !p.chroma) {
+            fillflat(rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width), y, xa, xb, flatr, flatg, flatb);
+            return;
+        }
+    }
+    const LambdaSetup& lambdasetup = tri.gradients;
+    const float dq = lambdasetup.dq, dqy = lambdasetup.dqy;
+    const float* dsx = lambdasetup.dsx;
+    const float* dtx = lambdasetup.dtx;
+    const float* dsy = lambdasetup.dsy;
+    const float* dty = lambdasetup.dty;
+    float qs = 0.0f, ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
+    if constexpr (NEEDW) qs = float(at(tri.q, tri, cx, cy));
+    if constexpr (TEXTURE) {
+        if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
+        if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
+    }
+    const int16_t* logtable = p.logtable;
+    const DitherTables& dither = *p.dithertables;
     const int32_t* bayer = BAYER[y & 3];
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
@@ -1007,11 +1048,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
-    uint32_t steps4[16];  // per channel: 0 to 3 steps, for groups of four
+    const uint32_t* steps4 = tri.steps4;
     const int32_t* ditherrow = DITHERROWS[size_t(y & 3)].data();
-    const LambdaSetup lambdasetup = {{dsx[0], dsx[1]}, {dtx[0], dtx[1]}, {dsy[0], dsy[1]}, {dty[0], dty[1]}, dq, dqy};
-    for (int c = 0; c < 4; c++)
-        for (int k = 0; k < 4; k++) steps4[4 * c + k] = uint32_t(k) * colourstep[c];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
@@ -1316,6 +1354,8 @@ void rast_preparedraw() {
     bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
     p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
              meanblend && onelevel && !onepixel;
+    p.logtable = log2table().data();
+    p.dithertables = &dithertables();
     spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
 }
 
@@ -1359,21 +1399,65 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
         tri.colour[ch] = plane(v, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
                                double((v[2].argb >> shift) & 255), darea);
     }
-    tri.q = plane(v, v[0].q, v[1].q, v[2].q, darea);
-    tri.s0 = plane(v, v[0].s0, v[1].s0, v[2].s0, darea);
-    tri.t0 = plane(v, v[0].t0, v[1].t0, v[2].t0, darea);
-    tri.s1 = plane(v, v[0].s1, v[1].s1, v[2].s1, darea);
-    tri.t1 = plane(v, v[0].t1, v[1].t1, v[2].t1, darea);
+    const Pipeline& p = pipe;
+    const Plane zero = {0.0, 0.0, 0.0};
+    tri.q = p.needw ? plane(v, v[0].q, v[1].q, v[2].q, darea) : zero;
+    const bool st0 = p.texture && p.sample0, st1 = p.texture && p.sample1;
+    tri.s0 = st0 ? plane(v, v[0].s0, v[1].s0, v[2].s0, darea) : zero;
+    tri.t0 = st0 ? plane(v, v[0].t0, v[1].t0, v[2].t0, darea) : zero;
+    tri.s1 = st1 ? plane(v, v[0].s1, v[1].s1, v[2].s1, darea) : zero;
+    tri.t1 = st1 ? plane(v, v[0].t1, v[1].t1, v[2].t1, darea) : zero;
+    for (int c = 0; c < 4; c++) {
+        tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+        for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
+    }
+    tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
+    tri.gradients = {{float(tri.s0.dx), float(tri.s1.dx)}, {float(tri.t0.dx), float(tri.t1.dx)},
+                     {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
+                     float(tri.q.dx), float(tri.q.dy)};
+
+    // Each edge's limit on the row's pixels k (e + stepx × k >= bias), kept as a quotient and a
+    // remainder that step exactly from row to row, so no row divides.
+    //   stepx > 0: k >= ceil((bias − e) / stepx) = lo; stepx < 0: k <= floor((e − bias) / −stepx) = hi.
+    // Both are floor(n / d) with d = |stepx| > 0 and n = bias − e + d − 1 or e − bias, which moves by
+    // ∓stepy each row.
+    struct EdgeWalk {
+        int kind;  // 1 lower bound, −1 upper bound, 0 none (a horizontal edge)
+        int64_t quotient, remainder, d, stepquotient, stepremainder;
+    };
+    EdgeWalk walk[3];
+    for (int i = 0; i < 3; i++) {
+        EdgeWalk& w = walk[i];
+        if (stepx[i] == 0) {
+            w = {0, 0, 0, 0, 0, 0};  // the same for the whole row: tested per row below
+            continue;
+        }
+        w.kind = stepx[i] > 0 ? 1 : -1;
+        w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
+        const int64_t n = stepx[i] > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
+        const int64_t step = stepx[i] > 0 ? -stepy[i] : stepy[i];
+        w.quotient = floordiv(n, w.d);
+        w.remainder = n - w.quotient * w.d;
+        w.stepquotient = floordiv(step, w.d);
+        w.stepremainder = step - w.stepquotient * w.d;
+    }
 
     const int64_t width = x1 - x0;
     for (int64_t y = y0; y <= y1; y++) {
         int64_t lo = 0, hi = width;
         for (int i = 0; i < 3; i++) {
-            // e + stepx × k >= bias for the pixels k of the row.
-            int64_t need = bias[i] - e[i];
-            if (stepx[i] > 0) lo = std::max(lo, ceildiv(need, stepx[i]));
-            else if (stepx[i] < 0) hi = std::min(hi, floordiv(-need, -stepx[i]));
-            else if (need > 0) hi = -1;
+            EdgeWalk& w = walk[i];
+            if (w.kind > 0) lo = std::max(lo, w.quotient);
+            else if (w.kind < 0) hi = std::min(hi, w.quotient);
+            else if (bias[i] - e[i] > 0) hi = -1;
+            if (w.kind != 0) {
+                w.quotient += w.stepquotient;
+                w.remainder += w.stepremainder;
+                if (w.remainder >= w.d) {
+                    w.remainder -= w.d;
+                    w.quotient++;
+                }
+            }
             e[i] += stepy[i];
         }
         if (lo <= hi) spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
