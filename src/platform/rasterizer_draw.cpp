@@ -597,8 +597,61 @@ struct Group {
     int32_t count;  // pixels of the group in the span (1..4); the others are read and written back
 };
 
+[[gnu::always_inline]] inline int32_t load565(const uint8_t* base, int32_t index) {
+    uint16_t c;
+    std::memcpy(&c, base + size_t(index) * 2, 2);
+    return c;
+}
+
+// Four 565 texels per pixel of four pixels, blended as fetch4 blends their ARGB words, but with
+// each channel in a register of its own: [top left of pixels 0..3, bottom left of 0..3] and the
+// same on the right, so the weights need no spreading and alpha stays 255.
+[[gnu::always_inline]] inline __m128i bilinear565(const uint8_t* base, __m128i tl, __m128i tr, __m128i bl, __m128i br,
+                                                  __m128i fu, __m128i fv) {
+    __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 0)), 0);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 2)), 1);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 4)), 2);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 6)), 3);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 0)), 4);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 2)), 5);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 4)), 6);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 6)), 7);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 0)), 0);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 2)), 1);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 4)), 2);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 6)), 3);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 0)), 4);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 2)), 5);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 4)), 6);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 6)), 7);
+    const __m128i wu = _mm_packs_epi32(fu, fu), wv = _mm_packs_epi32(fv, fv);
+    const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
+    // Each channel widened by bit replication, then across (top and bottom at once) and down.
+    auto blend = [&](__m128i a, __m128i b) {
+        const __m128i across = lerp16(a, b, wu);
+        return lerp16(across, _mm_srli_si128(across, 8), wv);
+    };
+    auto red = [&](__m128i c) {
+        const __m128i r = _mm_srli_epi16(c, 11);
+        return _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    };
+    auto green = [&](__m128i c) {
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(c, 5), six);
+        return _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+    };
+    auto blue = [&](__m128i c) {
+        const __m128i b = _mm_and_si128(c, five);
+        return _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    };
+    const __m128i r = blend(red(left), red(right)), g = blend(green(left), green(right));
+    const __m128i b = blend(blue(left), blue(right));
+    const __m128i bg = _mm_unpacklo_epi16(b, g), ra = _mm_unpacklo_epi16(r, _mm_set1_epi16(255));
+    return _mm_packus_epi16(_mm_unpacklo_epi32(bg, ra), _mm_unpackhi_epi32(bg, ra));
+}
+
 // widen565 for four texels.
-inline __m128i widen565x4(__m128i c) {
+[[gnu::always_inline]] inline __m128i widen565x4(__m128i c) {
     const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
     const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
     const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
@@ -610,17 +663,21 @@ inline __m128i widen565x4(__m128i c) {
 
 // The texels at four indices of one level, as ARGB words.
 [[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
+    if (format == RAST_FMT_RGB565) {
+        // Indices of a level stay below 2^16 (256 x 256 texels), so they are read as 16-bit lanes.
+        __m128i c = _mm_setzero_si128();
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 0)), 0);
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 2)), 2);
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 4)), 4);
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 6)), 6);
+        return widen565x4(c);
+    }
     alignas(16) uint32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
     if (format == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
         return _mm_setr_epi32(int32_t(palette[base[i[0]]]), int32_t(palette[base[i[1]]]), int32_t(palette[base[i[2]]]),
                               int32_t(palette[base[i[3]]]));
-    }
-    if (format == RAST_FMT_RGB565) {
-        uint16_t c[4];
-        for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(i[k]) * 2, 2);
-        return widen565x4(_mm_setr_epi32(c[0], c[1], c[2], c[3]));
     }
     return _mm_setr_epi32(int32_t(texel(format, base, i[0])), int32_t(texel(format, base, i[1])),
                           int32_t(texel(format, base, i[2])), int32_t(texel(format, base, i[3])));
@@ -644,6 +701,10 @@ inline __m128i widen565x4(__m128i c) {
     const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
     const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
     const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    if (s.format == RAST_FMT_RGB565)
+        return bilinear565(level.base, _mm_add_epi32(y0, x0), _mm_add_epi32(y0, x1), _mm_add_epi32(y1, x0),
+                           _mm_add_epi32(y1, x1), _mm_and_si128(u, _mm_set1_epi32(255)),
+                           _mm_and_si128(v, _mm_set1_epi32(255)));
     const __m128i t[4] = {texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
                           texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
                           texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
