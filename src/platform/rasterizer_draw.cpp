@@ -683,6 +683,22 @@ struct Group {
                           int32_t(texel(format, base, i[2])), int32_t(texel(format, base, i[3])));
 }
 
+// Bilinear blends of four ARGB texels per pixel (top left, top right, bottom left, bottom right of
+// four pixels) with weights fu, fv (0..255, 32-bit lanes): blue and red, and green and alpha, each
+// pair in the 16-bit halves of a word, through the same 16-bit arithmetic as lerp16.
+[[gnu::always_inline]] inline __m128i bilinearwords(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fu,
+                                                    __m128i fv) {
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
+    auto blend = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+        return lerp16(lerp16(a, b, wu), lerp16(c, d, wu), wv);
+    };
+    const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+    const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                             _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+    return _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
+}
+
 // Four pixels' samples of one level at texel positions u, v (1/256 texels): sampleat for four.
 [[gnu::always_inline]] inline __m128i fetch4(const Sampler& s, const Level& level, bool bilinear, __m128i u, __m128i v) {
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
@@ -705,18 +721,12 @@ struct Group {
         return bilinear565(level.base, _mm_add_epi32(y0, x0), _mm_add_epi32(y0, x1), _mm_add_epi32(y1, x0),
                            _mm_add_epi32(y1, x1), _mm_and_si128(u, _mm_set1_epi32(255)),
                            _mm_and_si128(v, _mm_set1_epi32(255)));
-    const __m128i t[4] = {texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
-                          texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
-                          texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
-                          texels4(s.format, level.base, _mm_add_epi32(y1, x1))};
-    __m128i half[2];
-    for (int h = 0; h < 2; h++) {
-        const __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-        const __m128i top = lerp16(widen8(t[0], h), widen8(t[1], h), wu);
-        const __m128i bottom = lerp16(widen8(t[2], h), widen8(t[3], h), wu);
-        half[h] = lerp16(top, bottom, wv);
-    }
-    return _mm_packus_epi16(half[0], half[1]);
+    return bilinearwords(texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
+                         texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
+                         texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
+                         texels4(s.format, level.base, _mm_add_epi32(y1, x1)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
 }
 
 // Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
@@ -728,14 +738,8 @@ struct Group {
 
 // Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
 [[gnu::always_inline]] inline __m128i bilinear4(const uint32_t (*t)[4], const int32_t* fu, const int32_t* fv) {
-    __m128i half[2];
-    for (int h = 0; h < 2; h++) {
-        __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-        auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
-        __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
-        half[h] = lerp16(top, bottom, wv);
-    }
-    return _mm_packus_epi16(half[0], half[1]);
+    auto load = [&](const void* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); };
+    return bilinearwords(load(t[0]), load(t[1]), load(t[2]), load(t[3]), load(fu), load(fv));
 }
 
 // Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
