@@ -425,6 +425,8 @@ struct Triangle {
     uint32_t colourstep[4];
     uint32_t steps4[16];
     bool flat;
+    bool constant;  // the colour is the same at every pixel:
+    uint32_t constantcolour[4];  // that colour, 16.16
     LambdaSetup gradients;
 };
 
@@ -662,9 +664,9 @@ struct Group {
 }
 
 // The texels at four indices of one level, as ARGB words.
+// Indices into a level stay below 2^16 (256 x 256 texels), so they are read as 16-bit lanes.
 [[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
     if (format == RAST_FMT_RGB565) {
-        // Indices of a level stay below 2^16 (256 x 256 texels), so they are read as 16-bit lanes.
         __m128i c = _mm_setzero_si128();
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 0)), 0);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 2)), 2);
@@ -672,13 +674,16 @@ struct Group {
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 6)), 6);
         return widen565x4(c);
     }
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
     if (format == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
-        return _mm_setr_epi32(int32_t(palette[base[i[0]]]), int32_t(palette[base[i[1]]]), int32_t(palette[base[i[2]]]),
-                              int32_t(palette[base[i[3]]]));
+        const __m128i a = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 0)]]));
+        const __m128i b = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 2)]]));
+        const __m128i c = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 4)]]));
+        const __m128i d = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 6)]]));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
     }
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
     return _mm_setr_epi32(int32_t(texel(format, base, i[0])), int32_t(texel(format, base, i[1])),
                           int32_t(texel(format, base, i[2])), int32_t(texel(format, base, i[3])));
 }
@@ -1076,7 +1081,11 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
     uint32_t colour[4];
     const uint32_t* colourstep = tri.colourstep;
-    for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
+    if (tri.constant) {
+        for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
+    } else {
+        for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
+    }
     // A triangle of one colour along its rows (the common white) skips the stepping and the texture product.
     const bool flat = tri.flat;
     const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
@@ -1477,6 +1486,12 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
         for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
     }
     tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
+    // Planes with no gradient give their base value everywhere.
+    tri.constant = true;
+    for (int c = 0; c < 4; c++) {
+        tri.constant = tri.constant && tri.colour[c].dx == 0.0 && tri.colour[c].dy == 0.0;
+        tri.constantcolour[c] = uint32_t(int32_t(toint(tri.colour[c].base * 65536.0, 1073741824.0)));
+    }
     tri.gradients = {{float(tri.s0.dx), float(tri.s1.dx)}, {float(tri.t0.dx), float(tri.t1.dx)},
                      {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
                      float(tri.q.dx), float(tri.q.dy)};
