@@ -488,10 +488,13 @@ inline void coordinatechunk(float a0, float da, int32_t k0, int32_t n, const flo
 // register) or 32-bit lanes (one pixel each), so both give the same bytes.
 
 // Four per-pixel values (0..256), each over its pixel's four 16-bit lanes: pixels 0 and 1, or 2 and 3.
-inline __m128i splat16(const int32_t* v4, bool high) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v4));
-    v = high ? _mm_shuffle_epi32(v, 0xFA) : _mm_shuffle_epi32(v, 0x50);
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0);
+// The values come in 32-bit lanes.
+[[gnu::always_inline]] inline __m128i spread16(__m128i v, bool high) {
+    const __m128i pair = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+    return high ? _mm_unpackhi_epi32(pair, pair) : _mm_unpacklo_epi32(pair, pair);
+}
+[[gnu::always_inline]] inline __m128i splat16(const int32_t* v4, bool high) {
+    return spread16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v4)), high);
 }
 
 // ARGB words of two pixels to 16-bit lanes and back.
@@ -991,13 +994,14 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     _mm_store_si128(reinterpret_cast<__m128i*>(alpha), _mm_srli_epi32(result, 24));
     __m128i c[2] = {widen8(result, false), widen8(result, true)};
     if constexpr (FOG) {
-        alignas(16) int32_t f[4];
-        alignas(16) int32_t index[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), fogindex4(gr.w));
-        for (int i = 0; i < 4; i++) f[i] = fogweights.weight[index[i]];
+        // The indices stay below 2^16: read from their 16-bit lanes.
+        const __m128i index = fogindex4(gr.w);
+        const uint8_t* weight = fogweights.weight;
+        const __m128i f = _mm_setr_epi32(weight[_mm_extract_epi16(index, 0)], weight[_mm_extract_epi16(index, 2)],
+                                         weight[_mm_extract_epi16(index, 4)], weight[_mm_extract_epi16(index, 6)]);
         const __m128i fog = widen8(_mm_set1_epi32(int32_t(rast.fogcolour)), false);
         for (int h = 0; h < 2; h++) {
-            __m128i wf = splat16(f, h);
+            __m128i wf = spread16(f, h);
             __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], _mm_sub_epi16(_mm_set1_epi16(255), wf)), _mm_mullo_epi16(fog, wf));
             c[h] = div255x16(_mm_add_epi16(x, _mm_set1_epi16(127)));
         }
@@ -1020,11 +1024,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
                    : code == 2 ? _mm_set1_epi32(255)
                                : _mm_sub_epi32(_mm_set1_epi32(255), a);
         };
-        alignas(16) int32_t fs[4], fd[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(fs), factor(p.blendsource));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fd), factor(p.blenddest));
+        const __m128i fs = factor(p.blendsource), fd = factor(p.blenddest);
         for (int h = 0; h < 2; h++) {
-            __m128i ws = splat16(fs, h), wd = splat16(fd, h);
+            __m128i ws = spread16(fs, h), wd = spread16(fd, h);
             __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], ws), _mm_mullo_epi16(widen8(dst, h), wd));
             c[h] = div255x16(_mm_add_epi16(x, _mm_set1_epi16(127)));
         }
