@@ -456,12 +456,19 @@ const DitherTables& dithertables() {
     return tables;
 }
 constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-// For four pixels at a time: (threshold × 255 + 127) >> 4 by row, for x & 3 = 0..3 twice.
-constexpr auto DITHERROWS = [] {
-    std::array<std::array<int32_t, 8>, 4> rows{};
+// For four pixels at a time: (threshold × 255 + 127) >> 4 by row y & 3 and first pixel x & 3, over
+// each pixel's four 16-bit lanes, pixels 0 and 1 then 2 and 3.
+struct DitherLanes {
+    alignas(16) int16_t lanes[4][4][2][8];
+};
+constexpr DitherLanes DITHERLANES = [] {
+    DitherLanes d{};
     for (int y = 0; y < 4; y++)
-        for (int k = 0; k < 8; k++) rows[size_t(y)][size_t(k)] = (BAYER[y][k & 3] * 255 + 127) >> 4;
-    return rows;
+        for (int x = 0; x < 4; x++)
+            for (int i = 0; i < 4; i++)
+                for (int lane = 0; lane < 4; lane++)
+                    d.lanes[y][x][i >> 1][4 * (i & 1) + lane] = int16_t((BAYER[y][(x + i) & 3] * 255 + 127) >> 4);
+    return d;
 }();
 
 constexpr int32_t CHUNK = 64;  // pixels whose w, s and t are computed together
@@ -597,7 +604,7 @@ struct Group {
     const uint32_t* steps4;   // per channel: 0, 1, 2, 3 steps
     uint16_t* out;            // the group's first pixel
     uint16_t* zbuffer;
-    const int32_t* dither;  // the row's thresholds, (t × 255 + 127) >> 4, for x & 3 = 0..3 twice
+    const int16_t (*dither)[2][8];  // the row's thresholds in lanes (DITHERLANES), by x & 3
     int32_t x, y;
     int32_t count;  // pixels of the group in the span (1..4); the others are read and written back
 };
@@ -1037,9 +1044,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     for (int h = 0; h < 2; h++) {
         __m128i v;
         if (p.dither) {
-            const int32_t* d = gr.dither + (gr.x & 3);
+            const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(gr.dither[gr.x & 3][h]));
             __m128i scaled = _mm_mullo_epi16(c[h], _mm_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0));
-            v = div255x16(_mm_add_epi16(scaled, splat16(d, h)));
+            v = div255x16(_mm_add_epi16(scaled, d));
             v = _mm_madd_epi16(v, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
         } else {
             __m128i r5 = _mm_srli_epi16(c[h], 3), g6 = _mm_srli_epi16(c[h], 2);
@@ -1081,8 +1088,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const Pipeline& p = pipe;
     const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
     // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
-    uint32_t colour[4];
-    const uint32_t* colourstep = tri.colourstep;
+    uint32_t colour[4], colourstep[4];
+    std::memcpy(colourstep, tri.colourstep, sizeof colourstep);
     if (tri.constant) {
         for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
     } else {
@@ -1124,8 +1131,9 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
-    const uint32_t* steps4 = tri.steps4;
-    const int32_t* ditherrow = DITHERROWS[size_t(y & 3)].data();
+    uint32_t steps4[16];
+    std::memcpy(steps4, tri.steps4, sizeof steps4);
+    const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
