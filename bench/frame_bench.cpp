@@ -65,7 +65,7 @@ int32_t drawobject(ObjRecord* object, void* context) {
     return 0;
 }
 
-void BM_MatchFrame(benchmark::State& state) {
+void BM_ViewFrame(benchmark::State& state) {
     static const MemStartup startup = {0, 16u << 20, 4096, 8};
     MEM_init(&startup);
     PIX_initpalettes();
@@ -130,6 +130,6 @@ void BM_MatchFrame(benchmark::State& state) {
     PIX_killpalettes();
     MEM_shutdown();
 }
-BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -310,14 +310,15 @@ Frame makeframe() {
     return f;
 }
 
-void drawframe(const Frame& f, const Textures& t) {
+// parts: a mask of the five groups (1 sky, 2 field, 4 stadium, 8 figures, 16 sprites) drawn.
+void drawframe(const Frame& f, const Textures& t, uint32_t parts = 31) {
     RAST_clear(0xFF000000, 0, 0xFFFF);
     RAST_chromakeymode(0);
     RAST_fogmode(RAST_FOG_OFF);
     depth(false);
     blend(false);
     vertexcolour();
-    draw(f.sky);
+    if (parts & 1) draw(f.sky);
 
     // The field: unit 0 the mipmapped grass, unit 1 the detail texture on its own coordinates.
     RAST_fogmode(RAST_FOG_TABLE);
@@ -328,23 +329,23 @@ void drawframe(const Frame& f, const Textures& t) {
     RAST_texdetailcontrol(0, 4, 5, 1.0f);
     RAST_texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_DETAIL, RAST_FUNC_LOCAL, 0, 0, 0);
     RAST_vertexlayout(RAST_PARAM_ST1, 28, 1);
-    draw(f.field);
+    if (parts & 2) draw(f.field);
     RAST_vertexlayout(RAST_PARAM_ST1, 28, 0);
     RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
 
     source(0, t.crowd, t.crowdat, true, false);
-    draw(f.stadium);
+    if (parts & 4) draw(f.stadium);
 
     RAST_chromakeymode(1);
     RAST_chromakeyvalue(0xFFFF00FF);
     source(0, t.figure, t.figureat, true, false);
-    draw(f.figures);
+    if (parts & 8) draw(f.figures);
     RAST_chromakeymode(0);
 
     blend(true);
     RAST_depthmask(0);
     source(0, t.smoke, t.smokeat, true, false);
-    draw(f.sprites);
+    if (parts & 16) draw(f.sprites);
 }
 
 void BM_MatchFrame(benchmark::State& state) {
@@ -362,9 +363,23 @@ void BM_MatchFrame(benchmark::State& state) {
     RAST_shutdown();
 }
 
+// One group of the frame alone (the argument as drawframe's parts), with the clear and the swap.
+void BM_MatchFramePart(benchmark::State& state) {
+    open();
+    Textures t = maketextures();
+    Frame f = makeframe();
+    for (auto _ : state) {
+        drawframe(f, t, uint32_t(state.range(0)));
+        RAST_swap(1);
+        benchmark::ClobberMemory();
+    }
+    RAST_shutdown();
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillDepth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillBilinearP8FogDepthBlend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchFramePart)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 RastState rast;
 
 namespace {
@@ -306,14 +308,22 @@ void RAST_foggenerateexp2(uint8_t* table, float density) {
 
 // ---- frame buffer ----
 
+// count 16-bit words of one value, eight at a time.
+static void fill16(uint16_t* at, size_t count, uint16_t value) {
+    const __m128i eight = _mm_set1_epi16(int16_t(value));
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), eight);
+    for (; i < count; i++) at[i] = value;
+}
+
 void RAST_clear(uint32_t argb, uint32_t, uint32_t depth) {
     if (!rast.open || !drawing) return;
     size_t pixels = size_t(rast.width) * size_t(rast.height);
     if (rast.colourmask) {
         uint16_t c = uint16_t(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));
-        std::fill_n(drawnbuffer(), pixels, c);
+        fill16(drawnbuffer(), pixels, c);
     }
-    if (rast.depthmask) std::fill_n(rast.depth.data(), pixels, uint16_t(std::min<uint32_t>(depth, 0xFFFF)));
+    if (rast.depthmask) fill16(rast.depth.data(), pixels, uint16_t(std::min<uint32_t>(depth, 0xFFFF)));
 }
 
 static RastSink sink;

@@ -289,6 +289,8 @@ inline uint32_t combineargb(uint32_t rgbfunction, uint32_t rgbfactor, uint32_t r
 
 // ---- the draw call's pipeline ----
 
+struct DitherTables;
+
 enum ColourPath { PATH_GENERIC, PATH_VERTEX, PATH_TEXTURE_X_VERTEX };
 enum Unit0Kind { UNIT0_GENERIC, UNIT0_DETAIL, UNIT0_LODBLEND };
 
@@ -306,6 +308,8 @@ struct Pipeline {
     bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
     bool needw;
     bool fast;  // four pixels at a time (drawgroup) before the one-pixel loop
+    const int16_t* logtable;
+    const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
 };
 
@@ -408,10 +412,22 @@ struct Plane {
     double base, dx, dy;
 };
 
+struct LambdaSetup {
+    float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
+};
+
 struct Triangle {
     double x0, y0;
     Plane colour[4];  // b, g, r, a
     Plane q, s0, t0, s1, t1;
+    // What every span of the triangle shares: the colour steps along x (16.16), per channel 0 to 3
+    // steps for groups of four, whether the colour is one over each row, and the float gradients.
+    uint32_t colourstep[4];
+    uint32_t steps4[16];
+    bool flat;
+    bool constant;  // the colour is the same at every pixel:
+    uint32_t constantcolour[4];  // that colour, 16.16
+    LambdaSetup gradients;
 };
 
 inline double at(const Plane& p, const Triangle& tri, double x, double y) {
@@ -440,12 +456,19 @@ const DitherTables& dithertables() {
     return tables;
 }
 constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-// For four pixels at a time: (threshold × 255 + 127) >> 4 by row, for x & 3 = 0..3 twice.
-constexpr auto DITHERROWS = [] {
-    std::array<std::array<int32_t, 8>, 4> rows{};
+// For four pixels at a time: (threshold × 255 + 127) >> 4 by row y & 3 and first pixel x & 3, over
+// each pixel's four 16-bit lanes, pixels 0 and 1 then 2 and 3.
+struct DitherLanes {
+    alignas(16) int16_t lanes[4][4][2][8];
+};
+constexpr DitherLanes DITHERLANES = [] {
+    DitherLanes d{};
     for (int y = 0; y < 4; y++)
-        for (int k = 0; k < 8; k++) rows[size_t(y)][size_t(k)] = (BAYER[y][k & 3] * 255 + 127) >> 4;
-    return rows;
+        for (int x = 0; x < 4; x++)
+            for (int i = 0; i < 4; i++)
+                for (int lane = 0; lane < 4; lane++)
+                    d.lanes[y][x][i >> 1][4 * (i & 1) + lane] = int16_t((BAYER[y][(x + i) & 3] * 255 + 127) >> 4);
+    return d;
 }();
 
 constexpr int32_t CHUNK = 64;  // pixels whose w, s and t are computed together
@@ -472,10 +495,13 @@ inline void coordinatechunk(float a0, float da, int32_t k0, int32_t n, const flo
 // register) or 32-bit lanes (one pixel each), so both give the same bytes.
 
 // Four per-pixel values (0..256), each over its pixel's four 16-bit lanes: pixels 0 and 1, or 2 and 3.
-inline __m128i splat16(const int32_t* v4, bool high) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v4));
-    v = high ? _mm_shuffle_epi32(v, 0xFA) : _mm_shuffle_epi32(v, 0x50);
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0);
+// The values come in 32-bit lanes.
+[[gnu::always_inline]] inline __m128i spread16(__m128i v, bool high) {
+    const __m128i pair = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+    return high ? _mm_unpackhi_epi32(pair, pair) : _mm_unpacklo_epi32(pair, pair);
+}
+[[gnu::always_inline]] inline __m128i splat16(const int32_t* v4, bool high) {
+    return spread16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v4)), high);
 }
 
 // ARGB words of two pixels to 16-bit lanes and back.
@@ -564,10 +590,6 @@ void preparefog(const uint8_t* fogtable) {
     return _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, top));
 }
 
-// What a group of four needs from its span.
-struct LambdaSetup {
-    float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
-};
 
 struct Group {
     const float* w;           // the chunk's w from this group's first pixel
@@ -582,13 +604,66 @@ struct Group {
     const uint32_t* steps4;   // per channel: 0, 1, 2, 3 steps
     uint16_t* out;            // the group's first pixel
     uint16_t* zbuffer;
-    const int32_t* dither;  // the row's thresholds, (t × 255 + 127) >> 4, for x & 3 = 0..3 twice
+    const int16_t (*dither)[2][8];  // the row's thresholds in lanes (DITHERLANES), by x & 3
     int32_t x, y;
     int32_t count;  // pixels of the group in the span (1..4); the others are read and written back
 };
 
+[[gnu::always_inline]] inline int32_t load565(const uint8_t* base, int32_t index) {
+    uint16_t c;
+    std::memcpy(&c, base + size_t(index) * 2, 2);
+    return c;
+}
+
+// Four 565 texels per pixel of four pixels, blended as fetch4 blends their ARGB words, but with
+// each channel in a register of its own: [top left of pixels 0..3, bottom left of 0..3] and the
+// same on the right, so the weights need no spreading and alpha stays 255.
+[[gnu::always_inline]] inline __m128i bilinear565(const uint8_t* base, __m128i tl, __m128i tr, __m128i bl, __m128i br,
+                                                  __m128i fu, __m128i fv) {
+    __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 0)), 0);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 2)), 1);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 4)), 2);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(tl, 6)), 3);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 0)), 4);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 2)), 5);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 4)), 6);
+    left = _mm_insert_epi16(left, load565(base, _mm_extract_epi16(bl, 6)), 7);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 0)), 0);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 2)), 1);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 4)), 2);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(tr, 6)), 3);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 0)), 4);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 2)), 5);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 4)), 6);
+    right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 6)), 7);
+    const __m128i wu = _mm_packs_epi32(fu, fu), wv = _mm_packs_epi32(fv, fv);
+    const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
+    // Each channel widened by bit replication, then across (top and bottom at once) and down.
+    auto blend = [&](__m128i a, __m128i b) {
+        const __m128i across = lerp16(a, b, wu);
+        return lerp16(across, _mm_srli_si128(across, 8), wv);
+    };
+    auto red = [&](__m128i c) {
+        const __m128i r = _mm_srli_epi16(c, 11);
+        return _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    };
+    auto green = [&](__m128i c) {
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(c, 5), six);
+        return _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+    };
+    auto blue = [&](__m128i c) {
+        const __m128i b = _mm_and_si128(c, five);
+        return _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    };
+    const __m128i r = blend(red(left), red(right)), g = blend(green(left), green(right));
+    const __m128i b = blend(blue(left), blue(right));
+    const __m128i bg = _mm_unpacklo_epi16(b, g), ra = _mm_unpacklo_epi16(r, _mm_set1_epi16(255));
+    return _mm_packus_epi16(_mm_unpacklo_epi32(bg, ra), _mm_unpackhi_epi32(bg, ra));
+}
+
 // widen565 for four texels.
-inline __m128i widen565x4(__m128i c) {
+[[gnu::always_inline]] inline __m128i widen565x4(__m128i c) {
     const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
     const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
     const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
@@ -599,21 +674,44 @@ inline __m128i widen565x4(__m128i c) {
 }
 
 // The texels at four indices of one level, as ARGB words.
+// Indices into a level stay below 2^16 (256 x 256 texels), so they are read as 16-bit lanes.
 [[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    if (format == RAST_FMT_RGB565) {
+        __m128i c = _mm_setzero_si128();
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 0)), 0);
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 2)), 2);
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 4)), 4);
+        c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 6)), 6);
+        return widen565x4(c);
+    }
     if (format == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
-        return _mm_setr_epi32(int32_t(palette[base[i[0]]]), int32_t(palette[base[i[1]]]), int32_t(palette[base[i[2]]]),
-                              int32_t(palette[base[i[3]]]));
+        const __m128i a = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 0)]]));
+        const __m128i b = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 2)]]));
+        const __m128i c = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 4)]]));
+        const __m128i d = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 6)]]));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
     }
-    if (format == RAST_FMT_RGB565) {
-        uint16_t c[4];
-        for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(i[k]) * 2, 2);
-        return widen565x4(_mm_setr_epi32(c[0], c[1], c[2], c[3]));
-    }
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
     return _mm_setr_epi32(int32_t(texel(format, base, i[0])), int32_t(texel(format, base, i[1])),
                           int32_t(texel(format, base, i[2])), int32_t(texel(format, base, i[3])));
+}
+
+// Bilinear blends of four ARGB texels per pixel (top left, top right, bottom left, bottom right of
+// four pixels) with weights fu, fv (0..255, 32-bit lanes): blue and red, and green and alpha, each
+// pair in the 16-bit halves of a word, through the same 16-bit arithmetic as lerp16.
+[[gnu::always_inline]] inline __m128i bilinearwords(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fu,
+                                                    __m128i fv) {
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
+    auto blend = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+        return lerp16(lerp16(a, b, wu), lerp16(c, d, wu), wv);
+    };
+    const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+    const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                             _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+    return _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
 }
 
 // Four pixels' samples of one level at texel positions u, v (1/256 texels): sampleat for four.
@@ -634,18 +732,16 @@ inline __m128i widen565x4(__m128i c) {
     const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
     const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
     const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
-    const __m128i t[4] = {texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
-                          texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
-                          texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
-                          texels4(s.format, level.base, _mm_add_epi32(y1, x1))};
-    __m128i half[2];
-    for (int h = 0; h < 2; h++) {
-        const __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-        const __m128i top = lerp16(widen8(t[0], h), widen8(t[1], h), wu);
-        const __m128i bottom = lerp16(widen8(t[2], h), widen8(t[3], h), wu);
-        half[h] = lerp16(top, bottom, wv);
-    }
-    return _mm_packus_epi16(half[0], half[1]);
+    if (s.format == RAST_FMT_RGB565)
+        return bilinear565(level.base, _mm_add_epi32(y0, x0), _mm_add_epi32(y0, x1), _mm_add_epi32(y1, x0),
+                           _mm_add_epi32(y1, x1), _mm_and_si128(u, _mm_set1_epi32(255)),
+                           _mm_and_si128(v, _mm_set1_epi32(255)));
+    return bilinearwords(texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
+                         texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
+                         texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
+                         texels4(s.format, level.base, _mm_add_epi32(y1, x1)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
 }
 
 // Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
@@ -657,14 +753,8 @@ inline __m128i widen565x4(__m128i c) {
 
 // Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
 [[gnu::always_inline]] inline __m128i bilinear4(const uint32_t (*t)[4], const int32_t* fu, const int32_t* fv) {
-    __m128i half[2];
-    for (int h = 0; h < 2; h++) {
-        __m128i wu = splat16(fu, h), wv = splat16(fv, h);
-        auto load = [&](int k) { return widen8(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k])), h); };
-        __m128i top = lerp16(load(0), load(1), wu), bottom = lerp16(load(2), load(3), wu);
-        half[h] = lerp16(top, bottom, wv);
-    }
-    return _mm_packus_epi16(half[0], half[1]);
+    auto load = [&](const void* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); };
+    return bilinearwords(load(t[0]), load(t[1]), load(t[2]), load(t[3]), load(fu), load(fv));
 }
 
 // Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
@@ -911,13 +1001,14 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     _mm_store_si128(reinterpret_cast<__m128i*>(alpha), _mm_srli_epi32(result, 24));
     __m128i c[2] = {widen8(result, false), widen8(result, true)};
     if constexpr (FOG) {
-        alignas(16) int32_t f[4];
-        alignas(16) int32_t index[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), fogindex4(gr.w));
-        for (int i = 0; i < 4; i++) f[i] = fogweights.weight[index[i]];
+        // The indices stay below 2^16: read from their 16-bit lanes.
+        const __m128i index = fogindex4(gr.w);
+        const uint8_t* weight = fogweights.weight;
+        const __m128i f = _mm_setr_epi32(weight[_mm_extract_epi16(index, 0)], weight[_mm_extract_epi16(index, 2)],
+                                         weight[_mm_extract_epi16(index, 4)], weight[_mm_extract_epi16(index, 6)]);
         const __m128i fog = widen8(_mm_set1_epi32(int32_t(rast.fogcolour)), false);
         for (int h = 0; h < 2; h++) {
-            __m128i wf = splat16(f, h);
+            __m128i wf = spread16(f, h);
             __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], _mm_sub_epi16(_mm_set1_epi16(255), wf)), _mm_mullo_epi16(fog, wf));
             c[h] = div255x16(_mm_add_epi16(x, _mm_set1_epi16(127)));
         }
@@ -940,11 +1031,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
                    : code == 2 ? _mm_set1_epi32(255)
                                : _mm_sub_epi32(_mm_set1_epi32(255), a);
         };
-        alignas(16) int32_t fs[4], fd[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(fs), factor(p.blendsource));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fd), factor(p.blenddest));
+        const __m128i fs = factor(p.blendsource), fd = factor(p.blenddest);
         for (int h = 0; h < 2; h++) {
-            __m128i ws = splat16(fs, h), wd = splat16(fd, h);
+            __m128i ws = spread16(fs, h), wd = spread16(fd, h);
             __m128i x = _mm_add_epi16(_mm_mullo_epi16(c[h], ws), _mm_mullo_epi16(widen8(dst, h), wd));
             c[h] = div255x16(_mm_add_epi16(x, _mm_set1_epi16(127)));
         }
@@ -955,9 +1044,9 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     for (int h = 0; h < 2; h++) {
         __m128i v;
         if (p.dither) {
-            const int32_t* d = gr.dither + (gr.x & 3);
+            const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(gr.dither[gr.x & 3][h]));
             __m128i scaled = _mm_mullo_epi16(c[h], _mm_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0));
-            v = div255x16(_mm_add_epi16(scaled, splat16(d, h)));
+            v = div255x16(_mm_add_epi16(scaled, d));
             v = _mm_madd_epi16(v, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
         } else {
             __m128i r5 = _mm_srli_epi16(c[h], 3), g6 = _mm_srli_epi16(c[h], 2);
@@ -975,28 +1064,63 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
                      _mm_or_si128(_mm_and_si128(keep16, pixels), _mm_andnot_si128(keep16, old)));
 }
 
+// Pixels xa..xb of a row in one colour, as the pixel loops would write it.
+void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32_t g, int32_t b) {
+    alignas(16) uint16_t pattern[8];
+    for (int32_t k = 0; k < 8; k++) {
+        const int32_t x = xa + k;
+        if (pipe.dither) {
+            const DitherTables& dither = *pipe.dithertables;
+            const int32_t d = BAYER[y & 3][x & 3];
+            pattern[k] = uint16_t(dither.five[d][r] << 11 | dither.six[d][g] << 5 | dither.five[d][b]);
+        } else {
+            pattern[k] = uint16_t(uint32_t(r) >> 3 << 11 | uint32_t(g) >> 2 << 5 | uint32_t(b) >> 3);
+        }
+    }
+    const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    int32_t x = xa;
+    for (; x + 8 <= xb + 1; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), eight);
+    for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
+}
+
 template <bool TEXTURE, bool NEEDW, bool WBUFFER, bool FOG, bool BLEND>
 void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const Pipeline& p = pipe;
     const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
     // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
     uint32_t colour[4], colourstep[4];
-    for (int c = 0; c < 4; c++) {
-        colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
-        colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+    std::memcpy(colourstep, tri.colourstep, sizeof colourstep);
+    if (tri.constant) {
+        for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
+    } else {
+        for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
     }
-    // A triangle of one colour (the common white) skips the stepping and the texture product.
-    const bool flat = (colourstep[0] | colourstep[1] | colourstep[2] | colourstep[3]) == 0;
+    // A triangle of one colour along its rows (the common white) skips the stepping and the texture product.
+    const bool flat = tri.flat;
     const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
     const int32_t flatb = clamp8(int32_t(colour[0]) >> 16), flata = clamp8(int32_t(colour[3]) >> 16);
     const bool white = flat && (flatr & flatg & flatb & flata) == 255;
-    const float qs = float(at(tri.q, tri, cx, cy)), dq = float(tri.q.dx), dqy = float(tri.q.dy);
-    const float ss[2] = {float(at(tri.s0, tri, cx, cy)), float(at(tri.s1, tri, cx, cy))};
-    const float ts[2] = {float(at(tri.t0, tri, cx, cy)), float(at(tri.t1, tri, cx, cy))};
-    const float dsx[2] = {float(tri.s0.dx), float(tri.s1.dx)}, dtx[2] = {float(tri.t0.dx), float(tri.t1.dx)};
-    const float dsy[2] = {float(tri.s0.dy), float(tri.s1.dy)}, dty[2] = {float(tri.t0.dy), float(tri.t1.dy)};
-    const int16_t* logtable = log2table().data();
-    const DitherTables& dither = dithertables();
+    if constexpr (!TEXTURE && !WBUFFER && !FOG && !BLEND) {
+        // One colour, nothing read: the row repeats the dither's four values (or one).
+        if (flat && p.fast && !p.chroma) {
+            fillflat(rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width), y, xa, xb, flatr, flatg, flatb);
+            return;
+        }
+    }
+    const LambdaSetup& lambdasetup = tri.gradients;
+    const float dq = lambdasetup.dq, dqy = lambdasetup.dqy;
+    const float* dsx = lambdasetup.dsx;
+    const float* dtx = lambdasetup.dtx;
+    const float* dsy = lambdasetup.dsy;
+    const float* dty = lambdasetup.dty;
+    float qs = 0.0f, ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
+    if constexpr (NEEDW) qs = float(at(tri.q, tri, cx, cy));
+    if constexpr (TEXTURE) {
+        if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
+        if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
+    }
+    const int16_t* logtable = p.logtable;
+    const DitherTables& dither = *p.dithertables;
     const int32_t* bayer = BAYER[y & 3];
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
@@ -1007,11 +1131,9 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
-    uint32_t steps4[16];  // per channel: 0 to 3 steps, for groups of four
-    const int32_t* ditherrow = DITHERROWS[size_t(y & 3)].data();
-    const LambdaSetup lambdasetup = {{dsx[0], dsx[1]}, {dtx[0], dtx[1]}, {dsy[0], dsy[1]}, {dty[0], dty[1]}, dq, dqy};
-    for (int c = 0; c < 4; c++)
-        for (int k = 0; k < 4; k++) steps4[4 * c + k] = uint32_t(k) * colourstep[c];
+    uint32_t steps4[16];
+    std::memcpy(steps4, tri.steps4, sizeof steps4);
+    const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
@@ -1316,6 +1438,8 @@ void rast_preparedraw() {
     bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
     p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
              meanblend && onelevel && !onepixel;
+    p.logtable = log2table().data();
+    p.dithertables = &dithertables();
     spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
 }
 
@@ -1359,21 +1483,71 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
         tri.colour[ch] = plane(v, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
                                double((v[2].argb >> shift) & 255), darea);
     }
-    tri.q = plane(v, v[0].q, v[1].q, v[2].q, darea);
-    tri.s0 = plane(v, v[0].s0, v[1].s0, v[2].s0, darea);
-    tri.t0 = plane(v, v[0].t0, v[1].t0, v[2].t0, darea);
-    tri.s1 = plane(v, v[0].s1, v[1].s1, v[2].s1, darea);
-    tri.t1 = plane(v, v[0].t1, v[1].t1, v[2].t1, darea);
+    const Pipeline& p = pipe;
+    const Plane zero = {0.0, 0.0, 0.0};
+    tri.q = p.needw ? plane(v, v[0].q, v[1].q, v[2].q, darea) : zero;
+    const bool st0 = p.texture && p.sample0, st1 = p.texture && p.sample1;
+    tri.s0 = st0 ? plane(v, v[0].s0, v[1].s0, v[2].s0, darea) : zero;
+    tri.t0 = st0 ? plane(v, v[0].t0, v[1].t0, v[2].t0, darea) : zero;
+    tri.s1 = st1 ? plane(v, v[0].s1, v[1].s1, v[2].s1, darea) : zero;
+    tri.t1 = st1 ? plane(v, v[0].t1, v[1].t1, v[2].t1, darea) : zero;
+    for (int c = 0; c < 4; c++) {
+        tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+        for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
+    }
+    tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
+    // Planes with no gradient give their base value everywhere.
+    tri.constant = true;
+    for (int c = 0; c < 4; c++) {
+        tri.constant = tri.constant && tri.colour[c].dx == 0.0 && tri.colour[c].dy == 0.0;
+        tri.constantcolour[c] = uint32_t(int32_t(toint(tri.colour[c].base * 65536.0, 1073741824.0)));
+    }
+    tri.gradients = {{float(tri.s0.dx), float(tri.s1.dx)}, {float(tri.t0.dx), float(tri.t1.dx)},
+                     {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
+                     float(tri.q.dx), float(tri.q.dy)};
+
+    // Each edge's limit on the row's pixels k (e + stepx × k >= bias), kept as a quotient and a
+    // remainder that step exactly from row to row, so no row divides.
+    //   stepx > 0: k >= ceil((bias − e) / stepx) = lo; stepx < 0: k <= floor((e − bias) / −stepx) = hi.
+    // Both are floor(n / d) with d = |stepx| > 0 and n = bias − e + d − 1 or e − bias, which moves by
+    // ∓stepy each row.
+    struct EdgeWalk {
+        int kind;  // 1 lower bound, −1 upper bound, 0 none (a horizontal edge)
+        int64_t quotient, remainder, d, stepquotient, stepremainder;
+    };
+    EdgeWalk walk[3];
+    for (int i = 0; i < 3; i++) {
+        EdgeWalk& w = walk[i];
+        if (stepx[i] == 0) {
+            w = {0, 0, 0, 0, 0, 0};  // the same for the whole row: tested per row below
+            continue;
+        }
+        w.kind = stepx[i] > 0 ? 1 : -1;
+        w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
+        const int64_t n = stepx[i] > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
+        const int64_t step = stepx[i] > 0 ? -stepy[i] : stepy[i];
+        w.quotient = floordiv(n, w.d);
+        w.remainder = n - w.quotient * w.d;
+        w.stepquotient = floordiv(step, w.d);
+        w.stepremainder = step - w.stepquotient * w.d;
+    }
 
     const int64_t width = x1 - x0;
     for (int64_t y = y0; y <= y1; y++) {
         int64_t lo = 0, hi = width;
         for (int i = 0; i < 3; i++) {
-            // e + stepx × k >= bias for the pixels k of the row.
-            int64_t need = bias[i] - e[i];
-            if (stepx[i] > 0) lo = std::max(lo, ceildiv(need, stepx[i]));
-            else if (stepx[i] < 0) hi = std::min(hi, floordiv(-need, -stepx[i]));
-            else if (need > 0) hi = -1;
+            EdgeWalk& w = walk[i];
+            if (w.kind > 0) lo = std::max(lo, w.quotient);
+            else if (w.kind < 0) hi = std::min(hi, w.quotient);
+            else if (bias[i] - e[i] > 0) hi = -1;
+            if (w.kind != 0) {
+                w.quotient += w.stepquotient;
+                w.remainder += w.stepremainder;
+                if (w.remainder >= w.d) {
+                    w.remainder -= w.d;
+                    w.quotient++;
+                }
+            }
             e[i] += stepy[i];
         }
         if (lo <= hi) spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));

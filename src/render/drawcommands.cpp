@@ -31,6 +31,13 @@ struct Point {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 
+// Commands place pixel centres at whole screen coordinates (hence their texel centres at +0.5 and
+// inclusive corners); the rasterizer puts them at +0.5. Every command coordinate is moved by this.
+constexpr float PIXELCENTRE = 0.5f;
+
+// A 16.16 screen coordinate in the rasterizer's window coordinates.
+float screen(int32_t fixed) { return fixed / 65536.0f + PIXELCENTRE; }
+
 Point point(Payload& p) {
     Point out{};
     out.x = p.i32();
@@ -66,7 +73,7 @@ float reciprocal(int32_t z) { return 65536.0f / static_cast<float>(z > 0 ? z : 1
 
 RenderVertex vertex(const Point& pt, uint32_t c) {
     float q = reciprocal(pt.z);
-    return RenderVertex{pt.x / 65536.0f, pt.y / 65536.0f, q, c, pt.u, pt.v, q};
+    return RenderVertex{screen(pt.x), screen(pt.y), q, c, pt.u, pt.v, q};
 }
 
 void untextured() {
@@ -311,7 +318,7 @@ void drawsprite(const DrawCmd* command) {
     SpriteHead s = spritehead(p);
     int64_t width = (command->flags & DRAWCMD_MIRRORX) ? -int64_t(s.width) : s.width;
     int64_t height = (command->flags & DRAWCMD_MIRRORY) ? -int64_t(s.height) : s.height;
-    float x0 = s.x / 65536.0f, y0 = s.y / 65536.0f;
+    float x0 = screen(s.x), y0 = screen(s.y);
     float x1 = x0 + static_cast<float>(width), y1 = y0 + static_cast<float>(height);
     float u0 = s.u, v0 = s.v;
     float u1 = u0 + static_cast<float>(width), v1 = v0 + static_cast<float>(height);
@@ -331,7 +338,8 @@ void drawscaledsprite(const DrawCmd* command) {
     int64_t scalex = p.i32(), scaley = p.i32();
     // x + offset x scale x 256 in 16.16 needs up to 72 bits: the products are exact in 64 bits and
     // the sums are formed in double, so no scale can overflow them.
-    double x0 = (s.x + double(offx * scalex) * 256.0) / 65536.0, y0 = (s.y + double(offy * scaley) * 256.0) / 65536.0;
+    double x0 = (s.x + double(offx * scalex) * 256.0) / 65536.0 + PIXELCENTRE;
+    double y0 = (s.y + double(offy * scaley) * 256.0) / 65536.0 + PIXELCENTRE;
     double x1 = x0 + double(int64_t(s.width) * scalex) / 256.0, y1 = y0 + double(int64_t(s.height) * scaley) / 256.0;
     float fx0 = static_cast<float>(x0), fx1 = static_cast<float>(x1);
     float fy0 = static_cast<float>(y0), fy1 = static_cast<float>(y1);

@@ -43,7 +43,10 @@ CommandBytes& fourpoints(CommandBytes& c) { return c.point(10, 20, Z2).point(50,
 CommandBytes& fourtex(CommandBytes& c) {
     return c.texpoint(10, 20, 0, 0, Z2).texpoint(50, 20, 40, 0, Z2).texpoint(50, 60, 40, 40, Z2).texpoint(10, 60, 0, 40, Z2);
 }
-Corner at(float x, float y, uint32_t colour, float u = 0, float v = 0, float q = 0.5f) { return {x, y, q, colour, u, v}; }
+// Command coordinates (pixel centres at whole numbers) become window coordinates half a pixel on.
+Corner at(float x, float y, uint32_t colour, float u = 0, float v = 0, float q = 0.5f) {
+    return {x + 0.5f, y + 0.5f, q, colour, u, v};
+}
 
 const uint32_t C0 = 0x11223344, C1 = 0x55667788, C2 = 0x99AABBCC, C3 = 0xDDEEFF01;
 // 0xRRGGBBAA as written becomes 0xAARRGGBB; an RGB colour takes alpha 0xFF.
@@ -171,8 +174,8 @@ TEST_F(DrawCommands, ScaledSpriteScalesInsetsAndMirrors) {
     // An offset whose 16.16 sum passes 32 bits still lands where it should.
     std::vector<RenderVertex> far = run(scaledsprite(0, 100000, 256));
     ASSERT_EQ(far.size(), 6u);
-    EXPECT_FLOAT_EQ(far[0].x, 100100.0f);
-    EXPECT_FLOAT_EQ(far[1].x, 100108.0f);
+    EXPECT_FLOAT_EQ(far[0].x, 100100.5f);
+    EXPECT_FLOAT_EQ(far[1].x, 100108.5f);
     // Scales and sizes at their limits stay defined (the fuzzer's case: width x scale x 256 passes 64 bits).
     CommandBytes huge = CommandBytes(24).put16(7).put16(0).put32(0).put32(0).put16(0).put16(0).put32(Z2).put32(0x80000000u)
                             .put32(0x7FFFFFFF).put32(0).put32(0x80000000u).put32(0x7FFFFFFF).put32(0).put32(0x7FFFFFFF)

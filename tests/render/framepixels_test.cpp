@@ -267,21 +267,27 @@ protected:
     }
 };
 
-// Every glyph cell of 8x12 from (10, 444) holds as many white pixels as its digit's bitmap, and
-// nothing else is white; with the meter off the cells are black.
-TEST_F(MeterPixels, TheDigitsFillTheirCellsAtTheBottomLeft) {
+// Each digit's texels land one to one from (10, 444), 8 pixels apart: the glyph quad covers the
+// cell's first 7 columns and 11 rows (its corners are inclusive), so pixel (10 + 8 i + c, 444 + r)
+// is white exactly where the digit's bitmap is, and the cell's last column and row, and the pixels
+// left of and above the first cell, stay black. With the meter off the cells are black.
+TEST_F(MeterPixels, TheDigitsStartAt10And444) {
     const uint8_t* bitmap = meterbitmap();
     frames([&](const std::vector<uint16_t>& pixels, int index, int glyph) {
-        int expected = 0, white = 0;
+        int white = 0;
         for (int row = 0; row < METERHEIGHT; row++)
             for (int column = 0; column < METERGLYPH; column++) {
-                expected += bitmap[row * METERWIDTH + glyph * METERGLYPH + column];
-                uint16_t p = at(pixels, 10 + METERGLYPH * index + column - 1, 444 + row - 1);
-                EXPECT_TRUE(p == 0 || p == 0xFFFF) << p;
-                white += p == 0xFFFF;
+                bool drawn = column < METERGLYPH - 1 && row < METERHEIGHT - 1;
+                bool set = drawn && bitmap[row * METERWIDTH + glyph * METERGLYPH + column] != 0;
+                uint16_t p = at(pixels, 10 + METERGLYPH * index + column, 444 + row);
+                EXPECT_EQ(p, set ? 0xFFFF : 0) << "digit " << glyph << " in cell " << index << " at " << column << ","
+                                                << row;
+                white += set;
             }
-        EXPECT_GT(expected, 0);
-        EXPECT_EQ(white, expected) << "digit " << glyph << " in cell " << index;
+        EXPECT_GT(white, 0) << "digit " << glyph;
+        for (int column = -1; column < METERGLYPH; column++)
+            EXPECT_EQ(at(pixels, 10 + METERGLYPH * index + column, 443), 0) << "above cell " << index;
+        for (int row = 0; row < METERHEIGHT; row++) EXPECT_EQ(at(pixels, 9, 444 + row), 0) << "left of the first cell";
     });
     setframeratemeter(false);
     updateframe();

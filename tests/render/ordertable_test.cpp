@@ -295,10 +295,11 @@ TEST_F(OrderTables, MeterDrawsIntoLayerZeroOfTheMain3DView) {
         // One bucket, equal keys: the newest glyph is drawn first, so the quads come right to left.
         for (size_t quad = 0; quad < all.size() / 6; quad++) {
             size_t glyph = all.size() / 6 - 1 - quad;
-            EXPECT_FLOAT_EQ(all[6 * quad].x, 10.0f + 8 * glyph);
-            EXPECT_FLOAT_EQ(all[6 * quad].y, 444.0f);
-            EXPECT_FLOAT_EQ(all[6 * quad + 2].x, 17.0f + 8 * glyph);
-            EXPECT_FLOAT_EQ(all[6 * quad + 2].y, 455.0f);
+            // Window coordinates: the command's whole pixel coordinates plus half a pixel.
+            EXPECT_FLOAT_EQ(all[6 * quad].x, 10.5f + 8 * glyph);
+            EXPECT_FLOAT_EQ(all[6 * quad].y, 444.5f);
+            EXPECT_FLOAT_EQ(all[6 * quad + 2].x, 17.5f + 8 * glyph);
+            EXPECT_FLOAT_EQ(all[6 * quad + 2].y, 455.5f);
             EXPECT_FLOAT_EQ(all[6 * quad].u, (glyph == 0 ? 8.0f : 0.0f) + 0.5f);
             EXPECT_FLOAT_EQ(all[6 * quad].q, 65536.0f / (600 * 65536.0f));
         }
