@@ -49,6 +49,36 @@ static bool readfont(FontSlot& font, const uint8_t* data, uint32_t size) {
     for (int i = 0; i < FONT_GLYPHS; i++)
         font.widths[i] = std::clamp<int16_t>(le16s(data + 12 + 2 * i), 0, font.cellwidth);
     font.bitmap = data + start;
+    font.rowbytes = uint32_t(rowbytes);
+    return true;
+}
+
+static int pixel(const FontSlot& font, int glyph, int row, int x) {
+    uint32_t column = uint32_t(glyph - 1) * uint32_t(font.cellwidth) + uint32_t(x);
+    uint8_t byte = font.bitmap[uint32_t(row) * font.rowbytes + column / 2];
+    return (column & 1) ? byte & 15 : byte >> 4;
+}
+
+// The blank runs beside each glyph's ink, row by row, for both ink tests.
+static bool measureblanks(FontSlot& font) {
+    uint64_t count = uint64_t(FONT_GLYPHS) * uint64_t(font.height) * 4;
+    font.blanks = static_cast<uint16_t*>(MEM_alloc(0, uint32_t(count * 2)));
+    if (!font.blanks) return false;
+    std::memset(font.blanks, 0, count * 2);
+    for (int glyph = 1; glyph < FONT_GLYPHS; glyph++) {
+        int width = font.widths[glyph];
+        for (int row = 0; row < font.height; row++) {
+            uint16_t* at = font.blanks + (size_t(glyph) * size_t(font.height) + size_t(row)) * 4;
+            for (int k = 0; k < 2; k++) {
+                int threshold = k ? 0 : 6;
+                int right = 0, left = 0;
+                while (right < width && pixel(font, glyph, row, width - 1 - right) <= threshold) right++;
+                while (left < width && pixel(font, glyph, row, left) <= threshold) left++;
+                at[k] = uint16_t(right);
+                at[2 + k] = uint16_t(left);
+            }
+        }
+    }
     return true;
 }
 
@@ -62,17 +92,16 @@ static void buildfontcolours(FontSlot& font, const uint8_t* table, int first, in
     }
 }
 
-int32_t alloctextslot(int32_t entry) {
+// Fills the first free slot from a font entry's bytes; -1 (with a message) when there is none or the
+// entry is no sound font.
+static int32_t fillslot(const uint8_t* data, uint32_t size, int32_t entry) {
     int32_t n = 0;
     while (n < TEXTSLOTS && slots[n].flags != 0) n++;
-    if (n == TEXTSLOTS || fontarchive == ARC_NONE || entry < 0) return -1;
+    if (n == TEXTSLOTS) return -1;
     FontSlot& font = slots[n];
-    auto* data = static_cast<const uint8_t*>(ARC_getentry(fontarchive, uint32_t(entry)));
-    uint32_t size = data ? ARC_entrysize(fontarchive, uint32_t(entry)) : 0;
     font = FontSlot{};
-    if (!readfont(font, data, size)) {
+    if (!readfont(font, data, size) || !measureblanks(font)) {
         format_message("alloctextslot - BAD FONT ENTRY %d\n", int(entry));
-        if (data) ARC_releaseentry(fontarchive, uint32_t(entry));
         font = FontSlot{};
         return -1;
     }
@@ -84,9 +113,27 @@ int32_t alloctextslot(int32_t entry) {
     return n;
 }
 
+int32_t alloctextslot(int32_t entry) {
+    int32_t n = 0;
+    while (n < TEXTSLOTS && slots[n].flags != 0) n++;
+    if (n == TEXTSLOTS || fontarchive == ARC_NONE || entry < 0) return -1;
+    auto* data = static_cast<const uint8_t*>(ARC_getentry(fontarchive, uint32_t(entry)));
+    uint32_t size = data ? ARC_entrysize(fontarchive, uint32_t(entry)) : 0;
+    int32_t slot = fillslot(data, size, entry);
+    if (slot < 0 && data) ARC_releaseentry(fontarchive, uint32_t(entry));
+    return slot;
+}
+
+int32_t alloctextslotdata(const uint8_t* data, uint32_t size) {
+    int32_t slot = fillslot(data, size, 0);
+    if (slot >= 0) slots[slot].entry = FONTENTRY_NONE;
+    return slot;
+}
+
 void freetextslot(int32_t slot) {
     if (!usedslot(slot)) return;
-    if (fontarchive != ARC_NONE) ARC_releaseentry(fontarchive, slots[slot].entry);
+    if (fontarchive != ARC_NONE && slots[slot].entry != FONTENTRY_NONE) ARC_releaseentry(fontarchive, slots[slot].entry);
+    MEM_free(0, slots[slot].blanks);
     slots[slot] = FontSlot{};
 }
 
@@ -114,13 +161,6 @@ static int nextglyph(const FontSlot& font, const char*& text) {
     return index >= 0 && index < FONT_GLYPHS ? index : 0;
 }
 
-static int pixel(const FontSlot& font, int glyph, int row, int x) {
-    uint32_t rowbytes = (uint32_t(font.perrow) * uint32_t(font.cellwidth) + 1) / 2;
-    uint32_t column = uint32_t(glyph - 1) * uint32_t(font.cellwidth) + uint32_t(x);
-    uint8_t byte = font.bitmap[uint32_t(row) * rowbytes + column / 2];
-    return (column & 1) ? byte & 15 : byte >> 4;
-}
-
 // How far glyph c moves left towards p: the narrowest blank gap between their inks over the rows,
 // less one (except in the late-glyph variants). Digits and the blank glyph are never kerned.
 static int kerning(const FontSlot& font, int p, int c) {
@@ -128,16 +168,11 @@ static int kerning(const FontSlot& font, int p, int c) {
     int tp = p, tc = c;
     if (font.flags & FONTF_FROMSLASH) tp -= 15, tc -= 15;
     if (tp < 1 || tc < 1 || (tp >= 16 && tp <= 25) || (tc >= 16 && tc <= 25)) return 0;
-    int threshold = (font.flags & FONTF_FILLING) ? 0 : 6;
-    int wp = font.widths[p], wc = font.widths[c];
+    int k = (font.flags & FONTF_FILLING) ? 1 : 0;
     int smallest = 2 * font.cellwidth;
-    for (int row = 0; row < font.height; row++) {
-        int right = 0;
-        while (right < wp && pixel(font, p, row, wp - 1 - right) <= threshold) right++;
-        int left = 0;
-        while (left < wc && pixel(font, c, row, left) <= threshold) left++;
-        smallest = std::min(smallest, right + left);
-    }
+    const uint16_t* right = font.blanks + size_t(p) * size_t(font.height) * 4 + k;
+    const uint16_t* left = font.blanks + size_t(c) * size_t(font.height) * 4 + 2 + k;
+    for (int row = 0; row < font.height; row++) smallest = std::min(smallest, right[4 * row] + left[4 * row]);
     bool late = (font.flags & FONTF_KERNLATE) && tp > 58 && tc > 58;
     bool later = (font.flags & FONTF_KERNLATER) && !(font.flags & FONTF_KERNLATE) && tp > 67 && tc > 67;
     return late || later ? smallest : smallest - 1;
@@ -193,12 +228,15 @@ uint8_t* rendertextbitmap(int32_t slot, int32_t* startx, const char* text, uint3
         pen -= kerning(*font, previous, index);
         if (index != 0) {
             int gw = font->widths[index];
-            for (int row = 0; row < font->height; row++) {
+            uint32_t first = uint32_t(index - 1) * uint32_t(font->cellwidth);
+            int from = std::max(0, -pen), to = std::min(gw, w - pen);
+            for (int row = 0; row < font->height && from < to; row++) {
                 uint8_t* line = buffer + size_t(row) * size_t(w) / 2;
-                for (int x = 0; x < gw; x++) {
+                const uint8_t* source = font->bitmap + size_t(row) * font->rowbytes;
+                for (int x = from; x < to; x++) {
+                    uint32_t column = first + uint32_t(x);
+                    int value = (column & 1) ? source[column / 2] & 15 : source[column / 2] >> 4;
                     int32_t at = pen + x;
-                    if (at < 0 || at >= w) continue;
-                    int value = pixel(*font, index, row, x);
                     line[at / 2] = uint8_t(line[at / 2] | ((at & 1) ? value : value << 4));
                 }
             }

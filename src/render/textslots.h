@@ -34,6 +34,10 @@ struct FontSlot {
     const uint8_t* bitmap;
     uint16_t colours[256];  // a1r5g5b5, built once when the slot is filled
     uint16_t entry;
+    uint32_t rowbytes;      // of the glyph strip
+    // Per glyph and row, the blank pixels right and left of the ink (ink above 6, and any non-zero
+    // value): four counts, so that kerning a pair reads one row of numbers.
+    uint16_t* blanks;
 };
 
 // Opens the font archive and marks the slots free.
@@ -43,6 +47,9 @@ void killtext();
 // The first free slot filled from the font entry; -1 (nothing filled) when all eight are taken, no
 // archive is open or the entry is no sound font (with a debug message).
 int32_t alloctextslot(int32_t entry);
+// A slot over font bytes of the caller's (kept while the slot is used), as alloctextslot checks them.
+int32_t alloctextslotdata(const uint8_t* data, uint32_t size);
+constexpr uint16_t FONTENTRY_NONE = 0xFFFF;
 void freetextslot(int32_t slot);
 void freetextslots();
 // ORs flags into the slot's flag word; a slot outside 0..7 is refused with a message.
