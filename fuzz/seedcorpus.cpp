@@ -950,7 +950,7 @@ void pictureseeds(const DataSet& data, Corpus& corpus) {
 // sheets and a small strip font.
 void glyphseeds(const DataSet& data, Corpus& corpus) {
     const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
-    for (uint32_t i = PLAYBK_SHEETENTRY; i < PLAYBK_SHEETENTRY + PLAYBK_SHEETS && i < archive.count; ++i) {
+    for (uint32_t i = PLAYBK_SHEETENTRY; i < uint32_t(PLAYBK_SHEETENTRY) + uint32_t(PLAYBK_SHEETS) && i < archive.count; ++i) {
         Bytes sheet = mustread(archive, i);
         // Each glyph record of the sheet's first row, framed as a 1-bit glyph.
         if (sheet.size() < 8) continue;
