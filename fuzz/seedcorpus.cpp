@@ -5,6 +5,7 @@
 // formats instead of having to find them. Seeds are checked with the game's own readers before they
 // are written: a data set the readers refuse stops the tool.
 #include "archivewriter.h"
+#include "picturewriter.h"
 #include "audiosource_input.h"
 #include "chunkwriter.h"
 #include "soundchunkwriter.h"
@@ -964,6 +965,74 @@ void drawcmdseeds(const DataSet&, Corpus& corpus) {
     corpus.add("meter", meter);
 }
 
+uint32_t get32(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+// font_fuzz: flags, text length, text, then a font entry: every entry of the font archive with a
+// few texts and slot flags.
+void fontseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "fonts01.dat");
+    const char* texts[] = {"KICKOFF ~G~I WAVE 1,234567", "Quarterback\nSacks", ""};
+    const uint8_t flags[] = {0x00, 0x48, 0xB4};
+    for (uint32_t i = 0; i < archive.count; ++i) {
+        Bytes entry = mustread(archive, i);
+        for (int k = 0; k < 3; k++) {
+            Bytes seed{flags[k], uint8_t(std::strlen(texts[k]))};
+            seed.insert(seed.end(), texts[k], texts[k] + std::strlen(texts[k]));
+            seed.insert(seed.end(), entry.begin(), entry.end());
+            corpus.add(seedname(archive, i) + "-" + std::to_string(k), seed);
+        }
+    }
+}
+
+// picture_fuzz: a flags byte, then a picture record: the start-up picture's records as stored and
+// packed, and a packed one again with unpacking forbidden.
+void pictureseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "pix01.dat");
+    for (uint32_t i = 262; i < 270 && i < archive.count; ++i) {
+        Bytes record = mustread(archive, i);
+        Bytes stored{0};
+        stored.insert(stored.end(), record.begin(), record.end());
+        corpus.add(seedname(archive, i), stored);
+        Bytes packed = MKPIC_packrecord(record);
+        for (uint8_t flags : {uint8_t(0), uint8_t(1), uint8_t(6)}) {
+            Bytes seed{flags};
+            seed.insert(seed.end(), packed.begin(), packed.end());
+            corpus.add(seedname(archive, i) + "-packed" + std::to_string(flags), seed);
+        }
+    }
+}
+
+// glyph_fuzz: glyph number, pen, x, y, then a strip font or a 1-bit glyph: the playbook's symbol
+// sheets and a small strip font.
+void glyphseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
+    for (uint32_t i = PLAYBK_SHEETENTRY; i < uint32_t(PLAYBK_SHEETENTRY) + uint32_t(PLAYBK_SHEETS) && i < archive.count; ++i) {
+        Bytes sheet = mustread(archive, i);
+        // Each glyph record of the sheet's first row, framed as a 1-bit glyph.
+        if (sheet.size() < 8) continue;
+        uint32_t row = get32(sheet.data() + 4);
+        if (row + 4 > sheet.size()) continue;
+        uint32_t count = get32(sheet.data() + row);
+        for (uint32_t g = 0; g < count && g < 8 && row + 8 + 4 * g <= sheet.size(); ++g) {
+            uint32_t at = get32(sheet.data() + row + 4 + 4 * g);
+            if (at + 4 > sheet.size()) continue;
+            Bytes seed{0, 2, 3, 4};
+            seed.insert(seed.end(), sheet.begin() + at, sheet.end());
+            if (seed.size() > 512) seed.resize(512);
+            corpus.add(seedname(archive, i) + "-glyph" + std::to_string(g), seed);
+        }
+    }
+    // A strip font of three glyphs: 2x2, 3x1 with a negative x offset, 1x3.
+    Bytes strip{3, 0, 0, 0, 8, 0, 15, 0, 1, 1, 2, 2, 1, 0, 2, 3, 0xFF, 0, 3, 1, 1, 1, 1, 0, 0, 1, 3, 4, 5, 6};
+    for (uint8_t n : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        Bytes seed{n, 7, 10, 10};
+        seed.insert(seed.end(), strip.begin(), strip.end());
+        corpus.add("strip-" + std::to_string(n), seed);
+    }
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -981,6 +1050,9 @@ const TargetSeeds targets[] = {
     {"soundchunks_fuzz", soundchunkseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
+    {"font_fuzz", fontseeds},
+    {"picture_fuzz", pictureseeds},
+    {"glyph_fuzz", glyphseeds},
 };
 
 }  // namespace

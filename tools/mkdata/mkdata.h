@@ -27,3 +27,4 @@ void MK_playbooks(const MkContext& context);
 void MK_sprites(const MkContext& context);
 void MK_soundbanks(const MkContext& context);
 void MK_speechclip(const MkContext& context);
+void MK_fonts(const MkContext& context);

@@ -1,0 +1,119 @@
+// Text: one 60-character line rendered into a 4-bit bitmap with the builder's menu font, and a frame
+// in which 100 text images are made, drawn on the accelerator back end and destroyed.
+#include "engine/archive.h"
+#include "engine/devices.h"
+#include "engine/files.h"
+#include "engine/frameclock.h"
+#include "engine/launch.h"
+#include "engine/memory.h"
+#include "engine/objects.h"
+#include "render/accelbackend.h"
+#include "render/framecapture.h"
+#include "render/imageobjects.h"
+#include "render/palettes.h"
+#include "render/pixformat.h"
+#include "render/textslots.h"
+#include "render/views.h"
+#include "render/vram.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const LINE = "FIRST AND TEN ON THE 35: DROVERS LEAD LAMPLIGHTERS 21 TO 14!";
+static_assert(sizeof("FIRST AND TEN ON THE 35: DROVERS LEAD LAMPLIGHTERS 21 TO 14!") == 61);
+
+// The arena, the archive layer and the fonts ("fonts01.dat" beside the benchmark program).
+bool startfonts(benchmark::State& state) {
+    static const MemStartup startup = {0, 16u << 20, 4096, 8};
+    MEM_init(&startup);
+    FILE_init(0, 0);
+    DEV_init(30, 1, 12, 12);
+    ARC_init(32);
+    inittext("fonts01.dat", 180);
+    if (alloctextslot(0) != 0) {
+        state.SkipWithError("no fonts01.dat");
+        return false;
+    }
+    return true;
+}
+
+void stopfonts() {
+    killtext();
+    ARC_init(0);
+    ARC_shutdown();
+    DEV_shutdown();
+    FILE_shutdown();
+    MEM_shutdown();
+}
+
+void BM_RenderTextLine(benchmark::State& state) {
+    if (!startfonts(state)) return;
+    int32_t w = (textwidth(0, LINE) + 7) & ~7, h = textheight(0, LINE);
+    std::vector<uint8_t> bitmap(size_t(w * h / 2));
+    for (auto _ : state) {
+        int32_t pen = 0;
+        benchmark::DoNotOptimize(rendertextbitmap(0, &pen, LINE, 0, bitmap.data()));
+    }
+    state.SetItemsProcessed(state.iterations() * 60);
+    stopfonts();
+}
+BENCHMARK(BM_RenderTextLine)->Unit(benchmark::kMicrosecond);
+
+void BM_HundredTextObjects(benchmark::State& state) {
+    if (!startfonts(state)) return;
+    PIX_initpalettes();
+    renderkind = RENDERKIND_GLIDE;
+    initpixformats(renderkind);
+    GLIDE_load();
+    if (!startrender(3) || !setrendermode(640, 480, 16)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    hardwareservices = HardwareServices{};
+    hardwareservices.fliprender = fliprender;
+    FRAMES_start(false, "", FrameSelect{});  // drawing on
+    static ObjTypeTable types{};
+    types.objectpoolsize = 120;
+    types.listpoolsize = 4;
+    types.rows[OBJTYPE_IMAGE] = ObjTypeRow{120, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject};
+    OBJ_init(&types);
+    ObjList* scene = OBJ_newlist(0, 0, nullptr);
+    initviews();
+    ViewRec* view = createview(4, 5);
+    setviewport(view, 640, 480);
+    setviewscene(view, scene);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100; i++) texts.push_back("PLAYER " + std::to_string(i) + " YARDS " + std::to_string(i * 7));
+    ObjRecord* objects[100];
+    for (auto _ : state) {
+        for (int i = 0; i < 100; i++) {
+            ImageDecl decl{};
+            decl.flags = IMAGEF_TEXT;
+            decl.text = texts[size_t(i)].c_str();
+            decl.x = uint16_t((i % 4) * 160);
+            decl.y = uint16_t((i / 4) * 19);
+            objects[i] = OBJ_create(scene, OBJTYPE_IMAGE, &decl);
+            showobject(objects[i]);
+        }
+        updateframe();
+        // Made and drawn is the measure; taking them down again is not.
+        state.PauseTiming();
+        for (ObjRecord* object : objects) OBJ_destroy(scene, object);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+    OBJ_freelist(scene);
+    killallviews();
+    OBJ_shutdown();
+    stoprender();
+    hardwareservices = HardwareServices{};
+    PIX_killpalettes();
+    stopfonts();
+}
+BENCHMARK(BM_HundredTextObjects)->Unit(benchmark::kMillisecond);
+
+}  // namespace
