@@ -7,6 +7,7 @@
 #include "engine/random.h"
 #include "engine/savestore.h"
 #include "league/players.h"
+#include "render/lighting.h"
 #include "league/gameteams.h"
 #include "league/rosterdb.h"
 #include "league/rosterfile.h"
@@ -67,7 +68,7 @@ static const ObjTypeTable frontendtypetable = {
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {0, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
-        {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter
+        {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {0, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {0, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
         {2, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip

@@ -1,6 +1,7 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "render/lighting.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
@@ -26,7 +27,7 @@ static const ObjTypeTable matchtypetable = {
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
-        {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter
+        {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {1, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {1, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
         {0, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
