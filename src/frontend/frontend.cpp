@@ -8,6 +8,7 @@
 #include "engine/savestore.h"
 #include "league/players.h"
 #include "render/lighting.h"
+#include "render/model.h"
 #include "league/gameteams.h"
 #include "league/rosterdb.h"
 #include "league/rosterfile.h"
@@ -59,7 +60,7 @@ static const ObjTypeTable frontendtypetable = {
         {1, 23, nullptr, nullptr, nullptr, nullptr},                         // 5 player label
         {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 6 sprite
         {1, 443, nullptr, nullptr, nullptr, nullptr},                        // 7 player model
-        {1, 226, nullptr, nullptr, nullptr, nullptr},                        // 8 3D model
+        {1, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
         {2, 77, nullptr, nullptr, nullptr, nullptr},                         // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 11 sprite, second draw

@@ -2,11 +2,12 @@
 
 #include "engine/objects.h"
 #include "render/lighting.h"
+#include "render/model.h"
 #include "scene/playermodels.h"
 
-// PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
-// built: the rows have their pools and data sizes, and only the group object and the player model
-// have routines.
+// PLACEHOLDER: the display, sprite and scene routines of the rows (subsystems 5 to 8) are not built:
+// the rows have their pools and data sizes, and only the group object, the player model, the 3D model
+// and the outline box have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -18,7 +19,7 @@ static const ObjTypeTable matchtypetable = {
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
         {85, 187, nullptr, nullptr, nullptr, nullptr},                       // 6 sprite
         {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
-        {50, 226, nullptr, nullptr, nullptr, nullptr},                       // 8 3D model
+        {50, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
         {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
