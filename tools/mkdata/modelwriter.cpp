@@ -52,6 +52,12 @@ uint32_t MkModel::addvertex(float x, float y, float z) {
 
 void MkModel::addface(uint16_t material, uint32_t a, uint32_t b, uint32_t c, const float uv[6], const uint8_t colour[3]) {
     MkModelFace f{};
+    f.v[0] = a;
+    f.v[1] = b;
+    f.v[2] = c;
+    float n[3];
+    facenormal(vertices, f, n);
+    if (n[0] == 0 && n[1] == 0 && n[2] == 0) return;   // a degenerate face (at a pole, say) is left out
     f.material = material;
     f.v[0] = a;
     f.v[1] = b;
@@ -404,7 +410,8 @@ MkModel MKMODEL_stadium() {
     const float baseX = HALFLENGTH + 4 * YARD, baseY = HALFWIDTH + 4 * YARD;
     const int perside = 3;
     // The wall ring: facing the field, 1.5 yards high, with the board band on its face.
-    auto inner = ring(baseX, baseY, 0.0f, perside);
+    const float round = 10 * YARD;
+    auto inner = ring(baseX - round, baseY - round, round, perside);
     size_t n = inner.size();
     auto wallring = [&](float inset, float z0, float z1, uint16_t material, uint16_t decal) {
         for (size_t i = 0; i < n; ++i) {
