@@ -356,7 +356,7 @@ MkModel MKMODEL_ball() {
         for (int j = 0; j < segments; ++j) {
             uint32_t p = uint32_t(i * segments + j), q = uint32_t(i * segments + (j + 1) % segments);
             uint16_t material = (j == 3 && i >= 2 && i < rings - 2) ? 1 : 0;
-            m.addquad(material, p, q, q + segments, p + segments);
+            m.addquad(material, p, p + segments, q + segments, q);   // counter-clockwise seen from outside
         }
     return m;
 }
@@ -387,11 +387,14 @@ MkModel MKMODEL_stadium() {
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) seats.pixels[y * 64 + x] = y % 4 == 3 ? uint8_t(40 + x % 16) : uint8_t(hash(x * 64 + y) % 8);
     m.textures.push_back(seats);
-    // Materials: 0 wall, 1 seats (crowd), 2 the sponsor board, 3 the roof rim (untextured).
+    // Materials: 0 wall, 1 seats (crowd), 2 the sponsor board, 3 the roof rim, 4 the gangways, 5 the
+    // apron (the last three untextured).
     m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
     m.materials.push_back({1, 255, 255, 255, 2, 1.0f});
     m.materials.push_back({1, 255, 255, 255, 1, 1.0f});
     m.materials.push_back({0, 150, 150, 160, 0, 1.0f});
+    m.materials.push_back({0, 180, 178, 170, 0, 1.0f});   // 4: gangway concrete (untextured)
+    m.materials.push_back({0, 44, 104, 48, 0, 1.0f});     // 5: the apron's turf (untextured)
     m.sponsor = true;
     m.sponsormaterial = 2;
 
@@ -427,6 +430,14 @@ MkModel MKMODEL_stadium() {
             for (size_t f = first; f < m.faces.size(); ++f) m.faces[f].decal = decal;
         }
     };
+    // The apron: the ground between the field's edges and the wall, in four strips facing up.
+    const float strips[4][4] = {{-baseX, -baseY, baseX, -HALFWIDTH}, {-baseX, HALFWIDTH, baseX, baseY},
+                                {-baseX, -HALFWIDTH, -HALFLENGTH, HALFWIDTH}, {HALFLENGTH, -HALFWIDTH, baseX, HALFWIDTH}};
+    for (const auto& r : strips) {
+        uint32_t a = m.addvertex(r[0], r[1], 0), b = m.addvertex(r[2], r[1], 0);
+        uint32_t c = m.addvertex(r[2], r[3], 0), d = m.addvertex(r[0], r[3], 0);
+        m.addquad(5, a, b, c, d);
+    }
     wallring(0.0f, 0.0f, 1.5f * YARD, 0, 0);
     wallring(0.0f, 0.25f * YARD, 1.25f * YARD, 2, 0);   // the board band, on the wall's face
     // Three tiers of stands rising away from the field, each a ring of stepped rows with the crowd's
@@ -452,6 +463,23 @@ MkModel MKMODEL_stadium() {
             }
             out += 2.0f * YARD;
             z += 1.2f * YARD;
+        }
+        // The gangway behind the tier: a low concrete parapet block (its front facing the field, its
+        // top facing up), then the walkway.
+        for (size_t i = 0; i < n; ++i) {
+            auto [x0, y0] = inner[i];
+            auto [x1, y1] = inner[(i + 1) % n];
+            float l0 = std::hypot(x0, y0), l1 = std::hypot(x1, y1);
+            auto at = [&](float x, float y, float l, float d, float h) { return m.addvertex(x * (l + d) / l, y * (l + d) / l, h); };
+            float top = z + 0.4f * YARD, back = out + 0.8f * YARD;
+            uint32_t a = at(x0, y0, l0, out, z), b = at(x1, y1, l1, out, z);
+            uint32_t c = at(x1, y1, l1, out, top), d = at(x0, y0, l0, out, top);
+            m.addquad(4, b, a, d, c);
+            uint32_t e = at(x0, y0, l0, back, top), f = at(x1, y1, l1, back, top);
+            m.addquad(4, c, d, e, f);
+            uint32_t g = at(x0, y0, l0, back, z), h = at(x1, y1, l1, back, z);
+            uint32_t k = at(x0, y0, l0, out + 1.0f * YARD, z), l = at(x1, y1, l1, out + 1.0f * YARD, z);
+            m.addquad(4, h, g, k, l);
         }
         out += 1.0f * YARD;
     }
