@@ -505,6 +505,10 @@ void* allocshared(ModelInstance* mi) {
 
 // ---- Object type 8 --------------------------------------------------------------------------------
 
+namespace {
+void finishmodelobject(ObjRecord* object);
+}
+
 void createmodelobject(ObjRecord* object, const void* argument) {
     ModelInstance* mi = instanceof(object);
     const auto* args = static_cast<const ModelCreateArgs*>(argument);
@@ -518,21 +522,37 @@ void createmodelobject(ObjRecord* object, const void* argument) {
         if (!args) return;
         mi->archive = args->archive;
         mi->entry = args->entry;
-        mi->model = loadmodeldata(args);
-        if (!mi->model.base) return;
-        mi->flags = args->options & MODEL_OPTIONS;
-        mi->layer = 23;
-        mi->alpha = 1.0f;
-        if (!allocshared(mi)) {
-            dprint("createmodelobject - NO MEMORY FOR THE WORK BUFFERS\n");
-            releaseheld(mi->archive, mi->entry);
-            mi->model = {};
-            return;
-        }
-        mi->share->references = 1;
-        registermodelpalettes(mi);
-        createmodeltextures(mi, args->options);
+        ModelData model = loadmodeldata(args);
+        if (!model.base) return;
+        if (!createmodelinstance(object, model, args->options)) releaseheld(args->archive, args->entry);
+        return;
     }
+    finishmodelobject(object);
+}
+
+int createmodelinstance(ObjRecord* object, const ModelData& model, uint32_t options) {
+    ModelInstance* mi = instanceof(object);
+    mi->model = model;
+    mi->flags = options & MODEL_OPTIONS;
+    mi->layer = 23;
+    mi->alpha = 1.0f;
+    if (!allocshared(mi)) {
+        dprint("createmodelobject - NO MEMORY FOR THE WORK BUFFERS\n");
+        mi->model = {};
+        return 0;
+    }
+    mi->share->references = 1;
+    registermodelpalettes(mi);
+    createmodeltextures(mi, options);
+    finishmodelobject(object);   // on failure it destroys the instance, releasing what it took
+    return 1;
+}
+
+namespace {
+
+// Both kinds of creation: the instance's own vertex arrays and the defaults.
+void finishmodelobject(ObjRecord* object) {
+    ModelInstance* mi = instanceof(object);
     uint32_t vertices = MD_u32(mi->model, MD_VERTEXCOUNT);
     initarray(&mi->vertices, 0, vertices);
     initarray(&mi->eye, 0, vertices);
@@ -548,6 +568,8 @@ void createmodelobject(ObjRecord* object, const void* argument) {
     mi->flags |= MODEL_CULL;
     mi->bias = -0.5f;
 }
+
+}  // namespace
 
 void killmodelobject(ObjRecord* object) {
     ModelInstance* mi = instanceof(object);

@@ -105,6 +105,11 @@ struct ModelCreateArgs {
 constexpr uint16_t MODEL_OBJTYPE = 8;
 void createmodelobject(ObjRecord* object, const void* argument);
 void killmodelobject(ObjRecord* object);
+// Creation on model data already loaded and checked (createmodelobject's second half): palettes,
+// textures, work buffers and vertex arrays. 0 when the work buffers cannot be had (nothing taken;
+// the caller still holds the data); a later failure destroys the instance, which is then invisible.
+// The object's archive and entry are whatever the caller stored.
+int createmodelinstance(ObjRecord* object, const ModelData& model, uint32_t options);
 int32_t drawmodelobject(ObjRecord* object, void* table);
 
 // The entry's data, prepared when the archive had not loaded it yet (once per load); a null base for

@@ -86,6 +86,19 @@ TEST(Bmp8, ReadsUncompressedEightBitFilesAndRefusesTheRest) {
     }
 }
 
+// The data builder's sponsor boards are what the board takes: uncompressed 8-bit, 128 x 80.
+TEST(Bmp8, TheBuildersSponsorBoardsRead) {
+    for (const char* name : {"orbital.bmp", "kestrel.bmp", "halvard.bmp"}) {
+        std::string bytes = TEST_getfile(TOLVAR_BUILD_DIR "/sponsors/stadium", name);
+        std::vector<uint8_t> file(bytes.begin(), bytes.end()), pixels(128 * 80), palette(1024);
+        EXPECT_EQ(bmpwidth(file), 128u) << name;
+        EXPECT_EQ(bmpheight(file), 80u) << name;
+        ASSERT_EQ(readbmp8(file, pixels.data(), 128 * 80, palette.data(), 1024), 1) << name;
+        // Lettered: the letters' end of the ramp is used.
+        EXPECT_GT(*std::max_element(pixels.begin(), pixels.end()), 200) << name;
+    }
+}
+
 std::vector<std::string> debugtexts;
 void collect(const char* text) { debugtexts.push_back(text); }
 

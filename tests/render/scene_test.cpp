@@ -7,7 +7,6 @@
 #include "accel_fixture.h"
 #include "model_fixture.h"
 
-#include "engine/debug.h"
 #include "engine/frameclock.h"
 #include "engine/launch.h"
 #include "engine/objects.h"
@@ -75,7 +74,7 @@ protected:
         ASSERT_TRUE(RAST_isopen());
         watchdraws();
         ASSERT_NO_FATAL_FAILURE(MODELWORLD_start());
-        DBG_setsink(DBG_stderrsink);
+        setsponsorfolder(TOLVAR_BUILD_DIR "/sponsors/stadium");   // the builder's boards
         OBJ_init(matchobjtypes);
         initviews();
         view = createview(4, 11);

@@ -534,3 +534,37 @@ MkModel MKMODEL_small() {
     m.joints = {0, 0, 0, 0, 0, 20};
     return m;
 }
+
+std::vector<uint8_t> MKMODEL_bmp8(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
+                                  const std::vector<uint32_t>& palette) {
+    Out o;
+    uint32_t stride = (width + 3) & ~3u, colours = uint32_t(std::min<size_t>(palette.size(), 256));
+    uint32_t offset = 54 + 4 * colours;
+    o.u8('B');
+    o.u8('M');
+    o.u32(offset + stride * height);
+    o.u32(0);
+    o.u32(offset);
+    o.u32(40);
+    o.u32(width);
+    o.u32(height);
+    o.u16(1);
+    o.u16(8);
+    o.u32(0);
+    o.u32(stride * height);
+    o.u32(2835);
+    o.u32(2835);
+    o.u32(colours);
+    o.u32(0);
+    for (uint32_t i = 0; i < colours; ++i) {   // blue, green, red, 0
+        o.u8(uint8_t(palette[i] >> 16));
+        o.u8(uint8_t(palette[i] >> 8));
+        o.u8(uint8_t(palette[i]));
+        o.u8(0);
+    }
+    for (uint32_t row = height; row-- > 0;) {
+        for (uint32_t x = 0; x < width; ++x) o.u8(pixels[size_t(row) * width + x]);
+        o.zeros(stride - width);
+    }
+    return o.bytes;
+}

@@ -84,3 +84,7 @@ MkModel MKMODEL_pylon();
 MkModel MKMODEL_small();
 // A 128 x 80 8-bit board picture with a 256-entry palette of 0x00BBGGRR words.
 void MKMODEL_defaultboard(std::vector<uint8_t>* pixels, std::vector<uint32_t>* palette);
+// An uncompressed 8-bit Windows bitmap file (rows stored bottom-up) of width x height pixels (top
+// row first) and up to 256 palette entries (0x00BBGGRR).
+std::vector<uint8_t> MKMODEL_bmp8(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
+                                  const std::vector<uint32_t>& palette);
