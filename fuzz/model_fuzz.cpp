@@ -4,6 +4,7 @@
 // is caught.
 #include "engine/archive.h"
 #include "engine/fixmatrix.h"
+#include "engine/frameclock.h"
 #include "engine/mathops.h"
 #include "engine/memory.h"
 #include "engine/objects.h"

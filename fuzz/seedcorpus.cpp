@@ -7,6 +7,7 @@
 #include "archivewriter.h"
 #include "audiosource_input.h"
 #include "chunkwriter.h"
+#include "modelwriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
 #include "rasterizer_input.h"
@@ -790,6 +791,30 @@ void pixconvertseeds(const DataSet&, Corpus& corpus) {
     }
 }
 
+// model_fuzz: every model the builder's model writer makes (the stadium, the field surface and its
+// layer, the goalpost, the pylon, the ball and the small version 1 model).
+void modelseeds(const DataSet&, Corpus& corpus) {
+    corpus.add("stadium", MKMODEL_build(MKMODEL_stadium()));
+    corpus.add("surface", MKMODEL_build(MKMODEL_fieldsurface()));
+    corpus.add("layer", MKMODEL_build(MKMODEL_fieldlayer()));
+    corpus.add("goalpost", MKMODEL_build(MKMODEL_goalpost()));
+    corpus.add("pylon", MKMODEL_build(MKMODEL_pylon()));
+    corpus.add("ball", MKMODEL_build(MKMODEL_ball()));
+    corpus.add("small", MKMODEL_build(MKMODEL_small()));
+}
+
+// bmp8_fuzz: the sponsor boards beside the program, and the default board as a bitmap.
+void bmpseeds(const DataSet& data, Corpus& corpus) {
+    for (const char* name : {"orbital.bmp", "kestrel.bmp", "halvard.bmp"}) {
+        std::ifstream in(data.programdir / "sponsors" / "stadium" / name, std::ios::binary);
+        corpus.add(name, Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> palette;
+    MKMODEL_defaultboard(&pixels, &palette);
+    corpus.add("default", MKMODEL_bmp8(128, 80, pixels, palette));
+}
+
 // audiosource_fuzz: the audio tests' sample fixtures (16-bit, 8-bit and ADPCM data, loops, steps,
 // low-pass, a stretch table, queue blocks) framed as audiosource_input.h describes.
 // soundbank_fuzz: the bytes are a sample bank: every bank of "snddata.dat"; a bank over the target's
@@ -922,6 +947,8 @@ const TargetSeeds targets[] = {
     {"soundbank_fuzz", soundbankseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
+    {"model_fuzz", modelseeds},
+    {"bmp8_fuzz", bmpseeds},
 };
 
 }  // namespace
