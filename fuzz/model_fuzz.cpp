@@ -44,9 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     auto* entry = static_cast<uint8_t*>(MEM_alloc(0, uint32_t(size ? size : 1)));
     std::memcpy(entry, data, size);
-    if (checkmodeldata(entry, uint32_t(size))) {
+    // As loadmodeldata: checked, prepared, and used only when it still passes its checks.
+    bool usable = checkmodeldata(entry, uint32_t(size));
+    if (usable) {
         preparemodeldata(entry, uint32_t(size));
-        if (!checkmodeldata(entry, uint32_t(size))) std::abort();   // preparation keeps the data valid
+        usable = checkmodeldata(entry, uint32_t(size));
+    }
+    if (usable) {
         // An instance made on the entry (palettes, textures, buffers), a second sharing it, the
         // operations that read the data, and both destroyed (the entry is not an archive's, so the
         // release finds nothing to release).

@@ -176,6 +176,8 @@ std::string sponsorfolderoverride;
 
 // The sponsor board: a bitmap beside the program, else the default board of "holding.dat".
 void installsponsorboard(const ModelData& m) {
+    // The header as checked: the board's writes below may land on it in a malformed file.
+    const uint32_t faces = MD_u32(m, MD_FACECOUNT), facesat = MD_u32(m, MD_FACES), facesize = modelelementsize(m);
     uint32_t material = MD_u16(m, MD_u32(m, MD_SPONSORRECORD) + 2);
     uint32_t texture = MD_u32(m, materialoffset(m, material) + 36);
     uint32_t to = textureoffset(m, texture);
@@ -230,9 +232,8 @@ void installsponsorboard(const ModelData& m) {
     } else {
         dprint("installsponsorboard - THE BOARD TEXTURE IS NOT 128 X 80 8-BIT\n");
     }
-    uint32_t faces = MD_u32(m, MD_FACECOUNT);
     for (uint32_t f = 0; f < faces; ++f) {
-        uint8_t* face = modelelement(m, f);
+        uint8_t* face = m.base + facesat + size_t(f) * facesize;
         uint16_t faced;
         std::memcpy(&faced, face, 2);
         if (faced == material) {
@@ -268,24 +269,30 @@ std::string findsponsorbitmap() {
 
 void preparemodeldata(uint8_t* data, uint32_t size) {
     ModelData m{data, size};
-    uint32_t version = MD_u32(m, MD_VERSION);
+    // Every header value is read once, as checked: in a malformed file the tables may overlap the
+    // header, and the writes below must stay where the check put them.
+    const uint32_t version = MD_u32(m, MD_VERSION), facesize = modelelementsize(m), facesat = MD_u32(m, MD_FACES);
+    const uint32_t vertices = MD_u32(m, MD_VERTEXCOUNT), faces = MD_u32(m, MD_FACECOUNT);
+    const uint32_t normals = MD_u32(m, MD_NORMALS), points = MD_u32(m, MD_VERTICES);
+    const uint32_t facenormals = MD_u32(m, MD_FACENORMALS);
     if (version == 3 && MD_u32(m, MD_SPONSOR) != 0) installsponsorboard(m);
     put32(m, MD_FLAGS, MD_u32(m, MD_FLAGS) & ~1u);
-    uint32_t vertices = MD_u32(m, MD_VERTEXCOUNT), faces = MD_u32(m, MD_FACECOUNT);
-    uint32_t normals = MD_u32(m, MD_NORMALS), points = MD_u32(m, MD_VERTICES);
+    auto faceat = [&](uint32_t f) { return m.base + facesat + size_t(f) * facesize; };
     for (uint32_t v = 0; v < vertices; ++v) {
         float n[3];
         readvec(m, normals + 12 * v, n);
         unit(n);
         writevec(m, normals + 12 * v, n);
     }
-    uint32_t facenormals = MD_u32(m, MD_FACENORMALS);
     for (uint32_t f = 0; f < faces; ++f) {
-        const uint8_t* face = modelelement(m, f);
+        const uint8_t* face = faceat(f);
         float p[3][3];
         for (int c = 0; c < 3; ++c) {
             uint32_t index;
             std::memcpy(&index, face + 4 + 4 * c, 4);
+            // Tables that overlap in a malformed file may have changed the index since the check;
+            // loadmodeldata checks the prepared data again.
+            if (index >= vertices) index = 0;
             readvec(m, points + 12 * index, p[c]);
         }
         float e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
@@ -296,15 +303,14 @@ void preparemodeldata(uint8_t* data, uint32_t size) {
     }
     // A stable bubble sort by material: each pass carries the smallest remaining key forward from
     // the end; version 1 compares the face's whole first word, the others its 16-bit material.
-    uint32_t facesize = modelelementsize(m);
-    auto key = [&](uint32_t f) { return version == 1 ? MD_u32(m, MD_u32(m, MD_FACES) + f * facesize) : MD_u16(m, MD_u32(m, MD_FACES) + f * facesize); };
+    auto key = [&](uint32_t f) { return version == 1 ? MD_u32(m, facesat + f * facesize) : MD_u16(m, facesat + f * facesize); };
     uint8_t temporary[52];
     for (uint32_t pass = 0; pass + 1 < faces; ++pass) {
         bool swapped = false;
         for (uint32_t f = faces - 1; f > pass; --f) {
             if (key(f) >= key(f - 1)) continue;
-            uint8_t* a = modelelement(m, f - 1);
-            uint8_t* b = modelelement(m, f);
+            uint8_t* a = faceat(f - 1);
+            uint8_t* b = faceat(f);
             std::memcpy(temporary, a, facesize);
             std::memcpy(a, b, facesize);
             std::memcpy(b, temporary, facesize);
@@ -367,7 +373,16 @@ ModelData loadmodeldata(const ModelCreateArgs* args) {
             if (!loaded) ARC_releaseentry(args->archive, args->entry);
             return {};
         }
-        if (!loaded) preparemodeldata(data, size);
+        // Preparation writes normals, flags and the board; in a file whose tables overlap that can
+        // break what was checked, so the prepared data is checked again.
+        if (!loaded) {
+            preparemodeldata(data, size);
+            if (!checkmodeldata(data, size)) {
+                format_message("loadmodeldata - ENTRY %u OF ARCHIVE %u BREAKS IN PREPARATION\n", args->entry, args->archive);
+                ARC_releaseentry(args->archive, args->entry);
+                return {};
+            }
+        }
         held.push_back({args->archive, args->entry, data, 0});
         h = &held.back();
     }

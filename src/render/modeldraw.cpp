@@ -184,6 +184,8 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
     uint32_t version = MD_u32(m, MD_VERSION);
     uint32_t faces = MD_u32(m, MD_FACECOUNT), facesize = modelelementsize(m);
     uint32_t materials = MD_u32(m, MD_MATERIALS);
+    uint32_t vertexcount = std::min(MD_u32(m, MD_VERTEXCOUNT), mi->vertices.count);
+    uint32_t texturecount = MD_u32(m, MD_TEXTURECOUNT);
     int64_t previous = -1;
     bool textured = false;
     float texwidth = 0, texheight = 0, texx = 0, texy = 0;
@@ -193,12 +195,20 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
         std::memcpy(&material, face, 2);
         std::memcpy(&decal, face + 2, 2);
         if (!shadowpass && (decal != 0) != (decalpass != 0)) continue;
+        // A repainted part (patchmodeltexture) may overlap the faces in a malformed file: indices are
+        // checked again here, where they are used.
+        uint32_t index[3];
+        std::memcpy(index, face + 4, 12);
+        if (index[0] >= vertexcount || index[1] >= vertexcount || index[2] >= vertexcount ||
+            uint64_t(materials) + (uint64_t(material) + 1) * MD_MATERIALBYTES > m.size)
+            continue;
         uint32_t mo = materials + material * MD_MATERIALBYTES;
         uint32_t mflags = MD_u32(m, mo);
         if (material != previous) {
             previous = material;
             textured = mflags & MAT_TEXTURED;
-            const TexRect* texture = textured ? mi->textures[MD_u32(m, mo + 36)] : nullptr;
+            uint32_t slot = MD_u32(m, mo + 36);
+            const TexRect* texture = textured && slot < texturecount ? mi->textures[slot] : nullptr;
             if (texture) {
                 setrenderstate(RS_TEXTURE, texture->page);
                 setrenderstate(RS_COLOUROP, 1);
@@ -213,8 +223,6 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
             }
         }
         // Corners, near ones first: each near corner swaps into the next front position.
-        uint32_t index[3];
-        std::memcpy(index, face + 4, 12);
         Corner c[3];
         for (int k = 0; k < 3; ++k) {
             const float* s = source + 3 * index[k];
