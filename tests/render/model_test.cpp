@@ -157,6 +157,25 @@ TEST_F(Models, EveryFixtureLoadsAndCreates) {
     EXPECT_EQ(PIX_palettecount(), 0u);
 }
 
+// A colour-keyed palettised texture is made in "a1 r5 g5 b5" on a board with 4 MB of texture memory,
+// as 8-bit indices below that; option 0x100 makes mipmapped textures and sets the instance's flag.
+TEST_F(Models, TextureFormatsFollowTheKeyAndTheBoard) {
+    struct Case {
+        uint32_t memory, options, bits, flags;
+    } cases[] = {{0x400000, 0, 16, MODEL_CULL}, {0x3FFFFF, 0, 8, MODEL_CULL}, {0x400000, MODEL_LOD, 16, MODEL_CULL | MODEL_LOD}};
+    for (const Case& c : cases) {
+        devicerecord.memory = c.memory;
+        TestModel t;
+        ASSERT_TRUE(t.create(TM_SMALL, c.options));   // its one palette is colour-keyed
+        const TexPage* page = texturepage(t.instance.textures[0]->page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->format.bits, c.bits) << c.memory;
+        EXPECT_EQ(t.instance.flags, c.flags);
+        EXPECT_EQ((page->flags & PAGE_MIPMAPS) != 0, (c.options & MODEL_LOD) != 0);
+        t.kill();
+    }
+}
+
 // Each fault in a model file gives an invisible model (no textures, palettes or buffers), a debug
 // message, and the entry released.
 TEST_F(Models, MalformedFilesGiveInvisibleModels) {
