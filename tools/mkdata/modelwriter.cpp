@@ -424,9 +424,12 @@ MkModel MKMODEL_stadium() {
             float s0 = (d0 - inset) / d0, s1 = (d1 - inset) / d1;
             uint32_t a = m.addvertex(x0 * s0, y0 * s0, z0), b = m.addvertex(x1 * s1, y1 * s1, z0);
             uint32_t c = m.addvertex(x1 * s1, y1 * s1, z1), d = m.addvertex(x0 * s0, y0 * s0, z1);
-            // Seen from the field (inside the ring) the corners run b, a, d, c.
+            // Seen from the field (inside the ring) the corners run b, a, d, c; a board every 8 yards,
+            // the wall's texture every 4.
+            float length = std::hypot(x1 - x0, y1 - y0) / YARD;
+            float repeat = std::max(1.0f, std::round(length / (material == 2 ? 8.0f : 4.0f)));
             size_t first = m.faces.size();
-            m.addquad(material, b, a, d, c, nullptr, material == 2 ? 1.0f : 4.0f, 1.0f);
+            m.addquad(material, b, a, d, c, nullptr, repeat, 1.0f);
             for (size_t f = first; f < m.faces.size(); ++f) m.faces[f].decal = decal;
         }
     };
@@ -457,9 +460,11 @@ MkModel MKMODEL_stadium() {
                 // The riser (facing the field) and the tread (facing up).
                 uint32_t a = at(x0, y0, l0, d0, z), b = at(x1, y1, l1, d0, z);
                 uint32_t c = at(x1, y1, l1, d0, z1), d = at(x0, y0, l0, d0, z1);
-                m.addquad(1, b, a, d, c, colour, 4.0f, 1.0f);
+                // The seats texture every 2 yards along the row, the concrete every 4.
+                float length = std::hypot(x1 - x0, y1 - y0) / YARD * (l0 + d0) / l0;
+                m.addquad(1, b, a, d, c, colour, std::max(1.0f, std::round(length / 2)), 1.0f);
                 uint32_t e = at(x0, y0, l0, d1, z1), f = at(x1, y1, l1, d1, z1);
-                m.addquad(0, c, d, e, f, colour, 4.0f, 1.0f);
+                m.addquad(0, c, d, e, f, colour, std::max(1.0f, std::round(length / 4)), 1.0f);
             }
             out += 2.0f * YARD;
             z += 1.2f * YARD;
