@@ -9,6 +9,7 @@
 #include "audiosource_input.h"
 #include "chunkwriter.h"
 #include "soundchunkwriter.h"
+#include "modelwriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
 #include "rasterizer_input.h"
@@ -792,6 +793,30 @@ void pixconvertseeds(const DataSet&, Corpus& corpus) {
     }
 }
 
+// model_fuzz: every model the builder's model writer makes (the stadium, the field surface and its
+// layer, the goalpost, the pylon, the ball and the small version 1 model).
+void modelseeds(const DataSet&, Corpus& corpus) {
+    corpus.add("stadium", MKMODEL_build(MKMODEL_stadium()));
+    corpus.add("surface", MKMODEL_build(MKMODEL_fieldsurface()));
+    corpus.add("layer", MKMODEL_build(MKMODEL_fieldlayer()));
+    corpus.add("goalpost", MKMODEL_build(MKMODEL_goalpost()));
+    corpus.add("pylon", MKMODEL_build(MKMODEL_pylon()));
+    corpus.add("ball", MKMODEL_build(MKMODEL_ball()));
+    corpus.add("small", MKMODEL_build(MKMODEL_small()));
+}
+
+// bmp8_fuzz: the sponsor boards beside the program, and the default board as a bitmap.
+void bmpseeds(const DataSet& data, Corpus& corpus) {
+    for (const char* name : {"orbital.bmp", "kestrel.bmp", "halvard.bmp"}) {
+        std::ifstream in(data.programdir / "sponsors" / "stadium" / name, std::ios::binary);
+        corpus.add(name, Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> palette;
+    MKMODEL_defaultboard(&pixels, &palette);
+    corpus.add("default", MKMODEL_bmp8(128, 80, pixels, palette));
+}
+
 // audiosource_fuzz: the audio tests' sample fixtures (16-bit, 8-bit and ADPCM data, loops, steps,
 // low-pass, a stretch table, queue blocks) framed as audiosource_input.h describes.
 // soundbank_fuzz: the bytes are a sample bank: every bank of "snddata.dat"; a bank over the target's
@@ -1053,6 +1078,8 @@ const TargetSeeds targets[] = {
     {"font_fuzz", fontseeds},
     {"picture_fuzz", pictureseeds},
     {"glyph_fuzz", glyphseeds},
+    {"model_fuzz", modelseeds},
+    {"bmp8_fuzz", bmpseeds},
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ void widen(void* data, uint32_t count) {
     }
 }
 
-void narrow(void* data, uint32_t count) {
+// Drops w without dividing: the array conversion from 16-byte to 12-byte elements.
+void dropw(void* data, uint32_t count) {
     float* f = static_cast<float*>(data);
     for (uint32_t i = 0; i < count; ++i) {
         float x = f[4 * i], y = f[4 * i + 1], z = f[4 * i + 2];
@@ -60,14 +61,61 @@ void portable_mult(const float* a, const float* b, float* result) {
     std::memcpy(result, r, sizeof r);
 }
 
+bool portableaffine() {
+    const float* m = portablematrix;
+    return m[12] == 0.0f && m[13] == 0.0f && m[14] == 0.0f && m[15] == 1.0f;
+}
+
+inline float portablerow(int r, float x, float y, float z) {
+    const float* m = portablematrix;
+    return m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+}
+
+// An affine matrix gives the three sums as they are; a projective one divides them by w.
 void portable_transform12(const void* source, void* destination, uint32_t count) {
     const float* in = static_cast<const float*>(source);
     float* out = static_cast<float*>(destination);
-    const float* m = portablematrix;
+    bool affine = portableaffine();
     for (uint32_t i = 0; i < count; ++i) {
         float x = in[3 * i], y = in[3 * i + 1], z = in[3 * i + 2];
-        for (int r = 0; r < 3; ++r)
-            out[3 * i + r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+        float r0 = portablerow(0, x, y, z), r1 = portablerow(1, x, y, z), r2 = portablerow(2, x, y, z);
+        if (!affine) {
+            float w = portablerow(3, x, y, z);
+            r0 /= w;
+            r1 /= w;
+            r2 /= w;
+        }
+        out[3 * i] = r0;
+        out[3 * i + 1] = r1;
+        out[3 * i + 2] = r2;
+    }
+}
+
+void portable_depth12(const void* source, void* destination, uint32_t count) {
+    const float* in = static_cast<const float*>(source);
+    float* out = static_cast<float*>(destination);
+    bool affine = portableaffine();
+    for (uint32_t i = 0; i < count; ++i) {
+        float x = in[3 * i], y = in[3 * i + 1], z = in[3 * i + 2];
+        float depth = portablerow(2, x, y, z);
+        out[3 * i + 2] = affine ? depth : depth / portablerow(3, x, y, z);
+    }
+}
+
+void portable_depth16(const void* source, void* destination, uint32_t count) {
+    const float* in = static_cast<const float*>(source);
+    float* out = static_cast<float*>(destination);
+    for (uint32_t i = 0; i < count; ++i) out[4 * i + 2] = portablerow(2, in[4 * i], in[4 * i + 1], in[4 * i + 2]);
+}
+
+void portable_narrow(void* data, uint32_t count) {
+    float* f = static_cast<float*>(data);
+    for (uint32_t i = 0; i < count; ++i) {
+        float w = f[4 * i + 3];
+        float x = f[4 * i] / w, y = f[4 * i + 1] / w, z = f[4 * i + 2] / w;
+        f[3 * i] = x;
+        f[3 * i + 1] = y;
+        f[3 * i + 2] = z;
     }
 }
 
@@ -96,7 +144,10 @@ void kernel_load(const float m[16]) {
     for (int j = 0; j < 4; ++j) kernelcolumn[j] = _mm_setr_ps(m[j], m[4 + j], m[8 + j], m[12 + j]);
 }
 
-void kernel_mult(const float* a, const float* b, float* result) {
+void kernel_mult(const float* a, const float* b, float* out) {
+    // The rows go through a temporary, so out may be a or b.
+    float temporary[16];
+    float* result = temporary;
     __m128 b0 = _mm_loadu_ps(b), b1 = _mm_loadu_ps(b + 4), b2 = _mm_loadu_ps(b + 8), b3 = _mm_loadu_ps(b + 12);
     __m128 rows[4];
     for (int i = 0; i < 4; ++i) {
@@ -106,6 +157,7 @@ void kernel_mult(const float* a, const float* b, float* result) {
         rows[i] = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(a[4 * i + 3]), b3));
     }
     for (int i = 0; i < 4; ++i) _mm_storeu_ps(result + 4 * i, rows[i]);
+    std::memcpy(out, temporary, sizeof temporary);
 }
 
 // Four (x, y, z) elements in three registers to x0..x3, y0..y3, z0..z3 and back.
@@ -127,11 +179,12 @@ inline void interleave(__m128 x, __m128 y, __m128 z, __m128& a, __m128& b, __m12
                        _MM_SHUFFLE(2, 0, 2, 0));
 }
 
-// Into (deinterleave) or out of (interleave) the kernel layout, in place, whole groups only.
+// Into (deinterleave) or out of (interleave) the kernel layout, in place, block by block; a last
+// partial block is regrouped whole (the arrays are allocated in whole blocks).
 template <void (*regroup)(__m128, __m128, __m128, __m128&, __m128&, __m128&)>
 void kernel_regroup12(void* data, uint32_t count) {
     float* f = static_cast<float*>(data);
-    for (uint32_t g = 0; g + 4 <= count; g += 4, f += 12) {
+    for (uint32_t g = 0; g < count; g += 4, f += 12) {
         __m128 a, b, c;
         regroup(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _mm_loadu_ps(f + 8), a, b, c);
         _mm_storeu_ps(f, a);
@@ -143,7 +196,7 @@ void kernel_regroup12(void* data, uint32_t count) {
 // A 4x4 transpose is its own inverse: into and out of the kernel layout alike.
 void kernel_transpose16(void* data, uint32_t count) {
     float* f = static_cast<float*>(data);
-    for (uint32_t g = 0; g + 4 <= count; g += 4, f += 16) {
+    for (uint32_t g = 0; g < count; g += 4, f += 16) {
         __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 8), r3 = _mm_loadu_ps(f + 12);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         _mm_storeu_ps(f, r0);
@@ -161,27 +214,48 @@ inline __m128 kernelrow(int r, __m128 x, __m128 y, __m128 z) {
     return _mm_add_ps(sum, kernelsplat[4 * r + 3]);
 }
 
-void kernel_group12(const float* in, float* out) {
-    __m128 x, y, z, a, b, c;
-    deinterleave(_mm_loadu_ps(in), _mm_loadu_ps(in + 4), _mm_loadu_ps(in + 8), x, y, z);
-    interleave(kernelrow(0, x, y, z), kernelrow(1, x, y, z), kernelrow(2, x, y, z), a, b, c);
-    _mm_storeu_ps(out, a);
-    _mm_storeu_ps(out + 4, b);
-    _mm_storeu_ps(out + 8, c);
+// 1/w from the reciprocal estimate refined once by Newton's step: r = 2r - w r^2.
+inline __m128 reciprocal(__m128 w) {
+    __m128 r = _mm_rcp_ps(w);
+    return _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(w, _mm_mul_ps(r, r)));
 }
 
+// Points in blocks of four (four x, four y, four z), the count rounded up to whole blocks; every
+// result is divided by w, whatever the matrix.
 void kernel_transform12(const void* source, void* destination, uint32_t count) {
     const float* in = static_cast<const float*>(source);
     float* out = static_cast<float*>(destination);
-    uint32_t whole = count & ~3u;
-    for (uint32_t i = 0; i < whole; i += 4) kernel_group12(in + 3 * i, out + 3 * i);
-    if (uint32_t rest = count - whole) {
-        // The last one to three elements go through a padded group so nothing past them is touched.
-        float group[12] = {};
-        float result[12];
-        std::memcpy(group, in + 3 * whole, rest * 12);
-        kernel_group12(group, result);
-        std::memcpy(out + 3 * whole, result, rest * 12);
+    for (uint32_t g = 0; g < count; g += 4, in += 12, out += 12) {
+        __m128 x = _mm_loadu_ps(in), y = _mm_loadu_ps(in + 4), z = _mm_loadu_ps(in + 8);
+        __m128 r = reciprocal(kernelrow(3, x, y, z));
+        __m128 a = _mm_mul_ps(kernelrow(0, x, y, z), r);
+        __m128 b = _mm_mul_ps(kernelrow(1, x, y, z), r);
+        __m128 c = _mm_mul_ps(kernelrow(2, x, y, z), r);
+        _mm_storeu_ps(out, a);
+        _mm_storeu_ps(out + 4, b);
+        _mm_storeu_ps(out + 8, c);
+    }
+}
+
+// The z block alone, divided by w as in kernel_transform12.
+void kernel_depth12(const void* source, void* destination, uint32_t count) {
+    const float* in = static_cast<const float*>(source);
+    float* out = static_cast<float*>(destination);
+    for (uint32_t g = 0; g < count; g += 4, in += 12, out += 12) {
+        __m128 x = _mm_loadu_ps(in), y = _mm_loadu_ps(in + 4), z = _mm_loadu_ps(in + 8);
+        _mm_storeu_ps(out + 8, _mm_mul_ps(kernelrow(2, x, y, z), reciprocal(kernelrow(3, x, y, z))));
+    }
+}
+
+// x/w, y/w, z/w of (x, y, z, w) elements, in place.
+void kernel_narrow(void* data, uint32_t count) {
+    float* f = static_cast<float*>(data);
+    for (uint32_t i = 0; i < count; ++i) {
+        __m128 p = _mm_loadu_ps(f + 4 * i);
+        __m128 q = _mm_mul_ps(p, reciprocal(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3))));
+        float r[4];
+        _mm_storeu_ps(r, q);
+        std::memcpy(f + 3 * i, r, 12);
     }
 }
 
@@ -194,6 +268,21 @@ void kernel_transform16(const void* source, void* destination, uint32_t count) {
         sum = _mm_add_ps(sum, _mm_mul_ps(kernelcolumn[2], _mm_set1_ps(in[2])));
         sum = _mm_add_ps(sum, _mm_mul_ps(kernelcolumn[3], _mm_set1_ps(in[3])));
         _mm_storeu_ps(out, sum);
+    }
+}
+
+// The z of the full four-component product.
+void kernel_depth16(const void* source, void* destination, uint32_t count) {
+    const float* in = static_cast<const float*>(source);
+    float* out = static_cast<float*>(destination);
+    for (uint32_t i = 0; i < count; ++i, in += 4, out += 4) {
+        __m128 sum = _mm_mul_ps(kernelcolumn[0], _mm_set1_ps(in[0]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(kernelcolumn[1], _mm_set1_ps(in[1])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(kernelcolumn[2], _mm_set1_ps(in[2])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(kernelcolumn[3], _mm_set1_ps(in[3])));
+        float r[4];
+        _mm_storeu_ps(r, sum);
+        out[2] = r[2];
     }
 }
 
@@ -210,14 +299,14 @@ void kernel_stop() {}
 
 const MathOps portableops = {
     4, 32, 1, portable_available, noop, noop, noop_convert, noop_convert, noop_convert, noop_convert,
-    portable_load, portable_mult, widen, narrow, portable_transform12, portable_transform16, noop, noop,
-    IDENTITY4,
+    portable_load, portable_mult, widen, portable_narrow, portable_transform12, portable_transform16,
+    portable_depth12, portable_depth16, IDENTITY4,
 };
 
 const MathOps kernelops = {
     32, 32, 4, kernel_available, kernel_start, kernel_stop, kernel_regroup12<interleave>, kernel_transpose16,
-    kernel_regroup12<deinterleave>, kernel_transpose16, kernel_load, kernel_mult, widen, narrow, kernel_transform12,
-    kernel_transform16, noop, noop, IDENTITY4,
+    kernel_regroup12<deinterleave>, kernel_transpose16, kernel_load, kernel_mult, widen, kernel_narrow,
+    kernel_transform12, kernel_transform16, kernel_depth12, kernel_depth16, IDENTITY4,
 };
 
 #undef IDENTITY4
@@ -260,7 +349,6 @@ float* pushslot(FloatStack* s, const char* caller) {
 uint32_t elementbytes(uint32_t type) { return (type & VA_WIDE) ? 16 : 12; }
 
 uint32_t arraybytes(uint32_t type, uint32_t count) {
-    if (type & VA_KERNEL) return count * elementbytes(type);
     uint32_t group = ops->groupsize;
     return (count + group - 1) / group * group * elementbytes(type);
 }
@@ -348,7 +436,7 @@ void transformarray(VertexArray* array, uint32_t type, uint32_t count) {
             current &= ~VA_KERNEL;
         }
         if (sizechange) {
-            (type & VA_WIDE ? ops->widen : ops->narrow)(array->data, kept);
+            (type & VA_WIDE ? ops->widen : dropw)(array->data, kept);
             current = (current & VA_KERNEL) | (type & VA_WIDE);
         }
         if ((type & VA_KERNEL) && !(current & VA_KERNEL))
@@ -360,12 +448,19 @@ void transformarray(VertexArray* array, uint32_t type, uint32_t count) {
 
 namespace {
 
-// Brings the source into the plain layout and the destination to the source's element size with at
+// The layout the transforms of a table work on: the SSE transform of 12-byte points takes and gives
+// blocks of four; every other transform works on plain elements.
+uint32_t transformlayout(const MathOps* table, uint32_t type) {
+    if (type & VA_WIDE) return VA_WIDE;
+    return table == &kernelops ? VA_KERNEL : 0;
+}
+
+// Brings the source into the layout the transform takes and the destination to the same type with at
 // least the given count; false when either cannot hold the elements (a fixed array of another type
 // or size).
-bool preparearrays(VertexArray* source, VertexArray* destination, uint32_t sourcecount,
+bool preparearrays(const MathOps* table, VertexArray* source, VertexArray* destination, uint32_t sourcecount,
                    uint32_t destinationcount) {
-    uint32_t plain = source->flags & VA_WIDE;
+    uint32_t plain = transformlayout(table, source->flags & VA_WIDE);
     transformarray(source, plain, sourcecount);
     transformarray(destination, plain, destinationcount);
     for (VertexArray* a : {source, destination}) {
@@ -385,7 +480,7 @@ void transformarrayto(int stack, VertexArray* source, VertexArray* destination) 
     if (!s) return;
     uint32_t count = source->count;
     if (destination != source) destination->flags &= ~VA_HASDATA;
-    if (!preparearrays(source, destination, count, count)) return;
+    if (!preparearrays(ops, source, destination, count, count)) return;
     ops->loadmatrix(s->top);
     (source->flags & VA_WIDE ? ops->transform16 : ops->transform12)(source->data, destination->data, count);
     destination->flags |= VA_HASDATA;
@@ -398,10 +493,12 @@ void transformrange(int stack, VertexArray* source, VertexArray* destination, ui
     uint32_t sourcecount = std::max(source->count, sourcestart + count);
     uint32_t destinationcount = std::max(destination->count, destinationstart + count);
     if (destination == source) sourcecount = destinationcount = std::max(sourcecount, destinationcount);
-    if (!preparearrays(source, destination, sourcecount, destinationcount)) return;
+    // A range may start inside a block, so 12-byte points go through the portable routines here.
+    const MathOps* table = (source->flags & VA_WIDE) ? ops : &portableops;
+    if (!preparearrays(table, source, destination, sourcecount, destinationcount)) return;
     uint32_t floats = (source->flags & VA_WIDE) ? 4 : 3;
-    ops->loadmatrix(s->top);
-    (source->flags & VA_WIDE ? ops->transform16 : ops->transform12)(
+    table->loadmatrix(s->top);
+    (source->flags & VA_WIDE ? table->transform16 : table->transform12)(
         source->data + sourcestart * floats, destination->data + destinationstart * floats, count);
     destination->flags |= VA_HASDATA;
 }

@@ -9,13 +9,18 @@
 // (`prerotatematrixf`, `pretranslatematrixf`, `popmultmatrixrevf`) put it behind (top = top * matrix).
 //
 // Both tables compute every product and sum in the same order in single precision, so they give
-// bit-identical results.
+// bit-identical results, except where the SSE path divides by w: its 12-byte transform always
+// divides (by a refined reciprocal estimate), also for an affine matrix. Anything that feeds the match
+// state (joint queries, placement) therefore uses the portable routines (transformpointsf), never the
+// selected table, so no result of a match depends on the processor.
 #pragma once
 #include <cstdint>
 
-// The math operations table. The kernel layout of an array is the kernels' own: whole groups of
-// four elements stored component by component (x0 x1 x2 x3, y0.., z0.. [, w0..]), the remaining
-// elements plain; in the portable table it is the plain layout.
+// The math operations table. The kernel layout of an array is the kernels' own: blocks of four
+// elements stored component by component (x0 x1 x2 x3, y0.., z0.. [, w0..]), the count rounded up
+// to whole blocks (arrays are allocated in whole blocks); in the portable table it is the plain layout.
+// The SSE transform of 12-byte points takes and gives that layout; the other transforms work on
+// plain elements.
 struct MathOps {
     uint32_t arrayalign;    // array alignment in bytes
     uint32_t matrixalign;   // matrix alignment in bytes
@@ -29,12 +34,16 @@ struct MathOps {
     void (*tokernel16)(void* data, uint32_t count);
     void (*loadmatrix)(const float m[16]);                     // the current transform
     void (*multmatrix)(const float* a, const float* b, float* result);   // result = a * b
-    void (*widen)(void* data, uint32_t count);                 // (x, y, z) to (x, y, z, 1), in place
-    void (*narrow)(void* data, uint32_t count);                // (x, y, z, w) to (x, y, z), in place
-    void (*transform12)(const void* source, void* destination, uint32_t count);   // w taken as 1
-    void (*transform16)(const void* source, void* destination, uint32_t count);
-    void (*reserved16)();
-    void (*reserved17)();
+    void (*widen)(void* data, uint32_t count);                 // (x, y, z) to (x, y, z, 1), in place, from the last
+    void (*narrow)(void* data, uint32_t count);                // (x, y, z, w) to (x/w, y/w, z/w), in place
+    // (x, y, z) points: portable: an affine matrix (last row 0, 0, 0, 1) gives the three sums, another
+    // divides them by w; SSE: always divided by w, blocks of four in and out.
+    void (*transform12)(const void* source, void* destination, uint32_t count);
+    void (*transform16)(const void* source, void* destination, uint32_t count);   // (x, y, z, w)
+    // Depth only: the transformed z written into the z of each output element (divided by w as the
+    // 12-byte transform does; the 16-byte one without division).
+    void (*depth12)(const void* source, void* destination, uint32_t count);
+    void (*depth16)(const void* source, void* destination, uint32_t count);
     float identity[16];
 };
 
@@ -82,7 +91,8 @@ void cleararrayflag(VertexArray* array);
 // Gives the array a type (0..3) and count, growing its storage and converting its data as needed.
 void transformarray(VertexArray* array, uint32_t type, uint32_t count);
 // Transforms every element of the source by the top of a stack into the destination (which may be
-// the source).
+// the source). The destination is left in the layout the selected table's transform gives (blocks
+// for 12-byte points under the SSE table): transformarray (array, 0 or 2, count) brings it back.
 void transformarrayto(int stack, VertexArray* source, VertexArray* destination);
 void transformrange(int stack, VertexArray* source, VertexArray* destination, uint32_t sourcestart,
                     uint32_t destinationstart, uint32_t count);

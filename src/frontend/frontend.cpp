@@ -7,6 +7,8 @@
 #include "engine/random.h"
 #include "engine/savestore.h"
 #include "league/players.h"
+#include "render/lighting.h"
+#include "render/model.h"
 #include "league/gameteams.h"
 #include "league/rosterdb.h"
 #include "league/rosterfile.h"
@@ -49,7 +51,7 @@ static const ObjTypeTable frontendtypetable = {
         {1, 23, nullptr, nullptr, nullptr, nullptr},                         // 5 player label
         {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 6 sprite
         {1, 443, nullptr, nullptr, nullptr, nullptr},                        // 7 player model
-        {1, 226, nullptr, nullptr, nullptr, nullptr},                        // 8 3D model
+        {1, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
         {2, 77, nullptr, nullptr, nullptr, nullptr},                         // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 11 sprite, second draw
@@ -58,7 +60,7 @@ static const ObjTypeTable frontendtypetable = {
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {0, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
-        {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter
+        {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {0, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {0, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
         {2, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip

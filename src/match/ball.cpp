@@ -29,7 +29,7 @@
 #include "presentation/display.h"
 #include "presentation/lookat.h"
 #include "presentation/matchsounds.h"
-#include "render/modelrotation.h"
+#include "render/model.h"
 #include "scene/commentary.h"
 #include "scene/playermodels.h"
 

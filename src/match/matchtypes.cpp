@@ -2,11 +2,13 @@
 
 #include "engine/objects.h"
 #include "render/imageobjects.h"
+#include "render/lighting.h"
+#include "render/model.h"
 #include "scene/playermodels.h"
 
-// PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
-// built: the rows have their pools and data sizes, and only the group object and the player model
-// have routines.
+// PLACEHOLDER: the display, sprite and scene routines of the rows (subsystems 5 to 8) are not built:
+// the rows have their pools and data sizes, and only the image object, the group object, the player
+// model, the 3D model and the outline box have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -18,7 +20,7 @@ static const ObjTypeTable matchtypetable = {
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
         {85, 187, nullptr, nullptr, nullptr, nullptr},                       // 6 sprite
         {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
-        {50, 226, nullptr, nullptr, nullptr, nullptr},                       // 8 3D model
+        {50, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
         {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
@@ -27,7 +29,7 @@ static const ObjTypeTable matchtypetable = {
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
-        {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter
+        {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {1, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {1, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
         {0, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip

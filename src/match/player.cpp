@@ -29,7 +29,7 @@
 #include "match/wrapup.h"
 #include "presentation/cameras.h"
 #include "presentation/lookat.h"
-#include "render/modelrotation.h"
+#include "render/model.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/commentary.h"

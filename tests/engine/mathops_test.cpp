@@ -77,8 +77,8 @@ TEST_P(MathOpsTest, SelectsTheTableAndSizesArraysByItsGroup) {
     } cases[] = {
         {0, 5, 60, 96},    // plain: whole groups of the table
         {2, 5, 80, 128},
-        {1, 5, 60, 60},    // kernel layout: exactly count elements
-        {3, 6, 96, 96},
+        {1, 5, 60, 96},    // kernel layout: whole blocks of four under the SSE table
+        {3, 6, 96, 128},
         {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -159,21 +159,31 @@ TEST_P(MathOpsTest, TransformArrayToFromTheKernelLayout) {
     translatematrixf(0, move);
     transformpointsf(0, points.data(), expected.data, 9);
 
+    // The SSE table leaves the result in blocks and divides by w (a refined reciprocal of 1.0): back
+    // to the plain layout it agrees within 2^-20; the portable table gives the same bits.
+    auto agrees = [](const float* a, const float* b, size_t n) {
+        if (portable()) return sameBits(a, b, n);
+        for (size_t i = 0; i < n; ++i)
+            if (std::fabs(a[i] - b[i]) > std::ldexp(std::fabs(b[i]), -20)) return false;
+        return true;
+    };
     transformarrayto(0, &source, &destination);
-    EXPECT_EQ(destination.flags, VA_HASDATA);
+    EXPECT_EQ(destination.flags, VA_HASDATA | (portable() ? 0u : VA_KERNEL));
     EXPECT_EQ(destination.count, 9u);
-    EXPECT_EQ(source.flags & VA_TYPEMASK, 0u);
-    EXPECT_TRUE(sameBits(destination.data, expected.data, 27));
+    transformarray(&destination, 0, 9);
+    EXPECT_EQ(destination.flags, VA_HASDATA);
+    EXPECT_TRUE(agrees(destination.data, expected.data, 27));
 
-    // In place, and a range.
+    // In place, and a range (always the portable routines: a range may start inside a block).
     transformarrayto(0, &source, &source);
-    EXPECT_TRUE(sameBits(source.data, expected.data, 27));
+    transformarray(&source, 0, 9);
+    EXPECT_TRUE(agrees(source.data, expected.data, 27));
     VertexArray range;
     initarray(&range, 0, 1);
     transformrange(0, &destination, &range, 0, 4, 9);   // grown to 13 elements
     EXPECT_EQ(range.count, 13u);
     std::vector<float> twice(27);
-    transformpointsf(0, expected.data, twice.data(), 9);
+    transformpointsf(0, destination.data, twice.data(), 9);
     EXPECT_TRUE(sameBits(range.data + 12, twice.data(), 27));
     for (VertexArray* a : {&source, &destination, &expected, &range}) freearray(a);
 }
@@ -360,7 +370,21 @@ TEST_P(MathOpsTest, SineTable) {
     EXPECT_EQ(s, 0.0f);
 }
 
-// The two tables side by side on the same random data: identical bits.
+// Points in blocks of four for the SSE transform (count rounded up to whole blocks).
+std::vector<float> toblocks(const std::vector<float>& plain, uint32_t count) {
+    uint32_t blocks = (count + 3) / 4;
+    std::vector<float> out(12 * blocks, 0.0f);
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t c = 0; c < 3; ++c) out[12 * (i / 4) + 4 * c + i % 4] = plain[3 * i + c];
+    return out;
+}
+float fromblocks(const std::vector<float>& blocks, uint32_t i, uint32_t c) { return blocks[12 * (i / 4) + 4 * c + i % 4]; }
+
+bool within(float a, float b, int bits) { return std::fabs(a - b) <= std::ldexp(std::fabs(b), -bits) + 1e-30f; }
+
+// The two tables side by side on the same random data: identical bits for products, the 16-byte
+// transform and affine 12-byte points without division; the SSE 12-byte transform divides by w and
+// agrees within 2^-20 relative.
 TEST(MathKernels, AgreeWithThePortableRoutines) {
     ASSERT_NE(MATH_kernelops()->available(), 0);
     const MathOps* p = MATH_portableops();
@@ -368,48 +392,123 @@ TEST(MathKernels, AgreeWithThePortableRoutines) {
     std::mt19937 rng(21);
     for (int round = 0; round < 50; ++round) {
         std::vector<float> m = randomfloats(rng, 16, 3), n = randomfloats(rng, 16, 3);
+        if (round % 2) {
+            // A projective matrix whose w stays well away from 0 over the points.
+            m[12] = 0.001f * m[12];
+            m[13] = 0.001f * m[13];
+            m[14] = 0.001f * m[14];
+            m[15] = 2.0f;
+        }
         float mp[16], mk[16];
         p->multmatrix(m.data(), n.data(), mp);
         k->multmatrix(m.data(), n.data(), mk);
         ASSERT_TRUE(sameBits(mp, mk, 16));
-        k->multmatrix(m.data(), n.data(), n.data());   // the result may be an operand
-        ASSERT_TRUE(sameBits(n.data(), mp, 16));
+        std::vector<float> b = n;
+        k->multmatrix(m.data(), b.data(), b.data());   // out == b goes through a temporary
+        ASSERT_TRUE(sameBits(b.data(), mp, 16));
+        std::vector<float> a = m;
+        p->multmatrix(a.data(), n.data(), a.data());   // out == a
+        ASSERT_TRUE(sameBits(a.data(), mp, 16));
 
         p->loadmatrix(m.data());
         k->loadmatrix(m.data());
         uint32_t count = round < 14 ? round : 1000 + round;
-        for (uint32_t size : {12u, 16u}) {
-            uint32_t floats = count * size / 4;
-            std::vector<float> in = randomfloats(rng, floats + 4), outp(floats + 4, -7), outk(floats + 4, -7);
-            (size == 12 ? p->transform12 : p->transform16)(in.data(), outp.data(), count);
-            (size == 12 ? k->transform12 : k->transform16)(in.data(), outk.data(), count);
-            ASSERT_TRUE(sameBits(outp.data(), outk.data(), floats + 4)) << count << "/" << size;
-            (size == 12 ? k->transform12 : k->transform16)(in.data(), in.data(), count);
-            ASSERT_TRUE(sameBits(in.data(), outp.data(), floats)) << "in place " << count;
+        std::vector<float> in = randomfloats(rng, 3 * count), outp(3 * count);
+        p->transform12(in.data(), outp.data(), count);
+        std::vector<float> blocks = toblocks(in, count), outk(blocks.size() + 4, -7.0f);
+        k->transform12(blocks.data(), outk.data(), count);
+        EXPECT_EQ(outk[blocks.size()], -7.0f) << "nothing past the last block";
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t c = 0; c < 3; ++c)
+                ASSERT_TRUE(within(fromblocks(outk, i, c), outp[3 * i + c], 20)) << count << " " << i << "/" << c;
+        k->transform12(blocks.data(), blocks.data(), count);   // in place
+        ASSERT_TRUE(sameBits(blocks.data(), outk.data(), blocks.size()));
+
+        std::vector<float> in16 = randomfloats(rng, 4 * count + 4), out16p(4 * count + 4, -7), out16k(4 * count + 4, -7);
+        p->transform16(in16.data(), out16p.data(), count);
+        k->transform16(in16.data(), out16k.data(), count);
+        ASSERT_TRUE(sameBits(out16p.data(), out16k.data(), 4 * count + 4)) << count;
+    }
+}
+
+// The slot contracts on both tables, one small table of cases: the 12-byte transform and its depth
+// slot divide by w only for a projective matrix (portable) or always (SSE); narrow divides by w;
+// widen runs from the last element, so it works in place.
+TEST(MathKernels, SlotContracts) {
+    const float affine[16] = {2, 0, 0, 1, 0, 3, 0, 2, 0, 0, 4, 3, 0, 0, 0, 1};
+    const float projective[16] = {2, 0, 0, 1, 0, 3, 0, 2, 0, 0, 4, 3, 0, 0, 1, 0};   // w = z
+    const float point[3] = {1, 2, 4};
+    struct Case {
+        const float* matrix;
+        float expected[3];
+    } cases[] = {
+        {affine, {3, 8, 19}},                      // no division
+        {projective, {3 / 4.0f, 8 / 4.0f, 19 / 4.0f}},   // divided by w = 4
+    };
+    for (const MathOps* t : {MATH_portableops(), MATH_kernelops()}) {
+        bool sse = t == MATH_kernelops();
+        for (const Case& c : cases) {
+            t->loadmatrix(c.matrix);
+            std::vector<float> in(point, point + 3);
+            std::vector<float> src = sse ? toblocks(in, 1) : in;
+            std::vector<float> out(src.size(), 0.0f), depth(src.size(), -1.0f);
+            t->transform12(src.data(), out.data(), 1);
+            t->depth12(src.data(), depth.data(), 1);
+            for (uint32_t i = 0; i < 3; ++i) {
+                float got = sse ? fromblocks(out, 0, i) : out[i];
+                if (sse) EXPECT_TRUE(within(got, c.expected[i], 20)) << got;
+                else EXPECT_EQ(got, c.expected[i]) << i;
+            }
+            float z = sse ? fromblocks(depth, 0, 2) : depth[2];
+            EXPECT_TRUE(within(z, c.expected[2], sse ? 20 : 30)) << z;
+            EXPECT_EQ(sse ? fromblocks(depth, 0, 0) : depth[0], -1.0f) << "depth only";
+            // 16-byte depth: m8 x + m9 y + m10 z + m11 (w taken as the element's, 1 here).
+            float wide[4] = {1, 2, 4, 1}, wout[4] = {-1, -1, -1, -1};
+            t->depth16(wide, wout, 1);
+            EXPECT_EQ(wout[2], 19.0f);
+            EXPECT_EQ(wout[0], -1.0f);
         }
+        float q[8] = {2, 4, 6, 2, 9, 3, 27, 3};
+        t->narrow(q, 2);
+        const float narrowed[6] = {1, 2, 3, 3, 1, 9};
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(within(q[i], narrowed[i], 20)) << i;
+        float w[8] = {1, 2, 3, 4, 5, 6, -9, -9};
+        t->widen(w, 2);
+        const float widened[8] = {1, 2, 3, 1, 4, 5, 6, 1};
+        EXPECT_TRUE(sameBits(w, widened, 8));
     }
 }
 
 TEST(MathKernels, KernelLayout) {
     const MathOps* k = MATH_kernelops();
-    float data[16 + 3];
-    for (int i = 0; i < 19; ++i) data[i] = static_cast<float>(i);
-    // Five (x, y, z) elements: one group component by component, the fifth as it was.
-    float narrow[15];
+    float data[24];
+    for (int i = 0; i < 24; ++i) data[i] = static_cast<float>(i);
+    // Five (x, y, z) elements: two whole blocks, the second padded by what lies in its storage.
+    float narrow[24];
     std::memcpy(narrow, data, sizeof narrow);
     k->tokernel12(narrow, 5);
-    const float expected12[15] = {0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, 12, 13, 14};
-    EXPECT_TRUE(sameBits(narrow, expected12, 15));
+    const float expected12[24] = {0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, 12, 15, 18, 21, 13, 16, 19, 22, 14, 17, 20, 23};
+    EXPECT_TRUE(sameBits(narrow, expected12, 24));
     k->fromkernel12(narrow, 5);
-    EXPECT_TRUE(sameBits(narrow, data, 15));
-    float wide[19];
+    EXPECT_TRUE(sameBits(narrow, data, 24)) << "round trip bit-exact";
+    float wide[16];
     std::memcpy(wide, data, sizeof wide);
     k->tokernel16(wide, 4);
     const float expected16[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
     EXPECT_TRUE(sameBits(wide, expected16, 16));
-    EXPECT_EQ(wide[16], 16.0f);
     k->fromkernel16(wide, 4);
-    EXPECT_TRUE(sameBits(wide, data, 19));
+    EXPECT_TRUE(sameBits(wide, data, 16));
+}
+
+// Five points through the SSE transform touch two blocks (24 floats) and nothing past them.
+TEST(MathKernels, FivePointsTouchTwoBlocks) {
+    const MathOps* k = MATH_kernelops();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    k->loadmatrix(identity);
+    std::vector<float> in(24, 1.0f), out(32, -7.0f);
+    k->transform12(in.data(), out.data(), 5);
+    for (int i = 0; i < 24; ++i) EXPECT_NE(out[i], -7.0f) << i;
+    for (int i = 24; i < 32; ++i) EXPECT_EQ(out[i], -7.0f) << i;
 }
 
 }  // namespace

@@ -28,3 +28,4 @@ void MK_sprites(const MkContext& context);
 void MK_soundbanks(const MkContext& context);
 void MK_speechclip(const MkContext& context);
 void MK_fonts(const MkContext& context);
+void MK_sponsors(const MkContext& context);
