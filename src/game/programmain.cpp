@@ -66,6 +66,7 @@
 #include "render/rendermode.h"
 #include "render/textfont.h"
 #include "render/views.h"
+#include "scene/animsets.h"
 #include "scene/clips.h"
 #include "scene/lighting.h"
 #include "scene/playermodels.h"
@@ -369,6 +370,7 @@ void fillservices() {
     };
     StadiumHooks = StadiumServices{.setlights = setlightangles};
     objservices = ObjServices{.adddraw = adddraw};
+    initsceneservices();
     playbookservices = PlaybookServices{
         .setscripts = PCALL_setscripts,
         .infrontend = frontendrunning,

@@ -86,6 +86,7 @@
 #include "engine/environment.h"
 #include "match/hotroutes.h"
 #include "render/matchdisplay.h"
+#include "render/sprite.h"
 #include "render/viewmirror.h"
 #include "presentation/celebration.h"
 #include "presentation/resultcues.h"
@@ -688,7 +689,7 @@ void GAME_start()
     else
         TRIVIA_init();
     // 7.
-    initspritetextures(SPRITE_TEXTURES);
+    initspritepalettes(SPRITE_TEXTURES);
     // A resumed game keeps the conditions it was saved with (its wind, temperature and time of day)
     // rather than drawing new ones.
     const EnvConditions restored = envconditions;

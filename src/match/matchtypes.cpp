@@ -1,9 +1,10 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "render/sprite.h"
 #include "scene/playermodels.h"
 
-// PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
+// PLACEHOLDER: the display, model and scene routines of the rows (subsystems 5 to 8) are not
 // built: the rows have their pools and data sizes, and only the group object and the player model
 // have routines.
 static const ObjTypeTable matchtypetable = {
@@ -15,12 +16,12 @@ static const ObjTypeTable matchtypetable = {
         {4, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
-        {85, 187, nullptr, nullptr, nullptr, nullptr},                       // 6 sprite
+        {85, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawspriteobject},  // 6 sprite
         {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
         {50, 226, nullptr, nullptr, nullptr, nullptr},                       // 8 3D model
         {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
-        {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
+        {42, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
         {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker

@@ -33,6 +33,7 @@
 #include "presentation/fielddressing.h"
 #include "presentation/reports.h"
 #include "render/matchdisplay.h"
+#include "render/sprite.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/commentary.h"

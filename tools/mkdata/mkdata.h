@@ -25,4 +25,5 @@ void MK_holding(const MkContext& context);
 void MK_rosters(const MkContext& context);
 void MK_playbooks(const MkContext& context);
 void MK_sprites(const MkContext& context);
+void MK_spritelib(const MkContext& context);
 void MK_soundbanks(const MkContext& context);
