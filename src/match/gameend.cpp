@@ -57,6 +57,7 @@
 #include "ui/pointer.h"
 #include "presentation/celebration.h"
 #include "match/officials.h"
+#include "render/lookat.h"
 #include "render/matchdisplay.h"
 #include "render/sprite.h"
 #include "net/session.h"

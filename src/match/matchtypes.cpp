@@ -1,7 +1,10 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "render/lookat.h"
+#include "render/poly.h"
 #include "render/sprite.h"
+#include "render/windsock.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display, model and scene routines of the rows (subsystems 5 to 8) are not
@@ -12,20 +15,20 @@ static const ObjTypeTable matchtypetable = {
     {
         {420, 81, nullptr, nullptr, nullptr, nullptr},                       // 0 text display
         {40, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
-        {3, 12, nullptr, nullptr, nullptr, nullptr},                         // 2 joint look-at
+        {3, PALETTEOBJ_DATASIZE, createpaletteobject, nullptr, nullptr, drawpaletteobject},  // 2 palette entries
         {4, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
         {85, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawspriteobject},  // 6 sprite
         {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
         {50, 226, nullptr, nullptr, nullptr, nullptr},                       // 8 3D model
-        {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
-        {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
+        {100, POLYSTRIP_DATASIZE, createpolystrip, nullptr, nullptr, drawpolystrip},  // 9 strip
+        {1, CHAINLINE_DATASIZE, createchainline, killchainline, nullptr, drawchainline},  // 10 chain line
         {42, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
         {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
-        {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
+        {1, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
         {8, 27, nullptr, nullptr, nullptr, nullptr},                         // 17 box or meter
         {1, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net

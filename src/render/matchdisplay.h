@@ -1,6 +1,6 @@
 // Display services the match uses beside its views: timed display objects, the per-frame disposal
-// list, the frame count restart, the display option word, the scene light level,
-// the look-at pool and the precipitation particles.
+// list, the frame count restart, the display option word, the scene light level
+// and the precipitation particles.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +15,4 @@ void resetanimlist();
 void setdisplayoption(int32_t value);
 int32_t displayoption();
 void setscenelight(uint16_t level);
-void initlookats(int32_t count, int32_t perinstance);
-void killlookats();
 void seedprecipitation();

@@ -23,6 +23,15 @@ struct ImageDecl {
 // Marks the object's data as changed, so that its textures are made again before the next draw.
 void setobjectdirty(ObjRecord* object);
 
+// The registered palette of a picture object, -1 when it has none.
+int32_t getpicturepalette(const ObjRecord* object);
+
 // An unlinked picture object of entry `picture` of the current font archive (or, with IMAGEF_COPY,
 // a copy of `source`) in `layer`, marked changed; null when it can't be made.
 ObjRecord* makepictureobject(uint32_t picture, uint16_t layer, uint32_t flags, ObjRecord* source);
+
+// The virtual screen 2D drawing is laid out on, and whether it is scaled to the display.
+int32_t virtualwidth();
+int32_t virtualheight();
+bool isvirtualscreen();
+float virtualscaley();

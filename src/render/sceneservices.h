@@ -16,5 +16,7 @@ struct SceneServices {
     int16_t* lightangles;
     // The handle of the sprite archive (closed by killsprites).
     uint16_t* spritearchive;
+    // The main camera's heading (12-bit): the wind indicator turns against it.
+    int32_t (*cameraheading)();
 };
 extern SceneServices sceneservices;

@@ -2,6 +2,7 @@
 
 #include "engine/animids.h"
 #include "engine/archive.h"
+#include "presentation/cameras.h"
 #include "render/sceneservices.h"
 #include "render/sprite.h"
 #include "scene/lighting.h"
@@ -31,5 +32,6 @@ void initsceneservices()
     sceneservices = SceneServices{.getanimset = getanimset,
                                   .getjointpos = getjointpos,
                                   .lightangles = lightangles,
-                                  .spritearchive = &spritearchive};
+                                  .spritearchive = &spritearchive,
+                                  .cameraheading = CAM_mainheading};
 }
