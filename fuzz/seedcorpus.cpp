@@ -808,6 +808,15 @@ void soundbankseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// spritebank_fuzz: the bytes are a sprite bank: every bank of the sprite library's archive that fits.
+void spritebankseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, SPRITE_ARCHIVE);
+    for (uint32_t i = 0; i < archive.count; ++i) {
+        Bytes bank = mustread(archive, i);
+        if (!bank.empty() && bank.size() <= corpus.maxlen) corpus.add(seedname(archive, i), bank);
+    }
+}
+
 void audiosourceseeds(const DataSet&, Corpus& corpus) {
     using audiofixture::Bytes;
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(900, 40);
@@ -919,7 +928,7 @@ const TargetSeeds targets[] = {
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
-    {"soundbank_fuzz", soundbankseeds},
+    {"soundbank_fuzz", soundbankseeds}, {"spritebank_fuzz", spritebankseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
 };

@@ -121,9 +121,12 @@ void uploadspriteframe(SpriteInstance* s, const uint8_t* record, const uint8_t* 
         if (!slot || !slot->texture) return;
         texture = slot->texture;
     } else {
-        freetex(s->texture);
-        if (s->width == 0 || s->height == 0) return;
-        s->texture = createtexture(s->width, s->height, TEX_OWNPAGE, &pixformat1555);
+        // A texture of the same size takes the new pixels in place of a new one.
+        if (!s->texture || s->texture->width != s->width || s->texture->height != s->height) {
+            freetex(s->texture);
+            if (s->width == 0 || s->height == 0) return;
+            s->texture = createtexture(s->width, s->height, TEX_OWNPAGE, &pixformat1555);
+        }
         texture = s->texture;
     }
     if (!texture) return;
