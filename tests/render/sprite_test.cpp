@@ -2,7 +2,9 @@
 // the builder's banks as the sprite module reads them.
 #include "render/sprite.h"
 
+#include "engine/objects.h"
 #include "mkdata/spritebankwriter.h"
+#include "render/sceneservices.h"
 #include "pixel_fixture.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,91 @@ TEST_F(SpritePalettes, MasksBySizeAndNoFreeSlot) {
     killspritepalettes();
     EXPECT_EQ(PIX_palettecount(), before - 2);
     EXPECT_EQ(spritepaletteid(0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Sprites made through the object system on a bank of two steps whose frames number step x 8 +
+// direction; no texture manager runs, so only the frame choice is seen.
+class SpriteObjects : public PixelTest {
+protected:
+    std::vector<uint8_t> bytes;
+    const SeqBank* bank = nullptr;
+    ObjList* list = nullptr;
+    void SetUp() override {
+        PixelTest::SetUp();
+        MkSpriteBank b;
+        b.palettes.push_back({});
+        for (uint16_t step = 0; step < 2; step++) {
+            std::array<uint16_t, 8> row{};
+            for (uint16_t d = 0; d < 8; d++) {
+                MkSpriteFrame f;
+                f.width = 4;
+                f.height = 2;
+                f.pixels.assign(8, uint8_t(d + 1));
+                b.frames.push_back(f);
+                row[d] = uint16_t(step * 8 + d);
+            }
+            b.directions.push_back(row);
+        }
+        b.sequences = {{4, 0, {0, 1, 0x8100}}};
+        bytes = MKSPRITE_build(b);
+        bank = ANIM_relocate(bytes.data(), uint32_t(bytes.size()));
+        static ObjTypeTable types{};
+        types.objectpoolsize = 8;
+        types.listpoolsize = 2;
+        types.rows[6] = ObjTypeRow{4, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawspriteobject};
+        types.rows[11] = ObjTypeRow{4, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject};
+        list = OBJ_init(&types);
+    }
+    void TearDown() override {
+        OBJ_shutdown();
+        ANIM_forgetbanks();
+        sceneservices = SceneServices{};
+        PixelTest::TearDown();
+    }
+};
+
+TEST_F(SpriteObjects, TheCreationFrameTakesTheFacingColumnClampedToTheRow) {
+    const struct {
+        int16_t facing;
+        uint16_t step;
+        uint16_t frame;
+    } cases[] = {{3, 0, 3}, {0, 1, 8}, {7, 1, 15}, {1024, 1, 15}, {-5, 0, 0}};
+    for (const auto& c : cases) {
+        SpriteCreateArgs args{};
+        args.bank = bank;
+        args.facing = c.facing;
+        args.step = c.step;
+        ObjRecord* sprite = OBJ_create(list, 6, &args);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(spriteinstance(sprite)->frame, c.frame) << "facing " << c.facing;
+        EXPECT_EQ(spriteinstance(sprite)->width, 4);
+        EXPECT_EQ(livesprites(), 1);
+        OBJ_destroy(list, sprite);
+        EXPECT_EQ(livesprites(), 0);
+    }
+}
+
+TEST_F(SpriteObjects, ScalesGroundSerialsAndTheLightAngleRepair) {
+    int16_t angles[7] = {5, 1, 2, 3, 4, 5, 6};
+    sceneservices.lightangles = angles;
+    resetsprites();
+    EXPECT_EQ(angles[0], 1);
+    EXPECT_EQ(angles[1], 768);
+    EXPECT_EQ(angles[4], 256);
+    SpriteCreateArgs args{};
+    args.bank = bank;
+    ObjRecord* a = OBJ_create(list, 11, &args);
+    ObjRecord* b = OBJ_create(list, 11, &args);
+    EXPECT_EQ(spriteinstance(a)->serial, 0u);
+    EXPECT_EQ(spriteinstance(b)->serial, 1u);
+    setspritescaleh(a, -0x8000);
+    setspritescalev(a, 0x10000);
+    EXPECT_EQ(spriteinstance(a)->scaleh, 128);
+    EXPECT_EQ(spriteinstance(a)->scalev, 512);
 }
 
 }  // namespace
