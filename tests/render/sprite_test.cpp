@@ -162,13 +162,14 @@ TEST_F(SpriteObjects, TheCreationFrameTakesTheFacingColumnClampedToTheRow) {
         args.bank = bank;
         args.facing = c.facing;
         args.step = c.step;
+        int32_t live = livesprites();
         ObjRecord* sprite = OBJ_create(list, 6, &args);
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(spriteinstance(sprite)->frame, c.frame) << "facing " << c.facing;
         EXPECT_EQ(spriteinstance(sprite)->width, 4);
-        EXPECT_EQ(livesprites(), 1);
+        EXPECT_EQ(livesprites(), live + 1);
         OBJ_destroy(list, sprite);
-        EXPECT_EQ(livesprites(), 0);
+        EXPECT_EQ(livesprites(), live);
     }
 }
 
