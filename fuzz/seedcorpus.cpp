@@ -889,6 +889,12 @@ void soundchunkseeds(const DataSet& data, Corpus& corpus) {
         const Bytes file = MKSCH_part(h, std::vector<Bytes>(static_cast<size_t>(s.channels), *s.data), 600, 150);
         if (file.empty()) fail(std::string("the chunk writer refused ") + s.name);
         corpus.add(s.name, file);
+// spritebank_fuzz: the bytes are a sprite bank: every bank of the sprite library's archive that fits.
+void spritebankseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, SPRITE_ARCHIVE);
+    for (uint32_t i = 0; i < archive.count; ++i) {
+        Bytes bank = mustread(archive, i);
+        if (!bank.empty() && bank.size() <= corpus.maxlen) corpus.add(seedname(archive, i), bank);
     }
 }
 
@@ -1073,6 +1079,7 @@ const TargetSeeds targets[] = {
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
     {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds}, {"speech_fuzz", speechseeds},
     {"soundchunks_fuzz", soundchunkseeds},
+    {"soundbank_fuzz", soundbankseeds}, {"spritebank_fuzz", spritebankseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},
     {"font_fuzz", fontseeds},

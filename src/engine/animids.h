@@ -127,3 +127,32 @@ constexpr uint32_t ANIM_POOLSLOTS = 16;
 constexpr uint32_t ANIM_FIXEDSLOTS = 8;
 constexpr uint16_t ANIMKIND_WRAPUP = 0x8;
 constexpr uint16_t ANIMKIND_SIGNAL = 0x400;
+
+// The sprite archive: the sprite library's banks of animated pictures (sequence banks "rpST"). It is
+// a file of its own: the animation set above keeps its 111 entries where the match looks for them,
+// and the sideline scenery's sequence sets lie at entries 141 and 142, beyond that table.
+constexpr const char* SPRITE_ARCHIVE = "spritelib.dat";
+constexpr uint32_t SPRITE_DIRECTORYSIZE = 1728;   // 144 entries
+constexpr uint32_t SPRITE_ENTRIES = SPRITE_DIRECTORYSIZE / 12;
+
+enum : uint16_t {
+    SPRITEBANK_FIRSTSET = 1,    // sequence ids 256..511: the marks of the field
+    SPRITEBANK_SECONDSET = 2,   // sequence ids 512..767: the chain crew's figure
+};
+
+// Sequences of the first set (id = 256 + number).
+enum : uint16_t {
+    SPRITESEQ_RING = 27,        // a controller's ring
+    SPRITESEQ_POINTER = 28,     // the mouse pointer arrow, eight directions
+    SPRITESEQ_CARRIER = 29,     // the ball carrier's ring
+    SPRITESEQ_LANDING = 30,     // 30..33: the ball-landing mark, shrinking as the flight runs out
+    SPRITESEQ_TARGET = 34,      // the target marker
+    SPRITESEQ_BALLSHADOW = 35,  // the ball's ground shadow
+    SPRITESEQ_FIRSTSETCOUNT = 36,
+};
+
+// Sequences of the second set (id = 512 + number): one group, so the stride carries between them.
+enum : uint16_t {
+    SPRITESEQ_CREWSTAND = 0,
+    SPRITESEQ_CREWWALK = 1,
+};

@@ -21,6 +21,10 @@
 #include "match/state.h"
 #include "platform/clock.h"
 #include "render/imageobjects.h"
+#include "render/lookat.h"
+#include "render/poly.h"
+#include "render/sprite.h"
+#include "render/windsock.h"
 
 #include <cstring>
 
@@ -45,20 +49,20 @@ static const ObjTypeTable frontendtypetable = {
     {
         {780, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject},  // 0 image
         {32, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
-        {2, 12, nullptr, nullptr, nullptr, nullptr},                         // 2 joint look-at
+        {2, PALETTEOBJ_DATASIZE, createpaletteobject, nullptr, nullptr, drawpaletteobject},  // 2 palette entries
         {2, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {1, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
         {1, 23, nullptr, nullptr, nullptr, nullptr},                         // 5 player label
-        {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 6 sprite
+        {1, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawspriteobject},  // 6 sprite
         {1, 443, nullptr, nullptr, nullptr, nullptr},                        // 7 player model
         {1, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
-        {2, 77, nullptr, nullptr, nullptr, nullptr},                         // 9 strip
-        {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
-        {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 11 sprite, second draw
+        {2, POLYSTRIP_DATASIZE, createpolystrip, nullptr, nullptr, drawpolystrip},  // 9 strip
+        {1, CHAINLINE_DATASIZE, createchainline, killchainline, nullptr, drawchainline},  // 10 chain line
+        {1, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
         {1, 94, nullptr, nullptr, nullptr, nullptr},                         // 12 grid mesh
         {1, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
-        {0, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
+        {0, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
         {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {0, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net

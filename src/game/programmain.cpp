@@ -67,6 +67,7 @@
 #include "render/rendermode.h"
 #include "render/textslots.h"
 #include "render/views.h"
+#include "scene/animsets.h"
 #include "scene/clips.h"
 #include "scene/lighting.h"
 #include "scene/playermodels.h"
@@ -375,6 +376,7 @@ void fillservices() {
     };
     StadiumHooks = StadiumServices{.setlights = setlightangles};
     objservices = ObjServices{.adddraw = adddraw};
+    initsceneservices();
     playbookservices = PlaybookServices{
         .setscripts = PCALL_setscripts,
         .infrontend = frontendrunning,

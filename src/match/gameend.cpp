@@ -57,7 +57,9 @@
 #include "ui/pointer.h"
 #include "presentation/celebration.h"
 #include "match/officials.h"
+#include "render/lookat.h"
 #include "render/matchdisplay.h"
+#include "render/sprite.h"
 #include "net/session.h"
 #include "match/presnap.h"
 #include "audio/effects.h"
@@ -145,7 +147,8 @@ void GAME_end()
     PCALL_shutdown();
     JOY_freeobjects();
     DISP_free();
-    killspritetextures();
+    killspritepalettes();
+    killsprites();
     GAME_freelists();
     // 5.
     if (screenwidth() != 640) {

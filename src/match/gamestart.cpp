@@ -85,7 +85,9 @@
 #include "audio/effects.h"
 #include "engine/environment.h"
 #include "match/hotroutes.h"
+#include "render/lookat.h"
 #include "render/matchdisplay.h"
+#include "render/sprite.h"
 #include "render/viewmirror.h"
 #include "presentation/celebration.h"
 #include "presentation/resultcues.h"
@@ -137,7 +139,6 @@ static constexpr int32_t IMAGESET_TEXTENTRY = 76;
 static constexpr int32_t IMAGESET_IMAGES = 23;
 static constexpr int32_t SPRITE_TEXTURES = 36;
 static constexpr int32_t LOOKAT_INSTANCES = 8;
-static constexpr int32_t LOOKAT_PERINSTANCE = 12;
 static constexpr int32_t OVERLAY_HEIGHTFRAC = 600;
 static constexpr uint8_t TEAM_DEFAULTUNIFORM_A = 150;
 static constexpr uint8_t TEAM_DEFAULTUNIFORM_B = 151;
@@ -688,7 +689,7 @@ void GAME_start()
     else
         TRIVIA_init();
     // 7.
-    initspritetextures(SPRITE_TEXTURES);
+    initspritepalettes(SPRITE_TEXTURES);
     // A resumed game keeps the conditions it was saved with (its wind, temperature and time of day)
     // rather than drawing new ones.
     const EnvConditions restored = envconditions;
@@ -706,7 +707,7 @@ void GAME_start()
     JOY_createobjects(matchobjlist);
     GAME_loadmatchmodels();
     loadingpoint();
-    initlookats(LOOKAT_INSTANCES, LOOKAT_PERINSTANCE);
+    initlookats(LOOKAT_INSTANCES);
     figuregroup = OBJ_create(matchobjlist, OBJTYPE_GROUP, nullptr);
     PLAYER_createall(MATCH_PLAYERS, GAME_figurelist());
     REF_createofficials(GAME_figurelist(), resuming);

@@ -3,31 +3,35 @@
 #include "engine/objects.h"
 #include "render/imageobjects.h"
 #include "render/lighting.h"
+#include "render/lookat.h"
 #include "render/model.h"
+#include "render/poly.h"
+#include "render/sprite.h"
+#include "render/windsock.h"
 #include "scene/playermodels.h"
 
-// PLACEHOLDER: the display, sprite and scene routines of the rows (subsystems 5 to 8) are not built:
-// the rows have their pools and data sizes, and only the image object, the group object, the player
-// model, the 3D model and the outline box have routines.
+// PLACEHOLDER: the display and scene routines of the rows (subsystems 5 to 8) are not all built: the
+// rows have their pools and data sizes, and the image, palette-entry, group, sprite, player model, 3D
+// model, strip, chain line, ground sprite, wind indicator and outline box objects have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
         {420, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject},  // 0 image
         {40, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
-        {3, 12, nullptr, nullptr, nullptr, nullptr},                         // 2 joint look-at
+        {3, PALETTEOBJ_DATASIZE, createpaletteobject, nullptr, nullptr, drawpaletteobject},  // 2 palette entries
         {4, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
         {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
-        {85, 187, nullptr, nullptr, nullptr, nullptr},                       // 6 sprite
+        {85, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawspriteobject},  // 6 sprite
         {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
         {50, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
-        {100, 77, nullptr, nullptr, nullptr, nullptr},                       // 9 strip
-        {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
-        {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
+        {100, POLYSTRIP_DATASIZE, createpolystrip, nullptr, nullptr, drawpolystrip},  // 9 strip
+        {1, CHAINLINE_DATASIZE, createchainline, killchainline, nullptr, drawchainline},  // 10 chain line
+        {42, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
         {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
-        {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
+        {1, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
         {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {1, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net

@@ -33,6 +33,7 @@
 #include "presentation/fielddressing.h"
 #include "presentation/reports.h"
 #include "render/matchdisplay.h"
+#include "render/sprite.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/commentary.h"
@@ -679,7 +680,10 @@ static void startmeasurewalk(PlayerRec* p)
     gamestate.measurementpending = 2;
     if (refblock.measureobject && officiallist)
         OBJ_destroy(officiallist, refblock.measureobject);
-    refblock.measureobject = officiallist ? OBJ_create(officiallist, OBJTYPE_MEASURE, nullptr) : nullptr;
+    // The chain runs between the two poles.
+    ObjRecord* const poles[2] = {gamestate.officials[REF_OFFICIALS + MARKER_POLE1].body,
+                                 gamestate.officials[REF_OFFICIALS + MARKER_POLE2].body};
+    refblock.measureobject = officiallist ? OBJ_create(officiallist, OBJTYPE_MEASURE, poles) : nullptr;
 }
 
 // The fetching official has the ball at his feet: signal, measure or pick it up.

@@ -11,6 +11,7 @@
 
 void CAM_settarget(int32_t, ObjRecord*) {}
 uint16_t CAM_viewheading() { return 0; }
+int32_t CAM_mainheading() { return 0; }
 // PLACEHOLDER: no per-controller views: every user looks up the field, or down it when mirrored.
 int32_t CAM_teamfacing(int32_t, int32_t) { return CAM_mainmirrored() ? 2048 : 0; }
 int32_t ISOCAM_getkind() { return 0; }

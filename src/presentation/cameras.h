@@ -9,6 +9,8 @@ struct PlayerRec;
 void CAM_settarget(int32_t camera, ObjRecord* object);
 // The heading along which the main camera looks (12-bit).
 uint16_t CAM_viewheading();
+// The main camera's heading (12-bit), as the wind indicator turns against it.
+int32_t CAM_mainheading();
 // The heading (12-bit) of the camera view the controller's user sees on a view.
 int32_t CAM_teamfacing(int32_t view, int32_t controller);
 // The isolated camera's shot kind, 0 when there is none.

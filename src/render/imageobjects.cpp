@@ -44,6 +44,11 @@ ImageObj* imagedata(ObjRecord* object) {
     return object && object->type == OBJTYPE_IMAGE ? static_cast<ImageObj*>(object->data) : nullptr;
 }
 
+int32_t getpicturepalette(ObjRecord* object) {
+    const ImageObj* image = imagedata(object);
+    return image && (image->flags & IMAGEF_PALETTE) ? image->palette : -1;
+}
+
 static uint16_t le16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
 // The format pieces of the image are uploaded from.

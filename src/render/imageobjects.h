@@ -110,6 +110,8 @@ int32_t drawimageobject(ObjRecord* object, void* table);
 void drawtextobject(ObjRecord* object);
 // The image's type data; null for another type or no data.
 ImageObj* imagedata(ObjRecord* object);
+// The palette registered for an image object, -1 when it has none.
+int32_t getpicturepalette(ObjRecord* object);
 
 // Cuts the image into textures of at most 256 x 256 (bands of 256 rows from the top, pieces left to
 // right), registering a palette over the colour table for 4- and 8-bit images. The pixels' row

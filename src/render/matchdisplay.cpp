@@ -1,6 +1,6 @@
 #include "render/matchdisplay.h"
 
-// PLACEHOLDER: no timed objects, sprite textures, look-at pool, scene light, sprite scales or particles.
+// PLACEHOLDER: no timed objects, scene light or particles.
 // The frame count restart and the per-frame disposal list are the frame step's (views.cpp).
 
 static int32_t option;
@@ -10,10 +10,4 @@ void ticktimers(int32_t) {}
 void setdisplayoption(int32_t value) { option = static_cast<int16_t>(value); }
 int32_t displayoption() { return option; }
 void setscenelight(uint16_t) {}
-void initspritetextures(int32_t) {}
-void killspritetextures() {}
-void initlookats(int32_t, int32_t) {}
-void killlookats() {}
 void seedprecipitation() {}
-void setspritescaleh(ObjRecord*, int32_t) {}
-void setspritescalev(ObjRecord*, int32_t) {}

@@ -1,11 +1,14 @@
 #include "render/views.h"
 
+#include "engine/mathops.h"
+
 #include "engine/app.h"
 #include "engine/debug.h"
 #include "engine/environment.h"
 #include "engine/fixmatrix.h"
 #include "engine/frameclock.h"
 #include "engine/mainloop.h"
+#include "engine/mathops.h"
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/projection.h"
@@ -275,6 +278,8 @@ void setviewscales(ViewRec* view, int32_t horizontal, int32_t vertical) {
 void buildviewmatrix(ViewRec* view) {
     if (!view) return;
     updateviewzoom(view);
+    // The projection reads the current view's focal length and viewport.
+    MATH_setview(int16_t(view->focal), int16_t(view->width), int16_t(view->height));
     PROJ_setnear(200, 80.0f);
     initmathdll();
     resetmatrix2();

@@ -2,12 +2,17 @@
 
 #include "league/players.h"
 #include "presentation/gameanim.h"
+#include "render/sprite.h"
+#include "scene/animsets.h"
 
 // PLACEHOLDER: no 3D scene: no sky, precipitation object, end zones, field surface, indicator, models,
 // textures, net or portraits are made; the placement table holds two fixed spots, one beside each
 // sideline; loading never waits for a peer.
 
 // The fixed group spots of the two sides, in field units.
+// The sprite work buffer: room for the largest frame of the library.
+static constexpr uint32_t SPRITE_BUFFERPIXELS = 0x4000;
+
 static const int32_t PLACEMENT[2][2] = {{-22 * (1 << 20), -5 * (1 << 20)}, {22 * (1 << 20), 5 * (1 << 20)}};
 
 void initskycolour() {}
@@ -21,7 +26,13 @@ void setindicatorlink(ObjRecord*, ObjRecord*) {}
 void freeindicator() {}
 void freefieldobject() { ANIM_freesprites(); }
 void removefgnet() {}
-void initmatchscene() { ANIM_loadsprites(); }
+void initmatchscene()
+{
+    ANIM_loadsprites();
+    opensprites();
+    resetsprites();
+    allocspritebuffer(SPRITE_BUFFERPIXELS);
+}
 void loadteamtextures(int, bool) {}
 void freeteamtextures() {}
 void openportraitfile() {}

@@ -25,6 +25,7 @@ void MK_holding(const MkContext& context);
 void MK_rosters(const MkContext& context);
 void MK_playbooks(const MkContext& context);
 void MK_sprites(const MkContext& context);
+void MK_spritelib(const MkContext& context);
 void MK_soundbanks(const MkContext& context);
 void MK_speechclip(const MkContext& context);
 void MK_fonts(const MkContext& context);

@@ -1,0 +1,3 @@
+#include "render/sceneservices.h"
+
+SceneServices sceneservices{};
