@@ -2,7 +2,9 @@
 // entries, numbers to text and back, and text images in a frame.
 #include "image_fixture.h"
 
+#include "engine/texttables.h"
 #include "mkdata/fontwriter.h"
+#include "mkdata/textwriter.h"
 #include "platform/pngwrite.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +355,23 @@ TEST_F(TextSlots, TextImagesDrawInTheirColourRow) {
     updateframe();
     EXPECT_EQ(imagedata(gold)->changed, 0);
     EXPECT_NE(imagedata(gold)->pieces, nullptr);
+}
+
+// A text given as a reference to a text table is decoded for the image, which keeps its own copy.
+TEST_F(TextSlots, TextReferenceIsDecodedAndKept) {
+    ASSERT_EQ(TEXT_init(), 1);
+    std::vector<uint8_t> table = MKTEXT_plain({"FIRST DOWN", "PUNT"}, false);
+    ASSERT_EQ(TEXT_registermemory(table.data(), uint32_t(table.size()), 5), 1);
+    int32_t slot = alloctextslot(0);
+    ImageDecl decl{};
+    decl.flags = IMAGEF_TEXT;
+    decl.text = TEXT_refptr(TEXT_ref(5, 2));
+    decl.fontslot = uint16_t(slot);
+    ObjRecord* object = make(decl);
+    EXPECT_STREQ(imagedata(object)->text, "PUNT");
+    EXPECT_EQ(imagedata(object)->layoutwidth, textwidth(slot, "PUNT"));
+    OBJ_destroy(scene, object);
+    TEXT_shutdown();
 }
 
 // Every font of the builder in a frame, written where the developer can look at it.
