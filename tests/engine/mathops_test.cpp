@@ -27,7 +27,7 @@ std::vector<float> randomfloats(std::mt19937& rng, size_t n, float range = 100.0
     return v;
 }
 
-bool sameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+bool sameBits(const float* a, const float* b, size_t n) { return n == 0 || std::memcmp(a, b, n * sizeof(float)) == 0; }
 
 TEST(CpuDetect, ReportsTheProcessorAndHonoursTheOverride) {
     int32_t level = CPU_detect();

@@ -128,7 +128,7 @@ protected:
 TEST_F(OutlineBoxTest, SolidRunsCounterClockwiseFromColourAToB) {
     OutlineBox made{0, {255, 0, 0}, {0, 0, 255}, 100, 50, 200, 80, 0, 0, 0, 3, 12345};
     std::vector<Line> lines = run(made);
-    EXPECT_EQ(box.phase, 0);
+    EXPECT_EQ(int32_t{box.phase}, 0);
     ASSERT_EQ(lines.size(), 4u);
     // A 640 x 480 display: no offset.
     const int32_t expected[4][4] = {{300, 50, 100, 50}, {100, 50, 100, 130}, {100, 130, 300, 130}, {300, 130, 300, 50}};
@@ -155,14 +155,14 @@ TEST_F(OutlineBoxTest, DashedPatternMovesWithTheTicksAndWraps) {
     // 4 ticks at 3 per 2 ticks: the phase grows by 6 pixels; the first (top) edge starts 6 pixels on.
     frameticks = 4;
     std::vector<Line> moved = run(made);
-    EXPECT_EQ(box.phase, 6 << 16);
+    EXPECT_EQ(int32_t{box.phase}, 6 << 16);
     ASSERT_FALSE(moved.empty());
     EXPECT_EQ(moved[0].x0, 40);
     EXPECT_EQ(moved[0].x1, 36);
     // 14 ticks: 21 pixels, wrapped by the dash length to 1.
     frameticks = 14;
     run(made);
-    EXPECT_EQ(box.phase, 1 << 16);
+    EXPECT_EQ(int32_t{box.phase}, 1 << 16);
 }
 
 }  // namespace
