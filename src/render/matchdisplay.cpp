@@ -1,11 +1,10 @@
 #include "render/matchdisplay.h"
 
-// PLACEHOLDER: no timed objects, sprite textures, look-at pool, scene light, sprite scales or particles.
+// PLACEHOLDER: no sprite textures, look-at pool, scene light, sprite scales or particles.
 // The frame count restart and the per-frame disposal list are the frame step's (views.cpp).
 
 static int32_t option;
 
-void ticktimers(int32_t) {}
 // Kept for whoever reads it; nothing in the renderer does.
 void setdisplayoption(int32_t value) { option = static_cast<int16_t>(value); }
 int32_t displayoption() { return option; }

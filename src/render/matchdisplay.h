@@ -2,12 +2,12 @@
 // list, the frame count restart, the display option word, the scene light level, sprite textures,
 // the look-at pool and the precipitation particles.
 #pragma once
+#include "render/timedobjects.h"
+
 #include <cstdint>
 
 struct ObjRecord;
 
-// Counts every active timed display object down by ticks x 60.
-void ticktimers(int32_t ticks);
 // Reads the frame clock and restarts the elapsed-tick count (frameticks = 0).
 void resetframecount();
 // Destroys the per-frame disposal list and swaps the deferred-free lists.
