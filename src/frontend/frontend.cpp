@@ -18,6 +18,7 @@
 #include "match/matchinput.h"
 #include "match/state.h"
 #include "platform/clock.h"
+#include "render/background.h"
 
 #include <cstring>
 
@@ -63,7 +64,7 @@ static const ObjTypeTable frontendtypetable = {
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {1, 187, nullptr, nullptr, nullptr, nullptr},                        // 11 sprite, second draw
         {1, 94, nullptr, nullptr, nullptr, nullptr},                         // 12 grid mesh
-        {1, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
+        {1, sizeof(BgInstance), createbgobject, killbgobject, nullptr, drawbgobject},  // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {0, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created

@@ -1,11 +1,12 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "render/background.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
-// built: the rows have their pools and data sizes, and only the group object and the player model
-// have routines.
+// built: the rows have their pools and data sizes, and only the group object, the player model and
+// the background have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -22,7 +23,7 @@ static const ObjTypeTable matchtypetable = {
         {1, 16, nullptr, nullptr, nullptr, nullptr},                         // 10 second strip
         {42, 187, nullptr, nullptr, nullptr, nullptr},                       // 11 sprite, second draw
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
-        {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
+        {4, sizeof(BgInstance), createbgobject, killbgobject, nullptr, drawbgobject},  // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, 18, nullptr, nullptr, nullptr, nullptr},                         // 15 spinning panels
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created

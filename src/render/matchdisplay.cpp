@@ -1,6 +1,6 @@
 #include "render/matchdisplay.h"
 
-// PLACEHOLDER: no sprite textures, look-at pool, scene light, sprite scales or particles.
+// PLACEHOLDER: no sprite textures, look-at pool, scene light or sprite scales.
 // The frame count restart and the per-frame disposal list are the frame step's (views.cpp).
 
 static int32_t option;
@@ -13,6 +13,5 @@ void initspritetextures(int32_t) {}
 void killspritetextures() {}
 void initlookats(int32_t, int32_t) {}
 void killlookats() {}
-void seedprecipitation() {}
 void setspritescaleh(ObjRecord*, int32_t) {}
 void setspritescalev(ObjRecord*, int32_t) {}

@@ -2,6 +2,7 @@
 // list, the frame count restart, the display option word, the scene light level, sprite textures,
 // the look-at pool and the precipitation particles.
 #pragma once
+#include "render/background.h"
 #include "render/timedobjects.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@ void initspritetextures(int32_t count);
 void killspritetextures();
 void initlookats(int32_t count, int32_t perinstance);
 void killlookats();
-void seedprecipitation();
 // A sprite's horizontal and vertical scale: the 16.16 offset is added to 1.0.
 void setspritescaleh(ObjRecord* sprite, int32_t value);
 void setspritescalev(ObjRecord* sprite, int32_t value);
