@@ -103,18 +103,20 @@ Bytes MKSKY_rainsheet() {
     for (uint32_t i = 1; i < 16; i++) colour(palette, i, 150 + 7 * i, 160 + 6 * i, 175 + 5 * i);
     for (int frame = 0; frame < 8; frame++) {
         const int ox = (frame & 3) * 16, oy = (frame >> 2) * 16;
-        // A ring widening on the ground, and droplets thrown up and falling back.
-        const double radius = 1.5 + frame * 0.9;
-        const double lift = 4.0 * std::sin(3.14159 * (frame + 1) / 9.0);
+        // A sheet of water widening on the ground with a bright rim, and droplets thrown out.
+        const double radius = 5.0 + frame * 0.4;
+        const double lift = 2.0 + frame * 0.8;
         for (int y = 0; y < 16; y++) {
             for (int x = 0; x < 16; x++) {
-                const double dx = x - 7.5, dy = (y - 11.5) * 2.0;  // the ring seen flat
+                const double dx = x - 7.5, dy = y - 7.5;
                 const double d = std::sqrt(dx * dx + dy * dy);
                 uint8_t index = 0;
                 if (std::fabs(d - radius) < 0.9) index = uint8_t(std::max(1, 15 - frame * 2));
-                for (int drop = -1; drop <= 1; drop++) {
-                    const double px = 7.5 + drop * radius * 0.8, py = 11.5 - lift - (drop == 0 ? 1.5 : 0);
-                    if (std::fabs(x - px) < 0.8 && std::fabs(y - py) < 1.0 && frame < 7) index = 15;
+                else if (d < radius) index = uint8_t(std::max(2, 11 - frame));  // the sheet of water inside
+                for (int drop = 0; drop < 6; drop++) {
+                    const double a = drop * 1.047 + frame * 0.3;
+                    const double px = 7.5 + std::cos(a) * (radius + lift * 0.5), py = 7.5 + std::sin(a) * (radius + lift * 0.5);
+                    if (std::fabs(x - px) < 0.7 && std::fabs(y - py) < 0.7 && frame < 6) index = 15;
                 }
                 pixels[size_t(oy + y) * W + size_t(ox + x)] = index;
             }
@@ -131,7 +133,8 @@ Bytes MKSKY_snowsheet() {
     for (uint32_t i = 1; i < 16; i++) colour(palette, i, 180 + 5 * i, 185 + 4 * i, 200 + 3 * i);
     for (int flake = 0; flake < 8; flake++) {
         const int ox = (flake & 3) * 16, oy = (flake >> 2) * 16;
-        const double size = 3.5 + (flake % 4) * 1.1;
+        // Flake 0, the largest and roundest, is also the settling snow of a landed flake.
+        const double size = 7.5 - (flake % 4) * 1.1;
         const double turn = flake * 0.37;
         for (int y = 0; y < 16; y++) {
             for (int x = 0; x < 16; x++) {
@@ -141,7 +144,7 @@ Bytes MKSKY_snowsheet() {
                 // Six arms with a soft core.
                 const double arm = std::fabs(std::sin(3 * a)) * d;
                 uint8_t index = 0;
-                if (d < size * 0.45) index = 15;
+                if (d < size * (flake == 0 ? 0.9 : 0.55)) index = 15;
                 else if (d < size && arm < 0.8) index = uint8_t(15 - d);
                 pixels[size_t(oy + y) * W + size_t(ox + x)] = index;
             }

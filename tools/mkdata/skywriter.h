@@ -16,5 +16,5 @@ std::vector<uint8_t> MKSKY_image16(uint16_t width, uint16_t height, const std::v
 std::vector<uint8_t> MKSKY_sky(uint16_t width, uint16_t height, uint32_t seed, uint8_t cover);
 // 64 x 32: eight 16 x 16 rain splash frames (four a row), a crown of droplets that rises and falls.
 std::vector<uint8_t> MKSKY_rainsheet();
-// 64 x 32: eight 16 x 16 snow flakes of different shapes and sizes.
+// 64 x 32: eight 16 x 16 snow flakes of different shapes and sizes, the largest first.
 std::vector<uint8_t> MKSKY_snowsheet();
