@@ -19,6 +19,7 @@
 #include "match/state.h"
 #include "platform/clock.h"
 #include "render/background.h"
+#include "render/imageobjects.h"
 
 #include <cstring>
 
@@ -38,21 +39,11 @@ ObjList* matchobjlist;
 int32_t netsetupwords[4];
 uint8_t ControllerSelectList[9] = {CTRLLIST_END};
 uint8_t controllerteamside[8];
-// PLACEHOLDER: the type routines of the display layers, the graphic objects and the strips are
-// missing; the picture (graphic object) row only keeps its description and draws nothing.
-static void picturecreate(ObjRecord* object, const void* argument) {
-    static_assert(sizeof(PictureDesc) <= 86, "a picture description fits the graphic object's data");
-    if (argument) std::memcpy(object->data, argument, sizeof(PictureDesc));
-    else std::memset(object->data, 0, sizeof(PictureDesc));
-}
-
-static void picturedestroy(ObjRecord* object) { std::memset(object->data, 0, sizeof(PictureDesc)); }
-
 static const ObjTypeTable frontendtypetable = {
     885, 0, 36, 0,
     {
-        {780, 81, nullptr, nullptr, nullptr, nullptr},                       // 0 text display
-        {32, 86, picturecreate, picturedestroy, nullptr, nullptr},           // 1 graphic object
+        {780, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject},  // 0 image
+        {32, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
         {2, 12, nullptr, nullptr, nullptr, nullptr},                         // 2 joint look-at
         {2, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {1, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator

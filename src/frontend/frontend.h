@@ -5,14 +5,8 @@
 struct ObjList;
 struct ObjTypeTable;
 
-// The front end's object type table, and its picture object (the graphic object type) and that
-// object's description.
+// The front end's object type table.
 extern const ObjTypeTable* frontendobjtypes;
-constexpr int OBJTYPE_PICTURE = 1;
-struct PictureDesc {
-    int number;
-    int x, y, width, height;
-};
 
 // What kind of match is set up or played.
 extern uint16_t EntryModeWord;

@@ -62,9 +62,9 @@
 #include "render/framecapture.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
-#include "render/pictures.h"
+#include "render/imageobjects.h"
 #include "render/rendermode.h"
-#include "render/textfont.h"
+#include "render/textslots.h"
 #include "render/views.h"
 #include "scene/clips.h"
 #include "scene/lighting.h"
@@ -179,17 +179,22 @@ void showstartpicture(int firstpicture, int, int) {
     setviewport(view, SCREENW, SCREENH);
     OBJ_init(frontendobjtypes);
     ObjList* list = OBJ_newlist(0, 0, nullptr);
-    loadtextfont(0, "pix01.dat", 6408);
+    openpicturearchive(0, "pix01.dat", 6408);
     setviewscene(view, list);
     // Two rows of four, each a quarter of the screen wide and half of it high, from the top left.
     ObjRecord* pictures[PICTURES];
     for (int i = 0; i < PICTURES; i++) {
-        PictureDesc desc{firstpicture + i, (i % 4) * (SCREENW / 4), (i / 4) * (SCREENH / 2), SCREENW / 4, SCREENH / 2};
-        pictures[i] = OBJ_create(list, OBJTYPE_PICTURE, &desc);
+        ImageDecl decl{};
+        decl.source = uint32_t(firstpicture + i);
+        decl.x = uint16_t((i % 4) * (SCREENW / 4));
+        decl.y = uint16_t((i / 4) * (SCREENH / 2));
+        pictures[i] = OBJ_create(list, OBJTYPE_IMAGE, &decl);
+        showobject(pictures[i]);
     }
     for (int frame = 0; frame < 4; frame++) updateframe();
-    for (ObjRecord* picture : pictures) OBJ_destroy(list, picture);
-    freetextfont();
+    for (ObjRecord* picture : pictures)
+        if (picture) OBJ_destroy(list, picture);
+    closepicturearchive();
     OBJ_shutdown();
     killview(view);
     killallviews();
@@ -271,7 +276,7 @@ void fillservices() {
 
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs
     static_assert(TEAMART_COPYFLAG == IMAGEF_COPY);
-    teamartservices = TeamArtServices{makepictureobject, getcurrentfont, setcurrentfont};
+    teamartservices = TeamArtServices{makepictureobject, getpicturearchive, setpicturearchive};
     LeagueHooks = LeagueServices{
         .franchiseactive = franchiseactive,
         .makeprospect = DRAFT_makeprospect,

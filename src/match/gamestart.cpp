@@ -286,7 +286,7 @@ void GAME_makefontslots()
 
 void GAME_allocfonts()
 {
-    inittext(list2d, 0, 0, "fonts01.dat", 0);
+    inittext("fonts01.dat", 180);
     GAME_makefontslots();
 }
 

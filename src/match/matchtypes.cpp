@@ -2,6 +2,7 @@
 
 #include "engine/objects.h"
 #include "render/background.h"
+#include "render/imageobjects.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display, model, sprite and scene routines of the rows (subsystems 5 to 8) are not
@@ -10,7 +11,7 @@
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
-        {420, 81, nullptr, nullptr, nullptr, nullptr},                       // 0 text display
+        {420, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject},  // 0 image
         {40, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
         {3, 12, nullptr, nullptr, nullptr, nullptr},                         // 2 joint look-at
         {4, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group

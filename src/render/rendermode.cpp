@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-int settextscale(int width) { return width; }
-
 void* createmetertexture(const uint8_t* bitmap, int width, int height) {
     if (!bitmap || width <= 0 || height <= 0) return nullptr;
     uint32_t entries[2] = {0x00000000, 0xFFFFFFFF};  // 0 all components 0, 1 all 255

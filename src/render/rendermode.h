@@ -6,7 +6,6 @@
 #include "render/renderqueue.h"
 #include "render/vram.h"
 
-int settextscale(int width);
 void* createmetertexture(const uint8_t* bitmap, int width, int height);
 void freemetertexture(void* texture);
 void drawmeterquad(void* context, void* texture, int x0, int y0, int x1, int y1, int u0, int v0, int u1, int v1,

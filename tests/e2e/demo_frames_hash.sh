@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=3dfa29691b4ad5cac77f22beee3979a2656eb60307a948b6112edb3e69002e3e
+expected=b7536b829f2e2d4a83c4e0d4b4a7417fba23e4ecac5ad230ed8f19c48063d459
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

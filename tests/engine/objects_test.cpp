@@ -620,32 +620,6 @@ TEST_F(ObjectsTest, CompareStateCountsDifferingItems) {
     }
 }
 
-// The start-up picture's use of the front end's table.
-TEST_F(ObjectsTest, FrontEndTableHoldsTheStartupPictures) {
-    ASSERT_NE(frontendobjtypes, nullptr);
-    EXPECT_EQ(frontendobjtypes->objectpoolsize, 885);
-    EXPECT_EQ(frontendobjtypes->listpoolsize, 36);
-    ASSERT_NE(OBJ_init(frontendobjtypes), nullptr);
-    ObjList* list = OBJ_newlist(0, 0, nullptr);
-    ObjRecord* pictures[8];
-    for (int i = 0; i < 8; i++) {
-        PictureDesc desc{262 + i, (i % 4) * 160, (i / 4) * 240, 160, 240};
-        pictures[i] = OBJ_create(list, OBJTYPE_PICTURE, &desc);
-        ASSERT_NE(pictures[i], nullptr) << i;
-    }
-    for (int i = 0; i < 8; i++) {
-        PictureDesc kept;
-        std::memcpy(&kept, pictures[i]->data, sizeof kept);
-        EXPECT_EQ(kept.number, 262 + i);
-        EXPECT_EQ(kept.x, (i % 4) * 160);
-        EXPECT_EQ(kept.y, (i / 4) * 240);
-    }
-    OBJ_drawall(list, nullptr);
-    for (ObjRecord* picture : pictures) EXPECT_EQ(OBJ_destroy(list, picture), 0);
-    EXPECT_EQ(list->first, nullptr);
-    EXPECT_TRUE(TEST_nomessages());
-}
-
 // The marker object of the front end's table: while it lives the match's display bit 0x2 stands;
 // its destroy clears that bit alone, and its draw queues a routine into layer 0 of the ordering table.
 TEST_F(ObjectsTest, MarkerClearsTheDisplayBitAndDrawsIntoLayerZero) {

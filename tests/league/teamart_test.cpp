@@ -12,8 +12,7 @@
 #include "league/players.h"
 #include "messages.h"
 #include "mkdata/archivewriter.h"
-#include "render/pictures.h"
-#include "render/textfont.h"
+#include "render/imageobjects.h"
 #include "testfiles.h"
 
 #include "engine/archive_fixture.h"
@@ -46,7 +45,7 @@ int destroyed;
 void madecreate(ObjRecord* object, const void* argument) {
     Made made{};
     made.decl = *static_cast<const ImageDecl*>(argument);
-    made.font = getcurrentfont();
+    made.font = getpicturearchive();
     made.fontentries = made.font == SOMEFONT ? 0 : ARC_entrycount(made.font);
     std::memcpy(object->data, &made, sizeof made);
 }
@@ -78,7 +77,7 @@ protected:
     void SetUp() override {
         static const MemStartup startup = {0, 8u << 20, 1024, 8};
         MEM_init(&startup);
-        teamartservices = TeamArtServices{makepictureobject, getcurrentfont, setcurrentfont};
+        teamartservices = TeamArtServices{makepictureobject, getpicturearchive, setpicturearchive};
         root = TEST_maketempdir("teamart");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
@@ -94,7 +93,7 @@ protected:
         savedmode = currentmode;
         TEAM_frontendmode = frontendmode;
         currentmode = othermode;
-        setcurrentfont(SOMEFONT);
+        setpicturearchive(SOMEFONT);
         destroyed = 0;
         TEST_collectmessages();
         TEST_clearmessages();
@@ -204,7 +203,7 @@ TEST_F(TeamArt, LogoOpensTheArchiveOnlyWhenItIsNotOpenAndRestoresTheFont) {
     EXPECT_FALSE(made(logo).decl.flags & IMAGEF_COPY);
     EXPECT_EQ(made(logo).decl.layer, 3);
     EXPECT_EQ(logo->list, nullptr);
-    EXPECT_EQ(getcurrentfont(), SOMEFONT);
+    EXPECT_EQ(getpicturearchive(), SOMEFONT);
     EXPECT_FALSE(igtopen());
     uint32_t logo3 = made(logo).decl.source;
     OBJ_destroyunlinked(logo);
@@ -216,7 +215,7 @@ TEST_F(TeamArt, LogoOpensTheArchiveOnlyWhenItIsNotOpenAndRestoresTheFont) {
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(made(logo).font, igt);
     EXPECT_EQ(made(logo).decl.source, logo3);
-    EXPECT_EQ(getcurrentfont(), SOMEFONT);
+    EXPECT_EQ(getpicturearchive(), SOMEFONT);
     EXPECT_EQ(ARC_entrycount(igt), IGT_TABLESIZE / 12);
     EXPECT_TRUE(igtopen());
     OBJ_destroyunlinked(logo);
@@ -248,7 +247,7 @@ TEST_F(TeamArt, LogoWithoutAFreeArchiveSlotMakesNothing) {
     for (int i = 0; i < ARC_SLOTS; ++i) handles.push_back(ARC_open("fill.dat", 12));
     for (uint16_t handle : handles) ASSERT_NE(handle, ARC_NONE);  // every slot taken
     EXPECT_EQ(TEAM_logoart(3), nullptr);
-    EXPECT_EQ(getcurrentfont(), SOMEFONT);
+    EXPECT_EQ(getpicturearchive(), SOMEFONT);
     for (uint16_t handle : handles) ARC_close(handle);
 }
 
@@ -259,7 +258,7 @@ TEST_F(TeamArt, MakesFourObjectsPerTeamWithTheirPictures) {
     TEAM_game0()->header.teamid = 5;
     TEAM_game1()->header.teamid = FIRSTCUSTOM;
     TEAM_makeart();
-    EXPECT_EQ(getcurrentfont(), SOMEFONT);
+    EXPECT_EQ(getpicturearchive(), SOMEFONT);
     EXPECT_FALSE(igtopen());
 
     struct Row {

@@ -354,20 +354,18 @@ TEST_F(GameStart, BothHumanAndSideOneWinsTheChampionshipQueuesItsClip)
     SeasonHooks = saved;
 }
 
-TEST(GameStartFonts, AllSlotsTakenLeavesNoSlotFlagged)
+TEST_F(GameStart, AllSlotsTakenLeavesNoSlotFlagged)
 {
-    TEST_collectmessages();
-    TEST_clearmessages();
-    inittext(nullptr, 0, 0, "fonts01.dat", 0);
+    inittext("fonts01.dat", 180);
     for (int i = 0; i < TEXTSLOTS - 2; i++)
-        ASSERT_EQ(alloctextslot(100 + i), i);
+        ASSERT_EQ(alloctextslot(0), i);
     GAME_makefontslots();
-    EXPECT_EQ(textslotflags(TEXTSLOTS - 2), 8u);
-    EXPECT_EQ(textslotflags(TEXTSLOTS - 1), 8u);
-    EXPECT_EQ(textslotflags(0), 0u);
+    // The two free slots take the first two fonts and the ink flag; the other three fonts find none.
+    EXPECT_EQ(textslotflags(TEXTSLOTS - 2), uint32_t(FONTF_USED | FONTF_FILLING));
+    EXPECT_EQ(textslotflags(TEXTSLOTS - 1), uint32_t(FONTF_USED | FONTF_FILLING));
+    EXPECT_EQ(textslotflags(0), uint32_t(FONTF_USED));
     EXPECT_EQ(TEST_countmessages("settextslotflags - BAD SLOT\n"), 0u);
     killtext();
-    DBG_setsink(nullptr);
 }
 
 }  // namespace

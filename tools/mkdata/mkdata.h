@@ -26,3 +26,4 @@ void MK_rosters(const MkContext& context);
 void MK_playbooks(const MkContext& context);
 void MK_sprites(const MkContext& context);
 void MK_soundbanks(const MkContext& context);
+void MK_fonts(const MkContext& context);
