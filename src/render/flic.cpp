@@ -448,3 +448,139 @@ uint8_t flicplaystep(FlicAnim* anim, FlicBuffers* buffers) {
     stop(anim);
     return FLIC_ENDED;
 }
+
+// ---- Animated image objects ----
+
+#include "engine/objects.h"
+#include "render/imageobjects.h"
+#include "render/palettes.h"
+#include "render/timedobjects.h"
+#include "render/vram.h"
+
+namespace {
+
+// The buffers of an image that reads its own copies (not a data pointer).
+bool ownsbuffers(const ImageObj* image) { return !(image->flags & IMAGEF_POINTER); }
+
+}  // namespace
+
+void openimageanim(ObjRecord* object, uint16_t archive, uint32_t entry, const uint8_t* data, uint32_t size,
+                   bool pointer) {
+    ImageObj* image = imagedata(object);
+    if (!image || !data || image->anim) return;
+    const bool pair = !pointer && (image->flags & IMAGEF_FLICPAIR);
+    // A pair's buffers each hold the larger of its two entries.
+    const uint32_t second = pair ? ARC_entrysize(archive, entry + 1) : 0;
+    const uint32_t capacity = std::max(size, second);
+    uint8_t* first = pointer ? const_cast<uint8_t*>(data) : static_cast<uint8_t*>(PIX_tryalloc(capacity ? capacity : 1));
+    if (!first) return;
+    if (!pointer) std::memcpy(first, data, size);
+    auto* anim = static_cast<FlicAnim*>(PIX_tryalloc(sizeof(FlicAnim)));
+    if (!anim || !flicopen(first, size, anim)) {
+        if (anim) MEM_free(0, anim);
+        if (!pointer) MEM_free(0, first);
+        return;
+    }
+    image->picture = pointer ? nullptr : first;
+    image->anim = anim;
+    if (pair && second) {
+        image->buffer2 = static_cast<uint8_t*>(PIX_tryalloc(capacity));
+        if (image->buffer2) ARC_loadasync(archive, entry + 1, image->buffer2);
+    }
+    anim->reader->nextentry = entry + 2;
+    anim->reader->buffer = 0;
+    image->flags |= IMAGEF_FLIC | IMAGEF_MADE;
+    image->bits = 8;
+    image->width = image->layoutwidth = anim->reader->width;
+    image->height = image->layoutheight = anim->reader->height;
+    image->stride = image->width;
+    if (!(image->flags & IMAGEF_COLOURS) || !image->colours) {
+        image->colours = static_cast<uint16_t*>(PIX_tryalloc(512));
+        if (image->colours) std::memset(image->colours, 0, 512);
+    }
+    uploadanimframe(anim, object);
+    addtimedobject(object);
+}
+
+void closeimageanim(ObjRecord* object) {
+    ImageObj* image = imagedata(object);
+    if (!image || !image->anim) return;
+    removetimedobject(object);
+    flicclose(image->anim);
+    MEM_free(0, image->anim);
+    image->anim = nullptr;
+    ARC_waitidle(0);  // a load may still be filling the second buffer
+    if (ownsbuffers(image)) {
+        for (uint8_t** buffer : {&image->picture, &image->buffer2}) {
+            if (*buffer) MEM_free(0, *buffer);
+            *buffer = nullptr;
+        }
+    }
+}
+
+void uploadanimframe(FlicAnim* anim, ObjRecord* object) {
+    ImageObj* image = imagedata(object);
+    if (!image || !anim || !anim->pixels) return;
+    if (!image->pieces) {
+        makeimagetextures(image, anim->pixels, image->colours);
+        return;
+    }
+    PixFormat format = pixformat8;
+    format.flags = PIXF_INDEXED | PIXF_KEYED;
+    format.colourkey = 0;
+    format.paletteid = image->palette;
+    for (const TexPiece* piece = image->pieces; piece; piece = piece->next) {
+        if (piece->x >= image->width || piece->y >= image->height) continue;
+        uploadtexture(piece->texture, anim->pixels + size_t(piece->y) * image->width + piece->x, image->width, &format);
+    }
+}
+
+void imageanimstep(ObjRecord* object) {
+    ImageObj* image = imagedata(object);
+    if (!image || !image->anim) return;
+    FlicBuffers buffers{{&image->picture, &image->buffer2}, getpicturearchive()};
+    flicplaystep(image->anim, &buffers);
+    if (image->anim->flags & FLIC_PICTURE) uploadanimframe(image->anim, object);
+}
+
+void advanceimageanim(ObjRecord* object) {
+    ImageObj* image = imagedata(object);
+    if (!image || !image->anim || image->copymarker == -1 || image->anim->index == FLIC_STOPPED) return;
+    if (object->vel[0] > 0) return;
+    object->vel[0] = object->vel[1];
+    imageanimstep(object);
+}
+
+void rewindanim(ObjRecord* object) {
+    ImageObj* image = imagedata(object);
+    if (!image || !image->anim) return;
+    flicrewind(image->anim);
+    if (image->anim->index != FLIC_STOPPED) uploadanimframe(image->anim, object);
+    object->vel[0] = object->vel[1];
+}
+
+int uploadframe(const uint8_t* strip, uint32_t size, ObjRecord* object, uint32_t n) {
+    ImageObj* image = imagedata(object);
+    if (!image || !strip || !image->pieces || (image->bits != 4 && image->bits != 8)) return 0;
+    const TexPiece* piece = image->pieces;
+    const uint64_t area = uint64_t(piece->width) * piece->height;
+    const uint64_t framebytes = image->bits == 4 ? area / 2 : area;
+    const uint32_t pitch = image->bits == 4 ? image->stride / 2u : image->stride;
+    const uint64_t start = framebytes * n;
+    // The last row is read for the piece's width only.
+    const uint64_t reach = piece->height ? uint64_t(piece->height - 1) * pitch + (image->bits == 4 ? piece->width / 2u : piece->width) : 0;
+    if (start + std::max(framebytes, reach) > size) return 0;
+    PixFormat format = pixformat8;
+    format.bits = image->bits;
+    format.flags = PIXF_INDEXED | PIXF_KEYED;
+    format.colourkey = 0;
+    format.paletteid = image->palette;
+    return uploadtexture(piece->texture, strip + start, pitch, &format);
+}
+
+void setanimperiod(ObjRecord* object, int32_t period) {
+    if (!object) return;
+    object->vel[0] = period;
+    object->vel[1] = period;
+    setobjectdirty(object);
+}

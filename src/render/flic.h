@@ -105,3 +105,30 @@ struct FlicBuffers {
 // missing or larger than its buffer stops the animation. FLIC_ENDED when it ended (the animation is
 // then stopped).
 uint8_t flicplaystep(FlicAnim* anim, FlicBuffers* buffers);
+
+// ---- Animated image objects ----
+
+struct ImageObj;
+
+// Opens the animation of an image object from its archive entry (the bytes given, copied into the
+// object's own buffer) or from a data pointer (read in place); with IMAGEF_FLICPAIR the next entry is
+// loaded into the second buffer in the background. The picture's first frame is uploaded and the
+// object joins the timed objects. Nothing is opened when the data is no playable animation.
+void openimageanim(ObjRecord* object, uint16_t archive, uint32_t entry, const uint8_t* data, uint32_t size,
+                   bool pointer);
+// Closes the animation and frees its record and buffers (waiting for a load into them).
+void closeimageanim(ObjRecord* object);
+// After the object drew: when its countdown has run out it is reloaded and the animation steps.
+void advanceimageanim(ObjRecord* object);
+// One step of an animated image object; the picture is uploaded when it changed.
+void imageanimstep(ObjRecord* object);
+// Restarts the object's animation at frame 1 and reloads its countdown.
+void rewindanim(ObjRecord* object);
+// The animation's picture into the object's textures: the first upload registers its palette and
+// cuts the pieces, later ones reuse them (a palette changed since is not applied).
+void uploadanimframe(FlicAnim* anim, ObjRecord* object);
+// Frame n of a picture strip of size bytes into the object's first texture piece; a frame past the
+// strip is refused (0).
+int uploadframe(const uint8_t* strip, uint32_t size, ObjRecord* object, uint32_t n);
+// The countdown and its reload value (TIMER_SECOND a second); the object is marked changed.
+void setanimperiod(ObjRecord* object, int32_t period);

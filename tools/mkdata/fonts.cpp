@@ -1,6 +1,6 @@
 // The screen fonts ("fonts01.dat") and the start-up picture ("pix01.dat" entries 262-269), both
-// lettered with the DejaVu typefaces through FreeType; pix01.dat also holds the FLIC animations. Rasterised glyphs and the picture go through
-// the content cache.
+// lettered with the DejaVu typefaces through FreeType; pix01.dat also holds the FLIC animations.
+// Rasterised glyphs and the picture go through the content cache.
 #include "archivewriter.h"
 #include "contentcache.h"
 #include "flicwriter.h"
