@@ -199,20 +199,32 @@ TexRect* makebgtexture(const uint8_t* image, uint32_t size, uint32_t textureflag
     const uint64_t needed = IMAGE_PIXELS + pixelbytes + (bits == 8 ? PALETTEBYTES : 0);
     if (needed > size) return nullptr;
     const uint8_t* pixels = image + IMAGE_PIXELS;
-    if (bits == 16) {
-        TexRect* texture = createtexture(width, height, textureflags, &pixformat1555);
-        if (texture) uploadtexture(texture, pixels, width * 2, &pixformat1555);
-        return texture;
+    const PaletteDesc desc{0x7C00, 0x03E0, 0x001F, 0, 256, 16, const_cast<uint8_t*>(pixels + pixelbytes)};
+    PixFormat format = pixformat1555;
+    if (bits == 8) {
+        format = pixformat8;
+        format.paletteid = PIX_registerpalette(&desc);
+        if (format.paletteid < 0) return nullptr;
+        format.flags = colourkey ? PIXF_INDEXED | PIXF_KEYED : PIXF_INDEXED;
+        format.colourkey = colourkey ? pixels[0] : 0;
     }
-    PaletteDesc desc{0x7C00, 0x03E0, 0x001F, 0, 256, 16, const_cast<uint8_t*>(pixels + pixelbytes)};
-    PixFormat format = pixformat8;
-    format.paletteid = PIX_registerpalette(&desc);
-    if (format.paletteid < 0) return nullptr;
-    format.flags = colourkey ? PIXF_INDEXED | PIXF_KEYED : PIXF_INDEXED;
-    format.colourkey = colourkey ? pixels[0] : 0;
     TexRect* texture = createtexture(width, height, textureflags, &format);
-    if (texture) uploadtexture(texture, pixels, width, &format);
-    PIX_releasepalette(format.paletteid);  // the texture's page keeps its own reference
+    if (texture) {
+        // A texture of its own page may come out larger than the image (the page's aspect limit): it
+        // takes the image in its top left corner and zeros around it.
+        const uint32_t bytes = bits / 8;
+        if (texture->width == width && texture->height == height) {
+            uploadtexture(texture, pixels, width * bytes, &format);
+        } else if (auto* padded = static_cast<uint8_t*>(PIX_tryalloc(uint64_t(texture->width) * texture->height * bytes))) {
+            std::memset(padded, 0, size_t(texture->width) * texture->height * bytes);
+            for (uint32_t y = 0; y < height && y < texture->height; y++)
+                std::memcpy(padded + size_t(y) * texture->width * bytes, pixels + size_t(y) * width * bytes,
+                            size_t(std::min<uint32_t>(width, texture->width)) * bytes);
+            uploadtexture(texture, padded, texture->width * bytes, &format);
+            MEM_free(0, padded);
+        }
+    }
+    if (bits == 8) PIX_releasepalette(format.paletteid);  // the texture's page keeps its own reference
     return texture;
 }
 

@@ -2,7 +2,12 @@
 
 #include "engine/archive.h"
 #include "engine/memory.h"
+#include "engine/objects.h"
+#include "render/imageobjects.h"
+#include "render/palettes.h"
 #include "render/pixformat.h"
+#include "render/timedobjects.h"
+#include "render/vram.h"
 
 #include <algorithm>
 #include <cstring>
@@ -419,17 +424,21 @@ uint8_t flicplaystep(FlicAnim* anim, FlicBuffers* buffers) {
         anim->flags &= uint8_t(~(FLIC_PICTURE | FLIC_PALETTE));
         const bool last = anim->flags & FLIC_LOADLAST;
         const uint8_t left = r->buffer & 1, other = left ^ 1;
+        uint8_t* leftbuffer = buffers->slot[left] ? *buffers->slot[left] : nullptr;
+        uint8_t* otherbuffer = buffers->slot[other] ? *buffers->slot[other] : nullptr;
+        if (!otherbuffer) {
+            stop(anim);
+            return FLIC_ENDED;
+        }
         ARC_waitidle(0);
-        uint8_t* leftbuffer = *buffers->slot[left];
-        uint8_t* otherbuffer = *buffers->slot[other];
         // The other buffer holds the entry before the next one to load.
         const uint32_t held = fitting(buffers->archive, r->nextentry - 1, otherbuffer);
-        if (!otherbuffer || !held) {
+        if (!held) {
             stop(anim);
             return FLIC_ENDED;
         }
         if (!last) {
-            if (!fitting(buffers->archive, r->nextentry, leftbuffer)) {
+            if (!leftbuffer || !fitting(buffers->archive, r->nextentry, leftbuffer)) {
                 stop(anim);
                 return FLIC_ENDED;
             }
@@ -450,12 +459,6 @@ uint8_t flicplaystep(FlicAnim* anim, FlicBuffers* buffers) {
 }
 
 // ---- Animated image objects ----
-
-#include "engine/objects.h"
-#include "render/imageobjects.h"
-#include "render/palettes.h"
-#include "render/timedobjects.h"
-#include "render/vram.h"
 
 namespace {
 

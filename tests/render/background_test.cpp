@@ -385,6 +385,13 @@ TEST_F(BackgroundImage, ImagesBecomeTexturesOnlyWhenTheyFitTheirBytes) {
         EXPECT_EQ(texture->height, c.height);
         freetexture(texture);
     }
+    // Past the page's aspect limit an own-page texture grows to 128 x 16; the image fills its top.
+    const std::vector<uint8_t> wide = MKSKY_sky(128, 2, 1, 100);
+    TexRect* texture = makebgtexture(wide.data(), uint32_t(wide.size()), 3, false);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 128);
+    EXPECT_EQ(texture->height, 16);
+    freetexture(texture);
     EXPECT_EQ(PIX_palettecount(), 0u);  // every registration released
 }
 
