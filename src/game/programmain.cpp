@@ -60,6 +60,7 @@
 #include "presentation/scoreboard.h"
 #include "render/accelbackend.h"
 #include "render/framecapture.h"
+#include "render/glyphs.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/imageobjects.h"
@@ -383,6 +384,9 @@ void fillservices() {
         .hasdrawlist = GOBJ_hasowndrawlist,
         .owndrawlist = GOBJ_owndrawlist,
         .shiftcommands = shiftbar,
+        .setpen = GOBJ_setpen,
+        .drawglyph = GOBJ_drawglyph,
+        .drawglyphmirror = GOBJ_drawglyphmirror,
     };
     // The fatigue setting, the on-field count and the on-field player records come with the match.
     depthservices = DepthServices{

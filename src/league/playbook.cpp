@@ -781,21 +781,15 @@ struct ReceiverMark {
     const uint8_t* glyph;
 };
 
-// A glyph's set bits in the current colour; mirrored flips it left to right. Clipped to the picture.
+// A glyph's set bits in the colour, through the renderer's glyph painter; mirrored flips it left to
+// right. Clipped to the picture.
 void drawglyph(const DiagramPicture* picture, uint8_t* pixels, const uint8_t* glyph, int32_t x, int32_t y,
                uint8_t colour, bool mirrored) {
-    if (!glyph) return;
-    int32_t w = glyph[2], h = glyph[3], bytes = (w + 7) / 8, rowbytes = (picture->width + 1) / 2;
-    for (int32_t r = 0; r < h; ++r)
-        for (int32_t c = 0; c < w; ++c) {
-            int32_t source = mirrored ? w - 1 - c : c;
-            if (!(glyph[4 + r * bytes + source / 8] & (0x80 >> (source % 8)))) continue;
-            int32_t px = x + c, py = y + r;
-            if (px < 0 || py < 0 || px >= picture->width || py >= picture->height) continue;
-            uint8_t& byte = pixels[py * rowbytes + px / 2];
-            byte = (px & 1) ? static_cast<uint8_t>((byte & 0x0F) | colour << 4)
-                            : static_cast<uint8_t>((byte & 0xF0) | (colour & 0x0F));
-        }
+    if (!glyph || !playbookservices.setpen) return;
+    auto paint = mirrored ? playbookservices.drawglyphmirror : playbookservices.drawglyph;
+    if (!paint) return;
+    playbookservices.setpen(static_cast<uint8_t>(colour - 1));
+    paint(mirrored ? x + glyph[2] - 1 : x, y, picture->width, picture->height, pixels, glyph);
 }
 
 // How many of the glyph's set bits fall on drawn pixels at (x, y); 1000 where it may not go.
@@ -810,7 +804,7 @@ int32_t overlap(const DiagramPicture* picture, const uint8_t* pixels, const uint
             if (px < 0 || py < 0 || py >= picture->height - h / 2 || px / 2 > rowbytes) return 1000;
             int64_t at = int64_t{py} * rowbytes + px / 2;
             if (at >= total) return 1000;
-            uint8_t nibble = (px & 1) ? pixels[at] >> 4 : pixels[at] & 0x0F;
+            uint8_t nibble = (px & 1) ? pixels[at] & 0x0F : pixels[at] >> 4;
             if (nibble) ++count;
         }
     return count;

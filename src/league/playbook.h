@@ -91,6 +91,11 @@ struct PlaybookServices {
     bool (*hasdrawlist)(void* bar);
     void (*owndrawlist)(void* bar);
     void (*shiftcommands)(void* bar, int32_t dx, int32_t dy, uint32_t flags);
+    // The renderer's glyph painter (GOBJ_setpen, GOBJ_drawglyph, GOBJ_drawglyphmirror): diagram
+    // symbols go into the picture as every 4-bit image of the renderer holds its pixels.
+    void (*setpen)(uint8_t pen);
+    void (*drawglyph)(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* buffer, const uint8_t* glyph);
+    void (*drawglyphmirror)(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* buffer, const uint8_t* glyph);
 };
 extern PlaybookServices playbookservices;
 

@@ -1,4 +1,5 @@
 #include "league/playbook.h"
+#include "render/glyphs.h"
 
 #include "engine/archive_fixture.h"
 #include "engine/devices.h"
@@ -300,6 +301,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ArchiveLayerTest::SetUp());
         TEST_collectmessages();
         TEST_clearmessages();
+        // Diagrams paint through the renderer's glyph painter.
+        playbookservices.setpen = GOBJ_setpen;
+        playbookservices.drawglyph = GOBJ_drawglyph;
+        playbookservices.drawglyphmirror = GOBJ_drawglyphmirror;
         name = TEST_uniquename("pbtest") + ".dat";
         path = fs::path(getdatapath()) / name;
         std::vector<MkEntry> entries(PLAYBK_ARCHIVEENTRIES);
@@ -435,7 +440,7 @@ TEST_F(PlaybookArchive, DiagramsMarkReceiversAndHighlightedPlayers) {
         for (int k = 0; k < 11; ++k) {
             int x = spots[2 * k] * 0xFAE1 / 65536 + 2;
             uint8_t byte = pixels[10 * 60 + (x + 1) / 2];
-            uint8_t nibble = ((x + 1) & 1) ? byte >> 4 : byte & 0x0F;
+            uint8_t nibble = ((x + 1) & 1) ? byte & 0x0F : byte >> 4;
             uint8_t expected = c.marks[k] ? 3 : (c.data[11] == 0x90 ? 3 : 2);
             EXPECT_EQ(nibble, expected) << k;
         }
@@ -500,11 +505,11 @@ protected:
     static constexpr uint16_t WIDTH = 160, HEIGHT = 60;
     uint8_t pixel(const std::vector<uint8_t>& pixels, int x, int y) const {
         uint8_t byte = pixels[y * (WIDTH / 2) + x / 2];
-        return (x & 1) ? byte >> 4 : byte & 0x0F;
+        return (x & 1) ? byte & 0x0F : byte >> 4;
     }
     void setpixel(std::vector<uint8_t>& pixels, int x, int y, uint8_t colour) const {
         uint8_t& byte = pixels[y * (WIDTH / 2) + x / 2];
-        byte = (x & 1) ? static_cast<uint8_t>((byte & 0x0F) | colour << 4) : static_cast<uint8_t>((byte & 0xF0) | colour);
+        byte = (x & 1) ? static_cast<uint8_t>((byte & 0xF0) | colour) : static_cast<uint8_t>((byte & 0x0F) | colour << 4);
     }
     // Player 5 is the receiver, on row 20 at x 40 (88 in the mirrored spots: both anchor at (41, 21));
     // the others stand on row 5.

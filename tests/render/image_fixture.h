@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "render/framecapture.h"
 #include "render/imageobjects.h"
+#include "render/ordertable.h"
 #include "render/rendermode.h"
 #include "render/textslots.h"
 #include "render/views.h"
@@ -62,6 +63,7 @@ protected:
         setviewcolor(mainview(), 0, 0, 0);
         view = createview(4, 5);
         setviewport(view, 640, 480);
+        setlistentry(view->table, 29, LAYER_CLEARCOLOUR | LAYER_ALWAYS, 4);  // each frame from black
         scene = OBJ_newlist(0, 0, nullptr);
         setviewscene(view, scene);
         TEST_collectmessages();

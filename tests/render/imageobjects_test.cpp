@@ -4,10 +4,13 @@
 
 #include "engine/memory.h"
 #include "mkdata/picturewriter.h"
+#include "platform/pngwrite.h"
+#include "platform/present.h"
 #include "render/ordertable.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -230,6 +233,46 @@ TEST_F(ImageFrame, ArchiveEntriesAreReleasedUnlessKept) {
     EXPECT_NE(ARC_entryflags(archive, 263) & ARCF_LOADED, 0u);
     closepicturearchive();
     EXPECT_EQ(getpicturearchive(), ARC_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's first frame is the start-up picture: its eight tiles in place, each pixel the colour the
+// builder gave it.
+TEST_F(ImageFrame, StartPictureFrameShowsTheBuildersTiles) {
+    std::filesystem::path frames = root / "frames";
+    std::filesystem::create_directories(frames);
+    std::string line = TOLVAR_BUILD_DIR "/tolvar --headless --seed 1 --frames " + frames.string() + " --data " TOLVAR_BUILD_DIR
+                       "/data > /dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    std::vector<uint8_t> rgb(640 * 480 * 3);
+    ASSERT_TRUE(PLAT_readpng((frames / "frame-000000.png").c_str(), rgb.data(), 640, 480));
+    uint16_t archive = openpicturearchive(0, "pix01.dat", 6408);
+    ASSERT_NE(archive, ARC_NONE);
+    // The expected frame from the tiles, shown through the display's gamma as the frames are written.
+    std::vector<uint16_t> expected(640 * 480);
+    for (uint32_t tile = 0; tile < 8; tile++) {
+        const auto* record = static_cast<const uint8_t*>(ARC_getentry(archive, 262 + tile));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record[4] | record[5] << 8, 160);
+        ASSERT_EQ(record[6] | record[7] << 8, 240);
+        const uint8_t* pixels = record + 10;
+        const uint8_t* table = pixels + 160 * 240;
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 160; x++) {
+                uint8_t index = pixels[y * 160 + x];
+                uint16_t colour = uint16_t(table[2 * index] | table[2 * index + 1] << 8);
+                expected[size_t((int(tile / 4) * 240 + y) * 640 + int(tile % 4) * 160 + x)] = rgb565of1555(colour);
+            }
+        ARC_releaseentry(archive, 262 + tile);
+    }
+    std::vector<uint8_t> want(640 * 480 * 3);
+    PLAT_frametorgb(expected.data(), 640, 480, 1.2f, want.data());
+    int wrong = 0;
+    for (size_t i = 0; i < want.size(); i++) wrong += std::abs(int(want[i]) - int(rgb[i])) > 12;
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
