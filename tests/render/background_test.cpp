@@ -226,7 +226,8 @@ TEST_F(Background, LandedDropsSplashInSevenFramesAsBucketCommands) {
             // The splash's command: ground square at depth 1000 in bucket 1000 x 65536 >> 20.
             const DrawCmd* c = table->buckets[1000 * UNIT >> 20];
             ASSERT_EQ(c->type, 20);
-            EXPECT_EQ(c->flags, 0x1002u);
+            const uint32_t flags = c->flags;  // a packed, misaligned field
+            EXPECT_EQ(flags, 0x1002u);
             const uint8_t* at = reinterpret_cast<const uint8_t*>(c) + sizeof(DrawCmd);
             uint16_t handle, u, v;
             std::memcpy(&handle, at, 2);
