@@ -10,6 +10,7 @@
 #include "chunkwriter.h"
 #include "soundchunkwriter.h"
 #include "modelwriter.h"
+#include "skywriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
 #include "rasterizer_input.h"
@@ -37,6 +38,7 @@
 #include "league/savedgame.h"
 #include "league/savefiles.h"
 #include "league/stadiums.h"
+#include "render/flic.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1062,6 +1064,31 @@ void glyphseeds(const DataSet& data, Corpus& corpus) {
         seed.insert(seed.end(), strip.begin(), strip.end());
         corpus.add("strip-" + std::to_string(n), seed);
     }
+// flic_fuzz: byte 0 the play mode and step count, then a FLIC file: every entry of any archive that
+// starts as one (the picture archive's animations), and the continuation entry that follows a file
+// marked to load it, given the header of the file before it.
+void flicseeds(const DataSet& data, Corpus& corpus) {
+    Bytes entry, next;
+    for (const Archive& archive : data.archives)
+        for (uint32_t i = 0; i < archive.count; ++i) {
+            if (!entrydata(archive, i, &entry) || !isflicfile(entry.data(), uint32_t(entry.size()))) continue;
+            corpus.add(seedname(archive, i), concat({0x00}, entry));
+            corpus.add(seedname(archive, i) + "-loop", concat({0x1F}, entry));
+            corpus.add(seedname(archive, i) + "-pingpong", concat({0x21}, entry));
+            if (i + 1 < archive.count && entrydata(archive, i + 1, &next) && !next.empty() &&
+                !isflicfile(next.data(), uint32_t(next.size()))) {
+                Bytes file(entry.begin(), entry.begin() + FLIC_HEADERSIZE);
+                file[80] = FLIC_HEADERSIZE, file[81] = file[82] = file[83] = 0;
+                corpus.add(seedname(archive, i + 1) + "-continued", concat(concat({0x00}, file), next));
+            }
+// bgimage_fuzz: byte 0 the colour key (bit 0) and texture flags, then a background image: the
+// builder's skies, rain and snow sheets, and a 16-bit image.
+void bgimageseeds(const DataSet&, Corpus& corpus) {
+    corpus.add("sky-128", concat({0x06}, MKSKY_sky(128, 128, 7, 110)));
+    corpus.add("sky-64", concat({0x00}, MKSKY_sky(64, 32, 3, 200)));
+    corpus.add("rain", concat({0x01}, MKSKY_rainsheet()));
+    corpus.add("snow", concat({0x01}, MKSKY_snowsheet()));
+    corpus.add("deep", concat({0x00}, MKSKY_image16(8, 4, std::vector<uint16_t>(32, 0x801F))));
 }
 
 // Each target's seed writer.
@@ -1087,6 +1114,8 @@ const TargetSeeds targets[] = {
     {"glyph_fuzz", glyphseeds},
     {"model_fuzz", modelseeds},
     {"bmp8_fuzz", bmpseeds},
+    {"flic_fuzz", flicseeds},
+    {"bgimage_fuzz", bgimageseeds},
 };
 
 }  // namespace

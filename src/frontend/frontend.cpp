@@ -20,6 +20,7 @@
 #include "match/matchinput.h"
 #include "match/state.h"
 #include "platform/clock.h"
+#include "render/background.h"
 #include "render/imageobjects.h"
 #include "render/lookat.h"
 #include "render/poly.h"
@@ -60,7 +61,7 @@ static const ObjTypeTable frontendtypetable = {
         {1, CHAINLINE_DATASIZE, createchainline, killchainline, nullptr, drawchainline},  // 10 chain line
         {1, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
         {1, 94, nullptr, nullptr, nullptr, nullptr},                         // 12 grid mesh
-        {1, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
+        {1, sizeof(BgInstance), createbgobject, killbgobject, nullptr, drawbgobject},  // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {0, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created

@@ -1,6 +1,7 @@
 #include "match/matchtypes.h"
 
 #include "engine/objects.h"
+#include "render/background.h"
 #include "render/imageobjects.h"
 #include "render/lighting.h"
 #include "render/lookat.h"
@@ -12,7 +13,8 @@
 
 // PLACEHOLDER: the display and scene routines of the rows (subsystems 5 to 8) are not all built: the
 // rows have their pools and data sizes, and the image, palette-entry, group, sprite, player model, 3D
-// model, strip, chain line, ground sprite, wind indicator and outline box objects have routines.
+// model, strip, chain line, ground sprite, wind indicator, background and outline
+// box objects have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -29,7 +31,7 @@ static const ObjTypeTable matchtypetable = {
         {1, CHAINLINE_DATASIZE, createchainline, killchainline, nullptr, drawchainline},  // 10 chain line
         {42, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
         {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
-        {4, 12, nullptr, nullptr, nullptr, nullptr},                         // 13 stadium background
+        {4, sizeof(BgInstance), createbgobject, killbgobject, nullptr, drawbgobject},  // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created

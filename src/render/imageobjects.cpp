@@ -5,10 +5,12 @@
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/texttables.h"
+#include "render/flic.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pixformat.h"
 #include "render/textslots.h"
+#include "render/timedobjects.h"
 #include "render/views.h"
 #include "render/vram.h"
 
@@ -24,14 +26,15 @@ static constexpr uint32_t PICTUREHEADER = 10;
 static constexpr uint32_t POINTERCAPACITY = 10240;
 
 uint16_t openpicturearchive(int, const char* name, uint32_t tablesize) {
-    // PLACEHOLDER: no timed-object store is made for the archive's animations.
     closepicturearchive();
+    inittimedobjects(40);
     openedarchive = ARC_open(name, tablesize);
     picturearchive = openedarchive;
     return openedarchive;
 }
 
 void closepicturearchive() {
+    freetimedobjects();
     if (openedarchive != ARC_NONE) ARC_close(openedarchive);
     openedarchive = ARC_NONE;
     picturearchive = ARC_NONE;
@@ -65,7 +68,13 @@ static PixFormat imageformat(const ImageObj* image) {
 int makeimagetextures(ImageObj* image, const uint8_t* pixels, const uint16_t* colours) {
     if (!image || !pixels || image->width == 0 || image->height == 0) return 0;
     if (image->bits != 4 && image->bits != 8 && image->bits != 16) return 0;
-    if (image->bits != 16) {
+    const bool flic = (image->flags & IMAGEF_FLIC) && image->anim;
+    if (flic) {
+        // An animation's palette: its 256 colours of red, green, blue bytes.
+        PaletteDesc desc{0xFF, 0xFF00, 0xFF0000, 0, 256, 24, image->anim->palette};
+        image->palette = PIX_registerpalette(&desc);
+        if (image->palette >= 0) image->flags |= IMAGEF_PALETTE;
+    } else if (image->bits != 16) {
         if (!colours) return 0;
         PaletteDesc desc{0x7C00, 0x03E0, 0x001F, 0x8000, image->bits == 4 ? 16u : 256u, 16,
                          const_cast<uint16_t*>(colours)};
@@ -76,8 +85,8 @@ int makeimagetextures(ImageObj* image, const uint8_t* pixels, const uint16_t* co
     PixFormat format = imageformat(image);
     uint32_t pitch = image->bits == 4 ? image->stride / 2u : image->bits == 8 ? image->stride : image->stride * 2u;
     uint32_t texflags = (image->flags & IMAGEF_ON16BIT) ? uint32_t(TEX_ON16BIT) : 0u;
-    if (image->flags & IMAGEF_WIDTH) texflags |= 1;
-    if (image->flags & IMAGEF_HEIGHT) texflags |= 2;
+    if (!flic && (image->flags & IMAGEF_WIDTH)) texflags |= 1;
+    if (!flic && (image->flags & IMAGEF_HEIGHT)) texflags |= 2;
     if (image->bits == 8) texflags |= TEX_OWNPAGE;
     TexPiece** tail = &image->pieces;
     while (*tail) tail = &(*tail)->next;
@@ -160,9 +169,11 @@ static void makepicture(ObjRecord* object, ImageObj* image, const ImageDecl* dec
         data = archive == ARC_NONE ? nullptr : static_cast<const uint8_t*>(ARC_getentry(archive, decl->source));
         size = data ? ARC_entrysize(archive, decl->source) : 0;
     }
-    // PLACEHOLDER: animations are not opened: a FLIC image makes no textures and draws nothing.
-    bool flic = size >= 22 && le16(data + 4) >> 1 == 0xAF11 >> 1 && le16(data + 12) == 8 && le16(data + 20) == 0;
-    if (flic) image->flags |= IMAGEF_FLIC;
+    bool flic = (image->flags & IMAGEF_FLIC) || isflicfile(data, size);
+    if (flic) {
+        image->flags |= IMAGEF_FLIC;
+        openimageanim(object, archive, decl->source, data, size, pointer);
+    }
     uint8_t* unpacked = nullptr;
     const uint8_t* record = data;
     if (!flic && size >= 2 && le16(data) == 0) {
@@ -195,7 +206,6 @@ static void makepicture(ObjRecord* object, ImageObj* image, const ImageDecl* dec
     }
     if (unpacked) MEM_free(0, unpacked);
     if (data && !pointer && !(image->flags & IMAGEF_KEEPENTRY)) ARC_releaseentry(archive, decl->source);
-    (void)object;
 }
 
 void createimageobject(ObjRecord* object, const void* declaration) {
@@ -260,8 +270,6 @@ void createimageobject(ObjRecord* object, const void* declaration) {
         if (text) MEM_free(0, text);
         return;
     }
-    // PLACEHOLDER: animations (flag 0x100) are not opened: no textures, nothing drawn.
-    if (decl->flags & IMAGEF_FLIC) return;
     makepicture(object, image, decl);
 }
 
@@ -274,6 +282,7 @@ void destroyimageobject(ObjRecord* object) {
     }
     if (image->text) MEM_free(0, image->text);
     image->text = nullptr;
+    closeimageanim(object);
     bool owncolours = !(image->flags & (IMAGEF_TEXT | IMAGEF_COLOURS | IMAGEF_KEEPCOLOURS));
     if (!(image->flags & IMAGEF_KEEPTEXTURES) || owncolours) freeimagepieces(image, true);
     if (owncolours && image->colours) MEM_free(0, image->colours);
@@ -357,7 +366,7 @@ void drawtextobject(ObjRecord* object) {
         }
         drawcommand(command);
     }
-    // PLACEHOLDER: an animation's frame counter does not advance.
+    advanceimageanim(object);
 }
 
 void showobject(ObjRecord* object) {

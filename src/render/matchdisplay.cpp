@@ -1,13 +1,11 @@
 #include "render/matchdisplay.h"
 
-// PLACEHOLDER: no timed objects, scene light or particles.
+// PLACEHOLDER: no scene light.
 // The frame count restart and the per-frame disposal list are the frame step's (views.cpp).
 
 static int32_t option;
 
-void ticktimers(int32_t) {}
 // Kept for whoever reads it; nothing in the renderer does.
 void setdisplayoption(int32_t value) { option = static_cast<int16_t>(value); }
 int32_t displayoption() { return option; }
 void setscenelight(uint16_t) {}
-void seedprecipitation() {}

@@ -1,11 +1,13 @@
 // The screen fonts ("fonts01.dat") and the start-up picture ("pix01.dat" entries 262-269), both
-// lettered with the DejaVu typefaces through FreeType. Rasterised glyphs and the picture go through
-// the content cache.
+// lettered with the DejaVu typefaces through FreeType; pix01.dat also holds the FLIC animations.
+// Rasterised glyphs and the picture go through the content cache.
 #include "archivewriter.h"
 #include "contentcache.h"
+#include "flicwriter.h"
 #include "fontwriter.h"
 #include "mkdata.h"
 #include "picturewriter.h"
+#include "render/pix01anims.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -465,8 +467,13 @@ void MK_fonts(const MkContext& context) {
     MKCACHE_addnumber(key, FREETYPE_MAJOR * 10000 + FREETYPE_MINOR * 100 + FREETYPE_PATCH);
     std::vector<uint8_t> tiles = MKCACHE_make(MKCACHE_key(key), generatestartpicture, nullptr);
     const size_t recordsize = tiles.size() / 8;
-    std::vector<MkEntry> pictures(STARTPICTURE + 8);
+    std::vector<MkEntry> pictures(PIX01_LOADINGANIMNEXT + 1);
     for (size_t i = 0; i < 8; i++)
         pictures[STARTPICTURE + i] = {std::vector<uint8_t>(tiles.begin() + long(i * recordsize), tiles.begin() + long((i + 1) * recordsize)), true};
+    // The FLIC animations of the front end and the loading screen.
+    pictures[PIX01_SPINNINGBALL] = {MKFLIC_file(MKFLIC_spinningball()), true};
+    std::vector<std::vector<uint8_t>> loading = MKFLIC_continued(MKFLIC_loadinganim(), 12);
+    pictures[PIX01_LOADINGANIM] = {loading[0], true};
+    pictures[PIX01_LOADINGANIMNEXT] = {loading[1], true};
     MK_writefile(context.programdir + "pix01.dat", MKARC_build(pictures, PIX01ENTRIES));
 }
