@@ -329,13 +329,9 @@ void drawtextobject(ObjRecord* object) {
     OrderTable* table = currentview ? currentview->table : nullptr;
     bool alpha = (image->flags & IMAGEF_ALPHA) != 0;
     int64_t originx = int64_t(image->x + object->pos[0]) * 65536, originy = int64_t(image->y + object->pos[1]) * 65536;
-    // Type 17 centres its texels and pixels are sampled at their centres: drawn one texel a pixel, the
-    // quad goes half a pixel right and down so that texel n falls on pixel n (type 20 takes its texels
-    // as given).
-    bool alignx = !alpha && sx == SCALEONE && !(image->flags & IMAGEF_WIDTH);
-    bool aligny = !alpha && sy == SCALEONE && !(image->flags & IMAGEF_HEIGHT);
-    if (alignx) originx += 0x8000;
-    if (aligny) originy += 0x8000;
+    // Draw commands put pixel centres at whole coordinates and type 17 centres its texels, so texel n
+    // falls on pixel n; turned upside down, the first row starts on the last texel, one row in.
+    bool centred = !alpha;
     for (const TexPiece* piece = image->pieces; piece; piece = piece->next) {
         const TexRect* texture = piece->texture;
         int64_t x0 = originx + sx * piece->x, y0 = originy + sy * piece->y;
@@ -346,7 +342,7 @@ void drawtextobject(ObjRecord* object) {
         int32_t u1 = u0 + piece->width, v1 = v0 + piece->height;
         if (image->flags & IMAGEF_FLIP) {
             std::swap(v0, v1);
-            if (aligny) v0--, v1--;
+            if (centred) v0--, v1--;
         }
         DrawCmd* command = alloccommand(table, alpha ? 20 : 17);
         if (isrefusedcommand(command)) return;

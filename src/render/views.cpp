@@ -1,7 +1,5 @@
 #include "render/views.h"
 
-#include "engine/mathops.h"
-
 #include "engine/app.h"
 #include "engine/debug.h"
 #include "engine/environment.h"

@@ -191,7 +191,7 @@ TEST_F(ImageFrame, AlphaFlipAndSizeOverride) {
     EXPECT_NEAR(half >> 11, (full >> 11) / 2, 1);
     EXPECT_NEAR((half >> 5) & 63, ((full >> 5) & 63) / 2, 2);
     EXPECT_TRUE(near(at(frame, 20 + 3, 2), p.colourat(3, 7 - 2))) << "rows bottom-up";
-    EXPECT_TRUE(near(at(frame, 40 + 6, 10), p.colourat(3, 4))) << "8x8 drawn as 16x24";
+    EXPECT_TRUE(near(at(frame, 40 + 6, 10), p.colourat(3, 3))) << "8x8 drawn as 16x24: rows 9-11 show texel row 3";
     EXPECT_NE(at(frame, 40 + 15, 23), 0);
     EXPECT_EQ(at(frame, 40 + 16, 23), 0);
     EXPECT_TRUE(near(at(frame, 80 + 3, 2), p.colourat(3, 2)));

@@ -171,7 +171,8 @@ protected:
         view->angles[0] = 980;
         view->worldpos[1] = -3000;
         view->worldpos[2] = 600;
-        MATH_setview(400, 640, 480);
+        view->basefocal = 400;  // the projection takes the view's focal length when its matrix is built
+        view->zoom = view->targetzoom = 4096;
         for (int32_t piece = 0; piece < 3; piece++) {
             ObjRecord* o = OBJ_create(scene, 0, nullptr);
             o->value = piece;
@@ -310,7 +311,7 @@ protected:
         landings.clear();
         WeatherParticle* p = weatherparticles();
         for (int i = 0; i < 12; i++) {
-            const int32_t x = -420 + (i % 4) * 260, y = -1780 + (i / 4) * 120;
+            const int32_t x = -420 + (i % 4) * 260, y = -1780 + (i / 4) * 80;  // short of the yard line
             landings.emplace_back(x, y);
             p[i] = WeatherParticle{x * UNIT, y * UNIT, 8, 0, kind};
         }
