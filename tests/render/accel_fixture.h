@@ -1,9 +1,15 @@
 // The accelerator back end over the software rasterizer, with a recorder that wraps the entry
 // table's calls of interest and notes them with their arguments.
 #pragma once
+#include "engine/frameclock.h"
+#include "engine/launch.h"
+#include "platform/clock.h"
 #include "platform/rasterizer.h"
 #include "render/accelbackend.h"
 #include "render/acceltextures.h"
+#include "render/framecapture.h"
+#include "render/renderqueue.h"
+#include "render/rendermode.h"
 #include "render/vram.h"
 
 #include "pixel_fixture.h"
@@ -150,3 +156,19 @@ protected:
     }
     static void setf(uint32_t state, float value) { GLIDE_setstate(state, std::bit_cast<uint32_t>(value)); }
 };
+
+// A windowed display on the virtual clock with the render back end and the frame-rate meter's
+// services, as the game's start-up sets it; the caller checks RAST_isopen().
+inline void startmeterdisplay() {
+    PLAT_usevirtualclock(100000, 1);
+    FRAMES_start(false, "", FrameSelect{});  // windowed: drawing on
+    hardwareservices = HardwareServices{.startrender = startrender,
+                                        .setrendermode = setrendermode,
+                                        .checkrendermode = checkrendermode,
+                                        .stoprender = stoprender,
+                                        .fliprender = fliprender,
+                                        .createmetertexture = createmetertexture,
+                                        .freemetertexture = freemetertexture,
+                                        .drawquad = drawmeterquad};
+    inithardware();
+}

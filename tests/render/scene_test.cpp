@@ -60,17 +60,7 @@ protected:
 
     void SetUp() override {
         AccelTest::SetUp();
-        PLAT_usevirtualclock(100000, 1);
-        FRAMES_start(false, "", FrameSelect{});
-        hardwareservices = HardwareServices{.startrender = startrender,
-                                            .setrendermode = setrendermode,
-                                            .checkrendermode = checkrendermode,
-                                            .stoprender = stoprender,
-                                            .fliprender = fliprender,
-                                            .createmetertexture = createmetertexture,
-                                            .freemetertexture = freemetertexture,
-                                            .drawquad = drawmeterquad};
-        inithardware();
+        startmeterdisplay();
         ASSERT_TRUE(RAST_isopen());
         watchdraws();
         ASSERT_NO_FATAL_FAILURE(MODELWORLD_start());

@@ -116,7 +116,7 @@ static std::array<uint16_t, 256> fontcolours() {
     return table;
 }
 
-struct FontSpec {
+struct FontStyle {
     const char* file;
     int height;         // wanted glyph height
     bool proportional;
@@ -125,13 +125,13 @@ struct FontSpec {
 // Ink from coverage: 7..15; the pixels around the ink (and faint coverage) a dark edge 2..6.
 static constexpr int INKCOVERAGE = 80;
 
-static std::vector<uint8_t> makefont(const FontSpec& spec) {
-    Face main = openface(spec.file);
+static std::vector<uint8_t> makefont(const FontStyle& style) {
+    Face main = openface(style.file);
     Face fallback = openface("DejaVuSans-Bold.ttf");
     // The pixel size whose glyphs (with their one-pixel edge) fill the wanted height.
     std::array<Raster, 96> glyphs;
     int maxtop = 0, minbottom = 0;
-    for (int px = std::max(4, spec.height * 6 / 10);; px++) {
+    for (int px = std::max(4, style.height * 6 / 10);; px++) {
         FT_Set_Pixel_Sizes(main.face, 0, FT_UInt(px));
         FT_Set_Pixel_Sizes(fallback.face, 0, FT_UInt(px));
         maxtop = 0, minbottom = 0;
@@ -143,11 +143,11 @@ static std::vector<uint8_t> makefont(const FontSpec& spec) {
             minbottom = std::min(minbottom, g.top - g.rows);
         }
         glyphs[0] = rasterise(main.face, fallback.face, ' ');
-        if (maxtop - minbottom + 2 >= spec.height || px > 200) break;
+        if (maxtop - minbottom + 2 >= style.height || px > 200) break;
     }
     MkFont font{};
     font.height = int16_t(maxtop - minbottom + 2);
-    font.proportional = spec.proportional ? 1 : 0;
+    font.proportional = style.proportional ? 1 : 0;
     std::array<int, 96> xoff{};
     int cell = 2;
     for (int i = 0; i < 96; i++) {
@@ -194,35 +194,35 @@ static std::vector<uint8_t> makefont(const FontSpec& spec) {
     return MKFONT_entry(font);
 }
 
-static std::vector<uint8_t> generatefont(void* context) { return makefont(*static_cast<const FontSpec*>(context)); }
+static std::vector<uint8_t> generatefont(void* context) { return makefont(*static_cast<const FontStyle*>(context)); }
 
 // The fifteen fonts: menu text, small text, titles and figures for 640- and 800-wide displays, the
 // same three scaled for 1024, 1280 and 1600 pixels, large match numerals and banner captions.
-static std::vector<FontSpec> fontspecs() {
-    std::vector<FontSpec> specs = {
+static std::vector<FontStyle> fontstyles() {
+    std::vector<FontStyle> styles = {
         {"DejaVuSans-Bold.ttf", 16, true},
         {"DejaVuSans.ttf", 13, true},
         {"DejaVuSans-Bold.ttf", 24, true},
         {"DejaVuSansMono-Bold.ttf", 16, false},
     };
     for (double scale : {1.6, 2.0, 2.5})
-        for (int i = 0; i < 3; i++) specs.push_back({specs[size_t(i)].file, int(specs[size_t(i)].height * scale), true});
-    specs.push_back({"DejaVuSans-Bold.ttf", 32, true});
-    specs.push_back({"DejaVuSerif-Bold.ttf", 20, true});
-    return specs;
+        for (int i = 0; i < 3; i++) styles.push_back({styles[size_t(i)].file, int(styles[size_t(i)].height * scale), true});
+    styles.push_back({"DejaVuSans-Bold.ttf", 32, true});
+    styles.push_back({"DejaVuSerif-Bold.ttf", 20, true});
+    return styles;
 }
 
-static std::vector<uint8_t> cachedfont(const FontSpec& spec) {
+static std::vector<uint8_t> cachedfont(const FontStyle& style) {
     MkHash key;
     MKCACHE_begin(key, "fontraster", 1);
-    std::vector<uint8_t> file = readfontfile(spec.file);
+    std::vector<uint8_t> file = readfontfile(style.file);
     MKCACHE_add(key, file.data(), file.size());
     std::vector<uint8_t> fallback = readfontfile("DejaVuSans-Bold.ttf");
     MKCACHE_add(key, fallback.data(), fallback.size());
-    MKCACHE_addnumber(key, spec.height);
-    MKCACHE_addnumber(key, spec.proportional);
+    MKCACHE_addnumber(key, style.height);
+    MKCACHE_addnumber(key, style.proportional);
     MKCACHE_addnumber(key, FREETYPE_MAJOR * 10000 + FREETYPE_MINOR * 100 + FREETYPE_PATCH);
-    return MKCACHE_make(MKCACHE_key(key), generatefont, const_cast<FontSpec*>(&spec));
+    return MKCACHE_make(MKCACHE_key(key), generatefont, const_cast<FontStyle*>(&style));
 }
 
 // ---- The start-up picture -------------------------------------------------------------------
@@ -457,7 +457,7 @@ static std::vector<uint8_t> generatestartpicture(void*) {
 
 void MK_fonts(const MkContext& context) {
     std::vector<MkEntry> fonts;
-    for (const FontSpec& spec : fontspecs()) fonts.push_back({cachedfont(spec), true});
+    for (const FontStyle& style : fontstyles()) fonts.push_back({cachedfont(style), true});
     MK_writefile(context.programdir + "fonts01.dat", MKARC_build(fonts, 180 / 12));
 
     MkHash key;
