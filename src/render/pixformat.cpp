@@ -325,14 +325,18 @@ int PIX_convert(const PixImage* source, const PixImage* destination) {
         for (uint32_t v = 0; v < values; v++) table[v] = convertpixel(c, v) & outmask;
         const bool nibbles = s->bits == 4;
         for (uint32_t y = 0; y < height; y++, in += source->pitch, out += destination->pitch) {
-            if (d->bits != 16) {
+            // The common cases (to 8 or 16 bits) kept inline.
+            if (d->bits == 8) {
+                for (uint32_t x = 0; x < width; x++)
+                    out[x] = uint8_t(table[nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x]]);
+            } else if (d->bits == 16) {
+                for (uint32_t x = 0; x < width; x++) {
+                    const uint32_t value = table[nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x]];
+                    out[2 * x] = uint8_t(value);
+                    out[2 * x + 1] = uint8_t(value >> 8);
+                }
+            } else {
                 for (uint32_t x = 0; x < width; x++) writepixel(out, x, d->bits, table[readpixel(in, x, s->bits)]);
-                continue;
-            }
-            for (uint32_t x = 0; x < width; x++) {  // the common case (to 16 bits) kept inline
-                const uint32_t value = nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x];
-                out[2 * x] = uint8_t(table[value]);
-                out[2 * x + 1] = uint8_t(table[value] >> 8);
             }
         }
     } else {
