@@ -198,13 +198,11 @@ struct Conversion {
     uint32_t dcount;
     const uint32_t* remap;
     uint32_t remapcount;
-    const uint16_t* table16;
 };
 
 static uint32_t convertpixel(const Conversion& c, uint32_t value) {
     const PixFormat* s = c.s;
     const PixFormat* d = c.d;
-    if (c.table16) return c.table16[value & 0xFF];
     uint32_t colour;
     if (indexed(s)) {
         colour = value < c.scount ? c.spalette[value] : 0xFF000000u;  // past the palette: opaque black
@@ -271,21 +269,13 @@ int PIX_convert(const PixImage* source, const PixImage* destination) {
         }
     }
 
-    Conversion c{s, d, nullptr, 0, nullptr, 0, nullptr, 0, nullptr};
+    Conversion c{s, d, nullptr, 0, nullptr, 0, nullptr, 0};
     if (indexed(s)) {
         c.spalette = paletteentries(s->paletteid, &c.scount);
         if (!c.spalette) return 0;
     } else if (s->bits == 16 && d->bits == 16 && !indexed(d) && s->greenmask == 0x3E0 && d->greenmask == 0x7E0) {
         rgb555to565(source, destination, width, height);
         return 1;
-    }
-
-    uint16_t table16[256];
-    if (indexed(s) && s->bits == 8 && !indexed(d) && d->bits == 16 && uint64_t(width) * height > 256) {
-        uint8_t indices[256];
-        for (uint32_t i = 0; i < 256; i++) indices[i] = uint8_t(i);
-        if (!PIX_convertrow(indices, s, table16, d, 256)) return 0;
-        c.table16 = table16;
     }
 
     uint32_t fixedremap[256];
@@ -328,9 +318,32 @@ int PIX_convert(const PixImage* source, const PixImage* destination) {
     }
 
     const uint32_t outmask = pixelmask(d->bits);
-    for (uint32_t y = 0; y < height; y++, in += source->pitch, out += destination->pitch)
-        for (uint32_t x = 0; x < width; x++)
-            writepixel(out, x, d->bits, convertpixel(c, readpixel(in, x, s->bits)) & outmask);
+    if (indexed(s) && (s->bits == 4 || s->bits == 8) && uint64_t(width) * height > (1u << s->bits)) {
+        // An indexed pixel's result depends on its value alone: convert each value once.
+        uint32_t table[256];
+        const uint32_t values = 1u << s->bits;
+        for (uint32_t v = 0; v < values; v++) table[v] = convertpixel(c, v) & outmask;
+        const bool nibbles = s->bits == 4;
+        for (uint32_t y = 0; y < height; y++, in += source->pitch, out += destination->pitch) {
+            // The common cases (to 8 or 16 bits) kept inline.
+            if (d->bits == 8) {
+                for (uint32_t x = 0; x < width; x++)
+                    out[x] = uint8_t(table[nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x]]);
+            } else if (d->bits == 16) {
+                for (uint32_t x = 0; x < width; x++) {
+                    const uint32_t value = table[nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x]];
+                    out[2 * x] = uint8_t(value);
+                    out[2 * x + 1] = uint8_t(value >> 8);
+                }
+            } else {
+                for (uint32_t x = 0; x < width; x++) writepixel(out, x, d->bits, table[readpixel(in, x, s->bits)]);
+            }
+        }
+    } else {
+        for (uint32_t y = 0; y < height; y++, in += source->pitch, out += destination->pitch)
+            for (uint32_t x = 0; x < width; x++)
+                writepixel(out, x, d->bits, convertpixel(c, readpixel(in, x, s->bits)) & outmask);
+    }
     if (remap && remap != fixedremap) MEM_free(0, remap);
     return 1;
 }

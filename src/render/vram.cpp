@@ -148,11 +148,52 @@ static uint32_t pagememorysize(const TexPage* page) {
     return size;
 }
 
+// Mappings of freed pages kept for the next page of the same mapped size: texts and small pictures
+// come and go every frame, and a fresh mapping per page (its zero-fill faults, its unmapping's TLB
+// flush) costs far more than clearing a kept one. Emptied when the texture manager starts or stops.
+enum : uint32_t { KEPTMAPPINGS = 128, KEPTBYTES = 0x400000 };
+struct KeptMapping {
+    uint8_t* memory;
+    uint32_t size;
+};
+static KeptMapping kept[KEPTMAPPINGS];
+static uint32_t keptcount, keptbytes;
+
+static uint8_t* takemapping(uint32_t size) {
+    for (uint32_t i = keptcount; i-- > 0;) {
+        if (kept[i].size != size) continue;
+        uint8_t* memory = kept[i].memory;
+        kept[i] = kept[--keptcount];
+        keptbytes -= size;
+        std::memset(memory, 0, size);  // as a fresh mapping
+        return memory;
+    }
+    return static_cast<uint8_t*>(PLAT_allocpages(size));
+}
+
+static void givemapping(uint8_t* memory, uint32_t size) {
+    if (!memory) return;
+    if (keptcount < KEPTMAPPINGS && keptbytes + size <= KEPTBYTES) {
+        kept[keptcount++] = KeptMapping{memory, size};
+        keptbytes += size;
+        return;
+    }
+    PLAT_freepages(memory, size);
+}
+
+static void freekeptmappings() {
+    while (keptcount) {
+        --keptcount;
+        PLAT_freepages(kept[keptcount].memory, kept[keptcount].size);
+    }
+    keptbytes = 0;
+}
+
 static bool mappagememory(TexPage* page) {
     page->memorysize = pagememorysize(page);
     const uint32_t system = PLAT_pagesize();
     page->mappedsize = (page->memorysize + system - 1) / system * system;
-    page->memory = static_cast<uint8_t*>(PLAT_allocpages(page->mappedsize));
+    page->memory = takemapping(page->mappedsize);
     if (!page->memory) return false;
     page->flags |= PAGE_RESIDENT;
     resident += page->memorysize;
@@ -164,7 +205,7 @@ static void unmappagememory(TexPage* page) {
         resident -= page->memorysize;
         page->flags &= ~PAGE_RESIDENT;
     }
-    PLAT_freepages(page->memory, page->mappedsize);
+    givemapping(page->memory, page->mappedsize);
     page->memory = nullptr;
 }
 
@@ -526,6 +567,7 @@ int flushtextures() {
 static void destroyallpages() {
     for (uint32_t i = 0; i < pageslots; i++)
         if (pagetable[i]) destroytexturepage(pagetable[i]);
+    freekeptmappings();
 }
 
 int inittextures(uint32_t bytes) {

@@ -15,6 +15,7 @@
 #include "platform/sounddevice.h"
 #include "audiofixtures.h"
 #include "enginefixture.h"
+#include "wavfile.h"
 #include "mkdata/soundbankwriter.h"
 #include "mkdata/soundchunkwriter.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -204,6 +206,23 @@ TEST_F(Streams, Revision1OffsetsOutsideTheChunkAreDropped) {
     EXPECT_EQ(status(h)[0], 0);  // no block of it was queued
 }
 
+// A bank sample's bytes of the channels' samples.
+Bytes interleaved(const std::vector<Bytes>& channels, int32_t n, int32_t format) {
+    if (channels.size() == 1) return channels[0];
+    Bytes out;
+    if (format == MKSND_PCM16) {
+        for (int32_t i = 0; i < n; ++i)
+            for (const Bytes& c : channels) out.insert(out.end(), c.begin() + 2 * i, c.begin() + 2 * i + 2);
+        return out;
+    }
+    // ADPCM stereo: channel 1's nibble high, channel 0's low, nibbles in reading order.
+    for (size_t i = 0; i < channels[0].size() * 2; ++i) {
+        const int shift = (i & 1) ? 0 : 4;
+        out.push_back(static_cast<uint8_t>(((channels[1][i / 2] >> shift) & 15) << 4 | ((channels[0][i / 2] >> shift) & 15)));
+    }
+    return out;
+}
+
 // What a stream plays is what a bank plays of the same samples (at full level, centred).
 struct StreamAgainstBank : Streams {
     std::vector<int16_t> frombank(const std::vector<Bytes>& channels, int32_t n, int32_t format) {
@@ -212,18 +231,7 @@ struct StreamAgainstBank : Streams {
         s.format = format;
         s.channels = static_cast<int32_t>(channels.size());
         s.count = n;
-        if (channels.size() == 1) {
-            s.data = channels[0];
-        } else if (format == MKSND_PCM16) {
-            for (int32_t i = 0; i < n; ++i)
-                for (const Bytes& c : channels) s.data.insert(s.data.end(), c.begin() + 2 * i, c.begin() + 2 * i + 2);
-        } else {
-            // ADPCM stereo: channel 1's nibble high, channel 0's low, nibbles in reading order.
-            for (size_t i = 0; i < channels[0].size() * 2; ++i) {
-                const int shift = (i & 1) ? 0 : 4;
-                s.data.push_back(static_cast<uint8_t>(((channels[1][i / 2] >> shift) & 15) << 4 | ((channels[0][i / 2] >> shift) & 15)));
-            }
-        }
+        s.data = interleaved(channels, n, format);
         bank.samples.push_back(s);
         bank.definitions.resize(1);
         bank.definitions[0].regions.resize(1);
@@ -273,6 +281,126 @@ TEST_F(StreamAgainstBank, PcmAdpcmAndRevision1PlayTheBanksFrames) {
         AUD_streamstop(slot);
         mix(220);
     }
+}
+
+// The same rows through the output driver on the virtual device: the stream's WAV holds, frame for
+// frame, what the bank's WAV holds, each from the frame its voice starts.
+std::vector<int16_t> todevice(const std::string& wav, const std::function<void(int32_t pass)>& beforepass) {
+    AUD_stop();
+    AUD_enginereset();
+    PLAT_soundselect(PLAT_SOUND_VIRTUAL, wav.c_str());
+    PLAT_vsoundsetup(PlatVirtualSound{});
+    PLAT_usedrivenclock(1000);
+    PLAT_driveclock();
+    std::vector<uint64_t> heap(StartedEngine::HEAPSIZE / 8);
+    EXPECT_EQ(AUD_start(heap.data(), StartedEngine::HEAPSIZE), 0);
+    for (int32_t pass = 0; pass < 40; ++pass) {
+        beforepass(pass);
+        PLAT_advanceclock(10);
+    }
+    AUD_stop();
+    PLAT_soundselect(PLAT_SOUND_VIRTUAL, nullptr);
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    std::vector<int16_t> frames = readwav(wav, &channels, &rate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 22050u);
+    std::filesystem::remove(wav);
+    return frames;
+}
+
+// The index of the first frame with a sample other than 0 (the frame count when there is none).
+size_t firstsound(const std::vector<int16_t>& frames) {
+    size_t i = 0;
+    while (i < frames.size() && frames[i] == 0) ++i;
+    return i / 2;
+}
+
+TEST_F(StreamAgainstBank, PcmAdpcmAndRevision1PlayTheBanksFramesOnTheVirtualDevice) {
+    constexpr int32_t N = 28 * 150;
+    const std::vector<Bytes> pcm = {sine16(N, 50.0, 9000.0), sine16(N, 77.0, 7000.0, 1.0)};
+    const std::vector<Bytes> adpcm = {audiofixture::adpcm(N / 28, 3), audiofixture::adpcm(N / 28, 4)};
+    struct Row {
+        const char* name;
+        int32_t format, revision;
+        const std::vector<Bytes>* data;
+    } rows[] = {{"16-bit stereo, revision 0", MKSCH_PCM16, 0, &pcm},
+                {"16-bit stereo, revision 1", MKSCH_PCM16, 1, &pcm},
+                {"ADPCM stereo, revision 0", MKSCH_ADPCM, 0, &adpcm}};
+    AUD_streamclose(slot);
+    slot = -1;
+    const std::string wav = (std::filesystem::temp_directory_path() / ("tolvar_streamdevice_" + std::to_string(::getpid()) + ".wav")).string();
+    constexpr int32_t START = 5;
+    for (const Row& row : rows) {
+        // The bank's sound, started between two passes.
+        MkSoundBank bank;
+        MkSoundSample s;
+        s.format = row.format == MKSCH_ADPCM ? MKSND_ADPCM : MKSND_PCM16;
+        s.channels = 2;
+        s.count = N;
+        s.data = interleaved(*row.data, N, s.format);
+        bank.samples.push_back(s);
+        bank.definitions.resize(1);
+        bank.definitions[0].regions.resize(1);
+        Bytes banked = MKSND_build(bank);
+        const std::vector<int16_t> expected = todevice(wav, [&](int32_t pass) {
+            if (pass != START) return;
+            int32_t bankslot = -1;
+            EXPECT_EQ(AUD_loadbank(&bankslot, banked.data(), static_cast<int32_t>(banked.size())), 8);
+            VoiceParams p;
+            AUD_initvoiceparams(&p);
+            AUD_lock();
+            EXPECT_GE(AUD_playbanksound(bankslot, 0, &p), 0);
+            AUD_unlock();
+        });
+
+        // The stream of the same samples, queued a pass earlier: its header starts the voice, the next
+        // service pass brings the first data.
+        MkStreamHeader h;
+        h.format = row.format;
+        h.channels = 2;
+        h.revision = row.revision;
+        Bytes file = MKSCH_part(h, *row.data, N, 1008);
+        std::vector<uint8_t> ring(STREAM_controlsize(9, 1, 1) + 0x20000);
+        std::vector<uint64_t> block(4096);
+        StreamTap* filetap = nullptr;
+        int32_t fileslot = -1;
+        const std::vector<int16_t> got = todevice(wav, [&](int32_t pass) {
+            if (pass == 0) {
+                filetap = STREAM_create(ring.data(), static_cast<uint32_t>(ring.size()), 9, 1, 1);
+                ASSERT_NE(filetap, nullptr);
+                fileslot = AUD_streamopenon(filetap, nullptr, 4, 16, block.data(), static_cast<int32_t>(block.size() * 8));
+                ASSERT_GE(fileslot, 0);
+            }
+            if (pass == START - 1) {
+                const uint32_t id = STREAM_queuemem(filetap, file.data(), static_cast<uint32_t>(file.size()), CHUNK_TAG("SCEl"));
+                EXPECT_GE(AUD_streamqueuerequest(fileslot, 0, id), 0);
+            }
+            if (pass >= START - 1) AUD_streamservice();
+        });
+        STREAM_destroy(filetap);
+
+        // Both are heard from the same frame. The bank's voice fades in over its first mixed block
+        // (at most 32 frames); the stream's voice took that fade on silence, in the pass before its
+        // first data (a header ends the service's turn), so the frames agree from the 33rd on.
+        const size_t start = firstsound(got);
+        ASSERT_GT(start, 0u) << row.name;
+        EXPECT_LE(firstsound(expected) - start, 1u) << row.name;
+        ASSERT_GE(expected.size(), 2 * (start + N)) << row.name;
+        ASSERT_GE(got.size(), 2 * (start + N)) << row.name;
+        int64_t differ = 0;
+        int32_t peak = 0;
+        for (size_t i = 2 * (start + 32); i < 2 * (start + N); ++i) {
+            differ += got[i] != expected[i];
+            peak = std::max(peak, std::abs(int32_t{expected[i]}));
+        }
+        EXPECT_GT(peak, 3000) << row.name;
+        EXPECT_EQ(differ, 0) << row.name;
+    }
+    // The fixture's tear-down closes a stream on a started engine.
+    AUD_enginereset();
+    PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
+    ASSERT_EQ(AUD_start(memory.data(), HEAPSIZE), 0);
 }
 
 }  // namespace
