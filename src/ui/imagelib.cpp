@@ -49,7 +49,7 @@ void lockset(ImageSet* set, uint16_t archive, uint32_t entry) {
 }
 
 void releaseset(ImageSet* set) {
-    if (set->data) ARC_releaseentry(set->archive, set->entry);
+    if (set->data && set->archive != ARC_NONE) ARC_releaseentry(set->archive, set->entry);
     *set = ImageSet{};
 }
 
@@ -104,6 +104,15 @@ void PIX_selectimageset(uint16_t archive, uint32_t entry, uint32_t commonentry) 
 void PIX_lockentry(uint16_t archive, uint32_t entry) {
     releaseset(&library.common);
     lockset(&library.common, archive, entry);
+}
+
+void PIX_usesets(const uint8_t* current, uint32_t currentsize, const uint8_t* common, uint32_t commonsize) {
+    PIX_releaseimageset();
+    library.current.data = current;
+    library.current.size = current ? currentsize : 0;
+    library.common.data = common;
+    library.common.size = common ? commonsize : 0;
+    library.count = 0;
 }
 
 void PIX_lockset() { library.locked = true; }

@@ -44,6 +44,8 @@ void LIST_setoptions(uint32_t bits);
 
 void PIX_selectimageset(uint16_t archive, uint32_t entry, uint32_t commonentry);
 void PIX_lockentry(uint16_t archive, uint32_t entry);
+// Sets held in memory in place of archive entries (tests and fuzzing); the caller keeps the bytes.
+void PIX_usesets(const uint8_t* current, uint32_t currentsize, const uint8_t* common, uint32_t commonsize);
 void PIX_lockset();
 void PIX_unlockset();
 bool PIX_hasimageset();
