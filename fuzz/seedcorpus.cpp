@@ -891,6 +891,9 @@ void soundchunkseeds(const DataSet& data, Corpus& corpus) {
         const Bytes file = MKSCH_part(h, std::vector<Bytes>(static_cast<size_t>(s.channels), *s.data), 600, 150);
         if (file.empty()) fail(std::string("the chunk writer refused ") + s.name);
         corpus.add(s.name, file);
+    }
+}
+
 // spritebank_fuzz: the bytes are a sprite bank: every bank of the sprite library's archive that fits.
 void spritebankseeds(const DataSet& data, Corpus& corpus) {
     const Archive& archive = findarchive(data.archives, SPRITE_ARCHIVE);
@@ -1064,6 +1067,8 @@ void glyphseeds(const DataSet& data, Corpus& corpus) {
         seed.insert(seed.end(), strip.begin(), strip.end());
         corpus.add("strip-" + std::to_string(n), seed);
     }
+}
+
 // flic_fuzz: byte 0 the play mode and step count, then a FLIC file: every entry of any archive that
 // starts as one (the picture archive's animations), and the continuation entry that follows a file
 // marked to load it, given the header of the file before it.
@@ -1081,6 +1086,9 @@ void flicseeds(const DataSet& data, Corpus& corpus) {
                 file[80] = FLIC_HEADERSIZE, file[81] = file[82] = file[83] = 0;
                 corpus.add(seedname(archive, i + 1) + "-continued", concat(concat({0x00}, file), next));
             }
+        }
+}
+
 // bgimage_fuzz: byte 0 the colour key (bit 0) and texture flags, then a background image: the
 // builder's skies, rain and snow sheets, and a 16-bit image.
 void bgimageseeds(const DataSet&, Corpus& corpus) {
