@@ -3,6 +3,7 @@
 #include "engine/frameclock.h"
 #include "engine/memory.h"
 #include "engine/objects.h"
+#include "render/flic.h"
 #include "render/imageobjects.h"
 #include "render/listdraw.h"
 #include "render/ordertable.h"
@@ -737,6 +738,7 @@ void GOBJ_setimagegrey(void*, uint32_t picture, bool grey) {
     ImageObj* image = imagedata(table->images[picture]);
     if (!image || !(image->flags & IMAGEF_FLIC) || !image->anim) return;
     uint8_t* playflags = reinterpret_cast<uint8_t*>(image->anim);
+    rewindanim(table->images[picture]);
     setobjectsizeoverride(table->images[picture], grey ? 360 : 240, grey ? 360 : 240);
     if (grey)
         *playflags &= uint8_t(~1);
@@ -778,6 +780,8 @@ void GOBJ_build(GObjItem* item, const uint8_t* list, const uint8_t* end, GObjCou
             uint32_t* into = &counts->total;
             const uint32_t* add = &most.total;
             for (int i = 0; i < 7; i++) into[i] += add[i];
+        } else if (op == 14 || op == 15) {
+            GOBJ_setimagegrey(item, c.operands[4], op == 14);
         }
     }
 }

@@ -291,6 +291,22 @@ TEST_F(GObjFrame, ThirtyThirdRootIsDrawnUnregistered) {
     EXPECT_EQ(GOBJ_data(objects[31])->regindex, 0u);
 }
 
+TEST_F(GObjFrame, ClipRectangleHoldsTheListsDrawingAndIsLiftedAfter) {
+    MkDrawList list;
+    const MkRgb red{255, 0, 0};
+    list.box(&red, {0, 0, 640, 480});
+    useset({img(MkDrawList{})}, {img(list)});
+    makegobj(common(0));
+    GOBJ_setclip(100, 50, 200, 100);
+    updateframe();
+    std::vector<uint16_t> frame = front();
+    GOBJ_setclip(0, 0, 0, 0);
+    EXPECT_EQ(inkpixels(frame, 100, 50, 300, 150, 0), 200 * 100);
+    EXPECT_EQ(inkpixels(frame, 0, 0, 640, 480, 0), 200 * 100) << "nothing outside the rectangle";
+    updateframe();
+    EXPECT_EQ(inkpixels(front(), 0, 0, 640, 480, 0), 640 * 480) << "no clip: the whole screen";
+}
+
 TEST_F(GObjFrame, MenuPanelDrawsIntoTheFrame) {
     ObjRecord* object = makegobj(KIT_MENUPANELID, &menulist);
     GOBJ_setstate(GOBJ_findchild(&GOBJ_data(object)->item, 2), 1);
