@@ -1099,6 +1099,19 @@ void bgimageseeds(const DataSet&, Corpus& corpus) {
     corpus.add("deep", concat({0x00}, MKSKY_image16(8, 4, std::vector<uint16_t>(32, 0x801F))));
 }
 
+// gobj_fuzz: a 32-bit length, a current set of that length, then the common set: the screen kit's
+// sets of "holding.dat" (entries 73 and 74 with the common set 76).
+void gobjseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "holding.dat");
+    Bytes common = mustread(archive, 76);
+    for (uint32_t entry : {73u, 74u}) {
+        Bytes current = mustread(archive, entry);
+        uint32_t length = uint32_t(current.size());
+        Bytes seed = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+        corpus.add(seedname(archive, entry), concat(concat(seed, current), common));
+    }
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -1124,6 +1137,7 @@ const TargetSeeds targets[] = {
     {"bmp8_fuzz", bmpseeds},
     {"flic_fuzz", flicseeds},
     {"bgimage_fuzz", bgimageseeds},
+    {"gobj_fuzz", gobjseeds},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "render/poly.h"
 #include "render/sprite.h"
 #include "render/windsock.h"
+#include "ui/graphicobjects.h"
 
 #include <cstring>
 
@@ -49,7 +50,7 @@ static const ObjTypeTable frontendtypetable = {
     885, 0, 36, 0,
     {
         {780, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject},  // 0 image
-        {32, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
+        {32, sizeof(GObj), GOBJ_create, GOBJ_destroy, nullptr, GOBJ_draw},  // 1 graphic object
         {2, PALETTEOBJ_DATASIZE, createpaletteobject, nullptr, nullptr, drawpaletteobject},  // 2 palette entries
         {2, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {1, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator

@@ -220,11 +220,9 @@ static void shiftbar(void* bar, int32_t amount, int32_t, uint32_t flags) { GOBJ_
 static bool confirmquestion(const char* question) { return MSGBOX_yesno(question, nullptr, nullptr) == 0; }
 static int networklateness() { return NET_isstate(1) ? NET_event(NETEVENT_LATE) : -1; }
 
-// A standard team's picture is the library picture of the same number.
-static ObjRecord* teampicture(uint16_t teamid) {
-    const ImageTable* table = PIX_imagetable();
-    return table && teamid < table->count && teamid < PIX_LIBRARYPICTURES ? table->images[teamid] : nullptr;
-}
+// PLACEHOLDER: the front end's per-team picture table is missing; the library pictures are interface
+// pictures, not teams, so no team has a picture yet.
+static ObjRecord* teampicture(uint16_t) { return nullptr; }
 
 // The custom-team store's 'cust' channel, boxes and picture.
 static void customreceive(NetHandler*, const uint8_t* data, uint32_t length) { customteamnetcallback(data, length); }

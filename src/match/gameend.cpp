@@ -53,7 +53,7 @@
 #include "render/views.h"
 #include "scene/fieldscene.h"
 #include "scene/clips.h"
-#include "ui/imageset.h"
+#include "ui/imagelib.h"
 #include "ui/pointer.h"
 #include "presentation/celebration.h"
 #include "match/officials.h"
@@ -154,7 +154,7 @@ void GAME_end()
     if (screenwidth() != 640) {
         setdisplaymode(640, 480, 16, 0);
         setviewport(GAME_mainview(), 640, 480);
-        PIX_flushimages();
+        PIX_updatescreen();
         GAME_reallocfonts();
     }
     // 6.

@@ -79,7 +79,7 @@
 #include "render/views.h"
 #include "scene/fieldscene.h"
 #include "scene/loadingscreen.h"
-#include "ui/imageset.h"
+#include "ui/imagelib.h"
 #include "ui/pointer.h"
 #include "platform/clock.h"
 #include "audio/effects.h"

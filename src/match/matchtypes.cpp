@@ -9,6 +9,7 @@
 #include "render/poly.h"
 #include "render/sprite.h"
 #include "render/windsock.h"
+#include "ui/graphicobjects.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display and scene routines of the rows (subsystems 5 to 8) are not all built: the
@@ -19,7 +20,7 @@ static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
         {420, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject},  // 0 image
-        {40, 86, nullptr, nullptr, nullptr, nullptr},                        // 1 graphic object
+        {40, sizeof(GObj), GOBJ_create, GOBJ_destroy, nullptr, GOBJ_draw},  // 1 graphic object
         {3, PALETTEOBJ_DATASIZE, createpaletteobject, nullptr, nullptr, drawpaletteobject},  // 2 palette entries
         {4, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
         {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator

@@ -18,3 +18,8 @@ void MOUSE_leavemode(int32_t mode)
 int32_t MOUSE_currentmode() { return currentmode; }
 
 bool MOUSE_isdragmode() { return false; }
+
+// PLACEHOLDER: no hot areas are registered yet, so a graphic object has none to remove or forget.
+void MOUSE_removehotarea(void*) {}
+void MOUSE_removeobject(void*) {}
+void MOUSE_forgetobject(void*) {}

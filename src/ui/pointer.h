@@ -11,3 +11,7 @@ void MOUSE_leavemode(int32_t mode);
 int32_t MOUSE_currentmode();
 // Whether the current cursor mode drags.
 bool MOUSE_isdragmode();
+// A graphic object's hot areas and its place in the pointer's tables.
+void MOUSE_removehotarea(void* object);
+void MOUSE_removeobject(void* object);
+void MOUSE_forgetobject(void* object);

@@ -58,6 +58,7 @@ protected:
         types.listpoolsize = 8;
         types.rows[OBJTYPE_IMAGE] =
             ObjTypeRow{200, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject};
+        addtypes(types);
         OBJ_init(&types);
         initviews();
         setviewcolor(mainview(), 0, 0, 0);
@@ -85,6 +86,9 @@ protected:
         std::filesystem::remove_all(root, error);
         AccelTest::TearDown();
     }
+
+    // Rows a derived fixture adds to the object types.
+    virtual void addtypes(ObjTypeTable&) {}
 
     std::filesystem::path teams() const { return root / "disc" / "TOLVAR00" / "teams"; }
     // An archive of the test's own in the disc folder.

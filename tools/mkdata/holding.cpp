@@ -1,10 +1,12 @@
 // "holding.dat": the intro's fly-over shots (entries 84-92) and line-ups (93, 94, 96), the assignment
-// library of custom plays (entry 95) and the force-feedback project (entry 98); the match's pictures
-// join it later. The playbooks have an archive of their own ("playbook.dat", playbooks.cpp).
+// library of custom plays (entry 95), the force-feedback project (entry 98) and the screen kit's image
+// sets (73, 74, 76; screenkit.cpp); the match's pictures join it later. The playbooks have an archive
+// of their own ("playbook.dat", playbooks.cpp).
 #include "archivewriter.h"
 #include "ffprojectwriter.h"
 #include "mkdata.h"
 #include "playbookcontent.h"
+#include "screenkit.h"
 
 #include "engine/inputdevices.h"
 #include "match/introdata.h"
@@ -150,5 +152,9 @@ void MK_holding(const MkContext& context) {
     if (project.empty()) MK_fail("a force-feedback set name does not fit");
     entries[FFPROJECTENTRY] = {project, true};
     entries[ASSIGNLIBRARYENTRY] = {MKPB_buildlibrary(MKPB_library()), true};
+    // The image sets are read in place (their tables hold offsets): stored unpacked.
+    entries[KIT_FRONTENDSET] = {MKKIT_currentset(true), false};
+    entries[KIT_MATCHSET] = {MKKIT_currentset(false), false};
+    entries[KIT_COMMONSET] = {MKKIT_commonset(), false};
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));
 }

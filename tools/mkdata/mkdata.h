@@ -30,3 +30,5 @@ void MK_soundbanks(const MkContext& context);
 void MK_speechclip(const MkContext& context);
 void MK_fonts(const MkContext& context);
 void MK_sponsors(const MkContext& context);
+// "pixlib.dat": the 221 library pictures of the menus.
+void MK_pixlib(const MkContext& context);

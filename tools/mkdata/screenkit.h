@@ -1,0 +1,44 @@
+// The screen kit: the image sets of "holding.dat" that menus and overlays are drawn from. Entry 73
+// is the front end's current set, 74 the match's, 76 the common set both modes share.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+constexpr uint32_t KIT_FRONTENDSET = 73;
+constexpr uint32_t KIT_MATCHSET = 74;
+constexpr uint32_t KIT_COMMONSET = 76;
+
+// Common-set images (sub-image references; image id 0x8000 | d << 3).
+enum KitImage : uint16_t {
+    KIT_EMPTY = 0,
+    KIT_PANEL = 1,          // panel with title bar and frame
+    KIT_BUTTON = 2,         // state list of the four looks below, hot item 1
+    KIT_BUTTONNORMAL = 3,
+    KIT_BUTTONHIGHLIGHT = 4,
+    KIT_BUTTONPRESSED = 5,
+    KIT_BUTTONGREYED = 6,
+    KIT_ARROWBUTTON = 7,
+    KIT_HELPTEXT = 8,       // the help box's border and its 17 own-text lines
+    KIT_CHECKBOX = 9,
+    KIT_SCROLLBAR = 10,
+    KIT_HIGHLIGHTBAR = 11,
+    KIT_SEPARATOR = 12,
+    KIT_COMMONCOUNT
+};
+
+// Current-set image ids (both current sets).
+constexpr uint16_t KIT_BACKDROPID = 520;  // full-screen half-intensity backdrop
+constexpr uint16_t KIT_HELPBOXID = 552;   // backdrop plus the help box
+constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel
+constexpr uint32_t KIT_HELPLINES = 17;
+
+// The menu panel's geometry (virtual-screen pixels, relative to the object's position).
+constexpr int16_t KIT_MENUX = 170, KIT_MENUY = 90, KIT_MENUW = 300, KIT_MENUH = 300;
+constexpr int16_t KIT_BUTTONX = 40, KIT_BUTTONW = 220, KIT_BUTTONH = 44;
+constexpr int16_t KIT_BUTTONY[3] = {80, 150, 220};
+constexpr int16_t KIT_TITLEH = 40;
+constexpr uint8_t KIT_MENUEMBLEM = 35;  // library picture in the panel's title bar
+constexpr int16_t KIT_EMBLEMX = 8, KIT_EMBLEMY = 8;
+
+std::vector<uint8_t> MKKIT_commonset();
+std::vector<uint8_t> MKKIT_currentset(bool frontend);
