@@ -6,6 +6,7 @@
 #include "audio/banks.h"
 #include "audio/voices.h"
 #include "engine/archive.h"
+#include "engine/debug.h"
 #include "engine/devices.h"
 #include "engine/files.h"
 #include "engine/memory.h"
@@ -195,7 +196,7 @@ void SND_stop() {
     st.currentlist = -1;
     if (musicfilestream >= 0) AUD_streamclose(musicfilestream);
     musicfilestream = -1;
-    AUD_stop();
+    format_message("SND_stop - sound heap high-water %d%%\n", static_cast<int>(AUD_stop()));
     st.musicbuffer.clear();
     st.heap.clear();
     if (st.archive != ARC_NONE) ARC_close(st.archive);
