@@ -13,7 +13,7 @@
 #include "assign/fieldgeometry.h"
 #include "assign/offence.h"
 #include "assign/steproutines.h"
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"

@@ -12,7 +12,7 @@
 #include "assign/offence.h"
 #include "assign/steproutines.h"
 #include "assign/stepkit.h"
-#include "audio/effects.h"
+#include "audio/sound.h"
 #include "engine/environment.h"
 #include "frontend/usersettings.h"
 #include "match/ball.h"

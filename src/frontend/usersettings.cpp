@@ -1,10 +1,11 @@
 #include "frontend/usersettings.h"
 
+#include "audio/sound.h"
 #include "engine/savestore.h"
 
 #include <cstring>
 
-// PLACEHOLDER: no settings screens apply the record, and no pause session records a practice
+// PLACEHOLDER: applying the record sets only the sound interface, and no pause session records a practice
 // control value. The record moves between memory and the settings slot's "USET" block; without a
 // stored block it holds the defaults.
 
@@ -68,7 +69,16 @@ void loadusersettings() {
         setdefaults();
 }
 
-void applyusersettings() {}
+void applyusersettings() {
+    // The sound steps: effect volume, quality (255 becomes the start-up choice and is kept), output
+    // type, and the four speaker words handed to the sound interface for its next start.
+    SND_seteffectvolume(usersettings[119]);
+    SND_setmode(usersettings[134]);
+    if (usersettings[134] == 255) usersettings[134] = static_cast<uint8_t>(SND_outputmode());
+    SND_setoutput(usersettings[122]);
+    for (int n = 0; n < 4; n++)
+        SND_setspeaker(n, int32_t(USET_word(103 + 4 * n) | uint32_t(USET_word(105 + 4 * n)) << 16));
+}
 
 void saveusersettings() {
     uint8_t block[USETBLOCK_SIZE] = {};

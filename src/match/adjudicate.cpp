@@ -2,7 +2,7 @@
 
 #include "assign/assign.h"
 #include "assign/slotflags.h"
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
 #include "league/rulingdata.h"

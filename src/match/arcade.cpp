@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/effects.h"
+#include "audio/sound.h"
 #include "engine/animstate.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "assign/assign.h"
-#include "audio/effects.h"
+#include "audio/sound.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"

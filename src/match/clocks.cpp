@@ -3,7 +3,7 @@
 #include "match/clocks.h"
 
 #include "assign/assign.h"
-#include "audio/effects.h"
+#include "audio/sound.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "assign/assign.h"
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/controllers.h"
 #include "engine/debug.h"
 #include "engine/fixmath.h"

@@ -62,7 +62,6 @@
 #include "render/sprite.h"
 #include "net/session.h"
 #include "match/presnap.h"
-#include "audio/effects.h"
 
 static int32_t endclips[2];
 static int32_t endclipcount;

@@ -1,7 +1,7 @@
 #include "match/gameframe.h"
 
 #include "assign/assign.h"
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/animstate.h"
 #include "engine/controllers.h"
 #include "engine/environment.h"

@@ -34,7 +34,6 @@
 #include "render/views.h"
 #include "scene/commentary.h"
 #include "ui/popups.h"
-#include "audio/effects.h"
 #include "render/matchdisplay.h"
 #include "net/netstart.h"
 #include "match/humancontrol.h"

@@ -82,7 +82,6 @@
 #include "ui/imagelib.h"
 #include "ui/pointer.h"
 #include "platform/clock.h"
-#include "audio/effects.h"
 #include "engine/environment.h"
 #include "match/hotroutes.h"
 #include "render/lookat.h"
@@ -230,7 +229,7 @@ int32_t GAME_winnerclip(int winner, int loser)
 
 void GAME_loadsound()
 {
-    SND_start("snddata.dat", 0);
+    SND_start("snddata.dat", 204);
     SND_resetcrowdslots();
     MSND_crowdmix();
     SND_loadbank(0);

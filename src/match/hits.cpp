@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "assign/assign.h"
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"

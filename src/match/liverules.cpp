@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"

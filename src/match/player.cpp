@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "assign/assign.h"
-#include "audio/crowd.h"
+#include "audio/sound.h"
 #include "engine/animstate.h"
 #include "engine/memory.h"
 #include "engine/objects.h"

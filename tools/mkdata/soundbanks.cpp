@@ -66,10 +66,12 @@ void loopenvelope(MkSoundRegion& r) {
     r.params.push_back({8, 2});
 }
 
-// A crowd bed of the ambience: a held loop whose pitch the ambience bends (2 semitones of range).
+// A crowd bed of the ambience: a held loop whose pitch the ambience bends (2 semitones of range). It
+// has the top priority, so a burst of effects takes other voices before the crowd's.
 void bedbend(MkSoundRegion& r) {
     loopenvelope(r);
     r.params.push_back({10, 2});
+    r.params.push_back({6, 100});
 }
 
 // ---- recipes ----
