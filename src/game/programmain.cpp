@@ -75,6 +75,7 @@
 #include "ui/imagelib.h"
 #include "ui/mouse.h"
 #include "ui/msgbox.h"
+#include "ui/screens.h"
 #include "ui/textformats.h"
 
 #include <cstdio>
@@ -152,6 +153,10 @@ void initsavestore() {
     savestoreready = 1;
 }
 
+static ModeFunction firstmode;
+
+void setfirstmode(ModeFunction mode) { firstmode = mode; }
+
 void choosefirststate() {
     frameticks = 1;
     framelasttick = 1;
@@ -163,7 +168,7 @@ void choosefirststate() {
         awayteam = 13;
         setupstadium = 0;
         setupquarterlength = 300;
-        currentmode = runfrontend;
+        currentmode = firstmode ? firstmode : runfrontend;
         EntryModeWord = 0;
     }
     frontendobjlist = nullptr;
@@ -269,6 +274,7 @@ void fillservices() {
         .drawquad = drawmeterquad,
         .networklateness = networklateness,
     };
+    screenservices = ScreenServices{.endnetgame = endnetgame, .setentrymode = [](uint16_t mode) { EntryModeWord = mode; }};
     displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};
     pointerservices = PointerServices{.update = MOUSE_update, .buttons = MOUSE_buttons, .analog = MOUSE_analog};
     ARC_setsessiontest(NET_isstate);

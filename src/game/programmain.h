@@ -2,6 +2,8 @@
 // while a mode is set, then takes every subsystem down in a fixed order. It starts and stops all of
 // them, so it sits above every subsystem folder.
 #pragma once
+#include "engine/mainloop.h"
+
 #include <cstdint>
 
 void programmain();
@@ -15,3 +17,6 @@ void initfiledevices();
 void initsavestore();
 void choosefirststate();
 void showstartpicture(int firstpicture, int unused1, int unused2);
+// The mode the main loop starts with in place of the front end (a test program's screen); null
+// restores the front end.
+void setfirstmode(ModeFunction mode);

@@ -23,3 +23,9 @@ bool MOUSE_isdragmode() { return false; }
 void MOUSE_removehotarea(void*) {}
 void MOUSE_removeobject(void*) {}
 void MOUSE_forgetobject(void*) {}
+
+// PLACEHOLDER: no pointer images or hovered items: hiding and refreshing change nothing, and the
+// pointer's buttons read as released.
+void MOUSE_hideall() {}
+void MOUSE_refresh() {}
+uint32_t MOUSE_pointerbuttons() { return 0; }

@@ -15,3 +15,9 @@ bool MOUSE_isdragmode();
 void MOUSE_removehotarea(void* object);
 void MOUSE_removeobject(void* object);
 void MOUSE_forgetobject(void* object);
+// Hides the pointer and forgets the hovered items (a pane set is being switched).
+void MOUSE_hideall();
+// The control manager's per-frame pointer refresh.
+void MOUSE_refresh();
+// Button bits of the pointer record: 0x10000 left held, 0x20000 right held, 0x40000 left changed.
+uint32_t MOUSE_pointerbuttons();

@@ -1,0 +1,208 @@
+// screenrig: the game's own start-up and shut-down with a test screen in place of the front end.
+// Its pane slides the screen kit's three-button panel in and out, keeps three menu-list controls for
+// the buttons, shows the focused one highlighted and the pressed one pressed, and prints what its event
+// routine receives:
+//     CODE <frame> <code>     every code other than 29 (frame: the flips so far)
+//     PRESS <caption>         confirm on a button
+// Back ends the run. Besides the game's options it takes --enlarged FILE: the first frame drawn after
+// the slide-in, written three times enlarged (for text recognition; needs --frames, which turns
+// headless drawing on).
+#include "engine/app.h"
+#include "engine/archive.h"
+#include "engine/debug.h"
+#include "engine/frameclock.h"
+#include "engine/inputdevices.h"
+#include "engine/launch.h"
+#include "engine/mainloop.h"
+#include "engine/objects.h"
+#include "frontend/frontend.h"
+#include "game/programmain.h"
+#include "mkdata/screenkit.h"
+#include "platform/pngwrite.h"
+#include "platform/rasterizer.h"
+#include "platform/sounddevice.h"
+#include "render/ordertable.h"
+#include "render/textslots.h"
+#include "render/views.h"
+#include "ui/controls.h"
+#include "ui/graphicobjects.h"
+#include "ui/imagelib.h"
+#include "ui/screens.h"
+#include "ui/transitions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int BUTTONS = 3;
+constexpr int SCREENW = 640, SCREENH = 480, ENLARGE = 3;
+constexpr int16_t OFFSCREEN = SCREENW;  // the panel waits right of the screen
+constexpr uint8_t SLIDESPEED = 16;
+constexpr uint16_t PANELLAYER = 10;
+enum : uint32_t { LOOK_NORMAL = 0, LOOK_HIGHLIGHT = 1, LOOK_PRESSED = 2 };
+
+const char* const texts[] = {"MAIN MENU", "PLAY", "OPTIONS", "QUIT"};
+const TextList textlist{4, texts};
+const char* const* captions = texts + 1;
+
+std::string enlargedpath;
+ObjList* items;
+bool capturepending;
+
+// The pane's state, kept in its work buffer.
+struct RigState {
+    ObjRecord* panel;
+    Control* buttons[BUTTONS];
+    int32_t pressed;  // the button shown pressed, -1 none
+};
+
+RigState* rigstate(void* work) { return static_cast<RigState*>(work); }
+
+int buttonof(const RigState* state, const Control* control) {
+    for (int b = 0; b < BUTTONS; b++)
+        if (state->buttons[b] == control) return b;
+    return -1;
+}
+
+void showlooks(RigState* state) {
+    GObj* panel = GOBJ_data(state->panel);
+    if (!panel) return;
+    const int focused = buttonof(state, CTRL_getfocus());
+    for (int b = 0; b < BUTTONS; b++) {
+        const uint32_t look = b == state->pressed ? LOOK_PRESSED : b == focused ? LOOK_HIGHLIGHT : LOOK_NORMAL;
+        GOBJ_setstate(GOBJ_findchild(&panel->item, uint32_t(b + 1)), look);
+    }
+}
+
+void slide(RigState* state, int16_t target, uint8_t kind) {
+    TransDesc desc{state->panel, target, kind, SLIDESPEED};
+    TRANS_node(&desc);
+}
+
+// The front buffer three times enlarged, as RGB.
+void writeenlarged() {
+    std::vector<uint16_t> frame(SCREENW * SCREENH);
+    if (!RAST_readregion(RAST_BUFFER_FRONT, 0, 0, SCREENW, SCREENH, SCREENW * 2, frame.data())) return;
+    const int w = SCREENW * ENLARGE, h = SCREENH * ENLARGE;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint16_t p = frame[size_t(y / ENLARGE) * SCREENW + size_t(x / ENLARGE)];
+            uint8_t* out = &rgb[(size_t(y) * w + size_t(x)) * 3];
+            out[0] = uint8_t((p >> 11) << 3);
+            out[1] = uint8_t(((p >> 5) & 63) << 2);
+            out[2] = uint8_t((p & 31) << 3);
+        }
+    if (!PLAT_writepng(enlargedpath.c_str(), rgb.data(), uint32_t(w), uint32_t(h)))
+        std::fprintf(stderr, "screenrig: cannot write %s\n", enlargedpath.c_str());
+}
+
+void riginit(void* work) {
+    RigState* state = rigstate(work);
+    GObjDecl decl{KIT_MENUPANELID, &textlist, nullptr, 0, PANELLAYER};
+    state->panel = OBJ_create(items, OBJTYPE_GOBJ, &decl);
+    if (state->panel) {
+        state->panel->pos[0] = OFFSCREEN;
+        OBJ_activate(state->panel);
+    }
+    for (Control*& button : state->buttons) button = CTRL_add(CONTROLTYPE_MENU, nullptr);
+    state->pressed = -1;
+    CTRL_setfocus(state->buttons[0]);
+}
+
+int16_t rigevent(void* work, Control*, int16_t code) {
+    RigState* state = rigstate(work);
+    if (code != UICODE_NONE) std::printf("CODE %u %d\n", flipcount(), code);
+    if (capturepending) {
+        // The frame the last step drew: the first one after the slide-in.
+        capturepending = false;
+        writeenlarged();
+    }
+    if (code != UICODE_NONE && code != UICODE_CONFIRM) state->pressed = -1;
+    const int focused = buttonof(state, CTRL_getfocus());
+    switch (code) {
+    case UICODE_SLIDEIN: slide(state, 0, TRANSKIND_XDOWNBOUNCE); break;
+    case UICODE_SLIDEOUT: slide(state, OFFSCREEN, TRANSKIND_XUP); break;
+    case UICODE_SLIDEDONE: capturepending = !enlargedpath.empty(); break;
+    case UICODE_UP:
+        if (focused > 0) CTRL_setfocus(state->buttons[focused - 1]);
+        break;
+    case UICODE_DOWN:
+        if (focused >= 0 && focused + 1 < BUTTONS) CTRL_setfocus(state->buttons[focused + 1]);
+        break;
+    case UICODE_CONFIRM:
+        if (focused >= 0) {
+            state->pressed = focused;
+            std::printf("PRESS %s\n", captions[focused]);
+        }
+        break;
+    default: break;
+    }
+    showlooks(state);
+    std::fflush(stdout);
+    return code;
+}
+
+void rigexit(void* work) {
+    RigState* state = rigstate(work);
+    if (state->panel) OBJ_destroy(items, state->panel);
+    state->panel = nullptr;
+}
+
+ScreenDef rigpane{riginit, rigevent, rigexit, nullptr, nullptr, 0, {255, 255}, 255, SCRF_BACKENDS};
+
+// The mode function: sets up the menu display, runs the screen to its end, takes the display down
+// and ends the program.
+void rigmode() {
+    OBJ_init(frontendobjtypes);
+    initviews();
+    ViewRec* view = createview(4, 5);
+    setviewport(view, screenwidth(), screenheight());
+    setviewcolor(view, 20, 28, 40);
+    setlistentry(view->table, 29, LAYER_CLEARCOLOUR | LAYER_ALWAYS, 4);  // each frame from the background
+    activateview(view);
+    items = OBJ_newlist(0, 0, nullptr);
+    setviewscene(view, items);
+    inittext("fonts01.dat", 180);
+    const int32_t font = alloctextslot(0);
+    if (font >= 0) GOBJ_setfonts(uint16_t(font), uint16_t(font), uint16_t(font), uint16_t(font));
+    const uint16_t holding = ARC_open("holding.dat", HOLDINGTABLESIZE);
+    if (holding != ARC_NONE) PIX_selectimageset(holding, KIT_FRONTENDSET, KIT_COMMONSET);
+    else std::fprintf(stderr, "screenrig: no holding.dat\n");
+
+    SCR_open(view, items, nullptr, 80, 2048, 20);
+    SCR_pushset(&rigpane);
+    SCR_close();
+
+    PIX_releaseimageset();
+    if (holding != ARC_NONE) ARC_close(holding);
+    killtext();
+    OBJ_freelist(items);
+    items = nullptr;
+    killallviews();
+    OBJ_shutdown();
+    currentmode = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const char*> args;
+    for (int i = 0; i < argc; i++) {
+        if (std::strcmp(argv[i], "--enlarged") == 0 && i + 1 < argc) enlargedpath = argv[++i];
+        else args.push_back(argv[i]);
+    }
+    std::string error;
+    if (!LAUNCH_parse(int(args.size()), args.data(), &error)) {
+        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE]\n", error.c_str());
+        return 2;
+    }
+    if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);
+    PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
+    setfirstmode(rigmode);
+    APP_setgameroutine(programmain);
+    return APP_main(LAUNCH_commandline(int(args.size()), args.data()).c_str());
+}
