@@ -314,6 +314,7 @@ static void adjustrepeat(int16_t code) {
         repeatdelay = REPEATSTART;
         manager->lastcode = code;
         manager->speedup = 0;
+        manager->samecode = 0;  // the idle time before a new code is no pause of this one
     }
 }
 
