@@ -5,8 +5,8 @@
 //     CODE <frame> <code>     every code other than 29 (frame: the flips so far)
 //     PRESS <caption>         confirm on a button
 // Back ends the run. Besides the game's options it takes --enlarged FILE: the first frame drawn after
-// the slide-in, written three times enlarged (for text recognition; needs --frames, which turns
-// headless drawing on).
+// the slide-in, written three times enlarged as its light ink on white (for text recognition; needs
+// --frames, which turns headless drawing on).
 #include "engine/app.h"
 #include "engine/archive.h"
 #include "engine/debug.h"
@@ -21,6 +21,7 @@
 #include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "platform/sounddevice.h"
+#include "render/framecapture.h"
 #include "render/ordertable.h"
 #include "render/textslots.h"
 #include "render/views.h"
@@ -38,7 +39,7 @@
 namespace {
 
 constexpr int BUTTONS = 3;
-constexpr int SCREENW = 640, SCREENH = 480, ENLARGE = 3;
+constexpr int SCREENW = 640, SCREENH = 480, ENLARGE = 3, INKLEVEL = 200;
 constexpr int16_t OFFSCREEN = SCREENW;  // the panel waits right of the screen
 constexpr uint8_t SLIDESPEED = 16;
 constexpr uint16_t PANELLAYER = 10;
@@ -82,8 +83,13 @@ void slide(RigState* state, int16_t target, uint8_t kind) {
     TRANS_node(&desc);
 }
 
-// The front buffer three times enlarged, as RGB.
+// The front buffer three times enlarged, its light ink (the captions' white) black on white: text
+// recognition reads dark letters on a plain ground.
 void writeenlarged() {
+    if (!FRAMES_drawing()) {
+        std::fprintf(stderr, "screenrig: no frame drawn to enlarge: --frames with a selection past the slide-in\n");
+        return;
+    }
     std::vector<uint16_t> frame(SCREENW * SCREENH);
     if (!RAST_readregion(RAST_BUFFER_FRONT, 0, 0, SCREENW, SCREENH, SCREENW * 2, frame.data())) return;
     const int w = SCREENW * ENLARGE, h = SCREENH * ENLARGE;
@@ -91,10 +97,9 @@ void writeenlarged() {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const uint16_t p = frame[size_t(y / ENLARGE) * SCREENW + size_t(x / ENLARGE)];
+            const bool ink = (p >> 11) << 3 > INKLEVEL && ((p >> 5) & 63) << 2 > INKLEVEL && (p & 31) << 3 > INKLEVEL;
             uint8_t* out = &rgb[(size_t(y) * w + size_t(x)) * 3];
-            out[0] = uint8_t((p >> 11) << 3);
-            out[1] = uint8_t(((p >> 5) & 63) << 2);
-            out[2] = uint8_t((p & 31) << 3);
+            out[0] = out[1] = out[2] = ink ? 0 : 255;
         }
     if (!PLAT_writepng(enlargedpath.c_str(), rgb.data(), uint32_t(w), uint32_t(h)))
         std::fprintf(stderr, "screenrig: cannot write %s\n", enlargedpath.c_str());
