@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t KEY_DOWN = 208;
 
 class Controls : public ArenaTest {
 protected:
