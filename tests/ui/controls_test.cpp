@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 class Controls : public ArenaTest {
 protected:
     void SetUp() override {
