@@ -1336,9 +1336,10 @@ SpanFunction spanfunction = SPANS[0];
 bool onepixel = false;
 
 Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
-    double dx = ((a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y)) / area;
-    double dy = ((a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x)) / area;
-    return {a0, dx, dy};
+    double dx = (a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y);
+    double dy = (a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x);
+    // A zero stays the same zero divided by the positive area: the common flat attribute skips it.
+    return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
 }
 
 }  // namespace
