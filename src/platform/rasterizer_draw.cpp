@@ -679,16 +679,38 @@ struct Group {
                         _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
 }
 
+// decode() of four ARGB 1555 texels (in the low halves of 32-bit lanes).
+[[gnu::always_inline]] inline __m128i widen1555x4(__m128i c) {
+    const __m128i five = _mm_set1_epi32(31);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 10), five), g = _mm_and_si128(_mm_srli_epi32(c, 5), five);
+    const __m128i b = _mm_and_si128(c, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 3), _mm_srli_epi32(g, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(c, 16), 31), _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(r8, 16)), _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+
+// decode() of four ARGB 4444 texels: each nibble to its byte, then repeated in the byte's top half.
+[[gnu::always_inline]] inline __m128i widen4444x4(__m128i c) {
+    const __m128i nibble = _mm_set1_epi32(15);
+    const __m128i b = _mm_and_si128(c, nibble), g = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), nibble), a = _mm_srli_epi32(c, 12);
+    const __m128i t = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
+    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
 // The texels at four indices of one level, as ARGB words.
 // Indices into a level stay below 2^16 (256 x 256 texels), so they are read as 16-bit lanes.
 [[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
-    if (format == RAST_FMT_RGB565) {
+    if (format == RAST_FMT_RGB565 || format == RAST_FMT_ARGB1555 || format == RAST_FMT_ARGB4444) {
         __m128i c = _mm_setzero_si128();
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 0)), 0);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 2)), 2);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 4)), 4);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 6)), 6);
-        return widen565x4(c);
+        if (format == RAST_FMT_RGB565) return widen565x4(c);
+        return format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
     }
     if (format == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
