@@ -477,6 +477,12 @@ constexpr int32_t CHUNK = 64;  // pixels whose w, s and t are computed together
 // operations, in the same order, as one pixel at a time.
 inline void perspectivechunk(float q0, float dq, int32_t k0, int32_t n, float* w) {
     const __m128 base = _mm_set1_ps(q0), step = _mm_set1_ps(dq), one = _mm_set1_ps(1.0f);
+    if (dq == 0.0f) {
+        // The same sum at every pixel (k × ±0 is the same zero for every k): one division.
+        const __m128 same = _mm_div_ps(one, _mm_add_ps(base, _mm_mul_ps(_mm_cvtepi32_ps(_mm_set1_epi32(k0)), step)));
+        for (int32_t i = 0; i < n; i += 4) _mm_store_ps(w + i, same);
+        return;
+    }
     for (int32_t i = 0; i < n; i += 4) {
         __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
         _mm_store_ps(w + i, _mm_div_ps(one, _mm_add_ps(base, _mm_mul_ps(k, step))));
@@ -673,16 +679,38 @@ struct Group {
                         _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
 }
 
+// decode() of four ARGB 1555 texels (in the low halves of 32-bit lanes).
+[[gnu::always_inline]] inline __m128i widen1555x4(__m128i c) {
+    const __m128i five = _mm_set1_epi32(31);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 10), five), g = _mm_and_si128(_mm_srli_epi32(c, 5), five);
+    const __m128i b = _mm_and_si128(c, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 3), _mm_srli_epi32(g, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(c, 16), 31), _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(r8, 16)), _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+
+// decode() of four ARGB 4444 texels: each nibble to its byte, then repeated in the byte's top half.
+[[gnu::always_inline]] inline __m128i widen4444x4(__m128i c) {
+    const __m128i nibble = _mm_set1_epi32(15);
+    const __m128i b = _mm_and_si128(c, nibble), g = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), nibble), a = _mm_srli_epi32(c, 12);
+    const __m128i t = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
+    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
 // The texels at four indices of one level, as ARGB words.
 // Indices into a level stay below 2^16 (256 x 256 texels), so they are read as 16-bit lanes.
 [[gnu::always_inline]] inline __m128i texels4(uint32_t format, const uint8_t* base, __m128i index) {
-    if (format == RAST_FMT_RGB565) {
+    if (format == RAST_FMT_RGB565 || format == RAST_FMT_ARGB1555 || format == RAST_FMT_ARGB4444) {
         __m128i c = _mm_setzero_si128();
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 0)), 0);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 2)), 2);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 4)), 4);
         c = _mm_insert_epi16(c, load565(base, _mm_extract_epi16(index, 6)), 6);
-        return widen565x4(c);
+        if (format == RAST_FMT_RGB565) return widen565x4(c);
+        return format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
     }
     if (format == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
@@ -751,14 +779,7 @@ struct Group {
                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(pv)));
 }
 
-// Bilinear blends of four texels per pixel, in t[0..3] (top left, top right, bottom left, bottom right).
-[[gnu::always_inline]] inline __m128i bilinear4(const uint32_t (*t)[4], const int32_t* fu, const int32_t* fv) {
-    auto load = [&](const void* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); };
-    return bilinearwords(load(t[0]), load(t[1]), load(t[2]), load(t[3]), load(fu), load(fv));
-}
-
-// Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
-// floor(s × scale) for four pixels with a scale each, as floorint does it for one.
+// floor(s × scale) for four pixels, as floorint does it for one.
 inline __m128i position4(const float* s, __m128 scale) {
     const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
     __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(s), scale), low), high);
@@ -774,6 +795,7 @@ inline __m128i clamp32(__m128i v, int32_t lo, int32_t hi) {
     return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, h));
 }
 
+// Unit samples of four pixels, each at its own level for its lambda: as sample() does for one.
 [[gnu::always_inline]] inline __m128i samplelevels(const Sampler& s, const float* ps, const float* pt,
                                                    const int32_t* lambda) {
     if (s.white) return _mm_set1_epi32(-1);
@@ -796,56 +818,33 @@ inline __m128i clamp32(__m128i v, int32_t lo, int32_t hi) {
             return fetch4(s, level, positive ? s.minbilinear : s.magbilinear, position4(ps, scale), position4(pt, scale));
         }
     }
-    const Level* levels[4];
-    alignas(16) float scales[4];
+    // Otherwise one fetch per distinct level and filter among the four (mostly two neighbouring
+    // levels), each pixel taking the fetch of its own.
+    int32_t level[4];
+    bool bilinear[4];
     for (int i = 0; i < 4; i++) {
-        levels[i] = &s.levels[chooselevel(s, lambda[i])];
-        scales[i] = levels[i]->scale;
+        level[i] = chooselevel(s, lambda[i]);
+        bilinear[i] = lambda[i] > 0 ? s.minbilinear : s.magbilinear;
     }
-    const __m128 scale = _mm_load_ps(scales);
-    alignas(16) int32_t pu[4], pv[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pu), position4(ps, scale));
-    _mm_store_si128(reinterpret_cast<__m128i*>(pv), position4(pt, scale));
-    // Raw texels (16-bit 565 widened four at a time afterwards), four per pixel.
-    const bool raw565 = s.format == RAST_FMT_RGB565;
-    alignas(16) uint32_t t[4][4];
-    alignas(16) int32_t fu[4], fv[4];
+    alignas(16) static constexpr int32_t LANES[16][4] = {
+        {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+        {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+        {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+    __m128i result = _mm_setzero_si128();
+    int32_t done = 0;
     for (int i = 0; i < 4; i++) {
-        const Level& level = *levels[i];
-        int32_t u = pu[i], v = pv[i];
-        size_t index[4];
-        if (!(lambda[i] > 0 ? s.minbilinear : s.magbilinear)) {
-            size_t x = size_t(address(u >> 8, level.wmask, s.sclamp)), y = size_t(address(v >> 8, level.hmask, s.tclamp));
-            index[0] = index[1] = index[2] = index[3] = (y << level.wlog) + x;
-            fu[i] = fv[i] = 0;  // blends of one texel give that texel
-        } else {
-            u -= 128;
-            v -= 128;
-            fu[i] = u & 255;
-            fv[i] = v & 255;
-            const size_t x0 = size_t(address(u >> 8, level.wmask, s.sclamp));
-            const size_t x1 = size_t(address((u >> 8) + 1, level.wmask, s.sclamp));
-            const size_t y0 = size_t(address(v >> 8, level.hmask, s.tclamp)) << level.wlog;
-            const size_t y1 = size_t(address((v >> 8) + 1, level.hmask, s.tclamp)) << level.wlog;
-            index[0] = y0 + x0;
-            index[1] = y0 + x1;
-            index[2] = y1 + x0;
-            index[3] = y1 + x1;
-        }
-        for (int k = 0; k < 4; k++) {
-            if (raw565) {
-                uint16_t c;
-                std::memcpy(&c, level.base + index[k] * 2, 2);
-                t[k][i] = c;
-            } else {
-                t[k][i] = texel(s.format, level.base, index[k]);
-            }
-        }
+        if (done & (1 << i)) continue;
+        int32_t mask = 0;
+        for (int j = i; j < 4; j++)
+            if (level[j] == level[i] && bilinear[j] == bilinear[i]) mask |= 1 << j;
+        done |= mask;
+        const Level& chosen = s.levels[level[i]];
+        const __m128 scale = _mm_set1_ps(chosen.scale);
+        const __m128i got = fetch4(s, chosen, bilinear[i], position4(ps, scale), position4(pt, scale));
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(LANES[mask]));
+        result = _mm_or_si128(_mm_and_si128(lanes, got), _mm_andnot_si128(lanes, result));
     }
-    if (raw565)
-        for (int k = 0; k < 4; k++)
-            _mm_store_si128(reinterpret_cast<__m128i*>(t[k]), widen565x4(_mm_load_si128(reinterpret_cast<const __m128i*>(t[k]))));
-    return bilinear4(t, fu, fv);
+    return result;
 }
 
 // Lambda of four pixels (the one-pixel loop's float operations, in its order).
@@ -1359,9 +1358,10 @@ SpanFunction spanfunction = SPANS[0];
 bool onepixel = false;
 
 Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
-    double dx = ((a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y)) / area;
-    double dy = ((a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x)) / area;
-    return {a0, dx, dy};
+    double dx = (a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y);
+    double dy = (a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x);
+    // A zero stays the same zero divided by the positive area: the common flat attribute skips it.
+    return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
 }
 
 }  // namespace
@@ -1533,6 +1533,11 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
     }
 
     const int64_t width = x1 - x0;
+    // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
+    // touch each row's lines of the colour and depth buffers once, and would wait for every one.
+    uint16_t* const colourbuffer = rast.colour[rast.order[1]].data();
+    uint16_t* const depthbuffer = rast.depth.data();
+    constexpr int64_t AHEAD = 2;
     for (int64_t y = y0; y <= y1; y++) {
         int64_t lo = 0, hi = width;
         for (int i = 0; i < 3; i++) {
@@ -1550,6 +1555,16 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
             }
             e[i] += stepy[i];
         }
-        if (lo <= hi) spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+        if (lo > hi) continue;
+        if (y + AHEAD <= y1) {
+            const size_t first = size_t(y + AHEAD) * size_t(rast.width) + size_t(x0 + lo), last = first + size_t(hi - lo);
+            __builtin_prefetch(colourbuffer + first, 1);
+            __builtin_prefetch(colourbuffer + last, 1);
+            if (p.wbuffer) {
+                __builtin_prefetch(depthbuffer + first, 1);
+                __builtin_prefetch(depthbuffer + last, 1);
+            }
+        }
+        spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
     }
 }

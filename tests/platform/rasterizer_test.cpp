@@ -1,6 +1,7 @@
 // The rasterizer: coverage, texturing, the combine units and the pixel pipeline, as tables.
 #include "platform/rasterizer.h"
 #include "platform/rasterizer_fixture.h"
+#include "platform/rasterizer_state.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,35 @@ TEST_F(RastTest, BilinearWeightsAboutTexelCentres) {
         int red = left ? (255 * (256 - f)) >> 8 : (255 * f) >> 8;
         ASSERT_EQ(pixel(x, 1) >> 11, red >> 3) << x;
     }
+}
+
+// The group paths decode and filter every texel value of every format as the one-pixel loop does:
+// a 256x256 texture holding each 16-bit value once (each 8-bit value 256 times) drawn 1:1, point
+// sampled and bilinear, blended by its alpha over a grey background.
+TEST_F(RastTest, GroupPathsDecodeEveryTexelAsTheOnePixelLoop) {
+    const uint32_t formats[] = {RAST_FMT_RGB565, RAST_FMT_ARGB1555, RAST_FMT_ARGB4444, RAST_FMT_P8, RAST_FMT_RGB332};
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; i++) palette[i] = i * 0x01010101u ^ 0x00A5C35Au;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    std::vector<uint16_t> texels(256 * 256);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = uint16_t(i * 40503u);  // every value, shuffled
+    texturecolour();
+    RAST_blendfunction(RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+    for (uint32_t format : formats)
+        for (uint32_t filter : {RAST_POINT, RAST_BILINEAR}) {
+            texture(0, format, 8, 8, texels);
+            RAST_texfiltermode(0, filter, filter);
+            std::vector<uint16_t> frames[2];
+            for (int one = 0; one < 2; one++) {
+                rast_onepixel(one != 0);
+                RAST_clear(0xFF808080, 0, 0xFFFF);
+                quad(8, 8, 264, 264, 0xFFFFFFFF, 1, 0, 0, 256, 256);
+                quad(300, 8, 556, 264, 0xFFFFFFFF, 1, 0.5f, 0.25f, 256.5f, 256.25f);
+                frames[one] = frame();
+            }
+            rast_onepixel(false);
+            EXPECT_TRUE(frames[0] == frames[1]) << "format " << format << " filter " << filter;
+        }
 }
 
 // A 256x256 chain with every level one solid 565 colour: level exponent e gets colours[8 - e].
