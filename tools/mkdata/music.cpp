@@ -247,12 +247,23 @@ void wrap(Stereo& s, size_t length) {
     s.right.resize(length);
 }
 
+// The ADPCM coding of a signal, the slowest step of this writer, kept in the cache by the signal's
+// samples.
+Bytes adpcm(const MkSignal& s) {
+    MkHash key;
+    MKCACHE_begin(key, "adpcm coding", 1);
+    MKCACHE_add(key, s.data(), s.size() * sizeof(float));
+    return MKCACHE_make(
+        MKCACHE_key(key), [](void* signal) { return MKSYN_adpcm(*static_cast<const MkSignal*>(signal)); },
+        const_cast<MkSignal*>(&s));
+}
+
 Bytes chunkfile(const Stereo& s) {
     MkStreamHeader h;
     h.format = MKSCH_ADPCM;
     h.channels = 2;
     h.rate = RATE;
-    Bytes file = MKSCH_part(h, {MKSYN_adpcm(s.left), MKSYN_adpcm(s.right)}, int32_t(s.left.size()), RATE / 2);
+    Bytes file = MKSCH_part(h, {adpcm(s.left), adpcm(s.right)}, int32_t(s.left.size()), RATE / 2);
     if (file.empty()) MK_fail("could not write a music chunk file");
     return file;
 }
@@ -263,16 +274,22 @@ MkSignal mono(const Stereo& s) {
     return m;
 }
 
+// Adds a mono ADPCM sample to the bank; its index.
+int32_t addsample(MkSoundBank& bank, const MkSignal& s) {
+    MkSoundSample sample;
+    sample.format = MKSND_ADPCM;
+    sample.count = int32_t(s.size());
+    sample.data = adpcm(s);
+    bank.samples.push_back(std::move(sample));
+    return int32_t(bank.samples.size() - 1);
+}
+
 // A bank of one sound: the riff, mono.
 Bytes riffbank(const Stereo& s) {
     MkSoundBank bank;
-    MkSoundSample sample;
-    sample.format = MKSND_ADPCM;
-    sample.count = int32_t(s.left.size());
-    sample.data = MKSYN_adpcm(mono(s));
-    bank.samples.push_back(std::move(sample));
     MkSoundDefinition d;
     d.regions.push_back(MkSoundRegion{});
+    d.regions.back().sample = addsample(bank, mono(s));
     bank.definitions.push_back(d);
     return MKSND_build(bank);
 }
@@ -313,13 +330,8 @@ Bytes instrumentbank() {
             const size_t from = i * 16 * RATE / 8, count = size_t(RATE) * 3 / 2;
             MkSignal note(m.begin() + long(from), m.begin() + long(std::min(from + count, m.size())));
             MKSYN_normalize(note, 0.5);
-            MkSoundSample sample;
-            sample.format = MKSND_ADPCM;
-            sample.count = int32_t(note.size());
-            sample.data = MKSYN_adpcm(note);
-            bank.samples.push_back(std::move(sample));
             MkSoundRegion r;
-            r.sample = int32_t(bank.samples.size() - 1);
+            r.sample = addsample(bank, note);
             r.params = {{3, i == 0 ? 0 : roots[i] - 3}, {4, i + 1 == roots.size() ? 127 : roots[i] + 2}, {7, roots[i]}};
             releaseenvelope(r);
             d.regions.push_back(std::move(r));
@@ -343,13 +355,8 @@ Bytes percussionbank() {
         MkSignal hit(m.begin() + long(from), m.begin() + long(std::min(from + count, m.size())));
         MKSYN_fade(hit, 0, 0.05);
         MKSYN_normalize(hit, 0.6);
-        MkSoundSample sample;
-        sample.format = MKSND_ADPCM;
-        sample.count = int32_t(hit.size());
-        sample.data = MKSYN_adpcm(hit);
-        bank.samples.push_back(std::move(sample));
         MkSoundRegion r;
-        r.sample = int32_t(bank.samples.size() - 1);
+        r.sample = addsample(bank, hit);
         bank.definitions[size_t(key)].regions.push_back(std::move(r));
     }
     return MKSND_build(bank);
