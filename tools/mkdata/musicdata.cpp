@@ -115,11 +115,11 @@ MkTune MKMUS_menutrack(int32_t n) {
         int32_t progression[4];
     };
     static const Style styles[5] = {
-        {124, 64, 36, {SYNTHBRASS}, {OVERDRIVE}, {0, 4, 5, 3}},
-        {112, 62, 34, {BRASS}, {DISTORTION}, {0, 3, 4, 4}},
-        {132, 67, 44, {SQUARELEAD}, {OVERDRIVE}, {5, 3, 0, 4}},
-        {100, 60, 32, {TRUMPET}, {ROCKORGAN}, {0, 5, 3, 4}},
-        {118, 65, 38, {PICCOLO}, {STRINGS}, {0, 2, 3, 4}},
+        {124, 64, 36, SYNTHBRASS, OVERDRIVE, {0, 4, 5, 3}},
+        {112, 62, 34, BRASS, DISTORTION, {0, 3, 4, 4}},
+        {132, 67, 44, SQUARELEAD, OVERDRIVE, {5, 3, 0, 4}},
+        {100, 60, 32, TRUMPET, ROCKORGAN, {0, 5, 3, 4}},
+        {118, 65, 38, PICCOLO, STRINGS, {0, 2, 3, 4}},
     };
     const Style& s = styles[std::clamp(n, 0, 4)];
     MkTune t = tune("menu " + std::to_string(n + 1), s.bpm);
