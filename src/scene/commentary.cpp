@@ -1,5 +1,7 @@
 #include "scene/commentary.h"
 
+#include "engine/frameclock.h"
+
 // PLACEHOLDER: no commentary is queued.
 
 void commentgameevent(int32_t, intptr_t, intptr_t) {}
@@ -9,8 +11,6 @@ bool teamhasnameclip(int32_t) { return false; }
 
 // PLACEHOLDER: the opening commentary is not built: initcommentary only arms it, the delay counts down
 // 90 ticks after music ends and then plays nothing; there are no used-variant flags to free.
-#include "engine/frameclock.h"
-
 static bool openingarmed;
 static int32_t openingcountdown;
 

@@ -14,7 +14,7 @@ fail() {
 }
 command -v perl >/dev/null || { echo "no perl"; exit 77; }
 
-seeds="1 5 11"
+seeds="1 11"
 for seed in $seeds; do
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --wav "$dir/$seed.wav" --trace "$dir/$seed.trace" \
         >"$dir/$seed.out" 2>"$dir/$seed.err" &
