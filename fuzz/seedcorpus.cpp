@@ -874,6 +874,20 @@ void soundchunkseeds(const DataSet& data, Corpus& corpus) {
         if (file.size() > corpus.maxlen) file.resize(corpus.maxlen);
         corpus.add(name, file);
     }
+    // The music's streamed cues and a menu track, cut to the length the target takes.
+    const Archive& music = findarchive(data.archives, "music.dat");
+    for (uint32_t i : {0u, 24u, 28u, 25u}) {
+        Bytes cue = mustread(music, i);
+        if (cue.size() > corpus.maxlen) cue.resize(corpus.maxlen);
+        corpus.add(seedname(music, i), cue);
+    }
+    {
+        std::ifstream in(data.discdir / "TOLVAR00" / "sound" / "MENU1.ASF", std::ios::binary);
+        Bytes track((std::istreambuf_iterator<char>(in)), {});
+        if (track.empty()) fail("no menu track MENU1.ASF");
+        track.resize(std::min(track.size(), corpus.maxlen));
+        corpus.add("MENU1.ASF", track);
+    }
     const Bytes sine = audiofixture::sine16(600, 37.0, 9000.0), tri = audiofixture::triangle8(600, 40);
     const Bytes adpcm = audiofixture::adpcm(22, 5);
     struct Seed {
@@ -892,6 +906,12 @@ void soundchunkseeds(const DataSet& data, Corpus& corpus) {
         if (file.empty()) fail(std::string("the chunk writer refused ") + s.name);
         corpus.add(s.name, file);
     }
+}
+
+// songdata_fuzz: the bytes are song data: the fight song and the menu compositions of "songs.dat".
+void songdataseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "songs.dat");
+    for (uint32_t i = 2; i < archive.count; ++i) corpus.add(seedname(archive, i), mustread(archive, i));
 }
 
 // spritebank_fuzz: the bytes are a sprite bank: every bank of the sprite library's archive that fits.
@@ -1126,7 +1146,7 @@ const TargetSeeds targets[] = {
     {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
     {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds}, {"speech_fuzz", speechseeds},
-    {"soundchunks_fuzz", soundchunkseeds},
+    {"soundchunks_fuzz", soundchunkseeds}, {"songdata_fuzz", songdataseeds},
     {"soundbank_fuzz", soundbankseeds}, {"spritebank_fuzz", spritebankseeds},
     {"rasterizer_fuzz", rasterseeds},
     {"drawcmd_fuzz", drawcmdseeds},

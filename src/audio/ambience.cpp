@@ -31,6 +31,7 @@ struct Ambience {
     int32_t intensity = 0, target = 0, rate = 0, phase = 0, event = 0;
     int32_t smoothed = 0;
     int32_t combined = 0;
+    int32_t oneshot = -1, oneshothandle = -1;  // the one-shot last started and its sound
 };
 
 Ambience amb;
@@ -227,12 +228,16 @@ int32_t AMB_event(int32_t n) {
         amb.event = n;
     }
     const int32_t oneshot = static_cast<int8_t>(e[AMB_EV_ONESHOT]);
-    if (oneshot >= 0) {
+    // Events come in bursts (every step of a tackle): a one-shot still sounding is not started
+    // again on top of itself, which would stack copies into a clipping roar.
+    const bool sounding = oneshot == amb.oneshot && amb.oneshothandle >= 0 && AUD_sounddone(amb.oneshothandle) == 0;
+    if (oneshot >= 0 && !sounding) {
         VoiceParams p;
         AUD_initvoiceparams(&p);
         p.level = static_cast<uint8_t>(std::clamp(amb.level.load() >> 16, 0, 127));
         p.pan = 64;
-        AUD_playbanksound(amb.bank, oneshot, &p);
+        amb.oneshot = oneshot;
+        amb.oneshothandle = AUD_playbanksound(amb.bank, oneshot, &p);
     }
     AUD_unlock();
     return 0;

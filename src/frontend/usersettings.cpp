@@ -5,9 +5,10 @@
 
 #include <cstring>
 
-// PLACEHOLDER: applying the record sets only the sound interface, and no pause session records a practice
-// control value. The record moves between memory and the settings slot's "USET" block; without a
-// stored block it holds the defaults.
+// PLACEHOLDER: applying the record sets only the sound interface (no league options, injuries, menu
+// track weights or coach mode yet), and no pause session records a practice control value. The
+// record moves between memory and the settings slot's "USET" block; without a stored block it holds
+// the defaults.
 
 // Until then the player size reads normal (1) and the computer-AI sliders (bytes 21..30) neutral (5).
 uint8_t usersettings[USERSETTINGS_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
@@ -70,8 +71,10 @@ void loadusersettings() {
 }
 
 void applyusersettings() {
-    // The sound steps: effect volume, quality (255 becomes the start-up choice and is kept), output
-    // type, and the four speaker words handed to the sound interface for its next start.
+    // The sound steps: the music file's volume, effect volume, quality (255 becomes the start-up
+    // choice and is kept), output type, and the four speaker words handed to the sound interface for
+    // its next start.
+    setmusicfilevolume(usersettings[100]);
     SND_seteffectvolume(usersettings[119]);
     SND_setmode(usersettings[134]);
     if (usersettings[134] == 255) usersettings[134] = static_cast<uint8_t>(SND_outputmode());

@@ -20,8 +20,8 @@ void MSND_gamestart();
 void MSND_crowdmix();
 void MSND_setcrowd(int32_t kind);
 void MSND_stopcheer();
-// Queues a sound cue on a channel.
-void MSND_queue(int32_t channel, int32_t cue);
+// Queues a crowd reaction: the ambience event goes out after ticks (three wait at most).
+void MSND_queue(int32_t ticks, int32_t event);
 // Queues crowd cue 12 (a defender's call before the snap).
 void MSND_queue12();
 // The crowd's level.

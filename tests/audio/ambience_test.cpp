@@ -152,6 +152,10 @@ TEST_F(Ambience, EventsRiseToTheirLimitAndPlayTheirOneShot) {
     EXPECT_EQ(v.rate, held.rate);
     EXPECT_EQ(v.event, 3);
     EXPECT_EQ(playingvoices(), before + 1);
+    // The same event again while its groan sounds: no second groan on top of it.
+    before = playingvoices();
+    for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(AMB_event(13), 0);
+    EXPECT_EQ(playingvoices(), before);
 }
 
 // The quiet and loud phases alternate between band targets at rates that reach them in the band's time.

@@ -6,6 +6,7 @@
 #include "audio/sound.h"
 #include "audio/voices.h"
 #include "engine/launch.h"
+#include "frontend/usersettings.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/sounddevice.h"
@@ -239,6 +240,27 @@ TEST_F(SoundInterface, AFailedBankKeepsItsGroupPosition) {
     EXPECT_GE(SND_playeffect(6, 127, 16), 0);  // group 3: still entry 2's bank
     EXPECT_EQ(SND_view().params.bankslot, v.bankhandles[3]);
     EXPECT_LT(AUD_heapuse(), 90);
+}
+
+TEST_F(SoundInterface, TheUserSettingsSetVolumeQualityAndType) {
+    struct Case {
+        uint8_t effects, quality, type;
+        int32_t mode, stored;
+    } cases[] = {{120, 2, 0, 2, 2}, {0, 1, 1, 1, 1}, {127, 255, 2, 0, 0}};
+    for (Case c : cases) {
+        usersettings[119] = c.effects;
+        usersettings[134] = c.quality;
+        usersettings[122] = c.type;
+        applyusersettings();
+        const int32_t mode = c.quality == 255 ? SND_outputmode() : c.mode;
+        EXPECT_EQ(SND_effectvolume(), c.effects);
+        EXPECT_EQ(SND_outputmode(), mode);
+        EXPECT_EQ(SND_enabled(), c.type);
+        // 255 asks for the start-up choice, which is stored from then on.
+        EXPECT_EQ(usersettings[134], c.quality == 255 ? mode : c.stored);
+        EXPECT_NE(usersettings[134], 255);
+    }
+    EXPECT_EQ(SND_view().quality, SND_view().defaultquality);
 }
 
 }  // namespace

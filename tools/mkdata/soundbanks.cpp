@@ -429,8 +429,8 @@ std::vector<uint8_t> ambiencerecord() {
         put32(out, at + 12, static_cast<int32_t>(int64_t{e.fallticks} * 65536 / 33));
     }
     const std::vector<std::vector<uint8_t>> volumes = {
-        curve({{0, 90}, {150, 90}, {300, 55}, {440, 35}, {511, 35}}),              // murmur: strongest when quiet
-        curve({{0, 25}, {120, 35}, {250, 75}, {350, 65}, {440, 50}, {511, 50}}),    // chatter: the middle
+        curve({{0, 60}, {150, 60}, {300, 40}, {440, 30}, {511, 30}}),              // murmur: strongest when quiet
+        curve({{0, 18}, {120, 25}, {250, 50}, {350, 50}, {440, 45}, {511, 45}}),    // chatter: the middle
         curve({{0, 0}, {210, 0}, {430, 127}, {511, 127}}),                          // roar
         curve({{0, 0}, {350, 0}, {440, 90}, {511, 100}}),                           // whistling
         curve({{0, 0}, {350, 0}, {440, 100}, {511, 110}}),                          // clapping
