@@ -363,9 +363,9 @@ void releasesound(Play& play) {
 }  // namespace
 
 void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
-    if (AppState.load() != APPSTATE_ACTIVE) return;
     stats = MovieView{};
     stats.lastshown = -1;
+    if (AppState.load() != APPSTATE_ACTIVE) return;
     dropsetting = dropflag;
     audiosync = false;
     audiorequest = -1;
@@ -374,12 +374,12 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
     void* block = PIX_tryalloc(MOVIE_STREAMBYTES);
     if (!block) return;
     Play play{};
-    play.video = STREAM_create(block, MOVIE_STREAMBYTES, 2, 1, 2);
+    play.video = STREAM_create(block, MOVIE_STREAMBYTES, 2, 2, 2);
     if (!play.video) {
         MEM_free(0, block);
         return;
     }
-    STREAM_setfilter(play.video, 0, 0xFFFF, SOUNDTAG, 2);
+    STREAM_setfilter(play.video, 1, 0xFFFF, SOUNDTAG, 2);  // the last filter (null) takes the rest to tap 1
     play.sound = STREAM_taphandle(play.video, 2);
     play.request = STREAM_queuefile(play.video, name, 0, 0);
 
@@ -413,6 +413,13 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
         int32_t buffer;
         while (chunk && (buffer = freemoviebuffer()) >= 0) {
             const int kind = kindof(chunk->tag);
+            if (kind == KIND_DISPOSABLE && dropsetting && *dropsetting) {
+                STREAM_release(play.video, chunk);
+                stats.dropped++;
+                time += duration;
+                chunk = getvideochunk(play);
+                continue;
+            }
             decodechunk(chunk, buffer, reference, play.frames - 1, false);
             STREAM_release(play.video, chunk);
             queuemovieframe(static_cast<uint32_t>(time >> 16), buffer);
