@@ -198,6 +198,7 @@ bool showmovieframe(uint32_t clock) {
         }
     }
     waitframe();
+    countframe();
     stats.shown++;
     stats.lastshown = buffernumber[shown];
     for (int32_t i = 0; i < due; i++) bufferqueued[displayqueue[i].buffer] = false;
