@@ -2,6 +2,7 @@
 #include "engine/app.h"
 #include "engine/debug.h"
 #include "engine/launch.h"
+#include "engine/trace.h"
 #include "game/programmain.h"
 #include "platform/sounddevice.h"
 
@@ -10,7 +11,7 @@
 
 static const char usage[] =
     "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--wav FILE] [--nosound]\n"
-    "              [--verbose] [--frames DIR] [--frame-select LIST]\n"
+    "              [--verbose] [--frames DIR] [--frame-select LIST] [--trace FILE]\n"
     "  --headless   no window; the sound plays on a silent virtual device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
@@ -22,7 +23,9 @@ static const char usage[] =
     "  --frames DIR writes the selected frames as DIR/frame-NNNNNN.png (N counts the frames from 0)\n"
     "  --frame-select LIST\n"
     "               the frames --frames writes: N, A-B or A-, each with an optional /S for every\n"
-    "               S-th frame, separated by commas (default 0-/300)\n";
+    "               S-th frame, separated by commas (default 0-/300)\n"
+    "  --trace FILE writes one line per presentation event (sound, score, period end ...) with its\n"
+    "               match tick, display frame and, with --wav, WAV sample frame\n";
 
 int main(int argc, char** argv) {
     std::string error;
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
     else if (launchoptions.headless || wav) PLAT_soundselect(PLAT_SOUND_VIRTUAL, wav);
     else PLAT_soundselect(PLAT_SOUND_AUTO, nullptr);
     std::string commandline = LAUNCH_commandline(argc, argv);
+    if (!launchoptions.trace.empty() && !TRACE_open(launchoptions.trace.c_str()))
+        std::fprintf(stderr, "tolvar: cannot write %s, no trace is written\n", launchoptions.trace.c_str());
     APP_setgameroutine(programmain);
-    return APP_main(commandline.c_str());
+    const int result = APP_main(commandline.c_str());
+    TRACE_close();
+    return result;
 }

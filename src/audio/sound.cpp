@@ -4,12 +4,14 @@
 #include "audio/audioengine.h"
 #include "audio/audiostreams.h"
 #include "audio/banks.h"
+#include "audio/songs.h"
 #include "audio/voices.h"
 #include "engine/archive.h"
 #include "engine/debug.h"
 #include "engine/devices.h"
 #include "engine/files.h"
 #include "engine/memory.h"
+#include "engine/trace.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 
@@ -35,6 +37,7 @@ const uint8_t SND_SLOTEFFECT[SND_SLOTS] = {7,  7,  9, 9,  6, 6, 0, 0, 0, 0, 12, 
 namespace {
 
 constexpr int32_t MAXBANKS = 16;
+constexpr int32_t MAXSONGS = 32;
 constexpr uint32_t FOURSPEAKER = 0x20000;
 constexpr uint32_t FLAG_MONO = 4, FLAG_STEREO = 8;
 
@@ -64,6 +67,8 @@ struct State {
     uint16_t archive = ARC_NONE;
     LoadedBank banks[MAXBANKS] = {};
     int32_t bankcount = 0;
+    int32_t songs[MAXSONGS] = {};
+    int32_t songcount = 0;
     int32_t currentlist = -1;
     CrowdSlot crowd[SND_CROWDSLOTS] = {};
     int32_t voices[SND_SLOTS] = {};
@@ -114,6 +119,10 @@ int32_t play(int32_t slot, int32_t volume, bool positional, int32_t pan, int32_t
         p.positional = 0;
         p.pan = static_cast<uint8_t>(std::clamp(pan, 0, 31) * 4);
     }
+    if (positional)
+        TRACE_add("effect", "slot=%d volume=%d x=%d y=%d note=%d", slot, p.level, x, y, p.note);
+    else
+        TRACE_add("effect", "slot=%d volume=%d pan=%d note=%d", slot, p.level, pan, p.note);
     const int32_t result = AUD_playsound(&p);
     if (result >= 0) st.voices[slot] = result;
     st.lastresult = result;
@@ -173,8 +182,10 @@ int32_t SND_start(const char* archive, int32_t tablesize) {
         st.heap.clear();
         return 0;
     }
+    AUD_songinit();
     st.archive = archive ? ARC_open(archive, static_cast<uint32_t>(tablesize)) : ARC_NONE;
     st.bankcount = 0;
+    st.songcount = 0;
     for (int32_t& v : st.voices) v = -1;
     st.currentlist = -1;
     AUD_setmastervolume(127);
@@ -190,6 +201,7 @@ void SND_stop() {
     AUD_stopall();
     if (st.ambienceopen) AMB_close();
     st.ambienceopen = false;
+    AUD_songquit();
     if (st.currentlist >= 0)
         for (int32_t i = 0; i < st.bankcount; ++i) freebank(st.banks[i]);
     st.bankcount = 0;
@@ -271,8 +283,15 @@ void SND_loadbank(int32_t list) {
             if (!data || row->a >= st.bankcount || st.banks[row->a].handle < 0) continue;
             if (AMB_open(st.banks[row->a].handle, data, static_cast<int32_t>(ARC_entrysize(st.archive, entry))) >= 0)
                 st.ambienceopen = true;
+        } else if (row->kind == 1) {
+            auto* data = static_cast<uint8_t*>(ARC_getentry(st.archive, entry));
+            const int32_t bank = row->a >= 0 && row->a < st.bankcount ? st.banks[row->a].handle : -1;
+            const int32_t percussion = row->b >= 0 && row->b < st.bankcount ? st.banks[row->b].handle : -1;
+            if (!data || bank < 0 || st.songcount >= MAXSONGS) continue;
+            const int32_t id =
+                AUD_registersong(bank, percussion, data, static_cast<int32_t>(ARC_entrysize(st.archive, entry)));
+            if (id > 0) st.songs[st.songcount++] = id;
         }
-        // PLACEHOLDER: kind 1 (song data) waits for the song player; no list registers a song.
     }
 }
 
@@ -340,7 +359,11 @@ int32_t SND_getspeaker(int32_t n) { return n >= 0 && n < 4 ? st.speakers[n] : 0;
 int32_t SND_crowdstart(int32_t level) { return usable() ? AMB_start(level) : 0; }
 int32_t SND_crowdstop() { return usable() ? AMB_stop() : 0; }
 int32_t SND_crowdlevel(int32_t value) { return usable() ? AMB_setvalue(value) : 0; }
-int32_t SND_crowdevent(int32_t n) { return usable() ? AMB_event(n) : 0; }
+int32_t SND_crowdevent(int32_t n) {
+    if (!usable()) return 0;
+    TRACE_add("crowd", "event=%d", n);
+    return AMB_event(n);
+}
 int32_t SND_crowdfadeout(int32_t ticks) { return usable() ? AMB_fadeout(ticks) : 0; }
 int32_t SND_crowdfadein(int32_t ticks) { return usable() ? AMB_fadein(ticks) : 0; }
 
@@ -413,6 +436,7 @@ SndView SND_view() {
     v.params = st.params;
     std::memcpy(v.startspeakers, st.startspeakers, sizeof v.startspeakers);
     v.musicpath = st.musicpath.c_str();
+    v.musicrequest = st.musicrequest;
     return v;
 }
 

@@ -90,6 +90,7 @@ struct SndView {
     VoiceParams params;         // as handed to the engine by the last play
     uint16_t startspeakers[4];  // as handed to the engine at the last start
     const char* musicpath;
+    int32_t musicrequest;       // the music file's request last queued
 };
 SndView SND_view();
 // Tests: back to a fresh process's interface (a started one is stopped first).

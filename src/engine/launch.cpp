@@ -85,12 +85,12 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             }
         } else if (!std::strcmp(word, "--nosound")) {
             launchoptions.nosound = true;
-        } else if (!std::strcmp(word, "--wav")) {
+        } else if (!std::strcmp(word, "--wav") || !std::strcmp(word, "--trace")) {
             if (i + 1 >= argc) {
-                *error = "--wav needs a value";
+                *error = std::string(word) + " needs a value";
                 return false;
             }
-            launchoptions.wav = argv[++i];
+            (word[2] == 'w' ? launchoptions.wav : launchoptions.trace) = argv[++i];
         } else if (!std::strcmp(word, "--seed") || !std::strcmp(word, "--data") ||
                    !std::strcmp(word, "--input")) {
             if (i + 1 >= argc) {

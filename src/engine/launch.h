@@ -33,6 +33,7 @@ struct LaunchOptions {
     std::string frames;      // --frames DIR: the selected frames written there as PNG files
     FrameSelect frameselect; // --frame-select LIST, 0-/300 when not given
     std::string wav;   // --wav FILE: the sound as played, written to a WAV file
+    std::string trace; // --trace FILE: one line per presentation event
 };
 extern LaunchOptions launchoptions;
 

@@ -1,5 +1,6 @@
 #include "game/programmain.h"
 
+#include "audio/music.h"
 #include "audio/sound.h"
 #include "engine/app.h"
 #include "engine/archive.h"
@@ -17,6 +18,7 @@
 #include "engine/tasks.h"
 #include "engine/texttables.h"
 #include "engine/timer.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/customteams.h"
@@ -67,6 +69,7 @@
 #include "render/rendermode.h"
 #include "render/textslots.h"
 #include "render/views.h"
+#include "scene/commentary.h"
 #include "scene/animsets.h"
 #include "scene/clips.h"
 #include "scene/lighting.h"
@@ -255,6 +258,8 @@ static bool networkconnected() { return NET_isstate(1) != 0; }
 
 void fillservices() {
     MATCH_fillleaguelink();
+    traceclock = TraceClock{[] { return framecounter; }, flipcount};
+    musicservices = MusicServices{initcommentary, freecommentary, startcommentdelay, commentdelaystep};
     mainservices = MainServices{playclip, suspendrender, resumerender, flushtextures, pauseloadingthread};
     hardwareservices = HardwareServices{
         .startrender = startrender,

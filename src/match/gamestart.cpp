@@ -233,7 +233,8 @@ void GAME_loadsound()
     SND_resetcrowdslots();
     MSND_crowdmix();
     SND_loadbank(0);
-    initmusic("COMNTARY.DAT", 0, 0);
+    setclipsettings(practice() ? 0 : USET_byte(95), USET_byte(120), USET_byte(121));
+    initmusic("COMNTARY.DAT", 94584, 0);
     MSND_setcrowd(0);
 }
 

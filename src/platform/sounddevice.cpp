@@ -92,6 +92,12 @@ void PLAT_wavfixup() {
     std::fflush(wav.file);
 }
 
+int64_t PLAT_wavframes() {
+    std::lock_guard guard(wavlock);
+    if (wavpath.empty()) return -1;
+    return wav.file && wav.format.channels ? int64_t(wav.databytes / (2u * wav.format.channels)) : 0;
+}
+
 // ---- selection ----
 
 void PLAT_soundselect(int32_t backend, const char* path) {

@@ -17,6 +17,8 @@ enum : int32_t {
 void PLAT_soundselect(int32_t backend, const char* wavpath);
 // The back end the next open uses (AUTO resolved).
 int32_t PLAT_soundbackend();
+// Sample frames written to the WAV file so far; -1 when no WAV file is being written.
+int64_t PLAT_wavframes();
 
 // Result codes.
 enum : int32_t {

@@ -1,5 +1,6 @@
 #include "presentation/scoreboard.h"
 
+#include "engine/trace.h"
 #include "league/gamestats.h"
 #include "league/players.h"
 #include "match/state.h"
@@ -63,6 +64,9 @@ static const char* scorekind(int points, bool byoffence) {
 }
 
 static void put(const std::string& line) {
+    // Score and period-end lines go to the trace too.
+    const bool score = line.compare(0, 6, "SCORE ") == 0, period = line.compare(0, 4, "END ") == 0;
+    if (score || period) TRACE_add(score ? "score" : "period", "%.*s", int(line.size() - 1), line.c_str());
     if (!output) return;
     std::fputs(line.c_str(), output);
     std::fflush(output);

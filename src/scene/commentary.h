@@ -10,3 +10,10 @@ void commentplayerevent(int32_t type, int32_t kind, intptr_t value);
 int32_t pickcommentvariant(int32_t group);
 // Whether the team has its own spoken-name clips.
 bool teamhasnameclip(int32_t teamid);
+
+// The sequencer's calls: the match-start reset (arms the opening commentary), freeing the used-variant
+// flags, arming the opening's delay when music ends or stops, and the delay's per-frame step.
+void initcommentary();
+void freecommentary();
+void startcommentdelay();
+void commentdelaystep();

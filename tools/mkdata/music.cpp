@@ -1,0 +1,413 @@
+// The game's music: the compositions of musicdata.cpp rendered by FluidSynth with the General MIDI
+// sound font at 22050 Hz (one synth thread, fixed reverb and chorus), the crowd chants spoken by
+// eSpeak NG over drums and a crowd bed. Writes "music.dat" (503 entries: 0 the result fanfare, 1-23
+// one-sound banks of stadium riffs, 24-51 streamed cues: the arcade touchdown cue 24, the home
+// crowds' chants and stingers; 52-502 empty), the five looping menu tracks "MENU1.ASF".."MENU5.ASF"
+// on the disc's "tolvar00/sound/", an empty commentary archive "COMNTARY.DAT", and "songs.dat" (an
+// instrument bank, a percussion bank and the fight song and menu compositions as song data). Every
+// rendering goes through the content cache.
+#include "archivewriter.h"
+#include "contentcache.h"
+#include "mkdata.h"
+#include "musicdata.h"
+#include "soundbankwriter.h"
+#include "soundchunkwriter.h"
+#include "soundsynth.h"
+
+#include <espeak-ng/speak_lib.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr int32_t RATE = 22050;
+constexpr uint32_t MUSICENTRIES = 6036 / 12;
+constexpr uint32_t COMMENTENTRIES = 94584 / 12;
+constexpr double TAIL = 1.5;  // seconds of reverb after a tune's last step
+
+using Bytes = std::vector<uint8_t>;
+
+struct Stereo {
+    MkSignal left, right;
+};
+
+fluid_settings_t* settings;
+fluid_synth_t* synth;
+
+void startsynth() {
+    if (synth) return;
+    settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", RATE);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    fluid_settings_setnum(settings, "synth.gain", 0.3);
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setnum(settings, "synth.reverb.room-size", 0.6);
+    fluid_settings_setnum(settings, "synth.reverb.damp", 0.3);
+    fluid_settings_setnum(settings, "synth.reverb.width", 0.8);
+    fluid_settings_setnum(settings, "synth.reverb.level", 0.4);
+    fluid_settings_setint(settings, "synth.chorus.active", 1);
+    fluid_settings_setint(settings, "synth.chorus.nr", 3);
+    fluid_settings_setnum(settings, "synth.chorus.level", 1.0);
+    fluid_settings_setnum(settings, "synth.chorus.speed", 0.3);
+    fluid_settings_setnum(settings, "synth.chorus.depth", 8.0);
+    synth = new_fluid_synth(settings);
+    if (!synth || fluid_synth_sfload(synth, SOUNDFONT, 1) == FLUID_FAILED)
+        MK_fail(std::string("FluidSynth could not load the sound font ") + SOUNDFONT + " (Debian package fluid-soundfont-gm)");
+}
+
+void stopsynth() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+    synth = nullptr;
+    settings = nullptr;
+}
+
+// Renders a tune from a reset synth: 16-bit little-endian stereo frames, its steps and the tail.
+Bytes rendertune(void* context) {
+    const MkTune& t = *static_cast<const MkTune*>(context);
+    startsynth();
+    fluid_synth_system_reset(synth);
+    for (int c = 0; c < 16; ++c)
+        if (c != 9 && t.programs[size_t(c)] >= 0) fluid_synth_program_change(synth, c, t.programs[size_t(c)]);
+    struct Event {
+        int64_t frame;
+        int32_t on;
+        MkNote note;
+    };
+    std::vector<Event> events;
+    const double stepframes = MKMUS_stepseconds(t) * RATE;
+    for (const MkNote& n : t.notes) {
+        events.push_back({int64_t(std::llround(n.step * stepframes)), 1, n});
+        events.push_back({int64_t(std::llround((n.step + n.length) * stepframes)) - 1, 0, n});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.frame != b.frame ? a.frame < b.frame : a.on < b.on; });
+    const int64_t total = int64_t(std::llround(MKMUS_seconds(t) * RATE + TAIL * RATE));
+    std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
+    int64_t done = 0;
+    size_t next = 0;
+    while (done < total) {
+        while (next < events.size() && events[next].frame <= done) {
+            const Event& e = events[next++];
+            if (e.on) fluid_synth_noteon(synth, e.note.channel, e.note.key, e.note.velocity);
+            else fluid_synth_noteoff(synth, e.note.channel, e.note.key);
+        }
+        int64_t until = next < events.size() ? std::min(events[next].frame, total) : total;
+        until = std::max(until, done + 1);
+        until = std::min(until, done + 4096);
+        const int n = int(until - done);
+        fluid_synth_write_float(synth, n, left.data() + done, 0, 1, right.data() + done, 0, 1);
+        done = until;
+    }
+    Bytes out(size_t(total) * 4);
+    for (int64_t i = 0; i < total; ++i) {
+        const int16_t l = int16_t(std::clamp(std::lround(left[size_t(i)] * 32767.0), -32768L, 32767L));
+        const int16_t r = int16_t(std::clamp(std::lround(right[size_t(i)] * 32767.0), -32768L, 32767L));
+        out[size_t(i) * 4 + 0] = uint8_t(l);
+        out[size_t(i) * 4 + 1] = uint8_t(uint16_t(l) >> 8);
+        out[size_t(i) * 4 + 2] = uint8_t(r);
+        out[size_t(i) * 4 + 3] = uint8_t(uint16_t(r) >> 8);
+    }
+    return out;
+}
+
+void addsoundfont(MkHash& key) {
+    struct stat info {};
+    if (stat(SOUNDFONT, &info) != 0) MK_fail(std::string("no sound font at ") + SOUNDFONT + ": install fluid-soundfont-gm");
+    MKCACHE_addtext(key, FLUIDSYNTH_VERSION);
+    MKCACHE_addtext(key, SOUNDFONT);
+    MKCACHE_addnumber(key, int64_t(info.st_size));
+}
+
+Stereo render(const MkTune& t) {
+    MkHash key;
+    MKCACHE_begin(key, "fluidsynth tune", 1);
+    addsoundfont(key);
+    MKCACHE_addnumber(key, t.bpm);
+    MKCACHE_addnumber(key, t.steps);
+    MKCACHE_add(key, t.programs.data(), sizeof t.programs);
+    for (const MkNote& n : t.notes) {
+        const int32_t fields[5] = {n.step, n.length, n.channel, n.key, n.velocity};
+        MKCACHE_add(key, fields, sizeof fields);
+    }
+    const Bytes bytes = MKCACHE_make(MKCACHE_key(key), rendertune, const_cast<MkTune*>(&t));
+    Stereo s;
+    const size_t frames = bytes.size() / 4;
+    s.left.resize(frames);
+    s.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        s.left[i] = float(int16_t(uint16_t(bytes[i * 4] | bytes[i * 4 + 1] << 8))) / 32768.0f;
+        s.right[i] = float(int16_t(uint16_t(bytes[i * 4 + 2] | bytes[i * 4 + 3] << 8))) / 32768.0f;
+    }
+    return s;
+}
+
+// ---- speech for the chants ----
+
+struct Spoken {
+    const char* text;
+    const char* voice;
+    int32_t pitch, speed;
+};
+std::vector<int16_t>* collecting;
+int collect(short* wav, int count, espeak_EVENT*) {
+    if (wav && collecting) collecting->insert(collecting->end(), wav, wav + count);
+    return 0;
+}
+bool espeakup;
+
+Bytes speak(void* context) {
+    const Spoken& s = *static_cast<const Spoken*>(context);
+    if (!espeakup) {
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) != RATE) MK_fail("eSpeak NG did not start at 22050 Hz");
+        espeak_SetSynthCallback(collect);
+        espeakup = true;
+    }
+    if (espeak_SetVoiceByName(s.voice) != EE_OK) MK_fail(std::string("eSpeak NG has no voice ") + s.voice);
+    espeak_SetParameter(espeakRATE, s.speed, 0);
+    espeak_SetParameter(espeakPITCH, s.pitch, 0);
+    espeak_SetParameter(espeakRANGE, 20, 0);
+    std::vector<int16_t> samples;
+    collecting = &samples;
+    if (espeak_Synth(s.text, std::strlen(s.text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr) != EE_OK)
+        MK_fail("eSpeak NG could not speak a chant");
+    espeak_Synchronize();
+    collecting = nullptr;
+    Bytes out(samples.size() * 2);
+    std::memcpy(out.data(), samples.data(), out.size());
+    return out;
+}
+
+MkSignal spoken(const Spoken& s) {
+    MkHash key;
+    const char* version = espeak_Info(nullptr);
+    MKCACHE_begin(key, "espeak-ng chant", 1);
+    MKCACHE_addtext(key, version ? version : "");
+    MKCACHE_addtext(key, s.text);
+    MKCACHE_addtext(key, s.voice);
+    MKCACHE_addnumber(key, s.pitch);
+    MKCACHE_addnumber(key, s.speed);
+    const Bytes bytes = MKCACHE_make(MKCACHE_key(key), speak, const_cast<Spoken*>(&s));
+    MkSignal out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = float(int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8))) / 32768.0f;
+    return out;
+}
+
+// A crowd chant: the call shouted by a dozen voices (pitches, voices and small delays apart, spread
+// left and right) on beats 1 and 2 of every bar, the drums' answer, and a crowd bed under it all.
+Stereo chant(int32_t n, const char* call) {
+    constexpr int32_t BARS = 4;
+    const MkTune drums = MKMUS_chantdrums(n, BARS);
+    Stereo out = render(drums);
+    const double bar = 16 * MKMUS_stepseconds(drums);
+    const char* const voices[3] = {"en-us", "en", "en-gb-x-rp"};
+    MkSignal layers[2] = {MkSignal(out.left.size()), MkSignal(out.left.size())};
+    for (int32_t v = 0; v < 12; ++v) {
+        const MkSignal voice = spoken({call, voices[v % 3], 25 + (v * 37 + n * 11) % 50, 150 + (v * 13) % 40});
+        for (int32_t b = 0; b < BARS; ++b) {
+            const int32_t at = int32_t((b * bar + 0.004 * ((v * 7 + b * 3) % 11)) * RATE);
+            MKSYN_mix(layers[v % 2], voice, 0.22 + 0.02 * (v % 3), at);
+        }
+    }
+    MkSignal bed = MKSYN_filter(MKSYN_noise(double(out.left.size()) / RATE, 7000u + uint32_t(n)), MKF_BANDPASS, 700, 0.5);
+    MKSYN_normalize(bed, 0.12);
+    MkSignal bed2 = MKSYN_filter(MKSYN_noise(double(out.left.size()) / RATE, 9000u + uint32_t(n)), MKF_BANDPASS, 700, 0.5);
+    MKSYN_normalize(bed2, 0.12);
+    for (size_t i = 0; i < out.left.size(); ++i) {
+        out.left[i] += layers[0][i] + 0.6f * layers[1][i] + bed[i];
+        out.right[i] += layers[1][i] + 0.6f * layers[0][i] + bed2[i];
+    }
+    return out;
+}
+
+// Both channels scaled together to a peak.
+void normalize(Stereo& s, double peak) {
+    float top = 1e-6f;
+    for (float v : s.left) top = std::max(top, std::fabs(v));
+    for (float v : s.right) top = std::max(top, std::fabs(v));
+    const float g = float(peak / top);
+    for (float& v : s.left) v *= g;
+    for (float& v : s.right) v *= g;
+}
+
+// A looping track: the tail after the loop's end wraps onto its start.
+void wrap(Stereo& s, size_t length) {
+    for (size_t i = length; i < s.left.size(); ++i) {
+        s.left[i - length] += s.left[i];
+        s.right[i - length] += s.right[i];
+    }
+    s.left.resize(length);
+    s.right.resize(length);
+}
+
+Bytes chunkfile(const Stereo& s) {
+    MkStreamHeader h;
+    h.format = MKSCH_ADPCM;
+    h.channels = 2;
+    h.rate = RATE;
+    Bytes file = MKSCH_part(h, {MKSYN_adpcm(s.left), MKSYN_adpcm(s.right)}, int32_t(s.left.size()), RATE / 2);
+    if (file.empty()) MK_fail("could not write a music chunk file");
+    return file;
+}
+
+MkSignal mono(const Stereo& s) {
+    MkSignal m(s.left.size());
+    for (size_t i = 0; i < m.size(); ++i) m[i] = 0.5f * (s.left[i] + s.right[i]);
+    return m;
+}
+
+// A bank of one sound: the riff, mono.
+Bytes riffbank(const Stereo& s) {
+    MkSoundBank bank;
+    MkSoundSample sample;
+    sample.format = MKSND_ADPCM;
+    sample.count = int32_t(s.left.size());
+    sample.data = MKSYN_adpcm(mono(s));
+    bank.samples.push_back(std::move(sample));
+    MkSoundDefinition d;
+    d.regions.push_back(MkSoundRegion{});
+    bank.definitions.push_back(d);
+    return MKSND_build(bank);
+}
+
+// ---- songs.dat ----
+
+// Instruments of the song bank by sound number, and the General MIDI programs each stands for.
+constexpr int16_t BANKPROGRAMS[5] = {0, 33, 48, 61, 16};
+int16_t soundfor(int32_t program) {
+    if (program >= 16 && program <= 23) return 4;
+    if (program >= 32 && program <= 39) return 1;
+    if ((program >= 40 && program <= 55) || program >= 72) return 2;
+    if (program >= 56 && program <= 71) return 3;
+    return 0;
+}
+
+// A release fades a held note out over 0.2 s.
+void releaseenvelope(MkSoundRegion& r) {
+    r.envelope = {{2, 127}, {-1, 127}, {20, 0}};
+    r.params.push_back({8, 2});
+}
+
+Bytes instrumentbank() {
+    MkSoundBank bank;
+    for (int32_t sound = 0; sound < 5; ++sound) {
+        MkTune t;
+        t.name = "notes";
+        t.bpm = 120;  // a sixteenth is 1/8 s
+        t.programs[0] = BANKPROGRAMS[sound];
+        std::vector<int32_t> roots;
+        for (int32_t root = 30; root <= 90; root += 6) roots.push_back(root);
+        for (size_t i = 0; i < roots.size(); ++i) t.notes.push_back({int32_t(i) * 16, 8, 0, uint8_t(roots[i]), 100});
+        t.steps = int32_t(roots.size()) * 16;
+        const Stereo s = render(t);
+        const MkSignal m = mono(s);
+        MkSoundDefinition d;
+        for (size_t i = 0; i < roots.size(); ++i) {
+            const size_t from = i * 16 * RATE / 8, count = size_t(RATE) * 3 / 2;
+            MkSignal note(m.begin() + long(from), m.begin() + long(std::min(from + count, m.size())));
+            MKSYN_normalize(note, 0.5);
+            MkSoundSample sample;
+            sample.format = MKSND_ADPCM;
+            sample.count = int32_t(note.size());
+            sample.data = MKSYN_adpcm(note);
+            bank.samples.push_back(std::move(sample));
+            MkSoundRegion r;
+            r.sample = int32_t(bank.samples.size() - 1);
+            r.params = {{3, i == 0 ? 0 : roots[i] - 3}, {4, i + 1 == roots.size() ? 127 : roots[i] + 2}, {7, roots[i]}};
+            releaseenvelope(r);
+            d.regions.push_back(std::move(r));
+        }
+        bank.definitions.push_back(std::move(d));
+    }
+    return MKSND_build(bank);
+}
+
+Bytes percussionbank() {
+    MkTune t;
+    t.name = "drum keys";
+    t.bpm = 120;
+    for (int32_t key = 35; key <= 81; ++key) t.notes.push_back({(key - 35) * 8, 2, 9, uint8_t(key), 110});
+    t.steps = 47 * 8;
+    const MkSignal m = mono(render(t));
+    MkSoundBank bank;
+    bank.definitions.resize(82);
+    for (int32_t key = 35; key <= 81; ++key) {
+        const size_t from = size_t(key - 35) * 8 * RATE / 8, count = size_t(RATE) * 9 / 10;
+        MkSignal hit(m.begin() + long(from), m.begin() + long(std::min(from + count, m.size())));
+        MKSYN_fade(hit, 0, 0.05);
+        MKSYN_normalize(hit, 0.6);
+        MkSoundSample sample;
+        sample.format = MKSND_ADPCM;
+        sample.count = int32_t(hit.size());
+        sample.data = MKSYN_adpcm(hit);
+        bank.samples.push_back(std::move(sample));
+        MkSoundRegion r;
+        r.sample = int32_t(bank.samples.size() - 1);
+        bank.definitions[size_t(key)].regions.push_back(std::move(r));
+    }
+    return MKSND_build(bank);
+}
+
+// The home crowds' chants among the streamed cues, and what each crowd shouts.
+struct Chant {
+    int32_t entry;
+    const char* call;
+};
+constexpr Chant CHANTS[] = {
+    {28, "dee fence!"},           {29, "Let's go, Harriers!"}, {33, "dee fence!"},
+    {37, "Let's go, Ironclads!"}, {38, "Go, Comets, go!"},     {39, "dee fence!"},
+    {40, "Let's go, Stallions!"}, {43, "Let's go, Otters!"},   {44, "dee fence!"},
+    {45, "Go, Herons, go!"},      {48, "Let's go, Monarchs!"}, {49, "dee fence!"},
+    {50, "Let's go, Anvils!"},
+};
+
+}  // namespace
+
+void MK_music(const MkContext& context) {
+    std::vector<MkEntry> entries(MUSICENTRIES);
+    Stereo fanfare = render(MKMUS_resultfanfare());
+    normalize(fanfare, 0.6);
+    entries[0] = {chunkfile(fanfare), false};
+    for (int32_t n = 1; n <= 23; ++n) {
+        Stereo riff = render(MKMUS_stadiumriff(n - 1));
+        normalize(riff, 0.6);
+        entries[size_t(n)] = {riffbank(riff), false};
+    }
+    Stereo touchdown = render(MKMUS_touchdowncue());
+    normalize(touchdown, 0.6);
+    entries[24] = {chunkfile(touchdown), false};
+    int32_t stingers = 0;
+    for (int32_t n = 25; n <= 51; ++n) {
+        const Chant* c = std::find_if(std::begin(CHANTS), std::end(CHANTS), [n](const Chant& x) { return x.entry == n; });
+        Stereo cue = c != std::end(CHANTS) ? chant(n, c->call) : render(MKMUS_stinger(stingers++));
+        normalize(cue, 0.6);
+        entries[size_t(n)] = {chunkfile(cue), false};
+    }
+    MK_writefile(context.programdir + "music.dat", MKARC_build(entries, MUSICENTRIES));
+    // The commentary archive's clips come with the spoken commentary; until then its entries are empty.
+    MK_writefile(context.programdir + "COMNTARY.DAT", MKARC_build({}, COMMENTENTRIES));
+
+    for (int32_t n = 0; n < 5; ++n) {
+        const MkTune t = MKMUS_menutrack(n);
+        Stereo track = render(t);
+        wrap(track, size_t(std::llround(MKMUS_seconds(t) * RATE)));
+        normalize(track, 0.6);
+        MK_writefile(context.discdir + "TOLVAR00/sound/MENU" + std::to_string(n + 1) + ".ASF", chunkfile(track));
+    }
+
+    std::array<int16_t, 128> programmap{};
+    for (int32_t p = 0; p < 128; ++p) programmap[size_t(p)] = soundfor(p);
+    std::vector<MkEntry> songs = {{instrumentbank(), false}, {percussionbank(), false},
+                                  {MKMUS_songdata(MKMUS_fightsong(), programmap, 1), false}};
+    for (int32_t n = 0; n < 5; ++n) songs.push_back({MKMUS_songdata(MKMUS_menutrack(n), programmap, 1), false});
+    MK_writefile(context.programdir + "songs.dat", MKARC_build(songs, uint32_t(songs.size())));
+    stopsynth();
+    if (espeakup) espeak_Terminate();
+}
