@@ -1,11 +1,13 @@
 // The movies of the data disc ("cinema/"): the title sequence that opens the game, painted here
 // frame by frame with a small scanline painter and lettered with DejaVu Sans Bold through FreeType,
-// then encoded with the builder's video encoder; and a one-frame movie for tests.
+// encoded with the builder's video encoder, with its music (note data rendered by FluidSynth) in
+// sound chunks interleaved by time; and a one-frame movie for tests.
 #include "mkdata.h"
 
 #include "chunkwriter.h"
 #include "contentcache.h"
 #include "soundchunkwriter.h"
+#include "tunerender.h"
 #include "videoencoder.h"
 
 #include <ft2build.h>
@@ -370,6 +372,64 @@ std::vector<MkChunk> splitchunks(const std::vector<uint8_t>& file) {
     return chunks;
 }
 
+// The title's music, 120 beats a minute in sixteenths (64 steps, eight seconds): a timpani roll and
+// low strings while the towers light up, a horn stab for each tower, a snare roll as the camera
+// comes down, then the trumpets' fanfare over brass and a crash as the title appears.
+MkTune titletune() {
+    MkTune t;
+    t.name = "title";
+    t.bpm = 120;
+    t.steps = 64;
+    enum : uint8_t { TRUMPET = 0, TROMBONE = 1, HORN = 2, STRINGS = 3, TIMPANI = 4, DRUMS = 9 };
+    t.programs[TRUMPET] = 56, t.programs[TROMBONE] = 57, t.programs[HORN] = 60, t.programs[STRINGS] = 48;
+    t.programs[TIMPANI] = 47;
+    auto note = [&](int32_t step, int32_t length, uint8_t channel, uint8_t key, int velocity) {
+        t.notes.push_back(MkNote{step, length, channel, key, uint8_t(std::clamp(velocity, 1, 127))});
+    };
+    for (uint8_t key : {48, 55}) note(0, 32, STRINGS, key, 62);
+    for (uint8_t key : {48, 52, 55, 60}) note(32, 30, STRINGS, key, 84);
+    for (int i = 0; i < 16; i++) note(i, 1, TIMPANI, 36, 30 + 5 * i);
+    const uint8_t stabs[4] = {55, 60, 64, 67};
+    for (int i = 0; i < 4; i++) note(2 + 3 * i + (i > 1), 3, HORN, stabs[i], 92);
+    for (int i = 0; i < 16; i++) note(16 + i, 1, DRUMS, 38, 40 + 4 * i);
+    for (int step : {16, 24, 28, 30, 40, 48}) note(step, 2, DRUMS, 36, 110);
+    for (int step : {40, 48}) note(step, 8, DRUMS, 49, 115);
+    const struct {
+        int32_t step, length;
+        uint8_t key;
+    } fanfare[] = {{34, 1, 67}, {35, 1, 67}, {36, 2, 72}, {38, 2, 76}, {40, 6, 79}, {46, 1, 76}, {47, 1, 79}, {48, 14, 84}};
+    for (const auto& f : fanfare) note(f.step, f.length, TRUMPET, f.key, 112);
+    for (uint8_t key : {48, 52, 55}) note(40, 8, TROMBONE, key, 100);
+    for (uint8_t key : {48, 55, 60}) note(48, 14, TROMBONE, key, 104);
+    for (uint8_t key : {60, 64, 67}) note(48, 14, HORN, key, 96);
+    for (int step : {48, 56}) note(step, 4, TIMPANI, 36, 115);
+    return t;
+}
+
+// The music cut to the movie's length with a short fade, as sound chunks: a 16-bit stereo part.
+std::vector<MkChunk> titlemusic() {
+    MkStereo music = MKMUS_render(titletune());
+    MKMUS_stopsynth();
+    const size_t count = size_t(FRAMES) * MKSYN_RATE / FPS;
+    music.left.resize(count), music.right.resize(count);
+    double peak = 1e-6;
+    for (size_t i = 0; i < count; i++) peak = std::max({peak, double(std::fabs(music.left[i])), double(std::fabs(music.right[i]))});
+    const size_t fade = MKSYN_RATE * 2 / 5;
+    for (size_t i = 0; i < count; i++) {
+        const double gain = 0.8 / peak * std::min(1.0, double(count - i) / double(fade));
+        music.left[i] = float(music.left[i] * gain), music.right[i] = float(music.right[i] * gain);
+    }
+    MkStreamHeader header;
+    header.format = MKSCH_PCM16;
+    header.channels = 2;
+    header.rate = MKSYN_RATE;
+    header.revision = 0;
+    std::vector<uint8_t> part = MKSCH_part(header, {MKSYN_pcm16(music.left), MKSYN_pcm16(music.right)}, int32_t(count),
+                                           MKSYN_RATE / FPS);
+    if (part.empty()) MK_fail("the title music does not fit a sound chunk file");
+    return splitchunks(part);
+}
+
 }  // namespace
 
 void MK_movies(const MkContext& context) {
@@ -380,8 +440,18 @@ void MK_movies(const MkContext& context) {
     MKCACHE_begin(key, "titlemovie-video", ENCODERVERSION);
     for (const auto& frame : source.frames) MKCACHE_add(key, frame.data(), frame.size());
     std::vector<uint8_t> video = MKCACHE_make(MKCACHE_key(key), encodevideo, &source);
-    std::vector<MkChunk> chunks = splitchunks(video);
-    MK_writefile(context.discdir + "TOLVAR00/cinema/intro.wve", MKCHUNK_build(chunks));
+    // The sound chunks go in by time: each frame's share of the music just before the frame.
+    std::vector<MkChunk> frames = splitchunks(video), sound = titlemusic(), chunks;
+    size_t next = 0;
+    while (next < sound.size() && sound[next].tag != "SCDl") chunks.push_back(sound[next++]);
+    for (const MkChunk& frame : frames) {
+        if (next < sound.size() && sound[next].tag == "SCDl") chunks.push_back(sound[next++]);
+        chunks.push_back(frame);
+    }
+    while (next < sound.size()) chunks.push_back(sound[next++]);
+    const std::vector<uint8_t> movie = MKCHUNK_build(chunks);
+    if (movie.empty()) MK_fail("the title sequence's chunks cannot be written");
+    MK_writefile(context.discdir + "TOLVAR00/cinema/intro.wve", movie);
 
     // The tests' movie: the last frame alone, as a key frame.
     MkVideoEncoder one;
