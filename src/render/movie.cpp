@@ -320,12 +320,20 @@ ChunkHeader* getvideochunk(Play& play) {
             continue;
         }
         if (STREAM_isendofstream(play.video)) return nullptr;
-        // Nothing plays the sound tap before the audio stream opens: keep the ring from filling.
-        if (!audiosync && STREAM_state(play.video) == STREAM_FULL)
+        if (STREAM_state(play.video) == STREAM_FULL) {
+            if (audiosync) {
+                // The ring holds sound the audio has not played yet: let time run so it plays, and
+                // keep showing the frames that fall due meanwhile.
+                runsystemtasks(nullptr);
+                if (!showmovieframe(movieclock())) PLAT_sleep(1);
+                continue;
+            }
+            // Nothing plays the sound tap: keep the ring from filling.
             while (ChunkHeader* sound = STREAM_get(play.sound)) {
                 STREAM_release(play.sound, sound);
                 stats.soundreleased++;
             }
+        }
         waitforio();
     }
 }
@@ -431,8 +439,9 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
 
         // Sound: the audio stream plays the second tap when it holds anything.
         if (moviesound) {
-            const int32_t size = AUD_streamctlsize(1, 30);
-            soundblock = size > 0 ? PIX_tryalloc(static_cast<uint64_t>(size)) : nullptr;
+            // The stream aligns its control block inside the buffer: room for that too.
+            const int32_t size = AUD_streamctlsize(1, 30) + 16;
+            soundblock = size > 16 ? PIX_tryalloc(static_cast<uint64_t>(size)) : nullptr;
             VoiceParams params;
             AUD_initvoiceparams(&params);
             if (soundblock) soundslot = AUD_streamopenon(play.sound, &params, 1, 30, soundblock, size);
@@ -517,6 +526,5 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
 MovieView movieview() {
     MovieView view = stats;
     view.queued = queuelength;
-    view.audiosync = audiosync;
     return view;
 }
