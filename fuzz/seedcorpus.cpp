@@ -1139,13 +1139,14 @@ void movieseeds(const DataSet& data, Corpus& corpus) {
 void videoframeseeds(const DataSet& data, Corpus& corpus) {
     const Bytes intro = readfile(data.discdir / "TOLVAR00" / "cinema" / "intro.wve");
     size_t at = 0;
-    for (int frame = 0; frame < 8 && at + 24 <= intro.size(); frame++) {
+    for (int frame = 0; frame < 8 && at + 8 <= intro.size();) {
         uint32_t size = uint32_t(intro[at + 4]) | uint32_t(intro[at + 5]) << 8 | uint32_t(intro[at + 6]) << 16;
-        if (size < 24 || at + size > intro.size()) break;
-        const bool key = intro[at + 3] == 'k';
-        Bytes seed = {uint8_t(key ? 0 : 1), intro[at + 21]};
-        seed.insert(seed.end(), intro.begin() + long(at) + 24, intro.begin() + long(at + size));
-        corpus.add("intro-" + std::to_string(frame), seed);
+        if (size < 8 || at + size > intro.size()) break;
+        if (intro[at] == 'V' && size > 24) {
+            Bytes seed = {uint8_t(intro[at + 3] == 'k' ? 0 : 1), intro[at + 21]};
+            seed.insert(seed.end(), intro.begin() + long(at) + 24, intro.begin() + long(at + size));
+            corpus.add("intro-" + std::to_string(frame++), seed);
+        }
         at += size;
     }
 }

@@ -45,6 +45,7 @@ uint32_t* buffers[MOVIE_MAXBUFFERS];
 int32_t buffernumber[MOVIE_MAXBUFFERS];  // frame number decoded into each buffer
 bool bufferqueued[MOVIE_MAXBUFFERS];
 int32_t buffercount;
+int32_t referencebuffer = -1;  // the buffer predicted frames read
 int32_t framewidth, frameheight;
 QueuedFrame displayqueue[MOVIE_MAXBUFFERS];
 int32_t queuelength;
@@ -115,6 +116,7 @@ int initrender(int32_t, int32_t, int32_t width, int32_t height, int32_t count, i
         buffercount = i + 1;
     }
     queuelength = 0;
+    referencebuffer = -1;
     framewindow = createwindow(WINDOWWIDTH, WINDOWHEIGHT, 16, 0, true);
     if (!framewindow) {
         closerender();
@@ -152,8 +154,10 @@ void closerender() {
 }
 
 int32_t freemoviebuffer() {
+    // The reference stays untouched until the next one replaces it, shown or not: a predicted frame
+    // decoded over its own reference would read samples it had just written.
     for (int32_t i = 0; i < buffercount; i++)
-        if (!bufferqueued[i]) return i;
+        if (!bufferqueued[i] && (i != referencebuffer || buffercount == 1)) return i;
     return -1;
 }
 
@@ -417,7 +421,6 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
 
     if (chunk) {
         uint64_t time = 0;  // 16.16 ms, summed exactly
-        int32_t reference = -1;
         // Pre-roll: decode ahead while there are buffers.
         int32_t buffer;
         while (chunk && (buffer = freemoviebuffer()) >= 0) {
@@ -429,10 +432,10 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
                 chunk = getvideochunk(play);
                 continue;
             }
-            decodechunk(chunk, buffer, reference, play.frames - 1, false);
+            decodechunk(chunk, buffer, referencebuffer, play.frames - 1, false);
             STREAM_release(play.video, chunk);
             queuemovieframe(static_cast<uint32_t>(time >> 16), buffer);
-            if (kind != KIND_DISPOSABLE) reference = buffer;
+            if (kind != KIND_DISPOSABLE) referencebuffer = buffer;
             time += duration;
             chunk = getvideochunk(play);
         }
@@ -483,14 +486,14 @@ void showvkd(const char* name, const int32_t* dropflag, int32_t, int32_t) {
                 runsystemtasks(nullptr);
             }
             const int kind = kindof(chunk->tag);
-            decodechunk(chunk, buffer, reference, play.frames - 1, true);
+            decodechunk(chunk, buffer, referencebuffer, play.frames - 1, true);
             STREAM_release(play.video, chunk);
             queuemovieframe(chunktime, buffer);
             if (!audiosync) releasesound(play);
             chunk = getvideochunk(play);
             checkmoviebreak();
             time += duration;
-            if (kind != KIND_DISPOSABLE) reference = buffer;
+            if (kind != KIND_DISPOSABLE) referencebuffer = buffer;
         }
         if (chunk) STREAM_release(play.video, chunk);
 
