@@ -3,6 +3,7 @@
 #include "engine/app.h"
 #include "engine/controllers.h"
 #include "engine/files.h"
+#include "engine/memory.h"
 #include "engine/pixwin.h"
 #include "engine/streams.h"
 #include "messages.h"
@@ -289,6 +290,41 @@ TEST_F(MoviePlayer, InactiveApplicationPlaysNothing) {
     EXPECT_EQ(movieview().shown, 0);
     EXPECT_EQ(movieview().decoded[0], 0);
     AppState.store(APPSTATE_ACTIVE);
+}
+
+}  // namespace
+
+namespace {
+
+// A small arena: the stream block or the frame buffers cannot be had, and nothing plays.
+TEST(MovieMemory, NoRoomPlaysNothing) {
+    const std::string path = std::string(TOLVAR_BUILD_DIR) + "/testclips/onekey.wve";
+    struct Case {
+        const char* name;
+        uint32_t arena;
+    };
+    // 1 MB stream block; six 320x240 frame buffers take 900 KB more.
+    const Case cases[] = {{"no stream block", 768u << 10}, {"no frame buffers", 1536u << 10}};
+    const HardwareServices saved = hardwareservices;
+    hardwareservices = HardwareServices{};
+    for (const Case& c : cases) {
+        const MemStartup startup = {0, c.arena, 4096, 8};
+        MEM_init(&startup);
+        FILE_shutdown();
+        ASSERT_EQ(FILE_init(0, 0), 1);
+        PLAT_usevirtualclock(100000, 1);
+        AppState.store(APPSTATE_ACTIVE);
+        int32_t drop = 0;
+        showvkd(path.c_str(), &drop, 3, 0);
+        const MovieView v = movieview();
+        EXPECT_EQ(v.shown, 0) << c.name;
+        EXPECT_EQ(v.decoded[0], 0) << c.name;
+        EXPECT_EQ(v.buffers, 0) << c.name;
+        PLAT_userealclock();
+        FILE_shutdown();
+        MEM_shutdown();
+    }
+    hardwareservices = saved;
 }
 
 }  // namespace
