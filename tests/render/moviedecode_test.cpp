@@ -88,6 +88,7 @@ TEST(VideoDecoder, CodeTableIsPrefixFreeAndEveryPairDecodes) {
             MkVideoBits bits;
             MKVID_putblock(bits, 0, levels);  // the pair, through the writer's own lookup
             std::vector<uint8_t> stream = MKVID_finish(bits);
+            stream.resize(std::max<size_t>(stream.size(), 4));  // the check reads two words
             // The first code after the DC byte must be the table's code, not an escape.
             uint32_t word = uint32_t(stream[0] | stream[1] << 8) << 16 | uint32_t(stream[2] | stream[3] << 8);
             uint32_t code = (word << 8) >> (32 - codes[i].length);
