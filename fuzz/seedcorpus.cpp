@@ -1132,6 +1132,45 @@ void gobjseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// The chunks of a chunk file up to a byte budget (whole chunks only).
+Bytes firstchunks(const Bytes& file, size_t budget) {
+    size_t at = 0;
+    while (at + 8 <= file.size()) {
+        uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
+                        uint32_t(file[at + 7]) << 24;
+        if (size < 8 || at + size > file.size() || at + size > budget) break;
+        at += size;
+    }
+    return Bytes(file.begin(), file.begin() + long(at));
+}
+
+// movie_fuzz: byte 0 the drop flag, then a movie file: the one-frame movie and the start of the
+// title sequence (key, predicted and disposable frames).
+void movieseeds(const DataSet& data, Corpus& corpus) {
+    const Bytes one = readfile(data.programdir / "testclips" / "onekey.wve");
+    const Bytes intro = readfile(data.discdir / "TOLVAR00" / "cinema" / "intro.wve");
+    corpus.add("onekey", concat({0x00}, one));
+    corpus.add("intro-start", concat({0x00}, firstchunks(intro, 160000)));
+    corpus.add("intro-start-drop", concat({0x01}, firstchunks(intro, 160000)));
+}
+
+// videoframe_fuzz: byte 0 predicted (bit 0) and the 320x240 size, byte 1 the scale, then the bit
+// stream of each of the title sequence's first frames.
+void videoframeseeds(const DataSet& data, Corpus& corpus) {
+    const Bytes intro = readfile(data.discdir / "TOLVAR00" / "cinema" / "intro.wve");
+    size_t at = 0;
+    for (int frame = 0; frame < 8 && at + 8 <= intro.size();) {
+        uint32_t size = uint32_t(intro[at + 4]) | uint32_t(intro[at + 5]) << 8 | uint32_t(intro[at + 6]) << 16;
+        if (size < 8 || at + size > intro.size()) break;
+        if (intro[at] == 'V' && size > 24) {
+            Bytes seed = {uint8_t(intro[at + 3] == 'k' ? 0 : 1), intro[at + 21]};
+            seed.insert(seed.end(), intro.begin() + long(at) + 24, intro.begin() + long(at + size));
+            corpus.add("intro-" + std::to_string(frame++), seed);
+        }
+        at += size;
+    }
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -1158,6 +1197,8 @@ const TargetSeeds targets[] = {
     {"flic_fuzz", flicseeds},
     {"bgimage_fuzz", bgimageseeds},
     {"gobj_fuzz", gobjseeds},
+    {"movie_fuzz", movieseeds},
+    {"videoframe_fuzz", videoframeseeds},
 };
 
 }  // namespace

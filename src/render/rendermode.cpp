@@ -21,19 +21,15 @@ void* createmetertexture(const uint8_t* bitmap, int width, int height) {
 
 void freemetertexture(void* texture) { freetexture(static_cast<TexRect*>(texture)); }
 
-// One meter glyph as a textured quad (type 17) at depth 0 of the draw context's ordering table.
-void drawmeterquad(void* context, void* texture, int x0, int y0, int x1, int y1, int u0, int v0, int u1, int v1,
-                   float z) {
-    auto* table = static_cast<OrderTable*>(context);
-    if (!table) return;
-    // The glyph's texels sit at the texture's place on its page.
+void filltexturedquad(DrawCmd* command, const TexRect* texture, int x0, int y0, int x1, int y1, int u0, int v0, int u1,
+                      int v1, float z) {
+    // The texels sit at the texture's place on its page.
     uint16_t handle = 0;
-    if (const auto* rect = static_cast<const TexRect*>(texture)) {
-        handle = rect->page;
-        u0 += rect->x, u1 += rect->x, v0 += rect->y, v1 += rect->y;
+    if (texture) {
+        handle = texture->page;
+        u0 += texture->x, u1 += texture->x, v0 += texture->y, v1 += texture->y;
     }
-    DrawCmd* command = alloccommand(table, 17);
-    if (isrefusedcommand(command)) return;
+    command->type = 17;
     uint8_t payload[68] = {};
     std::memcpy(payload, &handle, 2);
     const int corners[4][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
@@ -49,5 +45,15 @@ void drawmeterquad(void* context, void* texture, int x0, int y0, int x1, int y1,
         std::memcpy(at + 12, &depth, 4);
     }
     std::memcpy(reinterpret_cast<uint8_t*>(command) + sizeof(DrawCmd), payload, sizeof payload);
+}
+
+// One meter glyph as a textured quad (type 17) at depth 0 of the draw context's ordering table.
+void drawmeterquad(void* context, void* texture, int x0, int y0, int x1, int y1, int u0, int v0, int u1, int v1,
+                   float z) {
+    auto* table = static_cast<OrderTable*>(context);
+    if (!table) return;
+    DrawCmd* command = alloccommand(table, 17);
+    if (isrefusedcommand(command)) return;
+    filltexturedquad(command, static_cast<const TexRect*>(texture), x0, y0, x1, y1, u0, v0, u1, v1, z);
     addcommand(table, command, 0);
 }

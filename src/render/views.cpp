@@ -388,6 +388,8 @@ void updateframe() {
     runsystemtasks(nullptr);
 }
 
+void countframe() { FRAMES_afterflip(flips++); }
+
 void resetframecount() {
     framelasttick = readframeclock();
     frameticks = 0;

@@ -132,3 +132,5 @@ uint32_t flipcount();
 
 // The per-frame display step.
 void updateframe();
+// Counts (and captures) a frame that a full-screen player ended itself with waitframe.
+void countframe();

@@ -1,5 +1,6 @@
 #include "scene/clips.h"
 
-// PLACEHOLDER: no clip table or movie player; no loading-screen thread.
+// PLACEHOLDER: no clip table (the movie player it plays through is built: beginmovie, playmovie and
+// endmovie in render/movie.h); no loading-screen thread.
 void playclip(int, int, int, int) {}
 int pauseloadingthread(int) { return 0; }

@@ -34,3 +34,5 @@ void MK_sponsors(const MkContext& context);
 void MK_music(const MkContext& context);
 // "pixlib.dat": the 221 library pictures of the menus.
 void MK_pixlib(const MkContext& context);
+// "cinema/intro.wve": the title sequence; and the tests' one-frame movie and source frames.
+void MK_movies(const MkContext& context);
