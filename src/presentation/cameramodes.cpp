@@ -1020,11 +1020,19 @@ static void scripted12(CameraRec* camera)
         setviewscales(camera->view, VIEWSCALE_UNIT, VIEWSCALE_UNIT);
         camera->view->depth = 32;
     }
+    // The shot holds the camera and the match while its script runs; a script that has ended (or a
+    // camera given no shot) lets the match go on, so that the sequence waiting for the end moves on.
+    const uint8_t* shot = camera->script;
+    uint32_t size = camera->scriptsize;
+    if (!shot || (camera->viewvel[0] < 0 && (camera->flags & CAMF_SCRIPTENDED))) {
+        camera->flags |= CAMF_SCRIPTENDED;
+        camera->flags &= uint16_t(~CAMF_FROZEN);
+        camera->viewvel[0] = -1;
+        return;
+    }
     camera->flags |= CAMF_FROZEN;
     if (camera->flags & CAMF_FIXED)
         return;
-    const uint8_t* shot = camera->script;
-    uint32_t size = camera->scriptsize;
     for (int32_t tick = 0; tick < ticks(); tick++) {
         int32_t& counter = camera->viewvel[0];
         int32_t& base = camera->viewvel[1];
@@ -1036,6 +1044,7 @@ static void scripted12(CameraRec* camera)
         while (true) {
             if (at < 0 || uint32_t(at) + 4 > size) {
                 camera->flags |= CAMF_SCRIPTENDED;
+                camera->flags &= uint16_t(~CAMF_FROZEN);
                 counter = -1;
                 return;
             }
@@ -1064,6 +1073,7 @@ static void scripted12(CameraRec* camera)
                 break;
             case 7:
                 camera->flags |= CAMF_SCRIPTENDED;
+                camera->flags &= uint16_t(~CAMF_FROZEN);
                 counter = -1;
                 break;
             default:
