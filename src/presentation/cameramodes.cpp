@@ -1040,7 +1040,8 @@ static void scripted12(CameraRec* camera)
         if (counter < 0 || !shot)
             return;
         bool changed = false;
-        // Every step due by now runs; the steps are read in order up to the first end step.
+        // The steps due at this tick run in order (step times are the low byte of a tick count whose
+        // high part is the time base); a step past the record's end ends the script.
         while (true) {
             if (at < 0 || uint32_t(at) + 4 > size) {
                 camera->flags |= CAMF_SCRIPTENDED;
@@ -1049,7 +1050,7 @@ static void scripted12(CameraRec* camera)
                 return;
             }
             const uint8_t* step = shot + at;
-            if (int64_t(step[0]) + base > counter)
+            if (int64_t(step[0]) + base != counter)
                 break;
             int32_t value = int16_t(uint16_t(step[2] | step[3] << 8));
             uint8_t op = step[1];

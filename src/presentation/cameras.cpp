@@ -682,9 +682,14 @@ int32_t CAM_teamfacing(int32_t view, int32_t controller)
 
 static int32_t netlines;
 
+// Far apart when the absolute differences of x, y and z sum to 28.8 yards or more. (FIX_isfar clears
+// the differences' sign bits instead, which makes any small step below count as far.)
 static bool farapart(const int32_t a[3], const int32_t b[3])
 {
-    return FIX_isfar(a, b, 0) != 0;
+    int64_t sum = 0;
+    for (int i = 0; i < 3; i++)
+        sum += std::llabs(int64_t(a[i]) - b[i]);
+    return sum >= FIX_FAR_LIMIT;
 }
 
 int32_t CAM_netcompare(const void* first, const void* second)
