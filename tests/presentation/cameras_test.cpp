@@ -35,11 +35,7 @@ protected:
         static const MemStartup startup = {0, 8u << 20, 1024, 8};
         MEM_init(&startup);
         RAND_init(10);
-        static ObjTypeTable types{};
-        types.objectpoolsize = 8;
-        types.listpoolsize = 4;
-        OBJ_init(&types);
-        initviews();
+        startdisplay();
         view = createview(4, 11);
         setviewport(view, 640, 480);
         CAM_gamereset();
@@ -61,6 +57,13 @@ protected:
         killallviews();
         OBJ_shutdown();
         BodiesTest::TearDown();
+    }
+    static void startdisplay() {
+        static ObjTypeTable types{};
+        types.objectpoolsize = 8;
+        types.listpoolsize = 4;
+        OBJ_init(&types);
+        initviews();
     }
     CameraRec makecamera(ViewRec* v) {
         CameraRec c{};
@@ -500,6 +503,199 @@ TEST_F(Cameras, AShotScriptRunsItsStepsAndEnds) {
     EXPECT_EQ(xs.size(), 256u + 5 + 1) << "an earlier time waits for the next block of 256 ticks";
     EXPECT_EQ(cam.viewpos[1], 8 * 256);
     EXPECT_FALSE(cam.flags & CAMF_FROZEN) << "an ended script lets the match go on";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Telecast styles
+
+enum { SIDELINE = 0, BALLFLIGHT = 1, CIRCLING = 3, FIXED = 4 };
+
+class Styles : public Cameras {
+protected:
+    void SetUp() override {
+        Cameras::SetUp();
+        CAM_alloc(&cam);
+        CAM_setmodeforphase(&cam, 7);
+        gamestate.down = 2;
+        gamestate.linetogain = Y(10);
+    }
+    void passinflight() {
+        ball.state = BALL_FORWARDPASS;
+        ball.targetx = Y(3);
+        ball.targety = Y(30);
+    }
+    int32_t styleafter(uint32_t tick) {
+        framecounter = tick;
+        CAM_autostyle(&cam);
+        return CAM_currentstyle();
+    }
+};
+
+TEST_F(Styles, AStyleHoldsFor241TicksAndAMirrorChangeAddsAnother241) {
+    CAM_resetstyles();
+    passinflight();   // the ball-flight style scores 0: it wins at the first check
+    EXPECT_EQ(styleafter(0), SIDELINE) << "the first of the table to begin with";
+    EXPECT_EQ(styleafter(240), SIDELINE);
+    EXPECT_EQ(styleafter(241), BALLFLIGHT);
+    EXPECT_EQ(CAM_stylestart(), 241u);
+    ball.state = BALL_DEAD;
+    ball.targetx = BALL_NOTARGET;
+    mirrorview(view);
+    EXPECT_EQ(styleafter(300), BALLFLIGHT);
+    EXPECT_EQ(CAM_stylestart(), 482u) << "a mirror change extends the style";
+    EXPECT_EQ(styleafter(722), BALLFLIGHT);
+    EXPECT_EQ(styleafter(723), SIDELINE);
+    CAM_holdstyle();
+    EXPECT_EQ(CAM_stylestart(), 723u + 241u);
+}
+
+TEST_F(Styles, TheCirclingCutComesOnAboutHalfTheChecksFromItsOwnStream) {
+    struct Row {
+        const char* name;
+        int16_t down;
+        int lo, hi;   // circling cuts out of 400 checks
+    } rows[] = {{"second down", 2, 140, 260}, {"first down", 1, 0, 0}, {"kickoff", DOWN_KICKOFF, 0, 0}};
+    cam.viewkind = 1;
+    for (const Row& r : rows) {
+        gamestate.down = r.down;
+        uint32_t stream0 = RAND_drawcount();
+        int circling = 0;
+        for (int i = 0; i < 400; i++) {
+            CAM_resetstyles();
+            styleafter(0);
+            circling += styleafter(241) == CIRCLING;
+        }
+        EXPECT_GE(circling, r.lo) << r.name;
+        EXPECT_LE(circling, r.hi) << r.name;
+        EXPECT_EQ(RAND_drawcount(), stream0) << r.name << ": stream 0 untouched";
+    }
+}
+
+TEST_F(Styles, KickKindsForceTheFixedStyleAndTheOfficialsKindsBypass) {
+    for (int16_t kind : {4, 8, 9}) {
+        CAM_resetstyles();
+        passinflight();
+        cam.viewkind = kind;
+        styleafter(0);
+        EXPECT_EQ(styleafter(241), FIXED) << kind << ": a ball-flight score of 0 cannot displace it";
+    }
+    // A high kickoff ball: the fixed shot rides with it.
+    cam.viewkind = 4;
+    target.pos[2] = Y(6);
+    styleafter(600);
+    EXPECT_EQ(cam.viewpos[2], Y(8));
+    EXPECT_EQ(cam.viewpos[1], target.pos[1] + Y(3));
+    for (int16_t kind : {13, 14, 15}) {
+        CAM_resetstyles();
+        cam.viewkind = kind;
+        styleafter(1000);
+        EXPECT_EQ(CAM_currentstyle(), -1) << kind;
+        if (kind == 15)
+            EXPECT_EQ(cam.destangle[2], 400) << "the follow camera's injury-cart heading";
+        else
+            EXPECT_EQ(cam.destpos[1], target.pos[1] - CAM_row(0, kind)->distance) << kind << ": the follow camera";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Isolated camera
+
+class IsoCam : public Cameras {
+protected:
+    PlayerRec* scorer = nullptr;
+    void SetUp() override {
+        Cameras::SetUp();
+        scorer = addplayer(0, 3, Y(4), Y(20));
+        maincamera = makecamera(view);
+        CAM_alloc(&maincamera);
+        CAM_setmodeforphase(&maincamera, 0);
+        maincamera.flags = 0;
+        CAM_step(&maincamera);
+    }
+};
+
+TEST_F(IsoCam, TwoStartsKeepOneRecordAndAStopFreesIt) {
+    int32_t largest = MEM_largestfree(0);
+    ISOCAM_start(scorer, 2);
+    IsoCamRec* first = ISOCAM_record();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ISOCAM_getkind(), 2);
+    EXPECT_EQ(ISOCAM_gettarget(), scorer->body);
+    EXPECT_EQ(first->camera.mode, CAMMODE_ISOLATED);
+    EXPECT_TRUE(first->camera.flags & CAMF_ORBIT);
+    EXPECT_EQ(first->camera.destpos[2], Y(1.5));
+    ISOCAM_start(scorer, 3);
+    EXPECT_EQ(ISOCAM_getkind(), 3);
+    ISOCAM_stop();
+    EXPECT_EQ(ISOCAM_record(), nullptr);
+    EXPECT_EQ(ISOCAM_getkind(), 0);
+    EXPECT_EQ(MEM_largestfree(0), largest) << "both records went back";
+    ISOCAM_stop();   // without one: only the scenery
+    EXPECT_EQ(ISOCAM_record(), nullptr);
+}
+
+TEST_F(IsoCam, DemoGamesSkipKickShotsAndShotsRightAfterACut) {
+    struct Row {
+        const char* name;
+        uint16_t entry;
+        int32_t kind;
+        uint32_t tick;   // with the style started at 0
+        bool starts;
+    } rows[] = {{"demo kick result", ENTRYMODE_DEMO, 6, 500, false},
+                {"demo, 120 ticks after a cut", ENTRYMODE_DEMO, 2, 120, false},
+                {"demo, 121 ticks after a cut", ENTRYMODE_DEMO, 2, 121, true},
+                {"exhibition kick result", 2, 6, 500, true},
+                {"exhibition right after a cut", 2, 2, 10, true}};
+    for (const Row& r : rows) {
+        EntryModeWord = r.entry;
+        CAM_resetstyles();
+        framecounter = r.tick;
+        ISOCAM_start(scorer, r.kind);
+        EXPECT_EQ(ISOCAM_record() != nullptr, r.starts) << r.name;
+        ISOCAM_stop();
+    }
+}
+
+TEST_F(IsoCam, AfterAStopTheMainCameraIsCutToWhereItsModePlacesIt) {
+    ISOCAM_start(scorer, 5);
+    ASSERT_NE(ISOCAM_record(), nullptr);
+    CameraRec* iso = &ISOCAM_record()->camera;
+    EXPECT_FALSE(iso->flags & CAMF_ORBIT) << "kind 5 is a still shot";
+    EXPECT_EQ(iso->viewpos[2], Y(1.5));
+    target.pos[1] = Y(-30);
+    maincamera.flags |= CAMF_GLIDING | CAMF_TURNING;
+    ISOCAM_stop();
+    EXPECT_EQ(maincamera.viewpos[1], Y(-30) - Y(12.875));
+    EXPECT_EQ(maincamera.viewpos[0], target.pos[0]);
+    EXPECT_FALSE(maincamera.flags & (CAMF_GLIDING | CAMF_TURNING));
+}
+
+TEST_F(IsoCam, OrbitShotsCircleAndKeepTheirRadius) {
+    framecounter = 1000;
+    ISOCAM_start(scorer, 7);
+    ASSERT_NE(ISOCAM_record(), nullptr);
+    CameraRec* iso = &ISOCAM_record()->camera;
+    for (int i = 0; i < 300; i++) frame(iso);
+    EXPECT_GE(iso->misc0, Y(4));
+    EXPECT_LE(iso->misc0, Y(7));
+    int32_t d[2] = {iso->viewpos[0] - scorer->body->pos[0], iso->viewpos[1] - scorer->body->pos[1]};
+    EXPECT_LE(PHYS_veclen(d), Y(7.1)) << "the camera stays on its sphere round the player";
+    EXPECT_GE(iso->viewpos[2], Y(1));
+}
+
+TEST_F(IsoCam, AStartThatCannotAllocateLeavesTheMainCameraAsItWas) {
+    CameraRec before = maincamera;
+    killallviews();
+    OBJ_shutdown();
+    RAND_shutdown();
+    MEM_shutdown();
+    ISOCAM_start(scorer, 2);
+    EXPECT_EQ(ISOCAM_record(), nullptr);
+    EXPECT_EQ(std::memcmp(&before, &maincamera, sizeof before), 0);
+    static const MemStartup startup = {0, 8u << 20, 1024, 8};
+    MEM_init(&startup);
+    RAND_init(10);
+    startdisplay();
 }
 
 }  // namespace
