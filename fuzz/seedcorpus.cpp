@@ -894,6 +894,15 @@ void soundchunkseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// camshot_fuzz: the intro's fly-over shot records, entries 84-92 of "holding.dat".
+void camshotseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "holding.dat");
+    for (uint32_t i = 84; i <= 92 && i < archive.count; ++i) {
+        Bytes shot = mustread(archive, i);
+        if (!shot.empty() && shot.size() <= corpus.maxlen) corpus.add(seedname(archive, i), shot);
+    }
+}
+
 // spritebank_fuzz: the bytes are a sprite bank: every bank of the sprite library's archive that fits.
 void spritebankseeds(const DataSet& data, Corpus& corpus) {
     const Archive& archive = findarchive(data.archives, SPRITE_ARCHIVE);
@@ -1138,6 +1147,7 @@ const TargetSeeds targets[] = {
     {"flic_fuzz", flicseeds},
     {"bgimage_fuzz", bgimageseeds},
     {"gobj_fuzz", gobjseeds},
+    {"camshot_fuzz", camshotseeds},
 };
 
 }  // namespace
