@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
+#include "engine/projection.h"
 
 #include <array>
 #include <climits>
@@ -62,6 +63,7 @@ protected:
         static ObjTypeTable types{};
         types.objectpoolsize = 8;
         types.listpoolsize = 4;
+        types.rows[1] = ObjTypeRow{2, 16, nullptr, nullptr, nullptr, nullptr};   // the ball's body
         OBJ_init(&types);
         initviews();
     }
@@ -696,6 +698,119 @@ TEST_F(IsoCam, AStartThatCannotAllocateLeavesTheMainCameraAsItWas) {
     MEM_init(&startup);
     RAND_init(10);
     startdisplay();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Following a long pass
+
+// The target's place on the view's 640x480 screen as the render core projects the scene; false when
+// it is behind the camera.
+bool onscreen(ViewRec* v, const ObjRecord& body, int32_t* sx, int32_t* sy) {
+    currentview = v;
+    buildviewmatrix(v);
+    int32_t world[3];
+    for (int i = 0; i < 3; i++) {
+        int64_t w = (int64_t(body.pos[i]) * 0x4CCCC) >> 16;
+        world[i] = int32_t(viewmirrored(v) && i < 2 ? -w : w);
+    }
+    ProjPoint point{};
+    PROJ_points32(world, &point, 1);
+    *sx = point.sx >> 16;
+    *sy = point.sy >> 16;
+    return !(point.code & PROJ_BEHIND);
+}
+
+TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
+    setviewheightfrac(view, 600);
+    struct Row {
+        int16_t choice;
+        bool everyframe;   // else at the throw and the catch
+    } rows[] = {{0, true}, {1, true}, {3, true}, {9, true}, {2, false}, {5, false},
+                {7, false}, {8, false}, {10, false}};
+    for (const Row& r : rows) {
+        for (bool mirrored : {false, true}) {
+            SCOPED_TRACE("choice " + std::to_string(r.choice) + (mirrored ? ", mirrored" : ""));
+            if (mirrored)
+                mirrorview(view);
+            else
+                unmirrorview(view);
+            CAM_gamereset();
+            ball = BallRec{};
+            ball.targetx = BALL_NOTARGET;
+            ball.spotx = Y(-5);
+            ball.spoty = Y(-20);
+            gamestate.down = 2;
+            gamestate.linetogain = Y(-10);
+            PlayFlags = 0;
+            ObjRecord* body = OBJ_createunlinked(1, nullptr);
+            ASSERT_NE(body, nullptr);
+            ball.body = OBJ_handle(body);
+            ObjRecord& target = *body;
+            target.pos[0] = ball.spotx;
+            target.pos[1] = ball.spoty;
+            target.pos[2] = 0;
+            cam = makecamera(view);
+            CAM_settarget(&cam, body);
+            CAM_alloc(&cam);
+            framecounter = 0;
+            CAM_setmodeforphase(&cam, r.choice);
+            CAM_setalltype(16);
+            auto run = [&](int frames) {
+                for (int i = 0; i < frames; i++) {
+                    framecounter += 2;
+                    frame(&cam);
+                }
+            };
+            run(150);   // between plays: the camera settles behind the ball
+            PlayFlags = PLAYFLAG_BALLLIVE;
+            CAM_setalltype(2);
+            // The quarterback's drop: 7 yards back in 40 ticks.
+            for (int i = 0; i < 20; i++) {
+                target.pos[1] -= Y(7) / 20;
+                framecounter += 2;
+                frame(&cam);
+            }
+            CAM_setalltype(3);
+            run(10);
+            // The throw: 40 yards downfield and 8 across in two seconds, 6 yards up at the top (the flight
+            // of a thrown ball under gravity).
+            ball.state = BALL_FORWARDPASS;
+            ball.targetx = target.pos[0] + Y(8);
+            ball.targety = target.pos[1] + Y(40);
+            const int32_t from[2] = {target.pos[0], target.pos[1]};
+            int misses = 0, checked = 0;
+            auto check = [&](const char* when) {
+                int32_t sx = 0, sy = 0;
+                bool front = onscreen(view, target, &sx, &sy);
+                checked++;
+                if (!front || sx < 0 || sx >= 640 || sy < 0 || sy >= 480) {
+                    misses++;
+                    ADD_FAILURE() << when << ": ball at " << target.pos[0] / double(1 << 20) << ", "
+                                  << target.pos[1] / double(1 << 20) << ", " << target.pos[2] / double(1 << 20)
+                                  << " seen at " << sx << ", " << sy << (front ? "" : " (behind)");
+                }
+            };
+            check("throw");
+            for (int tick = 2; tick <= 120; tick += 2) {
+                double f = tick / 120.0;
+                target.pos[0] = from[0] + int32_t(Y(8) * f);
+                target.pos[1] = from[1] + int32_t(Y(40) * f);
+                target.pos[2] = int32_t(Y(24) * f * (1 - f)) + Y(2);
+                framecounter += 2;
+                frame(&cam);
+                if (r.everyframe && tick < 120)
+                    check("flight");
+            }
+            ball.state = BALL_DEAD;
+            ball.targetx = BALL_NOTARGET;
+            check("catch");
+            EXPECT_LE(misses, 0);
+            EXPECT_GE(checked, 2);
+            CAM_free(&cam);
+            OBJ_destroyunlinked(body);
+            ball.body = -1;
+        }
+    }
 }
 
 }  // namespace
