@@ -914,6 +914,15 @@ void songdataseeds(const DataSet& data, Corpus& corpus) {
     for (uint32_t i = 2; i < archive.count; ++i) corpus.add(seedname(archive, i), mustread(archive, i));
 }
 
+// camshot_fuzz: the intro's fly-over shot records, entries 84-92 of "holding.dat".
+void camshotseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "holding.dat");
+    for (uint32_t i = 84; i <= 92 && i < archive.count; ++i) {
+        Bytes shot = mustread(archive, i);
+        if (!shot.empty() && shot.size() <= corpus.maxlen) corpus.add(seedname(archive, i), shot);
+    }
+}
+
 // spritebank_fuzz: the bytes are a sprite bank: every bank of the sprite library's archive that fits.
 void spritebankseeds(const DataSet& data, Corpus& corpus) {
     const Archive& archive = findarchive(data.archives, SPRITE_ARCHIVE);
@@ -1199,6 +1208,7 @@ const TargetSeeds targets[] = {
     {"gobj_fuzz", gobjseeds},
     {"movie_fuzz", movieseeds},
     {"videoframe_fuzz", videoframeseeds},
+    {"camshot_fuzz", camshotseeds},
 };
 
 }  // namespace

@@ -450,7 +450,7 @@ void programmain() {
     STARTUP(inithardware());
     FRAMES_start(APP_isheadless(), launchoptions.frames, launchoptions.frameselect);
     AppState.store(APPSTATE_ACTIVE);
-    STARTUP(RAND_init(7));
+    STARTUP(RAND_init(10));
 
     announce("start", "TIMER_start(100)");
     uint32_t t0 = PLAT_millis();

@@ -40,7 +40,6 @@ int32_t crowdmark;
 
 static constexpr int32_t GOALLINE = 50 * YARD;
 static constexpr int32_t ISOCAM_SKIPPABLE = 7;
-static constexpr int16_t CAMMODE_ISOLATED = 5;
 
 void AI_gameframe()
 {
@@ -113,15 +112,7 @@ void AI_endisocamview()
         return;
     if (ISOCAM_getkind() != ISOCAM_SKIPPABLE || !(getcontrollerbuttons(-1) & BUTTON_SKIP))
         return;
-    if (ISOCAM_savedcamera()) {
-        setviewcallback(GAME_mainview(), CAM_viewcallback, &maincamera);
-        maincamera.flags &= ~(CAMF_FROZEN | CAMF_FIXED);
-        CAM_step(&maincamera);
-        if (maincamera.mode == CAMMODE_ISOLATED && ISOCAM_object())
-            OBJ_deactivate(ISOCAM_object());
-        ISOCAM_freesaved();
-        setviewscales(GAME_mainview(), VIEWSCALE_UNIT, VIEWSCALE_UNIT);
-    }
+    ISOCAM_stop();
     if (EntryModeWord != ENTRYMODE_PRACTICE && USET_byte(USET_SIDELINES))
         SIDE_showhidden();
 }

@@ -328,6 +328,18 @@ void GAME_loadmatchmodels()
     }
 }
 
+// The presentation streams (display objects' cosmetic draws, presentation choices, animation ties,
+// camera styles) start from the stream-0 state word, read and never drawn, so every output of a seed
+// repeats.
+void GAME_seedpresentation()
+{
+    static constexpr uint32_t STREAMS[] = {2, 7, 8, 9};
+    for (uint32_t stream : STREAMS) {
+        if (stream < RAND_streamcount())
+            RandStreams[stream] = RandStreams[0] ^ (0x9E3779B9u * (stream + 1));
+    }
+}
+
 void GAME_initcamera()
 {
     maincamera = CameraRec{};
@@ -640,7 +652,7 @@ void GAME_start()
     // 1.
     if (situationgame())
         SITU_copy(situationcopy);
-    ISOCAM_setobject(nullptr);
+    GAME_seedpresentation();
     view3d = nullptr;
     OBJ_init(matchobjtypes);
     SCORE_reset();

@@ -29,6 +29,8 @@ void GAME_placepregame(int32_t count);
 void GAME_practicesetup();
 void GAME_registersnapshots();
 void GAME_initcamera();
+// Seeds the presentation random streams from the stream-0 state word.
+void GAME_seedpresentation();
 
 // Loading steps of the start.
 void GAME_loadsound();

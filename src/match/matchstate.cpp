@@ -22,4 +22,5 @@ int8_t pauseowner = PAUSE_NONE;
 uint8_t stopintro;
 uint8_t arcademode;
 uint8_t restarting;
+uint8_t MatchModeFlag;
 int16_t pcallscreen;

@@ -5,6 +5,8 @@
 int32_t ingamemenukind;
 int16_t halftimeshown;
 uint8_t ingameoption;
+uint8_t MenuOpenFlag;
+int32_t DriveCamHeight;
 
 bool pausegame(int32_t) { return false; }
 void pausesession(int32_t) {}

@@ -10,6 +10,10 @@ enum : int32_t { MENUKIND_ENDGAME = 2, MENUKIND_PLAYEDITOR = 4 };
 extern int16_t halftimeshown;
 // The in-game menus' option byte cleared in network play.
 extern uint8_t ingameoption;
+// Set while an in-game menu is open (the cameras hold their decisions).
+extern uint8_t MenuOpenFlag;
+// The height (field units) the drive summary screen gives the raised camera; 0 = 32 yards.
+extern int32_t DriveCamHeight;
 
 // Offers the pause: true when the game was paused (the session ran) and has resumed.
 bool pausegame(int32_t owner);

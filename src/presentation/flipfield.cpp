@@ -10,8 +10,8 @@
 #include "match/state.h"
 #include "presentation/cameras.h"
 
-// PLACEHOLDER: only the match is mirrored; the cameras and the views' mirror bit, the penalty flag, the
-// sideline figures, the goalposts, the flying helmet and the isolated camera stay as they were.
+// PLACEHOLDER: the sideline marker object, the goalposts, the flying helmet and the line markers are not
+// mirrored with the field.
 
 static void mirrorbody(ObjRecord* body)
 {
@@ -57,4 +57,6 @@ void GAME_flipfield()
     gamestate.linetogain = -gamestate.linetogain;
     REF_turnofficials();
     ASSIGN_restartall(gamestate.playerlist);
+    CAM_settarget(int32_t(0), BALL_body());
+    CAM_flipcameras();
 }

@@ -3,7 +3,7 @@
 #include "presentation/cameras.h"
 
 // PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered), centre
-// messages or isolated camera; the camera's mirror of the field mirrors at once.
+// messages or sideline cut-away.
 
 static PlayerRec* tdplayer;
 
@@ -16,7 +16,6 @@ PlayerRec* TDANIM_player() { return tdplayer; }
 int32_t TDANIM_state() { return 0; }
 int32_t CELEB_teamside() { return 0; }
 void DISP_showcentremsg(int32_t) {}
-void CAM_flipandwait() { GAME_flipfield(); }
 void CAM_sidelinecut(int32_t) {}
 void CELEB_setstate(PlayerRec*, int32_t) {}
 uint8_t PCALL_resultdisplay() { return 0; }
@@ -25,4 +24,3 @@ void DISP_clearteamcard() {}
 int16_t DRIVE_side() { return -1; }
 void DRIVE_clearshown() {}
 void DISP_showflag() {}
-bool CAM_mainmirrored() { return false; }

@@ -47,17 +47,20 @@ static std::vector<MkEffectSet> forceproject() {
 // Fly-over shots: where the camera starts and how its script moves it.
 
 static constexpr int32_t YARDUNITS = 1 << 20;
-static constexpr int32_t STEPYARD = YARDUNITS >> 8;   // a step's value that moves one yard
 
 struct MkShotStep {
-    uint8_t time;
+    uint8_t time;             // the tick's low byte: the camera adds the high part block by block
     uint8_t op;
     int16_t value;
 };
+// A shot glides from its start by (dx, dy, dz) yards over `ticks`, turning its pitch and yaw from the
+// start angles to the end angles on the way.
 struct MkShot {
-    int32_t x, y, z;          // yards
-    int16_t pitch, roll, yaw; // 12-bit
-    std::vector<MkShotStep> steps;
+    double x, y, z;           // yards
+    int16_t pitch, yaw;       // 12-bit, at the start
+    int32_t ticks;
+    double dx, dy, dz;
+    int16_t endpitch, endyaw;
 };
 
 static void put32(std::vector<uint8_t>& out, uint32_t value) {
@@ -68,40 +71,67 @@ static void put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value >> 8));
 }
 
+// The glide as steps every two ticks: position steps add value << 8 (the running total is rounded, so
+// the camera ends exactly where the shot says), angle steps set the angle when it changed; the end
+// step follows the last move.
+static std::vector<MkShotStep> glidesteps(const MkShot& shot) {
+    std::vector<MkShotStep> steps;
+    int64_t done[3] = {0, 0, 0};
+    const double total[3] = {shot.dx * YARDUNITS / 256.0, shot.dy * YARDUNITS / 256.0, shot.dz * YARDUNITS / 256.0};
+    int16_t pitch = shot.pitch, yaw = shot.yaw;
+    int32_t tick = 0;
+    for (tick = 2; tick <= shot.ticks; tick += 2) {
+        double f = double(tick) / shot.ticks;
+        uint8_t time = uint8_t(tick & 0xFF);
+        for (uint8_t axis = 0; axis < 3; axis++) {
+            int64_t want = int64_t(total[axis] * f + (total[axis] < 0 ? -0.5 : 0.5));
+            if (want != done[axis]) {
+                steps.push_back({time, uint8_t(SHOTOP_ADDX + axis), int16_t(want - done[axis])});
+                done[axis] = want;
+            }
+        }
+        int16_t p = int16_t(shot.pitch + (shot.endpitch - shot.pitch) * f);
+        int16_t y = int16_t((shot.yaw + int32_t((shot.endyaw - shot.yaw) * f)) & 0xFFF);
+        if (p != pitch) steps.push_back({time, SHOTOP_PITCH, p}), pitch = p;
+        if (y != yaw) steps.push_back({time, SHOTOP_YAW, y}), yaw = y;
+    }
+    steps.push_back({uint8_t(tick & 0xFF), SHOTOP_END, 0});
+    return steps;
+}
+
 static std::vector<uint8_t> shotbytes(const MkShot& shot) {
     std::vector<uint8_t> out;
-    put32(out, uint32_t(shot.x * YARDUNITS));
-    put32(out, uint32_t(shot.y * YARDUNITS));
-    put32(out, uint32_t(shot.z * YARDUNITS));
+    put32(out, uint32_t(int32_t(shot.x * YARDUNITS)));
+    put32(out, uint32_t(int32_t(shot.y * YARDUNITS)));
+    put32(out, uint32_t(int32_t(shot.z * YARDUNITS)));
     put32(out, 0);
     put16(out, uint16_t(shot.pitch & 0xFFF));
-    put16(out, uint16_t(shot.roll & 0xFFF));
+    put16(out, 0);
     put16(out, uint16_t(shot.yaw & 0xFFF));
     put16(out, 0);
-    for (const MkShotStep& step : shot.steps) {
+    for (const MkShotStep& step : glidesteps(shot)) {
         out.push_back(step.time);
         out.push_back(step.op);
         put16(out, uint16_t(step.value));
     }
-    out.push_back(0);
-    out.push_back(SHOTOP_END);
-    put16(out, 0);
     return out;
 }
 
-// Three sets of three: a high sweep over midfield, the end zones, the sideline.
+// Three sets of three, each shot inside the stadium and looking at the field where the teams line up
+// (pitch 1024 is level, larger looks down; yaw 0 looks up the field, 1024 across towards +x): a high
+// sweep from an end, along a touchline and from the other end; low from behind the goalposts and from
+// the east stand; low along the west touchline both ways and high over midfield.
 static std::vector<MkShot> flyovershots() {
-    auto glide = [](uint8_t op, int16_t yards) { return MkShotStep{30, op, int16_t(yards * STEPYARD)}; };
     return {
-        {0, -70, 30, 1200, 0, 0, {glide(SHOTOP_ADDY, 10), glide(SHOTOP_ADDZ, -5), {60, SHOTOP_PITCH, 1100}}},
-        {-40, 0, 20, 1100, 0, 1024, {glide(SHOTOP_ADDX, 8), {40, SHOTOP_YAW, 900}}},
-        {0, 70, 25, 1150, 0, 2048, {glide(SHOTOP_ADDY, -12), glide(SHOTOP_ADDZ, -4)}},
-        {0, -60, 8, 1024, 0, 0, {glide(SHOTOP_ADDZ, 6), {40, SHOTOP_TIMEBASE, 8}}},
-        {0, 60, 8, 1024, 0, 2048, {glide(SHOTOP_ADDZ, 6)}},
-        {35, 0, 12, 1060, 0, 3072, {glide(SHOTOP_ADDY, 15), {50, SHOTOP_YAW, 3200}}},
-        {-35, -30, 6, 1000, 0, 1024, {glide(SHOTOP_ADDY, 30)}},
-        {-35, 30, 6, 1000, 0, 1024, {glide(SHOTOP_ADDY, -30), {30, SHOTOP_ROLL, 40}, {30, SHOTOP_ROLL, 0}}},
-        {0, 0, 40, 1300, 0, 0, {glide(SHOTOP_ADDZ, -10), {60, SHOTOP_YAW, 512}}},
+        {0, -74, 30, 1270, 0, 180, 0, 28, -10, 1250, 0},
+        {-42, -24, 16, 1262, 1024, 180, 0, 40, 0, 1262, 1024},
+        {0, 74, 26, 1250, 2048, 180, 0, -26, -8, 1230, 2048},
+        {0, -66, 5, 1090, 0, 160, 0, 6, 10, 1160, 0},
+        {0, 66, 5, 1090, 2048, 160, 0, -6, 10, 1160, 2048},
+        {40, -14, 12, 1214, 3072, 180, 0, 26, 0, 1214, 3200},
+        {-38, -36, 6, 1126, 1024, 200, 0, 60, 0, 1126, 1024},
+        {-38, 36, 6, 1126, 1024, 200, 0, -60, 0, 1126, 960},
+        {0, -32, 45, 1500, 0, 180, 0, 30, -6, 1520, 0},
     };
 }
 
