@@ -307,7 +307,8 @@ void initskycolour() {
     const int stadium = STAD_current();
     const SkyChoice sky =
         FIELD_choosesky(ENV_weather, ENV_night != 0, (STAD_record(stadium).flags & STADFLAG_SCENE) != 0);
-    ViewRec* view = GAME_mainview();
+    // The frame is cleared with the main view's colour.
+    ViewRec* view = mainview();
     if (!sky.open) {
         setviewcolor(view, 0, 0, 0);
         return;
@@ -379,7 +380,8 @@ void initendzones() {
                                       int16_t(-ENDZONE_SHIFT), ENDZONE_CELLWIDTH, ENDZONE_CELLHEIGHT);
         }
         int16_t logo = int16_t(LOGO_FIRST + 3 * artindex(near));
-        if (EntryModeWord == ENTRYMODE_SITUATION || SEAS_franchphase() > 0) logo = BOWL_OTHER;
+        const int phase = SEAS_franchphase();   // 255: no franchise running
+        if (EntryModeWord == ENTRYMODE_SITUATION || (phase > 0 && phase < 255)) logo = BOWL_OTHER;
         if (championship) logo = BOWL_CHAMPIONSHIP;
         else if (allstar) logo = BOWL_ALLSTAR;
         logoobject = makeartgrid(archive, logo, GRID_HALFTURN, nullptr, 0, LOGO_CELL, LOGO_CELL);

@@ -190,7 +190,7 @@ TEST_F(FieldScene, AnOpenStadiumInRainHasItsSkyRainAndWetField)
     EXPECT_EQ(count(BG_SKY), 1);
     EXPECT_EQ(count(BG_RAIN), 1);
     EXPECT_EQ(count(BG_SNOW), 1);
-    const uint8_t* colour = viewcolour(GAME_mainview());
+    const uint8_t* colour = viewcolour(mainview());
     EXPECT_EQ(colour[0], 49);
     // The end zones lie beyond the goal lines; home team 13 has far art of its own, turned half round.
     const GridMesh* nearzone = gridmesh(f.nearzone);
@@ -224,7 +224,7 @@ TEST_F(FieldScene, ACoveredStadiumHasNoSkyNoWeatherAndFullTraction)
     EXPECT_EQ(count(BG_SKY), 0);
     EXPECT_EQ(count(BG_RAIN), 0);
     EXPECT_EQ(count(BG_SNOW), 0);
-    const uint8_t* colour = viewcolour(GAME_mainview());
+    const uint8_t* colour = viewcolour(mainview());
     EXPECT_EQ(colour[0] | colour[1] | colour[2], 0);
     EXPECT_EQ(gamestate.groundfriction, 0x10000);
     EXPECT_EQ(FIELD_surface().entry, 577u);

@@ -309,12 +309,12 @@ MkModel markingmodel(Font& font, uint32_t paint) {
                 const float u0 = float(digits[k]) * 32.0f / 256.0f, u1 = (float(digits[k]) * 32.0f + 32.0f) / 256.0f;
                 // Corners: top-left, top-right, bottom-right, bottom-left of the glyph as read.
                 const float corners[4][2] = {{top, ya}, {top, yb}, {bottom, yb}, {bottom, ya}};
-                const float uv[4][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
+                const float uv[4][2] = {{u0, 1}, {u1, 1}, {u1, 0}, {u0, 0}};
                 if (side > 0) texquad(m, 1, corners, uv, SURFACEUNIT);
                 else {
                     const float flipped[4][2] = {{corners[0][0], corners[0][1]}, {corners[3][0], corners[3][1]},
                                                  {corners[2][0], corners[2][1]}, {corners[1][0], corners[1][1]}};
-                    const float uvf[4][2] = {{u0, 0}, {u0, 1}, {u1, 1}, {u1, 0}};
+                    const float uvf[4][2] = {{u0, 1}, {u0, 0}, {u1, 0}, {u1, 1}};
                     texquad(m, 1, flipped, uvf, SURFACEUNIT);
                 }
             }
