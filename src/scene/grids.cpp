@@ -133,46 +133,22 @@ bool loadtiles(GridMesh* g, const uint8_t* image, const uint8_t* palette, uint32
     return ok;
 }
 
-// A textured grid from its three entries; on any bad entry or failure the grid is left empty.
+// A textured grid from its three entries, read through the archive.
 void maketexturedgrid(GridMesh* g, const GridDesc* desc) {
     const uint16_t archive = desc->archive;
-    const auto* map = static_cast<const uint8_t*>(ARC_getentry(archive, uint32_t(uint16_t(desc->mapentry))));
-    const uint32_t mapsize = map ? ARC_entrysize(archive, uint32_t(uint16_t(desc->mapentry))) : 0;
-    const auto* image = static_cast<const uint8_t*>(ARC_getentry(archive, uint32_t(uint16_t(desc->imageentry))));
-    const uint32_t imagesize = image ? ARC_entrysize(archive, uint32_t(uint16_t(desc->imageentry))) : 0;
-    const uint8_t* palette = nullptr;
-    uint32_t palettesize = 0;
-    if (desc->paletteentry >= 0) {
-        palette = static_cast<const uint8_t*>(ARC_getentry(archive, uint32_t(desc->paletteentry)));
-        palettesize = palette ? ARC_entrysize(archive, uint32_t(desc->paletteentry)) : 0;
+    const uint32_t entries[3] = {uint32_t(uint16_t(desc->mapentry)), uint32_t(uint16_t(desc->imageentry)),
+                                 uint32_t(uint16_t(desc->paletteentry))};
+    const uint8_t* data[3] = {};
+    uint32_t sizes[3] = {};
+    for (int i = 0; i < 3; i++) {
+        if (i == 2 && desc->paletteentry < 0) break;
+        data[i] = static_cast<const uint8_t*>(ARC_getentry(archive, entries[i]));
+        sizes[i] = data[i] ? ARC_entrysize(archive, entries[i]) : 0;
     }
-    uint32_t columns = 0, rows = 0, tiles = 0, width = 0, height = 0, bits = 0;
-    bool ok = GRID_checkmap(map, mapsize, &columns, &rows) &&
-              GRID_checkimage(image, imagesize, &tiles, &width, &height, &bits) &&
-              (!palette || GRID_checkpalette(palette, palettesize));
-    if (ok) {
-        g->columns = columns;
-        g->rows = rows;
-        ok = allocarrays(g);
-    }
-    if (ok) {
-        for (uint32_t i = 0; i < columns * rows; i++) g->map[i] = word(map + MAPHEADER + 2 * i);
-        ok = GRID_checktiles(g->map, columns * rows, tiles) && loadtiles(g, image, palette, tiles, width, height, bits);
-    }
-    if (map) ARC_releaseentry(archive, uint32_t(uint16_t(desc->mapentry)));
-    if (image) ARC_releaseentry(archive, uint32_t(uint16_t(desc->imageentry)));
-    if (palette) ARC_releaseentry(archive, uint32_t(desc->paletteentry));
-    if (!ok) {
-        freetiles(g);
-        freearrays(g);
-        g->columns = g->rows = g->vcolumns = g->vrows = 0;
-        return;
-    }
-    g->xorigin = int16_t(-(int64_t(g->cellwidth) * columns) / 2);
-    g->yorigin = int16_t(-(int64_t(rows) * g->cellheight) / 2);
-    GRID_mirrormap(g->map, columns, rows, g->flags);
-    setcellcoords(g);
-    layoutvertices(g);
+    if (data[0] && data[1] && (desc->paletteentry < 0 || data[2]))
+        GRID_buildtextured(g, data[0], sizes[0], data[1], sizes[1], data[2], sizes[2]);
+    for (int i = 0; i < 3; i++)
+        if (data[i]) ARC_releaseentry(archive, entries[i]);
 }
 
 // A copy of the linked grid: its cells, tiles (textures shared), sizes and origin, with arrays of
@@ -248,6 +224,45 @@ RenderVertex screenvertex(const GridVertex& v, uint32_t colour) {
 
 GridMesh* gridmesh(ObjRecord* object) {
     return object && object->data && object->type == GRID_OBJTYPE ? static_cast<GridMesh*>(object->data) : nullptr;
+}
+
+bool GRID_buildtextured(GridMesh* g, const uint8_t* map, uint32_t mapsize, const uint8_t* image, uint32_t imagesize,
+                        const uint8_t* palette, uint32_t palettesize) {
+    uint32_t columns = 0, rows = 0, tiles = 0, width = 0, height = 0, bits = 0;
+    bool ok = GRID_checkmap(map, mapsize, &columns, &rows) &&
+              GRID_checkimage(image, imagesize, &tiles, &width, &height, &bits) &&
+              (!palette || GRID_checkpalette(palette, palettesize));
+    if (ok) {
+        g->columns = columns;
+        g->rows = rows;
+        ok = allocarrays(g);
+    }
+    if (ok) {
+        for (uint32_t i = 0; i < columns * rows; i++) g->map[i] = word(map + MAPHEADER + 2 * i);
+        ok = GRID_checktiles(g->map, columns * rows, tiles) && loadtiles(g, image, palette, tiles, width, height, bits);
+    }
+    if (!ok) {
+        freetiles(g);
+        freearrays(g);
+        g->columns = g->rows = g->vcolumns = g->vrows = 0;
+        return false;
+    }
+    g->xorigin = int16_t(-(int64_t(g->cellwidth) * columns) / 2);
+    g->yorigin = int16_t(-(int64_t(rows) * g->cellheight) / 2);
+    GRID_mirrormap(g->map, columns, rows, g->flags);
+    setcellcoords(g);
+    layoutvertices(g);
+    return true;
+}
+
+void GRID_free(GridMesh* g) {
+    if (g->id == GRID_WEARID) {
+        freefieldwear();
+    } else if (g->id != GRID_FADEID) {
+        if (!(g->flags & GRID_COPY)) freetiles(g);
+        freearrays(g);
+    }
+    *g = GridMesh{};
 }
 
 bool GRID_checkmap(const uint8_t* data, uint32_t size, uint32_t* columns, uint32_t* rows) {
@@ -460,15 +475,7 @@ void creategrid(ObjRecord* object, const void* argument) {
 }
 
 void destroygrid(ObjRecord* object) {
-    GridMesh* g = gridmesh(object);
-    if (!g) return;
-    if (g->id == GRID_WEARID) {
-        freefieldwear();
-    } else if (g->id != GRID_FADEID) {
-        if (!(g->flags & GRID_COPY)) freetiles(g);
-        freearrays(g);
-    }
-    *g = GridMesh{};
+    if (GridMesh* g = gridmesh(object)) GRID_free(g);
 }
 
 int32_t drawgrid(ObjRecord* object, void* table) {

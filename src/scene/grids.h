@@ -87,6 +87,14 @@ GridMesh* gridmesh(ObjRecord* object);
 
 // ---- The pieces, for the tests and the fuzz targets ----
 
+// Builds a textured grid (cell size and flags already in the record) from its entries' bytes (no
+// palette: 8-bit tiles in the screen's 8-bit format); false, with the grid left empty, for a bad
+// entry or a texture that cannot be made.
+bool GRID_buildtextured(GridMesh* g, const uint8_t* map, uint32_t mapsize, const uint8_t* image, uint32_t imagesize,
+                        const uint8_t* palette, uint32_t palettesize);
+// Frees what the grid owns (a copy: its own arrays only) and clears the record.
+void GRID_free(GridMesh* g);
+
 // A cell map entry: true when the header fits and the entry holds columns x rows cell words.
 bool GRID_checkmap(const uint8_t* data, uint32_t size, uint32_t* columns, uint32_t* rows);
 // An image entry: true when the tile count is at least 1, the tiles 1..256 texels a side, the bits

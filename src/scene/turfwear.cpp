@@ -75,27 +75,7 @@ void loadkind(WearKind& kind, uint32_t entry) {
     const uint16_t archive = kindarchive();
     const auto* data = static_cast<const uint8_t*>(ARC_getentry(archive, entry));
     if (!data) return;
-    uint32_t width = 0, height = 0, bits = 0, paletteoffset = 0;
-    if (WEAR_checkimage(data, ARC_entrysize(archive, entry), &width, &height, &bits, &paletteoffset)) {
-        PixFormat format = bits == 16 ? pixformat1555 : pixformat8;
-        bool ok = true;
-        if (bits != 16) {
-            format.bits = bits;
-            format.flags = PIXF_INDEXED;
-            const PaletteDesc desc{0x7C00, 0x03E0, 0x001F, 0x8000, bits == 4 ? 16u : 256u, 16,
-                                   const_cast<uint8_t*>(data + paletteoffset)};
-            kind.paletteid = format.paletteid = PIX_registerpalette(&desc);
-            ok = format.paletteid >= 0;
-        }
-        if (ok) kind.texture = createtexture(width, height, 0, &format);
-        if (kind.texture) {
-            uploadtexture(kind.texture, data + IMAGE_PIXELS, (width * bits + 7) / 8, &format);
-            kind.pagex = kind.texture->x;
-            kind.pagey = kind.texture->y;
-            kind.width = uint16_t(width);
-            kind.height = uint16_t(height);
-        }
-    }
+    WEAR_loadkindimage(&kind, data, ARC_entrysize(archive, entry));
     ARC_releaseentry(archive, entry);
 }
 
@@ -250,6 +230,30 @@ bool WEAR_checkimage(const uint8_t* data, uint32_t size, uint32_t* width, uint32
     *paletteoffset = uint32_t(palette);
     return true;
 }
+
+bool WEAR_loadkindimage(WearKind* kind, const uint8_t* data, uint32_t size) {
+    uint32_t width = 0, height = 0, bits = 0, paletteoffset = 0;
+    if (!WEAR_checkimage(data, size, &width, &height, &bits, &paletteoffset)) return false;
+    PixFormat format = bits == 16 ? pixformat1555 : pixformat8;
+    if (bits != 16) {
+        format.bits = bits;
+        format.flags = PIXF_INDEXED;
+        const PaletteDesc desc{0x7C00, 0x03E0, 0x001F, 0x8000, bits == 4 ? 16u : 256u, 16,
+                               const_cast<uint8_t*>(data + paletteoffset)};
+        kind->paletteid = format.paletteid = PIX_registerpalette(&desc);
+        if (format.paletteid < 0) return false;
+    }
+    kind->texture = createtexture(width, height, 0, &format);
+    if (!kind->texture) return false;
+    uploadtexture(kind->texture, data + IMAGE_PIXELS, (width * bits + 7) / 8, &format);
+    kind->pagex = kind->texture->x;
+    kind->pagey = kind->texture->y;
+    kind->width = uint16_t(width);
+    kind->height = uint16_t(height);
+    return true;
+}
+
+void WEAR_releasekind(WearKind* kind) { releasekind(*kind); }
 
 int32_t WEAR_markcount() { return markcount; }
 const WearMark* WEAR_marks() { return marks; }

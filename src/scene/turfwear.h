@@ -72,5 +72,9 @@ const WearKind* WEAR_kinds();
 // palette (16 colours for 4 bits, 256 for 8, none for 16) follows the pixels at the next even offset.
 bool WEAR_checkimage(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, uint32_t* bits,
                      uint32_t* paletteoffset);
+// A kind's texture (and palette) from its image bytes; false for a bad image, which loads nothing.
+bool WEAR_loadkindimage(WearKind* kind, const uint8_t* data, uint32_t size);
+// Releases the kind's texture and palette (a kind with no entry noted was never loaded).
+void WEAR_releasekind(WearKind* kind);
 // Tests: the kinds' archive instead of "holding.dat" (ARC_NONE: the match's own again).
 void WEAR_setarchive(uint16_t archive);
