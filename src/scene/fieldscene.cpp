@@ -86,7 +86,7 @@ constexpr SkyRow SkyClear{53, {140, 173, 222}}, SkyRain{54, {49, 49, 57}}, SkyOv
 constexpr uint32_t PIX01_TABLESIZE = 6408, FIELDTEXTURE_ENTRY = 303, FIELDTEXTURE_SIDE = 256;
 constexpr uint32_t PORTRAIT_TABLESIZE = 29088;
 // The detail settings.
-constexpr int USET_MODELDETAIL = 125, USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
+constexpr int USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
 constexpr uint32_t PRECIP_MODEBYTE = 4;
 constexpr int OBJTYPE_GROUNDMARKS = 22;
 constexpr int32_t WINDLIMIT = 20;

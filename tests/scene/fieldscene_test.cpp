@@ -244,10 +244,17 @@ TEST_F(FieldScene, PlacementComesFromTheStadiumsJointsAtTheFixedSpots)
             EXPECT_NEAR(b[k], fb[k], 1 << 16) << i;
         }
     }
+    // The two group spots exactly where the match always placed its sides.
+    for (int i = 0; i < 2; i++) {
+        int32_t a[4], b[4], fa[4], fb[4];
+        getsyncedplacement(a, b, i);
+        fixedplacement(i, fa, fb);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(a[k], fa[k]) << i;
+    }
     int32_t a[4], b[4];
     getsyncedplacement(a, b, 0);
-    EXPECT_NEAR(a[0], -22 << 20, 1 << 16);
-    EXPECT_NEAR(a[1], -5 << 20, 1 << 16);
+    EXPECT_EQ(a[0], -22 << 20);
+    EXPECT_EQ(a[1], -5 << 20);
 }
 
 TEST_F(FieldScene, TheWindyStadiumRedrawsAStrongWindOnStreamFiveOnly)

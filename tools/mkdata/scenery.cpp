@@ -353,6 +353,16 @@ void box(MkModel& m, uint16_t material, float x0, float y0, float z0, float x1, 
     m.addquad(material, v[1], v[3], v[7], v[5]);
 }
 
+// The stadium joints at the model's scale, each point rounded once from its exact value so that the
+// group spots come back exactly at their yards.
+void addjoints(MkModel& m) {
+    for (const StadiumJointSpot& spot : STADIUM_JOINTS) {
+        for (float f : spot.first) m.joints.push_back(float(double(f) * (76.8 / STADIUM_MODELSCALE)));
+        for (float f : spot.second) m.joints.push_back(float(double(f) * (76.8 / STADIUM_MODELSCALE)));
+        m.joints.insert(m.joints.end(), {0, 0, 0});
+    }
+}
+
 MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
     MkModel m;
     m.version = 3;
@@ -518,12 +528,7 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
                     box(m, 4, x - 3, y - 0.6f, z + 16, x + 3, y + 0.6f, z + 19);
                 }
     }
-    // Joints at the model's scale.
-    for (const StadiumJointSpot& spot : STADIUM_JOINTS) {
-        for (float f : spot.first) m.joints.push_back(f * U);
-        for (float f : spot.second) m.joints.push_back(f * U);
-        m.joints.insert(m.joints.end(), {0, 0, 0});
-    }
+    addjoints(m);
     return m;
 }
 
@@ -553,11 +558,7 @@ MkModel placementmodel() {
     m.materials.push_back({0, 255, 255, 255, 0, 1.0f});
     const uint32_t a = m.addvertex(0, 0, 0), b = m.addvertex(1, 0, 0), c = m.addvertex(0, 1, 0);
     m.addface(0, a, b, c);
-    for (const StadiumJointSpot& spot : STADIUM_JOINTS) {
-        for (float f : spot.first) m.joints.push_back(f * STADIUMUNIT);
-        for (float f : spot.second) m.joints.push_back(f * STADIUMUNIT);
-        m.joints.insert(m.joints.end(), {0, 0, 0});
-    }
+    addjoints(m);
     return m;
 }
 
