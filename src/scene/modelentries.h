@@ -25,7 +25,7 @@ constexpr uint32_t MODEL_SURFACEVARIANTS = 3;
 // The placement model whose joints 0-5 give the shared placement table.
 constexpr uint32_t MODEL_PLACEMENT = 667;
 // The ball.
-constexpr uint32_t MODEL_BALL = 608;
+constexpr uint32_t MODEL_BALL = 611;
 
 // "holding.dat": turf-wear kinds 45-52, skies 53-58, the rain and snow layers, the default sponsor
 // board.

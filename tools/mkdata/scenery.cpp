@@ -552,6 +552,50 @@ uint32_t parsecapacity(const char* text) {
     return n;
 }
 
+// The ball: a prolate spheroid 11 inches long (along x) and 6.7 across, in pebbled brown leather
+// with its seams, the white laces on top and white stripes near the tips.
+MkModel ballmodel() {
+    MkModel m;
+    m.version = 2;
+    MkModelPalette p{0, std::vector<uint32_t>(256)};
+    for (uint32_t i = 0; i < 256; ++i) p.entries[i] = rgb(96 + i / 6, 48 + i / 10, 22 + i / 16);
+    p.entries[250] = rgb(245, 245, 240);
+    p.entries[251] = rgb(60, 30, 14);
+    m.palettes.push_back(p);
+    // 64 x 32: u runs along the ball, v round it; the laces over v 0.20-0.30, the stripes at u 0.16
+    // and 0.84, a seam along v 0 and 0.5.
+    MkModelTexture t{0, 64, 32, 8, 1, 0, Bytes(64 * 32)};
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint8_t c = uint8_t(hash(x * 73 + y * 11) % 160);
+            if (y == 0 || y == 16) c = 251;
+            if ((x == 10 || x == 11 || x == 52 || x == 53) && y > 2 && y < 14) c = 250;
+            if (y >= 6 && y <= 9 && x >= 22 && x <= 42 && (y == 7 || x % 4 == 0)) c = 250;
+            t.pixels[y * 64 + x] = c;
+        }
+    m.textures.push_back(t);
+    m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
+    const float inch = YARDWORLD / 36, a = 5.5f * inch, b = 3.35f * inch;
+    const int rings = 12, segments = 16;
+    for (int i = 0; i <= rings; ++i) {
+        const float th = 3.14159265f * float(i) / float(rings);
+        for (int j = 0; j <= segments; ++j) {
+            const float ph = 6.2831853f * float(j) / float(segments);
+            m.addvertex(a * std::cos(th), b * std::sin(th) * std::cos(ph), b * std::sin(th) * std::sin(ph) + b);
+        }
+    }
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const uint32_t p0 = uint32_t(i * (segments + 1) + j), p1 = p0 + 1, q0 = p0 + segments + 1, q1 = q0 + 1;
+            const float u0 = float(i) / float(rings), u1 = float(i + 1) / float(rings);
+            const float v0 = float(j) / float(segments), v1 = float(j + 1) / float(segments);
+            const float f1[6] = {u0, v0, u1, v0, u1, v1}, f2[6] = {u0, v0, u1, v1, u0, v1};
+            m.addface(0, p0, q0, q1, f1);
+            m.addface(0, p0, q1, p1, f2);
+        }
+    return m;
+}
+
 MkModel placementmodel() {
     MkModel m;
     m.version = 2;
@@ -715,7 +759,7 @@ void MKSCENE_model01(std::vector<MkEntry>& entries) {
         entries[MODEL_FANTASYFIRST + 2 * n] = {MKMODEL_build(surfacemodel(themed[n], 586 + n)), true};
         entries[MODEL_FANTASYFIRST + 2 * n + 1] = {MKMODEL_build(markingmodel(font, n == 10 ? rgb(40, 60, 150) : rgb(250, 250, 250))), true};
     }
-    entries[MODEL_BALL] = {MKMODEL_build(MKMODEL_ball()), true};
+    entries[MODEL_BALL] = {MKMODEL_build(ballmodel()), true};
     entries[MODEL_PLACEMENT] = {MKMODEL_build(placementmodel()), true};
 }
 
