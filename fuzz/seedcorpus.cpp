@@ -1180,6 +1180,28 @@ void videoframeseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// gridart_fuzz: byte 0 the mirror flags, then the lengths and bytes of a cell map and an image and
+// the palette: the end zones, logos and bowl art of "igt.dat", and a copy of one without palette.
+void gridartseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "igt.dat");
+    auto length = [](const Bytes& b) {
+        const uint32_t n = uint32_t(b.size());
+        return Bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    };
+    for (uint32_t image : {1574u, 1574u + 3 * 13, 2237u, 2267u, 2930u}) {
+        const Bytes map = mustread(archive, image + 1), pixels = mustread(archive, image);
+        const Bytes framed = concat(concat(length(map), map), concat(length(pixels), pixels));
+        corpus.add(seedname(archive, image), concat(concat({0x03}, framed), mustread(archive, image + 2)));
+        if (image == 2267u) corpus.add(seedname(archive, image) + "-screen", concat({0x04}, framed));
+    }
+}
+
+// wearkind_fuzz: the turf-wear kinds of "holding.dat" (entries 45-52).
+void wearkindseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "holding.dat");
+    for (uint32_t entry = 45; entry <= 52; entry++) corpus.add(seedname(archive, entry), mustread(archive, entry));
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -1209,6 +1231,8 @@ const TargetSeeds targets[] = {
     {"movie_fuzz", movieseeds},
     {"videoframe_fuzz", videoframeseeds},
     {"camshot_fuzz", camshotseeds},
+    {"gridart_fuzz", gridartseeds},
+    {"wearkind_fuzz", wearkindseeds},
 };
 
 }  // namespace

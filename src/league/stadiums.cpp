@@ -98,6 +98,10 @@ constexpr StadiumBase BaseStadiums[STADIUM_BASECOUNT] = {
     {"78,900", 0, 0},               // 54
 };
 
+// The field texture base is the stadium's model entry in "model01.dat" (8 + 3 x base stadium; the
+// day, night and snow variants share it); every uncovered ground has open sky.
+constexpr uint16_t stadiummodel(int base) { return uint16_t(8 + 3 * base); }
+
 constexpr StadiumRecord makestadium(const StadiumBase& base, uint16_t texture)
 {
     StadiumRecord record{};
@@ -105,7 +109,7 @@ constexpr StadiumRecord makestadium(const StadiumBase& base, uint16_t texture)
         record.capacity[i] = base.capacity[i];
     record.texture[0] = uint8_t(texture);
     record.texture[1] = uint8_t(texture >> 8);
-    record.flags = base.flags;
+    record.flags = uint8_t(base.flags | ((base.flags & STADFLAG_COVERED) ? 0 : STADFLAG_SCENE));
     record.roof = base.roof;
     return record;
 }
@@ -115,11 +119,11 @@ constexpr std::array<StadiumRecord, STADIUM_COUNT> makestadiums()
     std::array<StadiumRecord, STADIUM_COUNT> table{};
     for (int id = 0; id < STADIUM_BASECOUNT; id++) {
         const StadiumBase& base = BaseStadiums[id];
-        table[id] = makestadium(base, uint16_t(0x100 + 4 * id));
-        table[id + STADIUM_BASECOUNT] = makestadium(base, uint16_t(0x200 + 4 * id));
-        table[id + 2 * STADIUM_BASECOUNT] = makestadium(base, uint16_t(0x300 + 4 * id));
+        table[id] = makestadium(base, stadiummodel(id));
+        table[id + STADIUM_BASECOUNT] = makestadium(base, stadiummodel(id));
+        table[id + 2 * STADIUM_BASECOUNT] = makestadium(base, stadiummodel(id));
     }
-    table[165] = makestadium({"", STADFLAG_NOWIND, 0}, 0x400);
+    table[165] = makestadium({"", STADFLAG_NOWIND, 0}, stadiummodel(STADIUM_BASECOUNT));
     return table;
 }
 

@@ -690,7 +690,7 @@ void GAME_start()
     loadingpoint();
     COLLIDE_init(COLLISION_VOLUMES);
     model01 = ARC_open("model01.dat", MODEL01_TABLESIZE);
-    initfieldsurface(0);
+    initfieldsurface(model01);
     initindicator(model01, INDICATOR_ENTRY);
     SIDE_create();
     loadingpoint();

@@ -10,11 +10,12 @@
 #include "render/sprite.h"
 #include "render/windsock.h"
 #include "ui/graphicobjects.h"
+#include "scene/grids.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display and scene routines of the rows (subsystems 5 to 8) are not all built: the
 // rows have their pools and data sizes, and the image, palette-entry, group, sprite, player model, 3D
-// model, strip, chain line, ground sprite, wind indicator, background and outline
+// model, strip, chain line, ground sprite, grid, wind indicator, background and outline
 // box objects have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
@@ -31,7 +32,7 @@ static const ObjTypeTable matchtypetable = {
         {100, POLYSTRIP_DATASIZE, createpolystrip, nullptr, nullptr, drawpolystrip},  // 9 strip
         {1, CHAINLINE_DATASIZE, createchainline, killchainline, nullptr, drawchainline},  // 10 chain line
         {42, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawgroundspriteobject},  // 11 ground sprite
-        {18, 94, nullptr, nullptr, nullptr, nullptr},                        // 12 grid mesh
+        {18, sizeof(GridMesh), creategrid, destroygrid, nullptr, drawgrid},  // 12 grid mesh
         {4, sizeof(BgInstance), createbgobject, killbgobject, nullptr, drawbgobject},  // 13 stadium background
         {4, 2, nullptr, OBJ_markerdestroy, nullptr, OBJ_markerdraw},         // 14 marker
         {1, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator

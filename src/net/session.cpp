@@ -51,6 +51,8 @@ void NET_removehandler(NetHandler* handler)
 }
 
 int32_t NET_service() { return 0; }
+int32_t NET_send(const void*, uint32_t size) { return int32_t(size); }
+int32_t NET_receive(void*, uint32_t) { return -1; }
 uint32_t NET_elapsed() { return 0; }
 int32_t NET_escape() { return 0; }
 void setnetgameend(int32_t) {}

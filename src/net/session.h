@@ -47,6 +47,10 @@ NetHandler* NET_addhandler(uint32_t key);
 NetHandler* NET_findhandler(uint32_t key);
 void NET_removehandler(NetHandler* handler);
 int32_t NET_service();
+// Bytes to the peer: the count sent, negative on failure.
+int32_t NET_send(const void* data, uint32_t size);
+// Bytes from the peer: the count received, 0 when none has arrived, negative on failure.
+int32_t NET_receive(void* data, uint32_t size);
 uint32_t NET_elapsed();
 int32_t NET_escape();
 // Notes the end-of-game state for the lobby report.

@@ -368,7 +368,9 @@ void updateframe() {
     checkactivation();
     clearscreen(0xFF000000u | uint32_t(mainviewrec.red) << 16 | uint32_t(mainviewrec.green) << 8 | mainviewrec.blue);
     resetcommandarena();
-    for (ViewRec* view = &mainviewrec; view; view = view->next) {
+    // With drawing off (a headless run writing no frame, or past its last) no view is walked: nothing
+    // would be seen, and the match reads nothing that drawing makes.
+    for (ViewRec* view = &mainviewrec; view && FRAMES_drawing(); view = view->next) {
         currentview = view;
         if (view->flags & VIEW_ACTIVE) drawview(view);
     }

@@ -169,16 +169,17 @@ TEST_F(StadiumsTest, TableAndDisplayTexts)
         if (r.flags & STADFLAG_COVERED) {
             EXPECT_NE(r.flags & STADFLAG_NOWIND, 0) << id;
         }
+        // Open sky exactly where there is no roof.
+        EXPECT_EQ((r.flags & STADFLAG_SCENE) != 0, (r.flags & STADFLAG_COVERED) == 0) << id;
         EXPECT_LE(r.roof, 2) << id;
-        if (id < 165) {   // the variants of a ground keep its flags and roof, with their own field
+        if (id < 165) {   // the variants of a ground keep its flags, roof and stadium model
             const StadiumRecord& base = STAD_record(id % 55);
             EXPECT_EQ(r.flags, base.flags) << id;
             EXPECT_EQ(r.roof, base.roof) << id;
-            if (id >= 55) {
-                EXPECT_NE(STAD_texture(id), STAD_texture(id % 55)) << id;
-            }
+            EXPECT_EQ(STAD_texture(id), 8 + 3 * (id % 55)) << id;
         }
     }
+    EXPECT_EQ(STAD_texture(165), 8 + 3 * 55);   // the practice ground's own
     EXPECT_STREQ(STAD_roofname(3), "DOME");
     EXPECT_STREQ(STAD_roofname(1), "OPEN");
     EXPECT_STREQ(STAD_surfacename(3), "TURF");

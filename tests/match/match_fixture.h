@@ -32,6 +32,7 @@
 #include "match/state.h"
 #include "messages.h"
 #include "platform/clock.h"
+#include "render/palettes.h"
 #include "testfiles.h"
 
 class MatchWorld : public ::testing::Test {
@@ -42,10 +43,12 @@ protected:
     {
         static const MemStartup startup = {0, 24u << 20, 8192, 8};
         MEM_init(&startup);
+        // The scene registers palettes in the arena just made.
+        PIX_initpalettes();
         root = TEST_maketempdir("match");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
-        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat"}) {
+        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat"}) {
             std::filesystem::path target = root / "disc" / "TOLVAR00" / "teams";
             std::filesystem::create_directories(target);
             std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, target / name);

@@ -3,6 +3,7 @@
 #include "league/teamart.h"
 #include "match/introdata.h"
 #include "mkdata.h"
+#include "scenery.h"
 
 // "igt.dat": the match's team art (logos, uniform images and palettes), with the table size the game
 // opens it with (76368 bytes, 6364 entries). Its pictures come with the render subsystem; until
@@ -13,7 +14,16 @@ static constexpr uint32_t IGTENTRIES = IGT_TABLESIZE / 12;
 // the entries are empty.
 static constexpr uint32_t MODEL01ENTRIES = MODEL01_TABLESIZE / 12;
 
+// "portrait.dat": the players' portraits, opened by the match with its table size (29088 bytes); the
+// portraits come with the screens that show them.
+static constexpr uint32_t PORTRAITENTRIES = 29088 / 12;
+
 void MK_archives(const MkContext& context) {
-    MK_writefile(context.programdir + "igt.dat", MKARC_build({}, IGTENTRIES));
-    MK_writefile(context.programdir + "model01.dat", MKARC_build({}, MODEL01ENTRIES));
+    std::vector<MkEntry> igt;
+    MKSCENE_igt(igt);
+    MK_writefile(context.programdir + "igt.dat", MKARC_build(igt, IGTENTRIES));
+    std::vector<MkEntry> model01;
+    MKSCENE_model01(model01);
+    MK_writefile(context.programdir + "model01.dat", MKARC_build(model01, MODEL01ENTRIES));
+    MK_writefile(context.programdir + "portrait.dat", MKARC_build({}, PORTRAITENTRIES));
 }

@@ -8,6 +8,7 @@
 #include "mkdata.h"
 #include "picturewriter.h"
 #include "render/pix01anims.h"
+#include "scenery.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -26,6 +27,8 @@ static const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/";
 // "pix01.dat": the picture archive of the front end and the start-up picture, with the table size
 // the game opens it with (6408 bytes, 534 entries).
 static constexpr uint32_t PIX01ENTRIES = 6408 / 12;
+// The grass grain of the field texture object.
+static constexpr uint32_t PIX01_GRASSGRAIN = 303;
 static constexpr uint32_t STARTPICTURE = 262;
 static constexpr int TITLEW = 640, TITLEH = 480, TILEW = 160, TILEH = 240;
 
@@ -475,5 +478,6 @@ void MK_fonts(const MkContext& context) {
     std::vector<std::vector<uint8_t>> loading = MKFLIC_continued(MKFLIC_loadinganim(), 12);
     pictures[PIX01_LOADINGANIM] = {loading[0], true};
     pictures[PIX01_LOADINGANIMNEXT] = {loading[1], true};
+    pictures[PIX01_GRASSGRAIN] = {MKSCENE_grassgrain(), true};
     MK_writefile(context.programdir + "pix01.dat", MKARC_build(pictures, PIX01ENTRIES));
 }

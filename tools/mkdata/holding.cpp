@@ -6,6 +6,7 @@
 #include "ffprojectwriter.h"
 #include "mkdata.h"
 #include "playbookcontent.h"
+#include "scenery.h"
 #include "screenkit.h"
 
 #include "engine/inputdevices.h"
@@ -186,5 +187,6 @@ void MK_holding(const MkContext& context) {
     entries[KIT_FRONTENDSET] = {MKKIT_currentset(true), false};
     entries[KIT_MATCHSET] = {MKKIT_currentset(false), false};
     entries[KIT_COMMONSET] = {MKKIT_commonset(), false};
+    MKSCENE_holding(entries);
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));
 }

@@ -1,0 +1,157 @@
+// Frames of the match's field as the build's data draws it on the accelerator back end: an
+// exhibition started to its kickoff, the main view placed by hand (the broadcast cameras come with
+// the presentation) behind the kicking team and on the sideline, in fair weather by day and in rain
+// at night. The frames are written beside the build (fieldframes/*.png) for a person to look at;
+// the test checks the yard lines where they must be, the turf between them and the sky above.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/mathops.h"
+#include "engine/projection.h"
+#include "match/match_fixture.h"
+#include "platform/pngwrite.h"
+#include "platform/rasterizer.h"
+#include "render/accel_fixture.h"
+#include "render/views.h"
+#include "scene/fieldscene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Frame = std::vector<uint16_t>;
+constexpr int32_t YARD = 1 << 20;   // field units
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
+
+class FieldFrames : public MatchWorld {
+protected:
+    void SetUp() override
+    {
+        MatchWorld::SetUp();
+        initmathops();
+        renderkind = RENDERKIND_GLIDE;
+        GLIDE_failload(false);
+        ASSERT_EQ(GLIDE_load(), 1);
+        startmeterdisplay();
+        ASSERT_TRUE(RAST_isopen());
+        FRAMES_start(true, "", FrameSelect{});   // no drawing while the match runs
+    }
+    void TearDown() override
+    {
+        endmatch();
+        shutdownhardware();
+        hardwareservices = HardwareServices{};
+        stoprender();
+        killmathops();
+        MatchWorld::TearDown();
+    }
+
+    bool kickoff(uint16_t stadium, uint16_t weather, uint16_t night)
+    {
+        STAD_id = stadium;
+        ENV_weather = weather;
+        ENV_night = night;
+        currentmode = GAME_start;
+        // The scene is loaded with drawing on, as a window or a run writing frames loads it.
+        FRAMES_start(false, "", FrameSelect{});
+        if (!rununtil([]() { return currentmode != GAME_start; }, 5)) return false;
+        FRAMES_start(true, "", FrameSelect{});
+        return rununtil(kickoffsetup, 4000);
+    }
+
+    // The main view placed at a field position (yards) with its angles; one frame drawn and read.
+    Frame look(float x, float y, float z, int16_t pitch, int16_t yaw)
+    {
+        ViewRec* view = GAME_mainview();
+        clearviewcallback(view);
+        view->zoom = view->targetzoom = VIEWSCALE_UNIT;
+        updateviewzoom(view);
+        const int16_t angles[3] = {pitch, 0, yaw};
+        setviewangles(view, angles);
+        const int32_t position[3] = {int32_t(x * YARD), int32_t(y * YARD), int32_t(z * YARD)};
+        setviewposition(view, position);
+        FRAMES_start(false, "", FrameSelect{});
+        updateframe();
+        Frame pixels(640 * 480);
+        EXPECT_TRUE(RAST_readregion(RAST_BUFFER_FRONT, 0, 0, 640, 480, 640 * 2, pixels.data()));
+        FRAMES_start(true, "", FrameSelect{});
+        return pixels;
+    }
+    // Where a field point (yards) lands on the screen of the main view.
+    static ScreenVertex project(float x, float y)
+    {
+        buildviewmatrix(GAME_mainview());
+        const int32_t p[3] = {int32_t(x * 76.8f * 65536), int32_t(y * 76.8f * 65536), 0};
+        ScreenVertex s;
+        PROJ_points(p, &s, 1);
+        return s;
+    }
+    static Rgb at(const Frame& f, int x, int y) { return rgbof(f[size_t(y) * 640 + size_t(x)]); }
+    static void save(const Frame& f, const std::string& file)
+    {
+        const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "fieldframes";
+        fs::create_directories(folder);
+        std::vector<uint8_t> rgb;
+        for (uint16_t p : f) {
+            Rgb c = rgbof(p);
+            rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+        }
+        EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
+    }
+    static bool white(Rgb c) { return c.r > 150 && c.g > 150 && c.b > 150; }
+    static bool turf(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 20; }
+};
+
+TEST_F(FieldFrames, AFootballFieldInAStadiumFromBehindTheOffenceAndTheSideline)
+{
+    ASSERT_TRUE(kickoff(0, WEATHER_FAIR, 0));
+    const Frame behind = look(0, -75, 9, 1180, 0);
+    save(behind, "behind.png");
+    // Up the screen's middle column from the goal line to the far 45: white yard lines (and the try
+    // line) with nothing but turf between them.
+    const int goalrow = project(0.5f, -50).sy >> 16;
+    ASSERT_GT(goalrow, 200);
+    ASSERT_LT(goalrow, 400);
+    std::vector<int> runs;
+    bool inline_ = false;
+    const int farrow = project(0.5f, 45).sy >> 16;
+    for (int row = std::min(goalrow + 6, 479); row > farrow; row--) {
+        const Rgb c = at(behind, 330, row);
+        if (white(c) && !inline_) {
+            runs.push_back(row);
+        } else if (!white(c)) {
+            EXPECT_TRUE(turf(c) || inline_) << "row " << row;
+        }
+        inline_ = white(c);
+    }
+    EXPECT_GE(runs.size(), 10u) << "yard lines seen up the field";
+    // The sky at the top of the frame, over the stands.
+    const Rgb sky = at(behind, 320, 2);
+    EXPECT_GT(sky.b, sky.g - 10) << "no sky above the stadium";
+
+    const Frame side = look(-48, 0, 14, 1200, 1024);
+    save(side, "sideline.png");
+    int turfpixels = 0;
+    for (int y = 240; y < 480; y += 8)
+        for (int x = 0; x < 640; x += 8) turfpixels += turf(at(side, x, y));
+    EXPECT_GT(turfpixels, 600) << "the lower half of the sideline view is turf";
+}
+
+TEST_F(FieldFrames, RainAtNightGivesTheWetFieldAndTheDarkSky)
+{
+    ASSERT_TRUE(kickoff(5, WEATHER_RAINY, 1));
+    const Frame frame = look(0, -75, 9, 1180, 0);
+    save(frame, "rainnight.png");
+    const Rgb sky = at(frame, 320, 2);
+    EXPECT_LT(sky.r + sky.g + sky.b, 120) << "the night sky is dark";
+    const ScreenVertex mid = project(0.5f, -12.5f);
+    EXPECT_TRUE(turf(at(frame, 330, std::clamp(mid.sy >> 16, 0, 479))));
+}
+
+}  // namespace

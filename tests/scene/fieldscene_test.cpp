@@ -1,0 +1,278 @@
+// The field set-up: the surface choice over weather, turf, roof and the themed grounds, the sky
+// choice, the placement exchange, and whole match starts over the data set the build wrote (the
+// stadium, surface, layers, end zones and logo; sky and precipitation by roof and weather; the
+// placement spots; the wind redraw at stadium 8).
+#include "scene/fieldscene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+#include "engine/environment.h"
+#include "engine/objects.h"
+#include "match/match_fixture.h"
+#include "render/background.h"
+#include "render/vram_fixture.h"
+#include "render/views.h"
+#include "scene/grids.h"
+#include "scene/modelentries.h"
+
+namespace {
+
+TEST(FieldChoice, SurfaceByWeatherTurfRoofAndTheme)
+{
+    struct Case {
+        int stadium;
+        uint16_t weather;
+        bool turf, covered;
+        uint32_t entry, companion;
+        int row;
+        WearTable wear;
+        int32_t traction;
+        uint8_t alpha;
+        int surfaceclass;
+    };
+    const Case cases[] = {
+        {0, WEATHER_FAIR, false, false, 565, 568, 0, WEARTABLE_GRASS, 0x10000, 178, 1},
+        {4, WEATHER_WINDY, false, false, 566, 568, 1, WEARTABLE_GRASS, 0x10000, 178, 1},
+        {5, WEATHER_RAINY, false, false, 575, 576, 5, WEARTABLE_WET, 0xC000, 102, 1},
+        {6, WEATHER_SNOWY, false, false, 569, 572, 6, WEARTABLE_SNOW, 0xA000, 153, 2},
+        {2, WEATHER_FAIR, true, false, 579, 580, 11, WEARTABLE_TURF, 0x10000, 255, 3},
+        // Rain on turf keeps the dry turf and lowers the traction.
+        {2, WEATHER_RAINY, true, false, 579, 580, 11, WEARTABLE_TURF, 0xC000, 255, 3},
+        {7, WEATHER_SNOWY, true, false, 582, 584, 13, WEARTABLE_SNOWTURF, 0xA000, 191, 4},
+        // A roof keeps the dry surface, the full traction and the dry alpha.
+        {3, WEATHER_RAINY, true, true, 577, 580, 9, WEARTABLE_TURF, 0x10000, 255, 3},
+        {9, WEATHER_SNOWY, false, true, 565, 568, 0, WEARTABLE_GRASS, 0x10000, 178, 1},
+        // The themed grounds: their own pair, the snow wear table, variant 0; the night and snow
+        // variants of a ground count as the ground.
+        {41, WEATHER_FAIR, false, false, 586, 587, 15, WEARTABLE_SNOW, 0x10000, 178, 0},
+        {51, WEATHER_RAINY, false, false, 606, 607, 25, WEARTABLE_SNOW, 0xC000, 102, 0},
+        {41 + 55, WEATHER_SNOWY, false, false, 586, 587, 15, WEARTABLE_SNOW, 0xA000, 153, 0},
+    };
+    for (const Case& c : cases) {
+        const SurfaceChoice s = FIELD_choosesurface(c.stadium, c.weather, c.turf, c.covered);
+        EXPECT_EQ(s.entry, c.entry) << c.stadium;
+        EXPECT_EQ(s.companion, c.companion) << c.stadium;
+        EXPECT_EQ(s.colourrow, c.row) << c.stadium;
+        EXPECT_EQ(s.wear, c.wear) << c.stadium;
+        EXPECT_EQ(s.traction, c.traction) << c.stadium;
+        EXPECT_EQ(s.alpha, c.alpha) << c.stadium;
+        EXPECT_EQ(FIELD_surfaceclass(s.entry), c.surfaceclass) << c.stadium;
+        EXPECT_TRUE(s.fade);
+    }
+    const SurfaceChoice grass = FIELD_choosesurface(0, WEATHER_FAIR, false, false);
+    EXPECT_EQ(grass.colour[0], 166);
+    EXPECT_EQ(grass.colour[2], 157);
+}
+
+TEST(FieldChoice, SkyByWeatherAndNight)
+{
+    struct Case {
+        uint16_t weather;
+        bool night, open;
+        uint32_t entry;
+        uint8_t colour[3];
+    };
+    const Case cases[] = {
+        {WEATHER_FAIR, false, true, 53, {140, 173, 222}},  {WEATHER_RAINY, false, true, 54, {49, 49, 57}},
+        {WEATHER_WINDY, false, true, 55, {148, 164, 215}}, {WEATHER_SNOWY, false, true, 56, {181, 198, 198}},
+        {WEATHER_RAINY, true, true, 58, {13, 14, 33}},     {WEATHER_SNOWY, true, true, 58, {13, 14, 33}},
+        {WEATHER_FAIR, true, true, 57, {0, 0, 0}},         {WEATHER_RAINY, false, false, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SkyChoice s = FIELD_choosesky(c.weather, c.night, c.open);
+        EXPECT_EQ(s.open, c.open);
+        EXPECT_EQ(s.entry, c.entry) << c.weather << c.night;
+        EXPECT_EQ(0, std::memcmp(s.colour, c.colour, 3)) << c.weather << c.night;
+    }
+}
+
+// A scripted peer: each receive takes the next answer (a byte count, 0 nothing yet, negative failure).
+struct Peer {
+    std::deque<int32_t> answers;
+    uint32_t now = 0;
+    int32_t sent = 0;
+    bool escape = false;
+};
+Peer peer;
+const PlacementIo peerio = {
+    [](const void*, uint32_t size) { return peer.sent += int32_t(size), int32_t(size); },
+    [](void* data, uint32_t size) {
+        int32_t n = peer.answers.empty() ? 0 : peer.answers.front();
+        if (!peer.answers.empty()) peer.answers.pop_front();
+        if (n > 0) std::memset(data, 0xAB, std::min<uint32_t>(uint32_t(n), size));
+        peer.now += 100;
+        return n;
+    },
+    []() { return int32_t(0); },
+    []() { return int32_t(peer.escape); },
+    []() { return peer.now; },
+};
+
+TEST(FieldPlacement, OnlyTheWholeTableIsTaken)
+{
+    struct Case {
+        const char* what;
+        bool host;
+        std::deque<int32_t> answers;
+        bool escape;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"host, the table after a wait", true, {0, 0, 192}, false, 192},
+        {"client", false, {192}, false, 192},
+        {"a short receive", false, {0, 100}, false, PLACEMENT_FAILED},
+        {"a failed receive", true, {-3}, false, PLACEMENT_FAILED},
+        {"escape", false, {}, true, PLACEMENT_FAILED},
+        {"time out", false, {}, false, PLACEMENT_FAILED},
+    };
+    for (const Case& c : cases) {
+        peer = Peer{c.answers, 0, 0, c.escape};
+        uint8_t table[PLACEMENT_BYTES];
+        std::memset(table, 0x11, sizeof table);
+        EXPECT_EQ(FIELD_exchangeplacement(table, c.host, peerio), c.result) << c.what;
+        EXPECT_EQ(peer.sent, c.host ? 192 : 0) << c.what;
+        const uint8_t expected = c.result == 192 ? 0xAB : 0x11;
+        for (uint8_t b : table) ASSERT_EQ(b, expected) << c.what;
+        if (std::string(c.what) == "time out") {
+            EXPECT_GT(peer.now, 15000u);
+        }
+    }
+}
+
+class FieldScene : public MatchWorld {
+protected:
+    // The texture manager on a recording device, so the art makes textures.
+    void SetUp() override
+    {
+        MatchWorld::SetUp();
+        renderkind = RENDERKIND_GLIDE;
+        initpixformats(RENDERKIND_GLIDE);
+        devicerecord = DeviceRecord{};
+        setvramdevice(RENDERKIND_GLIDE, &recordingdevice);
+        ASSERT_EQ(inittextures(0x400000), 1);
+    }
+    void TearDown() override
+    {
+        endmatch();
+        killtextures();
+        setvramdevice(RENDERKIND_GLIDE, nullptr);
+        MatchWorld::TearDown();
+    }
+    // Starts the match's loading with the conditions set; true once the start has run.
+    bool start(uint16_t stadium, uint16_t weather, uint16_t night)
+    {
+        STAD_id = stadium;
+        ENV_weather = weather;
+        ENV_night = night;
+        currentmode = GAME_start;
+        return rununtil([]() { return currentmode != GAME_start; }, 5);
+    }
+    static int count(uint8_t kind)
+    {
+        int n = 0;
+        for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next)
+            if (o->type == OBJTYPE_BACKGROUND && (static_cast<BgInstance*>(o->data)->kind & 0x7F) == kind) n++;
+        return n;
+    }
+};
+
+TEST_F(FieldScene, AnOpenStadiumInRainHasItsSkyRainAndWetField)
+{
+    ASSERT_TRUE(start(5, WEATHER_RAINY, 0));
+    const FieldSceneObjects f = FIELD_objects();
+    for (ObjRecord* o : {f.stadium, f.surface, f.companion, f.fade, f.wear, f.nearzone, f.farzone, f.logo})
+        EXPECT_NE(o, nullptr);
+    EXPECT_EQ(FIELD_surface().entry, 575u);
+    EXPECT_EQ(gamestate.groundfriction, 0xC000);
+    EXPECT_EQ(count(BG_SKY), 1);
+    EXPECT_EQ(count(BG_RAIN), 1);
+    EXPECT_EQ(count(BG_SNOW), 1);
+    const uint8_t* colour = viewcolour(mainview());
+    EXPECT_EQ(colour[0], 49);
+    // The end zones lie beyond the goal lines; home team 13 has far art of its own, turned half round.
+    const GridMesh* nearzone = gridmesh(f.nearzone);
+    const GridMesh* farzone = gridmesh(f.farzone);
+    ASSERT_NE(nearzone, nullptr);
+    ASSERT_NE(farzone, nullptr);
+    ASSERT_NE(nearzone->tiles, nullptr) << "the home team's end-zone art did not load";
+    ASSERT_NE(farzone->tiles, nullptr);
+    EXPECT_EQ(nearzone->yorigin, -384 + 4235);
+    EXPECT_EQ(farzone->yorigin, -384 - 4235);
+    EXPECT_EQ(farzone->flags, GRID_HALFTURN);
+    EXPECT_NE(farzone->tiles, nearzone->tiles);
+    EXPECT_EQ(nearzone->alpha, 102);
+    EXPECT_NE(gridmesh(f.logo)->tiles, nullptr);
+}
+
+TEST_F(FieldScene, ACoveredStadiumHasNoSkyNoWeatherAndFullTraction)
+{
+    hometeam = 2;   // a home team without far art
+    GAME_setupteams(2, 3, 1);
+    ASSERT_TRUE(start(3, WEATHER_SNOWY, 1));
+    // The far end zone is a half-turned copy of the near one, moved from its origin.
+    const GridMesh* nearzone = gridmesh(FIELD_objects().nearzone);
+    const GridMesh* farzone = gridmesh(FIELD_objects().farzone);
+    ASSERT_NE(farzone, nullptr);
+    ASSERT_NE(nearzone->tiles, nullptr);
+    EXPECT_EQ(farzone->flags, GRID_HALFTURN | GRID_COPY);
+    EXPECT_EQ(farzone->tiles, nearzone->tiles);
+    EXPECT_EQ(farzone->yorigin, nearzone->yorigin - 8470);
+    EXPECT_EQ(nearzone->alpha, 255);
+    EXPECT_EQ(count(BG_SKY), 0);
+    EXPECT_EQ(count(BG_RAIN), 0);
+    EXPECT_EQ(count(BG_SNOW), 0);
+    const uint8_t* colour = viewcolour(mainview());
+    EXPECT_EQ(colour[0] | colour[1] | colour[2], 0);
+    EXPECT_EQ(gamestate.groundfriction, 0x10000);
+    EXPECT_EQ(FIELD_surface().entry, 577u);
+}
+
+TEST_F(FieldScene, PlacementComesFromTheStadiumsJointsAtTheFixedSpots)
+{
+    ASSERT_TRUE(start(0, WEATHER_FAIR, 0));
+    ASSERT_NE(FIELD_objects().stadium, nullptr);
+    for (int i = 0; i < STADIUM_PLACEMENTS; i++) {
+        int32_t a[4], b[4], fa[4], fb[4];
+        getsyncedplacement(a, b, i);
+        fixedplacement(i, fa, fb);
+        for (int k = 0; k < 3; k++) {
+            // The joints are stored as floats at the model's scale: within a sixteenth of a yard.
+            EXPECT_NEAR(a[k], fa[k], 1 << 16) << i;
+            EXPECT_NEAR(b[k], fb[k], 1 << 16) << i;
+        }
+    }
+    // The two group spots exactly where the match always placed its sides.
+    for (int i = 0; i < 2; i++) {
+        int32_t a[4], b[4], fa[4], fb[4];
+        getsyncedplacement(a, b, i);
+        fixedplacement(i, fa, fb);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(a[k], fa[k]) << i;
+    }
+    int32_t a[4], b[4];
+    getsyncedplacement(a, b, 0);
+    EXPECT_EQ(a[0], -22 << 20);
+    EXPECT_EQ(a[1], -5 << 20);
+}
+
+TEST_F(FieldScene, TheWindyStadiumRedrawsAStrongWindOnStreamFiveOnly)
+{
+    ASSERT_TRUE(start(8, WEATHER_FAIR, 0));
+    for (uint16_t wind : {uint16_t(50), uint16_t(20)}) {
+        envconditions.windspeed = wind;
+        const uint32_t draws = RAND_drawcount(), five = RandStreams[5];
+        initskycolour();
+        EXPECT_EQ(RAND_drawcount(), draws) << "stream 0 drawn";
+        if (wind > 20) {
+            EXPECT_LT(envconditions.windspeed, 20);
+            EXPECT_NE(RandStreams[5], five);
+        } else {
+            EXPECT_EQ(envconditions.windspeed, 20);
+            EXPECT_EQ(RandStreams[5], five);
+        }
+    }
+}
+
+}  // namespace
