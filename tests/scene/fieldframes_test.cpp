@@ -70,6 +70,9 @@ protected:
     {
         ViewRec* view = GAME_mainview();
         clearviewcallback(view);
+        // The camera mirrors the view when the home side defends the other end; a hand-placed view
+        // looks at the field as stored.
+        view->flags &= ~VIEW_MIRRORED;
         view->zoom = view->targetzoom = VIEWSCALE_UNIT;
         updateviewzoom(view);
         const int16_t angles[3] = {pitch, 0, yaw};
