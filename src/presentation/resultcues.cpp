@@ -2,8 +2,8 @@
 
 #include "presentation/cameras.h"
 
-// PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered), centre
-// messages or isolated camera; the camera's mirror of the field mirrors at once.
+// PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered) or
+// isolated camera; the camera's mirror of the field mirrors at once.
 
 static PlayerRec* tdplayer;
 
@@ -15,7 +15,6 @@ void TDANIM_setplayer(PlayerRec* player) { tdplayer = player; }
 PlayerRec* TDANIM_player() { return tdplayer; }
 int32_t TDANIM_state() { return 0; }
 int32_t CELEB_teamside() { return 0; }
-void DISP_showcentremsg(int32_t) {}
 void CAM_flipandwait() { GAME_flipfield(); }
 void CAM_sidelinecut(int32_t) {}
 void CELEB_setstate(PlayerRec*, int32_t) {}
@@ -24,5 +23,4 @@ uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
 int16_t DRIVE_side() { return -1; }
 void DRIVE_clearshown() {}
-void DISP_showflag() {}
 bool CAM_mainmirrored() { return false; }

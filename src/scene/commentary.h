@@ -10,3 +10,6 @@ void commentplayerevent(int32_t type, int32_t kind, intptr_t value);
 int32_t pickcommentvariant(int32_t group);
 // Whether the team has its own spoken-name clips.
 bool teamhasnameclip(int32_t teamid);
+// The stadium music after a result: a pass by the side in possession, a blocked field goal.
+void playresultcue16();
+void playresultcue();
