@@ -19,6 +19,7 @@
 #include "league/teamart.h"
 #include "match/ball.h"
 #include "match/physics.h"
+#include "match/presnap.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "match/frametimers.h"
@@ -197,6 +198,7 @@ uint16_t teamidof(int32_t side)
 void DISP_init(ObjList* list)
 {
     displaylist = list;
+    AI_resetpresnapboxes();
     DISP_reset(0);
     uint16_t previous = getpicturearchive();
     uint16_t pix01 = ARC_open("pix01.dat", DISP_PIX01TABLE);
@@ -635,6 +637,7 @@ void DISP_showplayclock()
 {
     if (!USET_byte(USET_PLAYCLOCKOPTION) || gamestate.down == -1 || EntryModeWord == ENTRYMODE_DEMOGAME)
         return;
+    removeitem(presnapbox);
     DISP_gamedowntext(downdistance);
     const char* args[1] = {downdistance};
     presnapbox = DISP_printat(DISPPIC_DOWNBOX, args, 1, 4);
@@ -650,6 +653,8 @@ void DISP_clearbanner()
 
 void DISP_setpresnapbox(int16_t item, int32_t milestone, int32_t ticks)
 {
+    if (presnapbox != -1 && presnapbox != item)
+        removeitem(presnapbox);
     presnapbox = item;
     milestoneshown = uint8_t(milestone != 0 && item != -1);
     boxticks = ticks;

@@ -427,6 +427,7 @@ int16_t DISP_showresult()
             used = sizeof resulttext - 1;
     }
     int16_t item = DISP_msgbox(-1, team, shown, count, nullptr, portrait);
+    DISP_setmsgboxitem(item);
     DISP_setmsgactive(1);
     return item;
 }
@@ -450,7 +451,6 @@ int16_t DISP_msgbox(int32_t picture, int32_t team, const char* const* texts, int
     if (record)
         DISP_colourchildren(item, 102, 104, TEAM_colour(record->header.teamid));
     DISP_moveitem(item, (screenwidth() - 640) / 2, screenheight() - 480);
-    DISP_setmsgboxitem(item);
     return item;
 }
 

@@ -65,35 +65,35 @@ MkDrawList scorebug() {
     return l;
 }
 
-// A bar along the bottom: team chips with the scores, then own texts 1 (period) and 2
-// (down and distance).
+// A bar at the top right, beside the bug: team chips with the scores, then own texts 1 (period)
+// and 2 (down and distance).
 MkDrawList scorebar(bool companion, bool twominutes) {
     MkDrawList l;
-    glass(l, 150, 436, 490, 466);
+    glass(l, 318, 8, 632, 36);
     if (!companion) {
-        l.subimage(KIT_TEAMCHIP, 101, 156, 438);
-        l.sharedtext(0, 196, 460, MKALIGN_RIGHT, BOLD, TEXTGOLD);
-        l.subimage(KIT_TEAMCHIP, 102, 206, 438);
-        l.sharedtext(1, 246, 460, MKALIGN_RIGHT, BOLD, TEXTGOLD);
-        l.owntext(0, 262, 460, MKALIGN_LEFT, BOLD, TEXTWHITE);
-        l.owntext(1, 484, 460, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+        l.subimage(KIT_TEAMCHIP, 101, 324, 10);
+        l.sharedtext(0, 364, 32, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.subimage(KIT_TEAMCHIP, 102, 372, 10);
+        l.sharedtext(1, 412, 32, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.owntext(0, 424, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(1, 626, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
     } else if (twominutes) {
-        l.text("TWO MINUTES", 160, 460, MKALIGN_LEFT, BOLD, TEXTGOLD);
-        l.sharedtext(3, 330, 460, MKALIGN_LEFT, LARGE, TEXTWHITE);
-        l.sharedtext(4, 484, 460, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+        l.text("TWO MINUTES", 326, 32, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.sharedtext(3, 560, 34, MKALIGN_RIGHT, LARGE, TEXTWHITE);
+        l.sharedtext(4, 626, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
     } else {
-        l.owntext(0, 160, 460, MKALIGN_LEFT, BOLD, TEXTGOLD);
-        l.sharedtext(3, 230, 460, MKALIGN_LEFT, BOLD, TEXTWHITE);
-        l.owntext(1, 484, 460, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+        l.owntext(0, 326, 32, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.sharedtext(3, 380, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(1, 626, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
     }
     return l;
 }
 
 MkDrawList flagbar() {
     MkDrawList l;
-    l.box(&flagyellow, rect(150, 436, 490, 466));
-    l.box(&ink, rect(150, 464, 490, 466));
-    l.text("FLAG", 320, 461, MKALIGN_CENTRE, LARGE, TEXTBLACK);
+    l.box(&flagyellow, rect(318, 8, 632, 36));
+    l.box(&ink, rect(318, 34, 632, 36));
+    l.text("FLAG", 475, 33, MKALIGN_CENTRE, LARGE, TEXTBLACK);
     return l;
 }
 
@@ -130,15 +130,15 @@ MkDrawList statbox(int statistics) {
     l.subimage(KIT_TEAMSTRIPE, 103, 170, 386);
     l.subimage(KIT_TEAMSTRIPE, 104, 170, 466);
     l.picture(PLACE_LOGO, 180, 398, -1, 40, 40);
-    l.text("#", 226, 408, MKALIGN_LEFT, BOLD, TEXTGOLD);
-    l.owntext(0, 238, 408, MKALIGN_LEFT, BOLD, TEXTGOLD);
-    l.owntext(1, 268, 408, MKALIGN_LEFT, BOLD, TEXTWHITE);
-    l.owntext(uint8_t(2 + 2 * statistics), 404, 408, MKALIGN_RIGHT, SMALL, TEXTGOLD);
+    l.owntext(uint8_t(2 + 2 * statistics), 226, 402, MKALIGN_LEFT, SMALL, TEXTGOLD);
+    l.text("#", 226, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(0, 238, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(1, 268, 420, MKALIGN_LEFT, BOLD, TEXTWHITE);
     const int column = 180 / statistics;
     for (int i = 0; i < statistics; i++) {
         int16_t x = int16_t(226 + i * column + column / 2);
-        l.owntext(uint8_t(2 + 2 * i), x, 432, MKALIGN_CENTRE, SMALL, TEXTWHITE);
-        l.owntext(uint8_t(3 + 2 * i), x, 456, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+        l.owntext(uint8_t(2 + 2 * i), x, 440, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+        l.owntext(uint8_t(3 + 2 * i), x, 462, MKALIGN_CENTRE, BOLD, TEXTGOLD);
     }
     l.picture(PLACE_PORTRAIT, 414, 396, -1, 48, 64);
     return l;
