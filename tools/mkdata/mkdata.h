@@ -32,3 +32,5 @@ void MK_fonts(const MkContext& context);
 void MK_sponsors(const MkContext& context);
 // "pixlib.dat": the 221 library pictures of the menus.
 void MK_pixlib(const MkContext& context);
+// "portrait.dat": the players' portraits.
+void MK_portraits(const MkContext& context);
