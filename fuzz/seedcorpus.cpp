@@ -1112,6 +1112,12 @@ void gobjseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// portrait_fuzz: a portrait entry's bytes: the first portraits of "portrait.dat".
+void portraitseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "portrait.dat");
+    for (uint32_t i = 1; i < 9 && i < archive.count; ++i) corpus.add(seedname(archive, i), mustread(archive, i));
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -1138,6 +1144,7 @@ const TargetSeeds targets[] = {
     {"flic_fuzz", flicseeds},
     {"bgimage_fuzz", bgimageseeds},
     {"gobj_fuzz", gobjseeds},
+    {"portrait_fuzz", portraitseeds},
 };
 
 }  // namespace

@@ -902,21 +902,36 @@ void DISP_setfade(int32_t id) { DISP_loadportrait(id); }
 
 int32_t DISP_portraitid() { return loadpending ? -1 : portraitid; }
 
-ObjRecord* DISP_portraitobject()
+// The portrait object of the record in the buffer: a picture read from the buffer's bytes.
+static ObjRecord* portraitfrombuffer(uint32_t size)
 {
-    if (loadpending || portraitid < 0 || !portraitbuffer)
-        return nullptr;
     DISP_endportrait();
+    if (!portraitbuffer || size == 0 || size > DISP_PORTRAITBUFFER)
+        return nullptr;
     ImageDecl decl{};
     decl.flags = PORTRAITFLAGS | IMAGEF_POINTER;
     decl.data = portraitbuffer;
-    decl.datasize = ARC_entrysize(portraitarc, uint32_t(portraitid));
-    if (decl.datasize > DISP_PORTRAITBUFFER)
-        return nullptr;
+    decl.datasize = size;
     portraitobj = OBJ_createunlinked(OBJTYPE_IMAGE, &decl);
     if (portraitobj)
         showobject(portraitobj);
     return portraitobj;
+}
+
+ObjRecord* DISP_portraitobject()
+{
+    if (loadpending || portraitid < 0 || !portraitbuffer || portraitarc == ARC_NONE)
+        return nullptr;
+    return portraitfrombuffer(ARC_entrysize(portraitarc, uint32_t(portraitid)));
+}
+
+ObjRecord* DISP_portraitrecord(const uint8_t* data, uint32_t size)
+{
+    if (!portraitbuffer || !data || size == 0 || size > DISP_PORTRAITBUFFER)
+        return nullptr;
+    DISP_endportrait();
+    std::memcpy(portraitbuffer, data, size);
+    return portraitfrombuffer(size);
 }
 
 void DISP_endportrait()

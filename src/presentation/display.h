@@ -152,6 +152,9 @@ void DISP_endportrait();
 int32_t DISP_pollportrait();
 int32_t DISP_runmodal();
 ObjRecord* DISP_playerportrait(const PlayerRec* player);
+// A portrait made from an entry's bytes as a load would leave them in the buffer: refused (null)
+// when there is no buffer or the entry is empty or larger than the buffer.
+ObjRecord* DISP_portraitrecord(const uint8_t* data, uint32_t size);
 // The portrait archive (opened by the display when the scene has not opened it).
 uint16_t DISP_portraitarchive();
 
