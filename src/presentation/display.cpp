@@ -201,7 +201,9 @@ void DISP_init(ObjList* list)
     AI_resetpresnapboxes();
     DISP_reset(0);
     uint16_t previous = getpicturearchive();
-    uint16_t pix01 = ARC_open("pix01.dat", DISP_PIX01TABLE);
+    char path[512];
+    // Without the picture archive the bug shows its texts on no panel.
+    uint16_t pix01 = ARC_locate("pix01.dat", path, sizeof path) ? ARC_open("pix01.dat", DISP_PIX01TABLE) : ARC_NONE;
     if (pix01 != ARC_NONE) {
         setpicturearchive(pix01);
         bugpicture = makepictureobject(DISP_BUGPICTURE, 0, 0, nullptr);
@@ -232,7 +234,6 @@ void DISP_init(ObjList* list)
     portraitobj = nullptr;
     portraitarc = ARC_findopen("portrait.dat");
     ownportraitarc = false;
-    char path[512];
     if (portraitarc == ARC_NONE && ARC_locate("portrait.dat", path, sizeof path)) {
         portraitarc = ARC_open("portrait.dat", PORTRAIT_TABLESIZE);
         ownportraitarc = portraitarc != ARC_NONE;
@@ -549,6 +550,10 @@ int32_t DISP_showoverlay()
 
 void DISP_gamedowntext(char* text)
 {
+    if (gamestate.down < 0) {
+        std::strcpy(text, "KICKOFF");
+        return;
+    }
     if (gamestate.down == 0) {
         std::strcpy(text, "PAT");
         return;
@@ -1129,18 +1134,65 @@ void DISP_refreshoverlay()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The match's own items
+// The match's own items: cards, captions and backdrops as graphic objects of the match image set,
+// each with its own copy of its texts.
 
-// PLACEHOLDER: the cards, captions and backdrops of the intro and the game end, the status pictures
-// and the drive summary show nothing: they stay inactive objects.
+namespace {
 
-static constexpr int OBJTYPE_TEXTITEM = 0;
+constexpr int CREATEDITEMS = 8;
 
-ObjRecord* DISP_createitem(ObjList* list, int32_t kind, int32_t, const char* const*, int32_t)
+struct CreatedItem {
+    ObjRecord* object;
+    ItemTexts texts;
+};
+CreatedItem createditems[CREATEDITEMS];
+
+// The image of each item kind the match makes; kinds without one make an empty object.
+struct KindImage {
+    int32_t kind;
+    uint16_t image;
+};
+constexpr KindImage KINDIMAGES[] = {
+    {5, DISPPIC_WEATHERCARD}, {6, DISPPIC_TITLECARD}, {137, DISPPIC_BACKDROP}, {138, DISPPIC_BACKDROP},
+    {288, DISPPIC_CAPTION},
+};
+
+uint16_t kindimage(int32_t kind)
 {
-    ObjRecord* item = list ? OBJ_create(list, OBJTYPE_TEXTITEM, nullptr) : OBJ_createunlinked(OBJTYPE_TEXTITEM, nullptr);
+    for (const KindImage& row : KINDIMAGES)
+        if (row.kind == kind)
+            return row.image;
+    return GOBJ_NOIMAGE;
+}
+
+CreatedItem* createdof(ObjRecord* object)
+{
+    for (CreatedItem& item : createditems)
+        if (object && item.object == object)
+            return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+ObjRecord* DISP_createitem(ObjList* list, int32_t kind, int32_t style, const char* const* texts, int32_t count)
+{
+    CreatedItem* slot = createdof(nullptr);
+    for (CreatedItem& item : createditems)
+        if (!item.object) {
+            slot = &item;
+            break;
+        }
+    if (!slot) {
+        format_message("DISP_createitem - NO FREE ITEM\n");
+        return nullptr;
+    }
+    copytexts(slot->texts, texts, count);
+    GObjDecl decl{kindimage(kind), &slot->texts.list, nullptr, 0, uint16_t(style)};
+    ObjRecord* item = list ? OBJ_create(list, OBJTYPE_GOBJ, &decl) : OBJ_createunlinked(OBJTYPE_GOBJ, &decl);
     if (!item)
         return nullptr;
+    slot->object = item;
     item->value = kind;
     OBJ_deactivate(item);
     return item;
@@ -1150,6 +1202,8 @@ void DISP_freeitem(ObjRecord* item)
 {
     if (!item)
         return;
+    if (CreatedItem* created = createdof(item))
+        created->object = nullptr;
     if (item->list)
         OBJ_destroy(item->list, item);
     else
@@ -1158,8 +1212,11 @@ void DISP_freeitem(ObjRecord* item)
 
 void DISP_showcentred(ObjRecord* item)
 {
-    if (item)
-        OBJ_activate(item);
+    if (!item)
+        return;
+    item->pos[0] = (screenwidth() - 640) / 2;
+    item->pos[1] = (screenheight() - 480) / 2;
+    OBJ_activate(item);
 }
 
 void DISP_hideitem(ObjRecord* item)
@@ -1168,23 +1225,75 @@ void DISP_hideitem(ObjRecord* item)
         OBJ_deactivate(item);
 }
 
-void DISP_cleartexts(ObjRecord*) {}
-void DISP_setitemcolours(ObjRecord*, uint32_t, uint32_t) {}
+void DISP_cleartexts(ObjRecord* item)
+{
+    CreatedItem* created = createdof(item);
+    if (!created)
+        return;
+    copytexts(created->texts, nullptr, int32_t(created->texts.list.count));
+    GOBJ_destroyall(GOBJ_data(item));
+}
+
+void DISP_setitemcolours(ObjRecord* item, uint32_t first, uint32_t second)
+{
+    GObj* root = GOBJ_data(item);
+    if (!root)
+        return;
+    const uint32_t colours[2] = {first, second};
+    for (uint32_t i = 0; i < 2; i++)
+        if (GObjItem* child = GOBJ_findchild(&root->item, 101 + i)) {
+            GOBJ_owndrawlist(child);
+            if (GOBJ_hasowndrawlist(child))
+                GOBJ_setcolour(child, colours[i]);
+        }
+}
 
 ObjRecord* DISP_makeicon(int32_t picture, int32_t x, int32_t y)
 {
-    ObjRecord* icon = DISP_createitem(nullptr, picture, 0, nullptr, 0);
+    int opened = 0;
+    char path[512];
+    if (ARC_findopen("pix01.dat") == ARC_NONE && !ARC_locate("pix01.dat", path, sizeof path))
+        return nullptr;
+    uint16_t pix01 = ARC_openshared("pix01.dat", DISP_PIX01TABLE, &opened);
+    if (pix01 == ARC_NONE)
+        return nullptr;
+    uint16_t previous = getpicturearchive();
+    setpicturearchive(pix01);
+    ObjRecord* icon = makepictureobject(uint32_t(picture), 0, 0, nullptr);
+    setpicturearchive(previous);
+    if (opened)
+        ARC_close(pix01);
     if (icon) {
+        showobject(icon);
         icon->pos[0] = x;
         icon->pos[1] = y;
+        OBJ_deactivate(icon);
     }
     return icon;
 }
 
-void DISP_freeicon(ObjRecord* icon) { DISP_freeitem(icon); }
+void DISP_freeicon(ObjRecord* icon)
+{
+    if (icon)
+        OBJ_destroyunlinked(icon);
+}
+
+// PLACEHOLDER: the status pictures ("stpix.dat") and the drive summary show nothing: they stay
+// inactive objects.
+
+static constexpr int OBJTYPE_STATUSITEM = 0;
+
+ObjRecord* STPIX_createitem(int32_t picture)
+{
+    ObjRecord* item = OBJ_createunlinked(OBJTYPE_STATUSITEM, nullptr);
+    if (item) {
+        item->value = picture;
+        OBJ_deactivate(item);
+    }
+    return item;
+}
 
 void STPIX_load() {}
-ObjRecord* STPIX_createitem(int32_t picture) { return DISP_createitem(nullptr, picture, 0, nullptr, 0); }
 void STPIX_free() {}
 
 static int16_t drivestate;

@@ -40,6 +40,11 @@ enum : uint16_t {
     DISPPIC_REDZONE = 456,
     DISPPIC_TEAMLINE = 464,
     DISPPIC_COMPANION2MIN = 528,
+    // The match's own items.
+    DISPPIC_BACKDROP = 136,
+    DISPPIC_CAPTION = 288,
+    DISPPIC_WEATHERCARD = 400,
+    DISPPIC_TITLECARD = 404,
 };
 // The bug's picture in "pix01.dat" and the archive's table.
 constexpr uint32_t DISP_BUGPICTURE = 287;

@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=737b0af0e5d7496d9b5783f4a1317de45ec9c91140c01cc65298ef3def0eaa79
+expected=102bef8f76884e8ba0b41a7dffdf1ddac214a0ebdcac5935d1292f31e6bd7ec6
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

@@ -252,6 +252,43 @@ MkDrawList teamlabel() {
     return l;
 }
 
+// The match's own items. A dim full-screen backdrop.
+MkDrawList backdrop() {
+    MkDrawList l;
+    const MkRgb c[4] = {ink, ink, ink, ink};
+    const uint8_t alpha[4] = {150, 150, 150, 150};
+    l.quadboxa(c, alpha, rect(0, 0, 640, 480));
+    return l;
+}
+
+// The demo game's caption, blinking at the top right below the score bar.
+MkDrawList caption() {
+    MkDrawList l;
+    glass(l, 500, 42, 632, 64);
+    l.text("DEMO GAME", 566, 60, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    l.owntext(0, 566, 84, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+    return l;
+}
+
+// The weather card: own texts title, temperature, wind, conditions.
+MkDrawList weathercard() {
+    MkDrawList l;
+    glass(l, 170, 170, 470, 310);
+    l.owntext(0, 320, 204, MKALIGN_CENTRE, LARGE, TEXTGOLD);
+    for (uint8_t i = 1; i < 4; i++) l.owntext(i, 320, int16_t(214 + 28 * i), MKALIGN_CENTRE, BOLD, TEXTWHITE);
+    return l;
+}
+
+// The title card and the final banner: up to three lines, the teams' colours above and below.
+MkDrawList titlecard() {
+    MkDrawList l;
+    glass(l, 120, 160, 520, 320);
+    l.subimage(KIT_TEAMSTRIPE, 101, 170, 164);
+    l.subimage(KIT_TEAMSTRIPE, 102, 170, 312);
+    for (uint8_t i = 0; i < 3; i++) l.owntext(i, 320, int16_t(212 + 40 * i), MKALIGN_CENTRE, LARGE, i ? TEXTWHITE : TEXTGOLD);
+    return l;
+}
+
 // The bug's panel: a dark blue glass strip with a gold edge, 300 x 34, 8 bits.
 std::vector<uint8_t> bugpixels(int width, int height, std::vector<uint16_t>& colours) {
     auto rgb15 = [](int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); };
@@ -299,6 +336,10 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 456, teamline(true));
     put(images, 464, teamline(false));
     put(images, 528, scorebar(true, true));
+    put(images, 136, backdrop());
+    put(images, 288, caption());
+    put(images, 400, weathercard());
+    put(images, 404, titlecard());
 }
 
 void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
