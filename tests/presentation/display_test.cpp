@@ -15,6 +15,7 @@
 #include "league/players.h"
 #include "match/ball.h"
 #include "match/player.h"
+#include "match/presnap.h"
 #include "match/state.h"
 #include "mkdata/picturewriter.h"
 #include "mkdata/screenkit.h"
@@ -546,6 +547,85 @@ TEST_F(DisplayTest, PortraitsLoadWithinTheBuffer) {
     DISP_freebuffer();
     DISP_loadportrait(1);
     EXPECT_EQ(DISP_portraitid(), DISP_NOPORTRAIT);
+}
+
+TEST_F(DisplayTest, DownAndSpotNamesTheTeamOfTheHalf) {
+    char text[48];
+    struct Row {
+        int down, distance;
+        int32_t bally, side;
+        const char* text;
+    } rows[] = {
+        {1, 10, 0, 1, "1ST AND 10 ON 50"},
+        {3, 4, 30 * YARD, 1, "3RD AND 4 ON VIS 20"},
+        {3, 4, 30 * YARD, -1, "3RD AND 4 ON HOM 20"},
+        {2, 0, -45 * YARD, -1, "2ND AND INCHES ON VIS 5"},
+        {4, -1, 48 * YARD, 1, "4TH AND GOAL ON VIS 2"},
+    };
+    for (const Row& row : rows) {
+        DISP_downspot(text, row.down, row.distance, row.bally, row.side);
+        EXPECT_STREQ(text, row.text);
+    }
+    // A name that fills its field without a terminator is read within the field.
+    PlayerEntry& entry = TEAM_data(0)->players[0];
+    std::memset(entry.name, 'X', sizeof entry.name);
+    DISP_setresultmsg(17, 0, p(0, 0), nullptr);
+    DISP_showresult();
+    EXPECT_EQ(result(), std::string(13, 'X') + " DOWNS THE BALL.");
+}
+
+TEST_F(DisplayTest, BoxesBeforeTheSnap) {
+    // A milestone shows its player's game box for 180 ticks, then the down box takes its place.
+    TeamRecord& home = *TEAM_data(0);
+    home.stats[0][9] = 19, home.stats[0][10] = 104;
+    STAT_clearnote();
+    STAT_milestone(0, 0, 10, 90, 104);
+    ASSERT_EQ(STAT_note().kind, 1);
+    AI_resetpresnapboxes();
+    AI_presnapboxes();
+    EXPECT_TRUE(DISP_hasscorebar());
+    int16_t box = DISP_presnapitem();
+    ASSERT_NE(box, -1);
+    EXPECT_EQ(DISP_slot(box)->picture, DISPPIC_STAT4);
+    EXPECT_EQ(texts(box), "10|A.RUNNER|ATT|19|YARDS|104|AVG|5.4|TDS|0|RUSHING");
+    EXPECT_TRUE(DISP_milestoneshown());
+    EXPECT_EQ(STAT_note().kind, 0) << "the note is taken";
+    frameticks = 90;
+    DISP_update();
+    EXPECT_EQ(DISP_presnapitem(), box);
+    frameticks = 91;
+    DISP_update();
+    ASSERT_NE(DISP_presnapitem(), -1);
+    EXPECT_EQ(DISP_slot(DISP_presnapitem())->picture, DISPPIC_DOWNBOX) << "after 180 ticks the down box";
+    EXPECT_FALSE(DISP_milestoneshown());
+    // The play clock under 8 seconds ends the box at once.
+    STAT_milestone(0, 0, 10, 90, 104);
+    DISP_clearbanner();
+    AI_presnapboxes();
+    EXPECT_EQ(DISP_slot(DISP_presnapitem())->picture, DISPPIC_STAT4);
+    frameticks = 2;
+    gamestate.playclock = 7;
+    DISP_update();
+    EXPECT_EQ(DISP_slot(DISP_presnapitem())->picture, DISPPIC_DOWNBOX);
+    // Without a milestone: the first scrimmage down of period 2 shows the first downs, a drive in the
+    // red zone its box once, otherwise the down box.
+    struct Row {
+        int16_t phase;
+        int32_t spot;
+        uint16_t picture;
+    } rows[] = {{2, -20 * YARD, DISPPIC_TEAMLINE}, {2, -10 * YARD, DISPPIC_DOWNBOX}, {2, 35 * YARD, DISPPIC_REDZONE},
+                {2, 38 * YARD, DISPPIC_DOWNBOX}, {3, 40 * YARD, DISPPIC_TEAMLINE}};
+    gamestate.playclock = 25;
+    for (const Row& row : rows) {
+        DISP_clearbanner();
+        DISP_clearmsgbox();
+        gamestate.gamephase = row.phase;
+        ball.spoty = row.spot;
+        gamestate.linetogain = row.spot + 10 * YARD;
+        AI_presnapboxes();
+        ASSERT_NE(DISP_presnapitem(), -1) << row.phase << " " << row.spot;
+        EXPECT_EQ(DISP_slot(DISP_presnapitem())->picture, row.picture) << row.phase << " " << row.spot;
+    }
 }
 
 TEST_F(DisplayTest, NameTagShowsNumberNameAndPosition) {
