@@ -274,8 +274,10 @@ void DISP_loadaimart()
 void DISP_reset(int32_t keep)
 {
     ObjRecord* kepttag = nullptr;
+    int16_t keptindex = -1;
     if (keep && validitem(nametag)) {
         kepttag = items[nametag].object;
+        keptindex = nametag;
         if (ObjList* layer = layeritems())
             OBJ_unlink(layer, kepttag);
     }
@@ -326,6 +328,12 @@ void DISP_reset(int32_t keep)
     } else {
         if (ObjList* layer = layeritems())
             OBJ_link(layer, kepttag);
+        // The tag's texts move with it into entry 0's store.
+        if (keptindex > 0) {
+            copytexts(itemtexts[0], itemtexts[keptindex].strings, int32_t(itemtexts[keptindex].list.count));
+            if (GObj* root = GOBJ_data(kepttag))
+                root->owntexts = &itemtexts[0].list;
+        }
         items[0] = DispSlot{1, int16_t(DISPPIC_NAMETAG), kepttag};
         nametag = 0;
         OBJ_deactivate(kepttag);
