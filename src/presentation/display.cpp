@@ -132,6 +132,17 @@ void put(char* out, size_t size, const char* text)
     out[length] = 0;
 }
 
+// Destroys an object in its list, or one in none.
+void destroyobject(ObjRecord* object)
+{
+    if (!object)
+        return;
+    if (object->list)
+        OBJ_destroy(object->list, object);
+    else
+        OBJ_destroyunlinked(object);
+}
+
 ObjList* layeritems() { return itemlayer ? static_cast<ObjList*>(itemlayer->data) : nullptr; }
 
 bool validitem(int16_t n) { return n >= 0 && n < DISP_ITEMS && items[n].picture != -1 && items[n].object; }
@@ -438,12 +449,7 @@ void DISP_removetext(int16_t n)
     ObjRecord* object = items[n].object;
     items[n].picture = -1;
     items[n].object = nullptr;
-    if (!object)
-        return;
-    if (object->list)
-        OBJ_destroy(object->list, object);
-    else
-        OBJ_destroyunlinked(object);
+    destroyobject(object);
 }
 
 ObjRecord* DISP_textobject(int16_t n) { return validitem(n) ? items[n].object : nullptr; }
@@ -517,12 +523,7 @@ void DISP_removemsgbox() { removeitem(msgboxitem); }
 
 void DISP_destroycard()
 {
-    if (!cardbackground)
-        return;
-    if (cardbackground->list)
-        OBJ_destroy(cardbackground->list, cardbackground);
-    else
-        OBJ_destroyunlinked(cardbackground);
+    destroyobject(cardbackground);
     cardbackground = nullptr;
 }
 
@@ -1212,10 +1213,7 @@ void DISP_freeitem(ObjRecord* item)
         return;
     if (CreatedItem* created = createdof(item))
         created->object = nullptr;
-    if (item->list)
-        OBJ_destroy(item->list, item);
-    else
-        OBJ_destroyunlinked(item);
+    destroyobject(item);
 }
 
 void DISP_showcentred(ObjRecord* item)
