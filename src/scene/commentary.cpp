@@ -1,6 +1,6 @@
 #include "scene/commentary.h"
 
-// PLACEHOLDER: no commentary is queued.
+// PLACEHOLDER: no commentary is queued and no stadium music follows a result.
 
 void commentgameevent(int32_t, intptr_t, intptr_t) {}
 void commentplayerevent(int32_t, int32_t, intptr_t) {}
