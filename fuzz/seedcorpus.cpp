@@ -1202,6 +1202,12 @@ void wearkindseeds(const DataSet& data, Corpus& corpus) {
     for (uint32_t entry = 45; entry <= 52; entry++) corpus.add(seedname(archive, entry), mustread(archive, entry));
 }
 
+// portrait_fuzz: a portrait entry's bytes: the first portraits of "portrait.dat".
+void portraitseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "portrait.dat");
+    for (uint32_t i = 1; i < 9 && i < archive.count; ++i) corpus.add(seedname(archive, i), mustread(archive, i));
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -1233,6 +1239,7 @@ const TargetSeeds targets[] = {
     {"camshot_fuzz", camshotseeds},
     {"gridart_fuzz", gridartseeds},
     {"wearkind_fuzz", wearkindseeds},
+    {"portrait_fuzz", portraitseeds},
 };
 
 }  // namespace

@@ -227,6 +227,7 @@ void AI_deadballflow()
         REF_startplayclock();
     bool scrimmage = !kickoff();
     AI_endofplay();
+    AI_presnapboxes();
     if (scrimmage)
         ISOCAM_stop();
 }

@@ -30,6 +30,8 @@
 #include "presentation/hints.h"
 #include "presentation/matchsounds.h"
 #include "presentation/replay.h"
+#include "presentation/statboxes.h"
+#include "league/gamestats.h"
 
 int32_t practicecamera;
 uint32_t practicerequest;
@@ -357,4 +359,63 @@ void AI_presnappanel()
         PANEL_teambanner(0, 0);
     }
     AI_instantreplay();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The boxes before the snap
+
+static uint8_t milestonecount;      // every other milestone of a passer, runner or receiver compares
+static int16_t teamlineperiod;      // the last period whose first scrimmage down showed a team line
+static int16_t redzoneside = -1;    // the side whose drive has shown the red-zone box
+
+static constexpr int32_t REDZONE = 30 * YARD;
+static constexpr uint16_t ENTRYMODE_SEASONGAME = 1;
+
+void AI_presnapboxes()
+{
+    DISP_showscorebar();
+    const StatNote& note = STAT_note();
+    if (note.kind == 1) {
+        const TeamRecord* team = TEAM_data(note.side);
+        int position = team && note.row < ROSTER_SLOTS ? PLAYER_poscode(team->players[note.row]) : -1;
+        int16_t item = -1;
+        if ((position == 0 || position == 1 || position == 3) && (milestonecount++ & 1))
+            item = DISP_showleaders();
+        if (item == -1 && EntryModeWord == ENTRYMODE_SEASONGAME)
+            item = DISP_showleaderbox(note.code, note.side, note.row);
+        if (item == -1)
+            item = DISP_showstatbox(note.category, note.side, note.row);
+        STAT_clearnote();
+        DISP_setpresnapbox(item, 1, PRESNAP_MILESTONETICKS);
+        if (item != -1)
+            return;
+    }
+    int16_t period = gamestate.gamephase;
+    if (period >= 2 && period <= 4 && period != teamlineperiod && gamestate.down >= 1) {
+        teamlineperiod = period;
+        static const int32_t LINES[3] = {3, 2, 6};   // first downs, third downs, time of possession
+        int16_t item = DISP_showstatline(LINES[period - 2]);
+        if (item != -1) {
+            DISP_setpresnapbox(item, 0, 0);
+            return;
+        }
+    }
+    if (gamestate.down >= 1 && ball.spoty >= REDZONE && redzoneside != int16_t(offenceside)) {
+        redzoneside = int16_t(offenceside);
+        int16_t item = DISP_showstatline(1);
+        if (item != -1) {
+            DISP_setpresnapbox(item, 0, 0);
+            return;
+        }
+    }
+    if (ball.spoty < REDZONE)
+        redzoneside = -1;
+    DISP_showplayclock();
+}
+
+void AI_resetpresnapboxes()
+{
+    milestonecount = 0;
+    teamlineperiod = 0;
+    redzoneside = -1;
 }

@@ -29,6 +29,13 @@ extern uint8_t teambanneroption;
 
 // Once per step: play art and banners and the instant replay, or in practice the practice controls.
 void AI_presnappanel();
+// Once per dead ball after the reports: the score bar, then a milestone's statistics box, a team
+// statistics line, the red-zone box or the down-and-distance box.
+void AI_presnapboxes();
+// The display time of a milestone's box, in ticks.
+constexpr int32_t PRESNAP_MILESTONETICKS = 180;
+// Forgets which boxes this match has shown (at the match start).
+void AI_resetpresnapboxes();
 // Before each snap timing: the pre-snap hints.
 void AI_presnaphints();
 // The two looks of a user's controller.

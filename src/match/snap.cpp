@@ -283,8 +283,8 @@ void AI_snap()
     if (gamestate.deadballdelay == 0) {
         bool kick = kickoff();
         REF_officialsolid(true);
-        DISP_clearbanners();
-        DISP_clearscorebar();
+        DISP_clearbanner();
+        DISP_hidescorebar();
         DISP_clearsidebanners();
         snapside = uint8_t(offenceside);
         PlayerRec* receiver = snapreceiver();

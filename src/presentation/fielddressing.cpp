@@ -79,8 +79,6 @@ void TDANIM_stop() {}
 uint32_t PRES_flags;
 uint8_t TDANIM_nextindex;
 
-// PLACEHOLDER: the hang-time timer of a punt is not shown.
-void DISP_showtimer() {}
 // PLACEHOLDER: the touchdown dance does not play: TDANIM_getstate stays 0, so the celebration step ends
 // on its first tick.
 void TDANIM_start(PlayerRec*) {}

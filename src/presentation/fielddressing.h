@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "presentation/display.h"
+
 struct ObjList;
 struct ObjRecord;
 struct PlayerRec;
@@ -45,7 +47,6 @@ constexpr uint32_t PRESFLAG_MOTION = 0x4;
 // The touchdown dance's next index (the celebration kind the presentation shows).
 extern uint8_t TDANIM_nextindex;
 
-void DISP_showtimer();
 void TDANIM_start(PlayerRec* player);
 void TDANIM_update();
 void TDANIM_ballinhand(ObjRecord* body);

@@ -15,6 +15,7 @@
 #include "modes/challengeeval.h"
 #include "presentation/cameras.h"
 #include "presentation/resultcues.h"
+#include "presentation/results.h"
 
 static DispEvent queue[DISP_QUEUESIZE];
 static int16_t queuelength;
@@ -23,8 +24,6 @@ static int16_t waitcounter;     // ticks left for the event that ran last
 static int16_t challengebox = -1;
 static int16_t challengecursor;
 static uint8_t celebwait;       // the display waits for the touchdown celebration
-static ResultMsg result;
-static const char* bigmsg;
 static uint8_t passreceiver;   // the celebration camera takes the receiver of every other pass
 
 constexpr int16_t ISOCAM_HOLDTICKS = 360;
@@ -105,8 +104,7 @@ void DISP_clearmatch()
 {
     DISP_resetqueue();
     waitcounter = 0;
-    result = ResultMsg{};
-    bigmsg = nullptr;
+    DISP_clearresult();
     passreceiver = 0;
 }
 
@@ -150,62 +148,6 @@ void DISP_celebrationwait()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The pending result
-
-void DISP_setresultmsg(int32_t kind, int32_t value, PlayerRec* player, PlayerRec* player2)
-{
-    int32_t current = result.kind;
-    auto replace = [&] { result = ResultMsg{kind, value, player, player2, result.returnvalue}; };
-    switch (kind) {
-    case 0:
-        bigmsg = nullptr;
-        replace();
-        return;
-    case 6:
-        if (current == 19 || current == 5 || current == 6)
-            return;
-        bigmsg = nullptr;
-        replace();
-        return;
-    case 11:
-    case 12:
-    case 19:
-        if (current == 5 || current == 6)
-            return;
-        bigmsg = nullptr;
-        replace();
-        return;
-    case 13:
-    case 14:
-        if (current == kind) {
-            result.returnvalue = value;
-            result.player2 = player2;
-            return;
-        }
-        replace();
-        result.returnvalue = 0x7FFE;
-        return;
-    case 15:
-        if (bigmsg && (std::strcmp(bigmsg, "TOUCHBACK! ") == 0 || std::strcmp(bigmsg, "TOUCHDOWN! ") == 0))
-            bigmsg = nullptr;
-        replace();
-        return;
-    default:
-        if (kind == 1 && (current == 3 || current == 4 || current == 18)) {
-            result.value = value;
-            return;
-        }
-        if (kind == 9 && current == 10)
-            return;
-        replace();
-    }
-}
-
-const ResultMsg* DISP_resultmsg() { return &result; }
-void DISP_setbigmsg(const char* text) { bigmsg = text; }
-const char* DISP_bigmsg() { return bigmsg; }
-
-// ---------------------------------------------------------------------------------------------
 // Player arguments
 
 int32_t DISP_playerarg(const PlayerRec* player)
@@ -227,15 +169,13 @@ PlayerRec* DISP_argplayer(int32_t arg)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Events. The boxes themselves come with the display; here each event keeps its count and sets the
-// busy word where it would show a box, so the timing between plays is the same with or without a
-// display.
+// Events. Each keeps its count and sets the busy word where it shows a box.
 
 static void showsbox(DispEvent*) { busy = 1; }
 
 void DISP_evresult(DispEvent* event)
 {
-    DISP_setresultmsg(0, 0, nullptr, nullptr);
+    DISP_showresult();
     showsbox(event);
 }
 
@@ -258,6 +198,7 @@ void DISP_evwaitceleb(DispEvent* event)
 // The player the result is about, by its kind; null for none.
 static PlayerRec* resultplayer()
 {
+    const ResultMsg& result = *DISP_resultmsg();
     switch (result.kind) {
     case 1:
         return result.value <= 0 ? result.player2 : result.player;

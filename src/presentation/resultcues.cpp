@@ -2,8 +2,8 @@
 
 #include "presentation/cameras.h"
 
-// PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered), centre
-// messages or sideline cut-away.
+// PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered) or
+// sideline cut-away.
 
 static PlayerRec* tdplayer;
 
@@ -15,7 +15,6 @@ void TDANIM_setplayer(PlayerRec* player) { tdplayer = player; }
 PlayerRec* TDANIM_player() { return tdplayer; }
 int32_t TDANIM_state() { return 0; }
 int32_t CELEB_teamside() { return 0; }
-void DISP_showcentremsg(int32_t) {}
 void CAM_sidelinecut(int32_t) {}
 void CELEB_setstate(PlayerRec*, int32_t) {}
 uint8_t PCALL_resultdisplay() { return 0; }
@@ -23,4 +22,3 @@ uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
 int16_t DRIVE_side() { return -1; }
 void DRIVE_clearshown() {}
-void DISP_showflag() {}

@@ -2,6 +2,7 @@
 // replay recorder, the touchdown animation, the centre message and the field mirror.
 #pragma once
 #include "presentation/cameras.h"
+#include "presentation/display.h"
 #include <cstdint>
 
 #include "match/playerrec.h"
@@ -18,7 +19,6 @@ PlayerRec* TDANIM_player();
 // The touchdown animation's state (0 = not running) and the side of a team celebration (0 = none).
 int32_t TDANIM_state();
 int32_t CELEB_teamside();
-void DISP_showcentremsg(int32_t message);
 // Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();
 // Isolated camera on a figure with a shot kind.
@@ -35,7 +35,5 @@ void DISP_clearteamcard();
 int16_t DRIVE_side();
 void DRIVE_clearshown();
 // The cameras follow a body in a view kind.
-// The score bar's flag slot.
-void DISP_showflag();
 // The main view is mirrored.
 bool CAM_mainmirrored();

@@ -2,7 +2,7 @@
 
 #include "engine/frameclock.h"
 
-// PLACEHOLDER: no commentary is queued.
+// PLACEHOLDER: no commentary is queued and no stadium music follows a result.
 
 void commentgameevent(int32_t, intptr_t, intptr_t) {}
 void commentplayerevent(int32_t, int32_t, intptr_t) {}
@@ -29,3 +29,5 @@ void commentdelaystep() {
     openingcountdown -= frameticks;
     if (openingcountdown <= 0) openingcountdown = 0;
 }
+void playresultcue16() {}
+void playresultcue() {}

@@ -17,3 +17,6 @@ void initcommentary();
 void freecommentary();
 void startcommentdelay();
 void commentdelaystep();
+// The stadium music after a result: a pass by the side in possession, a blocked field goal.
+void playresultcue16();
+void playresultcue();

@@ -22,6 +22,7 @@ struct DesignedRun {
     int hole = 10;
     PlayerRec* qb = nullptr;
     PlayerRec* takenby = nullptr;
+    int takenslot = -1;         // his slot, noted then: the records are gone once the match ends
     bool flew = false;          // the ball left the quarterback's hands without a carrier first
     double gap = 0, depth = 0, forward = 0;
     bool qbheld = false;        // the quarterback got the snap
@@ -71,6 +72,7 @@ TEST_F(RunPlays, AnInsideRunHandsTheBallToTheNamedBackBesideTheQuarterback)
                 current->flew = true;
             if (c && c != current->qb && c->side == offenceside) {
                 current->takenby = c;
+                current->takenslot = c->slot;
                 const double yard = YARD;
                 current->gap = PLAYER_approxdist(c->body->pos[0] - current->qb->body->pos[0],
                                                  c->body->pos[1] - current->qb->body->pos[1]) / yard;
@@ -98,7 +100,7 @@ TEST_F(RunPlays, AnInsideRunHandsTheBallToTheNamedBackBesideTheQuarterback)
     for (const DesignedRun& r : runs) {
         SCOPED_TRACE("hole " + std::to_string(r.hole) + ", carrier slot " + std::to_string(r.carrier));
         ASSERT_NE(r.takenby, nullptr) << "the quarterback kept the ball";
-        EXPECT_EQ(r.takenby->slot, r.carrier);
+        EXPECT_EQ(r.takenslot, r.carrier);
         EXPECT_FALSE(r.flew) << "a pitch instead of a hand-off";
         EXPECT_LE(r.gap, 2.0) << "the ball jumped to a back out of reach";
         EXPECT_GT(r.forward, 0) << "the back takes the ball running forward";

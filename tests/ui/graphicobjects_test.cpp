@@ -259,7 +259,7 @@ TEST_F(GObjFrame, CommonSetStaysLockedAndStatesRestore) {
     PIX_releaseimageset();
     PIX_lockentry(holding, KIT_COMMONSET);
     const uint8_t* button = PIX_image(common(KIT_BUTTON));
-    PIX_selectimageset(holding, KIT_MATCHSET, KIT_FRONTENDSET);
+    PIX_selectimageset(holding, KIT_FRONTENDSET, KIT_MATCHSET);
     EXPECT_EQ(PIX_image(common(KIT_BUTTON)), button) << "the locked common set is kept";
 
     ObjRecord* panel = makegobj(KIT_MENUPANELID, &menulist);

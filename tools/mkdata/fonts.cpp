@@ -9,6 +9,8 @@
 #include "picturewriter.h"
 #include "render/pix01anims.h"
 #include "scenery.h"
+#include "displayart.h"
+#include "presentation/display.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -473,6 +475,7 @@ void MK_fonts(const MkContext& context) {
     std::vector<MkEntry> pictures(PIX01_LOADINGANIMNEXT + 1);
     for (size_t i = 0; i < 8; i++)
         pictures[STARTPICTURE + i] = {std::vector<uint8_t>(tiles.begin() + long(i * recordsize), tiles.begin() + long((i + 1) * recordsize)), true};
+    pictures[DISP_BUGPICTURE] = {MKDISP_bugpicture(), true};
     // The FLIC animations of the front end and the loading screen.
     pictures[PIX01_SPINNINGBALL] = {MKFLIC_file(MKFLIC_spinningball()), true};
     std::vector<std::vector<uint8_t>> loading = MKFLIC_continued(MKFLIC_loadinganim(), 12);

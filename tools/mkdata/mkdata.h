@@ -36,3 +36,5 @@ void MK_music(const MkContext& context);
 void MK_pixlib(const MkContext& context);
 // "cinema/intro.wve": the title sequence; and the tests' one-frame movie and source frames.
 void MK_movies(const MkContext& context);
+// "portrait.dat": the players' portraits.
+void MK_portraits(const MkContext& context);

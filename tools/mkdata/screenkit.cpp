@@ -1,5 +1,6 @@
 #include "screenkit.h"
 
+#include "displayart.h"
 #include "drawlistwriter.h"
 
 namespace {
@@ -126,14 +127,18 @@ std::vector<uint8_t> MKKIT_commonset() {
     images[KIT_SCROLLBAR] = scrollbar();
     images[KIT_HIGHLIGHTBAR] = highlightbar();
     images[KIT_SEPARATOR] = separator();
+    MKDISP_commonimages(images, KIT_TEAMCHIP);
     return MKDL_commonset(images);
 }
 
-std::vector<uint8_t> MKKIT_currentset(bool) {
+std::vector<uint8_t> MKKIT_currentset(bool frontend) {
     std::vector<MkImage> images(KIT_HELPBOXID / 4 + 1);
     images[0] = image(MkDrawList{});
     images[KIT_BACKDROPID / 4] = backdrop();
     images[KIT_HELPBOXID / 4] = helpbox();
-    images[KIT_MENUPANELID / 4] = menupanel();
+    if (frontend)
+        images[KIT_MENUPANELID / 4] = menupanel();
+    else
+        MKDISP_matchimages(images);
     return MKDL_currentset(images);
 }

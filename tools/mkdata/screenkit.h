@@ -23,13 +23,17 @@ enum KitImage : uint16_t {
     KIT_SCROLLBAR = 10,
     KIT_HIGHLIGHTBAR = 11,
     KIT_SEPARATOR = 12,
+    KIT_TEAMCHIP = 13,      // the on-screen display's team-colour pieces (displayart.cpp)
+    KIT_TEAMSTRIPE = 14,
+    KIT_TEAMEDGE = 15,
+    KIT_HIGHLIGHTFRAME = 16,
     KIT_COMMONCOUNT
 };
 
 // Current-set image ids (both current sets).
 constexpr uint16_t KIT_BACKDROPID = 520;  // full-screen half-intensity backdrop
 constexpr uint16_t KIT_HELPBOXID = 552;   // backdrop plus the help box
-constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel
+constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel (front end set; the match's 528 is the display's)
 constexpr uint32_t KIT_HELPLINES = 17;
 
 // The menu panel's geometry (virtual-screen pixels, relative to the object's position).

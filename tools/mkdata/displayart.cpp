@@ -1,0 +1,366 @@
+#include "displayart.h"
+
+#include "picturewriter.h"
+#include "screenkit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr MkRgb ink{8, 12, 24}, panel{18, 24, 44}, panel2{34, 44, 76}, gold{236, 186, 48}, flagyellow{250, 214, 30},
+    teamplaceholder{96, 108, 140};
+
+// Text colour rows of the fonts: 0 white, 1 gold, 3 black, 8 yellow.
+constexpr int TEXTWHITE = 0, TEXTGOLD = 1, TEXTBLACK = 3;
+// Font indices: 0 bold 16, 1 regular 13, 2 bold 24, 3 bold 32.
+constexpr uint8_t BOLD = 0, SMALL = 1, LARGE = 2;
+
+// Picture indices of the side-object table.
+constexpr uint8_t PLACE_FIRST = 221, PLACE_LOGO = 223, PLACE_LOGO2 = 224, PLACE_SECOND0 = 225, PLACE_SECOND1 = 226,
+                  PLACE_PORTRAIT = 227;
+
+MkRect rect(int l, int t, int r, int b) { return MkRect{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
+
+MkImage image(const MkDrawList& list) { return MkImage{list.bytes(), {}}; }
+
+// A dark glassy panel: a translucent body, a lighter top gradient and a thin gold rule below.
+void glass(MkDrawList& l, int x0, int y0, int x1, int y1) {
+    const MkRgb c[4] = {panel2, panel2, ink, ink};
+    const uint8_t alpha[4] = {225, 225, 235, 235};
+    l.quadboxa(c, alpha, rect(x0, y0, x1, y1));
+    l.box(&gold, rect(x0, y1 - 2, x1, y1));
+}
+
+void put(std::vector<MkImage>& images, uint16_t id, const MkDrawList& list) {
+    size_t index = id / 4;
+    if (images.size() <= index) images.resize(index + 1, image(MkDrawList{}));
+    images[index] = image(list);
+}
+
+// The score bug, top left: both teams with their colours and scores, period and game clock; below
+// them down, distance, ball spot and play clock. Shared fields: 1 score 0, 2 score 1, 3 period,
+// 4 clock, 5 play clock, 6 down, 7 distance, 8 ball spot; own texts 1 and 2 the abbreviations.
+MkDrawList scorebug() {
+    MkDrawList l;
+    l.picture(PLACE_FIRST, 8, 8);
+    l.subimage(KIT_TEAMCHIP, 101, 14, 12);
+    l.owntext(0, 30, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.sharedtext(0, 106, 32, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    l.subimage(KIT_TEAMCHIP, 102, 114, 12);
+    l.owntext(1, 130, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.sharedtext(1, 206, 32, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    l.text("Q", 222, 32, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.sharedtext(2, 234, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.sharedtext(3, 300, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    // The situation strip.
+    glass(l, 8, 42, 308, 62);
+    l.text("DOWN", 14, 59, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.sharedtext(5, 62, 59, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("&", 78, 59, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.sharedtext(6, 92, 59, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("BALL ON", 132, 59, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.sharedtext(7, 196, 59, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.sharedtext(4, 300, 59, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    return l;
+}
+
+// A bar at the top right, beside the bug: team chips with the scores, then own texts 1 (period)
+// and 2 (down and distance).
+MkDrawList scorebar(bool companion, bool twominutes) {
+    MkDrawList l;
+    glass(l, 318, 8, 632, 36);
+    if (!companion) {
+        l.subimage(KIT_TEAMCHIP, 101, 324, 10);
+        l.sharedtext(0, 364, 32, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.subimage(KIT_TEAMCHIP, 102, 372, 10);
+        l.sharedtext(1, 412, 32, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.owntext(0, 424, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(1, 626, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    } else if (twominutes) {
+        l.text("TWO MINUTES", 326, 32, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.sharedtext(3, 560, 34, MKALIGN_RIGHT, LARGE, TEXTWHITE);
+        l.sharedtext(4, 626, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    } else {
+        l.owntext(0, 326, 32, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.sharedtext(3, 380, 32, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(1, 626, 32, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    }
+    return l;
+}
+
+MkDrawList flagbar() {
+    MkDrawList l;
+    l.box(&flagyellow, rect(318, 8, 632, 36));
+    l.box(&ink, rect(318, 34, 632, 36));
+    l.text("FLAG", 475, 33, MKALIGN_CENTRE, LARGE, TEXTBLACK);
+    return l;
+}
+
+// Bottom right: own text 1 the down and distance, the play clock beside it.
+MkDrawList downbox() {
+    MkDrawList l;
+    glass(l, 470, 404, 630, 430);
+    l.owntext(0, 478, 424, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.sharedtext(4, 624, 424, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    return l;
+}
+
+// A message box of `lines` text lines at the bottom: logo left, lines in the middle (180 pixels),
+// the portrait (or the team's second picture) right; team-colour edge 102 and rules 103, 104.
+MkDrawList messagebox(int lines) {
+    const int height = std::max(72, 16 + lines * 18);
+    const int top = 470 - height;
+    MkDrawList l;
+    glass(l, 170, top, 470, 470);
+    l.subimage(KIT_TEAMEDGE, 102, 170, top + (height - 64) / 2);
+    l.subimage(KIT_TEAMSTRIPE, 103, 170, top);
+    l.subimage(KIT_TEAMSTRIPE, 104, 170, 466);
+    l.picture(PLACE_LOGO, 180, top + 12, -1, 40, 40);
+    for (int i = 0; i < lines; i++) l.owntext(uint8_t(i), 226, int16_t(top + 24 + i * 18), MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.picture(PLACE_PORTRAIT, 414, top + 4, -1, 48, 64);
+    return l;
+}
+
+// A statistics box: own texts 1 jersey, 2 name, then label and value per statistic, then the title.
+MkDrawList statbox(int statistics) {
+    MkDrawList l;
+    glass(l, 170, 386, 470, 470);
+    l.subimage(KIT_TEAMEDGE, 102, 170, 396);
+    l.subimage(KIT_TEAMSTRIPE, 103, 170, 386);
+    l.subimage(KIT_TEAMSTRIPE, 104, 170, 466);
+    l.picture(PLACE_LOGO, 180, 398, -1, 40, 40);
+    l.owntext(uint8_t(2 + 2 * statistics), 226, 402, MKALIGN_LEFT, SMALL, TEXTGOLD);
+    l.text("#", 226, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(0, 238, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(1, 268, 420, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    const int column = 180 / statistics;
+    for (int i = 0; i < statistics; i++) {
+        int16_t x = int16_t(226 + i * column + column / 2);
+        l.owntext(uint8_t(2 + 2 * i), x, 440, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+        l.owntext(uint8_t(3 + 2 * i), x, 462, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    }
+    l.picture(PLACE_PORTRAIT, 414, 396, -1, 48, 64);
+    return l;
+}
+
+// The comparison of both teams: own texts 1 title, 2-7 the three labels in two words, then per row
+// team 0's name and three values, team 1's name and three values.
+MkDrawList comparison() {
+    MkDrawList l;
+    glass(l, 60, 340, 580, 470);
+    l.subimage(KIT_TEAMSTRIPE, 101, 60, 340);
+    l.subimage(KIT_TEAMSTRIPE, 104, 280, 340);
+    l.picture(PLACE_LOGO, 68, 350, -1, 32, 32);
+    l.picture(PLACE_LOGO2, 540, 350, -1, 32, 32);
+    l.owntext(0, 320, 366, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    for (int side = 0; side < 2; side++)
+        for (int k = 0; k < 3; k++) {
+            int16_t x = int16_t((side ? 480 : 220) + k * 30);
+            l.owntext(uint8_t(1 + 2 * k), x, 384, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+            l.owntext(uint8_t(2 + 2 * k), x, 398, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        }
+    for (int row = 0; row < 3; row++)
+        for (int side = 0; side < 2; side++) {
+            const uint8_t first = uint8_t(7 + row * 8 + side * 4);
+            const int16_t y = int16_t(420 + row * 18);
+            l.owntext(first, int16_t(side ? 330 : 70), y, MKALIGN_LEFT, SMALL, TEXTWHITE);
+            for (int k = 0; k < 3; k++)
+                l.owntext(uint8_t(first + 1 + k), int16_t((side ? 480 : 220) + k * 30), y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        }
+    return l;
+}
+
+// A team statistics line: own texts 1 title, 2 and 3 the team names, then per line the label and
+// both values (visitors first).
+MkDrawList teamline(bool redzone) {
+    MkDrawList l;
+    glass(l, 170, 386, 470, 470);
+    l.subimage(KIT_TEAMEDGE, 102, 170, 396);
+    l.owntext(0, 320, 404, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    if (redzone) {
+        l.picture(PLACE_LOGO, 180, 410, -1, 40, 40);
+        l.owntext(1, 226, 426, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        for (int k = 0; k < 4; k++) {
+            l.owntext(uint8_t(2 + 2 * k), int16_t(250 + k * 55), 446, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+            l.owntext(uint8_t(3 + 2 * k), int16_t(250 + k * 55), 464, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+        }
+        return l;
+    }
+    l.owntext(1, 380, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    l.owntext(2, 450, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    for (int line = 0; line < 3; line++) {
+        const int16_t y = int16_t(442 + line * 14);
+        l.owntext(uint8_t(3 + 3 * line), 184, y, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(uint8_t(4 + 3 * line), 380, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.owntext(uint8_t(5 + 3 * line), 450, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    }
+    return l;
+}
+
+MkDrawList nametag() {
+    MkDrawList l;
+    glass(l, 12, 404, 222, 430);
+    l.subimage(KIT_HIGHLIGHTFRAME, 101, 12, 404);
+    l.owntext(1, 20, 424, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(0, 52, 424, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.owntext(2, 216, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    return l;
+}
+
+MkDrawList centremessage() {
+    MkDrawList l;
+    glass(l, -60, -26, 240, 4);
+    l.owntext(1, 90, 0, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    return l;
+}
+
+// Half time: both teams' logos and second pictures over the backdrop, colours 103/107 team 1,
+// 106/108 team 0; own texts 1, 2 the abbreviations, 3 the caption.
+MkDrawList halftime() {
+    MkDrawList l;
+    l.picture(253, 0, 0);
+    glass(l, 140, 150, 500, 330);
+    l.owntext(2, 320, 186, MKALIGN_CENTRE, LARGE, TEXTGOLD);
+    l.subimage(KIT_TEAMSTRIPE, 106, 150, 200);
+    l.subimage(KIT_TEAMSTRIPE, 108, 150, 300);
+    l.subimage(KIT_TEAMSTRIPE, 103, 330, 200);
+    l.subimage(KIT_TEAMSTRIPE, 107, 330, 300);
+    l.picture(PLACE_LOGO2, 160, 212, -1, 48, 48);
+    l.picture(PLACE_SECOND1, 160, 264, -1, 32, 32);
+    l.picture(PLACE_LOGO, 432, 212, -1, 48, 48);
+    l.picture(PLACE_SECOND0, 448, 264, -1, 32, 32);
+    l.owntext(0, 230, 250, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.sharedtext(0, 300, 290, MKALIGN_RIGHT, LARGE, TEXTGOLD);
+    l.owntext(1, 410, 250, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    l.sharedtext(1, 340, 290, MKALIGN_LEFT, LARGE, TEXTGOLD);
+    return l;
+}
+
+MkDrawList timer() {
+    MkDrawList l;
+    glass(l, 560, 72, 630, 96);
+    l.text("HANG", 566, 90, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(0, 624, 92, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    return l;
+}
+
+MkDrawList teamlabel() {
+    MkDrawList l;
+    const MkRgb c[4] = {gold, gold, panel, panel};
+    l.quadbox(c, rect(0, 0, 36, 8));
+    return l;
+}
+
+// The match's own items. A dim full-screen backdrop.
+MkDrawList backdrop() {
+    MkDrawList l;
+    const MkRgb c[4] = {ink, ink, ink, ink};
+    const uint8_t alpha[4] = {150, 150, 150, 150};
+    l.quadboxa(c, alpha, rect(0, 0, 640, 480));
+    return l;
+}
+
+// The demo game's caption, blinking at the top right below the score bar.
+MkDrawList caption() {
+    MkDrawList l;
+    glass(l, 500, 42, 632, 64);
+    l.text("DEMO GAME", 566, 60, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    l.owntext(0, 566, 84, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+    return l;
+}
+
+// The weather card: own texts title, temperature, wind, conditions.
+MkDrawList weathercard() {
+    MkDrawList l;
+    glass(l, 170, 170, 470, 310);
+    l.owntext(0, 320, 204, MKALIGN_CENTRE, LARGE, TEXTGOLD);
+    for (uint8_t i = 1; i < 4; i++) l.owntext(i, 320, int16_t(214 + 28 * i), MKALIGN_CENTRE, BOLD, TEXTWHITE);
+    return l;
+}
+
+// The title card and the final banner: up to three lines, the teams' colours above and below.
+MkDrawList titlecard() {
+    MkDrawList l;
+    glass(l, 120, 160, 520, 320);
+    l.subimage(KIT_TEAMSTRIPE, 101, 170, 164);
+    l.subimage(KIT_TEAMSTRIPE, 102, 170, 312);
+    for (uint8_t i = 0; i < 3; i++) l.owntext(i, 320, int16_t(212 + 40 * i), MKALIGN_CENTRE, LARGE, i ? TEXTWHITE : TEXTGOLD);
+    return l;
+}
+
+// The bug's panel: a dark blue glass strip with a gold edge, 300 x 34, 8 bits.
+std::vector<uint8_t> bugpixels(int width, int height, std::vector<uint16_t>& colours) {
+    auto rgb15 = [](int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); };
+    colours.assign(256, 0);
+    // 0..63: the body's vertical gradient; 64: gold; 65: dark edge; 66..69: separators.
+    for (int i = 0; i < 64; i++) {
+        double t = i / 63.0;
+        colours[size_t(i)] = rgb15(int(40 - 30 * t), int(52 - 38 * t), int(96 - 66 * t));
+    }
+    colours[64] = rgb15(236, 186, 48);
+    colours[65] = rgb15(6, 8, 16);
+    colours[66] = rgb15(90, 100, 130);
+    std::vector<uint8_t> pixels(size_t(width * height));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t c = uint8_t(std::min(63, y * 63 / (height - 1)));
+            if (y >= height - 2) c = 64;
+            else if (y == 0 || x == 0 || x == width - 1) c = 65;
+            else if ((x == 100 || x == 200) && y > 4 && y < height - 5) c = 66;
+            pixels[size_t(y * width + x)] = c;
+        }
+    return pixels;
+}
+
+}  // namespace
+
+void MKDISP_matchimages(std::vector<MkImage>& images) {
+    put(images, 200, timer());
+    put(images, 208, scorebar(false, false));
+    put(images, 216, downbox());
+    put(images, 224, messagebox(4));
+    put(images, 232, messagebox(5));
+    put(images, 240, messagebox(2));
+    put(images, 248, messagebox(3));
+    put(images, 272, flagbar());
+    put(images, 280, scorebar(true, false));
+    put(images, 284, scorebug());
+    put(images, 296, teamlabel());
+    put(images, 312, statbox(3));
+    put(images, 320, statbox(4));
+    put(images, 336, nametag());
+    put(images, 344, centremessage());
+    put(images, 368, halftime());
+    put(images, 448, comparison());
+    put(images, 456, teamline(true));
+    put(images, 464, teamline(false));
+    put(images, 528, scorebar(true, true));
+    put(images, 136, backdrop());
+    put(images, 288, caption());
+    put(images, 400, weathercard());
+    put(images, 404, titlecard());
+}
+
+void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
+    if (images.size() < size_t(first) + 4) images.resize(size_t(first) + 4);
+    MkDrawList chip, stripe, edge, frame;
+    chip.box(&teamplaceholder, rect(0, 0, 12, 24));
+    stripe.box(&teamplaceholder, rect(0, 0, 300, 3));
+    edge.box(&teamplaceholder, rect(0, 0, 6, 64));
+    frame.box(&gold, rect(0, 0, 210, 2));
+    frame.box(nullptr, rect(0, 24, 210, 26));
+    frame.box(nullptr, rect(0, 0, 2, 26));
+    frame.box(nullptr, rect(208, 0, 210, 26));
+    images[first] = image(chip);
+    images[size_t(first) + 1] = image(stripe);
+    images[size_t(first) + 2] = image(edge);
+    images[size_t(first) + 3] = image(frame);
+}
+
+std::vector<uint8_t> MKDISP_bugpicture() {
+    constexpr int width = 300, height = 34;
+    std::vector<uint16_t> colours;
+    std::vector<uint8_t> pixels = bugpixels(width, height, colours);
+    return MKPIC_record(width, height, 8, pixels, colours);
+}

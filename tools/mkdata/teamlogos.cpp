@@ -1,0 +1,94 @@
+#include "teamlogos.h"
+
+#include "picturewriter.h"
+#include "rosterwriter.h"
+
+#include "league/gameteams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int W = 64, H = 64, SCALE = 3;
+
+// A 5 x 7 capital letter and digit font, one row a byte (bit 4 the left column).
+const uint8_t* glyph(char c) {
+    static const uint8_t letters[26][7] = {
+        {14, 17, 17, 31, 17, 17, 17}, {30, 17, 17, 30, 17, 17, 30}, {14, 17, 16, 16, 16, 17, 14}, {30, 17, 17, 17, 17, 17, 30},
+        {31, 16, 16, 30, 16, 16, 31}, {31, 16, 16, 30, 16, 16, 16}, {14, 17, 16, 23, 17, 17, 15}, {17, 17, 17, 31, 17, 17, 17},
+        {14, 4, 4, 4, 4, 4, 14},      {7, 2, 2, 2, 2, 18, 12},      {17, 18, 20, 24, 20, 18, 17}, {16, 16, 16, 16, 16, 16, 31},
+        {17, 27, 21, 21, 17, 17, 17}, {17, 17, 25, 21, 19, 17, 17}, {14, 17, 17, 17, 17, 17, 14}, {30, 17, 17, 30, 16, 16, 16},
+        {14, 17, 17, 17, 21, 18, 13}, {30, 17, 17, 30, 20, 18, 17}, {15, 16, 16, 14, 1, 1, 30},   {31, 4, 4, 4, 4, 4, 4},
+        {17, 17, 17, 17, 17, 17, 14}, {17, 17, 17, 17, 17, 10, 4},  {17, 17, 17, 21, 21, 21, 10}, {17, 17, 10, 4, 10, 17, 17},
+        {17, 17, 10, 4, 4, 4, 4},     {31, 1, 2, 4, 8, 16, 31},
+    };
+    static const uint8_t blank[7] = {};
+    return c >= 'A' && c <= 'Z' ? letters[c - 'A'] : blank;
+}
+
+uint16_t rgb15(int r, int g, int b) {
+    auto c = [](int v) { return std::clamp(v, 0, 255) >> 3; };
+    return uint16_t(0x8000 | c(r) << 10 | c(g) << 5 | c(b));
+}
+
+// A shield in the team's colour with a white rim and its abbreviation; colour 0 is transparent.
+std::vector<uint8_t> logo(uint32_t colour, const std::string& letters) {
+    const int r = int(colour >> 16 & 255), g = int(colour >> 8 & 255), b = int(colour & 255);
+    std::vector<uint16_t> colours(256, 0);
+    for (int i = 0; i < 16; i++) {
+        double t = 0.55 + 0.45 * i / 15.0;
+        colours[size_t(16 + i)] = rgb15(int(r * t), int(g * t), int(b * t));
+    }
+    colours[1] = rgb15(245, 245, 245);
+    colours[2] = rgb15(20, 20, 28);
+    const bool light = r * 3 + g * 6 + b > 1500;
+    std::vector<uint8_t> pixels(size_t(W * H), 0);
+    auto inside = [](double x, double y, double inset) {
+        // Straight sides down to two thirds, then a point.
+        double cx = W / 2.0, half = W / 2.0 - 2 - inset;
+        if (y < 2 + inset || y > H - 2 - inset) return false;
+        double limit = y < H * 0.6 ? half : half * (H - 2 - inset - y) / (H * 0.4 - 2);
+        return std::fabs(x - cx) <= limit;
+    };
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            double px = x + 0.5, py = y + 0.5;
+            if (!inside(px, py, 0)) continue;
+            uint8_t c = 1;
+            if (inside(px, py, 3)) c = uint8_t(16 + std::clamp(int(15 - py * 8 / H - std::fabs(px - W / 2.0) * 6 / W), 0, 15));
+            pixels[size_t(y * W + x)] = c;
+        }
+    const int count = int(std::min<size_t>(letters.size(), 3));
+    const int textw = count * 6 * SCALE - SCALE;
+    const int x0 = (W - textw) / 2, y0 = 20;
+    for (int k = 0; k < count; k++) {
+        const uint8_t* rows = glyph(letters[size_t(k)]);
+        for (int row = 0; row < 7; row++)
+            for (int column = 0; column < 5; column++)
+                if (rows[row] & (16 >> column))
+                    for (int dy = 0; dy < SCALE; dy++)
+                        for (int dx = 0; dx < SCALE; dx++)
+                            pixels[size_t((y0 + row * SCALE + dy) * W + x0 + (k * 6 + column) * SCALE + dx)] = light ? 2 : 1;
+    }
+    return MKPIC_record(W, H, 8, pixels, colours);
+}
+
+}  // namespace
+
+void MKLOGO_addlogos(std::vector<MkEntry>& entries) {
+    const MkRoster league = MKROST_league();
+    for (const TeamEntry& team : league.teams) {
+        const uint16_t id = team.header.teamid;
+        // The league's teams own entries 1-31; the rest share the classic entries 32-48, which
+        // carry a neutral shield.
+        if (id >= LEAGUE_SLOTS) continue;
+        const std::string letters(team.header.shortname, strnlen(team.header.shortname, sizeof team.header.shortname));
+        if (entries.size() <= size_t(id) + 1) entries.resize(size_t(id) + 2);
+        entries[size_t(id) + 1] = {logo(TEAM_colour(id), letters), true};
+    }
+    if (entries.size() < 49) entries.resize(49);
+    for (size_t entry = 32; entry <= 48; entry++) entries[entry] = {logo(0x505A70, ""), true};
+}

@@ -1,0 +1,8 @@
+// The teams' logos of "igt.dat" (entries 1-31 the league's teams, 32-48 the shared classic entries):
+// a shield in the team's colour with its abbreviation, drawn here.
+#pragma once
+#include "archivewriter.h"
+
+#include <vector>
+
+void MKLOGO_addlogos(std::vector<MkEntry>& entries);
