@@ -3,6 +3,7 @@
 #include "league/teamart.h"
 #include "match/introdata.h"
 #include "mkdata.h"
+#include "playerartwriter.h"
 
 // "igt.dat": the match's team art (logos, uniform images and palettes), with the table size the game
 // opens it with (76368 bytes, 6364 entries). Its pictures come with the render subsystem; until
@@ -14,6 +15,8 @@ static constexpr uint32_t IGTENTRIES = IGT_TABLESIZE / 12;
 static constexpr uint32_t MODEL01ENTRIES = MODEL01_TABLESIZE / 12;
 
 void MK_archives(const MkContext& context) {
-    MK_writefile(context.programdir + "igt.dat", MKARC_build({}, IGTENTRIES));
-    MK_writefile(context.programdir + "model01.dat", MKARC_build({}, MODEL01ENTRIES));
+    std::vector<MkEntry> igt(IGTENTRIES), model01(MODEL01ENTRIES);
+    MK_playerart(igt, model01);
+    MK_writefile(context.programdir + "igt.dat", MKARC_build(igt, IGTENTRIES));
+    MK_writefile(context.programdir + "model01.dat", MKARC_build(model01, MODEL01ENTRIES));
 }
