@@ -33,8 +33,6 @@ void initmatchscene()
     resetsprites();
     allocspritebuffer(SPRITE_BUFFERPIXELS);
 }
-void loadteamtextures(int, bool) {}
-void freeteamtextures() {}
 void openportraitfile() {}
 void closeportraitfile() {}
 

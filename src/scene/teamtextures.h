@@ -63,9 +63,11 @@ constexpr uint32_t MESH_FULLBEND = 16384;
 constexpr float MESH_POSITIONSCALE = 16.1f;
 constexpr uint32_t MESH_LEVELS = 6, MESH_BUILDS = 5;
 
+// A skin command as held in memory: the entry's 4-byte {code, byte b, 16-bit value} with b widened,
+// so that merged runs may pass 255 vertices.
 struct SkinCommand {
     uint8_t code;
-    uint8_t count;
+    uint16_t count;
     uint16_t value;
 };
 
@@ -157,3 +159,6 @@ void paintofficial(uint8_t* image, const GlyphSets& glyphs, uint32_t number);
 // The own texture of a model (Part of setmodeluniform): made from the side's template, painted and
 // uploaded; null when the set has no template for the side.
 TexRect* maketeamowntexture(int32_t side, uint16_t teamid, uint32_t number, const char* name);
+// The texture a model's slot i takes: the side's texture made from image i, of the skin tone for
+// the images made per tone; null when there is none.
+TexRect* teamslottexture(int32_t side, int32_t image, int32_t tone);

@@ -7,7 +7,7 @@
 #include "animwriter.h"
 #include "archivewriter.h"
 #include "mkdata.h"
-#include "poses.h"
+#include "posewriter.h"
 
 #include "engine/animids.h"
 #include "engine/animstate.h"

@@ -1,4 +1,4 @@
-#include "poses.h"
+#include "posewriter.h"
 
 #include "engine/skeleton.h"
 
@@ -238,8 +238,10 @@ Pose makepose(MkPoseKind kind, uint32_t i, uint32_t n, bool loops, int32_t key) 
                 p.set(JOINT_LOWERSPINE, 20, 15);
             }
             if (key >= 0 && (int32_t(i) == key || int32_t(i) + 1 == key)) {
-                p.ball = {-2, 37.0 / 16.0 * 36.0, 36};   // above the head, a yard ahead
-                p.ball[1] -= 0;                         // from the ground
+                // Above the head and a yard ahead for a player of 74 inches, whose model inch is
+                // 0.9857 inches on the field; a little over, so the ball clears a standing reach.
+                constexpr double FIELDINCH = 0.9857;
+                p.ball = {-2, (37.0 / 16.0 * 36.0 + 0.8) / FIELDINCH, 36.0 / FIELDINCH};
                 p.ballset = true;
             }
             break;
