@@ -532,8 +532,7 @@ void drawmodel(ObjRecord* object) {
     setrenderstate(RS_ADDRESSU, 1);
     setrenderstate(RS_ADDRESSV, 1);
     setrenderstate(RS_FILTER, 1);
-    setrenderstate(RS_ALPHATEST, 6);
-    setrenderstate(RS_ALPHAREF, 0);
+    setrenderstate(RS_ALPHATEST, 1);   // the uniform art is opaque: its palettes carry no alpha
     for (uint32_t g = 0; g < mesh->groupcount && g < 64; ++g) {
         if (!(model->partmask >> g & 1)) continue;
         const RenderGroup& group = mesh->groups[g];

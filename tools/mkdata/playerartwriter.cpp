@@ -107,16 +107,21 @@ void loft(MeshMaker& m, int joint, const std::vector<Ring>& rings, int sides, in
             idx[r].push_back(m.add(joint, p, n, ring.weight));
         }
     }
-    auto ucoord = [&](int k) {
+    // u of corner k of quad q. Plain: once round. Mirrored (jerseys): the image spans the back and
+    // again the front, each read the right way round from outside (the back centre at u 0.5).
+    auto ucoord = [&](int k, int q) {
         double t = double(k) / sides;
-        if (mirrored) t = t <= 0.5 ? t * 2 : (1 - t) * 2;   // back 0..1, front 1..0
+        if (mirrored) {
+            const double mid = (q + 0.5) / sides;
+            t = mid > 0.25 && mid < 0.75 ? 1.5 - 2 * t : mid <= 0.25 ? 0.5 - 2 * t : 2.5 - 2 * t;
+        }
         return u0 + (u1 - u0) * t;
     };
     for (size_t r = 0; r + 1 < rings.size(); ++r)
         for (int k = 0; k < sides; ++k) {
             const uint32_t a = idx[r][k], b = idx[r][k + 1], c = idx[r + 1][k + 1], d = idx[r + 1][k];
             const float va = float(rings[r].v), vb = float(rings[r + 1].v);
-            const float ua = float(ucoord(k)), ub = float(ucoord(k + 1));
+            const float ua = float(ucoord(k, k)), ub = float(ucoord(k + 1, k));
             // Counter-clockwise seen from outside, with y up: the lower ring first.
             const bool up = alongz ? rings[r + 1].c[2] > rings[r].c[2] : rings[r + 1].c[1] > rings[r].c[1];
             Tri t1{{joint, joint, joint}, {a, c, b}, {{ua, va}, {ub, vb}, {ub, va}}, slot, show, shadow};
@@ -137,7 +142,7 @@ void loft(MeshMaker& m, int joint, const std::vector<Ring>& rings, int sides, in
         const uint32_t centre = m.add(joint, ring.c, n, ring.weight);
         for (int k = 0; k < sides; ++k) {
             Tri t{{joint, joint, joint}, {centre, idx[r][k], idx[r][k + 1]},
-                  {{float(u0 + (u1 - u0) * 0.5), float(ring.v)}, {float(ucoord(k)), float(ring.v)}, {float(ucoord(k + 1)), float(ring.v)}},
+                  {{float(u0 + (u1 - u0) * 0.5), float(ring.v)}, {float(ucoord(k, k)), float(ring.v)}, {float(ucoord(k + 1, k)), float(ring.v)}},
                   slot, show, shadow};
             if (top) { std::swap(t.local[1], t.local[2]); std::swap(t.uv[1], t.uv[2]); }
             m.tris.push_back(t);
