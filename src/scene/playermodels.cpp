@@ -74,6 +74,7 @@ struct PlayerModel {
     uint32_t cacheflags;
     float viewcentre[3];
     uint64_t partmask;
+    uint32_t arraysize;             // vertices the work arrays hold
     uint8_t reserve[SNAPSHOTBYTES];   // keeps the pointers past the snapshot bytes
     const ModelMesh* mesh;
     TexRect* owntexture;
@@ -429,6 +430,27 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
 
 void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw);
 
+// The work arrays of a model for n vertices: made when the model was created before the meshes it
+// now draws were loaded. False when the memory cannot be had (nothing is drawn).
+bool fitarrays(PlayerModel* model, uint32_t n) {
+    if (model->arraysize >= n && model->world.data && model->screen.data && model->normals.data && model->colours && model->shadow)
+        return true;
+    for (VertexArray* array : {&model->world, &model->screen, &model->normals}) {
+        freearray(array);
+        initarray(array, 0, n);
+        if (!array->data) return false;
+    }
+    for (void** block : {reinterpret_cast<void**>(&model->colours), reinterpret_cast<void**>(&model->shadow)}) {
+        if (*block) MEM_free(0, *block);
+        *block = nullptr;
+    }
+    model->colours = static_cast<uint32_t*>(MEM_alloc(0, 4 * n));
+    model->shadow = static_cast<float*>(MEM_alloc(0, 12 * n));
+    model->cacheflags = 0;
+    model->arraysize = model->colours && model->shadow ? n : 0;
+    return model->arraysize != 0;
+}
+
 void drawmodel(ObjRecord* object) {
     PlayerModel* model = modelof(object);
     if (!model || !teamtexturesready()) return;
@@ -463,7 +485,7 @@ void drawmodel(ObjRecord* object) {
     model->level = uint8_t(level);
     const ModelMesh* mesh = teammesh(model->side, model->build, level);
     model->mesh = mesh;
-    if (!mesh) return;
+    if (!mesh || !fitarrays(model, mesh->vertices)) return;
     // The box round the figure against the screen.
     int outside = 0;
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -538,7 +560,7 @@ void drawmodel(ObjRecord* object) {
         const RenderGroup& group = mesh->groups[g];
         const TexRect* texture = group.slot >= 0 && group.slot < SLOTS ? model->slots[group.slot] : nullptr;
         setrenderstate(RS_TEXTURE, texture ? texture->page : 0xFFFFFFFFu);
-        setrenderstate(RS_COLOUROP, 1);
+        setrenderstate(RS_COLOUROP, texture ? 1 : 0);   // a group without its texture in the lit colour
         for (uint32_t t = group.first; t < group.first + group.count && t < mesh->trianglecount; ++t)
             emit(screen, colours, mesh->triangles[t], texture, model->colour);
     }
@@ -550,7 +572,9 @@ void drawmodel(ObjRecord* object) {
         }
 }
 
-void drawcallback(ObjRecord* object) {
+}  // namespace
+
+void modeldrawcallback(ObjRecord* object) {
     if (clockframes != lastframe) {
         lastframe = clockframes;
         flatshadowdepth = 0x3FFA0000;
@@ -559,6 +583,8 @@ void drawcallback(ObjRecord* object) {
     if (model && object->owner) footstep(object, model, yawof(model->anim.heading, false));
     drawmodel(object);
 }
+
+namespace {
 
 // PLACEHOLDER: no ground marks yet: a footstep in rain or snow leaves none.
 void addgroundmark(const int32_t[3], int32_t) {}
@@ -734,6 +760,7 @@ void createmodel(ObjRecord* object, const void* argument) {
     model->joints = static_cast<float*>(MEM_alloc(0, SKEL_JOINTS * 12 * sizeof(float)));
     model->colours = static_cast<uint32_t*>(MEM_alloc(0, 4 * count));
     model->shadow = static_cast<float*>(MEM_alloc(0, 12 * count));
+    model->arraysize = model->colours && model->shadow && model->world.data && model->screen.data && model->normals.data ? count : 0;
     uint8_t wetness = 0;
     ENV_getbyte(&wetness);
     if (wetness)
@@ -761,8 +788,8 @@ void freemodel(ObjRecord* object) {
 
 int32_t modeldrawhook(ObjRecord* object, void* context) {
     if (!context) return 0;
-    if (object->flags & 1) adddraw(static_cast<OrderTable*>(context), drawcallback, object, 23);
-    else if (object->flags & 8) adddraw(static_cast<OrderTable*>(context), drawcallback, object, 20);
+    if (object->flags & 1) adddraw(static_cast<OrderTable*>(context), modeldrawcallback, object, 23);
+    else if (object->flags & 8) adddraw(static_cast<OrderTable*>(context), modeldrawcallback, object, 20);
     return 0;
 }
 

@@ -31,6 +31,8 @@ int32_t modelnetcompare(const void* a, const void* b);
 void createmodel(ObjRecord* object, const void* argument);
 void freemodel(ObjRecord* object);
 int32_t modeldrawhook(ObjRecord* object, void* context);
+// The draw callback the hook queues: the footstep step, then the figure into the current view.
+void modeldrawcallback(ObjRecord* object);
 
 // Dresses a model: side, tone, texture slots, build, scale, jersey, own texture and shade.
 void setmodeluniform(ObjRecord* model, const ModelDescription& description);

@@ -297,6 +297,8 @@ void loadglyphs() {
 
 // ---- mesh entries ----
 
+bool checkteamimage(const uint8_t* image, uint32_t size, uint32_t* w, uint32_t* h) { return imageview(image, size, w, h); }
+
 bool checkmodelmesh(const uint8_t* data, uint32_t size) {
     if (!data || size < MESH_HEADER) return false;
     const uint32_t vertices = rd32(data + MESH_VERTEXCOUNT), groups = rd32(data + MESH_GROUPCOUNT);
@@ -685,6 +687,15 @@ void loadmodelmesh(uint16_t archive, int32_t side, int32_t build, int32_t level)
         return;
     }
     set.maxvertices = std::max(set.maxvertices, mesh.vertices);
+}
+
+bool setteammeshbytes(int32_t side, int32_t build, int32_t level, const uint8_t* data, uint32_t size) {
+    if (level < 0 || level >= int32_t(MESH_LEVELS)) return false;
+    ModelMesh& mesh = set.meshes[meshset(side, build)][level];
+    if (!loadmeshentry(&mesh, data, size, std::max<uint32_t>(1, MATH_groupsize()))) return false;
+    set.maxvertices = std::max(set.maxvertices, mesh.vertices);
+    set.ready = true;
+    return true;
 }
 
 void freemodelmesh(uint16_t archive, int32_t side, int32_t build, int32_t level) {

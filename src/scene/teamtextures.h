@@ -122,7 +122,14 @@ uint32_t relayoutskin(SkinCommand* commands, uint32_t count, uint32_t vertices, 
 bool loadmeshentry(ModelMesh* mesh, const uint8_t* data, uint32_t size, uint32_t granularity);
 void freemeshrecord(ModelMesh* mesh);
 
+// Whether the bytes are an image entry whose pixels fit: its width and height.
+bool checkteamimage(const uint8_t* image, uint32_t size, uint32_t* w, uint32_t* h);
+
 // ---- the set ----
+
+// A mesh of the set made from the caller's bytes instead of the archive (benchmarks and tests: the
+// set then draws without textures). False for a bad entry.
+bool setteammeshbytes(int32_t side, int32_t build, int32_t level, const uint8_t* data, uint32_t size);
 
 int32_t getuniformslotkind(uint16_t teamid);
 void loadteamtextures(uint16_t mesharchive);
