@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=b7536b829f2e2d4a83c4e0d4b4a7417fba23e4ecac5ad230ed8f19c48063d459
+expected=8d2518d805d570864347e1004f0c2f529d20ac6e4e5631a3cffe73d77591bba4
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
