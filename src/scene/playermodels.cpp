@@ -429,6 +429,7 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
 }
 
 void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw);
+void breathstep(ObjRecord* object, PlayerModel* model);
 
 // The work arrays of a model for n vertices: made when the model was created before the meshes it
 // now draws were loaded. False when the memory cannot be had (nothing is drawn).
@@ -481,7 +482,10 @@ void drawmodel(ObjRecord* object) {
         level = fixedlevel >= 0 ? fixedlevel : choosemodellevel(model->side, uint32_t(std::min(distance2, 4294967295.0)));
     }
     model->culled = level < 0;
-    if (level < 0) return;
+    if (level < 0) {
+        breathstep(object, model);
+        return;
+    }
     model->level = uint8_t(level);
     const ModelMesh* mesh = teammesh(model->side, model->build, level);
     model->mesh = mesh;
@@ -506,13 +510,18 @@ void drawmodel(ObjRecord* object) {
         return;
     }
     setclipbox(std::max(x0, -1.0f), std::max(y0, -1.0f), std::min(x1, width + 1), std::min(y1, height + 1));
-    const Pose pose = makepose(&model->anim, false);
+    Pose pose = makepose(&model->anim, false);
     if (!pose.valid) return;
+    // The head turned toward what the figure looks at.
+    int16_t head[3] = {int16_t(pose.angles[JOINT_HEAD][0]), int16_t(pose.angles[JOINT_HEAD][1]), int16_t(pose.angles[JOINT_HEAD][2])};
+    updatelookats(object, model->lookats, head);
+    for (int i = 0; i < 3; ++i) pose.angles[JOINT_HEAD][i] = head[i] & 0xFFF;
     // The part mask of the mesh's first variant record.
     model->partmask = modelpartmask(mesh->variant[0], mesh->variant[1], mesh->variantcount > 0, model->highlight, CODE_isactive(HIDDENCODE));
     // The pose cache: skin again only when the pose changed.
     const bool same = pose.frames[0] == model->lastframes[0] && pose.frames[1] == model->lastframes[1] && pose.weight == model->lastweight &&
-                      model->anim.heading == model->lastfacing && level == model->lastlevel && model->anim.switchword == 0;
+                      model->anim.heading == model->lastfacing && level == model->lastlevel && model->anim.switchword == 0 &&
+                      !model->lookats;   // a turning head poses anew every frame
     if (!same) {
         model->lastframes[0] = pose.frames[0];
         model->lastframes[1] = pose.frames[1];
@@ -565,6 +574,7 @@ void drawmodel(ObjRecord* object) {
             emit(screen, colours, mesh->triangles[t], texture, model->colour);
     }
     if (shadowsetting()) drawshadow(object, model, mesh, d, place, pose, yaw);
+    breathstep(object, model);
     for (ParticleSet* set : model->dust)
         if (set && set->starttime > 0) {
             updateparticles(set, float(clockframes) / 60.0f);
@@ -585,6 +595,9 @@ void modeldrawcallback(ObjRecord* object) {
 }
 
 namespace {
+
+// PLACEHOLDER: no breath puffs yet: the breath step starts, moves and draws none.
+void breathstep(ObjRecord*, PlayerModel*) {}
 
 // PLACEHOLDER: no ground marks yet: a footstep in rain or snow leaves none.
 void addgroundmark(const int32_t[3], int32_t) {}
