@@ -10,6 +10,8 @@
 #include "chunkwriter.h"
 #include "soundchunkwriter.h"
 #include "modelwriter.h"
+#include "playerartwriter.h"
+#include "posewriter.h"
 #include "skywriter.h"
 #include "customteams_input.h"
 #include "pixconvert_input.h"
@@ -807,6 +809,34 @@ void modelseeds(const DataSet&, Corpus& corpus) {
     corpus.add("small", MKMODEL_build(MKMODEL_small()));
 }
 
+// playermesh_fuzz: the builder's body meshes, every build and level. teamimage_fuzz: the uniform
+// images. animframe_fuzz: the skeleton's tree record with frames of several poses, framed as the
+// target reads them (u16 tree length, tree, frame).
+void playermeshseeds(const DataSet&, Corpus& corpus) {
+    for (int build = 0; build <= 3; ++build)
+        for (int level : {0, 2, 3, 4})
+            corpus.add("mesh" + std::to_string(build) + std::to_string(level), MKART_mesh(build, level));
+}
+
+void teamimageseeds(const DataSet&, Corpus& corpus) {
+    for (int kind = ARTIMG_HELMET; kind <= ARTIMG_OFFICIALARM; ++kind) corpus.add("image" + std::to_string(kind), MKART_image(kind, 4));
+}
+
+void animframeseeds(const DataSet&, Corpus& corpus) {
+    const Bytes tree = MKPOSE_tree();
+    const struct {
+        const char* name;
+        MkPoseKind kind;
+    } poses[] = {{"stand", POSE_STAND}, {"run", POSE_RUN}, {"throw", POSE_THROW}, {"stance", POSE_STANCE}, {"fall", POSE_FALLFORWARD}};
+    for (const auto& pose : poses) {
+        Bytes seed = {uint8_t(tree.size()), uint8_t(tree.size() >> 8)};
+        seed.insert(seed.end(), tree.begin(), tree.end());
+        const Bytes frame = MKPOSE_frame(pose.kind, 2, 7, false, 4);
+        seed.insert(seed.end(), frame.begin(), frame.end());
+        corpus.add(pose.name, seed);
+    }
+}
+
 // bmp8_fuzz: the sponsor boards beside the program, and the default board as a bitmap.
 void bmpseeds(const DataSet& data, Corpus& corpus) {
     for (const char* name : {"orbital.bmp", "kestrel.bmp", "halvard.bmp"}) {
@@ -1240,6 +1270,9 @@ const TargetSeeds targets[] = {
     {"gridart_fuzz", gridartseeds},
     {"wearkind_fuzz", wearkindseeds},
     {"portrait_fuzz", portraitseeds},
+    {"playermesh_fuzz", playermeshseeds},
+    {"teamimage_fuzz", teamimageseeds},
+    {"animframe_fuzz", animframeseeds},
 };
 
 }  // namespace

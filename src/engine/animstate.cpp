@@ -6,6 +6,7 @@
 #include "engine/frameclock.h"
 #include "engine/memory.h"
 #include "engine/random.h"
+#include "engine/skeleton.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,7 @@
 //   8   u32  offset of the transition table
 //   12  u32  offset of the script table
 //   16  u32  offset of the header record (its first u16 is what ANIMST_header returns)
-//   20  pose count x u32 offsets of the poses (the model drawing's; at least 4 bytes each)
+//   20  pose count x u32 offsets of the poses (frames of the skeleton, engine/skeleton.h)
 // Transition table: u32 n, then n x {u16 event, u16 padding, u32 blend list, u32 candidate list}.
 // Blend list: u32 m, then m x u32 offsets of blend descriptors.
 // Blend descriptor: u16 the next event it applies to, u8 kind, u8 duration in frames, u8 weight,
@@ -38,7 +39,6 @@ constexpr uint32_t FILEHEADER = 20;
 constexpr uint32_t TRANSITIONSIZE = 12;
 constexpr uint32_t CANDIDATESIZE = 8;
 constexpr uint32_t BLENDSIZE = 8;
-constexpr uint32_t POSESIZE = 4;
 constexpr uint8_t UNKNOWN = 0xFF;
 constexpr uint32_t MAXSLOTS = 254;           // slot numbers fit a byte, 0xFF = none
 constexpr uint32_t MAXSTEPTIME = 0xFFFF;     // time of one advance, sixteenths of a tick
@@ -82,8 +82,11 @@ bool ANIMFILE_check(const uint8_t* data, uint32_t size) {
     if (!data || size < FILEHEADER) return false;
     const uint32_t poses = rd16(data + 4);
     if (uint64_t{FILEHEADER} + uint64_t{poses} * 4 > size) return false;
-    for (uint32_t i = 0; i < poses; ++i)
-        if (!inside(size, rd32(data + FILEHEADER + 4 * i), POSESIZE)) return false;
+    // Every pose holds a whole frame: the attachment count sets its size.
+    for (uint32_t i = 0; i < poses; ++i) {
+        const uint32_t at = rd32(data + FILEHEADER + 4 * i);
+        if (!inside(size, at, 2) || !inside(size, at, SKEL_FRAMEFIXED + uint64_t{SKEL_ATTACHBYTES} * rd16(data + at))) return false;
+    }
     if (!inside(size, rd32(data + 16), 2)) return false;
 
     const uint32_t scripttable = rd32(data + 12);
@@ -505,6 +508,24 @@ const uint8_t* ANIMST_entry(uint32_t key) {
     uint32_t size;
     if (!fileof(key >> 16, &data, &size) || (key & 0xFFFF) >= ANIMFILE_posecount(data, size)) return nullptr;
     return data + rd32(data + FILEHEADER + 4 * (key & 0xFFFF));
+}
+
+const uint8_t* ANIMST_pose(uint32_t key, uint32_t* size) {
+    const uint8_t* data;
+    uint32_t length;
+    if (!fileof(key >> 16, &data, &length) || (key & 0xFFFF) >= ANIMFILE_posecount(data, length)) return nullptr;
+    const uint32_t at = rd32(data + FILEHEADER + 4 * (key & 0xFFFF));
+    *size = length - at;
+    return data + at;
+}
+
+const uint8_t* ANIMST_headerrecord(uint32_t key, uint32_t* size) {
+    const uint8_t* data;
+    uint32_t length;
+    if (!fileof(key >> 16, &data, &length)) return nullptr;
+    const uint32_t at = rd32(data + 16);
+    *size = length - at;
+    return data + at;
 }
 
 uint16_t ANIMST_header(const AnimState* state) {

@@ -232,6 +232,12 @@ AnimScript ANIMST_script(uint32_t slot, uint32_t n);
 // The pose data of a key's pose, null when the key names none.
 const uint8_t* ANIMST_entry(uint32_t key);
 uint16_t ANIMST_header(const AnimState* state);
+// A pose's bytes and how many of them the file holds from the pose's start (the caller checks its
+// frame fits); null for a key that names no pose.
+const uint8_t* ANIMST_pose(uint32_t key, uint32_t* size);
+// The header record of the file a key's slot holds, with the bytes the file has from its start; null
+// when the slot holds no ready file.
+const uint8_t* ANIMST_headerrecord(uint32_t key, uint32_t* size);
 uint32_t ANIMST_scriptlength(AnimScript script);
 
 // ---- states ----

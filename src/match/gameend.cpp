@@ -52,6 +52,7 @@
 #include "render/textslots.h"
 #include "render/views.h"
 #include "scene/fieldscene.h"
+#include "scene/teamtextures.h"
 #include "scene/clips.h"
 #include "ui/imagelib.h"
 #include "ui/pointer.h"

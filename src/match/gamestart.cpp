@@ -78,6 +78,7 @@
 #include "render/ordertable.h"
 #include "render/views.h"
 #include "scene/fieldscene.h"
+#include "scene/teamtextures.h"
 #include "scene/loadingscreen.h"
 #include "ui/imagelib.h"
 #include "ui/pointer.h"
@@ -139,8 +140,6 @@ static constexpr int32_t IMAGESET_IMAGES = 23;
 static constexpr int32_t SPRITE_TEXTURES = 36;
 static constexpr int32_t LOOKAT_INSTANCES = 8;
 static constexpr int32_t OVERLAY_HEIGHTFRAC = 600;
-static constexpr uint8_t TEAM_DEFAULTUNIFORM_A = 150;
-static constexpr uint8_t TEAM_DEFAULTUNIFORM_B = 151;
 static constexpr int32_t PRACTICE_LINEX = 25 * YARD;
 static constexpr int32_t PRACTICE_SPACING = 3 * YARD;
 static constexpr int32_t PLACEMENT_SPREAD = 128;  // sixteenths: offsets 0..127 either way
@@ -322,10 +321,7 @@ void GAME_loadteamart()
 void GAME_loadmatchmodels()
 {
     initmatchscene();
-    for (int side = 0; side < MATCH_SIDES; side++) {
-        uint8_t id = TEAM_data(side)->header.teamid;
-        loadteamtextures(side, id == TEAM_DEFAULTUNIFORM_A || id == TEAM_DEFAULTUNIFORM_B);
-    }
+    loadteamtextures(model01);
 }
 
 // The presentation streams (display objects' cosmetic draws, presentation choices, animation ties,

@@ -25,9 +25,6 @@ void setindicatorlink(ObjRecord* indicator, ObjRecord* target);
 void freefieldobject();
 void removefgnet();
 void initmatchscene();
-// Both sides' team textures; a side may wear the default uniform set.
-void loadteamtextures(int side, bool defaultuniform);
-void freeteamtextures();
 void openportraitfile();
 void closeportraitfile();
 // Two 16-byte placement vectors (x, y, z, w in field units) for an index 0-5: the shared table in a

@@ -11,6 +11,9 @@
 #include "match/events.h"
 
 #include "assign/passplay_fixture.h"
+#include "engine/memory.h"
+#include "mkdata/animwriter.h"
+#include "mkdata/posewriter.h"
 
 namespace {
 
@@ -327,8 +330,34 @@ TEST_F(Passing, AHardThrowRaisesTheBallsThrowQualityForTheDeepDefenders)
     }
 }
 
+// The builder's skeleton with two poses, the release frame of a throw (0) and a carrier standing with
+// the ball tucked (1), taken into an animation slot; a body shows one by its state's frames.
+static uint32_t installthrowposes()
+{
+    EXPECT_TRUE(ANIMST_initslots(2, 0, nullptr, nullptr));
+    MkAnimFile file{};
+    file.posecount = 2;
+    file.scripts = {{32, 0, {0, 1, ANIMST_command(ANIMOP_END)}}};
+    file.transitions = {{0, {}, {{0, 0}}}};
+    file.frames = {MKPOSE_frame(POSE_THROW, 4, 7, false, 4), MKPOSE_frame(POSE_CARRY, 0, 1, false, -1)};
+    file.tree = MKPOSE_tree();
+    std::vector<uint8_t> bytes = MKANIM_build(file);
+    auto* buffer = static_cast<uint8_t*>(MEM_alloc(0, uint32_t(bytes.size())));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return ANIMST_adopt(1, buffer, uint32_t(bytes.size()));
+}
+
+static void showpose(ObjRecord* body, uint32_t slot, uint16_t pose)
+{
+    AnimTrack& track = ANIMST_of(body)->primary;
+    track.frameslot = track.prevslot = uint16_t(slot);
+    track.frame = track.prevframe = pose;
+    ANIMST_of(body)->blenddesc = 0;
+}
+
 TEST_F(Passing, AnOverhandPassLeavesTheHandHighAndClearsTheRushersAtTheLine)
 {
+    const uint32_t slot = installthrowposes();
     // A standing defender reaches 37 sixteenths of a yard; the rushers stand within a couple of
     // yards of the line (y 0), the quarterback 7 yards behind it.
     const int32_t reach = 37 * (YARD / 16);
@@ -355,8 +384,9 @@ TEST_F(Passing, AnOverhandPassLeavesTheHandHighAndClearsTheRushersAtTheLine)
         place(R, c.rx, c.ry);
         R->body->vel[0] = R->body->vel[1] = 0;
         ANIMST_of(qb->body)->event = c.action;
+        showpose(qb->body, slot, 0);
         BALL_tohand();
-        EXPECT_EQ(body->pos[2], reach);
+        EXPECT_NEAR(body->pos[2], reach, YARD / 8);
         ASSIGNO_throw(qb, 1, nullptr, -1);
         ASSERT_EQ(ball.state, BALL_FORWARDPASS);
         int32_t lowest = INT32_MAX;
@@ -368,11 +398,14 @@ TEST_F(Passing, AnOverhandPassLeavesTheHandHighAndClearsTheRushersAtTheLine)
         ASSERT_NE(lowest, INT32_MAX);
         EXPECT_GT(lowest, reach);
     }
-    // Carrying, the ball stays at his hand a yard up.
+    // Carrying, the ball is tucked at his chest.
     BALL_givecarrier(qb);
     ANIMST_of(qb->body)->event = ACT_STAND;
+    showpose(qb->body, slot, 1);
     BALL_tohand();
-    EXPECT_EQ(body->pos[2], YARD);
+    EXPECT_GT(body->pos[2], YARD);
+    EXPECT_LT(body->pos[2], 3 * YARD / 2);
+    ANIMST_freeslots();
 }
 
 TEST_F(Passing, TheArcOfAPassToAReceiverOnTheTargetFollowsHisFacing)

@@ -1,4 +1,5 @@
 #include "engine/animstate.h"
+#include "engine/skeleton.h"
 
 #include "engine/archive_fixture.h"
 #include "engine/debug.h"
@@ -486,7 +487,8 @@ TEST_F(AnimStates, ResetShowsTheFirstTransitionOfTheFirstPoolSlot) {
     EXPECT_EQ(ANIMST_slotuse(0), 1);
     const uint8_t* pose = ANIMST_entry(ANIMST_frame(state()));
     ASSERT_NE(pose, nullptr);
-    EXPECT_EQ(pose[2], 8);  // the pose body carries its number
+    // Poses lie in order, each a rest frame (no attachments) rounded up to 4 bytes.
+    EXPECT_EQ(pose - ANIMST_entry(ANIMST_frame(state()) & 0xFFFF0000u), 8 * ((SKEL_FRAMEFIXED + 3) / 4 * 4));
     EXPECT_EQ(ANIMST_entry(0x00000000u | 64), nullptr);
     // A key of a pose the slot lacks falls back to pose 0 of the first ready slot.
     EXPECT_EQ(ANIMST_resolve(3u << 16 | 1), 0u);
@@ -593,7 +595,7 @@ protected:
             // Entry id: a file of id + 1 scripts, entry 5 too big for the small fixed slots.
             std::vector<MkAnimScript> scripts;
             for (uint16_t i = 0; i <= id; ++i) scripts.push_back({32, 0, {id, cmd(ANIMOP_END)}});
-            MkAnimFile file = onefile(0, scripts, id == 5 ? 800 : 8);
+            MkAnimFile file = onefile(0, scripts, id == 5 ? 40 : 8);
             entries.push_back({MKANIM_build(file), id % 2 == 0});
         }
         std::vector<uint8_t> archive = MKARC_build(entries, 10);

@@ -83,7 +83,7 @@ TEST_F(RunPlays, AnInsideRunHandsTheBallToTheNamedBackBesideTheQuarterback)
         return false;
     };
     // Whole matches of a few seeds, so that runs from under centre and from the shotgun both come up.
-    for (uint32_t seed : {SEED, 5u, 11u}) {
+    for (uint32_t seed : {77u, 5u, 11u}) {
         if (seed != SEED) {
             endmatch();
             resetworld(seed);

@@ -1,5 +1,7 @@
 #include "animwriter.h"
 
+#include "engine/skeleton.h"
+
 #include <cstddef>
 
 namespace {
@@ -88,11 +90,16 @@ std::vector<uint8_t> MKANIM_build(const MkAnimFile& file) {
 
     out.put32(16, out.at());
     out.u16(file.header);
-    out.u16(0);
+    if (file.tree.empty()) out.u16(0);
+    for (uint8_t b : file.tree) out.u8(b);
     for (uint32_t i = 0; i < file.posecount; ++i) {
+        out.align();
         out.put32(poseoffsets + 4 * i, out.at());
-        out.u16(0);
-        out.u16(static_cast<uint16_t>(i));
+        if (i < file.frames.size() && !file.frames[i].empty()) {
+            for (uint8_t b : file.frames[i]) out.u8(b);
+        } else {
+            for (uint32_t k = 0; k < SKEL_FRAMEFIXED; ++k) out.u8(0);
+        }
     }
     return out.bytes;
 }

@@ -35,10 +35,12 @@ struct MkAnimFile {
     uint16_t posecount;
     std::vector<MkAnimTransition> transitions;
     std::vector<MkAnimScript> scripts;
+    std::vector<std::vector<uint8_t>> frames;   // frame bytes per pose; a missing one is the rest pose
+    std::vector<uint8_t> tree;                  // the header record's bytes after its first word
 };
 
-// The file's bytes. Each pose is the smallest body the model drawing accepts: {u16 joint count = 0
-// (the rest pose), u16 pose number}.
+// The file's bytes. A pose without frame bytes is the rest pose: no attachments, no root offset,
+// every angle 0.
 std::vector<uint8_t> MKANIM_build(const MkAnimFile& file);
 // A candidate value of the wrap-up moves: variant, hold kind, finishing and kind bytes.
 constexpr uint32_t MKANIM_wrapvalue(uint8_t variant, uint8_t hold, uint8_t finishing, uint8_t kind) {

@@ -7,6 +7,7 @@
 #include "animwriter.h"
 #include "archivewriter.h"
 #include "mkdata.h"
+#include "posewriter.h"
 
 #include "engine/animids.h"
 #include "engine/animstate.h"
@@ -23,6 +24,11 @@ constexpr uint16_t flag(uint8_t n) { return cmd(ANIMOP_FLAG, n); }
 struct SetBuilder {
     MkAnimFile file{};
     std::map<uint16_t, size_t> byevent;
+    std::vector<uint16_t> firstpose;       // per script
+    std::vector<uint16_t> posecount;
+    std::vector<uint8_t> loops;
+    std::vector<int> kinds;                // per script: its pose kind, -1 until an action names it
+    MkPoseKind (*kindof)(uint16_t event, uint32_t value) = nullptr;
 
     // A script over n new poses; extras[i] are the commands put before frame i (i == n: after the
     // last frame, before the ending).
@@ -35,6 +41,10 @@ struct SetBuilder {
             if (i < n) script.words.push_back(static_cast<uint16_t>(file.posecount + i));
         }
         script.words.push_back(loops ? cmd(ANIMOP_LOOP) : cmd(ANIMOP_END));
+        firstpose.push_back(file.posecount);
+        posecount.push_back(n);
+        this->loops.push_back(loops);
+        kinds.push_back(-1);
         file.posecount = static_cast<uint16_t>(file.posecount + n);
         file.scripts.push_back(script);
         return static_cast<uint16_t>(file.scripts.size() - 1);
@@ -46,12 +56,74 @@ struct SetBuilder {
         return script(length, 0, n, extras, false);
     }
     MkAnimTransition& answer(uint16_t event, std::initializer_list<MkAnimCandidate> candidates) {
+        for (const MkAnimCandidate& candidate : candidates)
+            if (kindof && kinds[candidate.script] < 0) kinds[candidate.script] = kindof(event, candidate.value);
         byevent[event] = file.transitions.size();
         file.transitions.push_back(MkAnimTransition{event, {}, candidates});
         return file.transitions.back();
     }
     void blend(uint16_t from, MkAnimBlend blend) { file.transitions[byevent.at(from)].blends.push_back(blend); }
+    // The skeleton and every script's frames; the key pose of a script is the one its first flag 0
+    // command stands before.
+    std::vector<uint8_t> build() {
+        file.tree = MKPOSE_tree();
+        file.frames.assign(file.posecount, {});
+        for (size_t k = 0; k < file.scripts.size(); ++k) {
+            int32_t key = -1, seen = 0;
+            for (uint16_t word : file.scripts[k].words) {
+                if (word == flag(0) && key < 0) key = seen;
+                if (word < 0x8000) ++seen;
+            }
+            const MkPoseKind kind = kinds[k] < 0 ? POSE_STAND : MkPoseKind(kinds[k]);
+            for (uint16_t i = 0; i < posecount[k]; ++i)
+                file.frames[firstpose[k] + i] = MKPOSE_frame(kind, i, posecount[k], loops[k], key);
+        }
+        return MKANIM_build(file);
+    }
 };
+
+// The pose kind of the players' actions.
+MkPoseKind playerkind(uint16_t event, uint32_t value) {
+    switch (event) {
+        case ACT_STAND: case ACT_IDLE: case ACT_LOOKBACK: case ACT_KICKOFFREADY: case ACT_CATCHPOSE: return POSE_STAND;
+        case ACT_CARRYSTAND: return POSE_CARRY;
+        case ACT_READY: case ACT_SHOTGUN: return POSE_READY;
+        case ACT_STANCE2: case ACT_STANCE3: case ACT_STANCE4: return POSE_STANCE;
+        case ACT_UNDERCENTRE: return POSE_CENTRE;
+        case ACT_WALK: case ACT_LEAVEPLAY: return POSE_WALK;
+        case ACT_JOG: case ACT_RUN: case ACT_CARRYRUN: case ACT_BURST: case ACT_TURN: case ACT_SPIN: case ACT_JUKE:
+        case ACT_PLANT: case ACT_HURDLE: case ACT_LUNGE: case ACT_STUMBLE: return POSE_RUN;
+        case ACT_BACKPEDAL: case ACT_BACKPEDALRUN: return POSE_BACKPEDAL;
+        case ACT_SIDESTEP: return POSE_SIDESTEP;
+        case ACT_THROW: case ACT_THROWMOVING: case ACT_PITCH: return POSE_THROW;
+        case ACT_CATCH: case ACT_LEAP: case ACT_FAIRCATCH: return value == 2 ? POSE_DIVE : POSE_CATCH;
+        case ACT_HANDOFF: return POSE_HANDOFF;
+        case ACT_JAM: case ACT_STIFFARM: case ACT_POWER: case ACT_SHED: case ACT_WRAPTACKLER: case ACT_WRAPCARRIER:
+            return POSE_BLOCK;
+        case ACT_FALL: case ACT_KNOCKDOWN: return value == 0 || value == 6 || (event == ACT_KNOCKDOWN && value == 1) ? POSE_FALLBACK : POSE_FALLFORWARD;
+        case ACT_DIVE: case ACT_DIVEOVER: case ACT_GOALLINEDIVE: case ACT_SLIDE: case ACT_STUMBLEDOWN: return POSE_DIVE;
+        case ACT_INJURED: return POSE_FALLBACK;
+        case ACT_GETUPFRONT: case ACT_GETUPBACK: return POSE_GETUP;
+        case ACT_KICK: case ACT_PUNT: return POSE_KICK;
+        case ACT_HOLDKICK: case ACT_KNEEL: case ACT_TENDINJURED: return POSE_KNEEL;
+        case ACT_CELEBRATE: case ACT_CHEER: case ACT_DANCE: case ACT_CLAP: case ACT_CALLSIGNALS: case ACT_QUIETCROWD: return POSE_CHEER;
+        case ACT_POINT: return POSE_POINT;
+        default: return POSE_STAND;
+    }
+}
+
+MkPoseKind officialkind(uint16_t event, uint32_t) {
+    switch (event) {
+        case REFACT_WALK: return POSE_WALK;
+        case REFACT_RUN: return POSE_RUN;
+        case REFACT_HIT: return POSE_FALLBACK;
+        case REFACT_RECOVER: return POSE_GETUP;
+        case REFACT_PICKUP: case REFACT_SETBALL: case REFACT_THROWFLAG: return POSE_HANDOFF;
+        case REFACT_KICKGOOD: case REFACT_ANNOUNCE: case REFACT_TIMEOUT: return POSE_SIGNAL;
+        case REFACT_FIRSTDOWN: case REFACT_SHORT: case REFACT_KICKMISSED: return POSE_POINT;
+        default: return POSE_STAND;
+    }
+}
 
 MkAnimCandidate only(uint16_t script) { return MkAnimCandidate{script, 0}; }
 
@@ -64,6 +136,7 @@ std::vector<uint16_t> motion(int8_t x, int8_t y, int8_t z) {
 // Stances, idles and locomotion. Its first transition (stand) is what a new figure shows.
 std::vector<uint8_t> playermoves() {
     SetBuilder s;
+    s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERMOVES;
     s.answer(ACT_STAND, {only(s.cycle(64, 0, 4))});
@@ -105,12 +178,13 @@ std::vector<uint8_t> playermoves() {
     s.blend(ACT_RUN, {ACT_STAND, ANIMBLEND_LEADIN, 3, 255, runstop});
     s.blend(ACT_IDLE, {ACT_TURN, ANIMBLEND_OVERLAY, 4, 192, headturn});
     s.blend(ACT_JOG, {ACT_RUN, ANIMBLEND_CROSSFADE, 2, 255, 0});
-    return MKANIM_build(s.file);
+    return s.build();
 }
 
 // Passing, catching, ball handling and the quarterback's gestures.
 std::vector<uint8_t> playerball() {
     SetBuilder s;
+    s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERBALL;
     // The standing throw (value 0) releases at its key frame; the pump fake (value 1) shows the ball
@@ -133,12 +207,13 @@ std::vector<uint8_t> playerball() {
     s.answer(ACT_POINT, {only(s.once(48, 5, {{3, {cmd(ANIMOP_HOLD)}}}))});
     s.answer(ACT_QUIETCROWD, {only(s.once(64, 6, {{2, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
     s.answer(ACT_FAIRCATCH, {only(s.once(48, 4, {{2, {cmd(ANIMOP_HOLD)}}}))});
-    return MKANIM_build(s.file);
+    return s.build();
 }
 
 // Blocks, tackles, falls and get-ups, the carrier's moves.
 std::vector<uint8_t> playercontact() {
     SetBuilder s;
+    s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERCONTACT;
     s.answer(ACT_JAM, {only(s.cycle(48, 0, 6))});
@@ -185,12 +260,13 @@ std::vector<uint8_t> playercontact() {
     const uint16_t roll = s.once(32, 3);
     for (uint16_t from : {ACT_FALL, ACT_KNOCKDOWN, ACT_DIVE, ACT_DIVEOVER, ACT_GOALLINEDIVE, ACT_SLIDE, ACT_STUMBLEDOWN})
         for (uint16_t getup : {ACT_GETUPFRONT, ACT_GETUPBACK}) s.blend(from, {getup, ANIMBLEND_LEADIN, 3, 255, roll});
-    return MKANIM_build(s.file);
+    return s.build();
 }
 
 // Kicks, punts, holds, the kneel and celebrations.
 std::vector<uint8_t> playerkicks() {
     SetBuilder s;
+    s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = ANIMFILE_PLAYERKICKS;
     s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
@@ -203,13 +279,14 @@ std::vector<uint8_t> playerkicks() {
     s.answer(ACT_CELEBRATE, {only(s.cycle(48, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 1)}}, {3, {cmd(ANIMOP_COUNTLOOP, 0x13)}}}))});
     s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}}))});
     s.answer(ACT_DANCE, {only(s.once(48, 10, {{3, {flag(0)}}, {7, {cmd(ANIMOP_HOLD)}}}))});
-    return MKANIM_build(s.file);
+    return s.build();
 }
 
 // Wrap-up moves: the tackler's (kind 5) and the carrier's matching ones, and joining moves (kinds 0..3).
 // The pair table maps every variant to itself: the carrier's move carries the tackler's variant.
 std::vector<uint8_t> wrapup(uint16_t header, uint8_t firstvariant, uint8_t count) {
     SetBuilder s;
+    s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
     s.file.header = header;
     MkAnimTransition tackler{ACT_WRAPTACKLER, {}, {}};
@@ -236,12 +313,14 @@ std::vector<uint8_t> wrapup(uint16_t header, uint8_t firstvariant, uint8_t count
             {s.once(40, 6, {{2, {flag(4)}}, {5, {cmd(ANIMOP_DOWN)}}}), MKANIM_wrapvalue(variant, kind % 2, 0, kind)});
     }
     s.file.transitions = {tackler, carrier};
-    return MKANIM_build(s.file);
+    for (int& kind : s.kinds) kind = POSE_BLOCK;
+    return s.build();
 }
 
 // The officials' walking, running, ball and flag handling, and the signals every crew gives.
 std::vector<uint8_t> officials() {
     SetBuilder s;
+    s.kindof = officialkind;
     s.file.eventtable = ANIMTABLE_OFFICIAL;
     s.file.header = ANIMFILE_OFFICIALS;
     s.answer(REFACT_STAND, {only(s.cycle(64, 0, 4, {{4, {cmd(ANIMOP_RANDOMHOLD, 6)}}}))});
@@ -256,20 +335,21 @@ std::vector<uint8_t> officials() {
     s.answer(REFACT_KICKMISSED, {only(s.once(48, 6))});
     s.blend(REFACT_RUN, {REFACT_STAND, ANIMBLEND_CROSSFADE, 3, 255, 0});
     s.blend(REFACT_WALK, {REFACT_STAND, ANIMBLEND_CROSSFADE, 3, 255, 0});
-    return MKANIM_build(s.file);
+    return s.build();
 }
 
 // A signal file: one gesture answering the given officials' events; the gesture's length and hold
 // differ per signal so that each reads apart.
 std::vector<uint8_t> signal(uint16_t id, std::initializer_list<uint16_t> events) {
     SetBuilder s;
+    s.kindof = officialkind;
     s.file.eventtable = ANIMTABLE_OFFICIAL;
     s.file.header = id;
     const uint16_t frames = static_cast<uint16_t>(4 + id % 4);
     const uint16_t gesture = s.once(48, frames, {{static_cast<uint16_t>(frames - 1), {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}},
                                                  {frames, {cmd(ANIMOP_UNLOCK)}}});
     for (uint16_t event : events) s.answer(event, {only(gesture)});
-    return MKANIM_build(s.file);
+    return s.build();
 }
 
 }  // namespace

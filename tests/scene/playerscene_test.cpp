@@ -1,0 +1,280 @@
+// The player figures on screen: both teams lined up at a scrimmage down and at a kickoff, with the
+// officials, drawn by the accelerator back end from the builder's meshes, uniform art and poses, and
+// seen from a view placed by hand behind the offence. The frames are written beside the build
+// (playerscene/*.png) for a person to look at; the test checks that the figures cover the turf and
+// that both teams' jersey colours appear.
+#include "../render/accel_fixture.h"
+
+#include "engine/animids.h"
+#include "engine/animstate.h"
+#include "engine/archive_fixture.h"
+#include "engine/devices.h"
+#include "engine/environment.h"
+#include "engine/mathops.h"
+#include "engine/objects.h"
+#include "engine/random.h"
+#include "league/putplayer.h"
+#include "platform/clock.h"
+#include "platform/pngwrite.h"
+#include "render/background.h"
+#include "render/ordertable.h"
+#include "render/palettes.h"
+#include "render/views.h"
+#include "scene/playermodels.h"
+#include "scene/teamtextures.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Frame = std::vector<uint16_t>;
+constexpr int32_t YARD = 0x100000;
+constexpr uint16_t HOME = 2, AWAY = 6;   // maroon at home, white with purple numbers away
+constexpr uint8_t TURF[3] = {46, 112, 52};
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
+
+class PlayerScene : public AccelTest {
+protected:
+    void SetUp() override {
+        AccelTest::SetUp();
+        startmeterdisplay();
+        ASSERT_TRUE(RAST_isopen());
+        initmathops();
+        RAND_fixseed(true, 57);
+        RAND_init(4);
+        ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
+        for (const char* name : {"model01.dat", "igt.dat", "sprites.dat"}) {
+            const fs::path target = fs::path(getdatapath()) / name;
+            copied.push_back(target);
+            fs::copy_file(fs::path(TOLVAR_BUILD_DIR) / name, target, fs::copy_options::overwrite_existing);
+        }
+        models = ARC_open("model01.dat", 8016);
+        ASSERT_NE(models, ARC_NONE);
+        static ObjTypeTable types{};
+        types.objectpoolsize = 64;
+        types.listpoolsize = 4;
+        types.rows[7] = {40, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook};
+        OBJ_init(&types);
+        // The animation files of the players and the officials.
+        ASSERT_TRUE(ANIMST_initslots(4, 0, nullptr, nullptr));
+        const uint16_t lengths[2] = {63, 14};
+        ANIMST_settables(2, lengths);
+        sprites = ARC_open("sprites.dat", ANIM_DIRECTORYSIZE);
+        ASSERT_NE(sprites, ARC_NONE);
+        playerslot = adopt(ANIMFILE_PLAYERMOVES);
+        officialslot = adopt(ANIMFILE_OFFICIALS);
+        const uint16_t ids[4] = {HOME, AWAY, 200, 200}, uniforms[4] = {0, 1, 0, 1};
+        initteamtextures(models, 5, ids, uniforms);
+        ASSERT_TRUE(teamtexturesready());
+        ASSERT_NE(teammesh(0, 1, 5), nullptr);
+        initviews();
+        view = createview(4, 11);
+        setviewport(view, 640, 480);
+        setviewcolor(mainview(), TURF[0], TURF[1], TURF[2]);
+        setviewcolor(view, TURF[0], TURF[1], TURF[2]);
+        setlistentry(view->table, 29, 0x60, 1);
+        for (int layer = 28; layer >= 24; layer--) setlistentry(view->table, layer, 0x0, 1);
+        setlistentry(view->table, 23, 0x9, 4);
+        setlistentry(view->table, 22, 0x101, 4);
+        setlistentry(view->table, 20, 0x9, 4);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        view->basefocal = 420;
+        view->zoom = view->targetzoom = 4096;
+        envconditions = EnvConditions{};
+        setbgflag(1);
+    }
+    void TearDown() override {
+        OBJ_freelist(scene);
+        freeteamtextures();
+        killallviews();
+        ANIMST_freeslots();
+        OBJ_shutdown();
+        ARC_close(models);
+        ARC_close(sprites);
+        TEST_stoparchives();
+        for (const fs::path& path : copied) {
+            std::error_code error;
+            fs::remove(path, error);
+        }
+        RAND_shutdown();
+        RAND_fixseed(false, 0);
+        killmathops();
+        shutdownhardware();
+        hardwareservices = HardwareServices{};
+        PLAT_userealclock();
+        AccelTest::TearDown();
+    }
+
+    uint32_t adopt(uint32_t entry) {
+        const uint32_t size = ARC_entrysize(sprites, entry);
+        const void* data = ARC_getentry(sprites, entry);
+        EXPECT_NE(data, nullptr);
+        auto* buffer = static_cast<uint8_t*>(MEM_alloc(0, size));
+        std::memcpy(buffer, data, size);
+        ARC_releaseentry(sprites, entry);
+        return ANIMST_adopt(uint16_t(entry), buffer, size);
+    }
+
+    // A figure at (x, y) yards facing the heading, dressed and posed by an action of its file.
+    ObjRecord* figure(int side, double x, double y, uint16_t heading, uint8_t jersey, uint8_t position, uint16_t action,
+                      const char* name, uint32_t time = 400) {
+        ObjRecord* body = OBJ_create(scene, 7, nullptr);
+        EXPECT_NE(body, nullptr);
+        body->pos[0] = int32_t(x * YARD);
+        body->pos[1] = int32_t(y * YARD);
+        body->flags = 1;
+        ModelDescription dress{};
+        dress.name = name;
+        dress.jersey = jersey;
+        dress.side = uint8_t(side);
+        dress.position = position;
+        dress.appearance = uint8_t(jersey * 7 + side);
+        dress.height = uint8_t(position >= 5 && position <= 12 ? 77 : 73);
+        dress.weight = uint8_t(position >= 5 && position <= 12 ? 70 : 50);
+        setmodeluniform(body, dress);
+        const uint16_t table = side >= 2 ? ANIMTABLE_OFFICIAL : ANIMTABLE_PLAYER;
+        AnimCandidates candidates{};
+        if (ANIMST_transitions(table, action, &candidates, ANIMST_MAXCANDIDATES) > 0) {
+            EXPECT_EQ(ANIMST_apply(body, candidates.items[0].slot, action, candidates.items[0].script), 1);
+            ANIMST_advance(body, time);
+        }
+        ANIMST_of(body)->heading = heading;
+        return body;
+    }
+
+    // The view from behind the offence (which faces +y): yards back and up, pitched down.
+    void placecamera(double back, double up, int16_t pitch) {
+        view->worldpos[0] = 0;
+        view->worldpos[1] = int16_t(-back * 76.8);
+        view->worldpos[2] = int16_t(up * 76.8);
+        view->angles[0] = pitch;
+        view->angles[1] = view->angles[2] = 0;
+    }
+
+    Frame draw() {
+        updateframe();
+        Frame pixels(640 * 480);
+        EXPECT_TRUE(RAST_readregion(RAST_BUFFER_FRONT, 0, 0, 640, 480, 640 * 2, pixels.data()));
+        return pixels;
+    }
+    static void save(const Frame& f, const std::string& file) {
+        const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "playerscene";
+        fs::create_directories(folder);
+        std::vector<uint8_t> rgb;
+        for (uint16_t p : f) {
+            Rgb c = rgbof(p);
+            rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+        }
+        EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
+    }
+    // The jersey body's colour of a team's uniform as the figures show it (palette entry of shading
+    // level 6, brightened by 1.25).
+    static Rgb jerseycolour(uint16_t team, uint32_t uniform) {
+        const uint32_t a = uint32_t(getuniformslotkind(team));
+        const uint16_t igt = ARC_open("igt.dat", 76368);
+        const auto* palette = static_cast<const uint8_t*>(ARC_getentry(igt, IGTART_PALETTE1 + 2 * a + uniform));
+        const uint32_t i = PAL_JERSEY + 2 * 6;
+        const uint16_t c = uint16_t(palette[2 * i] | palette[2 * i + 1] << 8);
+        ARC_releaseentry(igt, IGTART_PALETTE1 + 2 * a + uniform);
+        ARC_close(igt);
+        auto channel = [](uint32_t v) { return std::min(255, int(std::lround(v * 255 / 31 * 1.25))); };
+        return {channel((c >> 10) & 31), channel((c >> 5) & 31), channel(c & 31)};
+    }
+    static int near(const Frame& f, const Rgb& colour, int tolerance) {
+        int n = 0;
+        for (uint16_t p : f) {
+            const Rgb c = rgbof(p);
+            n += std::abs(c.r - colour.r) + std::abs(c.g - colour.g) + std::abs(c.b - colour.b) < tolerance;
+        }
+        return n;
+    }
+    static int changed(const Frame& f) {
+        int n = 0;
+        const Rgb turf = rgbof(f[0]);
+        for (uint16_t p : f) {
+            const Rgb c = rgbof(p);
+            n += std::abs(c.r - turf.r) + std::abs(c.g - turf.g) + std::abs(c.b - turf.b) > 30;
+        }
+        return n;
+    }
+    void checkteams(const Frame& f, int least) {
+        EXPECT_GT(changed(f), least) << "figures over the turf";
+        const Rgb home = jerseycolour(HOME, 0), away = jerseycolour(AWAY, 1);
+        EXPECT_GT(std::abs(home.r - away.r) + std::abs(home.g - away.g) + std::abs(home.b - away.b), 150) << "two distinct uniforms";
+        EXPECT_GT(near(f, home, 60), 150) << "the home jerseys";
+        EXPECT_GT(near(f, away, 60), 150) << "the away jerseys";
+    }
+
+    std::vector<fs::path> copied;
+    uint16_t models = ARC_NONE, sprites = ARC_NONE;
+    uint32_t playerslot = 0, officialslot = 0;
+    ViewRec* view = nullptr;
+    ObjList* scene = nullptr;
+};
+
+TEST_F(PlayerScene, AScrimmageDownWithTheOfficials) {
+    // Offence (home) facing +y from behind the line at y 0; defence (away) facing it.
+    const char* line[5] = {"KOWALSKI", "BRANDT", "OKAFOR", "MILLS", "HAYES"};
+    for (int i = 0; i < 5; ++i) figure(0, -5.0 + 2.5 * i, -0.8, 0, uint8_t(72 + i), 8, ACT_STANCE3, line[i]);
+    figure(0, 7.6, -0.9, 0, 88, 13, ACT_STANCE3, "DUNN");
+    figure(0, 0.0, -2.2, 0, 7, 1, ACT_UNDERCENTRE, "REYES");
+    figure(0, 0.0, -7.0, 0, 23, 3, ACT_READY, "FOSTER");
+    figure(0, -16.0, -1.0, 0, 11, 17, ACT_READY, "PRICE");
+    figure(0, 15.0, -1.0, 0, 84, 17, ACT_READY, "WADE");
+    figure(0, 11.0, -1.4, 0, 0, 17, ACT_READY, "LEE");
+    for (int i = 0; i < 4; ++i) figure(1, -4.5 + 3.0 * i, 1.0, 2048, uint8_t(90 + i), 6, ACT_STANCE3, "LINE");
+    for (int i = 0; i < 3; ++i) figure(1, -5.0 + 5.0 * i, 5.0, 2048, uint8_t(50 + i), 14, ACT_READY, "BACKER");
+    figure(1, -16.0, 6.0, 2048, 21, 20, ACT_READY, "CORNER");
+    figure(1, 15.0, 6.0, 2048, 24, 20, ACT_READY, "CORNER");
+    figure(1, -6.0, 13.0, 2048, 31, 21, ACT_STAND, "SAFETY");
+    figure(1, 6.0, 14.0, 2048, 43, 21, ACT_STAND, "SAFETY");
+    figure(2, 4.0, -11.0, 3900, 12, 0, REFACT_STAND, nullptr);
+    figure(3, -2.0, 8.5, 2048, 51, 0, REFACT_STAND, nullptr);
+    placecamera(12.0, 4.0, 1100);
+    const Frame f = draw();
+    save(f, "scrimmage.png");
+    checkteams(f, 12000);
+    // Every figure in view was drawn at a level of detail; none culled for nearness.
+    int drawn = 0;
+    for (ObjRecord* o = scene->first; o; o = o->next) drawn += !ismodelculled(o);
+    EXPECT_GE(drawn, 18);
+    // Close behind the running back: his number and name across the back.
+    view->worldpos[1] = int16_t(-10.2 * 76.8);
+    view->worldpos[2] = int16_t(1.9 * 76.8);
+    view->angles[0] = 1060;
+    const Frame close = draw();
+    save(close, "closeup.png");
+    EXPECT_GT(near(close, jerseycolour(HOME, 0), 60), 3000) << "the back's jersey fills the view";
+}
+
+TEST_F(PlayerScene, BothTeamsLinedUpAtTheKickoff) {
+    // The kicking team (home) on its 35, spread across the field; the receivers from the 45 back.
+    for (int i = 0; i < 10; ++i) figure(0, -22.5 + 5.0 * i, -1.0, 0, uint8_t(20 + 3 * i), 14, ACT_KICKOFFREADY, "COVER");
+    figure(0, 0.0, -6.0, 0, 3, 24, ACT_STAND, "KICKER");
+    const double front[5] = {-16, -8, 0, 8, 16};
+    for (int i = 0; i < 5; ++i) figure(1, front[i], 11.0, 2048, uint8_t(40 + i), 14, ACT_READY, "FRONT");
+    for (int i = 0; i < 4; ++i) figure(1, -12.0 + 8.0 * i, 22.0, 2048, uint8_t(60 + i), 20, ACT_READY, "WEDGE");
+    figure(1, -5.0, 40.0, 2048, 22, 20, ACT_STAND, "RETURN");
+    figure(1, 5.0, 40.0, 2048, 26, 20, ACT_STAND, "RETURN");
+    figure(2, -26.0, 4.0, 1024, 12, 0, REFACT_STAND, nullptr);
+    figure(3, 26.0, 12.0, 3072, 51, 0, REFACT_STAND, nullptr);
+    placecamera(14.0, 5.0, 1110);
+    const Frame f = draw();
+    save(f, "kickoff.png");
+    checkteams(f, 6000);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The player figures' art: body meshes, uniform images, palettes and number glyphs, as entries of
+// "model01.dat" and "igt.dat".
+#pragma once
+#include "archivewriter.h"
+
+#include <cstdint>
+#include <vector>
+
+// Fills the player art entries of both archives (the vectors are their whole entry lists).
+void MK_playerart(std::vector<MkEntry>& igt, std::vector<MkEntry>& model01);
+
+// Palettes (256 A1R5G5B5 colours) and image entries (header, pixels, the image's own palette when
+// it has one) of the art; a is the art index (the skin tone for skin palettes).
+enum : int { ARTPAL_TEAM, ARTPAL_TEAMSECOND, ARTPAL_SKIN, ARTPAL_OFFICIALWHITECAP, ARTPAL_OFFICIAL };
+enum : int {
+    ARTIMG_HELMET, ARTIMG_FOREARM, ARTIMG_FACE, ARTIMG_PANTS, ARTIMG_SOCKS, ARTIMG_DETAIL, ARTIMG_JERSEY, ARTIMG_SLEEVE,
+    ARTIMG_OFFICIALSHIRT, ARTIMG_OFFICIALPANTS, ARTIMG_OFFICIALFACE, ARTIMG_OFFICIALCAP, ARTIMG_OFFICIALSOCKS,
+    ARTIMG_OFFICIALARM,
+};
+std::vector<uint8_t> MKART_palette(int kind, uint32_t a, uint32_t uniform);
+std::vector<uint8_t> MKART_image(int kind, uint32_t a);
+// The first of the eight image entries of special team id t (179-189).
+uint32_t MKART_specialfirst(uint32_t t);
+// A body mesh entry: build 0 slim, 1 medium, 2 large, 3 an official; level of detail 0-5.
+std::vector<uint8_t> MKART_mesh(int build, int level);
