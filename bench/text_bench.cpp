@@ -1,5 +1,6 @@
 // Text: one 60-character line rendered into a 4-bit bitmap with the builder's menu font, and a frame
-// in which 100 text images are made, drawn on the accelerator back end and destroyed.
+// in which 100 text images are made, drawn on the accelerator back end and destroyed; and a help text
+// wrapped into lines.
 #include "engine/archive.h"
 #include "engine/devices.h"
 #include "engine/files.h"
@@ -15,6 +16,7 @@
 #include "render/textslots.h"
 #include "render/views.h"
 #include "render/vram.h"
+#include "ui/textformats.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,5 +117,21 @@ void BM_HundredTextObjects(benchmark::State& state) {
     stopfonts();
 }
 BENCHMARK(BM_HundredTextObjects)->Unit(benchmark::kMillisecond);
+
+// A 500-character help text wrapped at 500 pixels in the menu font into a help box's 17 lines.
+void BM_WrapHelpText(benchmark::State& state) {
+    if (!startfonts(state)) return;
+    std::string text;
+    while (text.size() < 500) text += "PRESS ENTER TO CHOOSE THE HIGHLIGHTED BUTTON. ";
+    text.resize(500);
+    char* storage[17] = {};
+    TextLines lines{17, storage};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TEXT_format(text.c_str(), nullptr, &lines, 500, 0));
+        TEXT_freelines(&lines);
+    }
+    stopfonts();
+}
+BENCHMARK(BM_WrapHelpText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -349,21 +349,43 @@ void customseeds(const DataSet& data, Corpus& corpus) {
 }
 
 // texttable_fuzz: byte 0 the key (low 4 bits), bytes 1-2 the output capacity of the byte-run
-// decompressor, then a text table: the entries of the text-table archive, each decoding its first
+// decompressor, then a text table: the entries of the hint and help-text archives, each decoding its first
 // string.
 void textseeds(const DataSet& data, Corpus& corpus) {
     constexpr uint32_t CAPACITY = 4096;
-    const Archive& archive = findarchive(data.archives, TEXTARCHIVE);
-    for (uint32_t i = 0; i < archive.count; ++i) {
-        Bytes table = mustread(archive, i);
-        if (table.empty()) continue;
-        const uint8_t key = static_cast<uint8_t>(i % TEXT_KEYS);
-        bool good = TEXT_registermemory(table.data(), static_cast<uint32_t>(table.size()), key) == 1 &&
-                    std::strcmp(TEXT_decode(TEXT_ref(key, 1), 1), TEXT_FALLBACK) != 0;
-        TEXT_unregister(key, 0);
-        if (!good) fail(seedname(archive, i) + " is not a text table the decoder reads");
-        corpus.add(seedname(archive, i), concat({key, uint8_t(CAPACITY), uint8_t(CAPACITY >> 8)}, table));
+    for (const char* name : {TEXTARCHIVE, "textlib.dat"}) {
+        const Archive& archive = findarchive(data.archives, name);
+        for (uint32_t i = 0; i < archive.count; ++i) {
+            Bytes table = mustread(archive, i);
+            if (table.empty()) continue;
+            const uint8_t key = static_cast<uint8_t>(i % TEXT_KEYS);
+            bool good = TEXT_registermemory(table.data(), static_cast<uint32_t>(table.size()), key) == 1 &&
+                        std::strcmp(TEXT_decode(TEXT_ref(key, 1), 1), TEXT_FALLBACK) != 0;
+            TEXT_unregister(key, 0);
+            if (!good) fail(seedname(archive, i) + " is not a text table the decoder reads");
+            corpus.add(seedname(archive, i), concat({key, uint8_t(CAPACITY), uint8_t(CAPACITY >> 8)}, table));
+        }
     }
+}
+
+// helptext_fuzz: alternative, width, mode and slot, line count, then a template: every string of
+// the text library's global texts, in each mode and alternative.
+void helptextseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "textlib.dat");
+    Bytes table = mustread(archive, 0);
+    constexpr uint8_t key = 1;
+    if (TEXT_registermemory(table.data(), static_cast<uint32_t>(table.size()), key) != 1)
+        fail("textlib.dat entry 0 is not a text table the decoder reads");
+    for (uint32_t n = 1;; ++n) {
+        std::string text = TEXT_decode(TEXT_ref(key, n), 1);
+        if (text == TEXT_FALLBACK) break;
+        for (uint8_t variant = 0; variant < 3; ++variant) {
+            Bytes seed{variant, uint8_t(40 + 20 * variant), uint8_t(variant == 1 ? 0x80 : 0), 17};
+            seed.insert(seed.end(), text.begin(), text.end());
+            corpus.add("global" + std::to_string(n) + "-" + std::to_string(variant), seed);
+        }
+    }
+    TEXT_unregister(key, 0);
 }
 
 // ---- roster files ----
@@ -1273,6 +1295,7 @@ const TargetSeeds targets[] = {
     {"playermesh_fuzz", playermeshseeds},
     {"teamimage_fuzz", teamimageseeds},
     {"animframe_fuzz", animframeseeds},
+    {"helptext_fuzz", helptextseeds},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ void MK_writefile(const std::string& path, const std::vector<uint8_t>& data);
 // writer and reruns only when that program changes.
 void MK_archives(const MkContext& context);
 void MK_texttables(const MkContext& context);
+void MK_textlib(const MkContext& context);
 void MK_holding(const MkContext& context);
 void MK_rosters(const MkContext& context);
 void MK_playbooks(const MkContext& context);
