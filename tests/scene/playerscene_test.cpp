@@ -10,6 +10,7 @@
 #include "engine/archive_fixture.h"
 #include "engine/devices.h"
 #include "engine/environment.h"
+#include "engine/launch.h"
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "engine/random.h"
@@ -54,12 +55,16 @@ protected:
         initmathops();
         RAND_fixseed(true, 57);
         RAND_init(4);
+        // The build's archives linked on a disc of this test's own: tests run side by side, and a
+        // copy written over in the shared program folder would change under another's open archive.
+        root = TEST_maketempdir("playerscene");
+        savedlaunch = launchoptions;
+        launchoptions.data = (root / "disc").string();
+        const fs::path teams = root / "disc" / "TOLVAR00" / "teams";
+        fs::create_directories(teams);
+        for (const char* name : {"model01.dat", "igt.dat", "sprites.dat"})
+            fs::create_symlink(fs::path(TOLVAR_BUILD_DIR) / name, teams / name);
         ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
-        for (const char* name : {"model01.dat", "igt.dat", "sprites.dat"}) {
-            const fs::path target = fs::path(getdatapath()) / name;
-            copied.push_back(target);
-            fs::copy_file(fs::path(TOLVAR_BUILD_DIR) / name, target, fs::copy_options::overwrite_existing);
-        }
         models = ARC_open("model01.dat", 8016);
         ASSERT_NE(models, ARC_NONE);
         static ObjTypeTable types{};
@@ -105,10 +110,9 @@ protected:
         ARC_close(models);
         ARC_close(sprites);
         TEST_stoparchives();
-        for (const fs::path& path : copied) {
-            std::error_code error;
-            fs::remove(path, error);
-        }
+        launchoptions = savedlaunch;
+        std::error_code error;
+        fs::remove_all(root, error);
         RAND_shutdown();
         RAND_fixseed(false, 0);
         killmathops();
@@ -218,7 +222,8 @@ protected:
         EXPECT_GT(near(f, away, 60), 150) << "the away jerseys";
     }
 
-    std::vector<fs::path> copied;
+    fs::path root;
+    LaunchOptions savedlaunch;
     uint16_t models = ARC_NONE, sprites = ARC_NONE;
     uint32_t playerslot = 0, officialslot = 0;
     ViewRec* view = nullptr;
