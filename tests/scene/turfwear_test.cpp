@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include <vector>
 
 #include "scene/scene_fixture.h"
@@ -245,7 +248,10 @@ TEST_F(TurfWear, MarksAreQueuedAsTexturedQuadsAtTheirDepth)
     int n = 0;
     for (const DrawCmd* c = table->buckets[3]; c != emptybucketmarker(); c = nextcommand(c)) {
         EXPECT_EQ(c->type, 20);
-        EXPECT_EQ(c->flags, WEAR_COMMANDFLAGS);
+        // Commands are packed on 2-byte steps: the flags are read by bytes, not through a reference.
+        uint32_t flags;
+        std::memcpy(&flags, reinterpret_cast<const uint8_t*>(c) + offsetof(DrawCmd, flags), sizeof flags);
+        EXPECT_EQ(flags, WEAR_COMMANDFLAGS);
         n++;
     }
     EXPECT_EQ(n, 3);
