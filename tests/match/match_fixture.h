@@ -32,6 +32,7 @@
 #include "match/state.h"
 #include "messages.h"
 #include "platform/clock.h"
+#include "render/framecapture.h"
 #include "render/palettes.h"
 #include "testfiles.h"
 
@@ -48,7 +49,7 @@ protected:
         root = TEST_maketempdir("match");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
-        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat"}) {
+        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat", "spritelib.dat"}) {
             std::filesystem::path target = root / "disc" / "TOLVAR00" / "teams";
             std::filesystem::create_directories(target);
             std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, target / name);
@@ -68,6 +69,9 @@ protected:
         LeagueHooks.playflags = []() { return PlayFlags; };
         TEST_collectmessages();
         TEST_clearmessages();
+        // As a headless run writing no frames: the match reads nothing that drawing makes, and
+        // drawing every pass of whole matches would take minutes.
+        FRAMES_start(true, "", FrameSelect{});
         resetworld(SEED);
     }
 
@@ -87,6 +91,7 @@ protected:
         TEST_stoparchives();
         PLAT_userealclock();
         launchoptions = savedlaunch;
+        FRAMES_start(false, "", FrameSelect{});
         currentmode = nullptr;
         MEM_shutdown();
         std::error_code error;
