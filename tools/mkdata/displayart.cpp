@@ -106,42 +106,55 @@ MkDrawList downbox() {
     return l;
 }
 
+// The lower team panel of the message, statistics and team boxes: the glass from `top` down to 470,
+// the team-colour edge 102 at `edgey`, the rules 103 and 104 above and below when `rules`, the logo
+// at `logoy` (none when negative), then the box's own body, then the portrait at `portraity` (none
+// when negative).
+struct LowerPanel {
+    int top, edgey;
+    bool rules;
+    int logoy, portraity;
+};
+
+template <class Body>
+MkDrawList lowerpanel(const LowerPanel& p, Body body) {
+    MkDrawList l;
+    glass(l, 170, p.top, 470, 470);
+    l.subimage(KIT_TEAMEDGE, 102, 170, int16_t(p.edgey));
+    if (p.rules) {
+        l.subimage(KIT_TEAMSTRIPE, 103, 170, int16_t(p.top));
+        l.subimage(KIT_TEAMSTRIPE, 104, 170, 466);
+    }
+    if (p.logoy >= 0) l.picture(PLACE_LOGO, 180, int16_t(p.logoy), -1, 40, 40);
+    body(l);
+    if (p.portraity >= 0) l.picture(PLACE_PORTRAIT, 414, int16_t(p.portraity), -1, 48, 64);
+    return l;
+}
+
 // A message box of `lines` text lines at the bottom: logo left, lines in the middle (180 pixels),
-// the portrait (or the team's second picture) right; team-colour edge 102 and rules 103, 104.
+// the portrait (or the team's second picture) right.
 MkDrawList messagebox(int lines) {
     const int height = std::max(72, 16 + lines * 18);
     const int top = 470 - height;
-    MkDrawList l;
-    glass(l, 170, top, 470, 470);
-    l.subimage(KIT_TEAMEDGE, 102, 170, top + (height - 64) / 2);
-    l.subimage(KIT_TEAMSTRIPE, 103, 170, top);
-    l.subimage(KIT_TEAMSTRIPE, 104, 170, 466);
-    l.picture(PLACE_LOGO, 180, top + 12, -1, 40, 40);
-    for (int i = 0; i < lines; i++) l.owntext(uint8_t(i), 226, int16_t(top + 24 + i * 18), MKALIGN_LEFT, BOLD, TEXTWHITE);
-    l.picture(PLACE_PORTRAIT, 414, top + 4, -1, 48, 64);
-    return l;
+    return lowerpanel({top, top + (height - 64) / 2, true, top + 12, top + 4}, [&](MkDrawList& l) {
+        for (int i = 0; i < lines; i++) l.owntext(uint8_t(i), 226, int16_t(top + 24 + i * 18), MKALIGN_LEFT, BOLD, TEXTWHITE);
+    });
 }
 
 // A statistics box: own texts 1 jersey, 2 name, then label and value per statistic, then the title.
 MkDrawList statbox(int statistics) {
-    MkDrawList l;
-    glass(l, 170, 386, 470, 470);
-    l.subimage(KIT_TEAMEDGE, 102, 170, 396);
-    l.subimage(KIT_TEAMSTRIPE, 103, 170, 386);
-    l.subimage(KIT_TEAMSTRIPE, 104, 170, 466);
-    l.picture(PLACE_LOGO, 180, 398, -1, 40, 40);
-    l.owntext(uint8_t(2 + 2 * statistics), 226, 402, MKALIGN_LEFT, SMALL, TEXTGOLD);
-    l.text("#", 226, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
-    l.owntext(0, 238, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
-    l.owntext(1, 268, 420, MKALIGN_LEFT, BOLD, TEXTWHITE);
-    const int column = 180 / statistics;
-    for (int i = 0; i < statistics; i++) {
-        int16_t x = int16_t(226 + i * column + column / 2);
-        l.owntext(uint8_t(2 + 2 * i), x, 440, MKALIGN_CENTRE, SMALL, TEXTWHITE);
-        l.owntext(uint8_t(3 + 2 * i), x, 462, MKALIGN_CENTRE, BOLD, TEXTGOLD);
-    }
-    l.picture(PLACE_PORTRAIT, 414, 396, -1, 48, 64);
-    return l;
+    return lowerpanel({386, 396, true, 398, 396}, [&](MkDrawList& l) {
+        l.owntext(uint8_t(2 + 2 * statistics), 226, 402, MKALIGN_LEFT, SMALL, TEXTGOLD);
+        l.text("#", 226, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(0, 238, 420, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(1, 268, 420, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        const int column = 180 / statistics;
+        for (int i = 0; i < statistics; i++) {
+            int16_t x = int16_t(226 + i * column + column / 2);
+            l.owntext(uint8_t(2 + 2 * i), x, 440, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+            l.owntext(uint8_t(3 + 2 * i), x, 462, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+        }
+    });
 }
 
 // The comparison of both teams: own texts 1 title, 2-7 the three labels in two words, then per row
@@ -174,28 +187,26 @@ MkDrawList comparison() {
 // A team statistics line: own texts 1 title, 2 and 3 the team names, then per line the label and
 // both values (visitors first).
 MkDrawList teamline(bool redzone) {
-    MkDrawList l;
-    glass(l, 170, 386, 470, 470);
-    l.subimage(KIT_TEAMEDGE, 102, 170, 396);
-    l.owntext(0, 320, 404, MKALIGN_CENTRE, BOLD, TEXTGOLD);
-    if (redzone) {
-        l.picture(PLACE_LOGO, 180, 410, -1, 40, 40);
-        l.owntext(1, 226, 426, MKALIGN_LEFT, BOLD, TEXTWHITE);
-        for (int k = 0; k < 4; k++) {
-            l.owntext(uint8_t(2 + 2 * k), int16_t(250 + k * 55), 446, MKALIGN_CENTRE, SMALL, TEXTWHITE);
-            l.owntext(uint8_t(3 + 2 * k), int16_t(250 + k * 55), 464, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+    return lowerpanel({386, 396, false, -1, -1}, [&](MkDrawList& l) {
+        l.owntext(0, 320, 404, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+        if (redzone) {
+            l.picture(PLACE_LOGO, 180, 410, -1, 40, 40);
+            l.owntext(1, 226, 426, MKALIGN_LEFT, BOLD, TEXTWHITE);
+            for (int k = 0; k < 4; k++) {
+                l.owntext(uint8_t(2 + 2 * k), int16_t(250 + k * 55), 446, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+                l.owntext(uint8_t(3 + 2 * k), int16_t(250 + k * 55), 464, MKALIGN_CENTRE, BOLD, TEXTGOLD);
+            }
+            return;
         }
-        return l;
-    }
-    l.owntext(1, 380, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
-    l.owntext(2, 450, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
-    for (int line = 0; line < 3; line++) {
-        const int16_t y = int16_t(442 + line * 14);
-        l.owntext(uint8_t(3 + 3 * line), 184, y, MKALIGN_LEFT, SMALL, TEXTWHITE);
-        l.owntext(uint8_t(4 + 3 * line), 380, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
-        l.owntext(uint8_t(5 + 3 * line), 450, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
-    }
-    return l;
+        l.owntext(1, 380, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        l.owntext(2, 450, 424, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        for (int line = 0; line < 3; line++) {
+            const int16_t y = int16_t(442 + line * 14);
+            l.owntext(uint8_t(3 + 3 * line), 184, y, MKALIGN_LEFT, SMALL, TEXTWHITE);
+            l.owntext(uint8_t(4 + 3 * line), 380, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+            l.owntext(uint8_t(5 + 3 * line), 450, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        }
+    });
 }
 
 MkDrawList nametag() {
