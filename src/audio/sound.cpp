@@ -14,6 +14,7 @@
 #include "engine/trace.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/sounddevice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,7 @@ struct State {
     uint32_t outputflags = FLAG_STEREO;
     int32_t quality = -2;
     int32_t defaultquality = 512;
+    int32_t machineclass = 1;
     int32_t effectvolume = 0;
     bool started = false;
     bool ambienceopen = false;
@@ -141,8 +143,10 @@ void freebank(LoadedBank& b) {
 void SND_init() {
     CPU_detect();
     st.outputflags = FLAG_STEREO;
-    const int32_t level = CPU_info().level;
-    st.defaultquality = level == 2 ? 2048 : level == 4 ? 8192 : 512;
+    // The sound device may stand for a machine class of its own (the virtual one of headless runs).
+    const int32_t deviceclass = PLAT_soundclass();
+    st.machineclass = deviceclass ? deviceclass : CPU_info().level;
+    st.defaultquality = st.machineclass == 2 ? 2048 : st.machineclass == 4 ? 8192 : 512;
     AudConfig config{};
     if (AUD_getconfig(&config) < 0) {
         st.detected = false;
@@ -174,7 +178,7 @@ int32_t SND_start(const char* archive, int32_t tablesize) {
         config.fourspeaker = 0;
         config.hardwarevoices = 0;
     }
-    if (CPU_info().level == 1) config.serviceperiod = 100;
+    if (st.machineclass == 1) config.serviceperiod = 100;
     if (AUD_setconfig(&config) < 0) return 0;
     AUD_enablestreams();
     st.heap.assign(SND_HEAPSIZE / 8, 0);

@@ -112,6 +112,8 @@ int32_t PLAT_soundbackend() {
     return PLAT_isheadless() ? PLAT_SOUND_VIRTUAL : PLAT_SOUND_SDL;
 }
 
+int32_t PLAT_soundclass() { return PLAT_soundbackend() == PLAT_SOUND_VIRTUAL ? 2 : 0; }
+
 // ---- dispatch ----
 
 int32_t PLAT_soundopen(PlatSoundDevice** out) {

@@ -19,6 +19,10 @@ void PLAT_soundselect(int32_t backend, const char* wavpath);
 int32_t PLAT_soundbackend();
 // Sample frames written to the WAV file so far; -1 when no WAV file is being written.
 int64_t PLAT_wavframes();
+// The machine class the back end the next open uses stands for, 0 when the processor's own class
+// holds: the virtual device (headless runs and tests) is a machine of class 2, so what it plays and
+// records takes that class's default sound quality (22050 Hz) on every host.
+int32_t PLAT_soundclass();
 
 // Result codes.
 enum : int32_t {

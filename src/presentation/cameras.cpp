@@ -7,6 +7,7 @@
 #include "engine/fixmath.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
+#include "engine/trace.h"
 #include "frontend/usersettings.h"
 #include "engine/controllers.h"
 #include "match/ball.h"
@@ -168,6 +169,23 @@ static void runstep(CameraRec* camera)
         CamModeOps.step[camera->mode](camera);
 }
 
+// A trace line for the main camera's mode, kind or choice when one of them (or the way it is
+// reached: a cut, a glide, a new kind) changed since the last line.
+static void tracemode(const CameraRec* camera, char how)
+{
+    static char lasthow;
+    static int32_t last[4] = {-1, -1, -1, -1};
+    if (camera != &maincamera || !TRACE_active())
+        return;
+    const int32_t now[4] = {camera->mode, camera->param, camera->viewkind, camera->choice};
+    if (how == lasthow && std::memcmp(now, last, sizeof now) == 0)
+        return;
+    lasthow = how;
+    std::memcpy(last, now, sizeof now);
+    const char* word = how == 'c' ? "cut" : how == 'g' ? "glide" : "kind";
+    TRACE_add("camera", "%s mode=%d param=%d kind=%d choice=%d", word, now[0], now[1], now[2], now[3]);
+}
+
 static void storemode(CameraRec* camera, int32_t value, int16_t mode, int16_t param)
 {
     camera->value = int16_t(value);
@@ -185,6 +203,7 @@ void CAM_setmode(CameraRec* camera, int32_t value, int16_t mode, int16_t param)
     camera->flags &= uint16_t(~0x0029u);
     std::memcpy(camera->viewpos, camera->destpos, sizeof camera->viewpos);
     std::memcpy(camera->viewangle, camera->destangle, sizeof camera->viewangle);
+    tracemode(camera, 'c');
 }
 
 void CAM_setmodesmooth(CameraRec* camera, int32_t value, int16_t mode, int16_t param)
@@ -209,6 +228,7 @@ void CAM_setmodesmooth(CameraRec* camera, int32_t value, int16_t mode, int16_t p
         camera->cangvel[i] = 4;
         camera->cangacc[i] = 6;
     }
+    tracemode(camera, 'g');
 }
 
 void CAM_step(CameraRec* camera)
@@ -267,6 +287,7 @@ void CAM_setalltype(int32_t kind)
         camera->param = camera->baseparam;
         camera->misc3 = 0;
         runinit(camera);
+        tracemode(camera, 'k');
     }
 }
 
@@ -288,6 +309,7 @@ void CAM_setview(int32_t kind, ObjRecord* object, int32_t type)
             camera->param = 3322;
         }
         runinit(camera);
+        tracemode(camera, 'k');
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "league/players.h"
 #include "match/ball.h"
 #include "match/gamestart.h"
@@ -330,6 +331,7 @@ int32_t CAM_autostyle(CameraRec* camera)
             STYLES[next](camera, OP_START);
             current = next;
             started = framecounter;
+            TRACE_add("camera", "style=%d kind=%d", next, camera->viewkind);
         }
     }
     return int32_t(STYLES[current](camera, OP_RUN));

@@ -10,6 +10,7 @@
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/players.h"
 #include "match/gamestart.h"
@@ -112,6 +113,7 @@ void ISOCAM_start(PlayerRec* player, int32_t kind)
     camera->misc0 = kind;
     ISOCAM_shot(camera);
     DISP_queueevent(DispEvent{DISP_evisocamhold, {int32_t(framecounter), 0, 0}, 0});
+    TRACE_add("isocam", "start kind=%d", kind);
     if (maincamera.mode == 5) {
         if (ObjRecord* hidden = CAM_helmetbody())
             hidden->flags |= OBJF_ACTIVE;
@@ -126,6 +128,7 @@ void ISOCAM_stop()
         SIDE_showhidden();
         return;
     }
+    TRACE_add("isocam", "stop kind=%d", record->kind);
     setviewcallback(GAME_mainview(), CAM_viewcallback, &maincamera);
     CAM_reset(&record->camera);
     maincamera.flags &= uint16_t(~(CAMF_TURNING | CAMF_GLIDING));

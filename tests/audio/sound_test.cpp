@@ -189,18 +189,19 @@ TEST_F(SoundInterface, StartSortsSpeakersAndTakesTheDefaultQuality) {
     const SndView v = SND_view();
     const uint16_t sorted[4] = {100, 500, 2048, 3000};
     EXPECT_EQ(std::memcmp(v.startspeakers, sorted, sizeof sorted), 0);
-    const int32_t level = CPU_info().level;
-    EXPECT_EQ(v.defaultquality, level == 2 ? 2048 : level == 4 ? 8192 : 512);
-    EXPECT_EQ(v.quality, v.defaultquality);
-    EXPECT_EQ(AUD_engine().config.outputrate, level == 2 ? 22050 : level == 4 ? 44100 : 11025);
+    // The virtual device stands for a machine of class 2 whatever the processor: 22050 Hz.
+    ASSERT_EQ(PLAT_soundbackend(), PLAT_SOUND_VIRTUAL);
+    EXPECT_EQ(v.defaultquality, 2048);
+    EXPECT_EQ(v.quality, 2048);
+    EXPECT_EQ(AUD_engine().config.outputrate, 22050);
     EXPECT_EQ(AUD_engine().config.outputchannels, 2);
     EXPECT_EQ(AUD_engine().mastervolume, 127);
     SND_stop();
-    // Mono output and the middle quality.
+    // Mono output and the high quality the settings chose over the default.
     SND_setoutput(1);
-    SND_setmode(2);
+    SND_setmode(3);
     ASSERT_EQ(SND_start(name.c_str(), 204), 1);
-    EXPECT_EQ(AUD_engine().config.outputrate, 22050);
+    EXPECT_EQ(AUD_engine().config.outputrate, 44100);
     EXPECT_EQ(AUD_engine().config.outputchannels, 1);
 }
 

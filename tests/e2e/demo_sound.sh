@@ -42,7 +42,8 @@ bits=$(od -An -tu2 -j 34 -N 2 "$dir/1.wav" | tr -d ' ')
 datasize=$(od -An -tu4 -j 40 -N 4 "$dir/1.wav" | tr -d ' ')
 size=$(stat -c %s "$dir/1.wav")
 [ "$channels" -eq 2 ] && [ "$bits" -eq 16 ] || fail "the WAV has $channels channels of $bits bits"
-[ "$header" -eq 22050 ] || [ "$header" -eq 44100 ] || fail "the WAV plays at $header Hz"
+# The virtual device stands for the machine class whose default quality is 22050 Hz.
+[ "$header" -eq 22050 ] || fail "the WAV plays at $header Hz"
 [ "$datasize" -eq $((size - 44)) ] || fail "the WAV's data size $datasize does not fill its $size bytes"
 # The whole match: at least the four periods' game time at the match's pace (over 10 minutes).
 [ "$datasize" -gt $((header * 4 * 600)) ] || fail "the WAV holds only $datasize bytes"
@@ -57,9 +58,13 @@ cmp -s "$dir/printed" "$dir/traced" || { diff "$dir/printed" "$dir/traced" | hea
 grep -q '^tick=[0-9]* frame=[0-9]* wav=[0-9]* effect slot=[0-9]* volume=[0-9]* pan=[0-9]* note=60$' "$dir/1.trace" ||
     fail "no effect in the trace"
 grep -q '^tick=[0-9]* frame=[0-9]* wav=[0-9]* crowd event=3$' "$dir/1.trace" || fail "no crowd reaction in the trace"
+# The main camera's modes and view kinds and the telecast's styles are in the trace.
+grep -qE '^tick=[0-9]+ frame=[0-9]+ wav=[0-9]+ camera (cut|glide|kind) mode=[0-9]+ param=-?[0-9]+ kind=[0-9]+ choice=[0-9]+$' "$dir/1.trace" ||
+    fail "no camera mode in the trace"
+grep -qE '^tick=[0-9]+ frame=[0-9]+ wav=[0-9]+ camera style=[0-9]+ kind=[0-9]+$' "$dir/1.trace" || fail "no telecast style in the trace"
 # Without sound the trace has no WAV frames and no sound, only the scores and period ends.
-grep -vqE '^tick=[0-9]+ frame=[0-9]+ (score|period) ' "$dir/nosound.trace" && fail "a silent run traced sound"
-[ "$(wc -l <"$dir/nosound.trace")" -eq "$(wc -l <"$dir/printed")" ] || fail "a silent run's trace misses scores"
+grep -vqE '^tick=[0-9]+ frame=[0-9]+ (score|period|camera|isocam) ' "$dir/nosound.trace" && fail "a silent run traced sound"
+[ "$(grep -cE ' (score|period) ' "$dir/nosound.trace")" -eq "$(wc -l <"$dir/printed")" ] || fail "a silent run's trace misses scores"
 # Stamps never run backwards.
 awk '{ split($1, t, "="); split($2, f, "="); if (t[2] < lt || f[2] < lf) bad = 1; lt = t[2]; lf = f[2] } END { exit bad }' \
     "$dir/1.trace" || fail "the trace's stamps run backwards"

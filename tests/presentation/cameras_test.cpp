@@ -4,6 +4,7 @@
 #include "presentation/cameras.h"
 
 #include "../match/bodies_fixture.h"
+#include "camerasight.h"
 #include "engine/fixmath.h"
 #include "frontend/frontend.h"
 #include "match/gamestart.h"
@@ -703,23 +704,6 @@ TEST_F(IsoCam, AStartThatCannotAllocateLeavesTheMainCameraAsItWas) {
 // ---------------------------------------------------------------------------------------------
 // Following a long pass
 
-// The target's place on the view's 640x480 screen as the render core projects the scene; false when
-// it is behind the camera.
-bool onscreen(ViewRec* v, const ObjRecord& body, int32_t* sx, int32_t* sy) {
-    currentview = v;
-    buildviewmatrix(v);
-    int32_t world[3];
-    for (int i = 0; i < 3; i++) {
-        int64_t w = (int64_t(body.pos[i]) * 0x4CCCC) >> 16;
-        world[i] = int32_t(viewmirrored(v) && i < 2 ? -w : w);
-    }
-    ProjPoint point{};
-    PROJ_points32(world, &point, 1);
-    *sx = point.sx >> 16;
-    *sy = point.sy >> 16;
-    return !(point.code & PROJ_BEHIND);
-}
-
 TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
     setviewheightfrac(view, 600);
     struct Row {
@@ -781,7 +765,7 @@ TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
             int misses = 0, checked = 0;
             auto check = [&](const char* when) {
                 int32_t sx = 0, sy = 0;
-                bool front = onscreen(view, target, &sx, &sy);
+                bool front = CAMTEST_onscreen(view, target.pos, &sx, &sy);
                 checked++;
                 if (!front || sx < 0 || sx >= 640 || sy < 0 || sy >= 480) {
                     misses++;
