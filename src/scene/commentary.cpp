@@ -1,8 +1,11 @@
 #include "scene/commentary.h"
 
+#include "audio/music.h"
 #include "engine/frameclock.h"
+#include "league/players.h"
+#include "league/stadiums.h"
 
-// PLACEHOLDER: no commentary is queued and no stadium music follows a result.
+// PLACEHOLDER: no commentary is queued.
 
 void commentgameevent(int32_t, intptr_t, intptr_t) {}
 void commentplayerevent(int32_t, int32_t, intptr_t) {}
@@ -29,5 +32,22 @@ void commentdelaystep() {
     openingcountdown -= frameticks;
     if (openingcountdown <= 0) openingcountdown = 0;
 }
-void playresultcue16() {}
-void playresultcue() {}
+int32_t stadiumindex(int32_t n) { return n >= 110 ? n - 110 : n >= 55 ? n - 55 : n; }
+
+// Side 0 is the given team.
+static bool homeside(int32_t team) {
+    const TeamRecord* record = TEAM_data(0);
+    return record && record->header.teamid == team;
+}
+
+// Two home teams have stadium music of their own after a result.
+void playresultcue16() {
+    if (stadiumindex(STAD_id) == 16 && homeside(30) && offenceside == 0) playmusiccue(0, 0);
+}
+
+void playresultcue() {
+    if (offenceside == 0) return;
+    const int32_t stadium = stadiumindex(STAD_id);
+    if (stadium == 16 && homeside(30)) playmusiccue(0, 0);
+    else if (stadium == 7 && homeside(4)) playmusiccue(30, 0);
+}

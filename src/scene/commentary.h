@@ -20,3 +20,5 @@ void commentdelaystep();
 // The stadium music after a result: a pass by the side in possession, a blocked field goal.
 void playresultcue16();
 void playresultcue();
+// A stadium number folded into 0..54 (its night and snow variants onto the base stadium).
+int32_t stadiumindex(int32_t n);
