@@ -206,8 +206,12 @@ static uint32_t stylecircle(CameraRec* camera, int32_t op)
     CAM_setdestangles(camera, angles);
     if (op == OP_START)
         CAM_snapangles(camera);
-    if (sidestate[offenceside & 1] == SIDESTATE_SET)
-        CAM_holdstyle();
+    // While the offence stands set for the snap the circling holds: the next change comes no sooner
+    // than 241 ticks on. Adding 241 on every tick instead piles the hold up (a few seconds set kept
+    // the camera circling the backfield for minutes, through the plays that followed); the offence
+    // stays set through the live play, which the circling does not hold.
+    if (sidestate[offenceside & 1] == SIDESTATE_SET && !live() && int32_t(framecounter - started) > 0)
+        started = framecounter;
     return NOSCORE;
 }
 

@@ -1,5 +1,5 @@
-// The first pre-snap frame of a scrimmage down in a seeded demo, drawn on the accelerator back end
-// through the match's own frame: once with the follow camera (choice 0, applied as the camera menu
+// The first pre-snap frame of a scrimmage down in a seeded demo with the services the game's start-up
+// fills, drawn on the accelerator back end through the match's own frame: once with the follow camera (choice 0, applied as the camera menu
 // applies it whenever the demo puts its own choice back) and once with the demo's telecast. Written
 // beside the build (cameraframes/*.png) for a person to look at; two runs of the same seed give the
 // same bytes, and the frame shows the ball, the turf and the figures where the camera means them.
@@ -11,6 +11,7 @@
 
 #include "camerasight.h"
 #include "engine/mathops.h"
+#include "game/programmain.h"
 #include "engine/objects.h"
 #include "match/match_fixture.h"
 #include "platform/pngwrite.h"
@@ -41,6 +42,10 @@ protected:
     void SetUp() override
     {
         MatchWorld::SetUp();
+        // The services the game's start-up fills (the team art, the depth chart's field positions,
+        // the match's links for the league); the display's own below.
+        fillservices();
+        LeagueHooks.entrymode = []() { return EntryModeWord; };
         initmathops();
         renderkind = RENDERKIND_GLIDE;
         GLIDE_failload(false);
@@ -60,7 +65,7 @@ protected:
         MatchWorld::TearDown();
     }
 
-    // The demo of the seed up to the first frame of a scrimmage down whose offence is set, that
+    // The demo of the seed up to the first frame of a scrimmage down whose offence stands set, that
     // frame drawn by the match; choice -1 keeps the demo's telecast.
     Shot presnap(uint32_t seed, int16_t choice)
     {
@@ -84,7 +89,7 @@ protected:
                 kicked = true;
             return kicked && gamestate.down >= 1 && gamestate.down <= 4 && (PlayFlags & PLAYFLAG_PRESNAP) &&
                    !(PlayFlags & PLAYFLAG_BALLLIVE) && sidestate[offenceside] == SIDESTATE_SET &&
-                   ball.state == BALL_ATSPOT && !ISOCAM_record();
+                   ball.state == BALL_ATSPOT && setat == -1 && !ISOCAM_record();
         };
         if (!rununtil(ready, 60000))
             return shot;

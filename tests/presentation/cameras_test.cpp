@@ -574,6 +574,32 @@ TEST_F(Styles, TheCirclingCutComesOnAboutHalfTheChecksFromItsOwnStream) {
     }
 }
 
+TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndNotLonger) {
+    // A circling cut (drawn until one comes), then the offence stands set for 300 ticks and snaps.
+    cam.viewkind = 1;
+    uint32_t tick = 0;
+    for (int i = 0; i < 64 && CAM_currentstyle() != CIRCLING; i++) {
+        CAM_resetstyles();
+        styleafter(0);
+        tick = 241;
+        styleafter(tick);
+    }
+    ASSERT_EQ(CAM_currentstyle(), CIRCLING);
+    cam.viewkind = 16;
+    passinflight();   // the ball-flight style would win any check
+    sidestate[offenceside & 1] = SIDESTATE_SET;
+    for (uint32_t t = tick + 2; t <= tick + 300; t += 2)
+        EXPECT_EQ(styleafter(t), CIRCLING) << "held at " << t;
+    const uint32_t snap = tick + 300;
+    EXPECT_EQ(CAM_stylestart(), snap) << "one hold from the last tick set, not 241 more on every tick";
+    PlayFlags = PLAYFLAG_BALLLIVE;   // the offence stays set through the live play
+    cam.viewkind = 3;
+    EXPECT_EQ(styleafter(snap + 240), CIRCLING);
+    EXPECT_EQ(styleafter(snap + 241), BALLFLIGHT);
+    PlayFlags = 0;
+    sidestate[offenceside & 1] = SIDESTATE_CALLED;
+}
+
 TEST_F(Styles, KickKindsForceTheFixedStyleAndTheOfficialsKindsBypass) {
     for (int16_t kind : {4, 8, 9}) {
         CAM_resetstyles();

@@ -1,0 +1,173 @@
+// The cameras through whole seeded demo matches on the built data set, with the services the game's
+// start-up fills. A watching camera with the user's choices rides in the second camera slot (so the
+// match's kind changes and field flips reach it as they reach the main camera) on a view of its own,
+// while the demo's telecast directs the main view: through every forward pass of 25 yards or more the
+// ball stays inside the 640x480 frame, projected as the render core projects the scene. The watching
+// camera's choice changes after each long pass, as the camera menu would change it between plays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "camerasight.h"
+#include "engine/mathops.h"
+#include "engine/objects.h"
+#include "game/programmain.h"
+#include "match/match_fixture.h"
+#include "presentation/cameras.h"
+
+namespace {
+
+constexpr int64_t YARD = 1 << 20;
+
+struct Watch {
+    int16_t choice;
+    bool everyframe;   // else at the throw and the catch
+};
+// Follow, classic, zoom and blimp are checked on every frame of a flight; the other menu choices
+// (whose framing swings or cuts on its own time) at the throw and the catch.
+constexpr Watch WATCHES[] = {{0, true}, {1, true}, {3, true}, {9, true}, {2, false}, {5, false}, {8, false}, {10, false}};
+constexpr int WATCHCOUNT = int(sizeof WATCHES / sizeof WATCHES[0]);
+constexpr int32_t CIRCLINGSTYLE = 3;   // the telecast's circling shot, fourth in its table
+
+class CameraFollow : public MatchWorld {
+protected:
+    void SetUp() override
+    {
+        MatchWorld::SetUp();
+        fillservices();
+        LeagueHooks.entrymode = []() { return EntryModeWord; };
+        initmathops();
+        linkanimations();
+    }
+    void TearDown() override
+    {
+        endmatch();
+        killmathops();
+        MatchWorld::TearDown();
+    }
+
+    static bool longpass()
+    {
+        return ball.state == BALL_FORWARDPASS && ball.targetx != BALL_NOTARGET &&
+               std::llabs(int64_t(ball.targety) - ball.spoty) >= 25 * YARD && (PlayFlags & PLAYFLAG_BALLLIVE);
+    }
+
+    // Puts the watching camera in the second slot once the match has made its own.
+    void startwatcher()
+    {
+        watchview = createview(4, 11);
+        setviewport(watchview, 640, 480);
+        watcher = CameraRec{};
+        watcher.view = watchview;
+        CAM_settarget(&watcher, BALL_body());
+        CAM_alloc(&watcher);
+        CAM_setmodeforphase(&watcher, WATCHES[current].choice);
+    }
+
+    // The match's end takes every view down, this one too.
+    void stopwatcher()
+    {
+        CAM_free(&watcher);
+        if (watchview && GAME_objectlist())
+            killview(watchview);
+        watchview = nullptr;
+    }
+
+    // One frame of the watching camera on the match's elapsed ticks, with the main view's mirror.
+    void stepwatcher()
+    {
+        if (viewmirrored(GAME_mainview()))
+            mirrorview(watchview);
+        else
+            unmirrorview(watchview);
+        CAM_viewcallback(watchview, &watcher);
+    }
+
+    void check(ViewRec* view, int16_t choice, const char* when, uint32_t seed)
+    {
+        const ObjRecord* body = BALL_body();
+        int32_t sx = 0, sy = 0;
+        checked++;
+        if (!CAMTEST_inframe(view, body->pos, &sx, &sy))
+            misses.push_back("seed " + std::to_string(seed) + " choice " + std::to_string(choice) + " " + when +
+                             ": ball at " + std::to_string(body->pos[0] / double(YARD)) + ", " +
+                             std::to_string(body->pos[1] / double(YARD)) + ", " + std::to_string(body->pos[2] / double(YARD)) +
+                             " seen at " + std::to_string(sx) + ", " + std::to_string(sy));
+    }
+
+    // A whole demo match of the seed; false when it did not end.
+    bool watchmatch(uint32_t seed)
+    {
+        endmatch();
+        resetworld(seed);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        bool flying = false, started = false;
+        auto pass = [&]() {
+            if (started && !GAME_objectlist())
+                return true;   // the match has ended
+            if (currentmode != GAME_framecallback)
+                return false;   // the coin toss
+            if (!started) {
+                startwatcher();
+                started = true;
+            }
+            stepwatcher();
+            const Watch& w = WATCHES[current];
+            const bool now = longpass();
+            // The telecast is the main view's camera while no isolated camera holds the view. The
+            // circling shot of the backfield, cut to between plays, runs on for 241 ticks after the
+            // snap as any style does: a quick long pass is caught out of its view.
+            const bool telecast = !ISOCAM_record() && maincamera.choice == 7;
+            const bool circling = CAM_currentstyle() == CIRCLINGSTYLE;
+            if (now && !flying) {
+                check(watchview, w.choice, "throw", seed);
+                if (telecast)
+                    check(GAME_mainview(), 7, "throw", seed);
+            } else if (now && w.everyframe) {
+                check(watchview, w.choice, "flight", seed);
+            } else if (!now && flying) {
+                check(watchview, w.choice, "catch", seed);
+                if (telecast && !circling)
+                    check(GAME_mainview(), 7, "catch", seed);
+                passes[w.choice]++;
+                current = (current + 1) % WATCHCOUNT;
+                CAM_setmodeforphase(&watcher, WATCHES[current].choice);
+            }
+            flying = now;
+            return false;
+        };
+        rununtil(pass, 400000);
+        stopwatcher();
+        return started && !GAME_objectlist();
+    }
+
+    CameraRec watcher{};
+    ViewRec* watchview = nullptr;
+    int current = 0;
+    int checked = 0;
+    std::map<int16_t, int> passes;
+    std::vector<std::string> misses;
+};
+
+TEST_F(CameraFollow, TheBallStaysInFrameThroughEveryLongPassOfWholeDemos)
+{
+    for (uint32_t seed : {SEED, 11u, 3u, 6u, 8u, 5u, 77u, 21u}) {
+        EXPECT_TRUE(watchmatch(seed)) << "the demo of seed " << seed << " did not end";
+        bool enough = true;
+        for (const Watch& w : WATCHES)
+            enough = enough && passes[w.choice] > 0;
+        if (enough)
+            break;
+    }
+    for (const Watch& w : WATCHES)
+        EXPECT_GT(passes[w.choice], 0) << "no long pass was watched with choice " << w.choice;
+    for (const std::string& miss : misses)
+        ADD_FAILURE() << miss;
+    EXPECT_GT(checked, 20);
+}
+
+}  // namespace
