@@ -308,6 +308,10 @@ struct Pipeline {
     bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
     bool needw;
     bool fast;  // four pixels at a time (drawgroup) before the one-pixel loop
+    // The source alpha is 255 wherever the vertices' alphas are (vertex colour, or a texture whose
+    // texels are all opaque), and the blend then writes the source as it is.
+    bool opaquesource, blendopaque;
+    bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     const int16_t* logtable;
     const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
@@ -564,6 +568,7 @@ struct FogWeights {
     uint8_t table[RAST_FOGENTRIES];
     bool valid;
     uint8_t weight[FOGSTEPS + 2];
+    int32_t fullfrom;  // the first index from which every weight is 255 (FOGSTEPS + 2: none)
 };
 FogWeights fogweights;
 
@@ -578,6 +583,8 @@ void preparefog(const uint8_t* fogtable) {
         f.weight[index + 1] = uint8_t(e0 + (((e1 - e0) * (index & 255)) >> 8));
     }
     f.weight[FOGSTEPS + 1] = fogtable[RAST_FOGENTRIES - 1];
+    f.fullfrom = FOGSTEPS + 2;
+    while (f.fullfrom > 0 && f.weight[f.fullfrom - 1] == 255) f.fullfrom--;
 }
 
 // The index into fogweights.weight for w.
@@ -1355,7 +1362,10 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
 SpanFunction spanfunction = SPANS[0];
+SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
+SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
 bool onepixel = false;
+bool shortcuts = true;
 
 Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     double dx = (a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y);
@@ -1364,9 +1374,24 @@ Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
 }
 
+// Whether every pixel of the triangle gets fog weight 255. A pixel's q is the plane's value at its
+// centre (a mean of the vertices' q) with rounding errors far below 2^-8 of the largest q, so the
+// pixels' w are at least 1 / (largest q × (1 + 2^-8)); the fog weights are 255 from that w on, and
+// the smallest q stays well above zero.
+bool fogcovers(const Vertex* v) {
+    const double qmin = std::min({double(v[0].q), double(v[1].q), double(v[2].q)});
+    const double qmax = std::max({double(v[0].q), double(v[1].q), double(v[2].q)});
+    if (!(qmin > qmax * 0x1p-6)) return false;
+    const double wlow = 1.0 / (qmax * (1.0 + 0x1p-8));
+    float w = float(wlow);
+    if (double(w) > wlow) w = std::nextafter(w, 0.0f);
+    return fogindex(w) >= fogweights.fullfrom;
+}
+
 }  // namespace
 
 void rast_onepixel(bool on) { onepixel = on; }
+void rast_shortcuts(bool on) { shortcuts = on; }
 
 void rast_preparedraw() {
     Pipeline& p = pipe;
@@ -1440,7 +1465,22 @@ void rast_preparedraw() {
              meanblend && onelevel && !onepixel;
     p.logtable = log2table().data();
     p.dithertables = &dithertables();
-    spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
+    const int32_t span = (p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0);
+    spanfunction = SPANS[span];
+    spanopaque = SPANS[span & ~8];
+    spanfogged = SPANS[span & ~9];
+    // The sampled alpha is unit 0's in both fast texture paths (the split-level and detail combines
+    // keep its alpha); it is 255 for white, colour-only formats and a palette of opaque entries.
+    const Sampler& s0 = p.units[0];
+    const bool unit0opaque = s0.white || s0.format == RAST_FMT_RGB565 || s0.format == RAST_FMT_RGB332 ||
+                             (s0.format == RAST_FMT_P8 && rast.paletteopaque);
+    p.opaquesource = shortcuts && (p.path == PATH_VERTEX ||
+                                   (p.path == PATH_TEXTURE_X_VERTEX && p.texture &&
+                                    (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));
+    // Source factor 1 and destination factor 0 at alpha 255: (c × 255 + 127) / 255 is c.
+    p.blendopaque = p.blend && (p.blendsource == 1 || p.blendsource == 2) && (p.blenddest == 0 || p.blenddest == 3);
+    // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
+    p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
@@ -1532,6 +1572,13 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
         w.stepremainder = step - w.stepquotient * w.d;
     }
 
+    // Per triangle: leave out the blend where the source is opaque, and the texture where fog
+    // covers every pixel.
+    SpanFunction span = spanfunction;
+    bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
+    if (opaque) span = spanopaque;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = spanfogged;
+
     const int64_t width = x1 - x0;
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
@@ -1565,6 +1612,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
                 __builtin_prefetch(depthbuffer + last, 1);
             }
         }
-        spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+        span(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
     }
 }
