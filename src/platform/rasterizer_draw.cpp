@@ -631,6 +631,7 @@ struct Group {
 // Four 565 texels per pixel of four pixels, blended as fetch4 blends their ARGB words, but with
 // each channel in a register of its own: [top left of pixels 0..3, bottom left of 0..3] and the
 // same on the right, so the weights need no spreading and alpha stays 255.
+[[gnu::always_inline]] inline __m128i blend565(__m128i left, __m128i right, __m128i fu, __m128i fv);
 [[gnu::always_inline]] inline __m128i bilinear565(const uint8_t* base, __m128i tl, __m128i tr, __m128i bl, __m128i br,
                                                   __m128i fu, __m128i fv) {
     __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
@@ -650,6 +651,24 @@ struct Group {
     right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 2)), 5);
     right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 4)), 6);
     right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 6)), 7);
+    return blend565(left, right, fu, fv);
+}
+
+// Two neighbouring 16-bit texels (index and index + 1, in one row) of four pixels as one word per
+// pixel, the left texel in the low half.
+[[gnu::always_inline]] inline __m128i pairs16(const uint8_t* base, __m128i index) {
+    auto load = [base](int32_t i) {
+        uint32_t c;
+        std::memcpy(&c, base + size_t(i) * 2, 4);
+        return _mm_cvtsi32_si128(int32_t(c));
+    };
+    const __m128i a = load(_mm_extract_epi16(index, 0)), b = load(_mm_extract_epi16(index, 2));
+    const __m128i c = load(_mm_extract_epi16(index, 4)), d = load(_mm_extract_epi16(index, 6));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
+// The blend of bilinear565 from the left texels [top of pixels 0..3, bottom of 0..3] and the right ones.
+[[gnu::always_inline]] inline __m128i blend565(__m128i left, __m128i right, __m128i fu, __m128i fv) {
     const __m128i wu = _mm_packs_epi32(fu, fu), wv = _mm_packs_epi32(fv, fv);
     const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
     // Each channel widened by bit replication, then across (top and bottom at once) and down.
@@ -759,24 +778,35 @@ struct Group {
     }
     u = _mm_sub_epi32(u, _mm_set1_epi32(128));
     v = _mm_sub_epi32(v, _mm_set1_epi32(128));
-    alignas(16) int32_t fu[4], fv[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
     const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
     const __m128i x0 = address4(xu, level.wmask, s.sclamp);
     const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
     const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
     const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    const __m128i fu = _mm_and_si128(u, _mm_set1_epi32(255)), fv = _mm_and_si128(v, _mm_set1_epi32(255));
+    const bool sixteen = s.format == RAST_FMT_RGB565 || s.format == RAST_FMT_ARGB1555 || s.format == RAST_FMT_ARGB4444;
+    if (sixteen && _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF) {
+        // Each pixel's right texels follow its left ones: one read per row takes both.
+        const __m128i top = pairs16(level.base, _mm_add_epi32(y0, x0));
+        const __m128i bottom = pairs16(level.base, _mm_add_epi32(y1, x0));
+        // The low and high halves, sign-extended so that the signed pack keeps their bits.
+        const __m128i tl = _mm_srai_epi32(_mm_slli_epi32(top, 16), 16), bl = _mm_srai_epi32(_mm_slli_epi32(bottom, 16), 16);
+        const __m128i tr = _mm_srai_epi32(top, 16), br = _mm_srai_epi32(bottom, 16);
+        if (s.format == RAST_FMT_RGB565) return blend565(_mm_packs_epi32(tl, bl), _mm_packs_epi32(tr, br), fu, fv);
+        const __m128i mask = _mm_set1_epi32(0xFFFF);
+        auto widen = [&](__m128i c) {
+            c = _mm_and_si128(c, mask);
+            return s.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+        };
+        return bilinearwords(widen(tl), widen(tr), widen(bl), widen(br), fu, fv);
+    }
     if (s.format == RAST_FMT_RGB565)
         return bilinear565(level.base, _mm_add_epi32(y0, x0), _mm_add_epi32(y0, x1), _mm_add_epi32(y1, x0),
-                           _mm_add_epi32(y1, x1), _mm_and_si128(u, _mm_set1_epi32(255)),
-                           _mm_and_si128(v, _mm_set1_epi32(255)));
+                           _mm_add_epi32(y1, x1), fu, fv);
     return bilinearwords(texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
                          texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
                          texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
-                         texels4(s.format, level.base, _mm_add_epi32(y1, x1)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
+                         texels4(s.format, level.base, _mm_add_epi32(y1, x1)), fu, fv);
 }
 
 // Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
