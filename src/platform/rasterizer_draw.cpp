@@ -657,7 +657,7 @@ struct Group {
 // Two neighbouring 16-bit texels (index and index + 1, in one row) of four pixels as one word per
 // pixel, the left texel in the low half.
 [[gnu::always_inline]] inline __m128i pairs16(const uint8_t* base, __m128i index) {
-    auto load = [base](int32_t i) {
+    auto load = [base](int32_t i) __attribute__((always_inline)) {
         uint32_t c;
         std::memcpy(&c, base + size_t(i) * 2, 4);
         return _mm_cvtsi32_si128(int32_t(c));
@@ -672,19 +672,19 @@ struct Group {
     const __m128i wu = _mm_packs_epi32(fu, fu), wv = _mm_packs_epi32(fv, fv);
     const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
     // Each channel widened by bit replication, then across (top and bottom at once) and down.
-    auto blend = [&](__m128i a, __m128i b) {
+    auto blend = [&](__m128i a, __m128i b) __attribute__((always_inline)) {
         const __m128i across = lerp16(a, b, wu);
         return lerp16(across, _mm_srli_si128(across, 8), wv);
     };
-    auto red = [&](__m128i c) {
+    auto red = [&](__m128i c) __attribute__((always_inline)) {
         const __m128i r = _mm_srli_epi16(c, 11);
         return _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
     };
-    auto green = [&](__m128i c) {
+    auto green = [&](__m128i c) __attribute__((always_inline)) {
         const __m128i g = _mm_and_si128(_mm_srli_epi16(c, 5), six);
         return _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
     };
-    auto blue = [&](__m128i c) {
+    auto blue = [&](__m128i c) __attribute__((always_inline)) {
         const __m128i b = _mm_and_si128(c, five);
         return _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
     };
@@ -759,7 +759,7 @@ struct Group {
                                                     __m128i fv) {
     const __m128i low = _mm_set1_epi32(0x00FF00FF);
     const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
-    auto blend = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+    auto blend = [&](__m128i a, __m128i b, __m128i c, __m128i d) __attribute__((always_inline)) {
         return lerp16(lerp16(a, b, wu), lerp16(c, d, wu), wv);
     };
     const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
@@ -794,7 +794,7 @@ struct Group {
         const __m128i tr = _mm_srai_epi32(top, 16), br = _mm_srai_epi32(bottom, 16);
         if (s.format == RAST_FMT_RGB565) return blend565(_mm_packs_epi32(tl, bl), _mm_packs_epi32(tr, br), fu, fv);
         const __m128i mask = _mm_set1_epi32(0xFFFF);
-        auto widen = [&](__m128i c) {
+        auto widen = [&](__m128i c) __attribute__((always_inline)) {
             c = _mm_and_si128(c, mask);
             return s.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
         };
@@ -1061,7 +1061,7 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
         __m128i dst = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
         // The factors of the four pixels' alphas, in 32-bit lanes.
         const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(alpha));
-        auto factor = [a](int32_t code) {
+        auto factor = [a](int32_t code) __attribute__((always_inline)) {
             return code == 0 ? _mm_setzero_si128()
                    : code == 1 ? a
                    : code == 2 ? _mm_set1_epi32(255)
