@@ -55,6 +55,7 @@ void defaultstates() {
     rast.gamma[0] = rast.gamma[1] = rast.gamma[2] = 1.0f;
     rast.coordinatespace = 0;
     std::memset(rast.palette, 0, sizeof rast.palette);
+    rast.paletteopaque = false;
     for (RastUnit& unit : rast.units) {
         unit.hassource = false;
         unit.start = 0;

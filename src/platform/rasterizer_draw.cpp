@@ -308,6 +308,10 @@ struct Pipeline {
     bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
     bool needw;
     bool fast;  // four pixels at a time (drawgroup) before the one-pixel loop
+    // The source alpha is 255 wherever the vertices' alphas are (vertex colour, or a texture whose
+    // texels are all opaque), and the blend then writes the source as it is.
+    bool opaquesource, blendopaque;
+    bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     const int16_t* logtable;
     const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
@@ -564,6 +568,7 @@ struct FogWeights {
     uint8_t table[RAST_FOGENTRIES];
     bool valid;
     uint8_t weight[FOGSTEPS + 2];
+    int32_t fullfrom;  // the first index from which every weight is 255 (FOGSTEPS + 2: none)
 };
 FogWeights fogweights;
 
@@ -578,6 +583,8 @@ void preparefog(const uint8_t* fogtable) {
         f.weight[index + 1] = uint8_t(e0 + (((e1 - e0) * (index & 255)) >> 8));
     }
     f.weight[FOGSTEPS + 1] = fogtable[RAST_FOGENTRIES - 1];
+    f.fullfrom = FOGSTEPS + 2;
+    while (f.fullfrom > 0 && f.weight[f.fullfrom - 1] == 255) f.fullfrom--;
 }
 
 // The index into fogweights.weight for w.
@@ -624,6 +631,7 @@ struct Group {
 // Four 565 texels per pixel of four pixels, blended as fetch4 blends their ARGB words, but with
 // each channel in a register of its own: [top left of pixels 0..3, bottom left of 0..3] and the
 // same on the right, so the weights need no spreading and alpha stays 255.
+[[gnu::always_inline]] inline __m128i blend565(__m128i left, __m128i right, __m128i fu, __m128i fv);
 [[gnu::always_inline]] inline __m128i bilinear565(const uint8_t* base, __m128i tl, __m128i tr, __m128i bl, __m128i br,
                                                   __m128i fu, __m128i fv) {
     __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
@@ -643,22 +651,40 @@ struct Group {
     right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 2)), 5);
     right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 4)), 6);
     right = _mm_insert_epi16(right, load565(base, _mm_extract_epi16(br, 6)), 7);
+    return blend565(left, right, fu, fv);
+}
+
+// Two neighbouring 16-bit texels (index and index + 1, in one row) of four pixels as one word per
+// pixel, the left texel in the low half.
+[[gnu::always_inline]] inline __m128i pairs16(const uint8_t* base, __m128i index) {
+    auto load = [base](int32_t i) __attribute__((always_inline)) {
+        uint32_t c;
+        std::memcpy(&c, base + size_t(i) * 2, 4);
+        return _mm_cvtsi32_si128(int32_t(c));
+    };
+    const __m128i a = load(_mm_extract_epi16(index, 0)), b = load(_mm_extract_epi16(index, 2));
+    const __m128i c = load(_mm_extract_epi16(index, 4)), d = load(_mm_extract_epi16(index, 6));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
+// The blend of bilinear565 from the left texels [top of pixels 0..3, bottom of 0..3] and the right ones.
+[[gnu::always_inline]] inline __m128i blend565(__m128i left, __m128i right, __m128i fu, __m128i fv) {
     const __m128i wu = _mm_packs_epi32(fu, fu), wv = _mm_packs_epi32(fv, fv);
     const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
     // Each channel widened by bit replication, then across (top and bottom at once) and down.
-    auto blend = [&](__m128i a, __m128i b) {
+    auto blend = [&](__m128i a, __m128i b) __attribute__((always_inline)) {
         const __m128i across = lerp16(a, b, wu);
         return lerp16(across, _mm_srli_si128(across, 8), wv);
     };
-    auto red = [&](__m128i c) {
+    auto red = [&](__m128i c) __attribute__((always_inline)) {
         const __m128i r = _mm_srli_epi16(c, 11);
         return _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
     };
-    auto green = [&](__m128i c) {
+    auto green = [&](__m128i c) __attribute__((always_inline)) {
         const __m128i g = _mm_and_si128(_mm_srli_epi16(c, 5), six);
         return _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
     };
-    auto blue = [&](__m128i c) {
+    auto blue = [&](__m128i c) __attribute__((always_inline)) {
         const __m128i b = _mm_and_si128(c, five);
         return _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
     };
@@ -733,7 +759,7 @@ struct Group {
                                                     __m128i fv) {
     const __m128i low = _mm_set1_epi32(0x00FF00FF);
     const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
-    auto blend = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+    auto blend = [&](__m128i a, __m128i b, __m128i c, __m128i d) __attribute__((always_inline)) {
         return lerp16(lerp16(a, b, wu), lerp16(c, d, wu), wv);
     };
     const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
@@ -752,24 +778,35 @@ struct Group {
     }
     u = _mm_sub_epi32(u, _mm_set1_epi32(128));
     v = _mm_sub_epi32(v, _mm_set1_epi32(128));
-    alignas(16) int32_t fu[4], fv[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, _mm_set1_epi32(255)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, _mm_set1_epi32(255)));
     const __m128i xu = _mm_srai_epi32(u, 8), yv = _mm_srai_epi32(v, 8), one = _mm_set1_epi32(1);
     const __m128i x0 = address4(xu, level.wmask, s.sclamp);
     const __m128i x1 = address4(_mm_add_epi32(xu, one), level.wmask, s.sclamp);
     const __m128i y0 = _mm_sll_epi32(address4(yv, level.hmask, s.tclamp), shift);
     const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    const __m128i fu = _mm_and_si128(u, _mm_set1_epi32(255)), fv = _mm_and_si128(v, _mm_set1_epi32(255));
+    const bool sixteen = s.format == RAST_FMT_RGB565 || s.format == RAST_FMT_ARGB1555 || s.format == RAST_FMT_ARGB4444;
+    if (sixteen && _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF) {
+        // Each pixel's right texels follow its left ones: one read per row takes both.
+        const __m128i top = pairs16(level.base, _mm_add_epi32(y0, x0));
+        const __m128i bottom = pairs16(level.base, _mm_add_epi32(y1, x0));
+        // The low and high halves, sign-extended so that the signed pack keeps their bits.
+        const __m128i tl = _mm_srai_epi32(_mm_slli_epi32(top, 16), 16), bl = _mm_srai_epi32(_mm_slli_epi32(bottom, 16), 16);
+        const __m128i tr = _mm_srai_epi32(top, 16), br = _mm_srai_epi32(bottom, 16);
+        if (s.format == RAST_FMT_RGB565) return blend565(_mm_packs_epi32(tl, bl), _mm_packs_epi32(tr, br), fu, fv);
+        const __m128i mask = _mm_set1_epi32(0xFFFF);
+        auto widen = [&](__m128i c) __attribute__((always_inline)) {
+            c = _mm_and_si128(c, mask);
+            return s.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+        };
+        return bilinearwords(widen(tl), widen(tr), widen(bl), widen(br), fu, fv);
+    }
     if (s.format == RAST_FMT_RGB565)
         return bilinear565(level.base, _mm_add_epi32(y0, x0), _mm_add_epi32(y0, x1), _mm_add_epi32(y1, x0),
-                           _mm_add_epi32(y1, x1), _mm_and_si128(u, _mm_set1_epi32(255)),
-                           _mm_and_si128(v, _mm_set1_epi32(255)));
+                           _mm_add_epi32(y1, x1), fu, fv);
     return bilinearwords(texels4(s.format, level.base, _mm_add_epi32(y0, x0)),
                          texels4(s.format, level.base, _mm_add_epi32(y0, x1)),
                          texels4(s.format, level.base, _mm_add_epi32(y1, x0)),
-                         texels4(s.format, level.base, _mm_add_epi32(y1, x1)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
+                         texels4(s.format, level.base, _mm_add_epi32(y1, x1)), fu, fv);
 }
 
 // Unit samples of four pixels from the unit's one level at texel positions u, v (1/256 texels).
@@ -1024,7 +1061,7 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
         __m128i dst = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
         // The factors of the four pixels' alphas, in 32-bit lanes.
         const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(alpha));
-        auto factor = [a](int32_t code) {
+        auto factor = [a](int32_t code) __attribute__((always_inline)) {
             return code == 0 ? _mm_setzero_si128()
                    : code == 1 ? a
                    : code == 2 ? _mm_set1_epi32(255)
@@ -1355,7 +1392,10 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
 SpanFunction spanfunction = SPANS[0];
+SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
+SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
 bool onepixel = false;
+bool shortcuts = true;
 
 Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     double dx = (a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y);
@@ -1364,9 +1404,24 @@ Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
 }
 
+// Whether every pixel of the triangle gets fog weight 255. A pixel's q is the plane's value at its
+// centre (a mean of the vertices' q) with rounding errors far below 2^-8 of the largest q, so the
+// pixels' w are at least 1 / (largest q × (1 + 2^-8)); the fog weights are 255 from that w on, and
+// the smallest q stays well above zero.
+bool fogcovers(const Vertex* v) {
+    const double qmin = std::min({double(v[0].q), double(v[1].q), double(v[2].q)});
+    const double qmax = std::max({double(v[0].q), double(v[1].q), double(v[2].q)});
+    if (!(qmin > qmax * 0x1p-6)) return false;
+    const double wlow = 1.0 / (qmax * (1.0 + 0x1p-8));
+    float w = float(wlow);
+    if (double(w) > wlow) w = std::nextafter(w, 0.0f);
+    return fogindex(w) >= fogweights.fullfrom;
+}
+
 }  // namespace
 
 void rast_onepixel(bool on) { onepixel = on; }
+void rast_shortcuts(bool on) { shortcuts = on; }
 
 void rast_preparedraw() {
     Pipeline& p = pipe;
@@ -1440,7 +1495,22 @@ void rast_preparedraw() {
              meanblend && onelevel && !onepixel;
     p.logtable = log2table().data();
     p.dithertables = &dithertables();
-    spanfunction = SPANS[(p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0)];
+    const int32_t span = (p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0);
+    spanfunction = SPANS[span];
+    spanopaque = SPANS[span & ~8];
+    spanfogged = SPANS[span & ~9];
+    // The sampled alpha is unit 0's in both fast texture paths (the split-level and detail combines
+    // keep its alpha); it is 255 for white, colour-only formats and a palette of opaque entries.
+    const Sampler& s0 = p.units[0];
+    const bool unit0opaque = s0.white || s0.format == RAST_FMT_RGB565 || s0.format == RAST_FMT_RGB332 ||
+                             (s0.format == RAST_FMT_P8 && rast.paletteopaque);
+    p.opaquesource = shortcuts && (p.path == PATH_VERTEX ||
+                                   (p.path == PATH_TEXTURE_X_VERTEX && p.texture &&
+                                    (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));
+    // Source factor 1 and destination factor 0 at alpha 255: (c × 255 + 127) / 255 is c.
+    p.blendopaque = p.blend && (p.blendsource == 1 || p.blendsource == 2) && (p.blenddest == 0 || p.blenddest == 3);
+    // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
+    p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
@@ -1532,6 +1602,13 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
         w.stepremainder = step - w.stepquotient * w.d;
     }
 
+    // Per triangle: leave out the blend where the source is opaque, and the texture where fog
+    // covers every pixel.
+    SpanFunction span = spanfunction;
+    bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
+    if (opaque) span = spanopaque;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = spanfogged;
+
     const int64_t width = x1 - x0;
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
@@ -1565,6 +1642,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
                 __builtin_prefetch(depthbuffer + last, 1);
             }
         }
-        spanfunction(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+        span(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
     }
 }

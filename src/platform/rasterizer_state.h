@@ -63,6 +63,7 @@ struct RastState {
     // textures
     RastUnit units[2];
     uint32_t palette[256];
+    bool paletteopaque;  // every palette entry has alpha 255
 };
 
 extern RastState rast;
@@ -81,5 +82,8 @@ uint32_t rast_levelbytes(int32_t e, int32_t aspect, uint32_t format);
 void rast_preparedraw();
 // For tests: every pixel through the one-pixel loop (on), or the four-pixel path where it applies.
 void rast_onepixel(bool on);
+// For tests: the per-triangle shortcuts (a blend that an opaque source leaves out, the texture of a
+// triangle that fog covers whole) on (the default) or off; both give the same bytes.
+void rast_shortcuts(bool on);
 // Draws one triangle from three vertex records laid out as rast.layout says.
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c);

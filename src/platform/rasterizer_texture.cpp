@@ -80,6 +80,9 @@ void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, 
     if (type != RAST_TABLE_PALETTE || !entries || first > last || last > 255) return;
     // The data holds the whole table: entries first..last are taken from their own places.
     std::memcpy(rast.palette + first, entries + first, (last - first + 1) * sizeof(uint32_t));
+    uint32_t alpha = 0xFF000000u;
+    for (uint32_t entry : rast.palette) alpha &= entry;
+    rast.paletteopaque = alpha == 0xFF000000u;
 }
 
 void RAST_texsource(uint32_t unit, uint32_t start, uint32_t evenodd, const RastTexInfo* info) {

@@ -258,6 +258,80 @@ TEST_F(RastTest, GroupPathsDecodeEveryTexelAsTheOnePixelLoop) {
         }
 }
 
+// The per-triangle shortcuts (the blend an opaque source makes a copy, the texture under full
+// fog) give the whole pipeline's bytes, in the four-pixel and the one-pixel paths: opaque and
+// translucent sources, a vertex alpha of 254, a key, and perspective triangles on both sides of
+// the depth where the fog weight reaches 255 and across it.
+TEST_F(RastTest, ShortcutsGiveTheWholePipelinesBytes) {
+    struct Case {
+        const char* name;
+        uint32_t format;
+        bool clearentry;  // one palette entry not opaque
+        uint32_t alpha;   // the vertices' alpha
+        bool blend, fog, chroma;
+    };
+    const Case cases[] = {
+        {"565 blended", RAST_FMT_RGB565, false, 0xFF, true, false, false},
+        {"565 blended, vertex alpha 254", RAST_FMT_RGB565, false, 0xFE, true, false, false},
+        {"332 blended and fogged", RAST_FMT_RGB332, false, 0xFF, true, true, false},
+        {"P8 opaque palette blended and fogged", RAST_FMT_P8, false, 0xFF, true, true, false},
+        {"P8 one translucent entry blended and fogged", RAST_FMT_P8, true, 0xFF, true, true, false},
+        {"1555 blended and fogged", RAST_FMT_ARGB1555, false, 0xFF, true, true, false},
+        {"4444 fogged", RAST_FMT_ARGB4444, false, 0xFF, false, true, false},
+        {"565 fogged", RAST_FMT_RGB565, false, 0xFF, false, true, false},
+        {"P8 fogged and keyed", RAST_FMT_P8, false, 0xFF, false, true, true},
+    };
+    // Fog rising to 255 at entry 24 (w = 64) and staying there.
+    uint8_t table[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) table[i] = uint8_t(i >= 24 ? 255 : i * 10);
+    RAST_fogtable(table);
+    RAST_fogcolor(0xFF4080C0);
+    std::mt19937 rng(44);
+    std::vector<uint16_t> texels(64 * 64);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    texturecolour();
+    RAST_dithermode(RAST_DITHER_4X4);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_LEQUAL);
+    RAST_depthmask(1);
+    // Trapezoids from w far at the top to w near at the bottom: beyond full fog, reaching it at
+    // their near edge, across it, and in front of it.
+    const float depths[][2] = {{300, 66}, {300, 64}, {300, 40}, {70, 62}, {1000, 1000}, {30, 5}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> palette(256);
+        for (uint32_t& entry : palette) entry = 0xFF000000u | (rng() & 0xFFFFFF);
+        if (c.clearentry) palette[77] &= 0x40FFFFFF;
+        RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+        texture(0, c.format, 6, 6, texels);
+        // Keyed texels point sampled, so that the key shows.
+        RAST_texfiltermode(0, c.chroma ? RAST_POINT : RAST_BILINEAR, c.chroma ? RAST_POINT : RAST_BILINEAR);
+        RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+        RAST_chromakeymode(c.chroma ? 1 : 0);
+        RAST_chromakeyvalue(palette[5]);
+        if (c.blend) RAST_blendfunction(RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        else RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        std::vector<uint16_t> frames[4];
+        for (int run = 0; run < 4; run++) {
+            rast_onepixel((run & 1) != 0);
+            rast_shortcuts(run < 2);
+            RAST_clear(0xFF608040, 0, 0xFFFF);
+            float x = 3;
+            for (const auto& d : depths) {
+                const uint32_t argb = c.alpha << 24 | 0xF0E0D0;
+                const uint32_t shade = c.alpha << 24 | 0x80FF40;
+                draw({rastvert(x + 20, 10, argb, 0, 0, d[0]), rastvert(x + 80, 10, shade, 256, 0, d[0]),
+                      rastvert(x + 97, 300, argb, 256, 256, d[1]), rastvert(x + 20, 10, argb, 0, 0, d[0]),
+                      rastvert(x + 97, 300, argb, 256, 256, d[1]), rastvert(x + 1, 300, shade, 0, 256, d[1])});
+                x += 105;
+            }
+            frames[run] = frame();
+        }
+        rast_onepixel(false);
+        rast_shortcuts(true);
+        for (int run = 1; run < 4; run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+    }
+}
+
 // A 256x256 chain with every level one solid 565 colour: level exponent e gets colours[8 - e].
 constexpr uint16_t LEVELCOLOURS[9] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0x8410, 0x4208, 0xFFFF};
 
