@@ -256,6 +256,11 @@ Mat<T> modelmatrix(const T position[3], int32_t yaw, T scale, const int32_t axis
 
 int32_t yawof(uint16_t facing, bool mirrored) { return mirrored ? (-int32_t(facing)) & 0xFFF : (-int32_t(facing) - 2048) & 0xFFF; }
 
+// The model-space angle (x toward z) along which a figure's shadow is carried: placed with the yaw,
+// it points along the light direction in the drawn frame, as the shadows of the ball and the
+// scenery do.
+int32_t shadowangle(int32_t yaw, int32_t direction) { return (yaw - direction) & 0xFFF; }
+
 // The twelve-bit angles of a rotation composed as z, then y, then x (the joint order).
 void anglesof(const Mat<double>& r, int32_t out[3]) {
     const double sy = std::clamp(r.m[2], -1.0, 1.0);
@@ -399,19 +404,20 @@ void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, c
 }
 
 void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, const DrawContext& d, const Mat<float>& place,
-                const Pose& pose, int32_t yaw) {
+                int32_t yaw) {
     if (!mesh->shadowcount || !mesh->shadowmap || !model->shadow || (object->flags & (0x8 | 0x80))) return;
     const EnvLight* env = ENV_get();
-    const int32_t direction = FIX_atan2(env->lightcos, env->lightsin) & 0xFFF;
-    const int32_t angle = (yaw + direction - 1024) & 0xFFF;
+    const int32_t angle = shadowangle(yaw, FIX_atan2(env->lightcos, env->lightsin));
     const float lc = cosine<float>(angle), ls = sine<float>(angle), slope = float(env->lightword) / 65536.0f;
     const float scale = float(model->scale ? model->scale : 0x10000) / 65536.0f;
-    const float h = float(object->pos[2]) / 65536.0f * FIELDTOVIEW / scale + float(pose.root[1]);
-    // Flattened in model space (y up), then placed and projected.
+    // The skinned vertices carry the root offset, so the ground lies at model y = -(the object's
+    // height above it); the shadow is flattened onto that plane, each vertex carried along the light
+    // by its height over it.
+    const float ground = -float(object->pos[2]) / 65536.0f * FIELDTOVIEW / scale;
     for (uint32_t i = 0; i < mesh->shadowvertices; ++i) {
         const float* v = model->world.data + 3 * mesh->shadowmap[i];
-        const float length = std::max(0.0f, h + v[1]) * slope;
-        const float flat[3] = {v[0] + length * lc, -h, v[2] + length * ls};
+        const float length = std::max(0.0f, v[1] - ground) * slope;
+        const float flat[3] = {v[0] + length * lc, ground, v[2] + length * ls};
         float w[3], e[3];
         apply(place, flat, w);
         toeye(d, w, e);
@@ -573,7 +579,7 @@ void drawmodel(ObjRecord* object) {
         for (uint32_t t = group.first; t < group.first + group.count && t < mesh->trianglecount; ++t)
             emit(screen, colours, mesh->triangles[t], texture, model->colour);
     }
-    if (shadowsetting()) drawshadow(object, model, mesh, d, place, pose, yaw);
+    if (shadowsetting()) drawshadow(object, model, mesh, d, place, yaw);
     breathstep(object, model);
     for (ParticleSet* set : model->dust)
         if (set && set->starttime > 0) {

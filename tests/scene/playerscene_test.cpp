@@ -14,6 +14,7 @@
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "frontend/usersettings.h"
 #include "league/putplayer.h"
 #include "platform/clock.h"
 #include "platform/pngwrite.h"
@@ -100,8 +101,11 @@ protected:
         view->zoom = view->targetzoom = 4096;
         envconditions = EnvConditions{};
         setbgflag(1);
+        savedshadows = usersettings[128];
+        usersettings[128] = 0;
     }
     void TearDown() override {
+        usersettings[128] = savedshadows;
         OBJ_freelist(scene);
         freeteamtextures();
         killallviews();
@@ -228,6 +232,7 @@ protected:
     uint32_t playerslot = 0, officialslot = 0;
     ViewRec* view = nullptr;
     ObjList* scene = nullptr;
+    uint8_t savedshadows = 0;
 };
 
 TEST_F(PlayerScene, AScrimmageDownWithTheOfficials) {
@@ -280,6 +285,90 @@ TEST_F(PlayerScene, BothTeamsLinedUpAtTheKickoff) {
     const Frame f = draw();
     save(f, "kickoff.png");
     checkteams(f, 6000);
+}
+
+// Where a figure's shadow falls: drawn once without and once with shadows, the pixels that only the
+// second frame darkens are the shadow. Its nearest pixel touches the soles (the lowest rows of the
+// figure), and it stretches from them along the light as seen from a camera behind the figure
+// (field +x to the right of the screen, +y up the screen); with no slope it lies round the feet.
+TEST_F(PlayerScene, ShadowsLieUnderTheFeetAlongTheLight) {
+    struct Case {
+        int32_t light;        // 12-bit light direction on the field
+        uint32_t slope;       // 16.16 shadow length per unit of height
+        uint16_t heading;     // the figure's facing
+        double dx, dy;        // expected screen direction from the feet (0, 0: round them)
+        bool touches;         // the part at the soles is in sight (not behind the legs)
+    };
+    const Case cases[] = {
+        {0, 0x8000, 0, 1, 0, true},
+        {0, 0x8000, 1400, 1, 0, true},
+        {2048, 0x8000, 3000, -1, 0, true},
+        {3072, 0x8000, 2048, 0, 1, true},
+        {3277, 0x8000, 700, 0.31, 0.95, true},
+        {1024, 0x20000, 0, 0, -1, false},
+        {1024, 0, 700, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "light " << c.light << " slope " << c.slope << " heading " << c.heading);
+        OBJ_freelist(scene);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        figure(0, 0.0, 0.0, c.heading, 27, 14, ACT_STAND, "SHADE");
+        ENV_setambient(16, 16, 16);
+        ENV_setlightlevel(128);
+        ENV_setlightangle(c.light);
+        ENV_setlightscale(c.slope);
+        placecamera(5.0, 5.0, 1420);
+        usersettings[128] = 0;
+        const Frame plain = draw();
+        usersettings[128] = 1;
+        const Frame shaded = draw();
+        save(shaded, "shadow-" + std::to_string(c.light) + "-" + std::to_string(c.heading) + ".png");
+        const Rgb turf = rgbof(plain[0]);
+        auto isturf = [&](uint16_t p) {
+            const Rgb q = rgbof(p);
+            return std::abs(q.r - turf.r) + std::abs(q.g - turf.g) + std::abs(q.b - turf.b) <= 30;
+        };
+        // The soles: the figure's lowest row and the mean x of its pixels in the lowest 4 rows.
+        int bottom = -1;
+        for (int i = 0; i < 640 * 480; ++i)
+            if (!isturf(plain[i])) bottom = std::max(bottom, i / 640);
+        ASSERT_GT(bottom, 0) << "the figure is drawn";
+        double feetx = 0;
+        int feet = 0;
+        for (int y = bottom - 3; y <= bottom; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (!isturf(plain[y * 640 + x])) {
+                    feetx += x;
+                    ++feet;
+                }
+        feetx /= feet;
+        double sx = 0, sy = 0, nearest = 1e9;
+        int shadow = 0;
+        for (int i = 0; i < 640 * 480; ++i) {
+            if (!isturf(plain[i]) || shaded[i] == plain[i]) continue;
+            const Rgb q = rgbof(shaded[i]);
+            if (q.g >= turf.g) continue;
+            const int x = i % 640, y = i / 640;
+            sx += x;
+            sy += y;
+            ++shadow;
+            nearest = std::min(nearest, std::hypot(x - feetx, y - bottom));
+        }
+        ASSERT_GT(shadow, 40) << "a shadow on the turf";
+        sx /= shadow;
+        sy /= shadow;
+        if (c.touches) {
+            EXPECT_LE(nearest, 5.0) << "the shadow touches the soles";
+        }
+        const double vx = sx - feetx, vy = sy - bottom, length = std::hypot(vx, vy);
+        if (c.dx == 0 && c.dy == 0) {
+            EXPECT_LE(length, 8.0) << "a footprint round the feet";
+        } else {
+            EXPECT_GT(length, 8.0) << "the shadow stretches away from the feet";
+            EXPECT_GT((vx * c.dx + vy * c.dy) / (length * std::hypot(c.dx, c.dy)), 0.8) << "along the light";
+        }
+    }
 }
 
 }  // namespace
