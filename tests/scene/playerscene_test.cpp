@@ -15,13 +15,16 @@
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "frontend/usersettings.h"
+#include "league/customteams.h"
 #include "league/putplayer.h"
+#include "mkdata/archivewriter.h"
 #include "platform/clock.h"
 #include "platform/pngwrite.h"
 #include "render/background.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/views.h"
+#include "render/vram.h"
 #include "scene/playermodels.h"
 #include "scene/teamtextures.h"
 #include "testfiles.h"
@@ -368,6 +371,130 @@ TEST_F(PlayerScene, ShadowsLieUnderTheFeetAlongTheLight) {
             EXPECT_GT(length, 8.0) << "the shadow stretches away from the feet";
             EXPECT_GT((vx * c.dx + vy * c.dy) / (length * std::hypot(c.dx, c.dy)), 0.8) << "along the light";
         }
+    }
+}
+
+// The pixels of a texture as its page keeps them (8-bit pages).
+std::vector<uint8_t> texels(const TexRect* texture) {
+    std::vector<uint8_t> out;
+    const TexPage* page = texture ? texturepage(texture->page) : nullptr;
+    if (!page || page->format.bits != 8) return out;
+    for (uint32_t y = 0; y < texture->height; ++y)
+        for (uint32_t x = 0; x < texture->width; ++x) out.push_back(page->memory[(texture->y + y) * page->width + texture->x + x]);
+    return out;
+}
+// The texels of a texture made the reference way from an image entry of igt.dat, under a palette
+// row (-1: the image's own palette).
+std::vector<uint8_t> reference(uint32_t entry, int32_t row) {
+    const uint16_t handle = ARC_open("igt.dat", 76368);
+    const uint32_t size = ARC_entrysize(handle, entry);
+    const auto* image = static_cast<const uint8_t*>(ARC_getentry(handle, entry));
+    TexRect* texture = image ? maketeamtexture(image, size, row) : nullptr;
+    std::vector<uint8_t> out = texels(texture);
+    if (texture) freetexture(texture);
+    ARC_releaseentry(handle, entry);
+    ARC_close(handle);
+    EXPECT_FALSE(out.empty());
+    return out;
+}
+uint32_t paletteentry(const TexRect* texture, uint32_t index) {
+    const PaletteDesc* palette = texture ? PIX_getpalette(texture->paletteid) : nullptr;
+    return palette && index < palette->count ? static_cast<const uint32_t*>(palette->entries)[index] & 0xFFFFFF : 0xDEAD;
+}
+
+// Custom teams: one with its own helmet and its own colours, one that stored no colours yet (its base
+// team's palettes and helmet art). The own helmet is the shared page in the team's composite
+// palette; the regular one the base team's helmet with its own palette.
+TEST_F(PlayerScene, CustomTeamsWearTheirColoursAndTheirHelmets) {
+    const RosterTables savedroster = RosterState;
+    RosterState.teamcount = 223;
+    alloccustomteams(2);
+    CustomTeam* plain = newcustomteamslot();
+    CustomTeam* own = newcustomteamslot();
+    ASSERT_TRUE(plain && own);
+    numbercustomteams();
+    const uint16_t ownid = own->header.teamid, plainid = plain->header.teamid;
+    ASSERT_TRUE(iscustomteam(ownid) && iscustomteam(plainid));
+    own->uniformteam = HOME;
+    own->options = 0x10;
+    for (int i = 0; i < 256; ++i) {   // blue, green, red, 255: every colour pure blue
+        own->uniform[0][4 * i] = 255;
+        own->uniform[0][4 * i + 3] = 255;
+    }
+    plain->uniformteam = AWAY;
+    plain->options = CUSTOMOPT_DEFAULT;   // no colours stored: its uniform blocks are all zero
+    const uint16_t ids[4] = {ownid, plainid, 200, 200}, uniforms[4] = {0, 1, 0, 1};
+    initteamtextures(models, 5, ids, uniforms);
+
+    const TexRect* ownhelmet = getteamtexture(0, 0, 0);
+    const TexRect* ownsocks = getteamtexture(0, 4, 0);   // made with the home composite
+    ASSERT_TRUE(ownhelmet && ownsocks);
+    EXPECT_EQ(ownhelmet->paletteid, ownsocks->paletteid) << "the shared page takes the team's composite palette";
+    EXPECT_EQ(texels(ownhelmet), reference(IGTART_SHAREDPAGE, 7));
+    EXPECT_EQ(paletteentry(ownsocks, PAL_JERSEY + 12), 0x0000FFu) << "the uniform block's colours";
+
+    const TexRect* plainhelmet = getteamtexture(1, 0, 0);
+    const TexRect* plainsocks = getteamtexture(1, 4, 0);
+    ASSERT_TRUE(plainhelmet && plainsocks);
+    EXPECT_NE(plainhelmet->paletteid, plainsocks->paletteid) << "the base team's helmet keeps its own palette";
+    EXPECT_EQ(texels(plainhelmet), reference(IGTART_IMAGE0 + uint32_t(getuniformslotkind(AWAY)), -1));
+    const Rgb away = jerseycolour(AWAY, 1);
+    const uint32_t jersey = paletteentry(plainsocks, PAL_JERSEY + 12);
+    EXPECT_LE(std::abs(int(jersey >> 16) - away.r) + std::abs(int(jersey >> 8 & 0xFF) - away.g) + std::abs(int(jersey & 0xFF) - away.b), 12)
+        << "no colours stored: the base team's palette, not the empty block";
+
+    // A team side rebuilt alone follows a change of the flag.
+    own->options = 0;
+    setteamtextures(0, ownid, 0);
+    ASSERT_NE(getteamtexture(0, 0, 0), nullptr);
+    EXPECT_NE(getteamtexture(0, 0, 0)->paletteid, getteamtexture(0, 4, 0)->paletteid);
+    EXPECT_EQ(texels(getteamtexture(0, 0, 0)), reference(IGTART_IMAGE0 + uint32_t(getuniformslotkind(HOME)), -1));
+    freeteamtextures();
+    freecustomteamarray();
+    RosterState = savedroster;
+}
+
+// The officials' images 1 and 3 go on pages rounded up to powers of two, every other texture on a
+// page of its exact size: seen with images of a size that is no power of two.
+TEST_F(PlayerScene, TexturePagesByMemoryClass) {
+    const fs::path teams = root / "disc" / "TOLVAR00" / "teams";
+    fs::create_symlink(fs::path(TOLVAR_BUILD_DIR) / "model01.dat", teams / "modelcopy.dat");
+    const uint16_t copy = ARC_open("modelcopy.dat", 8016);
+    ASSERT_NE(copy, ARC_NONE);
+    std::vector<MkEntry> entries;
+    for (uint32_t e = 0; e < ARC_entrycount(copy); ++e) {
+        const uint32_t size = ARC_entrysize(copy, e);
+        const auto* data = static_cast<const uint8_t*>(size ? ARC_getentry(copy, e) : nullptr);
+        entries.push_back(MkEntry{data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>{}, false});
+        if (data) ARC_releaseentry(copy, e);
+    }
+    ARC_close(copy);
+    std::vector<uint8_t> odd = {(48 * 40) & 0xFF, (48 * 40) >> 8, 0, 0, 48, 0, 40, 0, 0, 0};
+    odd.resize(IMAGE_HEADER + 48 * 40, PAL_JERSEY + 8);
+    for (uint32_t i = 1; i <= 4; ++i) entries[MODELART_OFFICIALIMAGES + i].data = odd;
+    freeteamtextures();
+    ARC_close(models);
+    fs::remove(teams / "model01.dat");
+    const std::vector<uint8_t> bytes = MKARC_build(entries, uint32_t(entries.size()));
+    TEST_putfile(root, "disc/TOLVAR00/teams/model01.dat", std::string(bytes.begin(), bytes.end()));
+    models = ARC_open("model01.dat", 8016);
+    ASSERT_NE(models, ARC_NONE);
+    const uint16_t ids[4] = {HOME, AWAY, 200, 200}, uniforms[4] = {0, 1, 0, 1};
+    initteamtextures(models, 5, ids, uniforms);
+    struct Case {
+        int32_t side, image;
+        uint32_t width, height;
+    };
+    const Case cases[] = {{2, 1, 64, 64}, {2, 3, 64, 64}, {3, 1, 64, 64}, {3, 3, 64, 64}, {2, 2, 48, 40}, {2, 4, 48, 40}, {3, 4, 48, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " image " << c.image);
+        const TexRect* texture = teamslottexture(c.side, c.image, 0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->width, 48);
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(texturepagesize(texture->page, &w, &h), 1);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
     }
 }
 
