@@ -498,4 +498,41 @@ TEST_F(PlayerScene, TexturePagesByMemoryClass) {
     }
 }
 
+// The pose cache: a pose seen for the first time is skinned straight to the screen (the model-space
+// skin stays invalid); while it holds it is skinned once in model space and afterwards only
+// projected; shadows always want the model-space skin. Every path draws the same figure.
+TEST_F(PlayerScene, AHeldPoseIsSkinnedOnceAndProjectedAfterwards) {
+    placecamera(6.0, 2.5, 1100);
+    struct Case {
+        uint8_t shadows;
+        uint32_t flags[3];   // cache flags after each of three draws of one pose
+    };
+    const Case cases[] = {{0, {2, 3, 3}}, {1, {3, 3, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shadows " << int(c.shadows));
+        OBJ_freelist(scene);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        ObjRecord* body = figure(0, 0.0, 0.0, 300, 34, 14, ACT_READY, "CACHE");
+        usersettings[128] = c.shadows;
+        Frame frames[3];
+        for (int i = 0; i < 3; ++i) {
+            frames[i] = draw();
+            EXPECT_EQ(modelview(body).cacheflags, c.flags[i]) << "draw " << i;
+        }
+        int differing = 0, figure = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i) {
+            differing += frames[0][i] != frames[1][i];
+            figure += frames[0][i] != frames[0][0];
+        }
+        EXPECT_GT(figure, 2000);
+        EXPECT_LE(differing, figure / 100) << "straight to the screen or through model space, the same figure";
+        EXPECT_EQ(frames[1], frames[2]);
+        // A new pose skins anew.
+        ANIMST_advance(body, 200);
+        draw();
+        EXPECT_EQ(modelview(body).cacheflags, c.flags[0]);
+    }
+}
+
 }  // namespace
