@@ -10,39 +10,21 @@
 #include "presentation/results.h"
 #include "render/textslots.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-bool startfonts(benchmark::State& state) {
-    static const MemStartup startup = {0, 16u << 20, 4096, 8};
-    MEM_init(&startup);
-    FILE_init(0, 0);
-    DEV_init(30, 1, 12, 12);
-    ARC_init(32);
-    inittext("fonts01.dat", 180);
-    if (alloctextslot(0) != 0) {
-        state.SkipWithError("no fonts01.dat");
-        return false;
-    }
-    return true;
-}
-
-void stopfonts() {
-    killtext();
-    ARC_shutdown();
-    MEM_shutdown();
-}
-
 void BM_ResultLines(benchmark::State& state) {
-    if (!startfonts(state)) return;
+    if (!BENCH_startfonts(state)) return;
     const char* args[6] = {"M.LONGNAMEVAL", "44", "A GAIN OF 23 YARDS", "T.RETURNERSON", "OUT OF BOUNDS", "TOUCHDOWN! "};
     char lines[8][128];
     for (auto _ : state) {
         int32_t count = DISP_formatlines("~FA PUNT OF ~B YARDS BY ~A, RETURNED BY ~D FOR ~C.", args, 6, 180, lines, 8);
         benchmark::DoNotOptimize(count);
     }
-    stopfonts();
+    BENCH_stopfonts();
 }
 BENCHMARK(BM_ResultLines);
 

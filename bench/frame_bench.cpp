@@ -17,6 +17,8 @@
 #include "render/views.h"
 #include "render/vram.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -66,16 +68,8 @@ int32_t drawobject(ObjRecord* object, void* context) {
 }
 
 void BM_ViewFrame(benchmark::State& state) {
-    static const MemStartup startup = {0, 16u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    GLIDE_load();
-    if (!startrender(3) || !setrendermode(640, 480, 16)) {
-        state.SkipWithError("no display");
-        return;
-    }
+    BENCH_startarena(16u << 20, 4096);
+    if (!BENCH_startdisplay(state, false)) return;   // windowed: drawing on
     TexRect* texture = createtexture(32, 32, 0, &pixformat565);
     std::vector<uint16_t> texels(32 * 32);
     for (size_t i = 0; i < texels.size(); i++) texels[i] = uint16_t(i * 2654435761u >> 16);
@@ -86,10 +80,6 @@ void BM_ViewFrame(benchmark::State& state) {
     texturehandle = texture->page;
     texturex = int16_t(texture->x);
     texturey = int16_t(texture->y);
-    hardwareservices = HardwareServices{};
-    hardwareservices.fliprender = fliprender;
-    FrameSelect none;
-    FRAMES_start(false, "", none);  // windowed: drawing on
     static ObjTypeTable types{};
     types.objectpoolsize = OBJECTS + 8;
     types.listpoolsize = 4;
@@ -125,9 +115,7 @@ void BM_ViewFrame(benchmark::State& state) {
     killallviews();
     OBJ_shutdown();
     freetexture(texture);
-    stoprender();
-    hardwareservices = HardwareServices{};
-    PIX_killpalettes();
+    BENCH_stopdisplay();
     MEM_shutdown();
 }
 BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,8 @@
 #include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,35 +53,19 @@ std::vector<uint8_t> benchset() {
 }
 
 void BM_MenuFrame(benchmark::State& state) {
-    static const MemStartup startup = {0, 32u << 20, 8192, 8};
-    MEM_init(&startup);
-    FILE_init(0, 0);
-    DEV_init(30, 1, 12, 12);
-    ARC_init(32);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    GLIDE_load();
-    if (!startrender(3) || !setrendermode(640, 480, 16)) {
-        state.SkipWithError("no display");
-        return;
-    }
-    hardwareservices = HardwareServices{};
-    hardwareservices.fliprender = fliprender;
-    FRAMES_start(true, "", FrameSelect{});  // headless: no pixels drawn
+    if (!BENCH_startfonts(state, 32u << 20, 8192) || !BENCH_startdisplay(state, true)) return;   // headless: no pixels drawn
     static ObjTypeTable types{};
     types.objectpoolsize = 300;
     types.listpoolsize = 16;
     types.rows[OBJTYPE_IMAGE] = ObjTypeRow{250, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, drawimageobject};
     types.rows[OBJTYPE_GOBJ] = ObjTypeRow{8, sizeof(GObj), GOBJ_create, GOBJ_destroy, nullptr, GOBJ_draw};
     OBJ_init(&types);
-    inittext("fonts01.dat", 180);
-    const int32_t font = alloctextslot(0);
+    const int32_t font = 0;   // the menu font BENCH_startfonts put in text slot 0
     PIX_init(400);
     const uint16_t holding = ARC_open("holding.dat", 1404);
     const uint8_t* common = holding != 0xFFFF ? static_cast<const uint8_t*>(ARC_lockentry(holding, KIT_COMMONSET)) : nullptr;
-    if (font < 0 || PIX_libraryarchive() == 0xFFFF || !common) {
-        state.SkipWithError("no fonts01.dat, pixlib.dat or holding.dat beside the benchmark");
+    if (PIX_libraryarchive() == 0xFFFF || !common) {
+        state.SkipWithError("no pixlib.dat or holding.dat beside the benchmark");
         return;
     }
     std::vector<uint8_t> current = benchset();
@@ -124,15 +110,8 @@ void BM_MenuFrame(benchmark::State& state) {
     ARC_close(holding);
     killallviews();
     OBJ_shutdown();
-    killtext();
-    stoprender();
-    hardwareservices = HardwareServices{};
-    PIX_killpalettes();
-    ARC_init(0);
-    ARC_shutdown();
-    DEV_shutdown();
-    FILE_shutdown();
-    MEM_shutdown();
+    BENCH_stopdisplay();
+    BENCH_stopfonts();
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 

@@ -18,38 +18,17 @@
 #include "render/views.h"
 #include "render/vram.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 namespace {
 
-uint64_t triangles;
-int ok() { return 1; }
-int okmode(int, int, int) { return 1; }
-int oksetmode(const RenderMode*) { return 1; }
-void nostate(uint32_t, uint32_t) {}
-void noclear(uint32_t, uint32_t) {}
-void noflip() {}
-void count(RenderVertex*, uint32_t n) { triangles += n; }
-const RenderOps dropping = {ok, ok, ok, ok, okmode, oksetmode, ok, nostate, noclear, noflip, nullptr, count};
-const VramDevice nodevice = {};
-
 void BM_DrawStadiumAndField(benchmark::State& state) {
-    static const MemStartup startup = {0, 64u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    initpixformats(RENDERKIND_GLIDE);
-    setvramdevice(RENDERKIND_GLIDE, &nodevice);
-    inittextures(0x400000);
-    RAND_init(10);
-    initmathops();
+    BENCH_startcounting(64u << 20);
     setsponsorfolder("/nonexistent");
-    const RenderOps* saved = renderbackends[3];
-    renderbackends[3] = &dropping;
-    startrender(3);
-    setrendermode(640, 480, 16);
-    setclipflag(QUEUE_CLIP, 0);
 
     std::vector<uint8_t> stadiumbytes = MKMODEL_build(MKMODEL_stadium());
     std::vector<uint8_t> surfacebytes = MKMODEL_build(MKMODEL_fieldsurface());
@@ -80,25 +59,17 @@ void BM_DrawStadiumAndField(benchmark::State& state) {
     view.worldpos[1] = int16_t(-22 * 76.8);
     view.worldpos[2] = int16_t(9 * 76.8);
     currentview = &view;
-    triangles = 0;
     for (auto _ : state) {
         buildviewmatrix(&view);
         drawmodelcallback(&objects[0]);
         drawmodelcallback(&objects[1]);
         flushbuffers();
     }
-    state.counters["triangles/frame"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["triangles/frame"] = benchmark::Counter(double(BENCH_triangles) / double(state.iterations()));
     for (ObjRecord& o : objects) killmodelobject(&o);
     setfieldobjects(nullptr);
     currentview = nullptr;
-    stoprender();
-    renderbackends[3] = saved;
-    killtextures();
-    setvramdevice(RENDERKIND_GLIDE, nullptr);
-    killmathops();
-    RAND_shutdown();
-    PIX_killpalettes();
-    MEM_shutdown();
+    BENCH_stopcounting();
 }
 
 }  // namespace

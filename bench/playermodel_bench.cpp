@@ -26,6 +26,8 @@
 #include "scene/playermodels.h"
 #include "scene/teamtextures.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -33,39 +35,15 @@
 
 namespace {
 
-uint64_t triangles;
-int ok() { return 1; }
-int okmode(int, int, int) { return 1; }
-int oksetmode(const RenderMode*) { return 1; }
-void nostate(uint32_t, uint32_t) {}
-void noclear(uint32_t, uint32_t) {}
-void noflip() {}
-void count(RenderVertex*, uint32_t n) { triangles += n; }
-const RenderOps dropping = {ok, ok, ok, ok, okmode, oksetmode, ok, nostate, noclear, noflip, nullptr, count};
-const VramDevice nodevice = {};
-
 struct Figures {
-    const RenderOps* saved;
     ObjList* list;
     std::vector<ObjRecord*> bodies;
     ViewRec view{};
 };
 
 Figures* start() {
-    static const MemStartup startup = {0, 96u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    initpixformats(RENDERKIND_GLIDE);
-    setvramdevice(RENDERKIND_GLIDE, &nodevice);
-    inittextures(0x400000);
-    RAND_init(10);
-    initmathops();
+    BENCH_startcounting(96u << 20);
     auto* f = new Figures{};
-    f->saved = renderbackends[3];
-    renderbackends[3] = &dropping;
-    startrender(3);
-    setrendermode(640, 480, 16);
-    setclipflag(QUEUE_CLIP, 0);
     setcliprect(0, 0, 640, 480);   // the figures' screen boxes are tested against it
     for (int build = 0; build < 3; ++build)
         for (int level = 0; level < 6; ++level) {
@@ -113,14 +91,7 @@ void stop(Figures* f) {
     ANIMST_freeslots();
     OBJ_shutdown();
     currentview = nullptr;
-    stoprender();
-    renderbackends[3] = f->saved;
-    killtextures();
-    setvramdevice(RENDERKIND_GLIDE, nullptr);
-    killmathops();
-    RAND_shutdown();
-    PIX_killpalettes();
-    MEM_shutdown();
+    BENCH_stopcounting();
     delete f;
 }
 
@@ -162,10 +133,10 @@ void BM_ThirtyFiguresAtTheFinestLevel(benchmark::State& state) {
     f->view.worldpos[2] = int16_t(1.2 * 76.8);
     f->view.angles[0] = 1024;
     for (int i = 0; i < 30; ++i) add(f, i % 2, -1.5 + 0.1 * i, -0.6 + 0.02 * i, uint8_t(i % 24));
-    triangles = 0;
+    BENCH_triangles = 0;
     uint32_t step = 0;
     for (auto _ : state) frame(f, step++);
-    state.counters["triangles/frame"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["triangles/frame"] = benchmark::Counter(double(BENCH_triangles) / double(state.iterations()));
     stop(f);
 }
 
@@ -177,10 +148,10 @@ void BM_ScrimmageDownFrame(benchmark::State& state) {
     for (int i = 0; i < 11; ++i) add(f, 1, -8.0 + 1.6 * i, 1.0 + 2 * (i % 4), uint8_t(i * 2 + 1));
     add(f, 2, 4.0, -11.0, 0);
     add(f, 3, -2.0, 8.0, 0);
-    triangles = 0;
+    BENCH_triangles = 0;
     uint32_t step = 0;
     for (auto _ : state) frame(f, step++);
-    state.counters["triangles/frame"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["triangles/frame"] = benchmark::Counter(double(BENCH_triangles) / double(state.iterations()));
     stop(f);
 }
 

@@ -18,6 +18,8 @@
 #include "render/views.h"
 #include "ui/sequences.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -50,19 +52,8 @@ std::vector<uint8_t> walkerbank() {
 }
 
 void BM_SpriteFrame(benchmark::State& state) {
-    static const MemStartup startup = {0, 16u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    GLIDE_load();
-    if (!startrender(3) || !setrendermode(640, 480, 16)) {
-        state.SkipWithError("no display");
-        return;
-    }
-    hardwareservices = HardwareServices{};
-    hardwareservices.fliprender = fliprender;
-    FRAMES_start(true, "", FrameSelect{});   // headless: no pixels drawn
+    BENCH_startarena(16u << 20, 4096);
+    if (!BENCH_startdisplay(state, true)) return;   // headless: no pixels drawn
     static ObjTypeTable types{};
     types.objectpoolsize = SPRITES + 8;
     types.listpoolsize = 4;
@@ -107,9 +98,7 @@ void BM_SpriteFrame(benchmark::State& state) {
     killallviews();
     OBJ_shutdown();
     ANIM_forgetbanks();
-    stoprender();
-    hardwareservices = HardwareServices{};
-    PIX_killpalettes();
+    BENCH_stopdisplay();
     MEM_shutdown();
 }
 BENCHMARK(BM_SpriteFrame)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,8 @@
 #include "render/vram.h"
 #include "ui/textformats.h"
 
+#include "benchstart.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,32 +30,8 @@ namespace {
 const char* const LINE = "FIRST AND TEN ON THE 35: DROVERS LEAD LAMPLIGHTERS 21 TO 14!";
 static_assert(sizeof("FIRST AND TEN ON THE 35: DROVERS LEAD LAMPLIGHTERS 21 TO 14!") == 61);
 
-// The arena, the archive layer and the fonts ("fonts01.dat" beside the benchmark program).
-bool startfonts(benchmark::State& state) {
-    static const MemStartup startup = {0, 16u << 20, 4096, 8};
-    MEM_init(&startup);
-    FILE_init(0, 0);
-    DEV_init(30, 1, 12, 12);
-    ARC_init(32);
-    inittext("fonts01.dat", 180);
-    if (alloctextslot(0) != 0) {
-        state.SkipWithError("no fonts01.dat");
-        return false;
-    }
-    return true;
-}
-
-void stopfonts() {
-    killtext();
-    ARC_init(0);
-    ARC_shutdown();
-    DEV_shutdown();
-    FILE_shutdown();
-    MEM_shutdown();
-}
-
 void BM_RenderTextLine(benchmark::State& state) {
-    if (!startfonts(state)) return;
+    if (!BENCH_startfonts(state)) return;
     int32_t w = (textwidth(0, LINE) + 7) & ~7, h = textheight(0, LINE);
     std::vector<uint8_t> bitmap(size_t(w * h / 2));
     for (auto _ : state) {
@@ -61,23 +39,13 @@ void BM_RenderTextLine(benchmark::State& state) {
         benchmark::DoNotOptimize(rendertextbitmap(0, &pen, LINE, 0, bitmap.data()));
     }
     state.SetItemsProcessed(state.iterations() * 60);
-    stopfonts();
+    BENCH_stopfonts();
 }
 BENCHMARK(BM_RenderTextLine)->Unit(benchmark::kMicrosecond);
 
 void BM_HundredTextObjects(benchmark::State& state) {
-    if (!startfonts(state)) return;
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    GLIDE_load();
-    if (!startrender(3) || !setrendermode(640, 480, 16)) {
-        state.SkipWithError("no display");
-        return;
-    }
-    hardwareservices = HardwareServices{};
-    hardwareservices.fliprender = fliprender;
-    FRAMES_start(false, "", FrameSelect{});  // drawing on
+    if (!BENCH_startfonts(state)) return;
+    if (!BENCH_startdisplay(state, false)) return;   // drawing on
     static ObjTypeTable types{};
     types.objectpoolsize = 120;
     types.listpoolsize = 4;
@@ -111,16 +79,14 @@ void BM_HundredTextObjects(benchmark::State& state) {
     OBJ_freelist(scene);
     killallviews();
     OBJ_shutdown();
-    stoprender();
-    hardwareservices = HardwareServices{};
-    PIX_killpalettes();
-    stopfonts();
+    BENCH_stopdisplay();
+    BENCH_stopfonts();
 }
 BENCHMARK(BM_HundredTextObjects)->Unit(benchmark::kMillisecond);
 
 // A 500-character help text wrapped at 500 pixels in the menu font into a help box's 17 lines.
 void BM_WrapHelpText(benchmark::State& state) {
-    if (!startfonts(state)) return;
+    if (!BENCH_startfonts(state)) return;
     std::string text;
     while (text.size() < 500) text += "PRESS ENTER TO CHOOSE THE HIGHLIGHTED BUTTON. ";
     text.resize(500);
@@ -130,7 +96,7 @@ void BM_WrapHelpText(benchmark::State& state) {
         benchmark::DoNotOptimize(TEXT_format(text.c_str(), nullptr, &lines, 500, 0));
         TEXT_freelines(&lines);
     }
-    stopfonts();
+    BENCH_stopfonts();
 }
 BENCHMARK(BM_WrapHelpText)->Unit(benchmark::kMicrosecond);
 

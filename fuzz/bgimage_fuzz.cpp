@@ -1,30 +1,15 @@
 // Arbitrary bytes as a background image: byte 0 bit 0 the colour key, bits 1-3 the texture flags,
 // the rest the image (width, height, bits per pixel, pixels, an 8-bit image's palette). A texture is
 // made only when the image fits its bytes, which lie in a heap block of their exact size.
-#include "engine/frameclock.h"
-#include "engine/memory.h"
 #include "render/background.h"
-#include "render/palettes.h"
-#include "render/pixformat.h"
-#include "render/vram.h"
+#include "texturefuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace {
-// A device side that holds every page.
-const VramDevice device = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const MemStartup startup = {0, 32u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    setvramdevice(RENDERKIND_GLIDE, &device);
-    if (!inittextures(0x800000)) __builtin_trap();
+    FUZZ_starttextures(32u << 20, 4096, 0x800000);
     return 0;
 }
 

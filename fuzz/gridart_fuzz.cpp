@@ -3,12 +3,8 @@
 // of the image, the image, and the rest the palette. Each entry lies in a heap block of its exact
 // size; a grid is made only when every count and tile index fits its entry, and a half-turned copy
 // of it shares its textures.
-#include "engine/frameclock.h"
-#include "engine/memory.h"
-#include "render/palettes.h"
-#include "render/pixformat.h"
-#include "render/vram.h"
 #include "scene/grids.h"
+#include "texturefuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +12,6 @@
 #include <vector>
 
 namespace {
-const VramDevice device = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool take(const uint8_t*& p, size_t& left, std::vector<uint8_t>& out) {
     if (left < 4) return false;
@@ -33,13 +28,7 @@ bool take(const uint8_t*& p, size_t& left, std::vector<uint8_t>& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const MemStartup startup = {0, 32u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    setvramdevice(RENDERKIND_GLIDE, &device);
-    if (!inittextures(0x1000000)) __builtin_trap();
+    FUZZ_starttextures(32u << 20, 4096, 0x1000000);
     return 0;
 }
 

@@ -1,32 +1,20 @@
 // Picture records: an image object made from a record in memory (stored or packed), its textures
 // cut and freed, whatever the record's sizes, bits and packed stream say. Input: a flags byte (bit 0
 // forbids unpacking, bit 1 flips, bit 2 asks for its entry to be unpacked), then the record.
-#include "engine/memory.h"
-#include "engine/objects.h"
 #include "render/imageobjects.h"
-#include "render/palettes.h"
-#include "render/pixformat.h"
-#include "render/vram.h"
+#include "texturefuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FUZZ_starttextures(24u << 20, 1024, 0x400000);
+    FUZZ_startimageobjects();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        static const MemStartup startup = {0, 24u << 20, 1024, 8};
-        MEM_init(&startup);
-        PIX_initpalettes();
-        initpixformats(3);
-        inittextures(0x400000);
-        static ObjTypeTable types{};
-        types.objectpoolsize = 4;
-        types.listpoolsize = 2;
-        types.rows[OBJTYPE_IMAGE] = ObjTypeRow{4, sizeof(ImageObj), createimageobject, destroyimageobject, nullptr, nullptr};
-        OBJ_init(&types);
-        started = true;
-    }
     if (size < 1) return 0;
     std::vector<uint8_t> record(data + 1, data + size);
     ImageDecl decl{};

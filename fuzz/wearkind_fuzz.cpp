@@ -1,29 +1,15 @@
 // Arbitrary bytes as a turf-wear kind's image entry (width, height and bits per pixel in its header,
 // the pixels, the palette at the next even offset), in a heap block of its exact size. A texture is
 // made only when the image fits; releasing the kind gives back every palette it registered.
-#include "engine/frameclock.h"
-#include "engine/memory.h"
-#include "render/palettes.h"
-#include "render/pixformat.h"
-#include "render/vram.h"
 #include "scene/turfwear.h"
+#include "texturefuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace {
-const VramDevice device = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const MemStartup startup = {0, 32u << 20, 4096, 8};
-    MEM_init(&startup);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    setvramdevice(RENDERKIND_GLIDE, &device);
-    if (!inittextures(0x800000)) __builtin_trap();
+    FUZZ_starttextures(32u << 20, 4096, 0x800000);
     return 0;
 }
 

@@ -67,3 +67,8 @@ uint8_t profileswitchsetting();
 void controllerselectitem();
 // The match style byte of the match set-up: 0 traditional, 1 arcade, 2 one button.
 extern uint8_t matchstyle;
+
+// The custom uniform editor: whether it is the current pane, and its helmet choice (0 regular,
+// 1 custom).
+bool isuniformeditoractive();
+int32_t getuniformeditorhelmet();

@@ -256,6 +256,11 @@ Mat<T> modelmatrix(const T position[3], int32_t yaw, T scale, const int32_t axis
 
 int32_t yawof(uint16_t facing, bool mirrored) { return mirrored ? (-int32_t(facing)) & 0xFFF : (-int32_t(facing) - 2048) & 0xFFF; }
 
+// The model-space angle (x toward z) along which a figure's shadow is carried: placed with the yaw,
+// it points along the light direction in the drawn frame, as the shadows of the ball and the
+// scenery do.
+int32_t shadowangle(int32_t yaw, int32_t direction) { return (yaw - direction) & 0xFFF; }
+
 // The twelve-bit angles of a rotation composed as z, then y, then x (the joint order).
 void anglesof(const Mat<double>& r, int32_t out[3]) {
     const double sy = std::clamp(r.m[2], -1.0, 1.0);
@@ -331,9 +336,23 @@ void project(const DrawContext& d, const float e[3], float out[3]) {
     out[2] = q;
 }
 
+// The camera (world to eye) as a matrix.
+Mat<float> cameramatrix(const DrawContext& d) {
+    Mat<float> m;
+    for (int i = 0; i < 3; ++i) {
+        m.m[4 * i] = d.camera[i];
+        m.m[4 * i + 1] = d.camera[3 + i];
+        m.m[4 * i + 2] = d.camera[6 + i];
+        m.m[4 * i + 3] = d.camera[9 + i];
+    }
+    return m;
+}
+
 uint8_t shadowsetting() { return USET_byte(128); }
 
-void skin(PlayerModel* model, const ModelMesh* mesh, const Pose& pose) {
+// Skins the mesh on the pose: into the model-space array, or with `eye` (camera and placement)
+// straight into the screen array, projected there. Normals stay in model space for the lighting.
+void skin(PlayerModel* model, const ModelMesh* mesh, const Pose& pose, const DrawContext& d, const Mat<float>* eye) {
     // Joint frames in model space: before each joint's own rotation.
     Mat<float> stack[SKEL_JOINTS + 1];
     Mat<float> frames[SKEL_JOINTS];
@@ -347,7 +366,7 @@ void skin(PlayerModel* model, const ModelMesh* mesh, const Pose& pose) {
         stack[depth + 1] = multiply(frames[j], jointrotationf(blended[j]));
     }
     if (model->joints) std::memcpy(model->joints, frames, sizeof frames);
-    float* out = model->world.data;
+    float* out = eye ? model->screen.data : model->world.data;
     float* normals = model->normals.data;
     const float* in = mesh->positions.data;
     const float* nin = mesh->normals.data;
@@ -370,9 +389,14 @@ void skin(PlayerModel* model, const ModelMesh* mesh, const Pose& pose) {
             const uint32_t end = std::min<uint32_t>(uint32_t{command.value} + command.count, mesh->vertices);
             Mat<float> rotation = current;
             rotation.m[3] = rotation.m[7] = rotation.m[11] = 0;
+            const Mat<float> to = eye ? multiply(*eye, current) : current;
             for (uint32_t v = command.value; v < end; ++v) {
-                apply(current, in + 3 * v, out + 3 * v);
+                apply(to, in + 3 * v, out + 3 * v);
                 apply(rotation, nin + 3 * v, normals + 3 * v);
+                if (!eye) continue;
+                float e[3] = {out[3 * v], out[3 * v + 1], out[3 * v + 2]};
+                if (e[2] < 10.0f) out[3 * v + 2] = -1.0f;
+                else project(d, e, out + 3 * v);
             }
         }
     }
@@ -399,19 +423,20 @@ void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, c
 }
 
 void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, const DrawContext& d, const Mat<float>& place,
-                const Pose& pose, int32_t yaw) {
+                int32_t yaw) {
     if (!mesh->shadowcount || !mesh->shadowmap || !model->shadow || (object->flags & (0x8 | 0x80))) return;
     const EnvLight* env = ENV_get();
-    const int32_t direction = FIX_atan2(env->lightcos, env->lightsin) & 0xFFF;
-    const int32_t angle = (yaw + direction - 1024) & 0xFFF;
+    const int32_t angle = shadowangle(yaw, FIX_atan2(env->lightcos, env->lightsin));
     const float lc = cosine<float>(angle), ls = sine<float>(angle), slope = float(env->lightword) / 65536.0f;
     const float scale = float(model->scale ? model->scale : 0x10000) / 65536.0f;
-    const float h = float(object->pos[2]) / 65536.0f * FIELDTOVIEW / scale + float(pose.root[1]);
-    // Flattened in model space (y up), then placed and projected.
+    // The skinned vertices carry the root offset, so the ground lies at model y = -(the object's
+    // height above it); the shadow is flattened onto that plane, each vertex carried along the light
+    // by its height over it.
+    const float ground = -float(object->pos[2]) / 65536.0f * FIELDTOVIEW / scale;
     for (uint32_t i = 0; i < mesh->shadowvertices; ++i) {
         const float* v = model->world.data + 3 * mesh->shadowmap[i];
-        const float length = std::max(0.0f, h + v[1]) * slope;
-        const float flat[3] = {v[0] + length * lc, -h, v[2] + length * ls};
+        const float length = std::max(0.0f, v[1] - ground) * slope;
+        const float flat[3] = {v[0] + length * lc, ground, v[2] + length * ls};
         float w[3], e[3];
         apply(place, flat, w);
         toeye(d, w, e);
@@ -531,11 +556,6 @@ void drawmodel(ObjRecord* object) {
         model->cacheflags &= ~1u;
     }
     model->cacheflags &= ~2u;
-    if (!(model->cacheflags & 1u) || !same) {
-        skin(model, mesh, pose);
-        model->cacheflags |= 1u;
-    }
-    // Place and project.
     const float scale = float(model->scale ? model->scale : modelscalefor(74)) / 65536.0f;
     const int32_t axis[3] = {model->axisscale[0] ? model->axisscale[0] : 0x10000, 0x10000, model->axisscale[2] ? model->axisscale[2] : 0x10000};
     const Mat<float> place = modelmatrix<float>(world, yaw, scale, axis);
@@ -543,13 +563,29 @@ void drawmodel(ObjRecord* object) {
     const float* skinned = model->world.data;
     uint32_t* colours = model->colours;
     if (!screen || !skinned || !colours) return;
+    // Skin in model space when the pose holds (the next frames only project it again) or the shadow
+    // needs it; a pose seen for the first time goes straight to the screen in one pass.
+    const bool shadows = shadowsetting() != 0;
+    if ((same && !(model->cacheflags & 1u)) || shadows) {
+        skin(model, mesh, pose, d, nullptr);
+        model->cacheflags |= 1u;
+    } else if (!(model->cacheflags & 1u)) {
+        const Mat<float> eye = multiply(cameramatrix(d), place);
+        skin(model, mesh, pose, d, &eye);
+        model->cacheflags |= 2u;
+    }
+    if (!(model->cacheflags & 2u)) {
+        for (uint32_t v = 0; v < mesh->vertices; ++v) {
+            float w[3], ev[3];
+            apply(place, skinned + 3 * v, w);
+            toeye(d, w, ev);
+            if (ev[2] < 10.0f) screen[3 * v + 2] = -1.0f;
+            else project(d, ev, screen + 3 * v);
+        }
+        model->cacheflags |= 2u;
+    }
     const float dirt = std::clamp(model->shade, 0.0f, 1.0f) * 0.4f;
     for (uint32_t v = 0; v < mesh->vertices; ++v) {
-        float w[3], ev[3];
-        apply(place, skinned + 3 * v, w);
-        toeye(d, w, ev);
-        if (ev[2] < 10.0f) screen[3 * v + 2] = -1.0f;
-        else project(d, ev, screen + 3 * v);
         uint32_t grey = 255;
         if (!(model->flags & 2)) {
             const float nz = model->normals.data[3 * v + 2];
@@ -559,7 +595,6 @@ void drawmodel(ObjRecord* object) {
                        b = uint32_t(grey * (1 - dirt) + 48 * dirt);
         colours[v] = 0xFF000000u | r << 16 | g << 8 | b;
     }
-    model->cacheflags |= 2u;
     setrenderstate(RS_ADDRESSU, 1);
     setrenderstate(RS_ADDRESSV, 1);
     setrenderstate(RS_FILTER, 1);
@@ -573,7 +608,7 @@ void drawmodel(ObjRecord* object) {
         for (uint32_t t = group.first; t < group.first + group.count && t < mesh->trianglecount; ++t)
             emit(screen, colours, mesh->triangles[t], texture, model->colour);
     }
-    if (shadowsetting()) drawshadow(object, model, mesh, d, place, pose, yaw);
+    if (shadows) drawshadow(object, model, mesh, d, place, yaw);
     breathstep(object, model);
     for (ParticleSet* set : model->dust)
         if (set && set->starttime > 0) {
@@ -689,7 +724,7 @@ PlayerModelView modelview(ObjRecord* object) {
     PlayerModelView view{};
     if (const PlayerModel* m = modelof(object)) {
         view = PlayerModelView{m->side, m->tone, m->build, m->jersey, m->highlight, m->level, m->culled, m->scale,
-                               {m->axisscale[0], m->axisscale[1], m->axisscale[2]}, m->shade};
+                               {m->axisscale[0], m->axisscale[1], m->axisscale[2]}, m->shade, m->cacheflags};
     }
     return view;
 }

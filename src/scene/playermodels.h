@@ -81,5 +81,6 @@ struct PlayerModelView {
     int32_t side, tone, build, jersey, highlight, level, culled;
     int32_t scale, axisscale[3];
     float shade;
+    uint32_t cacheflags;   // bit 0 the model-space skin is valid, bit 1 the screen vertices
 };
 PlayerModelView modelview(ObjRecord* model);

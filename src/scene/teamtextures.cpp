@@ -4,6 +4,7 @@
 #include "engine/debug.h"
 #include "engine/memory.h"
 #include "engine/skeleton.h"
+#include "frontend/frontend.h"
 #include "league/customteams.h"
 #include "league/gameteams.h"
 #include "league/players.h"
@@ -42,6 +43,12 @@ constexpr int OFFICIALSET = 5;
 constexpr int ROWS = 17;
 constexpr int TONES = 3;
 constexpr int IMAGESLOTS = 35;
+// The texture memory classes, passed to the texture manager as creation flags: 3 an own page of
+// the texture's exact size, 4 an own page rounded up to powers of two.
+constexpr uint32_t CLASS_EXACT = 3, CLASS_ROUNDED = 4;
+// Bits of a custom team's option word (record byte 6) that the art reads.
+constexpr uint16_t CUSTOM_NOCOLOURS = 0x4;   // no uniform colours stored yet: the base team's palettes
+constexpr uint16_t CUSTOM_HELMET = 0x10;     // its own helmet: image 0 from the shared page
 
 struct PaletteRow {
     uint8_t* palettes[3];
@@ -65,6 +72,7 @@ struct TeamTextureSet {
     uint32_t sharedsize;
     uint16_t teamids[SIDES];
     uint16_t uniforms[SIDES];
+    uint32_t memoryclass = CLASS_EXACT;   // of the textures made now
     bool ready;
 };
 TeamTextureSet set;
@@ -111,7 +119,7 @@ TexRect* textureof(const uint8_t* image, uint32_t size, int32_t paletteid) {
     PixFormat format = pixformat8;
     format.paletteid = paletteid;
     format.flags &= ~PIXF_KEYED;
-    TexRect* texture = createtexture(w, h, 0, &format);
+    TexRect* texture = createtexture(w, h, set.memoryclass, &format);
     if (texture) uploadtexture(texture, image + IMAGE_HEADER, w, &format);
     return texture;
 }
@@ -155,7 +163,7 @@ uint8_t* teampalette(uint16_t igt, int32_t side, int which) {
     uint32_t size = 0;
     if (iscustomteam(teamid)) {
         const CustomTeam* record = getcustomteam(teamid);
-        const uint8_t* colours = (record && !(record->flags & 4)) ? getcustomteamuniform(teamid, uniform & 1) : nullptr;
+        const uint8_t* colours = (record && !(record->options & CUSTOM_NOCOLOURS)) ? getcustomteamuniform(teamid, uniform & 1) : nullptr;
         if (colours) {
             auto* palette = static_cast<uint8_t*>(MEM_alloc(0, PALETTE_BYTES));
             if (!palette) return nullptr;
@@ -220,9 +228,17 @@ int32_t rowof(int32_t side, int32_t tone) {
     return 13 + 2 * (side - 2) + std::clamp(tone, 0, 1);
 }
 
+// Whether a team side wears its own helmet: a custom team flagged for it, or the uniform editor
+// showing its custom helmet.
+bool customhelmet(int32_t side) {
+    const CustomTeam* record = iscustomteam(set.teamids[side]) ? getcustomteam(set.teamids[side]) : nullptr;
+    return (record && (record->options & CUSTOM_HELMET)) || (isuniformeditoractive() && getuniformeditorhelmet() == 1);
+}
+
 // Rows and textures of one side from its loaded images.
 void buildside(uint16_t igt, int32_t side) {
     freesidetextures(side);
+    set.memoryclass = CLASS_EXACT;
     if (side < 2) {
         uint8_t* first = teampalette(igt, side, 0);
         uint8_t* second = teampalette(igt, side, 1);
@@ -247,7 +263,8 @@ void buildside(uint16_t igt, int32_t side) {
                 for (int tone = 0; tone < TONES; ++tone)
                     set.textures[side][i][tone] = textureof(image, size, set.rows[rowof(side, tone)].ids[0]);
             } else if (i == 0) {
-                set.textures[side][i][0] = maketeamtexture(image, size, -1);
+                set.textures[side][i][0] = customhelmet(side) ? textureof(set.sharedpage, set.sharedsize, set.rows[home].ids[0])
+                                                              : maketeamtexture(image, size, -1);
             } else {
                 set.textures[side][i][0] = textureof(image, size, set.rows[home].ids[0]);
             }
@@ -267,6 +284,7 @@ void buildside(uint16_t igt, int32_t side) {
     for (int i = 1; i < int(OFFICIALIMAGES); ++i) {
         const uint8_t* image = set.images[side][i];
         const uint32_t size = set.imagesizes[side][i];
+        set.memoryclass = i == 1 || i == 3 ? CLASS_ROUNDED : CLASS_EXACT;
         if (i == 2 || i == 5) {
             for (int tone = 0; tone < 2; ++tone)
                 set.textures[side][i][tone] = textureof(image, size, set.rows[rowof(side, tone)].ids[0]);
@@ -274,6 +292,7 @@ void buildside(uint16_t igt, int32_t side) {
             set.textures[side][i][0] = textureof(image, size, set.rows[rowof(side, 0)].ids[0]);
         }
     }
+    set.memoryclass = CLASS_EXACT;
 }
 
 void loadglyphs() {
@@ -655,7 +674,7 @@ TexRect* maketeamowntexture(int32_t side, uint16_t, uint32_t number, const char*
     format.paletteid = set.rows[row].ids[0];
     format.flags &= ~PIXF_KEYED;
     if (format.paletteid < 0) return nullptr;
-    TexRect* texture = createtexture(tw, th, 0, &format);
+    TexRect* texture = createtexture(tw, th, CLASS_EXACT, &format);
     if (texture) uploadtexture(texture, set.paint, tw, &format);
     return texture;
 }

@@ -14,13 +14,17 @@
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "frontend/usersettings.h"
+#include "league/customteams.h"
 #include "league/putplayer.h"
+#include "mkdata/archivewriter.h"
 #include "platform/clock.h"
 #include "platform/pngwrite.h"
 #include "render/background.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/views.h"
+#include "render/vram.h"
 #include "scene/playermodels.h"
 #include "scene/teamtextures.h"
 #include "testfiles.h"
@@ -100,8 +104,11 @@ protected:
         view->zoom = view->targetzoom = 4096;
         envconditions = EnvConditions{};
         setbgflag(1);
+        savedshadows = usersettings[128];
+        usersettings[128] = 0;
     }
     void TearDown() override {
+        usersettings[128] = savedshadows;
         OBJ_freelist(scene);
         freeteamtextures();
         killallviews();
@@ -228,6 +235,7 @@ protected:
     uint32_t playerslot = 0, officialslot = 0;
     ViewRec* view = nullptr;
     ObjList* scene = nullptr;
+    uint8_t savedshadows = 0;
 };
 
 TEST_F(PlayerScene, AScrimmageDownWithTheOfficials) {
@@ -280,6 +288,251 @@ TEST_F(PlayerScene, BothTeamsLinedUpAtTheKickoff) {
     const Frame f = draw();
     save(f, "kickoff.png");
     checkteams(f, 6000);
+}
+
+// Where a figure's shadow falls: drawn once without and once with shadows, the pixels that only the
+// second frame darkens are the shadow. Its nearest pixel touches the soles (the lowest rows of the
+// figure), and it stretches from them along the light as seen from a camera behind the figure
+// (field +x to the right of the screen, +y up the screen); with no slope it lies round the feet.
+TEST_F(PlayerScene, ShadowsLieUnderTheFeetAlongTheLight) {
+    struct Case {
+        int32_t light;        // 12-bit light direction on the field
+        uint32_t slope;       // 16.16 shadow length per unit of height
+        uint16_t heading;     // the figure's facing
+        double dx, dy;        // expected screen direction from the feet (0, 0: round them)
+        bool touches;         // the part at the soles is in sight (not behind the legs)
+    };
+    const Case cases[] = {
+        {0, 0x8000, 0, 1, 0, true},
+        {0, 0x8000, 1400, 1, 0, true},
+        {2048, 0x8000, 3000, -1, 0, true},
+        {3072, 0x8000, 2048, 0, 1, true},
+        {3277, 0x8000, 700, 0.31, 0.95, true},
+        {1024, 0x20000, 0, 0, -1, false},
+        {1024, 0, 700, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "light " << c.light << " slope " << c.slope << " heading " << c.heading);
+        OBJ_freelist(scene);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        figure(0, 0.0, 0.0, c.heading, 27, 14, ACT_STAND, "SHADE");
+        ENV_setambient(16, 16, 16);
+        ENV_setlightlevel(128);
+        ENV_setlightangle(c.light);
+        ENV_setlightscale(c.slope);
+        placecamera(5.0, 5.0, 1420);
+        usersettings[128] = 0;
+        const Frame plain = draw();
+        usersettings[128] = 1;
+        const Frame shaded = draw();
+        save(shaded, "shadow-" + std::to_string(c.light) + "-" + std::to_string(c.heading) + ".png");
+        const Rgb turf = rgbof(plain[0]);
+        auto isturf = [&](uint16_t p) {
+            const Rgb q = rgbof(p);
+            return std::abs(q.r - turf.r) + std::abs(q.g - turf.g) + std::abs(q.b - turf.b) <= 30;
+        };
+        // The soles: the figure's lowest row and the mean x of its pixels in the lowest 4 rows.
+        int bottom = -1;
+        for (int i = 0; i < 640 * 480; ++i)
+            if (!isturf(plain[i])) bottom = std::max(bottom, i / 640);
+        ASSERT_GT(bottom, 0) << "the figure is drawn";
+        double feetx = 0;
+        int feet = 0;
+        for (int y = bottom - 3; y <= bottom; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (!isturf(plain[y * 640 + x])) {
+                    feetx += x;
+                    ++feet;
+                }
+        feetx /= feet;
+        double sx = 0, sy = 0, nearest = 1e9;
+        int shadow = 0;
+        for (int i = 0; i < 640 * 480; ++i) {
+            if (!isturf(plain[i]) || shaded[i] == plain[i]) continue;
+            const Rgb q = rgbof(shaded[i]);
+            if (q.g >= turf.g) continue;
+            const int x = i % 640, y = i / 640;
+            sx += x;
+            sy += y;
+            ++shadow;
+            nearest = std::min(nearest, std::hypot(x - feetx, y - bottom));
+        }
+        ASSERT_GT(shadow, 40) << "a shadow on the turf";
+        sx /= shadow;
+        sy /= shadow;
+        if (c.touches) {
+            EXPECT_LE(nearest, 5.0) << "the shadow touches the soles";
+        }
+        const double vx = sx - feetx, vy = sy - bottom, length = std::hypot(vx, vy);
+        if (c.dx == 0 && c.dy == 0) {
+            EXPECT_LE(length, 8.0) << "a footprint round the feet";
+        } else {
+            EXPECT_GT(length, 8.0) << "the shadow stretches away from the feet";
+            EXPECT_GT((vx * c.dx + vy * c.dy) / (length * std::hypot(c.dx, c.dy)), 0.8) << "along the light";
+        }
+    }
+}
+
+// The pixels of a texture as its page keeps them (8-bit pages).
+std::vector<uint8_t> texels(const TexRect* texture) {
+    std::vector<uint8_t> out;
+    const TexPage* page = texture ? texturepage(texture->page) : nullptr;
+    if (!page || page->format.bits != 8) return out;
+    for (uint32_t y = 0; y < texture->height; ++y)
+        for (uint32_t x = 0; x < texture->width; ++x) out.push_back(page->memory[(texture->y + y) * page->width + texture->x + x]);
+    return out;
+}
+// The texels of a texture made the reference way from an image entry of igt.dat, under a palette
+// row (-1: the image's own palette).
+std::vector<uint8_t> reference(uint32_t entry, int32_t row) {
+    const uint16_t handle = ARC_open("igt.dat", 76368);
+    const uint32_t size = ARC_entrysize(handle, entry);
+    const auto* image = static_cast<const uint8_t*>(ARC_getentry(handle, entry));
+    TexRect* texture = image ? maketeamtexture(image, size, row) : nullptr;
+    std::vector<uint8_t> out = texels(texture);
+    if (texture) freetexture(texture);
+    ARC_releaseentry(handle, entry);
+    ARC_close(handle);
+    EXPECT_FALSE(out.empty());
+    return out;
+}
+uint32_t paletteentry(const TexRect* texture, uint32_t index) {
+    const PaletteDesc* palette = texture ? PIX_getpalette(texture->paletteid) : nullptr;
+    return palette && index < palette->count ? static_cast<const uint32_t*>(palette->entries)[index] & 0xFFFFFF : 0xDEAD;
+}
+
+// Custom teams: one with its own helmet and its own colours, one that stored no colours yet (its base
+// team's palettes and helmet art). The own helmet is the shared page in the team's composite
+// palette; the regular one the base team's helmet with its own palette.
+TEST_F(PlayerScene, CustomTeamsWearTheirColoursAndTheirHelmets) {
+    const RosterTables savedroster = RosterState;
+    RosterState.teamcount = 223;
+    alloccustomteams(2);
+    CustomTeam* plain = newcustomteamslot();
+    CustomTeam* own = newcustomteamslot();
+    ASSERT_TRUE(plain && own);
+    numbercustomteams();
+    const uint16_t ownid = own->header.teamid, plainid = plain->header.teamid;
+    ASSERT_TRUE(iscustomteam(ownid) && iscustomteam(plainid));
+    own->uniformteam = HOME;
+    own->options = 0x10;
+    for (int i = 0; i < 256; ++i) {   // blue, green, red, 255: every colour pure blue
+        own->uniform[0][4 * i] = 255;
+        own->uniform[0][4 * i + 3] = 255;
+    }
+    plain->uniformteam = AWAY;
+    plain->options = CUSTOMOPT_DEFAULT;   // no colours stored: its uniform blocks are all zero
+    const uint16_t ids[4] = {ownid, plainid, 200, 200}, uniforms[4] = {0, 1, 0, 1};
+    initteamtextures(models, 5, ids, uniforms);
+
+    const TexRect* ownhelmet = getteamtexture(0, 0, 0);
+    const TexRect* ownsocks = getteamtexture(0, 4, 0);   // made with the home composite
+    ASSERT_TRUE(ownhelmet && ownsocks);
+    EXPECT_EQ(ownhelmet->paletteid, ownsocks->paletteid) << "the shared page takes the team's composite palette";
+    EXPECT_EQ(texels(ownhelmet), reference(IGTART_SHAREDPAGE, 7));
+    EXPECT_EQ(paletteentry(ownsocks, PAL_JERSEY + 12), 0x0000FFu) << "the uniform block's colours";
+
+    const TexRect* plainhelmet = getteamtexture(1, 0, 0);
+    const TexRect* plainsocks = getteamtexture(1, 4, 0);
+    ASSERT_TRUE(plainhelmet && plainsocks);
+    EXPECT_NE(plainhelmet->paletteid, plainsocks->paletteid) << "the base team's helmet keeps its own palette";
+    EXPECT_EQ(texels(plainhelmet), reference(IGTART_IMAGE0 + uint32_t(getuniformslotkind(AWAY)), -1));
+    const Rgb away = jerseycolour(AWAY, 1);
+    const uint32_t jersey = paletteentry(plainsocks, PAL_JERSEY + 12);
+    EXPECT_LE(std::abs(int(jersey >> 16) - away.r) + std::abs(int(jersey >> 8 & 0xFF) - away.g) + std::abs(int(jersey & 0xFF) - away.b), 12)
+        << "no colours stored: the base team's palette, not the empty block";
+
+    // A team side rebuilt alone follows a change of the flag.
+    own->options = 0;
+    setteamtextures(0, ownid, 0);
+    ASSERT_NE(getteamtexture(0, 0, 0), nullptr);
+    EXPECT_NE(getteamtexture(0, 0, 0)->paletteid, getteamtexture(0, 4, 0)->paletteid);
+    EXPECT_EQ(texels(getteamtexture(0, 0, 0)), reference(IGTART_IMAGE0 + uint32_t(getuniformslotkind(HOME)), -1));
+    freeteamtextures();
+    freecustomteamarray();
+    RosterState = savedroster;
+}
+
+// The officials' images 1 and 3 go on pages rounded up to powers of two, every other texture on a
+// page of its exact size: seen with images of a size that is no power of two.
+TEST_F(PlayerScene, TexturePagesByMemoryClass) {
+    const fs::path teams = root / "disc" / "TOLVAR00" / "teams";
+    fs::create_symlink(fs::path(TOLVAR_BUILD_DIR) / "model01.dat", teams / "modelcopy.dat");
+    const uint16_t copy = ARC_open("modelcopy.dat", 8016);
+    ASSERT_NE(copy, ARC_NONE);
+    std::vector<MkEntry> entries;
+    for (uint32_t e = 0; e < ARC_entrycount(copy); ++e) {
+        const uint32_t size = ARC_entrysize(copy, e);
+        const auto* data = static_cast<const uint8_t*>(size ? ARC_getentry(copy, e) : nullptr);
+        entries.push_back(MkEntry{data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>{}, false});
+        if (data) ARC_releaseentry(copy, e);
+    }
+    ARC_close(copy);
+    std::vector<uint8_t> odd = {(48 * 40) & 0xFF, (48 * 40) >> 8, 0, 0, 48, 0, 40, 0, 0, 0};
+    odd.resize(IMAGE_HEADER + 48 * 40, PAL_JERSEY + 8);
+    for (uint32_t i = 1; i <= 4; ++i) entries[MODELART_OFFICIALIMAGES + i].data = odd;
+    freeteamtextures();
+    ARC_close(models);
+    fs::remove(teams / "model01.dat");
+    const std::vector<uint8_t> bytes = MKARC_build(entries, uint32_t(entries.size()));
+    TEST_putfile(root, "disc/TOLVAR00/teams/model01.dat", std::string(bytes.begin(), bytes.end()));
+    models = ARC_open("model01.dat", 8016);
+    ASSERT_NE(models, ARC_NONE);
+    const uint16_t ids[4] = {HOME, AWAY, 200, 200}, uniforms[4] = {0, 1, 0, 1};
+    initteamtextures(models, 5, ids, uniforms);
+    struct Case {
+        int32_t side, image;
+        uint32_t width, height;
+    };
+    const Case cases[] = {{2, 1, 64, 64}, {2, 3, 64, 64}, {3, 1, 64, 64}, {3, 3, 64, 64}, {2, 2, 48, 40}, {2, 4, 48, 40}, {3, 4, 48, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " image " << c.image);
+        const TexRect* texture = teamslottexture(c.side, c.image, 0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->width, 48);
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(texturepagesize(texture->page, &w, &h), 1);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
+// The pose cache: a pose seen for the first time is skinned straight to the screen (the model-space
+// skin stays invalid); while it holds it is skinned once in model space and afterwards only
+// projected; shadows always want the model-space skin. Every path draws the same figure.
+TEST_F(PlayerScene, AHeldPoseIsSkinnedOnceAndProjectedAfterwards) {
+    placecamera(6.0, 2.5, 1100);
+    struct Case {
+        uint8_t shadows;
+        uint32_t flags[3];   // cache flags after each of three draws of one pose
+    };
+    const Case cases[] = {{0, {2, 3, 3}}, {1, {3, 3, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shadows " << int(c.shadows));
+        OBJ_freelist(scene);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        ObjRecord* body = figure(0, 0.0, 0.0, 300, 34, 14, ACT_READY, "CACHE");
+        usersettings[128] = c.shadows;
+        Frame frames[3];
+        for (int i = 0; i < 3; ++i) {
+            frames[i] = draw();
+            EXPECT_EQ(modelview(body).cacheflags, c.flags[i]) << "draw " << i;
+        }
+        int differing = 0, figure = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i) {
+            differing += frames[0][i] != frames[1][i];
+            figure += frames[0][i] != frames[0][0];
+        }
+        EXPECT_GT(figure, 2000);
+        EXPECT_LE(differing, figure / 100) << "straight to the screen or through model space, the same figure";
+        EXPECT_EQ(frames[1], frames[2]);
+        // A new pose skins anew.
+        ANIMST_advance(body, 200);
+        draw();
+        EXPECT_EQ(modelview(body).cacheflags, c.flags[0]);
+    }
 }
 
 }  // namespace

@@ -375,7 +375,7 @@ Rgb fromword(uint32_t w) { return {double(w >> 16 & 0xFF), double(w >> 8 & 0xFF)
 // Palette index ranges of the art (8 shades each unless said).
 enum : uint32_t {
     P_HELMET = 17, P_PANTS = 25, P_TRIM = 33, P_MASK = 41, P_SHOE = 49, P_WHITE = 57 /* 7 */, P_SOCK = 80, P_LOGO = 88,
-    P_GLOVE = 96, P_SLEEVE = 104,
+    P_GLOVE = 96, P_SLEEVE = 104, P_CUSTOMHELMET = P_WHITE,
 };
 
 const Rgb SKINTONES[3] = {{224, 172, 128}, {150, 100, 64}, {92, 58, 38}};   // tone 0, 1, 2
@@ -528,16 +528,19 @@ Image officialshirt() {
     return img;
 }
 
-Image helmetimage() {
+// A team's helmet: the shell in the helmet ramp, a centre stripe and the logo on both sides. The
+// plain helmet of custom teams has no logo and takes its shell from the range the custom helmet's
+// colour fills (P_CUSTOMHELMET, 7 shades).
+Image helmetimage(bool logo) {
     Image img = blank(64, 64, 0);
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             const double gloss = std::max(0.0, std::sin(PI * y / 64.0));
             int s = std::clamp(int(3 + 4 * gloss + noise(x, y, 3) * 0.8), 0, 7);
-            uint8_t v = uint8_t(P_HELMET + s);
+            uint8_t v = uint8_t(logo ? P_HELMET + s : P_CUSTOMHELMET + std::min(s, 6));
             if (y > 44 && (x < 3 || x > 60 || (x > 29 && x < 35))) v = uint8_t(P_TRIM + s);  // centre stripe
             // The logo on both sides: a disc with a bar.
-            for (int side = 0; side < 2; ++side) {
+            for (int side = 0; logo && side < 2; ++side) {
                 const double cx = side ? 16 : 48, cy = 34;
                 const double d = std::hypot(x - cx, y - cy);
                 if (d < 7) v = uint8_t((d < 5 && std::abs(double(y) - cy) > 1.5) ? P_LOGO + 6 : P_WHITE + 6);
@@ -648,7 +651,8 @@ std::vector<uint8_t> MKART_image(int kind, uint32_t a) {
     const std::array<uint16_t, 256> home = teampalette(teamlook(a, 0), 1.0);
     const std::array<uint16_t, 256> officials = officialpalette(false);
     switch (kind) {
-        case ARTIMG_HELMET: return imageentry(helmetimage(), &home);
+        case ARTIMG_HELMET: return imageentry(helmetimage(true), &home);
+        case ARTIMG_PLAINHELMET: return imageentry(helmetimage(false), &home);
         case ARTIMG_FOREARM: return imageentry(forearmimage(false), nullptr);
         case ARTIMG_FACE: return imageentry(skinimage(32, 32, true), &home);
         case ARTIMG_PANTS: return imageentry(pantsimage(false), &home);

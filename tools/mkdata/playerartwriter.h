@@ -16,6 +16,7 @@ enum : int {
     ARTIMG_HELMET, ARTIMG_FOREARM, ARTIMG_FACE, ARTIMG_PANTS, ARTIMG_SOCKS, ARTIMG_DETAIL, ARTIMG_JERSEY, ARTIMG_SLEEVE,
     ARTIMG_OFFICIALSHIRT, ARTIMG_OFFICIALPANTS, ARTIMG_OFFICIALFACE, ARTIMG_OFFICIALCAP, ARTIMG_OFFICIALSOCKS,
     ARTIMG_OFFICIALARM,
+    ARTIMG_PLAINHELMET,   // the shared page: a helmet without logo, its shell in the custom helmet's ramp
 };
 std::vector<uint8_t> MKART_palette(int kind, uint32_t a, uint32_t uniform);
 std::vector<uint8_t> MKART_image(int kind, uint32_t a);

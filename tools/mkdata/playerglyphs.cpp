@@ -149,5 +149,5 @@ void MK_playerart(std::vector<MkEntry>& igt, std::vector<MkEntry>& model01) {
             put(igt, IGTART_PALETTE2 + 2 * a + u, MKART_palette(ARTPAL_TEAMSECOND, a, u));
         }
     }
-    put(igt, IGTART_SHAREDPAGE, MKART_image(ARTIMG_JERSEY, 2));
+    put(igt, IGTART_SHAREDPAGE, MKART_image(ARTIMG_PLAINHELMET, 2));
 }
