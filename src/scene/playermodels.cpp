@@ -832,6 +832,8 @@ void freemodel(ObjRecord* object) {
     if (!model) return;
     if (model->owntexture && !(model->flags & 1)) freetexture(model->owntexture);
     model->owntexture = nullptr;
+    endbreath(static_cast<BreathPuff*>(model->breathpuff));
+    model->breathpuff = nullptr;
     for (ParticleSet*& set : model->dust) {
         freeparticles(set);
         set = nullptr;
