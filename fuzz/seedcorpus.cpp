@@ -1254,6 +1254,18 @@ void wearkindseeds(const DataSet& data, Corpus& corpus) {
     for (uint32_t entry = 45; entry <= 52; entry++) corpus.add(seedname(archive, entry), mustread(archive, entry));
 }
 
+// effectart_fuzz: the effects' pictures behind their reading byte: the breath (model01.dat 585) and
+// the footprint (holding.dat 102) as alpha pictures, the arrows (model01.dat 6) as a colour picture,
+// the net's weaves (holding.dat 99-101) converted to 16 bits.
+void effectartseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& models = findarchive(data.archives, "model01.dat");
+    const Archive& holding = findarchive(data.archives, "holding.dat");
+    corpus.add(seedname(models, 585), concat({0x00}, mustread(models, 585)));
+    corpus.add(seedname(models, 6), concat({0x01}, mustread(models, 6)));
+    corpus.add(seedname(holding, 102), concat({0x00}, mustread(holding, 102)));
+    for (uint32_t entry = 99; entry <= 101; entry++) corpus.add(seedname(holding, entry), concat({0x03}, mustread(holding, entry)));
+}
+
 // portrait_fuzz: a portrait entry's bytes: the first portraits of "portrait.dat".
 void portraitseeds(const DataSet& data, Corpus& corpus) {
     const Archive& archive = findarchive(data.archives, "portrait.dat");
@@ -1291,6 +1303,7 @@ const TargetSeeds targets[] = {
     {"camshot_fuzz", camshotseeds},
     {"gridart_fuzz", gridartseeds},
     {"wearkind_fuzz", wearkindseeds},
+    {"effectart_fuzz", effectartseeds},
     {"portrait_fuzz", portraitseeds},
     {"playermesh_fuzz", playermeshseeds},
     {"teamimage_fuzz", teamimageseeds},

@@ -31,6 +31,9 @@
 #include "presentation/cameras.h"
 #include "render/viewmirror.h"
 #include "scene/fieldscene.h"
+#include "scene/indicator.h"
+#include "scene/labels.h"
+#include "render/textslots.h"
 #include "ui/sequences.h"
 
 FieldMarks fieldmarks = {.receivericonoption = 1};
@@ -108,6 +111,9 @@ int32_t JOY_stickdir(int controller)
 
 void JOY_createlabels()
 {
+    // The labels' glyph sheets, taken again at every match start (the match end frees every slot).
+    const int32_t small = alloctextslot(LABEL_SMALLFONT), large = alloctextslot(LABEL_LARGEFONT);
+    initlabelpalette(textslot(small), textslot(large), large);
     ObjList* list = GAME_objectlist();
     for (int i = 0; i < MATCH_LABELS; i++) {
         fieldmarks.labels[i] = list ? OBJ_create(list, OBJTYPE_LABEL, nullptr) : nullptr;
@@ -142,8 +148,11 @@ void JOY_createobjects(ObjList* list)
         fieldmarks.markerturns[n] = 0;
         gamestate.markertargets[n] = MARK_NOTARGET;
     }
-    for (int n = 0; n < MARK_INDICATORS; n++)
+    for (int n = 0; n < MARK_INDICATORS; n++) {
         fieldmarks.indicators[n] = makeobject(list, OBJTYPE_INDICATOR, JOY_indicatortick, n);
+        setindicatorimage(fieldmarks.indicators[n], fieldmarks.markers[n]);
+        setindicatorsize(fieldmarks.indicators[n], INDICATOR_BOXWIDTH, INDICATOR_BOXHEIGHT);
+    }
     for (int i = 0; i < 2; i++)
         fieldmarks.cursors[i] = nullptr;
     for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
@@ -203,6 +212,7 @@ void JOY_colourmarkers()
             continue;
         std::memcpy(fieldmarks.markercolours[position], COLOURS[next], 3);
         std::memcpy(fieldmarks.indicatorcolours[position], COLOURS[next], 3);
+        setindicatorcolour(fieldmarks.indicators[position], COLOURS[next][0], COLOURS[next][1], COLOURS[next][2]);
         next++;
     }
 }
@@ -465,6 +475,8 @@ static void setlabel(int i, uint8_t target)
     if (fieldmarks.labeltargets[i] != target) {
         fieldmarks.labeltargets[i] = target;
         labeltext(p, gamestate.labeltext[i]);
+        setlabeltext(fieldmarks.labels[i], gamestate.labeltext[i], 0);
+        attachlabel(fieldmarks.labels[i], p->body);
     }
     bool on = gamestate.labelmode == LABELMODE_NAME || gamestate.labelmode == LABELMODE_NUMBER ||
               gamestate.labelmode == LABELMODE_POSITION;

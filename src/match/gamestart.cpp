@@ -286,7 +286,7 @@ void GAME_makefontslots()
 
 void GAME_allocfonts()
 {
-    inittext("fonts01.dat", 180);
+    inittext("fonts01.dat", 204);
     GAME_makefontslots();
 }
 

@@ -10,13 +10,19 @@
 #include "render/sprite.h"
 #include "render/windsock.h"
 #include "ui/graphicobjects.h"
+#include "scene/breath.h"
+#include "scene/chat.h"
+#include "scene/fieldgoalnet.h"
 #include "scene/grids.h"
+#include "scene/groundmarks.h"
+#include "scene/indicator.h"
+#include "scene/labels.h"
 #include "scene/playermodels.h"
 
 // PLACEHOLDER: the display and scene routines of the rows (subsystems 5 to 8) are not all built: the
 // rows have their pools and data sizes, and the image, palette-entry, group, sprite, player model, 3D
-// model, strip, chain line, ground sprite, grid, wind indicator, background and outline
-// box objects have routines.
+// model, strip, chain line, ground sprite, grid, wind indicator, background, outline box,
+// field indicator, label, field-goal net, chat and ground-mark objects have routines.
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -24,8 +30,8 @@ static const ObjTypeTable matchtypetable = {
         {40, sizeof(GObj), GOBJ_create, GOBJ_destroy, nullptr, GOBJ_draw},  // 1 graphic object
         {3, PALETTEOBJ_DATASIZE, createpaletteobject, nullptr, nullptr, drawpaletteobject},  // 2 palette entries
         {4, OBJ_GROUPDATASIZE, OBJ_groupcreate, OBJ_groupdestroy, nullptr, OBJ_groupdraw},  // 3 group
-        {8, 24, nullptr, nullptr, nullptr, nullptr},                         // 4 field indicator
-        {35, 23, nullptr, nullptr, nullptr, nullptr},                        // 5 player label
+        {8, sizeof(FieldIndicator), indicatorcreate, nullptr, nullptr, indicatordraw},  // 4 field indicator
+        {35, sizeof(FloatLabel), labelcreate, labeldestroy, nullptr, labeldraw},  // 5 player label
         {85, SPRITE_DATASIZE, createspriteobject, killspriteobject, nullptr, drawspriteobject},  // 6 sprite
         {36, PLAYERMODEL_DATASIZE, createmodel, freemodel, nullptr, modeldrawhook},  // 7 player model
         {50, sizeof(ModelInstance), createmodelobject, killmodelobject, nullptr, drawmodelobject},  // 8 3D model
@@ -38,11 +44,11 @@ static const ObjTypeTable matchtypetable = {
         {1, WINDINDICATOR_DATASIZE, createwindobject, killwindobject, nullptr, drawwindobject},  // 15 wind indicator
         {4, 4, nullptr, nullptr, nullptr, nullptr},                          // 16 never created
         {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
-        {1, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
-        {1, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
+        {1, 52, fgnetcreate, fgnetdestroy, nullptr, fgnetdraw},              // 18 field-goal net
+        {1, 1, chatcreate, chatdestroy, nullptr, chatdrawhook},              // 19 chat console
         {0, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
         {1, 20, nullptr, nullptr, nullptr, nullptr},                         // 21 frame transition
-        {1, 8, nullptr, nullptr, nullptr, nullptr},                          // 22 ground marks
+        {1, 8, groundmarkcreate, groundmarkdestroy, nullptr, groundmarkdraw},  // 22 ground marks
     },
 };
 

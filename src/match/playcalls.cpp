@@ -7,6 +7,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
+#include "scene/fieldgoalnet.h"
 #include "league/gameteams.h"
 #include "league/penalties.h"
 #include "league/playbook.h"
@@ -899,6 +900,20 @@ uint8_t AI_pacelevel()
     return uint8_t(level);
 }
 
+constexpr uint8_t FORMATION_HOLDER = 21;     // the holder's formation position
+
+// A kick at goal is set up: a play with a field-goal step, a try, or a formation whose first player
+// stands at the holder's spot.
+static bool kickatgoal(int side)
+{
+    if (gamestate.down == DOWN_TRY)
+        return true;
+    if (PLAY_anyassign(side, STEP_FIELDGOAL))
+        return true;
+    const PlayerRec* first = PLAYER_get(side, 0);
+    return gamestate.down > 0 && first && first->formationpos == FORMATION_HOLDER;
+}
+
 void AI_sideready(int side)
 {
     bool offence = side == int(offenceside);
@@ -927,6 +942,8 @@ void AI_sideready(int side)
         ASSIGN_prepareteam(side);
     }
     JOY_assignatsnap(side);
+    if (offence && kickatgoal(side))
+        raisefgnet();
     if (!offence && (coach.defencecall & CALL_VARIANT) && !kickoff())
         ASSIGND_holdstep30();
     coach.sidesset |= uint8_t(side == 0 ? 2 : 1);

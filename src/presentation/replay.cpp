@@ -15,5 +15,6 @@ bool REPLAY_isavailable() { return false; }
 void REPLAY_begin() {}
 void REPLAY_stopafter(int32_t) {}
 int16_t REPLAY_state() { return replaystate; }
+int32_t REPLAY_getflags() { return 0; }
 int16_t* REPLAY_statepointer() { return &replaystate; }
 int32_t REPLAY_describe(int32_t, int32_t, void*, uint32_t) { return 0; }

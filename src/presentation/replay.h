@@ -20,6 +20,8 @@ void REPLAY_begin();
 // The recording ends the ticks from now.
 void REPLAY_stopafter(int32_t ticks);
 int16_t REPLAY_state();
+// The playing replay's mirror word.
+int32_t REPLAY_getflags();
 int16_t* REPLAY_statepointer();
 // The load screen's caller routine for replay files.
 int32_t REPLAY_describe(int32_t event, int32_t kind, void* data, uint32_t context);

@@ -32,6 +32,7 @@
 #include "render/vram.h"
 #include "scene/animsets.h"
 #include "scene/grids.h"
+#include "scene/groundmarks.h"
 #include "scene/modelentries.h"
 #include "scene/turfwear.h"
 
@@ -88,7 +89,6 @@ constexpr uint32_t PORTRAIT_TABLESIZE = 29088;
 // The detail settings.
 constexpr int USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
 constexpr uint32_t PRECIP_MODEBYTE = 4;
-constexpr int OBJTYPE_GROUNDMARKS = 22;
 constexpr int32_t WINDLIMIT = 20;
 constexpr int STADIUM_WINDY = 8;
 // The placement exchange.
@@ -328,8 +328,9 @@ void initprecipitation() {
     BgCreateArgs snow{GAME_holdingarchive(), uint8_t(HOLDING_SNOW), BG_SNOW, uint8_t(PRECIP_MODEBYTE)};
     OBJ_create(scenelist(), OBJTYPE_BACKGROUND, &snow);
     setbgflag(USET_byte(USET_WEATHERDETAIL));
-    // The ground-mark object (footprints) takes the same setting when its routines exist.
+    // The ground-mark object (footprints) takes the same setting.
     OBJ_create(scenelist(), OBJTYPE_GROUNDMARKS, nullptr);
+    setgroundmarks(USET_byte(USET_WEATHERDETAIL));
 }
 
 void resetskyalpha() {
@@ -547,10 +548,5 @@ const FieldSceneObjects FIELD_objects() {
 // ---------------------------------------------------------------------------------------------
 // Still to come with the rest of the scene
 
-// PLACEHOLDER: no on-field indicator or net; loading never waits for a peer.
-void initindicator(uint16_t, int32_t) {}
-// PLACEHOLDER: indicators are not drawn, so they keep no link.
-void setindicatorlink(ObjRecord*, ObjRecord*) {}
-void freeindicator() {}
-void removefgnet() {}
+// PLACEHOLDER: loading never waits for a peer.
 void loadingnetsync() {}

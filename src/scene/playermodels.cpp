@@ -15,6 +15,8 @@
 #include "frontend/usersettings.h"
 #include "league/players.h"
 #include "league/putplayer.h"
+#include "league/stadiums.h"
+#include "match/physics.h"
 #include "match/playerrec.h"
 #include "modes/codes.h"
 #include "net/netstart.h"
@@ -27,6 +29,8 @@
 #include "render/renderqueue.h"
 #include "render/views.h"
 #include "render/vram.h"
+#include "scene/breath.h"
+#include "scene/groundmarks.h"
 #include "scene/teamtextures.h"
 
 #include <algorithm>
@@ -454,7 +458,7 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
 }
 
 void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw);
-void breathstep(ObjRecord* object, PlayerModel* model);
+void breathstep(ObjRecord* object, PlayerModel* model, bool drawn);
 
 // The work arrays of a model for n vertices: made when the model was created before the meshes it
 // now draws were loaded. False when the memory cannot be had (nothing is drawn).
@@ -508,7 +512,7 @@ void drawmodel(ObjRecord* object) {
     }
     model->culled = level < 0;
     if (level < 0) {
-        breathstep(object, model);
+        breathstep(object, model, false);
         return;
     }
     model->level = uint8_t(level);
@@ -609,7 +613,7 @@ void drawmodel(ObjRecord* object) {
             emit(screen, colours, mesh->triangles[t], texture, model->colour);
     }
     if (shadows) drawshadow(object, model, mesh, d, place, yaw);
-    breathstep(object, model);
+    breathstep(object, model, true);
     for (ParticleSet* set : model->dust)
         if (set && set->starttime > 0) {
             updateparticles(set, float(clockframes) / 60.0f);
@@ -631,11 +635,52 @@ void modeldrawcallback(ObjRecord* object) {
 
 namespace {
 
-// PLACEHOLDER: no breath puffs yet: the breath step starts, moves and draws none.
-void breathstep(ObjRecord*, PlayerModel*) {}
+constexpr int32_t HEADJOINT = 16;
+constexpr int32_t MOUTHREACH = 0x40000, BREATHPUSH = 64;
+constexpr int32_t COLDEST = 38;
 
-// PLACEHOLDER: no ground marks yet: a footstep in rain or snow leaves none.
-void addgroundmark(const int32_t[3], int32_t) {}
+// The mouth: a little ahead of the head along the facing, breathing out along it.
+void mouth(ObjRecord* object, const PlayerModel* model, int32_t position[3], int16_t direction[3]) {
+    int32_t angles[3];
+    getjointpos(object, HEADJOINT, position, angles);
+    int32_t ahead[2], push[2];
+    PHYS_polartovec(model->anim.heading & 0xFFF, ahead, MOUTHREACH);
+    PHYS_polartovec(model->anim.heading & 0xFFF, push, BREATHPUSH);
+    position[0] += ahead[0];
+    position[1] += ahead[1];
+    direction[0] = int16_t(push[0]);
+    direction[1] = int16_t(push[1]);
+    direction[2] = 0;
+}
+
+// Breath in the cold: the live puff follows the mouth and is drawn; a new one may start after a
+// completed draw of a figure standing nearly still. Cosmetic draws only (stream 2).
+void breathstep(ObjRecord* object, PlayerModel* model, bool drawn) {
+    if (model->breathcountdown > 0) model->breathcountdown--;
+    auto* puff = static_cast<BreathPuff*>(model->breathpuff);
+    if (puff) {
+        int32_t position[3];
+        int16_t direction[3];
+        mouth(object, model, position, direction);
+        if (!stepbreath(puff, position, direction, model->anim.heading & 0xFFF)) {
+            endbreath(puff);
+            model->breathpuff = nullptr;
+        } else if (effectslive == 1 && currentview) {
+            drawbreath(puff, currentview->table, object);
+        }
+        return;
+    }
+    const int32_t temperature = envconditions.temperature;
+    if (temperature > COLDEST || !drawn || model->breathcountdown != 0) return;
+    const int64_t vx = object->vel[0], vy = object->vel[1];
+    if (vx * vx + vy * vy >= (int64_t(1) << 32)) return;
+    BreathStart start{{0, 0, 0x500000}, {32, 0, 0}, 0, 10, 2, 128, 223, 210};
+    mouth(object, model, start.pos, start.dir);
+    start.facing = int16_t(model->anim.heading & 0xFFF);
+    start.alpha = BREATH_density(temperature);
+    model->breathpuff = startbreath(&start);
+    model->breathcountdown = 70 + int32_t(RAND_range(2, 20, RAND_HERE));
+}
 
 void emitdust(ObjRecord* object, PlayerModel* model, int foot, const int32_t offset[3]) {
     ParticleSet* set = model->dust[foot];
@@ -678,7 +723,9 @@ void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw) {
                 const int32_t angle = foot == 0 ? yaw + 512 : yaw - 2560;
                 if (force) FF_playstep(device, float(angle * 2 * std::numbers::pi / 4096.0), 1.0f);
                 if (dust) emitdust(object, model, foot, at);
-                addgroundmark(at, yaw);
+                if (ENV_weather == WEATHER_RAINY || ENV_weather == WEATHER_SNOWY)
+                    addgroundmark(float(object->pos[0] + at[0]) / 65536.0f * FIELDTOVIEW,
+                                  float(object->pos[1] + at[1]) / 65536.0f * FIELDTOVIEW, yaw);
             }
         }
         model->footheight[foot] = height;
@@ -820,6 +867,8 @@ void freemodel(ObjRecord* object) {
     if (!model) return;
     if (model->owntexture && !(model->flags & 1)) freetexture(model->owntexture);
     model->owntexture = nullptr;
+    endbreath(static_cast<BreathPuff*>(model->breathpuff));
+    model->breathpuff = nullptr;
     for (ParticleSet*& set : model->dust) {
         freeparticles(set);
         set = nullptr;

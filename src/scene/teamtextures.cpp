@@ -12,6 +12,7 @@
 #include "render/palettes.h"
 #include "render/pixformat.h"
 #include "render/vram.h"
+#include "scene/breath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -772,6 +773,7 @@ void initteamtextures(uint16_t mesharchive, int32_t lightingset, const uint16_t 
         buildside(igt, side);
     }
     loadglyphs();
+    initbreath(mesharchive, BREATH_ENTRY);
     set.ready = true;
     if (opened) ARC_close(igt);
 }
@@ -797,6 +799,7 @@ void setteamtextures(int32_t side, uint16_t teamid, uint16_t uniform) {
 }
 
 void freeteamtextures() {
+    freebreath();
     for (int s = 0; s < SETS; ++s)
         for (uint32_t level = 0; level < MESH_LEVELS; ++level) {
             ModelMesh& mesh = set.meshes[s][level];

@@ -1,5 +1,6 @@
 // The archives of our own that later data families extend.
 #include "archivewriter.h"
+#include "effectartwriter.h"
 #include "league/teamart.h"
 #include "match/introdata.h"
 #include "mkdata.h"
@@ -38,6 +39,9 @@ void MK_archives(const MkContext& context) {
     mergeinto(igt, players, "igt.dat");
     mergeinto(model01, scenemodels, "model01.dat");
     mergeinto(model01, playermodels, "model01.dat");
+    std::vector<MkEntry> effects;
+    MKEFFECT_model01(effects);
+    mergeinto(model01, effects, "model01.dat");
     MK_writefile(context.programdir + "igt.dat", MKARC_build(igt, IGTENTRIES));
     MK_writefile(context.programdir + "model01.dat", MKARC_build(model01, MODEL01ENTRIES));
 }

@@ -201,7 +201,7 @@ static std::vector<uint8_t> makefont(const FontStyle& style) {
 
 static std::vector<uint8_t> generatefont(void* context) { return makefont(*static_cast<const FontStyle*>(context)); }
 
-// The fifteen fonts: menu text, small text, titles and figures for 640- and 800-wide displays, the
+// The seventeen fonts: menu text, small text, titles and figures for 640- and 800-wide displays, the
 // same three scaled for 1024, 1280 and 1600 pixels, large match numerals and banner captions.
 static std::vector<FontStyle> fontstyles() {
     std::vector<FontStyle> styles = {
@@ -214,6 +214,9 @@ static std::vector<FontStyle> fontstyles() {
         for (int i = 0; i < 3; i++) styles.push_back({styles[size_t(i)].file, int(styles[size_t(i)].height * scale), true});
     styles.push_back({"DejaVuSans-Bold.ttf", 32, true});
     styles.push_back({"DejaVuSerif-Bold.ttf", 20, true});
+    // The floating labels' sheets: tiny capitals over the receivers, names over the players.
+    styles.push_back({"DejaVuSans-Bold.ttf", 8, true});
+    styles.push_back({"DejaVuSans-Bold.ttf", 14, true});
     return styles;
 }
 
@@ -463,7 +466,7 @@ static std::vector<uint8_t> generatestartpicture(void*) {
 void MK_fonts(const MkContext& context) {
     std::vector<MkEntry> fonts;
     for (const FontStyle& style : fontstyles()) fonts.push_back({cachedfont(style), true});
-    MK_writefile(context.programdir + "fonts01.dat", MKARC_build(fonts, 180 / 12));
+    MK_writefile(context.programdir + "fonts01.dat", MKARC_build(fonts, 204 / 12));
 
     MkHash key;
     MKCACHE_begin(key, "startpicture", 2);

@@ -2,6 +2,7 @@
 // library of custom plays (entry 95), the force-feedback project (entry 98) and the screen kit's image
 // sets (73, 74, 76; screenkit.cpp); the match's pictures join it later. The playbooks have an archive
 // of their own ("playbook.dat", playbooks.cpp).
+#include "effectartwriter.h"
 #include "archivewriter.h"
 #include "ffprojectwriter.h"
 #include "mkdata.h"
@@ -188,5 +189,6 @@ void MK_holding(const MkContext& context) {
     entries[KIT_MATCHSET] = {MKKIT_currentset(false), false};
     entries[KIT_COMMONSET] = {MKKIT_commonset(), false};
     MKSCENE_holding(entries);
+    MKEFFECT_holding(entries);
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));
 }
