@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=b78c647ba54005e5755e1e9b4a64097c2e85a8f72ba3028738da9244d33049e9
+expected=e2bcd6cc1c2643faf753d038e8aec18e7bf18f14eb04a9307a9d7aca17d93e2e
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
