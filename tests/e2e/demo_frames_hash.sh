@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=e2bcd6cc1c2643faf753d038e8aec18e7bf18f14eb04a9307a9d7aca17d93e2e
+expected=84a46ed1ada75c4ea8cf1456a55b62348a1295f4aac5b73f024293cf35a2eb78
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

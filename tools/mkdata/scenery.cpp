@@ -562,6 +562,8 @@ MkModel ballmodel() {
     m.version = 2;
     MkModelPalette p{0, std::vector<uint32_t>(256)};
     for (uint32_t i = 0; i < 256; ++i) p.entries[i] = rgb(96 + i / 6, 48 + i / 10, 22 + i / 16);
+    // Entry 0 draws clear: a colour of its own that no leather colour matches.
+    p.entries[0] = rgb(255, 0, 255);
     p.entries[250] = rgb(245, 245, 240);
     p.entries[251] = rgb(60, 30, 14);
     m.palettes.push_back(p);
@@ -570,7 +572,7 @@ MkModel ballmodel() {
     MkModelTexture t{0, 64, 32, 8, 1, 0, Bytes(64 * 32)};
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
-            uint8_t c = uint8_t(hash(x * 73 + y * 11) % 160);
+            uint8_t c = uint8_t(1 + hash(x * 73 + y * 11) % 159);
             if (y == 0 || y == 16) c = 251;
             if ((x == 10 || x == 11 || x == 52 || x == 53) && y > 2 && y < 14) c = 250;
             if (y >= 6 && y <= 9 && x >= 22 && x <= 42 && (y == 7 || x % 4 == 0)) c = 250;
@@ -578,7 +580,7 @@ MkModel ballmodel() {
         }
     m.textures.push_back(t);
     m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
-    const float inch = YARDWORLD / 36, a = 5.5f * inch, b = 3.35f * inch;
+    const float inch = YARDWORLD / 36 / BALL_MODELSCALE, a = 5.5f * inch, b = 3.35f * inch;
     const int rings = 12, segments = 16;
     for (int i = 0; i <= rings; ++i) {
         const float th = 3.14159265f * float(i) / float(rings);
