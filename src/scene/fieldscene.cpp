@@ -33,6 +33,7 @@
 #include "scene/animsets.h"
 #include "scene/grids.h"
 #include "scene/modelentries.h"
+#include "scene/playermodels.h"
 #include "scene/turfwear.h"
 
 // The sprite work buffer: room for the largest frame of the library.
@@ -88,7 +89,8 @@ constexpr uint32_t PIX01_TABLESIZE = 6408, FIELDTEXTURE_ENTRY = 303, FIELDTEXTUR
 constexpr uint32_t TEX_SECONDUNIT = 0x80;
 constexpr uint32_t PORTRAIT_TABLESIZE = 29088;
 // The detail settings.
-constexpr int USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
+constexpr int USET_MODELDETAIL = 125, USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
+constexpr int OBJTYPE_GROUP = 3;
 constexpr uint32_t PRECIP_MODEBYTE = 4;
 constexpr int OBJTYPE_GROUNDMARKS = 22;
 constexpr int32_t WINDLIMIT = 20;
@@ -107,6 +109,7 @@ ObjRecord* fadeobject;
 ObjRecord* wearobject;
 ObjRecord* endzones[2];
 ObjRecord* logoobject;
+ObjRecord* scenenode;
 TexRect* fieldtexture;
 FieldObjects fieldset;
 SurfaceChoice surface;
@@ -524,7 +527,14 @@ void initmatchscene() {
     resetsprites();
     allocspritebuffer(SPRITE_BUFFERPIXELS);
     STAD_setweather(STAD_record(STAD_current()).roof);
+    // The scene node: a group whose list turns the sprites' light angles to the camera before its
+    // objects draw.
+    scenenode = OBJ_create(scenelist(), OBJTYPE_GROUP, nullptr);
+    if (scenenode) OBJ_setlisthooks(static_cast<ObjList*>(scenenode->data), updatespriteangles, nullptr);
+    setmodeldetaillevel(USET_byte(USET_MODELDETAIL));
 }
+
+ObjRecord* FIELD_scenenode() { return scenenode; }
 
 void openportraitfile() {
     if (portraitarchive == ARC_NONE) portraitarchive = ARC_open("portrait.dat", PORTRAIT_TABLESIZE);
@@ -537,7 +547,7 @@ void closeportraitfile() {
 
 void FIELD_forget() {
     stadiumobject = surfaceobject = companionobject = fadeobject = wearobject = nullptr;
-    endzones[0] = endzones[1] = logoobject = nullptr;
+    endzones[0] = endzones[1] = logoobject = scenenode = nullptr;
     placementshared = false;
     fieldset.stadium = fieldset.surface = nullptr;
     setfieldobjects(&fieldset);
