@@ -220,8 +220,7 @@ void buildfieldtexture() {
     }
     if (pixels) ARC_releaseentry(archive, FIELDTEXTURE_ENTRY);
     if (opened) ARC_close(archive);
-    // The surface is registered without its second stage: the back end's detail combine brightens the
-    // near field towards white whatever the grain holds, so the texture serves as the extra texture only.
+    // The grain is the surface's second stage and the default texture of primitives without one.
     fieldset.second = fieldtexture;
     fieldset.extra = fieldtexture;
     setfieldobjects(&fieldset);
