@@ -11,6 +11,7 @@
 #include "match/collide.h"
 #include "match/events.h"
 #include "match/fieldmarks.h"
+#include "match/gamestart.h"
 #include "match/coachmode.h"
 #include "match/humancontrol.h"
 #include "match/matchrand.h"
@@ -31,6 +32,7 @@
 #include "presentation/matchsounds.h"
 #include "render/model.h"
 #include "scene/commentary.h"
+#include "scene/modelentries.h"
 #include "scene/playermodels.h"
 
 BallRec ball;
@@ -141,9 +143,14 @@ void BALL_create(ObjList* list, bool resuming)
     }
     ballkicker = nullptr;
 
-    BALL_createbody(list, nullptr);
+    // The ball model of the match's model archive, placed from the body in field units and lit.
+    const ModelCreateArgs model{MODEL_LIGHTALWAYS, nullptr, MODEL_BALL, GAME_modelarchive()};
+    BALL_createbody(list, &model);
     ObjRecord* body = BALL_body();
     if (body) {
+        setmodelflags(body);
+        const int32_t scale[3] = {BALL_SCALE, BALL_SCALE, BALL_SCALE};
+        setmodelscale(body, scale);
         body->flags = BALLBODY_FLAGS;
         body->gravity = BALL_GRAVITY;
         body->friction = 1;

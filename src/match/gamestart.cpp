@@ -126,7 +126,6 @@ static ObjRecord* scorebar;
 // Picture numbers of the status picture file for the eight status objects (0 = none).
 static const int32_t STATUSPICTURES[8] = {1, 2, 3, 4, 5, 6, 0, 0};
 static constexpr int32_t SCOREBAR_KIND = 39;
-static constexpr int OBJTYPE_GROUP = 3;
 static constexpr uint32_t MATCHBUTTONMASK = 0x90000;
 static constexpr uint32_t LOBBYCONNECTMS = 90000;
 static constexpr uint32_t ROSTERSYNCMS = 300000;
@@ -716,7 +715,7 @@ void GAME_start()
     GAME_loadmatchmodels();
     loadingpoint();
     initlookats(LOOKAT_INSTANCES);
-    figuregroup = OBJ_create(matchobjlist, OBJTYPE_GROUP, nullptr);
+    figuregroup = FIELD_scenenode();
     PLAYER_createall(MATCH_PLAYERS, GAME_figurelist());
     REF_createofficials(GAME_figurelist(), resuming);
     BALL_create(matchobjlist, resuming);

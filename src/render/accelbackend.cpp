@@ -516,6 +516,13 @@ static void drawexpanded(const RenderVertex* vertices, uint32_t count, float mul
 void GLIDE_drawtriangles(RenderVertex* vertices, uint32_t triangles) {
     if (!vertices || triangles == 0) return;
     uint32_t count = 3 * triangles;
+    const bool detail = states && states->values[RS_STAGES] > 1;
+    if (detail) {
+        // Whichever stage was sent last, the detail texture feeds unit 1 and the surface's own texture
+        // gives unit 0, the coordinates' scale and the palette.
+        selecttexture(int32_t(states->values[RS_TEXTURE + 1]), 1);
+        selecttexture(int32_t(states->values[RS_TEXTURE]), 0);
+    }
     setscaletexcoords(uscale * umultiplier, vscale * vmultiplier);
     scaletexcoords(vertices, count);
     int32_t handle = texturehandle(selected);
@@ -524,7 +531,7 @@ void GLIDE_drawtriangles(RenderVertex* vertices, uint32_t triangles) {
         sourcetexture(handle, selectedstage);
         GLIDE_selectpagepalette(uint16_t(handle));
     }
-    if (states && states->values[RS_STAGES] > 1) {
+    if (detail) {
         GLIDE_setunits(3);
         drawexpanded(vertices, count, DETAILCOORDSCALE);
         return;

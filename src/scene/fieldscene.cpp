@@ -34,6 +34,7 @@
 #include "scene/grids.h"
 #include "scene/groundmarks.h"
 #include "scene/modelentries.h"
+#include "scene/playermodels.h"
 #include "scene/turfwear.h"
 
 // The sprite work buffer: room for the largest frame of the library.
@@ -85,9 +86,12 @@ constexpr SkyRow SkyClear{53, {140, 173, 222}}, SkyRain{54, {49, 49, 57}}, SkyOv
 
 // The pictures of the field texture object.
 constexpr uint32_t PIX01_TABLESIZE = 6408, FIELDTEXTURE_ENTRY = 303, FIELDTEXTURE_SIDE = 256;
+// The grain is the surface's second stage: its page goes on the second texture unit.
+constexpr uint32_t TEX_SECONDUNIT = 0x80;
 constexpr uint32_t PORTRAIT_TABLESIZE = 29088;
 // The detail settings.
-constexpr int USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
+constexpr int USET_MODELDETAIL = 125, USET_STADIUMDETAIL = 126, USET_WEATHERDETAIL = 127;
+constexpr int OBJTYPE_GROUP = 3;
 constexpr uint32_t PRECIP_MODEBYTE = 4;
 constexpr int32_t WINDLIMIT = 20;
 constexpr int STADIUM_WINDY = 8;
@@ -105,6 +109,7 @@ ObjRecord* fadeobject;
 ObjRecord* wearobject;
 ObjRecord* endzones[2];
 ObjRecord* logoobject;
+ObjRecord* scenenode;
 TexRect* fieldtexture;
 FieldObjects fieldset;
 SurfaceChoice surface;
@@ -199,23 +204,24 @@ void buildfieldtexture() {
     if (archive == ARC_NONE) return;
     const auto* pixels = static_cast<const uint8_t*>(ARC_getentry(archive, FIELDTEXTURE_ENTRY));
     if (pixels && ARC_entrysize(archive, FIELDTEXTURE_ENTRY) >= FIELDTEXTURE_SIDE * FIELDTEXTURE_SIDE) {
+        // A grey ramp in the 5-6-5 masks: the grain's indices become direct colours on upload, so the
+        // texture needs no palette of its own beside the surface's.
         uint16_t colours[256];
         for (uint32_t i = 0; i < 256; i++) colours[i] = uint16_t((i >> 3) << 11 | (i >> 2) << 5 | (i >> 3));
         const PaletteDesc desc{0xF800, 0x07E0, 0x001F, 0, 256, 16, colours};
-        PixFormat format = pixformat8;
-        format.flags = PIXF_INDEXED;
-        format.paletteid = PIX_registerpalette(&desc);
-        if (format.paletteid >= 0) {
-            fieldtexture = createtexture(FIELDTEXTURE_SIDE, FIELDTEXTURE_SIDE, TEX_EXACT, &format);
-            if (fieldtexture) uploadtexture(fieldtexture, pixels, FIELDTEXTURE_SIDE, &format);
-            PIX_releasepalette(format.paletteid);
+        PixFormat source = pixformat8;
+        source.flags = PIXF_INDEXED;
+        source.paletteid = PIX_registerpalette(&desc);
+        if (source.paletteid >= 0) {
+            fieldtexture = createtexture(FIELDTEXTURE_SIDE, FIELDTEXTURE_SIDE, TEX_EXACT | TEX_SECONDUNIT, &pixformat565);
+            if (fieldtexture) uploadtexture(fieldtexture, pixels, FIELDTEXTURE_SIDE, &source);
+            PIX_releasepalette(source.paletteid);
         }
     }
     if (pixels) ARC_releaseentry(archive, FIELDTEXTURE_ENTRY);
     if (opened) ARC_close(archive);
-    // The surface is registered without its second stage: the back end's detail combine brightens the
-    // near field towards white whatever the grain holds, so the texture serves as the extra texture only.
-    fieldset.second = nullptr;
+    // The grain is the surface's second stage and the default texture of primitives without one.
+    fieldset.second = fieldtexture;
     fieldset.extra = fieldtexture;
     setfieldobjects(&fieldset);
 }
@@ -521,7 +527,14 @@ void initmatchscene() {
     resetsprites();
     allocspritebuffer(SPRITE_BUFFERPIXELS);
     STAD_setweather(STAD_record(STAD_current()).roof);
+    // The scene node: a group whose list turns the sprites' light angles to the camera before its
+    // objects draw.
+    scenenode = OBJ_create(scenelist(), OBJTYPE_GROUP, nullptr);
+    if (scenenode) OBJ_setlisthooks(static_cast<ObjList*>(scenenode->data), updatespriteangles, nullptr);
+    setmodeldetaillevel(USET_byte(USET_MODELDETAIL));
 }
+
+ObjRecord* FIELD_scenenode() { return scenenode; }
 
 void openportraitfile() {
     if (portraitarchive == ARC_NONE) portraitarchive = ARC_open("portrait.dat", PORTRAIT_TABLESIZE);
@@ -534,7 +547,7 @@ void closeportraitfile() {
 
 void FIELD_forget() {
     stadiumobject = surfaceobject = companionobject = fadeobject = wearobject = nullptr;
-    endzones[0] = endzones[1] = logoobject = nullptr;
+    endzones[0] = endzones[1] = logoobject = scenenode = nullptr;
     placementshared = false;
     fieldset.stadium = fieldset.surface = nullptr;
     setfieldobjects(&fieldset);

@@ -24,7 +24,10 @@ void setindicatorlink(ObjRecord* indicator, ObjRecord* target);
 // Releases the field texture object (and the match's sprite overlays) at game end.
 void freefieldobject();
 void removefgnet();
+// The sprite buffer and overlays, the stadium's weather, the scene node and the model detail level.
 void initmatchscene();
+// The scene node (a group object; its list holds the figures), null before initmatchscene.
+ObjRecord* FIELD_scenenode();
 void openportraitfile();
 void closeportraitfile();
 // Two 16-byte placement vectors (x, y, z, w in field units) for an index 0-5: the shared table in a

@@ -24,8 +24,10 @@ constexpr uint32_t MODEL_FANTASYFIRST = 586;
 constexpr uint32_t MODEL_SURFACEVARIANTS = 3;
 // The placement model whose joints 0-5 give the shared placement table.
 constexpr uint32_t MODEL_PLACEMENT = 667;
-// The ball.
+// The ball, drawn at 8.5 times the size it is stored at.
 constexpr uint32_t MODEL_BALL = 611;
+constexpr int32_t BALL_SCALE = 0x88000;
+constexpr float BALL_MODELSCALE = 8.5f;
 
 // "holding.dat": turf-wear kinds 45-52, skies 53-58, the rain and snow layers, the default sponsor
 // board.

@@ -178,4 +178,40 @@ TEST_F(AccelScene, APageOnTheSecondUnitDrawsAfterOneOnTheFirst) {
     EXPECT_EQ(at(front(), 616, 416), rgb565(255, 0, 0));
 }
 
+TEST_F(AccelScene, ADetailStageAddsItsGrainToTheSurfaceTextureOnTheFirstUnit) {
+    scene(2, 4u << 20, true);
+    // Another indexed texture drawn first leaves its red palette in the table (entry 0 is clear).
+    std::vector<uint8_t> zeros(64 * 64, 1);
+    PixFormat red = indexedformat(registerentries({0, 0xFFFF0000}));
+    TexRect* other = createtexture(64, 64, 0, &red);
+    ASSERT_EQ(uploadtexture(other, zeros.data(), 64, &red), 1);
+    // The surface: indexed green, 64 x 64; the grain: a flat dark grey on the second unit, 256 x 256.
+    PixFormat green = indexedformat(registerentries({0, 0xFF008000}));
+    TexRect* surface = createtexture(64, 64, 0, &green);
+    ASSERT_EQ(uploadtexture(surface, zeros.data(), 64, &green), 1);
+    TexRect* grain = createtexture(256, 256, 0x80 | TEX_EXACT, &pixformat565);
+    std::vector<uint16_t> grey(256 * 256, rgb565(32, 32, 32));
+    ASSERT_EQ(uploadtexture(grain, grey.data(), 512, &pixformat565), 1);
+    setrenderstate(RS_COLOUROP, 1);
+    setrenderstate(RS_TEXTURE, other->page);
+    quad(0, 400, 64, 464, 1.0f, 0xFFFFFFFF, 0, 0, 64, 64);
+    // As the field's surface is drawn: the grain's stage pushed behind the surface's own texture.
+    setrenderstate(RS_TEXTURE, grain->page);
+    setrenderstate(RS_COLOUROP, 2);
+    pushtexturestage();
+    setrenderstate(RS_TEXTURE, surface->page);
+    setrenderstate(RS_COLOUROP, 1);
+    quad(100, 400, 164, 464, 1.0f, 0xFFFFFFFF, 0, 0, 64, 64);
+    poptexturestage();
+    fliprender();
+    const std::vector<uint16_t> frame = front();
+    EXPECT_EQ(at(frame, 32, 432), rgb565(255, 0, 0));
+    // Green with the grain added at the detail factor (one half at this size): neither the other
+    // palette's red, nor the grain alone, nor white from a unit without a source.
+    const uint16_t p = at(frame, 132, 432);
+    EXPECT_NEAR((p >> 11) << 3, 16, 8);
+    EXPECT_NEAR(((p >> 5) & 63) << 2, 128 + 16, 8);
+    EXPECT_NEAR((p & 31) << 3, 16, 8);
+}
+
 }  // namespace

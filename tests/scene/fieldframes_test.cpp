@@ -11,6 +11,8 @@
 
 #include "engine/mathops.h"
 #include "engine/projection.h"
+#include "engine/objects.h"
+#include "match/ball.h"
 #include "match/match_fixture.h"
 #include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
@@ -87,10 +89,12 @@ protected:
         return pixels;
     }
     // Where a field point (yards) lands on the screen of the main view.
-    static ScreenVertex project(float x, float y)
+    static ScreenVertex project(float x, float y) { return project(x, y, 0); }
+    // Where a point of the field (yards, z up) lands on the screen of the main view.
+    static ScreenVertex project(float x, float y, float z)
     {
         buildviewmatrix(GAME_mainview());
-        const int32_t p[3] = {int32_t(x * 76.8f * 65536), int32_t(y * 76.8f * 65536), 0};
+        const int32_t p[3] = {int32_t(x * 76.8f * 65536), int32_t(y * 76.8f * 65536), int32_t(z * 76.8f * 65536)};
         ScreenVertex s;
         PROJ_points(p, &s, 1);
         return s;
@@ -155,6 +159,37 @@ TEST_F(FieldFrames, RainAtNightGivesTheWetFieldAndTheDarkSky)
     EXPECT_LT(sky.r + sky.g + sky.b, 120) << "the night sky is dark";
     const ScreenVertex mid = project(0.5f, -12.5f);
     EXPECT_TRUE(turf(at(frame, 330, std::clamp(mid.sy >> 16, 0, 479))));
+}
+
+TEST_F(FieldFrames, TheBallIsABrownFootballWithWhiteLaces)
+{
+    ASSERT_TRUE(kickoff(0, WEATHER_FAIR, 0));
+    // The ball shown on the ground ten yards out (the kick itself waits for the kicking side).
+    ObjRecord* body = BALL_body();
+    ASSERT_NE(body, nullptr);
+    body->pos[0] = 0;
+    body->pos[1] = -10 * YARD;
+    body->pos[2] = 0;
+    BALL_setactive(true);
+    int32_t ball[3];
+    BALL_position(ball);
+    const float x = float(ball[0]) / YARD, y = float(ball[1]) / YARD, z = float(ball[2]) / YARD;
+    // Side on (its length lies along x), a yard and a half away and a little above.
+    const Frame frame = look(x, y - 1.5f, z + 0.4f, 1260, 0);
+    save(frame, "ball.png");
+    const ScreenVertex centre = project(x, y, z + 0.1f);
+    const int cx = centre.sx >> 16, cy = centre.sy >> 16;
+    ASSERT_TRUE(cx > 20 && cx < 620 && cy > 20 && cy < 460) << cx << "," << cy;
+    // Leather brown around the centre, and the ball a good size at this distance (11 inches long).
+    int brown = 0, laces = 0;
+    for (int dy = -40; dy <= 40; dy++)
+        for (int dx = -60; dx <= 60; dx++) {
+            const Rgb c = at(frame, std::clamp(cx + dx, 0, 639), std::clamp(cy + dy, 0, 479));
+            brown += c.r > c.g + 20 && c.g > c.b && c.r > 60 && c.r < 200;
+            laces += white(c) && dy < 0;
+        }
+    EXPECT_GT(brown, 400) << "no brown ball";
+    EXPECT_GT(laces, 5) << "no white laces on top";
 }
 
 }  // namespace

@@ -12,11 +12,17 @@
 #include "engine/environment.h"
 #include "engine/objects.h"
 #include "match/match_fixture.h"
+#include "frontend/usersettings.h"
+#include "render/accelbackend.h"
 #include "render/background.h"
+#include "render/pixformat.h"
+#include "render/sprite.h"
+#include "render/vram.h"
 #include "render/vram_fixture.h"
 #include "render/views.h"
 #include "scene/grids.h"
 #include "scene/modelentries.h"
+#include "scene/playermodels.h"
 
 namespace {
 
@@ -273,6 +279,61 @@ TEST_F(FieldScene, TheWindyStadiumRedrawsAStrongWindOnStreamFiveOnly)
             EXPECT_EQ(RandStreams[5], five);
         }
     }
+}
+
+TEST_F(FieldScene, TheSceneNodeHoldsTheFiguresAndTheDetailSettingLimitsTheirLevels)
+{
+    // Model detail (0-3) by the settings byte: the level a team figure takes two yards away.
+    struct Row {
+        uint8_t detail;
+        int32_t level;
+    };
+    for (const Row& row : {Row{0, 2}, Row{1, 3}, Row{2, 4}, Row{3, 5}}) {
+        usersettings[125] = row.detail;
+        ASSERT_TRUE(start(0, WEATHER_FAIR, 0));
+        EXPECT_EQ(choosemodellevel(0, 0x10000), row.level) << int(row.detail);
+        ObjRecord* node = FIELD_scenenode();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->type, 3);
+        bool inscene = false;
+        for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next) inscene |= o == node;
+        EXPECT_TRUE(inscene);
+        // Its list turns the sprites' light angles before it draws, and holds every figure.
+        const ObjList* list = static_cast<const ObjList*>(node->data);
+        EXPECT_EQ(list->beforedraw, &updatespriteangles);
+        EXPECT_EQ(GAME_figurelist(), list);
+        int figures = 0;
+        for (ObjRecord* o = list->first; o; o = o->next) figures += o->type == 7;
+        EXPECT_GE(figures, 22);
+        endmatch();
+    }
+}
+
+TEST_F(FieldScene, TheGrainIsADirectColourPageOnTheSecondUnitForBothStages)
+{
+    ASSERT_TRUE(start(0, WEATHER_FAIR, 0));
+    const FieldObjects* field = fieldobjects();
+    ASSERT_NE(field->second, nullptr);
+    EXPECT_EQ(field->extra, field->second);
+    EXPECT_EQ(field->surface, FIELD_objects().surface);
+    const TexPage* page = texturepage(field->second->page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->flags & 0x80, 0u) << "the grain's page is not placed on the second unit";
+    // No palette of its own, which would take the table from the surface's texture: grey 5-6-5
+    // pixels from the grain's ramp.
+    EXPECT_EQ(page->format.flags & PIXF_INDEXED, 0u);
+    EXPECT_EQ(page->format.bits, 16u);
+    ASSERT_NE(page->memory, nullptr);
+    const uint16_t* pixels = reinterpret_cast<const uint16_t*>(page->memory);
+    uint32_t brightest = 0;
+    for (uint32_t i = 0; i < 256 * 256; i++) {
+        const uint32_t r = pixels[i] >> 11, g = (pixels[i] >> 5) & 63, b = pixels[i] & 31;
+        ASSERT_EQ(r, b) << i;
+        ASSERT_EQ(g >> 1, r) << i;
+        brightest = std::max(brightest, g);
+    }
+    EXPECT_GT(brightest, 0u);
+    EXPECT_LT(brightest, 16u) << "the grain is a faint addition, not a picture";
 }
 
 }  // namespace

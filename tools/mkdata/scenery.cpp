@@ -223,32 +223,35 @@ struct SurfaceLook {
 };
 
 // The surface: a grid of 4 x 5-yard quads over the field and its border, the grain texture repeated
-// over each, the mown stripes as face colours.
+// over each; the mown stripes are two materials, the grain under a lighter and a darker palette, in
+// 5-yard bands across the field.
 MkModel surfacemodel(const SurfaceLook& look, uint32_t seed) {
     MkModel m;
     m.version = 2;
-    MkModelPalette p{0, std::vector<uint32_t>(256)};
-    for (uint32_t i = 0; i < 256; ++i) {
-        const int d = (int(i) - 128) * look.grain / 128;
-        auto ch = [&](int s) { return uint32_t(std::clamp(int((look.base >> s) & 255) + d, 0, 255)); };
-        p.entries[i] = rgb(ch(16), ch(8), ch(0));
+    for (const int percent : {100, look.stripe}) {
+        MkModelPalette p{0, std::vector<uint32_t>(256)};
+        for (uint32_t i = 0; i < 256; ++i) {
+            const int d = (int(i) - 128) * look.grain / 128;
+            auto ch = [&](int s) { return uint32_t(std::clamp((int((look.base >> s) & 255) + d) * percent / 100, 0, 255)); };
+            p.entries[i] = rgb(ch(16), ch(8), ch(0));
+        }
+        m.palettes.push_back(p);
     }
-    m.palettes.push_back(p);
-    MkModelTexture t{0, 64, 64, 8, 1, 0, Bytes(64 * 64)};
+    Bytes grain(64 * 64);
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             uint32_t n = (hash(x * 131 + y * 7919 + seed) % 96) + (hash((x / 4) * 31 + (y / 4) * 977 + seed) % 64) + 64;
             if (look.tracks && (x % 32 < 3 || (x + y) % 29 < 2)) n = n * 3 / 4;
-            t.pixels[y * 64 + x] = uint8_t(std::min<uint32_t>(n, 255));
+            grain[y * 64 + x] = uint8_t(std::min<uint32_t>(n, 255));
         }
-    m.textures.push_back(t);
-    m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
-    const uint8_t light[3] = {255, 255, 255};
-    const uint8_t dark[3] = {uint8_t(255 * look.stripe / 100), uint8_t(255 * look.stripe / 100), uint8_t(255 * look.stripe / 100)};
+    for (uint32_t palette = 0; palette < 2; ++palette) {
+        m.textures.push_back({0, 64, 64, 8, 1, palette, grain});
+        m.materials.push_back({1, 255, 255, 255, palette, 1.0f});
+    }
     for (int row = 0; row < 28; ++row)
         for (int col = 0; col < 17; ++col) {
             const float y0 = -70.0f + 5.0f * float(row), x0 = -34.0f + 4.0f * float(col);
-            flatquad(m, 0, x0, y0, x0 + 4.0f, y0 + 5.0f, 0, SURFACEUNIT, row % 2 ? light : dark);
+            flatquad(m, uint16_t(row % 2 ? 0 : 1), x0, y0, x0 + 4.0f, y0 + 5.0f, 0, SURFACEUNIT);
         }
     return m;
 }
@@ -294,17 +297,17 @@ MkModel markingmodel(Font& font, uint32_t paint) {
     }
     // The try lines at the 3.
     for (float y : {-47.0f, 47.0f}) flatquad(m, 0, -0.5f, y - w / 2, 0.5f, y + w / 2, 0, SURFACEUNIT);
-    // Numbers two yards tall, their tops nine yards in from the sideline and pointing to it, the line
-    // between the two digits; an arrow on the goal side of each but the 50.
+    // Numbers two yards tall, their tops nine yards in from the sideline, upright to a viewer on the
+    // nearer sideline, the line between the two digits; an arrow on the goal side of each but the 50.
     for (int line = 10; line <= 90; line += 10) {
         const int number = line <= 50 ? line : 100 - line;
         const float y = float(line - 50);
         for (int side : {-1, 1}) {
-            const float top = float(side) * (s - 9.0f), bottom = top - float(side) * 2.0f;
+            const float top = float(side) * (s - 9.0f), bottom = top + float(side) * 2.0f;
             const int digits[2] = {number / 10, 0};
             for (int k = 0; k < 2; ++k) {
-                // Seen from the far side the first digit lies towards -y for side -1, +y for side 1.
-                const float dir = float(side);
+                // Seen from the nearer sideline the first digit lies towards +y for side -1, -y for side 1.
+                const float dir = -float(side);
                 const float ya = y + dir * (k == 0 ? 1.25f : 0.05f), yb = y + dir * (k == 0 ? 0.05f : -1.2f);
                 const float u0 = float(digits[k]) * 32.0f / 256.0f, u1 = (float(digits[k]) * 32.0f + 32.0f) / 256.0f;
                 // Corners: top-left, top-right, bottom-right, bottom-left of the glyph as read.
@@ -559,6 +562,8 @@ MkModel ballmodel() {
     m.version = 2;
     MkModelPalette p{0, std::vector<uint32_t>(256)};
     for (uint32_t i = 0; i < 256; ++i) p.entries[i] = rgb(96 + i / 6, 48 + i / 10, 22 + i / 16);
+    // Entry 0 draws clear: a colour of its own that no leather colour matches.
+    p.entries[0] = rgb(255, 0, 255);
     p.entries[250] = rgb(245, 245, 240);
     p.entries[251] = rgb(60, 30, 14);
     m.palettes.push_back(p);
@@ -567,7 +572,7 @@ MkModel ballmodel() {
     MkModelTexture t{0, 64, 32, 8, 1, 0, Bytes(64 * 32)};
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
-            uint8_t c = uint8_t(hash(x * 73 + y * 11) % 160);
+            uint8_t c = uint8_t(1 + hash(x * 73 + y * 11) % 159);
             if (y == 0 || y == 16) c = 251;
             if ((x == 10 || x == 11 || x == 52 || x == 53) && y > 2 && y < 14) c = 250;
             if (y >= 6 && y <= 9 && x >= 22 && x <= 42 && (y == 7 || x % 4 == 0)) c = 250;
@@ -575,7 +580,7 @@ MkModel ballmodel() {
         }
     m.textures.push_back(t);
     m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
-    const float inch = YARDWORLD / 36, a = 5.5f * inch, b = 3.35f * inch;
+    const float inch = YARDWORLD / 36 / BALL_MODELSCALE, a = 5.5f * inch, b = 3.35f * inch;
     const int rings = 12, segments = 16;
     for (int i = 0; i <= rings; ++i) {
         const float th = 3.14159265f * float(i) / float(rings);
