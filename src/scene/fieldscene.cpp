@@ -547,10 +547,9 @@ const FieldSceneObjects FIELD_objects() {
 // ---------------------------------------------------------------------------------------------
 // Still to come with the rest of the scene
 
-// PLACEHOLDER: no on-field indicator or net; loading never waits for a peer.
+// PLACEHOLDER: no on-field indicator or net.
 void initindicator(uint16_t, int32_t) {}
 // PLACEHOLDER: indicators are not drawn, so they keep no link.
 void setindicatorlink(ObjRecord*, ObjRecord*) {}
 void freeindicator() {}
 void removefgnet() {}
-void loadingnetsync() {}
