@@ -221,9 +221,10 @@ uint32_t loadingthread(void*) {
             drawloadingframe(state < LOADSTATE_INTRO, false);
         } else {
             // One millisecond rather than a bare yield: the thread has nothing to do until the
-            // clock moves. A driven clock's sleep waits for the game thread to move it; a plain
-            // virtual clock would move under this thread's sleeps, so it sleeps in real time.
-            if (PLAT_isvirtualclock() && !PLAT_isdrivenclock())
+            // clock moves. On a virtual clock it sleeps in real time: its own sleeps would move a
+            // plain virtual clock, and on a driven one it would wait for the game thread, which may
+            // itself be waiting for this thread to stop.
+            if (PLAT_isvirtualclock())
                 PLAT_realsleep(1);
             else
                 PLAT_sleep(1);

@@ -303,7 +303,7 @@ std::vector<uint8_t> build(void*) {
     std::vector<MkEntry> entries(ENTRIES, MkEntry{{}, false});
     tiles(entries, 0, stadium());
     tiles(entries, 8, balltee());
-    tiles(entries, 16, helmet("PRO FOOTBALL", 380));
+    tiles(entries, 16, helmet("PRO FOOTBALL", 350));
     Image b = bar();
     entries[59] = MkEntry{record(b, 0, 0, BARW, STRIPH), true};
     tiles(entries, 62, helmet("PRO FOOTBALL", 360));
