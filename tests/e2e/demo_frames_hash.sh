@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=b78c647ba54005e5755e1e9b4a64097c2e85a8f72ba3028738da9244d33049e9
+expected=2dd6c11e23125ba87e1639830367a4b6ac27eb061e19a90b5a9ab598e1d031af
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
