@@ -1103,9 +1103,22 @@ void fontseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// The coin toss's pictures of "ctpix.dat" as picture_fuzz reads them: a flags byte, then the record.
+void ctpixseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "ctpix.dat");
+    for (uint32_t i : {0u, 1u, 3u, 9u, 25u}) {
+        if (i >= archive.count) continue;
+        Bytes record = mustread(archive, i);
+        Bytes seed{0};
+        seed.insert(seed.end(), record.begin(), record.end());
+        corpus.add(seedname(archive, i), seed);
+    }
+}
+
 // picture_fuzz: a flags byte, then a picture record: the start-up picture's records as stored and
-// packed, and a packed one again with unpacking forbidden.
+// packed, and a packed one again with unpacking forbidden; and the coin toss's pictures.
 void pictureseeds(const DataSet& data, Corpus& corpus) {
+    ctpixseeds(data, corpus);
     const Archive& archive = findarchive(data.archives, "pix01.dat");
     for (uint32_t i = 262; i < 270 && i < archive.count; ++i) {
         Bytes record = mustread(archive, i);
@@ -1119,6 +1132,13 @@ void pictureseeds(const DataSet& data, Corpus& corpus) {
             corpus.add(seedname(archive, i) + "-packed" + std::to_string(flags), seed);
         }
     }
+}
+
+// loadimage_fuzz: image entries of "loaddata.dat": a tile of each picture, the bar, strip frames.
+void loadimageseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "loaddata.dat");
+    for (uint32_t i : {0u, 8u, 16u, 59u, 62u, 70u, 85u, 142u})
+        if (i < archive.count) corpus.add(seedname(archive, i), mustread(archive, i));
 }
 
 // glyph_fuzz: glyph number, pen, x, y, then a strip font or a 1-bit glyph: the playbook's symbol
@@ -1292,6 +1312,7 @@ const TargetSeeds targets[] = {
     {"drawcmd_fuzz", drawcmdseeds},
     {"font_fuzz", fontseeds},
     {"picture_fuzz", pictureseeds},
+    {"loadimage_fuzz", loadimageseeds},
     {"glyph_fuzz", glyphseeds},
     {"model_fuzz", modelseeds},
     {"bmp8_fuzz", bmpseeds},

@@ -72,6 +72,7 @@
 #include "scene/commentary.h"
 #include "scene/animsets.h"
 #include "scene/clips.h"
+#include "scene/loadingscreen.h"
 #include "scene/lighting.h"
 #include "scene/playermodels.h"
 #include "ui/graphicobjects.h"

@@ -55,6 +55,12 @@ static void wavclose() {
 void PLAT_wavwrite(const PlatSoundFormat& format, const int16_t* frames, uint32_t count) {
     std::lock_guard guard(wavlock);
     if (wavpath.empty() || !count) return;
+    // A later open with another format cannot join the file: the file starts again in the new
+    // format (a start-up movie's sound gives way to the game's).
+    if (wav.file && (format.rate != wav.format.rate || format.channels != wav.format.channels)) {
+        std::fclose(wav.file);
+        wav = WavSink{};
+    }
     if (!wav.file) {
         wav.file = std::fopen(wavpath.c_str(), "wb");
         if (!wav.file) {
@@ -67,8 +73,6 @@ void PLAT_wavwrite(const PlatSoundFormat& format, const int16_t* frames, uint32_
         wavheader(h, format, 0);
         std::fwrite(h, 1, sizeof h, wav.file);
     }
-    // A later open with another format cannot join the file: its frames are not recorded.
-    if (format.rate != wav.format.rate || format.channels != wav.format.channels) return;
     // Little-endian 16-bit samples, whatever the machine.
     uint8_t chunk[4096];
     const uint32_t samples = count * format.channels;

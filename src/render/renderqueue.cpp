@@ -130,6 +130,9 @@ void setrenderstatef(uint32_t state, float value) { setrenderstate(state, std::b
 
 uint32_t getrenderstate(uint32_t state) { return statevalue(currentblock, state); }
 
+void lockrender() { PLAT_enterlock(renderlock); }
+void unlockrender() { PLAT_leavelock(renderlock); }
+
 void resetrenderstates() {
     PLAT_enterlock(renderlock);
     applystatelist(defaultstates);

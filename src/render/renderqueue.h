@@ -167,6 +167,16 @@ void setrenderstatef(uint32_t state, float value);
 uint32_t getrenderstate(uint32_t state);
 // The default list into the current block, then all 64 states sent to the back end.
 void resetrenderstates();
+// The render core's lock: a thread drawing frames of its own (the loading screen) and the texture
+// store's creation, upload and release on the game thread take it, so the two never meet.
+void lockrender();
+void unlockrender();
+struct RenderLockHold {
+    RenderLockHold() { lockrender(); }
+    ~RenderLockHold() { unlockrender(); }
+    RenderLockHold(const RenderLockHold&) = delete;
+    RenderLockHold& operator=(const RenderLockHold&) = delete;
+};
 void pushtexturestage();
 void poptexturestage();
 // What the back end was last told; the back ends read their states from it.

@@ -6,6 +6,7 @@
 #include "render/d3dtextures.h"
 #include "render/acceltextures.h"
 #include "render/palettes.h"
+#include "render/renderqueue.h"
 
 #include <algorithm>
 #include <bit>
@@ -394,6 +395,7 @@ static TexRectNode* sharepage(const PixFormat* request, const PixFormat* format,
 }
 
 TexRect* createtexture(uint32_t width, uint32_t height, uint32_t flags, const PixFormat* format) {
+    const RenderLockHold hold;
     if (!pagetable || !format || width == 0 || height == 0 || width > MAXPAGESIDE || height > MAXPAGESIDE)
         return nullptr;
     flags |= TEX_OWNPAGE;
@@ -481,6 +483,7 @@ static void buildmipmaps(TexPage* page) {
 }
 
 int uploadtexture(const TexRect* texture, const void* pixels, uint32_t pitch, const PixFormat* format) {
+    const RenderLockHold hold;
     if (!texture || !pixels || !format) return 0;
     TexPage* page = texturepage(texture->page);
     if (!page || uint64_t(pitch) < (uint64_t(texture->width) * format->bits + 7) / 8) return 0;
@@ -507,6 +510,7 @@ int uploadtexture(const TexRect* texture, const void* pixels, uint32_t pitch, co
 }
 
 int freetexture(TexRect* texture) {
+    const RenderLockHold hold;
     if (!texture) return 0;
     TexPage* page = texturepage(texture->page);
     if (!page) return 0;

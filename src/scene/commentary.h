@@ -4,8 +4,9 @@
 
 // A game-situation event of a kind (1..37) with its two arguments (a player record or a number).
 void commentgameevent(int32_t kind, intptr_t first, intptr_t second);
-// A player event of a type and kind with its value (a player record or a number).
-void commentplayerevent(int32_t type, int32_t kind, intptr_t value);
+// A player event of a type and kind with up to three values (a player record or a number); callers
+// pass 0 for values their event lacks.
+void commentplayerevent(int32_t type, int32_t kind, intptr_t a, intptr_t b = 0, intptr_t c = 0);
 // A random variant 1..n of a commentary line group.
 int32_t pickcommentvariant(int32_t group);
 // Whether the team has its own spoken-name clips.

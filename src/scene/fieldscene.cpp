@@ -557,9 +557,3 @@ const FieldSceneObjects FIELD_objects() {
     return FieldSceneObjects{stadiumobject, surfaceobject, companionobject, fadeobject,
                              wearobject,    endzones[0],   endzones[1],     logoobject};
 }
-
-// ---------------------------------------------------------------------------------------------
-// Still to come with the rest of the scene
-
-// PLACEHOLDER: loading never waits for a peer.
-void loadingnetsync() {}

@@ -15,17 +15,17 @@ command -v tesseract >/dev/null || { echo "tesseract is missing (Debian's tesser
 
 cat >"$work/keys.txt" <<'KEYS'
 device keyboard "Keyboard"
-# Down, Down, Tab, Return, Escape, each held a tenth of a second
-5000 key 0 208 down
-5100 key 0 208 up
-5500 key 0 208 down
-5600 key 0 208 up
-6000 key 0 15 down
-6100 key 0 15 up
-6500 key 0 28 down
-6600 key 0 28 up
-7000 key 0 1 down
-7100 key 0 1 up
+# Down, Down, Tab, Return, Escape, each held a tenth of a second, after the start-up clips
+15000 key 0 208 down
+15100 key 0 208 up
+15500 key 0 208 down
+15600 key 0 208 up
+16000 key 0 15 down
+16100 key 0 15 up
+16500 key 0 28 down
+16600 key 0 28 up
+17000 key 0 1 down
+17100 key 0 1 up
 KEYS
 
 for run in 1 2; do

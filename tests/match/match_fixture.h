@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "render/framecapture.h"
 #include "render/palettes.h"
+#include "scene/loadingscreen.h"
 #include "testfiles.h"
 
 class MatchWorld : public ::testing::Test {
@@ -49,7 +50,7 @@ protected:
         root = TEST_maketempdir("match");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
-        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat", "spritelib.dat"}) {
+        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat", "spritelib.dat", "loaddata.dat", "ctpix.dat"}) {
             std::filesystem::path target = root / "disc" / "TOLVAR00" / "teams";
             std::filesystem::create_directories(target);
             std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, target / name);
@@ -110,6 +111,9 @@ protected:
         arcademode = 0;
         restarting = 0;
         stopintro = 0;
+        // The intro picture belongs to the first loading screen of a program run; a test's matches
+        // all show a picture set, whichever test runs first.
+        loadingscreen.intro = 0;
         pauseowner = PAUSE_NONE;
         practicekind = 0;
         practicesubmode = 0;

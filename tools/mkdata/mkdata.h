@@ -39,3 +39,5 @@ void MK_pixlib(const MkContext& context);
 void MK_movies(const MkContext& context);
 // "portrait.dat": the players' portraits.
 void MK_portraits(const MkContext& context);
+// "loaddata.dat" and "ctpix.dat": the loading screens and the coin toss's pictures.
+void MK_loadscreens(const MkContext& context);

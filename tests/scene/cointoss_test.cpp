@@ -1,0 +1,259 @@
+// The coin toss: computer against computer in an exhibition over the builder's data, the choosing
+// rules run state by state on a record of the test's own, and the pure rules (hand-over draws, wind
+// and result pictures, texts, the peer's selection byte).
+#include "scene/cointoss.h"
+#include "match/match_fixture.h"
+
+#include "engine/memory.h"
+#include "match/frametimers.h"
+#include "match/nextseries.h"
+#include "match/player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using CoinTossMatch = MatchWorld;
+
+// The toss's draws in the log, by the line that made them.
+std::vector<std::string> tossdraws(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& entry : log) {
+        const size_t at = entry.find("cointoss.cpp (");
+        if (at != std::string::npos) out.push_back(entry.substr(at + 14, entry.find(')', at) - at - 14));
+    }
+    return out;
+}
+
+TEST_F(CoinTossMatch, ComputersTossCallAfter150TicksAndTheWinnerReceives) {
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil([]() { return currentmode == cointossframe; }, 4000));
+    int won = -1;
+    ASSERT_TRUE(rununtil(
+        [&]() {
+            if (cointoss && cointossstate >= 6) won = cointoss->won;
+            return currentmode != cointossframe;
+        },
+        4000));
+    ASSERT_NE(won, -1);
+    const int winner = won ? 1 : 0;
+    EXPECT_EQ(cointosskick, winner ^ 1) << "the winner receives: the loser kicks";
+    ASSERT_GE(cointossdefend, 0) << "the loser chose an end";
+    EXPECT_EQ(possessiondraw, cointosskick ^ 1);
+    EXPECT_EQ(cointoss, nullptr) << "the record is freed";
+    // The draws: the caller's cursor every 30 ticks up to its call at 150, the result, the spin,
+    // then the loser's cursor up to its choice.
+    const std::vector<std::string> draws = tossdraws(drawlog());
+    ASSERT_EQ(draws.size(), 12u);
+    for (int i = 1; i < 5; i++) EXPECT_EQ(draws[size_t(i)], draws[0]) << i;
+    EXPECT_NE(draws[5], draws[0]);
+    EXPECT_NE(draws[6], draws[5]);
+    for (int i = 7; i < 12; i++) EXPECT_EQ(draws[size_t(i)], draws[0]) << i;
+    // The kickoff set-up after the hand-over's 120 ticks: the kicking team has the ball.
+    ASSERT_TRUE(rununtil(kickoffsetup, 400));
+    EXPECT_EQ(int(offenceside), int(cointosskick));
+}
+
+TEST_F(CoinTossMatch, TwoRunsOfOneSeedTossAlike) {
+    std::vector<std::string> logs[2];
+    int16_t kick[2], defend[2];
+    for (int run = 0; run < 2; run++) {
+        if (run == 1) {
+            endmatch();
+            resetworld(SEED);
+        }
+        currentmode = GAME_start;
+        ASSERT_TRUE(rununtil([]() { return currentmode == cointossframe; }, 4000));
+        ASSERT_TRUE(rununtil([]() { return currentmode != cointossframe; }, 4000));
+        logs[run] = drawlog();
+        kick[run] = cointosskick, defend[run] = cointossdefend;
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(kick[0], kick[1]);
+    EXPECT_EQ(defend[0], defend[1]);
+}
+
+// A record of the test's own run state by state, with no match around it.
+class CoinTossStates : public ::testing::Test {
+protected:
+    CoinToss record{};
+    int32_t savedticks = 0;
+    void SetUp() override {
+        static const MemStartup startup = {0, 1u << 20, 1024, 8};
+        MEM_init(&startup);
+        RAND_fixseed(true, 5);
+        RAND_init(2);
+        savedticks = frameticks;
+        frameticks = 1;
+        std::memset(static_cast<void*>(&record), 0, sizeof record);
+        record.chooser = COIN_COMPUTER;
+        record.peerselection = COIN_NOPEER;
+        record.archive = 0xFFFF;
+        cointoss = &record;
+        cointosskick = -1;
+        cointossdefend = -1;
+        GAME_killtimer(nullptr);
+    }
+    void TearDown() override {
+        cointoss = nullptr;
+        cointossstate = 0;
+        frameticks = savedticks;
+        RAND_shutdown();
+        RAND_fixseed(false, 0);
+        MEM_shutdown();
+    }
+    // Ticks until the state leaves `state`, at most limit.
+    int runstate(int state, int limit) {
+        cointossstate = state;
+        int ticks = 0;
+        while (cointossstate == state && ticks < limit) {
+            cointosstick();
+            ticks++;
+        }
+        return ticks;
+    }
+};
+
+TEST_F(CoinTossStates, WinnerChoicesSetTheLosersChoice) {
+    const struct {
+        uint8_t winner, choice;
+        int16_t kick;            // after the winner's choice (-1 unset)
+        int16_t defend;
+        const char* losertext;
+        const char* options[2];
+    } rows[] = {
+        {0, 1, 1, -1, "CHOOSE END ZONE", {"<< DEFEND", "DEFEND >>"}},   // receives: the loser kicks
+        {1, 1, 0, -1, "CHOOSE END ZONE", {"<< DEFEND", "DEFEND >>"}},
+        {0, 2, 0, -1, "CHOOSE END ZONE", {"<< DEFEND", "DEFEND >>"}},   // kicks
+        {1, 0, -1, 1, "CHOOSE KICK OR RECEIVE", {"RECEIVE", "KICK"}},   // the left end
+        {1, 3, -1, 0, "CHOOSE KICK OR RECEIVE", {"RECEIVE", "KICK"}},   // the right end
+    };
+    for (const auto& row : rows) {
+        cointosskick = -1, cointossdefend = -1;
+        record.winner = row.winner;
+        record.won = row.winner;
+        record.selection = row.choice;
+        record.mask = 3;
+        EXPECT_EQ(runstate(8, 1), 1);
+        EXPECT_EQ(cointossstate, 9);
+        EXPECT_EQ(cointosskick, row.kick) << int(row.choice);
+        EXPECT_EQ(cointossdefend, row.defend) << int(row.choice);
+        EXPECT_NE(std::string(record.text).find(row.losertext), std::string::npos) << record.text;
+        EXPECT_STREQ(record.optiontexts[0], row.options[0]);
+        EXPECT_STREQ(record.optiontexts[1], row.options[1]);
+        EXPECT_EQ(record.optiontexts[2], nullptr);
+        EXPECT_EQ(record.mask, 1);
+        EXPECT_EQ(record.selection, 0);
+    }
+}
+
+TEST_F(CoinTossStates, LosersChoiceCompletesTheSides) {
+    const struct {
+        uint8_t winner;
+        int16_t kickbefore;
+        uint8_t choice;
+        int16_t kick, defend;
+    } rows[] = {
+        {0, -1, 0, 0, -1},   // the loser receives: the winner kicks
+        {0, -1, 1, 1, -1},   // the loser kicks
+        {1, -1, 1, 0, -1},
+        {0, 1, 0, 1, 1},     // "<< DEFEND": the left end
+        {0, 1, 1, 1, 0},     // "DEFEND >>"
+    };
+    for (const auto& row : rows) {
+        record.winner = row.winner;
+        cointosskick = row.kickbefore, cointossdefend = -1;
+        record.selection = row.choice;
+        record.mask = 1;
+        EXPECT_EQ(runstate(10, 1), 1);
+        EXPECT_EQ(cointosskick, row.kick);
+        if (row.defend >= 0) {
+            EXPECT_EQ(cointossdefend, row.defend);
+        }
+    }
+}
+
+TEST_F(CoinTossStates, ComputerWinnerReceivesAfter150Ticks) {
+    record.mask = 3;
+    record.selection = 3;
+    record.decision = COIN_DECISIONTICKS;
+    record.cursor = COIN_CURSORTICKS;
+    const uint32_t draws = RAND_drawcount();
+    EXPECT_EQ(runstate(7, 1000), COIN_DECISIONTICKS);
+    EXPECT_EQ(record.selection, 1) << "receive";
+    EXPECT_EQ(RAND_drawcount(), draws) << "the winner's choice draws nothing";
+}
+
+TEST_F(CoinTossStates, ComputerCursorDrawsEvery30TicksInsideTheMask) {
+    for (int state : {3, 9}) {
+        record.mask = 1;
+        record.selection = 0;
+        record.decision = COIN_DECISIONTICKS;
+        record.cursor = COIN_CURSORTICKS;
+        const uint32_t draws = RAND_drawcount();
+        EXPECT_EQ(runstate(state, 1000), COIN_DECISIONTICKS) << state;
+        EXPECT_EQ(RAND_drawcount() - draws, 5u) << state;
+        EXPECT_LE(record.selection, 1) << state;
+    }
+}
+
+TEST_F(CoinTossStates, PeerSelectionOnlyWithinTheMask) {
+    const struct {
+        uint8_t mask, value;
+        bool kept;
+    } rows[] = {{1, 0, true}, {1, 1, true}, {1, 2, false}, {1, 255, false}, {3, 3, true}, {3, 4, false}, {3, 200, false}};
+    for (const auto& row : rows) {
+        record.mask = row.mask;
+        record.peerselection = COIN_NOPEER;
+        EXPECT_EQ(cointossacceptpeer(&record, row.value), row.kept) << int(row.mask) << " " << int(row.value);
+        EXPECT_EQ(record.peerselection, row.kept ? row.value : COIN_NOPEER);
+    }
+    EXPECT_FALSE(cointossacceptpeer(nullptr, 0));
+}
+
+TEST_F(CoinTossStates, SlideOutTakesFortyTicks) {
+    record.offset = 0;
+    EXPECT_EQ(runstate(11, 100), 40) << "6 units a tick until below -239";
+}
+
+TEST(CoinTossRules, HandOverDraws) {
+    // Possession: a draw of 0 swaps the ball to side 1, so the kicking side's draw is its XOR 1.
+    EXPECT_EQ(cointosspossessiondraw(0), 1);
+    EXPECT_EQ(cointosspossessiondraw(1), 0);
+    const struct {
+        int16_t endchooser, kick, defend, draw;
+    } rows[] = {
+        {0, 0, 1, 0}, {0, 0, 0, 1},   // the kicker chose: it defends the left end unmirrored
+        {1, 0, 0, 0}, {1, 0, 1, 1},   // the receiver chose: the right end unmirrored
+        {1, 1, 1, 0}, {0, 1, 1, 1},
+        {0, 0, -1, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(cointossdirectiondraw(row.endchooser, row.kick, row.defend), row.draw)
+            << row.endchooser << " " << row.kick << " " << row.defend;
+}
+
+TEST(CoinTossRules, PicturesAndTexts) {
+    EXPECT_EQ(cointosswindpicture(0, 0), uint32_t(CTPIX_CALM));
+    EXPECT_EQ(cointosswindpicture(0, 400), uint32_t(CTPIX_WIND));
+    EXPECT_EQ(cointosswindpicture(512, 400), uint32_t(CTPIX_WIND + 1));
+    EXPECT_EQ(cointosswindpicture(4095, 400), uint32_t(CTPIX_WIND)) << "just short of a turn rounds to 0";
+    EXPECT_EQ(cointosswindpicture(2048, 100), uint32_t(CTPIX_LIGHTWIND + 4));
+    EXPECT_EQ(cointosswindsize(50), 100);
+    EXPECT_EQ(cointosswindsize(200), 200);
+    EXPECT_EQ(cointosswindsize(500), 300);
+    EXPECT_EQ(cointossresultpicture(0, false, false), uint32_t(CTPIX_RESULT));
+    EXPECT_EQ(cointossresultpicture(1, true, false), uint32_t(CTPIX_RESULT + 3));
+    EXPECT_EQ(cointossresultpicture(1, false, true), uint32_t(CTPIX_RESULT + 5));
+    EXPECT_STREQ(cointossresulttext(0, 0), "IT'S HEADS");
+    EXPECT_STREQ(cointossresulttext(0, 1), "HEADS IT IS");
+    EXPECT_STREQ(cointossresulttext(1, 0), "IT'S TAILS");
+    EXPECT_STREQ(cointossresulttext(1, 1), "TAILS IT IS");
+}
+
+}  // namespace
