@@ -39,3 +39,5 @@ void MK_pixlib(const MkContext& context);
 void MK_movies(const MkContext& context);
 // "portrait.dat": the players' portraits.
 void MK_portraits(const MkContext& context);
+// "mouse1.dat": the four mouse pointer images.
+void MK_mousepointer(const MkContext& context);
