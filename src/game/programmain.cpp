@@ -82,6 +82,7 @@
 #include "ui/pointer.h"
 #include "ui/msgbox.h"
 #include "ui/screens.h"
+#include "ui/stattexts.h"
 #include "ui/textformats.h"
 
 #include <cstdio>
