@@ -1104,8 +1104,10 @@ void fontseeds(const DataSet& data, Corpus& corpus) {
 }
 
 // picture_fuzz: a flags byte, then a picture record: the start-up picture's records as stored and
-// packed, and a packed one again with unpacking forbidden.
+// packed, and a packed one again with unpacking forbidden; the mouse pointer's 4-bit pictures.
 void pictureseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& pointers = findarchive(data.archives, "mouse1.dat");
+    for (uint32_t i = 0; i < pointers.count; ++i) corpus.add(seedname(pointers, i), concat({0}, mustread(pointers, i)));
     const Archive& archive = findarchive(data.archives, "pix01.dat");
     for (uint32_t i = 262; i < 270 && i < archive.count; ++i) {
         Bytes record = mustread(archive, i);
