@@ -1116,9 +1116,12 @@ void ctpixseeds(const DataSet& data, Corpus& corpus) {
 }
 
 // picture_fuzz: a flags byte, then a picture record: the start-up picture's records as stored and
-// packed, and a packed one again with unpacking forbidden; and the coin toss's pictures.
+// packed, and a packed one again with unpacking forbidden; the coin toss's pictures and the mouse
+// pointer's 4-bit pictures.
 void pictureseeds(const DataSet& data, Corpus& corpus) {
     ctpixseeds(data, corpus);
+    const Archive& pointers = findarchive(data.archives, "mouse1.dat");
+    for (uint32_t i = 0; i < pointers.count; ++i) corpus.add(seedname(pointers, i), concat({0}, mustread(pointers, i)));
     const Archive& archive = findarchive(data.archives, "pix01.dat");
     for (uint32_t i = 262; i < 270 && i < archive.count; ++i) {
         Bytes record = mustread(archive, i);

@@ -44,7 +44,9 @@
 #include "match/cpuscripts.h"
 #include "match/match.h"
 #include "match/player.h"
+#include "match/coachmode.h"
 #include "match/state.h"
+#include "menus/ingamemenus.h"
 #include "assign/assign.h"
 #include "modes/challenges.h"
 #include "modes/codes.h"
@@ -78,8 +80,10 @@
 #include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
 #include "ui/mouse.h"
+#include "ui/pointer.h"
 #include "ui/msgbox.h"
 #include "ui/screens.h"
+#include "ui/stattexts.h"
 #include "ui/textformats.h"
 
 #include <cstdio>
@@ -283,6 +287,11 @@ void fillservices() {
     screenservices = ScreenServices{.endnetgame = endnetgame, .setentrymode = [](uint16_t mode) { EntryModeWord = mode; }};
     displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};
     pointerservices = PointerServices{.update = MOUSE_update, .buttons = MOUSE_buttons, .analog = MOUSE_analog};
+    mouseservices = MouseServices{.playflags = matchplayflags,
+                                  .controlssaved = CTRL_issaved,
+                                  .matchstate = nullptr,
+                                  .frontend = [] { return currentmode == runfrontend; },
+                                  .openpreplaymenu = openpreplaymenu};
     ARC_setsessiontest(NET_isstate);
     DEV_setscreenprompt(SCR_retryprompt);
 

@@ -29,6 +29,7 @@
 #include "match/officials.h"
 #include "match/playcalls.h"
 #include "match/player.h"
+#include "ui/pointer.h"
 #include "match/playscripts.h"
 #include "match/presnap.h"
 #include "match/state.h"
@@ -438,8 +439,18 @@ void AI_setupteams()
     ANIM_startoverlay(1);
 }
 
+static constexpr int32_t POINTERMODE_MATCH = 6;
+
+// The mouse acts as the match's stick (cursor mode 6); entered once, not stacked play after play.
+static void matchpointer()
+{
+    if (MOUSE_currentmode() != POINTERMODE_MATCH)
+        MOUSE_setmode(POINTERMODE_MATCH);
+}
+
 int32_t GAME_beginplay(int32_t)
 {
+    matchpointer();
     setcontrollermask(MATCH_CONTROLLERMASK);
     REF_officialtoball();
     deadballtimer = 0;
@@ -469,6 +480,7 @@ int32_t GAME_beginplay(int32_t)
 
 int32_t GAME_resetfield(int32_t)
 {
+    matchpointer();
     setcontrollermask(MATCH_CONTROLLERMASK);
     for (int i = 0; i < 4; i++) {
         ASSIGN_give(&gamestate.officials[i], ASSIGN_cmd(STEP_OFFICIALDUTY));

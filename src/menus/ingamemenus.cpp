@@ -16,3 +16,7 @@ void openendgamemenu() {}
 bool MENU_practiceplayon() { return false; }
 bool MENU_practicedisplay() { return false; }
 void clearmenutexts() {}
+
+// PLACEHOLDER: no pre-play menu: the pointer's right click opens nothing and no in-game menu runs.
+uint8_t ingamemenuflag;
+void openpreplaymenu(int32_t) {}

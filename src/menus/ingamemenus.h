@@ -27,3 +27,7 @@ bool MENU_practiceplayon();
 // The practice display option byte: show the practised side's play art.
 bool MENU_practicedisplay();
 void clearmenutexts();
+// Opens the pre-play menu for a controller (its number | 0x40), as the pointer's right click asks.
+void openpreplaymenu(int32_t controller);
+// Set while an in-game menu runs.
+extern uint8_t ingamemenuflag;

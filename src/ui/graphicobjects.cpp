@@ -435,6 +435,7 @@ void GOBJ_destroy(ObjRecord* object) {
     root->objects = nullptr;
     MOUSE_removehotarea(&root->item);
     MOUSE_removeobject(&root->item);
+    MOUSE_forgetobject(&root->item);
     freebinding(&root->item);
     GOBJ_acquireimages(root->item.list, root->item.listend, false, 0);
     freeitems(&root->item);
@@ -555,6 +556,7 @@ GObjItem* GOBJ_selectstate(GObjItem* object, uint32_t n, bool destroy) {
     GObjItem* state = object->statechild;
     if (state->image == id) return nullptr;
     MOUSE_removehotarea(state);
+    MOUSE_forgetobject(state);
     freeitems(state);
     freeownlist(state);
     freebinding(state);
@@ -596,6 +598,14 @@ void GOBJ_setabsolute(GObjItem* object, uint32_t packed) {
 
 void GOBJ_setposition(GObjItem* object, int32_t x, int32_t y) {
     if (GObj* root = GOBJ_root(object)) root->centrex = int16_t(x), root->centrey = int16_t(y);
+}
+
+uint16_t GOBJ_textfont(uint16_t image) {
+    const uint8_t* list = nullptr;
+    const uint8_t* end = imageend(image, &list);
+    for (Cursor c = listcursor(list, end); c.step(); c.advance())
+        if (istext(c.command)) return fonts[c.command & 3];
+    return fonts[0];
 }
 
 void GOBJ_setfonts(uint16_t f0, uint16_t f1, uint16_t f2, uint16_t f3) {

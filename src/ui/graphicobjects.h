@@ -59,6 +59,8 @@ uint32_t GOBJ_extent(const GObjItem* object);
 void GOBJ_setabsolute(GObjItem* object, uint32_t packed);
 void GOBJ_setposition(GObjItem* object, int32_t x, int32_t y);
 void GOBJ_setfonts(uint16_t f0, uint16_t f1, uint16_t f2, uint16_t f3);
+// The text slot the first text command of an image names (the first font when it has none).
+uint16_t GOBJ_textfont(uint16_t image);
 // Points an item at the list of its image id again (null and an empty list when the id names none).
 void GOBJ_pointatimage(GObjItem* item);
 

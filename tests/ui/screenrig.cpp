@@ -3,10 +3,13 @@
 // the buttons, shows the focused one highlighted and the pressed one pressed, and prints what its event
 // routine receives:
 //     CODE <frame> <code>     every code other than 29 (frame: the flips so far)
-//     PRESS <caption>         confirm on a button
-// Back ends the run. Besides the game's options it takes --enlarged FILE: the first frame drawn after
-// the slide-in, written three times enlarged as its light ink on white (for text recognition; needs
-// --frames, which turns headless drawing on).
+//     PRESS <caption>         confirm on a button, or a click on it
+//     DOUBLE <caption>        a double click on a button
+// The mouse pointer (cursor mode 1) highlights the button it enters and restores it on leaving; the
+// pane has a help line and a help page. Back ends the run. Besides the game's options it takes
+// --enlarged FILE: the first frame drawn after the slide-in, and --enlarged-help FILE: a frame with
+// the help box shown, each written three times enlarged as its light ink on white (for text
+// recognition; needs --frames, which turns headless drawing on).
 #include "engine/app.h"
 #include "engine/archive.h"
 #include "engine/debug.h"
@@ -27,8 +30,12 @@
 #include "render/views.h"
 #include "ui/controls.h"
 #include "ui/graphicobjects.h"
+#include "engine/tasks.h"
+#include "ui/helpline.h"
 #include "ui/imagelib.h"
+#include "ui/pointer.h"
 #include "ui/screens.h"
+#include "ui/textlib.h"
 #include "ui/transitions.h"
 
 #include <cstdio>
@@ -49,7 +56,11 @@ const char* const texts[] = {"MAIN MENU", "PLAY", "OPTIONS", "QUIT"};
 const TextList textlist{4, texts};
 const char* const* captions = texts + 1;
 
-std::string enlargedpath;
+constexpr uint32_t HELPLINE_TEXT = 1, HELPPAGE_TEXT = 5;  // strings of the text library's section 0
+constexpr uint32_t HELPCAPTUREFRAME = 10;                  // frames of the help box before its capture
+constexpr uint16_t CAPTURETASKKEY = 200;
+
+std::string enlargedpath, helppath;
 ObjList* items;
 bool capturepending;
 
@@ -61,6 +72,8 @@ struct RigState {
 };
 
 RigState* rigstate(void* work) { return static_cast<RigState*>(work); }
+RigState* current;  // the pane's state while it is shown, for the pointer routines
+uint32_t helpframes, helpcaptured, lasthelpflip;
 
 int buttonof(const RigState* state, const Control* control) {
     for (int b = 0; b < BUTTONS; b++)
@@ -85,7 +98,7 @@ void slide(RigState* state, int16_t target, uint8_t kind) {
 
 // The front buffer three times enlarged, its light ink (the captions' white) black on white: text
 // recognition reads dark letters on a plain ground.
-void writeenlarged() {
+void writeenlarged(const std::string& path) {
     if (!FRAMES_drawing()) {
         std::fprintf(stderr, "screenrig: no frame drawn to enlarge: --frames with a selection past the slide-in\n");
         return;
@@ -101,8 +114,69 @@ void writeenlarged() {
             uint8_t* out = &rgb[(size_t(y) * w + size_t(x)) * 3];
             out[0] = out[1] = out[2] = ink ? 0 : 255;
         }
-    if (!PLAT_writepng(enlargedpath.c_str(), rgb.data(), uint32_t(w), uint32_t(h)))
-        std::fprintf(stderr, "screenrig: cannot write %s\n", enlargedpath.c_str());
+    if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h)))
+        std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
+}
+
+// Each frame: once the help box has been up for a few frames, its frame is written enlarged.
+void capturetask(TaskRecord*) {
+    ScreenRec* screen = SCR_active();
+    if (!screen || screen->state != SCRSTATE_HELP || !screen->helpbox) {
+        helpframes = 0;
+        return;
+    }
+    if (flipcount() == lasthelpflip) return;
+    lasthelpflip = flipcount();
+    if (++helpframes == HELPCAPTUREFRAME && !helpcaptured++) writeenlarged(helppath);
+}
+
+// Pointer routines of the buttons; `user` is the button's number.
+int buttonnumber(void* user) { return int(reinterpret_cast<intptr_t>(user)); }
+
+int32_t pointerenter(uint32_t, int32_t, void* user) {
+    if (current) {
+        CTRL_setfocus(current->buttons[buttonnumber(user)]);
+        showlooks(current);
+    }
+    MOUSE_selectcursor(1);
+    return 1;
+}
+
+int32_t pointerleave(uint32_t, int32_t, void*) {
+    if (current) showlooks(current);
+    MOUSE_selectcursor(0);
+    return 1;
+}
+
+int32_t pointerpress(uint32_t, int32_t, void* user) {
+    const int b = buttonnumber(user);
+    if (current) {
+        current->pressed = b;
+        showlooks(current);
+    }
+    std::printf("PRESS %s\n", captions[b]);
+    std::fflush(stdout);
+    return PRESS_TAKEN;
+}
+
+int32_t pointerdouble(uint32_t, int32_t, void* user) {
+    std::printf("DOUBLE %s\n", captions[buttonnumber(user)]);
+    std::fflush(stdout);
+    return PRESS_TAKEN;
+}
+
+void bindbuttons(RigState* state) {
+    GObj* panel = GOBJ_data(state->panel);
+    if (!panel) return;
+    for (int b = 0; b < BUTTONS; b++) {
+        EventBinding binding{};
+        binding.block.callbacks[BINDSLOT_ENTER] = reinterpret_cast<void*>(pointerenter);
+        binding.block.callbacks[BINDSLOT_LEAVE] = reinterpret_cast<void*>(pointerleave);
+        binding.block.callbacks[BINDSLOT_PRESS] = reinterpret_cast<void*>(pointerpress);
+        binding.block.callbacks[BINDSLOT_DOUBLE] = reinterpret_cast<void*>(pointerdouble);
+        binding.block.user = reinterpret_cast<void*>(intptr_t(b));
+        GOBJ_bind(GOBJ_findchild(&panel->item, uint32_t(b + 1)), 1, &binding);
+    }
 }
 
 void riginit(void* work) {
@@ -113,6 +187,9 @@ void riginit(void* work) {
         state->panel->pos[0] = OFFSCREEN;
         OBJ_activate(state->panel);
     }
+    bindbuttons(state);
+    current = state;
+    HELP_refresh();
     for (Control*& button : state->buttons) button = CTRL_add(CONTROLTYPE_MENU, nullptr);
     state->pressed = -1;
     CTRL_setfocus(state->buttons[0]);
@@ -124,7 +201,7 @@ int16_t rigevent(void* work, Control*, int16_t code) {
     if (capturepending) {
         // The frame the last step drew: the first one after the slide-in.
         capturepending = false;
-        writeenlarged();
+        writeenlarged(enlargedpath);
     }
     if (code != UICODE_NONE && code != UICODE_CONFIRM) state->pressed = -1;
     const int focused = buttonof(state, CTRL_getfocus());
@@ -155,9 +232,10 @@ void rigexit(void* work) {
     RigState* state = rigstate(work);
     if (state->panel) OBJ_destroy(items, state->panel);
     state->panel = nullptr;
+    current = nullptr;
 }
 
-ScreenDef rigpane{riginit, rigevent, rigexit, nullptr, nullptr, 0, {255, 255}, 255, SCRF_BACKENDS};
+ScreenDef rigpane{riginit, rigevent, rigexit, nullptr, nullptr, HELPLINE_TEXT, {255, 255}, 255, SCRF_BACKENDS};
 
 // The mode function: sets up the menu display, runs the screen to its end, takes the display down
 // and ends the program.
@@ -178,9 +256,19 @@ void rigmode() {
     if (holding != ARC_NONE) PIX_selectimageset(holding, KIT_FRONTENDSET, KIT_COMMONSET);
     else std::fprintf(stderr, "screenrig: no holding.dat\n");
 
+    if (!TEXTLIB_open()) std::fprintf(stderr, "screenrig: no textlib.dat\n");
+    rigpane.helppage = TEXT_refptr(TEXTLIB_ref(0, HELPPAGE_TEXT));
+    MOUSE_init();
+    MOUSE_setmode(1);
+    TaskRecord* capture = helppath.empty() ? nullptr : TASK_add(capturetask, CAPTURETASKKEY, 1);
+
     SCR_open(view, items, nullptr, 80, 2048, 20);
     SCR_pushset(&rigpane);
     SCR_close();
+
+    if (capture) TASK_remove(capture);
+    MOUSE_shutdown();
+    TEXTLIB_close();
 
     PIX_releaseimageset();
     if (holding != ARC_NONE) ARC_close(holding);
@@ -198,11 +286,12 @@ int main(int argc, char** argv) {
     std::vector<const char*> args;
     for (int i = 0; i < argc; i++) {
         if (std::strcmp(argv[i], "--enlarged") == 0 && i + 1 < argc) enlargedpath = argv[++i];
+        else if (std::strcmp(argv[i], "--enlarged-help") == 0 && i + 1 < argc) helppath = argv[++i];
         else args.push_back(argv[i]);
     }
     std::string error;
     if (!LAUNCH_parse(int(args.size()), args.data(), &error)) {
-        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE]\n", error.c_str());
+        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE]\n", error.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);

@@ -41,3 +41,5 @@ void MK_movies(const MkContext& context);
 void MK_portraits(const MkContext& context);
 // "loaddata.dat" and "ctpix.dat": the loading screens and the coin toss's pictures.
 void MK_loadscreens(const MkContext& context);
+// "mouse1.dat": the four mouse pointer images.
+void MK_mousepointer(const MkContext& context);

@@ -136,6 +136,7 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
     images[0] = image(MkDrawList{});
     images[KIT_BACKDROPID / 4] = backdrop();
     images[KIT_HELPBOXID / 4] = helpbox();
+    images[KIT_HELPTEXTID / 4] = helptext();
     if (frontend)
         images[KIT_MENUPANELID / 4] = menupanel();
     else

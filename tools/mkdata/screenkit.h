@@ -33,6 +33,7 @@ enum KitImage : uint16_t {
 // Current-set image ids (both current sets).
 constexpr uint16_t KIT_BACKDROPID = 520;  // full-screen half-intensity backdrop
 constexpr uint16_t KIT_HELPBOXID = 552;   // backdrop plus the help box
+constexpr uint16_t KIT_HELPTEXTID = 8;    // the help box's text panel: its 17 own-text lines
 constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel (front end set; the match's 528 is the display's)
 constexpr uint32_t KIT_HELPLINES = 17;
 
