@@ -503,6 +503,7 @@ TEST_F(PlayerScene, TexturePagesByMemoryClass) {
 // projected; shadows always want the model-space skin. Every path draws the same figure.
 TEST_F(PlayerScene, AHeldPoseIsSkinnedOnceAndProjectedAfterwards) {
     placecamera(6.0, 2.5, 1100);
+    envconditions.temperature = 70;   // a mild day: no breath puffs changing between the frames
     struct Case {
         uint8_t shadows;
         uint32_t flags[3];   // cache flags after each of three draws of one pose
