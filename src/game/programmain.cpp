@@ -62,6 +62,7 @@
 #include "presentation/scoreboard.h"
 #include "render/accelbackend.h"
 #include "render/framecapture.h"
+#include "render/frametransitions.h"
 #include "render/glyphs.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
@@ -283,6 +284,7 @@ void fillservices() {
     displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};
     pointerservices = PointerServices{.update = MOUSE_update, .buttons = MOUSE_buttons, .analog = MOUSE_analog};
     ARC_setsessiontest(NET_isstate);
+    settransitionsessiontest(NET_isstate);
     DEV_setscreenprompt(SCR_retryprompt);
 
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs

@@ -2,6 +2,7 @@
 
 #include "engine/objects.h"
 #include "render/background.h"
+#include "render/frametransitions.h"
 #include "render/imageobjects.h"
 #include "render/lighting.h"
 #include "render/lookat.h"
@@ -41,7 +42,7 @@ static const ObjTypeTable matchtypetable = {
         {1, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {1, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
         {0, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
-        {1, 20, nullptr, nullptr, nullptr, nullptr},                         // 21 frame transition
+        {1, TRANSITION_DATASIZE, createtransition, killtransition, nullptr, drawtransition},                         // 21 frame transition
         {1, 8, nullptr, nullptr, nullptr, nullptr},                          // 22 ground marks
     },
 };
