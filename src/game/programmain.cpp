@@ -63,6 +63,8 @@
 #include "render/accelbackend.h"
 #include "render/framecapture.h"
 #include "render/frametransitions.h"
+#include "render/swdisplay.h"
+#include "render/d3dbackend.h"
 #include "render/glyphs.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
@@ -279,6 +281,8 @@ void fillservices() {
         .freemetertexture = freemetertexture,
         .drawquad = drawmeterquad,
         .networklateness = networklateness,
+        .displayclear = DISP_clearscreen,
+        .devicecolorfill = D3D_colorfill,
     };
     screenservices = ScreenServices{.endnetgame = endnetgame, .setentrymode = [](uint16_t mode) { EntryModeWord = mode; }};
     displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};

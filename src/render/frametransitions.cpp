@@ -7,6 +7,7 @@
 #include "engine/tasks.h"
 #include "platform/pages.h"
 #include "platform/rasterizer.h"
+#include "render/d3dbackend.h"
 #include "render/ordertable.h"
 #include "render/pixformat.h"
 #include "render/renderqueue.h"
@@ -127,11 +128,24 @@ static TileSet* captureaccelerator(uint32_t width, uint32_t height) {
     return set;
 }
 
+// The second back end's front surface, locked with its own format and pitch (checked against its size).
+static TileSet* capturedevice(uint32_t width, uint32_t height) {
+    PixImage image;
+    PixFormat format;
+    if (!D3D_lockfront(&image, &format)) return nullptr;
+    TileSet* set = nullptr;
+    if (image.width >= width && image.height >= height)
+        set = maketileset(width, height, &format, static_cast<const uint8_t*>(image.pixels), image.pitch);
+    D3D_unlockfront();
+    return set;
+}
+
 TileSet* capturescreen() {
     const int width = screenwidth(), height = screenheight();
     if (width <= 0 || height <= 0) return nullptr;
     switch (renderkind) {
     case RENDERKIND_GLIDE: return captureaccelerator(uint32_t(width), uint32_t(height));
+    case RENDERKIND_DIRECT3D: return capturedevice(uint32_t(width), uint32_t(height));
     default: return nullptr;
     }
 }
