@@ -11,7 +11,7 @@
 
 static const char usage[] =
     "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--wav FILE] [--nosound]\n"
-    "              [--verbose] [--frames DIR] [--frame-select LIST] [--trace FILE]\n"
+    "              [--verbose] [--frames DIR] [--frame-select LIST] [--trace FILE] [--backend d3d]\n"
     "  --headless   no window; the sound plays on a silent virtual device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
@@ -25,7 +25,8 @@ static const char usage[] =
     "               the frames --frames writes: N, A-B or A-, each with an optional /S for every\n"
     "               S-th frame, separated by commas (default 0-/300)\n"
     "  --trace FILE writes one line per presentation event (sound, score, period end ...) with its\n"
-    "               match tick, display frame and, with --wav, WAV sample frame\n";
+    "               match tick, display frame and, with --wav, WAV sample frame\n"
+    "  --backend d3d draws through the second render back end instead of the accelerator's\n";
 
 int main(int argc, char** argv) {
     std::string error;

@@ -3,6 +3,7 @@
 #include "engine/app.h"
 #include "engine/controllers.h"
 #include "engine/inputdevices.h"
+#include "engine/launch.h"
 #include "platform/clock.h"
 
 #include <array>
@@ -39,8 +40,16 @@ int checkdisplaymode(int width, int height, int depth) {
 int screenwidth() { return displaywidth; }
 int screenheight() { return displayheight; }
 
-// The Glide back end clears its own frames; the software and Direct3D clears are never selected.
-void clearscreen(uint32_t) {}
+// The accelerator back end clears its own frames; the software display and the second back end are
+// cleared here.
+void clearscreen(uint32_t colour) {
+    if (renderkind == RENDERKIND_SOFTWARE && hardwareservices.displayclear) {
+        hardwareservices.displayclear(colour & 0xFFFFFF);
+    } else if (renderkind == RENDERKIND_DIRECT3D && hardwareservices.devicecolorfill) {
+        const uint32_t packed = (colour >> 8 & 0xF800) | (colour >> 5 & 0x7E0) | (colour >> 3 & 0x1F);
+        hardwareservices.devicecolorfill(packed);
+    }
+}
 
 uint32_t frameclock(uint8_t mode) {
     uint32_t now = PLAT_millis();
@@ -147,8 +156,10 @@ void drawframerate(void* context) {
 
 void inithardware() {
     frameindex = 0;
-    renderkind = RENDERKIND_GLIDE;
-    if (hardwareservices.startrender && !hardwareservices.startrender(RENDERBACKEND_GLIDE)) {
+    // The accelerator back end unless the second one was asked for.
+    renderkind = launchoptions.d3dbackend ? RENDERKIND_DIRECT3D : RENDERKIND_GLIDE;
+    const int backend = launchoptions.d3dbackend ? RENDERBACKEND_DIRECT3D : RENDERBACKEND_GLIDE;
+    if (hardwareservices.startrender && !hardwareservices.startrender(backend)) {
         fatalerror("Unable to Initialize Hardware.\n");
         return;
     }

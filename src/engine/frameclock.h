@@ -28,11 +28,15 @@ struct HardwareServices {
                      float z);
     // The network session's lateness count, or -1 when there is no session.
     int (*networklateness)();
+    // The software display's clear of a 24-bit colour (render kind 0).
+    int (*displayclear)(uint32_t colour);
+    // The second back end's colour fill of its render surface with a 5-6-5 colour (render kind 3).
+    int (*devicecolorfill)(uint32_t colour);
 };
 extern HardwareServices hardwareservices;
 
 enum : uint8_t { RENDERKIND_SOFTWARE = 0, RENDERKIND_GLIDE = 1, RENDERKIND_DIRECT3D = 3 };
-enum : int { RENDERBACKEND_GLIDE = 3 };
+enum : int { RENDERBACKEND_DIRECT3D = 1, RENDERBACKEND_GLIDE = 3 };
 enum : uint32_t { FRAMECLOCK_UNSTARTED = 0, FRAMECLOCK_HELD = 1 };
 enum : int { FRAMERING = 1024, METERWIDTH = 80, METERHEIGHT = 12, METERGLYPH = 8 };
 

@@ -83,6 +83,13 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
                          value + "\"";
                 return false;
             }
+        } else if (!std::strcmp(word, "--backend")) {
+            if (i + 1 >= argc || std::strcmp(argv[i + 1], "d3d") != 0) {
+                *error = "--backend takes only d3d";
+                return false;
+            }
+            launchoptions.d3dbackend = true;
+            i++;
         } else if (!std::strcmp(word, "--nosound")) {
             launchoptions.nosound = true;
         } else if (!std::strcmp(word, "--wav") || !std::strcmp(word, "--trace")) {

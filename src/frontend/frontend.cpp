@@ -21,6 +21,7 @@
 #include "match/state.h"
 #include "platform/clock.h"
 #include "render/background.h"
+#include "render/frametransitions.h"
 #include "render/imageobjects.h"
 #include "render/lookat.h"
 #include "render/poly.h"
@@ -70,7 +71,7 @@ static const ObjTypeTable frontendtypetable = {
         {0, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {0, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
         {2, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
-        {1, 20, nullptr, nullptr, nullptr, nullptr},                         // 21 frame transition
+        {1, TRANSITION_DATASIZE, createtransition, killtransition, nullptr, drawtransition},                         // 21 frame transition
         {1, 8, nullptr, nullptr, nullptr, nullptr},                          // 22 ground marks
     },
 };

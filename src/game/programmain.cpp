@@ -64,6 +64,9 @@
 #include "presentation/scoreboard.h"
 #include "render/accelbackend.h"
 #include "render/framecapture.h"
+#include "render/frametransitions.h"
+#include "render/swdisplay.h"
+#include "render/d3dbackend.h"
 #include "render/glyphs.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
@@ -283,6 +286,8 @@ void fillservices() {
         .freemetertexture = freemetertexture,
         .drawquad = drawmeterquad,
         .networklateness = networklateness,
+        .displayclear = DISP_clearscreen,
+        .devicecolorfill = D3D_colorfill,
     };
     screenservices = ScreenServices{.endnetgame = endnetgame, .setentrymode = [](uint16_t mode) { EntryModeWord = mode; }};
     displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};
@@ -293,6 +298,7 @@ void fillservices() {
                                   .frontend = [] { return currentmode == runfrontend; },
                                   .openpreplaymenu = openpreplaymenu};
     ARC_setsessiontest(NET_isstate);
+    settransitionsessiontest(NET_isstate);
     DEV_setscreenprompt(SCR_retryprompt);
 
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs

@@ -2,6 +2,7 @@
 
 #include "engine/objects.h"
 #include "render/background.h"
+#include "render/frametransitions.h"
 #include "render/imageobjects.h"
 #include "render/lighting.h"
 #include "render/lookat.h"
@@ -47,7 +48,7 @@ static const ObjTypeTable matchtypetable = {
         {1, 52, fgnetcreate, fgnetdestroy, nullptr, fgnetdraw},              // 18 field-goal net
         {1, 1, chatcreate, chatdestroy, nullptr, chatdrawhook},              // 19 chat console
         {0, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
-        {1, 20, nullptr, nullptr, nullptr, nullptr},                         // 21 frame transition
+        {1, TRANSITION_DATASIZE, createtransition, killtransition, nullptr, drawtransition},  // 21 frame transition
         {1, 8, groundmarkcreate, groundmarkdestroy, nullptr, groundmarkdraw},  // 22 ground marks
     },
 };

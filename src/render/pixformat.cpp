@@ -4,6 +4,7 @@
 #include "engine/memory.h"
 #include "render/kernels.h"
 #include "render/palettes.h"
+#include "render/swdisplay.h"
 
 #include <bit>
 #include <algorithm>
@@ -24,10 +25,17 @@ void initpixformats(uint8_t kind) {
     PIX_parseformat(&pixformat4444, "a4 r4 g4 b4");
     screenpixformat = pixformat1555;
     if (kind == RENDERKIND_SOFTWARE) {
-        // PLACEHOLDER: the software display's masks and key come from its mode set; until it exists, its 5-6-5 mode.
+        // The software display's masks and key from its mode set; before one, its 5-6-5 mode.
         screenpixformat = pixformat565;
         screenpixformat.flags = PIXF_DIRECT | PIXF_KEYED;
         screenpixformat.colourkey = SOFTWAREDISPLAYKEY;
+        const DisplayState* display = DISP_softwarestate();
+        if (display->bits > 8 && display->masks[0]) {
+            screenpixformat.redmask = display->masks[0];
+            screenpixformat.greenmask = display->masks[1];
+            screenpixformat.bluemask = display->masks[2];
+            screenpixformat.colourkey = display->colourkey;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/pages.h"
 #include "platform/thread.h"
 #include "render/accelbackend.h"
+#include "render/d3dbackend.h"
 #include "render/rendermode.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ static RenderVertex scratch[6];
 
 // ---- the back-end list ----
 
-// PLACEHOLDER: no Direct3D back end (entry 1) yet.
-const RenderOps* renderbackends[RENDERBACKENDS] = {nullptr, nullptr, &glideops, &glideops};
+const RenderOps* renderbackends[RENDERBACKENDS] = {nullptr, &d3dops, &glideops, &glideops};
 
 // ---- state blocks ----
 

@@ -393,6 +393,7 @@ TEST_F(VramTest, RenderKinds) {
     renderkind = RENDERKIND_DIRECT3D;
     setvramdevice(RENDERKIND_DIRECT3D, nullptr);
     ASSERT_EQ(inittextures(0x600000), 1);
+    ASSERT_EQ(startvram(), 1);  // the device's texture formats
     PixFormat a2{};
     PIX_parseformat(&a2, "a2 r5 g5 b4");
     const int32_t id = registerentries({0xFF000000});
@@ -401,7 +402,7 @@ TEST_F(VramTest, RenderKinds) {
         const PixFormat* request;
         const PixFormat* expected;
     } cases[] = {
-        {&pixformat32, &pixformat1555},  // no 16-bit format can hold it: the first
+        {&pixformat32, &pixformat32},    // the device offers 8-8-8-8
         {&a2, &pixformat1555},           // 1555 and 4444 both lose nothing: the first of the two
         {&keyed, &pixformat8},           // the same format
     };
@@ -411,7 +412,7 @@ TEST_F(VramTest, RenderKinds) {
         const PixFormat& format = texturepage(texture->page)->format;
         EXPECT_TRUE(PIX_sameformat(&format, test.expected)) << test.request->bits;
         EXPECT_EQ(format.flags & PIXF_KEYED, test.request->flags & PIXF_KEYED);
-        EXPECT_EQ(usetexturepage(texture->page), 0) << "no Direct3D device to load into";
+        EXPECT_EQ(usetexturepage(texture->page), 1) << "the device copy is made";
         freetexture(texture);
     }
     TexRect* texture = nullptr;
