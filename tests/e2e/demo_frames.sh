@@ -13,11 +13,20 @@ fail() {
 }
 
 seed=5
-"$tolvar" --headless --demo --seed "$seed" --data "$data" >"$work/plain.txt" 2>/dev/null || fail "plain run failed"
+# The three matches side by side: under the sanitizers each takes minutes.
+"$tolvar" --headless --demo --seed "$seed" --data "$data" >"$work/plain.txt" 2>/dev/null &
+plain=$!
+pids=()
 for run in a b; do
     mkdir "$work/$run"
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --frames "$work/$run" --frame-select 0-600/100 \
-        >"$work/$run.txt" 2>/dev/null || fail "run $run with frames exited with $?"
+        >"$work/$run.txt" 2>/dev/null &
+    pids+=($!)
+done
+wait $plain || fail "plain run failed"
+for i in 0 1; do
+    run=$([ $i -eq 0 ] && echo a || echo b)
+    wait "${pids[$i]}" || fail "run $run with frames exited with $?"
     cmp -s "$work/plain.txt" "$work/$run.txt" || fail "run $run: the box score changed with --frames"
 done
 files=$(cd "$work/a" && ls)
