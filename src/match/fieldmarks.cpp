@@ -605,7 +605,8 @@ int16_t JOY_aimarrowangle(int32_t x, int32_t y)
     int64_t magnitude = int64_t(envconditions.windspeed) * d * d * 3 / 4;
     int32_t heading = int32_t(CAM_viewheading()) - int32_t(envconditions.winddirection) - 2048;
     PHYS_polartovec(heading & 0xFFF, drift, int32_t(std::clamp<int64_t>(magnitude, 0, INT32_MAX)));
-    int32_t angle = std::clamp(-(x + drift[0]), -ARROWLIMIT, ARROWLIMIT);
+    // In 64 bits: a strong wind's drift alone may reach the whole 32-bit range.
+    int32_t angle = int32_t(std::clamp<int64_t>(-(int64_t(x) + drift[0]), -ARROWLIMIT, ARROWLIMIT));
     uint16_t camera = CAM_viewheading() & 0xFFF;
     if (camera > 1365 && camera < 2730)
         angle = -angle;

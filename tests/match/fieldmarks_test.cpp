@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "assign/offence.h"
 #include "engine/controllers.h"
+#include "engine/environment.h"
 #include "match/coachmode.h"
 #include "match/fieldmarks.h"
 #include "match/humancontrol.h"
@@ -234,4 +236,27 @@ TEST(ButtonNames, NamesFitTheirBuffer)
     EXPECT_EQ(std::string(out), "");
     controllers[0] = saved;
     controllercount = savedcount;
+}
+
+// The aim arrow's angle stays within its limits whatever the wind: a gale's drift alone spans the
+// whole 32-bit range and must not wrap the sum round to the other side.
+TEST_F(MarksTest, TheAimArrowStaysWithinItsLimitsInAnyWind)
+{
+    const EnvConditions saved = envconditions;
+    struct Case {
+        int32_t windspeed, x;
+    };
+    const Case cases[] = {{0, 0}, {0, 400}, {0, -400}, {40, 1632978}, {40, -1632978}, {255, 2000000}, {255, -2000000}};
+    for (uint16_t direction : {0, 1024, 2048, 3072})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "wind " << c.windspeed << " from " << direction << " x " << c.x);
+            envconditions.windspeed = uint16_t(c.windspeed);
+            envconditions.winddirection = direction;
+            const int16_t angle = JOY_aimarrowangle(c.x, -700);
+            EXPECT_LE(std::abs(angle), 265);
+            if (c.windspeed == 0 && c.x != 0) {
+                EXPECT_EQ(std::abs(angle), 265);
+            }
+        }
+    envconditions = saved;
 }
