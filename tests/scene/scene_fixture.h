@@ -86,10 +86,11 @@ protected:
     }
 
     // An archive of the entries on the test's disc, opened.
-    uint16_t writearchive(const std::string& name, const std::vector<MkEntry>& entries) {
+    // The archive keeps the name it was opened with, not a copy: a string that outlives it.
+    uint16_t writearchive(const char* name, const std::vector<MkEntry>& entries) {
         const std::vector<uint8_t> bytes = MKARC_build(entries, uint32_t(entries.size()));
-        TEST_putfile(root, "disc/TOLVAR00/teams/" + name, std::string(bytes.begin(), bytes.end()));
-        return ARC_open(name.c_str(), uint32_t(entries.size() * 12));
+        TEST_putfile(root, std::string("disc/TOLVAR00/teams/") + name, std::string(bytes.begin(), bytes.end()));
+        return ARC_open(name, uint32_t(entries.size() * 12));
     }
 };
 
