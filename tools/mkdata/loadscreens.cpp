@@ -9,10 +9,8 @@
 
 #include "archivewriter.h"
 #include "contentcache.h"
+#include "lettering.h"
 #include "picturewriter.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -81,39 +79,10 @@ void rect(Image& image, int x0, int y0, int x1, int y1, const Rgb& colour, doubl
 // Lettering: the text centred on cx with its baseline at baseline, blended in colour with a dark
 // outline of radius pixels.
 struct Letters {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Letters() {
-        if (FT_Init_FreeType(&library)) MK_fail("FreeType does not start");
-        if (FT_New_Face(library, FONT, 0, &face)) MK_fail(std::string("no font ") + FONT);
-    }
-    ~Letters() {
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-    }
-    Letters(const Letters&) = delete;
-    Letters& operator=(const Letters&) = delete;
+    MkLettering lettering{FONT};
 
     std::vector<uint8_t> mask(const Image& image, const char* text, int pixels, double cx, int baseline, int extra) const {
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
-        int width = 0;
-        for (const char* c = text; *c; c++)
-            if (!FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_DEFAULT)) width += int(face->glyph->advance.x >> 6) + extra;
-        std::vector<uint8_t> out(size_t(image.width) * size_t(image.height), 0);
-        int pen = int(cx) - (width - extra) / 2;
-        for (const char* c = text; *c; c++) {
-            if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_RENDER)) continue;
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            for (unsigned y = 0; y < bitmap.rows; y++)
-                for (unsigned x = 0; x < bitmap.width; x++) {
-                    const int px = pen + face->glyph->bitmap_left + int(x), py = baseline - face->glyph->bitmap_top + int(y);
-                    if (px < 0 || px >= image.width || py < 0 || py >= image.height) continue;
-                    uint8_t& m = out[size_t(py) * size_t(image.width) + size_t(px)];
-                    m = std::max(m, bitmap.buffer[y * unsigned(bitmap.pitch) + x]);
-                }
-            pen += int(face->glyph->advance.x >> 6) + extra;
-        }
-        return out;
+        return lettering.cover(text, pixels, cx, baseline, extra, image.width, image.height);
     }
 
     void draw(Image& image, const char* text, int pixels, double cx, int baseline, int extra, const Rgb& top,

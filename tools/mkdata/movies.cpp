@@ -6,12 +6,10 @@
 
 #include "chunkwriter.h"
 #include "contentcache.h"
+#include "lettering.h"
 #include "soundchunkwriter.h"
 #include "tunerender.h"
 #include "videoencoder.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -96,41 +94,6 @@ void glow(Canvas& canvas, double cx, double cy, double radius, const Rgb& colour
         }
 }
 
-// Text coverage through FreeType: one 8-bit mask of the whole canvas.
-struct Lettering {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Lettering() {
-        if (FT_Init_FreeType(&library)) MK_fail("FreeType does not start");
-        if (FT_New_Face(library, FONTFILE, 0, &face)) MK_fail(std::string("no font ") + FONTFILE);
-    }
-    ~Lettering() {
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-    }
-    // The text centred on cx with its baseline at baseline, letters spaced by extra pixels.
-    std::vector<uint8_t> cover(const char* text, int pixels, double cx, int baseline, int extra) const {
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
-        int width = 0;
-        for (const char* c = text; *c; c++)
-            if (!FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_DEFAULT)) width += int(face->glyph->advance.x >> 6) + extra;
-        std::vector<uint8_t> mask(size_t(W) * H, 0);
-        int pen = int(cx) - (width - extra) / 2;
-        for (const char* c = text; *c; c++) {
-            if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_RENDER)) continue;
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            for (unsigned y = 0; y < bitmap.rows; y++)
-                for (unsigned x = 0; x < bitmap.width; x++) {
-                    int px = pen + face->glyph->bitmap_left + int(x), py = baseline - face->glyph->bitmap_top + int(y);
-                    if (px < 0 || px >= W || py < 0 || py >= H) continue;
-                    uint8_t& m = mask[size_t(py) * W + size_t(px)];
-                    m = std::max(m, bitmap.buffer[y * unsigned(bitmap.pitch) + x]);
-                }
-            pen += int(face->glyph->advance.x >> 6) + extra;
-        }
-        return mask;
-    }
-};
 
 // The mask grown by radius pixels (the outline under the letters).
 std::vector<uint8_t> grow(const std::vector<uint8_t>& mask, int radius) {
@@ -154,13 +117,13 @@ struct Titles {
 };
 
 Titles letter() {
-    Lettering l;
+    const MkLettering l(FONTFILE);
     Titles t;
-    t.title = l.cover("TOLVAR", 58, W / 2.0, 92, 2);
+    t.title = l.cover("TOLVAR", 58, W / 2.0, 92, 2, W, H);
     t.titleoutline = grow(t.title, 3);
-    t.sub = l.cover("PGX 2000", 30, W / 2.0, 128, 3);
+    t.sub = l.cover("PGX 2000", 30, W / 2.0, 128, 3, W, H);
     t.suboutline = grow(t.sub, 2);
-    t.tag = l.cover("PRO FOOTBALL", 14, W / 2.0, 206, 4);
+    t.tag = l.cover("PRO FOOTBALL", 14, W / 2.0, 206, 4, W, H);
     return t;
 }
 
