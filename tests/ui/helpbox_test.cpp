@@ -1,7 +1,7 @@
 // The help box and the help line's item: the box's two objects and wrapped lines made and taken
 // down, the wait state it leaves when it has no text, and an attached item whose slot shows the line
 // and is drawn again when the line changes.
-#include "render/image_fixture.h"
+#include "kit_fixture.h"
 
 #include "engine/archive.h"
 #include "engine/inputdevices.h"
@@ -17,35 +17,22 @@
 
 namespace {
 
-class HelpBox : public ImageFrame {
+class HelpBox : public KitFrame {
 protected:
-    uint16_t holding = ARC_NONE;
     ScreenRec screen{};
 
     void addtypes(ObjTypeTable& types) override {
         types.rows[OBJTYPE_GOBJ] = ObjTypeRow{40, sizeof(GObj), GOBJ_create, GOBJ_destroy, nullptr, GOBJ_draw};
     }
     void SetUp() override {
-        ImageFrame::SetUp();
-        for (const char* name : {"pixlib.dat", "holding.dat"})
-            std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, teams() / name);
-        inittext("fonts01.dat", 180);
-        const int32_t font = alloctextslot(0);
-        ASSERT_GE(font, 0);
-        GOBJ_setfonts(uint16_t(font), uint16_t(font), uint16_t(font), uint16_t(font));
-        PIX_init(200);
-        holding = ARC_open("holding.dat", HOLDINGTABLESIZE);
-        ASSERT_NE(holding, ARC_NONE);
-        PIX_selectimageset(holding, KIT_FRONTENDSET, KIT_COMMONSET);
+        KitFrame::SetUp();
         screen.objects = scene;
     }
     void TearDown() override {
         HELP_detach();
         HELP_hidebox(&screen);
         while (scene && scene->first) OBJ_destroy(scene, scene->first);
-        PIX_shutdown();
-        if (holding != ARC_NONE) ARC_close(holding);
-        ImageFrame::TearDown();
+        KitFrame::TearDown();
     }
     int objects() {
         int n = 0;

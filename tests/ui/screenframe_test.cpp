@@ -1,7 +1,7 @@
 // A screen over the builder's screen kit drawn into the frame: the three-button menu panel slides in
 // from the right (kind 5, with its bounce), and the first frame after the slide-in shows it in place
 // with the focused button highlighted; back slides it out again.
-#include "render/image_fixture.h"
+#include "kit_fixture.h"
 
 #include "engine/archive.h"
 #include "engine/inputdevices.h"
@@ -56,24 +56,13 @@ void leave(void*) {
 
 ScreenDef pane{init, event, leave, nullptr, nullptr, 0, {255, 255}, 255, SCRF_BACKENDS};
 
-class ScreenFrame : public ImageFrame {
+class ScreenFrame : public KitFrame {
 protected:
-    uint16_t holding = ARC_NONE;
     void addtypes(ObjTypeTable& types) override {
         types.rows[OBJTYPE_GOBJ] = ObjTypeRow{8, sizeof(GObj), GOBJ_create, GOBJ_destroy, nullptr, GOBJ_draw};
     }
     void SetUp() override {
-        ImageFrame::SetUp();
-        for (const char* name : {"pixlib.dat", "holding.dat"})
-            std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, teams() / name);
-        inittext("fonts01.dat", 180);
-        const int32_t font = alloctextslot(0);
-        ASSERT_GE(font, 0);
-        GOBJ_setfonts(uint16_t(font), uint16_t(font), uint16_t(font), uint16_t(font));
-        PIX_init(200);
-        holding = ARC_open("holding.dat", HOLDINGTABLESIZE);
-        ASSERT_NE(holding, ARC_NONE);
-        PIX_selectimageset(holding, KIT_FRONTENDSET, KIT_COMMONSET);
+        KitFrame::SetUp();
         TASK_init(16);
         RAND_init(7);
         items = scene;
@@ -85,9 +74,7 @@ protected:
         }
         RAND_shutdown();
         TASK_shutdown();
-        PIX_shutdown();
-        if (holding != ARC_NONE) ARC_close(holding);
-        ImageFrame::TearDown();
+        KitFrame::TearDown();
     }
     // One menu frame two ticks after the last.
     static uint8_t step() {
