@@ -43,6 +43,27 @@ int colourcount(uint8_t op) {
 }
 bool isprimitive(uint8_t op) { return colourcount(op) > 0; }
 
+// Each walk of a list through its sub-images (build, acquire, draw) may open at most GOBJ_MAXLISTS
+// lists: a list that names itself several times would otherwise open lists without end long before
+// the depth limit. A walk starts when no list of its kind is open.
+struct ListBudget {
+    uint32_t left = 0;
+    int open = 0;
+};
+struct OpenList {
+    ListBudget& budget;
+    bool allowed;
+    explicit OpenList(ListBudget& b) : budget(b) {
+        if (budget.open++ == 0) budget.left = GOBJ_MAXLISTS;
+        allowed = budget.left > 0;
+        if (allowed) budget.left--;
+    }
+    ~OpenList() { budget.open--; }
+    OpenList(const OpenList&) = delete;
+    OpenList& operator=(const OpenList&) = delete;
+};
+ListBudget buildbudget, acquirebudget, drawbudget;
+
 // The list's commands, from after the 4 header bytes to 0xFF or the end. `at` is the command byte,
 // `operands` the byte after it, `next` the following command.
 struct Cursor {
@@ -288,7 +309,8 @@ void drawtext(GObj* root, uint8_t command, const uint8_t* cursor, int32_t ox, in
 // the list is drawn in place of a sub-image without an item).
 void drawlist(GObjItem* children, const uint8_t* list, const uint8_t* end, int32_t dx, int32_t dy, uint32_t depth,
               int nesting) {
-    if (nesting >= GOBJ_MAXDEPTH) return;
+    const OpenList opened(drawbudget);
+    if (nesting >= GOBJ_MAXDEPTH || !opened.allowed) return;
     GObj* root = drawing.root;
     ListContext* context = nullptr;
     GObjItem* nextchild = children ? children->firstchild : nullptr;
@@ -757,7 +779,8 @@ void GOBJ_setimagegrey(void*, uint32_t picture, bool grey) {
 }
 
 void GOBJ_build(GObjItem* item, const uint8_t* list, const uint8_t* end, GObjCounts* counts, int depth) {
-    if (depth >= GOBJ_MAXDEPTH) return;
+    const OpenList opened(buildbudget);
+    if (depth >= GOBJ_MAXDEPTH || !opened.allowed) return;
     for (Cursor c = listcursor(list, end); c.step(); c.advance()) {
         countcommand(counts, c.command);
         if (istext(c.command)) continue;
@@ -797,7 +820,8 @@ void GOBJ_build(GObjItem* item, const uint8_t* list, const uint8_t* end, GObjCou
 }
 
 void GOBJ_acquireimages(const uint8_t* list, const uint8_t* end, bool acquire, int depth) {
-    if (depth >= GOBJ_MAXDEPTH || !list) return;
+    const OpenList opened(acquirebudget);
+    if (depth >= GOBJ_MAXDEPTH || !list || !opened.allowed) return;
     const uint16_t previous = getpicturearchive();
     if (depth == 0) setpicturearchive(PIX_libraryarchive());
     for (Cursor c = listcursor(list, end); c.step(); c.advance()) {

@@ -6,7 +6,8 @@
 // objects (made on the first draw, kept in the object's own object list).
 //
 // Every list comes from a file: each command's whole length is checked against the list's end
-// before an operand is read, sub-image nesting stops at GOBJ_MAXDEPTH, and text and picture indices
+// before an operand is read, sub-image nesting stops at GOBJ_MAXDEPTH, one walk opens at most
+// GOBJ_MAXLISTS lists, and text and picture indices
 // outside their tables draw nothing.
 #pragma once
 #include "ui/gobjrecords.h"
@@ -18,6 +19,7 @@ struct OrderTable;
 
 constexpr int OBJTYPE_GOBJ = 1;
 constexpr int GOBJ_MAXDEPTH = 16;
+constexpr uint32_t GOBJ_MAXLISTS = 4096;
 constexpr uint16_t GOBJ_NOIMAGE = 0xFFFF;
 
 // The create argument of object type 1.

@@ -134,7 +134,7 @@ TEST_F(GObjFrame, MenuPanelTreeAndButtonStates) {
 }
 
 TEST_F(GObjFrame, StateListNoneAndEdgeLists) {
-    MkDrawList empty, boxes, states, own, subloop;
+    MkDrawList empty, boxes, states, own, subloop, fanout;
     // A box that omits c1 draws in the previous register 0.
     const MkRgb red{200, 10, 10}, green{10, 200, 10};
     boxes.box(&red, {10, 10, 20, 20});
@@ -144,7 +144,9 @@ TEST_F(GObjFrame, StateListNoneAndEdgeLists) {
     states.subimage(2, 255, 0, 0);
     own.owntext(7, 100, 100, MKALIGN_LEFT, 0);
     subloop.subimage(3, 9, 0, 0);  // image 3 names itself
-    std::vector<MkImage> commonset = {img(empty), img(boxes), img(states), img(subloop)};
+    // Image 4 names itself eight times, as children and as plain sub-images: 8^16 lists unbounded.
+    for (uint8_t n = 0; n < 8; n++) fanout.subimage(4, n % 2 ? 255 : n, 0, 0);
+    std::vector<MkImage> commonset = {img(empty), img(boxes), img(states), img(subloop), img(fanout)};
     useset({img(empty), img(own)}, commonset);
 
     // 0xFF right after the header: no child, nothing drawn.
@@ -180,6 +182,12 @@ TEST_F(GObjFrame, StateListNoneAndEdgeLists) {
     for (GObjItem* at = &GOBJ_data(loop)->item; at->firstchild; at = at->firstchild) depth++;
     EXPECT_LE(depth, uint32_t(GOBJ_MAXDEPTH));
     updateframe();
+
+    // A list naming itself many times opens a bounded number of lists when built, drawn and freed.
+    ObjRecord* fan = makegobj(common(4));
+    EXPECT_GT(GOBJ_data(fan)->item.childcount, 0u);
+    updateframe();
+    OBJ_destroy(scene, fan);
 }
 
 TEST_F(GObjFrame, TruncatedCommandsStopTheList) {
