@@ -46,14 +46,22 @@ device mouse "Mouse"
 18100 key 0 1 up
 KEYS
 
+# The two runs go side by side (each is one thread), so a loaded machine waits for one run's time.
+pids=()
 for run in 1 2; do
     mkdir -p "$work/frames$run"
     "$rig" --headless --seed 1 --input "$work/keys.txt" --frames "$work/frames$run" --frame-select 0-/10 \
         --data "$data" --enlarged "$work/enlarged$run.png" --enlarged-help "$work/help$run.png" \
-        >"$work/out$run.txt" 2>"$work/err$run.txt"
+        >"$work/out$run.txt" 2>"$work/err$run.txt" &
+    pids+=($!)
+done
+for run in 1 2; do
+    wait "${pids[$((run - 1))]}"
     status=$?
     [ $status -eq 0 ] || { echo "run $run exited with $status"; cat "$work/err$run.txt"; exit 1; }
 done
+# One thread for the text recognition: its threads only wait for each other on a busy machine.
+export OMP_THREAD_LIMIT=1
 
 codes=$(awk '$1 == "CODE" { printf "%s ", $3 }' "$work/out1.txt")
 [ "$codes" = "15 16 1 1 9 19 20 13 " ] || { echo "codes: $codes"; cat "$work/out1.txt"; exit 1; }
