@@ -345,7 +345,7 @@ void officials(int32_t kind, intptr_t a, intptr_t b) {
     case 17: script({281, PH_PLAY}, args); break;
     case 18: script({260, PH_JERSEYSIDE, PH_PLAY}, args); break;
     case 20:
-        if (b < 0 || b > 2) break;
+        if (b < 0 || b > 1) break;
         push(int32_t(b) + (a != 0 ? 18 : 16));
         now();
         break;
@@ -564,7 +564,7 @@ void periodend(int32_t a, int32_t b) {
     playmusicentry(492 + drawn(6));
     if (arcade()) {
         push(v(6153, 234));
-        push(6173 + std::min(teamof(lead), 60));
+        push(6173 + std::clamp(teamof(lead), 0, 60));
         now();
         return;
     }
@@ -852,7 +852,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
             args.delay = 5;
             script({PH_CHANCE, 50, 1965, PH_QUEUE}, args);
         } else if ((code == 1 || code == 2) && !arcade()) {
-            const bool near = pa && pa->body && std::abs(int64_t(ball.spotx) - int64_t(ball.spotx)) < 5 * YARD;
+            const bool near = pa && std::abs(int64_t(pa->prevx) - int64_t(ball.spotx)) < 5 * int64_t(YARD);
             if (near) script({PH_VARIANT, 661, 54, PH_CHANCEFOLLOW, 25, 1960, 55, PH_PLAY}, args);
             else if (ballacross() > 20) script({PH_VARIANT, 669, 56, PH_CHANCEFOLLOW, 25, 1963, 57, PH_PLAY}, args);
         }

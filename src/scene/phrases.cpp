@@ -204,7 +204,9 @@ int32_t pickcommentvariant(int32_t group) {
 }
 
 const PlayerEntry* PHRASE_entry(const PlayerRec* player) {
-    if (!player || player->side > 1 || player->slot >= MATCH_SIDEPLAYERS) return nullptr;
+    // Only the 22 on-field records: an official's or a stray record has no roster entry.
+    if (!player || player->side > 1 || player->slot >= MATCH_SIDEPLAYERS || gamestate.players[player->side][player->slot] != player)
+        return nullptr;
     const TeamRecord* record = TEAM_data(player->side);
     if (!record) return nullptr;
     const int16_t slot = record->onfield[player->slot];

@@ -442,6 +442,8 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(3137, P, "Offsetting penalties.");
     b.group(3141, 295, 4, P, {"What a hit!", "Boom!", "He got lit up!", "Crushing hit!"});
     b.clip(3145, P, "Fair catch.");
+    b.clip(3146, P, "signals for the fair catch.");
+    b.clip(3147, P, "calls for a fair catch.");
     b.group(3148, 298, 3, P, {"A long return!", "He's got blockers!", "Breaking out!"});
     b.group(3151, 297, 2, P, {"take the field.", "are on defense."});
     b.group(3155, 299, 4, C, {"have the ball now.", "take over.", "get it back.", "are on offense."});
