@@ -1,6 +1,7 @@
 #include "scene/phrases.h"
 
 #include "audio/music.h"
+#include "audio/sound.h"
 #include "engine/archive.h"
 #include "engine/debug.h"
 #include "engine/memory.h"
@@ -53,6 +54,9 @@ int32_t clipnumber(int32_t clip) { return clip >= 0 && clip <= COMMENT_LASTCLIP 
 
 int32_t eventtype, eventkind;
 
+// Lists reach the sequencer (and the trace) only while sound runs; a silent run says nothing.
+bool soundrunning() { return SND_present() && SND_outputmode() != 0; }
+
 std::string listtext() {
     const ClipQueue& q = clipqueueview();
     std::string text;
@@ -93,7 +97,10 @@ bool COMMENT_push(int32_t clip) {
 int32_t COMMENT_listcount() { return clipqueueview().listcount; }
 
 void COMMENT_play() {
-    if (COMMENT_listcount() == 0) return;
+    if (COMMENT_listcount() == 0 || !soundrunning()) {
+        clearmusicqueue();
+        return;
+    }
     if (SND_speechplaying()) TRACE_add("speech", "event=%d.%d dropped=playing clips=%s", eventtype, eventkind, listtext().c_str());
     else TRACE_add("speech", "event=%d.%d play clips=%s", eventtype, eventkind, listtext().c_str());
     musicqueueplay();
@@ -101,7 +108,10 @@ void COMMENT_play() {
 }
 
 void COMMENT_queue(int32_t delay) {
-    if (COMMENT_listcount() == 0) return;
+    if (COMMENT_listcount() == 0 || !soundrunning()) {
+        clearmusicqueue();
+        return;
+    }
     if (clipqueueview().pendingcount >= CLIP_PENDING)
         TRACE_add("speech", "event=%d.%d dropped=pending clips=%s", eventtype, eventkind, listtext().c_str());
     else TRACE_add("speech", "event=%d.%d queue %d clips=%s", eventtype, eventkind, int(delay), listtext().c_str());
@@ -111,13 +121,13 @@ void COMMENT_queue(int32_t delay) {
 }
 
 void COMMENT_follow(int32_t clip) {
-    if (clip < 0) return;
+    if (clip < 0 || !soundrunning()) return;
     TRACE_add("speech", "event=%d.%d follow clips=%d", eventtype, eventkind, int(clip));
     setmusicrequest(clip);
 }
 
 void COMMENT_drop(const char* why) {
-    if (COMMENT_listcount() > 0 || why)
+    if ((COMMENT_listcount() > 0 || why) && soundrunning())
         TRACE_add("speech", "event=%d.%d dropped=%s clips=%s", eventtype, eventkind, why ? why : "empty", listtext().c_str());
     clearmusicqueue();
 }

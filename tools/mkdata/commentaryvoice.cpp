@@ -90,7 +90,8 @@ std::vector<uint8_t> make(void* context) {
     s = MKSYN_filter(s, MKF_LOWPASS, 4600, 0.7);
     MkSignal half((s.size() + 1) / 2);
     for (size_t i = 0; i < half.size(); ++i) half[i] = s[2 * i];
-    MKSYN_normalize(half, line.speaker == MKSPEAK_CROWD ? 0.6 : 0.8);
+    // Peaks that leave room for the crowd and the effects under them in the mix.
+    MKSYN_normalize(half, line.speaker == MKSPEAK_CROWD ? 0.35 : 0.5);
     MKSYN_fade(half, 0.005, 0.02);
     MkStreamHeader h;
     h.format = MKSCH_ADPCM;
@@ -106,7 +107,7 @@ std::vector<uint8_t> make(void* context) {
 std::vector<uint8_t> MKVOICE_clip(const MkClipLine& line) {
     MkHash key;
     const char* version = espeak_Info(nullptr);
-    MKCACHE_begin(key, "espeak-ng commentary", 1);
+    MKCACHE_begin(key, "espeak-ng commentary", 2);
     MKCACHE_addtext(key, version ? version : "");
     MKCACHE_addtext(key, line.text);
     MKCACHE_addnumber(key, line.speaker);
