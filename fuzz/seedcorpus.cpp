@@ -5,6 +5,7 @@
 // formats instead of having to find them. Seeds are checked with the game's own readers before they
 // are written: a data set the readers refuse stops the tool.
 #include "archivewriter.h"
+#include "commentarytablewriter.h"
 #include "picturewriter.h"
 #include "audiosource_input.h"
 #include "chunkwriter.h"
@@ -1295,6 +1296,30 @@ void portraitseeds(const DataSet& data, Corpus& corpus) {
     for (uint32_t i = 1; i < 9 && i < archive.count; ++i) corpus.add(seedname(archive, i), mustread(archive, i));
 }
 
+// commentary_fuzz: the builder's entry 0 of the commentary archive (its length first) with a few
+// phrase scripts of the commentary, and a cut-short table.
+void commentaryseeds(const DataSet&, Corpus& corpus) {
+    const Bytes table = MKCOMMENT_table(MKCOMMENT_build(MKROST_league()));
+    const std::vector<std::vector<uint16_t>> scripts = {
+        {0x8006, 5610, 308, 0x800B, 2326, 309, 0x8013},
+        {0x8008, 20, 0x8006, 720, 52, 0x8007, 25, 1116, 53, 0x8014},
+        {260, 0x800E, 0x800F, 0x8010, 0x8011, 0x8012, 0x8000, 0x8003, 0x8009, 1012, 0x8014},
+        {0x8004, 3089, 0x800A, 1960, 55, 0x8014},
+    };
+    for (size_t k = 0; k < scripts.size(); ++k) {
+        Bytes seed{uint8_t(table.size() & 0xFF), uint8_t(table.size() >> 8)};
+        seed.insert(seed.end(), table.begin(), table.end());
+        for (uint16_t w : scripts[k]) {
+            seed.push_back(uint8_t(w & 0xFF));
+            seed.push_back(uint8_t(w >> 8));
+        }
+        corpus.add("script-" + std::to_string(k), seed);
+    }
+    Bytes cut{0x40, 0x00};
+    cut.insert(cut.end(), table.begin(), table.begin() + 0x40);
+    corpus.add("cut-table", cut);
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 struct TargetSeeds {
@@ -1333,6 +1358,7 @@ const TargetSeeds targets[] = {
     {"teamimage_fuzz", teamimageseeds},
     {"animframe_fuzz", animframeseeds},
     {"helptext_fuzz", helptextseeds},
+    {"commentary_fuzz", commentaryseeds},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "match/nextseries.h"
+#include "scene/commentary.h"
 
 #include "assign/assign.h"
 #include "assign/compiler.h"
@@ -279,6 +280,7 @@ void AI_endofplay()
         }
     }
     ANIM_startoverlay(1);
+    commentpresnap();
 
     if (!hurryup) {
         if (kickoff()) {

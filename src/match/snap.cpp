@@ -29,6 +29,7 @@
 #include "presentation/cameras.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
+#include "scene/commentary.h"
 
 int16_t penaltyenforced;
 uint8_t snapside;
@@ -322,6 +323,10 @@ void AI_snap()
             STAT_drivebegin();
         STAT_redzone();
         ASSIGN_startplay();
+        // The commentary's reads of the set offence and the situation, then the snap itself.
+        commentgameevent(2, 0, 0);
+        commentgameevent(13, 0, 0);
+        commentgameevent(5, 0, 0);
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);
         if (kick) {

@@ -6,7 +6,9 @@
 #include "match/ball.h"
 #include "match/collide.h"
 #include "match/gamestart.h"
+#include "league/players.h"
 #include "match/player.h"
+#include "scene/commentary.h"
 
 // PLACEHOLDER: no field dressing: no pylons, sideline figures, line markers, play art or touchdown
 // animation are made, and the sideline camera is only a flag. The goal posts are bare collision
@@ -80,8 +82,11 @@ uint32_t PRES_flags;
 uint8_t TDANIM_nextindex;
 
 // PLACEHOLDER: the touchdown dance does not play: TDANIM_getstate stays 0, so the celebration step ends
-// on its first tick.
-void TDANIM_start(PlayerRec*) {}
+// on its first tick. The commentary still hears of the score the dance would celebrate.
+void TDANIM_start(PlayerRec* player) {
+    const TeamRecord* team = player && player->side <= 1 ? TEAM_data(player->side) : nullptr;
+    if (team) commentplayerevent(2, 17, team->header.teamid);
+}
 // PLACEHOLDER: the touchdown dance has nothing to update.
 void TDANIM_update() {}
 // PLACEHOLDER: the ball is not moved to the dancer's hand joint.

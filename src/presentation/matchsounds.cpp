@@ -69,3 +69,5 @@ int32_t MSND_effectvolume(int32_t v) { return v; }
 void MSND_sethold(uint8_t) {}
 void MSND_stadiumcue() {}
 void MSND_cue11(int32_t) {}
+// PLACEHOLDER: the long crowd cue after a penalty announcement is not built: nothing plays.
+void MSND_cue42long() {}

@@ -34,3 +34,5 @@ void MSND_stadiumcue();
 void MSND_cue11(int32_t pan);
 // A cue's volume v (0..127) at the match's sound level.
 int32_t MSND_effectvolume(int32_t v);
+// The crowd's long cheer after a penalty against the side-0 team is announced.
+void MSND_cue42long();

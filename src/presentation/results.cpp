@@ -42,7 +42,7 @@ void crowd(int32_t n)
         dispresultservices.crowdevent(n);
 }
 
-void realplayerevent(int32_t type, int32_t kind, intptr_t a, intptr_t, intptr_t) { commentplayerevent(type, kind, a); }
+void realplayerevent(int32_t type, int32_t kind, intptr_t a, intptr_t b, intptr_t c) { commentplayerevent(type, kind, a, b, c); }
 
 intptr_t asvalue(const PlayerRec* player) { return reinterpret_cast<intptr_t>(player); }
 

@@ -306,6 +306,3 @@ uint8_t FGNET_sag(int32_t i) { return net.sag[i & 7]; }
 
 void FGNET_setarchive(uint16_t archive) { testarchive = archive; }
 void FGNET_setlist(ObjList* list) { testlist = list; }
-
-// PLACEHOLDER: no situation commentary after a play.
-void commentsituation() {}

@@ -2,6 +2,7 @@
 // from fixed seeds so that the file is the same on every build. Team quality differs from team
 // to team so that games between them are not coin flips.
 #include "rosterwriter.h"
+#include "commentarytablewriter.h"
 
 #include "assign/afterplay.h"
 #include "league/ratings.h"
@@ -332,5 +333,7 @@ MkRoster MKROST_league() {
     h.recordcount = uint16_t(roster.players.size());
     h.extracount = EXTRAPLAYERS;
     h.firstextra = next;
+    // Speech ids and player facts come last, so the draws above and every rating stay as they are.
+    MKCOMMENT_assignspeech(roster);
     return roster;
 }

@@ -33,6 +33,7 @@ void MK_fonts(const MkContext& context);
 void MK_sponsors(const MkContext& context);
 // "music.dat", the menu tracks and "songs.dat": the music, rendered by FluidSynth.
 void MK_music(const MkContext& context);
+void MK_commentary(const MkContext& context);
 // "pixlib.dat": the 221 library pictures of the menus.
 void MK_pixlib(const MkContext& context);
 // "cinema/intro.wve": the title sequence; and the tests' one-frame movie and source frames.

@@ -2,11 +2,13 @@
 // sound font at 22050 Hz (one synth thread, fixed reverb and chorus), the crowd chants spoken by
 // eSpeak NG over drums and a crowd bed. Writes "music.dat" (503 entries: 0 the result fanfare, 1-23
 // one-sound banks of stadium riffs, 24-51 streamed cues: the arcade touchdown cue 24, the home
-// crowds' chants and stingers; 52-502 empty), the five looping menu tracks "MENU1.ASF".."MENU5.ASF"
-// on the disc's "tolvar00/sound/", an empty commentary archive "COMNTARY.DAT", and "songs.dat" (an
-// instrument bank, a percussion bank and the fight song and menu compositions as song data). Every
-// rendering goes through the content cache.
+// crowds' chants and stingers; 52-502 the referee's and announcer's spoken lines, the rest empty),
+// the five looping menu tracks "MENU1.ASF".."MENU5.ASF" on the disc's "tolvar00/sound/", and
+// "songs.dat" (an instrument bank, a percussion bank and the fight song and menu compositions as song
+// data). Every rendering goes through the content cache.
 #include "archivewriter.h"
+#include "commentarytablewriter.h"
+#include "commentaryvoice.h"
 #include "contentcache.h"
 #include "mkdata.h"
 #include "musicdata.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int32_t RATE = 22050;
 constexpr uint32_t MUSICENTRIES = 6036 / 12;
-constexpr uint32_t COMMENTENTRIES = 94584 / 12;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -283,9 +284,10 @@ void MK_music(const MkContext& context) {
         normalize(cue, 0.6);
         entries[size_t(n)] = {chunkfile(cue), false};
     }
+    // The referee's and announcer's lines among the entries 52-502.
+    for (const MkClipLine& line : MKCOMMENT_build(MKROST_league()).music)
+        if (line.entry > 51 && uint32_t(line.entry) < MUSICENTRIES) entries[size_t(line.entry)] = {MKVOICE_clip(line), false};
     MK_writefile(context.programdir + "music.dat", MKARC_build(entries, MUSICENTRIES));
-    // The commentary archive's clips come with the spoken commentary; until then its entries are empty.
-    MK_writefile(context.programdir + "COMNTARY.DAT", MKARC_build({}, COMMENTENTRIES));
 
     for (int32_t n = 0; n < 5; ++n) {
         const MkTune t = MKMUS_menutrack(n);

@@ -1,0 +1,263 @@
+// The commentary events, game situations and set pieces, read from the trace of what was said.
+#include "scene/commentary.h"
+
+#include "commentary_fixture.h"
+
+#include <set>
+
+namespace {
+
+constexpr int32_t YARD = 1 << 20;
+
+class CommentaryEvents : public CommentaryTest {};
+
+bool has(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(CommentaryEvents, APenaltySkipsThePlaysNextLineOnce) {
+    // A halfback's run: play event 28 speaks when the ball lies wide of the centre line.
+    ball.spotx = 25 * YARD;
+    const intptr_t back = player(0, 1);
+    const auto penalty = traced([&] { commentplayerevent(1, 9, player(1, 3)); });
+    ASSERT_TRUE(has(penalty, "event=1.9 play clips=248,42")) << (penalty.empty() ? "" : penalty[0]);
+    EXPECT_TRUE(COMMENT_penaltysaid());
+    stopallmusic();
+    EXPECT_TRUE(traced([&] { commentplayerevent(2, 28, back); }).empty());
+    EXPECT_FALSE(COMMENT_penaltysaid());
+    stopallmusic();
+    const std::vector<int32_t> second = clips(traced([&] { commentplayerevent(2, 28, back); }));
+    ASSERT_FALSE(second.empty());
+    EXPECT_GE(second.back(), 669);
+    EXPECT_LE(second.back(), 673);
+    // The result banner's line stays silent while the flag is set, and does not clear it.
+    commentplayerevent(1, 9, player(1, 3));
+    stopallmusic();
+    EXPECT_TRUE(traced([&] { commentplayerevent(2, 2, 30, player(0, 0), player(0, 3)); }).empty());
+    EXPECT_TRUE(COMMENT_penaltysaid());
+}
+
+TEST_F(CommentaryEvents, PracticeSaysNothingAndDrawsNothing) {
+    mode = 13;
+    const uint32_t before = RandStreams[3];
+    const auto said = traced([&] {
+        for (int32_t kind = 0; kind <= 24; ++kind) commentplayerevent(1, kind, player(1, 2), 1, 0);
+        for (int32_t kind = 1; kind <= 49; ++kind) commentplayerevent(2, kind, 30, player(0, 1), player(0, 3));
+        for (int32_t down = 0; down < 4; ++down) commentplayerevent(0, down, 10, 35);
+        for (int32_t kind = 1; kind <= 37; ++kind) commentgameevent(kind, player(0, 1), player(1, 2));
+    });
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_EQ(RandStreams[3], before);
+}
+
+TEST_F(CommentaryEvents, RefereeCallsStillPlayWithTheCommentarySwitchOff) {
+    setclipsettings(0, 127, 60);
+    const auto music = traced([&] { commentplayerevent(1, 9, player(1, 3)); }, " music ");
+    ASSERT_EQ(music.size(), 1u);
+    EXPECT_TRUE(music[0].find("sequence=303") != std::string::npos || music[0].find("sequence=305") != std::string::npos)
+        << music[0];
+    setclipsettings(1, 127, 60);
+}
+
+TEST_F(CommentaryEvents, TheSnapClearsThePerPlayFlags) {
+    commentgameevent(33, 0, 0);
+    commentgameevent(18, 3, 0);
+    EXPECT_FALSE(COMMENT_perplayclear());
+    commentgameevent(5, 0, 0);
+    EXPECT_TRUE(COMMENT_perplayclear());
+}
+
+TEST_F(CommentaryEvents, TheBallEventSilencesTheNextFirstDownLine) {
+    // The first-down line follows a ball event of the play; game event 33 silences it.
+    commentgameevent(18, 3, 0);
+    const auto spoken = traced([&] { commentplayerevent(2, 11, 1, player(0, 3)); });
+    EXPECT_TRUE(has(spoken, "event=2.11 play clips=2999")) << (spoken.empty() ? "" : spoken[0]);
+    commentgameevent(5, 0, 0);
+    stopallmusic();
+    commentgameevent(18, 3, 0);
+    commentgameevent(33, 0, 0);
+    EXPECT_TRUE(traced([&] { commentplayerevent(2, 11, 1, player(0, 3)); }).empty());
+}
+
+TEST_F(CommentaryEvents, PassesIntoTheDeepBandTakeTheirOwnClip) {
+    struct Case {
+        int32_t y;  // sixteenths of a yard
+        bool deep;
+    } cases[] = {{783, false}, {784, true}, {900, true}, {960, true}, {961, false}, {200, false}};
+    for (const Case& c : cases) {
+        ball.targetx = 0;
+        ball.targety = c.y << 16;
+        flushmusiccues();
+        const std::vector<int32_t> said = clips(traced([&] { commentgameevent(7, player(0, 0), player(0, 3)); }));
+        ASSERT_EQ(said.size(), 1u) << c.y;
+        EXPECT_EQ(said[0] >= 3393 && said[0] <= 3395, c.deep) << c.y << " gave " << said[0];
+    }
+}
+
+TEST_F(CommentaryEvents, DownAndDistanceCalls) {
+    struct Case {
+        int32_t down, togo;
+        std::set<int32_t> clips;
+    } cases[] = {
+        {2, 10, {979}}, {2, 15, {969}}, {3, -1, {1001}}, {0, 10, {946}}, {0, 5, {947}}, {0, 7, {1002}},
+        {1, 0, {964, 965}}, {3, 0, {998, 999, 1000}}, {1, 4, {954}}, {2, 30, {980}}, {3, 12, {1005}},
+    };
+    for (const Case& c : cases) {
+        stopallmusic();
+        const std::vector<int32_t> said = clips(traced([&] { commentplayerevent(0, c.down, c.togo, 35); }));
+        ASSERT_FALSE(said.empty()) << c.down << " and " << c.togo;
+        EXPECT_TRUE(c.clips.count(said[0])) << c.down << " and " << c.togo << " gave " << said[0];
+    }
+    // The yard line follows on draws under 51, never for the 10.
+    struct Spot {
+        int32_t spot, clip;
+    } spots[] = {{11, 2955}, {35, 2979}, {50, 2994}, {1, 2945}, {10, -1}, {0, -1}};
+    for (const Spot& s : spots) {
+        stopallmusic();
+        const uint32_t state = stateforrange(100, 30);
+        const auto lines = traced([&] {
+            RandStreams[3] = state;
+            commentplayerevent(0, 1, 10, s.spot);
+        });
+        if (s.clip < 0) {
+            EXPECT_FALSE(has(lines, "queue 25 clips=29")) << s.spot;
+        } else {
+            EXPECT_TRUE(has(lines, "queue 25 clips=" + std::to_string(s.clip))) << s.spot;
+        }
+    }
+}
+
+TEST_F(CommentaryEvents, SpokenNumbers) {
+    struct Case {
+        int32_t n;
+        bool more;
+        std::vector<int32_t> clips;
+    } cases[] = {
+        {217, true, {3760, 3590}}, {100, false, {3757}}, {100, true, {3756}}, {42, false, {3641}},
+        {150, true, {3758, 3656}}, {0, true, {3556}}, {299, false, {3761, 3755}}, {300, true, {}}, {-1, true, {}},
+    };
+    for (const Case& c : cases) {
+        clearmusicqueue();
+        saynumber(c.n, c.more);
+        const ClipQueue& q = clipqueueview();
+        EXPECT_EQ(std::vector<int32_t>(q.list, q.list + q.listcount), c.clips) << c.n;
+    }
+    clearmusicqueue();
+}
+
+TEST_F(CommentaryEvents, TheOpeningIsSkippedForCustomAndUnnamedTeams) {
+    struct Case {
+        int32_t t0, t1;
+        bool spoken;
+    } cases[] = {{3, 7, true}, {58, 7, false}, {3, 170, false}, {120, 7, false}, {3, 120, false}, {30, 0, true}};
+    const uint16_t saved = RosterState.teamcount;
+    RosterState.teamcount = 100;  // ids from 100 are custom teams
+    for (const Case& c : cases) {
+        setteams(c.t0, c.t1);
+        stopallmusic();
+        const auto music = traced([&] { commentopening(1); }, " music ");
+        EXPECT_EQ(!music.empty(), c.spoken) << c.t0 << " against " << c.t1;
+        if (!music.empty()) {
+            EXPECT_TRUE(music[0].find(",") != std::string::npos);
+        }
+    }
+    RosterState.teamcount = saved;
+}
+
+TEST_F(CommentaryEvents, TheOpeningPlays90TicksAfterTheFirstMusicStop) {
+    startcommentdelay();
+    EXPECT_EQ(COMMENT_openingcountdown(), 90);
+    frameticks = 4;
+    commentdelaystep();
+    startcommentdelay();
+    EXPECT_EQ(COMMENT_openingcountdown(), 86);
+    int32_t steps = 1;
+    const auto music = traced([&] {
+        while (COMMENT_openingcountdown() > 0 && steps < 100) {
+            commentdelaystep();
+            ++steps;
+        }
+    }, " music ");
+    EXPECT_EQ(steps, 23);
+    ASSERT_EQ(music.size(), 1u);
+    EXPECT_NE(music[0].find("sequence=47"), std::string::npos) << music[0];
+}
+
+TEST_F(CommentaryEvents, PlayerArgumentsThatAreNoPlayersSayNothing) {
+    // A penalty names its player; numbers and officials' records in its place say nothing.
+    for (intptr_t value : {intptr_t(0), intptr_t(1), intptr_t(-1), reinterpret_cast<intptr_t>(&gamestate.officials[1])}) {
+        stopallmusic();
+        EXPECT_TRUE(traced([&] { commentplayerevent(1, 9, value); }).empty()) << value;
+    }
+    // Time-outs of a side outside 0..1 and coin tosses with a bad value say nothing.
+    stopallmusic();
+    EXPECT_TRUE(traced([&] {
+                    commentplayerevent(1, 22, 2);
+                    commentplayerevent(1, 20, 1, 7);
+                }).empty());
+}
+
+// Every clip the commentary says, over every event with many draws and arguments, is a clip the
+// builder's archive holds.
+class CommentaryClips : public CommentaryTest {
+    bool wholearchive() const override { return true; }
+};
+
+TEST_F(CommentaryClips, EveryClipSaidIsInTheArchive) {
+    const uint16_t archive = ARC_open(name.c_str(), 94584);
+    ASSERT_NE(archive, ARC_NONE);
+    std::set<int32_t> said;
+    for (int i = 0; i < MATCH_SIDEPLAYERS; ++i) {
+        PlayerEntry& e = TEAM_data(0)->players[i];
+        e.zero[0] = 0;
+        e.zero[1] = uint8_t(3 * i);
+        e.zero[2] = 3;
+    }
+    const intptr_t values[] = {0, 1, 2, 3, 5, 10, 12, 25, 45, 60, 210, 450, 850};
+    for (int32_t round = 0; round < 24; ++round) {
+        arcademode = uint8_t(round % 3 == 2);
+        gamestate.down = int16_t(round % 5);
+        gamestate.gamephase = int16_t(1 + round % 5);
+        gamestate.secondsleft = int16_t(round * 37 % 900);
+        TEAM_data(0)->score = int16_t(round * 3 % 41);
+        TEAM_data(1)->score = int16_t(round * 7 % 38);
+        ball.spoty = (round * 9 % 100 - 50) * YARD;
+        ball.spotx = (round * 13 % 50 - 25) * YARD;
+        ball.targety = ((round * 97) % 1000) << 16;
+        PlayFlags = round % 4 == 1 ? PLAYFLAG_NAMEDRECEIVERS | PLAYFLAG_PLAYCLOCK : 0;
+        gamestate.ballcarrier = &recs[0][round % 5];
+        for (const std::string& line : traced([&] {
+                 for (intptr_t v : values) {
+                     const intptr_t p = player(round % 2, int(v % 11));
+                     for (int32_t kind = 0; kind <= 24; ++kind) commentplayerevent(1, kind, p, v % 3, 0);
+                     for (int32_t kind = 1; kind <= 49; ++kind) {
+                         commentplayerevent(2, kind, v, v % 6, p);
+                         commentplayerevent(2, kind, p, player(0, 3), player(0, 4));
+                     }
+                     for (int32_t down = 0; down < 4; ++down) commentplayerevent(0, down, int32_t(v % 25) - 1, int32_t(v % 51));
+                     for (int32_t kind = 1; kind <= 37; ++kind) {
+                         commentgameevent(kind, v % 14, 0);
+                         commentgameevent(kind, p, player(1 - round % 2, 2));
+                     }
+                     commentsituation();
+                     commentteamstats();
+                     for (int32_t k = 1; k <= 9; ++k) commentsummaryline(k);
+                     for (int32_t f = 0; f < 40; ++f) commentplayerfact(round % 2, f % 11, f % 28);
+                     stopallmusic();
+                 }
+             }))
+            for (int32_t clip : clips({line})) said.insert(clip);
+    }
+    EXPECT_GT(said.size(), 600u);
+    std::vector<int32_t> missing;
+    for (int32_t clip : said)
+        if (clip <= 0 || clip > 7881 || ARC_entrysize(archive, uint32_t(clip)) == 0) missing.push_back(clip);
+    ARC_close(archive);
+    std::string list;
+    for (int32_t clip : missing) list += std::to_string(clip) + " ";
+    EXPECT_TRUE(missing.empty()) << list;
+}
+
+}  // namespace
