@@ -27,6 +27,7 @@
 #include "match/state.h"
 #include "match/wrapup.h"
 #include "presentation/cameras.h"
+#include "presentation/replay.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
 
@@ -324,6 +325,8 @@ void AI_snap()
         ASSIGN_startplay();
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);
+        REPLAY_startrecord();
+        REPLAY_recordtick();
         if (kick) {
             coach.offencecall = coach.defencecall = -1;
             AI_setaudibleslot(offenceside, -1);
