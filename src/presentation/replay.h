@@ -81,6 +81,8 @@ void REPLAY_recordtick();
 void REPLAY_stopafter(int32_t ticks);
 void REPLAY_stoprecord();
 bool REPLAY_isavailable();
+// The match tick count (framecounter) at the snap of the recording: replay time 0.
+uint32_t REPLAY_snapframe();
 // The header's mirror word.
 int32_t REPLAY_getflags();
 // The buffer (null before REPLAY_init), for saving and loading it whole.

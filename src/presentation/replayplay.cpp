@@ -322,9 +322,8 @@ namespace {
 
 struct LiveBody {
     bool present;
-    int32_t pos[3];
+    uint8_t object[OBJ_STATESIZE];   // the body's object state: position, motion, flags
     uint16_t facing;
-    uint32_t flags;
     bool hasanim;
     AnimState anim;
     uint8_t lookatkind;
@@ -340,12 +339,12 @@ struct LiveSnapshot {
     LiveBody bodies[REPLAY_BODIES];
     PlayerRec* carrier;
     BallRec ballrec;
-    int32_t ballpos[3];
-    uint32_t ballflags;
+    uint8_t ballobject[OBJ_STATESIZE];
+    uint8_t markers[MATCH_OFFICIALRECORDS - 4][OBJ_STATESIZE];   // the field markers' objects
     uint8_t marks[9];
     uint8_t ringowner;
     bool mirrored;
-    int16_t state;
+    CameraRec camera;         // the main camera, a region of the match's agreement check
 };
 
 CameraRec replaycam;
@@ -364,6 +363,7 @@ int32_t cursorfreeze;
 int16_t replaystate;
 
 ViewRec* replayview() { return GAME_mainview(); }
+uint8_t* objectstate(ObjRecord* object) { return reinterpret_cast<uint8_t*>(object) + OBJ_STATEOFFSET; }
 bool closing() { return AppState.load() == APPSTATE_EXITING; }
 
 PlayerRec* bodyrecord(int i)
@@ -621,9 +621,8 @@ void REPLAY_savelive()
         if (!p || !p->body)
             continue;
         b.present = true;
-        std::copy_n(p->body->pos, 3, b.pos);
+        std::memcpy(b.object, objectstate(p->body), OBJ_STATESIZE);
         b.facing = p->facing;
-        b.flags = p->body->flags;
         b.hasanim = p->body->data && p->body->type == OBJTYPE_PLAYER;
         if (b.hasanim)
             b.anim = *ANIMST_of(p->body);
@@ -641,12 +640,14 @@ void REPLAY_savelive()
     }
     live->carrier = gamestate.ballcarrier;
     live->ballrec = ball;
-    if (const ObjRecord* body = BALL_body()) {
-        std::copy_n(body->pos, 3, live->ballpos);
-        live->ballflags = body->flags;
-    }
+    if (ObjRecord* body = BALL_body())
+        std::memcpy(live->ballobject, objectstate(body), OBJ_STATESIZE);
+    for (int i = 4; i < MATCH_OFFICIALRECORDS; i++)
+        if (ObjRecord* body = gamestate.officials[i].body)
+            std::memcpy(live->markers[i - 4], objectstate(body), OBJ_STATESIZE);
     std::copy_n(gamestate.markertargets, 9, live->marks);
     live->ringowner = gamestate.ringowner;
+    live->camera = maincamera;
     live->mirrored = viewmirrored(replayview());
     if (live->mirrored)
         unmirrorview(replayview());
@@ -664,9 +665,8 @@ void REPLAY_restorelive()
             continue;
         if (p->lookatcontroller)
             ANIM_lookatend(p);
-        std::copy_n(b.pos, 3, p->body->pos);
+        std::memcpy(objectstate(p->body), b.object, OBJ_STATESIZE);
         p->facing = b.facing;
-        p->body->flags = b.flags;
         if (b.hasanim && p->body->data)
             *ANIMST_of(p->body) = b.anim;
         if (b.haschain)
@@ -679,14 +679,16 @@ void REPLAY_restorelive()
     }
     gamestate.ballcarrier = live->carrier;
     ball = live->ballrec;
-    if (ObjRecord* body = BALL_body()) {
-        std::copy_n(live->ballpos, 3, body->pos);
-        body->flags = live->ballflags;
-    }
+    if (ObjRecord* body = BALL_body())
+        std::memcpy(objectstate(body), live->ballobject, OBJ_STATESIZE);
+    for (int i = 4; i < MATCH_OFFICIALRECORDS; i++)
+        if (ObjRecord* body = gamestate.officials[i].body)
+            std::memcpy(objectstate(body), live->markers[i - 4], OBJ_STATESIZE);
     std::copy_n(live->marks, 9, gamestate.markertargets);
     gamestate.ringowner = live->ringowner;
     if (live->mirrored && !viewmirrored(replayview()))
         mirrorview(replayview());
+    maincamera = live->camera;
     MEM_free(0, live);
     live = nullptr;
 }
@@ -781,11 +783,18 @@ void REPLAY_play(int32_t side, int32_t slot, int32_t passes, int32_t starttick)
             runframe();
         }
     }
-    if (passes > 1) {
-        std::copy_n(replaycam.viewpos, 3, maincamera.viewpos);
-        std::copy_n(replaycam.viewangle, 3, maincamera.viewangle);
-    }
+    int32_t finalpos[3];
+    int16_t finalangles[3];
+    std::copy_n(replaycam.viewpos, 3, finalpos);
+    std::copy_n(replaycam.viewangle, 3, finalangles);
     leave();
+    // After several passes the picture goes on from the replay camera's last view. Only the view
+    // takes it: the main camera is match state that both machines compare, and stays as it was.
+    if (passes > 1)
+        if (ViewRec* v = replayview()) {
+            setviewposition(v, finalpos);
+            setviewangles(v, finalangles);
+        }
 }
 
 void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)

@@ -32,6 +32,7 @@ int32_t ticksleft;
 uint32_t accumulator;
 uint16_t carried;
 uint8_t replayed;                      // the interactive screen has shown this play
+uint32_t snapframe;                    // framecounter at the snap
 int16_t previous[REPLAY_BODIES][3];    // true x, y, height at the previous recorded frame
 
 uint32_t field(int32_t value, int bits) { return uint32_t(value) & ((1u << bits) - 1); }
@@ -260,6 +261,7 @@ void REPLAY_startwith(const ReplayStartInfo& info)
 
 void REPLAY_startrecord()
 {
+    snapframe = framecounter;
     ReplayStartInfo info{};
     info.offence = int16_t(offenceside & 1);
     info.mirrored = mainmirrored();
@@ -350,3 +352,4 @@ uint16_t REPLAY_carried() { return carried; }
 
 bool REPLAY_replayed() { return replayed != 0; }
 void replay_setreplayed(bool on) { replayed = on ? 1 : 0; }
+uint32_t REPLAY_snapframe() { return snapframe; }
