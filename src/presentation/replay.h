@@ -134,7 +134,7 @@ ReplayPair replay_findpair(const uint8_t* buf, uint32_t* clock);
 // Frame d rebuilt from its key frame and the deltas after it.
 void replay_rebuild(const uint8_t* buf, uint32_t d, ReplayDecoded* out);
 // The blend phases of each body over the pair (the earlier record may take the later frame value).
-void replay_phases(const uint8_t* buf, const ReplayPair& pair, ReplayDecoded* earlier, const ReplayDecoded* later,
+void replay_phases(const uint8_t* buf, const ReplayPair& pair, ReplayDecoded* earlier, ReplayDecoded* later,
                    ReplayPhases* phases);
 // Facings (12-bit) interpolated the short way round.
 int32_t replay_lerpfacing(int32_t a, int32_t b, int32_t fraction);

@@ -226,13 +226,13 @@ void replay_rebuild(const uint8_t* buf, uint32_t d, ReplayDecoded* out)
     }
 }
 
-void replay_phases(const uint8_t* buf, const ReplayPair& pair, ReplayDecoded* earlier, const ReplayDecoded* later,
+void replay_phases(const uint8_t* buf, const ReplayPair& pair, ReplayDecoded* earlier, ReplayDecoded* later,
                    ReplayPhases* phases)
 {
     const int32_t s = replay_step(buf, pair.earlier);
     for (int i = 0; i < REPLAY_BODIES; i++) {
         ReplayKeyBody& e = earlier->bodies[i];
-        const ReplayKeyBody& l = later->bodies[i];
+        ReplayKeyBody& l = later->bodies[i];
         uint16_t* phase = phases->phase[i];
         if (!l.idle) {
             e.frame = l.frame;
@@ -247,7 +247,7 @@ void replay_phases(const uint8_t* buf, const ReplayPair& pair, ReplayDecoded* ea
         }
         uint32_t following = l.frame;
         const int32_t ha = holdafter(buf, pair.later, i, &following);
-        const_cast<ReplayKeyBody&>(l).frame = following;
+        l.frame = following;
         phase[0] = phaseof(hb, int64_t(hb) + s + ha);
         phase[1] = phaseof(int64_t(hb) + s, int64_t(hb) + s + ha);
     }
