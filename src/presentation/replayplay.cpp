@@ -702,6 +702,7 @@ int32_t REPLAY_setupcamera(int32_t kind, int32_t side, int32_t slot)
     CAM_alloc(&replaycam);
     CAM_free(&replaycam);
     if (kind == KIND_FIELDGOAL) {
+        // PLACEHOLDER: the field-goal view's further fixed camera values are not set.
         kindword = 3;
         const ObjRecord* b = BALL_body();
         replaycam.MiscLVect1[0] = b ? b->pos[0] : 0;
@@ -797,6 +798,9 @@ void REPLAY_play(int32_t side, int32_t slot, int32_t passes, int32_t starttick)
         }
 }
 
+// PLACEHOLDER: the highlight replay shows no replay logo (sprites 51/52 are not in the data set yet),
+// puts no animation 289 on the target marker, places no side-2 figures by the replay table, makes no
+// name label and does not swap in the recording's animation slots or the field-goal net.
 void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
@@ -905,6 +909,9 @@ void replay_stepclock(int32_t mode, int32_t e)
     }
 }
 
+// PLACEHOLDER: the interactive screen has no help overlay picture, installs no replay button mapping
+// (it reads the opening controller's own buttons), no stick turning, no target-marker cursor and name
+// label, no sound of its exit, and does not swap in the recording's animation slots or the net.
 void REPLAY_begin()
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
