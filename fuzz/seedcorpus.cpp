@@ -41,6 +41,7 @@
 #include "league/savedgame.h"
 #include "league/savefiles.h"
 #include "league/stadiums.h"
+#include "presentation/replay.h"
 #include "render/flic.h"
 
 #include <algorithm>
@@ -1322,6 +1323,56 @@ void commentaryseeds(const DataSet&, Corpus& corpus) {
 
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
+// replaybuf_fuzz: buffers the recorder writes for plays of moving figures (a short play, one that runs
+// round the ring, a mirrored one), each followed by clocks before, inside and past the recording.
+void replayseeds(const DataSet&, Corpus& corpus) {
+    REPLAY_init();
+    struct Play {
+        const char* name;
+        int frames;
+        bool mirrored;
+    };
+    for (const Play& play : {Play{"short", 60, false}, Play{"ring", 700, false}, Play{"mirrored", 120, true}}) {
+        ReplayStartInfo info{};
+        info.offence = 1;
+        info.mirrored = play.mirrored;
+        info.los = 20 << 20;
+        info.firstdown = 30 << 20;
+        for (int i = 0; i < REPLAY_PLAYERS; i++) info.slotmap[i] = int16_t(i);
+        REPLAY_startwith(info);
+        ReplaySample s{};
+        s.mirrored = play.mirrored;
+        for (int f = 0; f < play.frames; f++) {
+            for (int i = 0; i < REPLAY_BODIES; i++) {
+                ReplayBody& b = s.bodies[i];
+                b.pos[0] = ((i % 11) - 5) * (3 << 20) + f * (i - 13) * 4096;
+                b.pos[1] = (20 << 20) + (i < 11 ? -1 : 1) * (1 << 20) + f * (i % 7) * 8192;
+                b.pos[2] = (f % 30) * 2048;
+                b.facing = uint16_t((f * 37 + i * 300) & 4095);
+                b.frame = uint32_t(3 + i % 4) << 16 | uint32_t((f / 3 + i) & 0x3FF);
+                b.idle = (f / 5 + i) % 3 == 0;
+                b.lookat = uint8_t(i < REPLAY_PLAYERS ? (f / 20 + i) % 24 : REPLAY_NOMARK);
+                if (b.lookat == 23) b.lookat = REPLAY_NOMARK;
+            }
+            s.ballpos[0] = f * 9000;
+            s.ballpos[1] = (20 << 20) + f * 30000;
+            s.ballpos[2] = (f % 40) * 20000;
+            s.ballactive = true;
+            for (int m = 0; m < 9; m++) s.marks[m] = uint8_t(m < 2 ? (f + m) % 22 : 255);
+            s.carrierside = uint8_t(f < 10 ? 3 : f / 50 % 2);
+            s.carrierslot = uint8_t(f % 11);
+            REPLAY_recordsample(s, 2 + f % 3);
+        }
+        REPLAY_stoprecord();
+        Bytes seed(REPLAY_buffer(), REPLAY_buffer() + REPLAY_BUFSIZE);
+        const uint32_t end = uint32_t(replay_endtick(REPLAY_buffer()));
+        for (uint32_t clock : {0u, end * 128u, end * 256u - 300u, end * 256u + 5000u, 0x80000000u})
+            for (int k = 0; k < 4; k++) seed.push_back(uint8_t(clock >> (8 * k)));
+        corpus.add(std::string("replay_") + play.name, seed);
+    }
+    REPLAY_free();
+}
+
 struct TargetSeeds {
     const char* target;
     SeedWriter write;
@@ -1359,6 +1410,7 @@ const TargetSeeds targets[] = {
     {"animframe_fuzz", animframeseeds},
     {"helptext_fuzz", helptextseeds},
     {"commentary_fuzz", commentaryseeds},
+    {"replaybuf_fuzz", replayseeds},
 };
 
 }  // namespace

@@ -446,13 +446,13 @@ void GAME_showreplay(const ReplayRequest& request)
         return;
     if (EntryModeWord == ENTRYMODE_PRACTICE)
         return;
-    if (!REPLAY_isrunning())
+    if (!REPLAY_isplaying())
         commentplayerevent(2, 13, 0);
     if (DISP_hasmsgbox()) {
         DISP_endmsgboxtimer();
         DISP_update();
     }
-    if (REPLAY_state() == REPLAYSTATE_PLAYING || gamestate.gamephase == PHASE_ENDGAME)
+    if (REPLAY_state() == REPLAYSTATE_PLAYING || gamestate.gamephase == PHASE_ENDGAME || REPLAY_replayed())
         return;
     if (request.kind != REPLAYKIND_AUTOMATIC)
         DISP_clearmsgbox();
@@ -461,10 +461,10 @@ void GAME_showreplay(const ReplayRequest& request)
     if (scorebar)
         DISP_clearscorebar();
     if (request.kind == REPLAYKIND_AUTOMATIC) {
-        REPLAY_play(GAME_mainview(), request.kind, request.value, request.word);
+        REPLAY_play(request.sideslot >> 8, request.sideslot & 0xFF, request.passes, request.starttick);
     } else {
         GAME_replaycommentary(request.kind, request.value);
-        REPLAY_playinteractive(GAME_replaystyle());
+        REPLAY_playhighlight(request.sideslot >> 8, request.kind, request.sideslot & 0xFF);
     }
     DISP_clearmsg2();
     updateframe();

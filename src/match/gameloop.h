@@ -48,6 +48,9 @@ struct ReplayRequest {
     uint8_t kind;
     uint8_t value;
     uint16_t word;
+    int32_t sideslot;     // the followed player: side x 256 + slot
+    int32_t passes;       // the automatic replay's passes
+    uint16_t starttick;   // the automatic replay's start tick
 };
 void GAME_showreplay(const ReplayRequest& request);
 // The entry display events use: GAME_showreplay with frameticks kept.

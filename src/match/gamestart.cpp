@@ -715,6 +715,7 @@ void GAME_start()
     GAME_loadmatchmodels();
     loadingpoint();
     initlookats(LOOKAT_INSTANCES);
+    REPLAY_init();
     figuregroup = FIELD_scenenode();
     PLAYER_createall(MATCH_PLAYERS, GAME_figurelist());
     REF_createofficials(GAME_figurelist(), resuming);

@@ -27,6 +27,7 @@
 #include "match/state.h"
 #include "match/wrapup.h"
 #include "presentation/cameras.h"
+#include "presentation/replay.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
 #include "scene/commentary.h"
@@ -329,6 +330,8 @@ void AI_snap()
         commentgameevent(5, 0, 0);
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);
+        REPLAY_startrecord();
+        REPLAY_recordtick();
         if (kick) {
             coach.offencecall = coach.defencecall = -1;
             AI_setaudibleslot(offenceside, -1);

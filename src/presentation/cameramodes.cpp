@@ -1239,9 +1239,24 @@ static void togglemirror(CameraRec* camera)
 
 static void replayinit(CameraRec* camera) { replaybounds(camera); }
 
-// PLACEHOLDER: the replay camera (mode 13) and the sideline camera (mode 18) are not built: their
-// entries do nothing.
-static void replaystep(CameraRec*) {}
+// The replay camera orbits its target at chest height; the orbit integrator does the rest.
+static void replaystep(CameraRec* camera)
+{
+    if (!(camera->flags & CAMF_ORBIT) || !camera->target)
+        return;
+    camera->destpos[0] = camera->target->pos[0];
+    camera->destpos[1] = camera->target->pos[1];
+    camera->destpos[2] = 0x180000;
+    camera->cposvel[2] = 3;
+    camera->cposacc[2] = 3;
+    for (int i = 0; i < 3; i++) {
+        camera->cangvel[i] = 4;
+        camera->cangacc[i] = 3;
+    }
+    camera->misc1 = 0;
+}
+
+// PLACEHOLDER: the sideline camera (mode 18) is not built: its entry does nothing.
 static void sidelinestep(CameraRec*) {}
 
 const CamModeOpsTable CamModeOps = {

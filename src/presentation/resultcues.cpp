@@ -2,7 +2,7 @@
 
 #include "presentation/cameras.h"
 
-// PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered) or
+// PLACEHOLDER: no sound cues, touchdown animation (its player is only remembered) or
 // sideline cut-away.
 
 static PlayerRec* tdplayer;
@@ -10,7 +10,6 @@ static PlayerRec* tdplayer;
 void MSND_teamcue() {}
 void MSND_cue41(int32_t, int32_t) {}
 void MSND_setplayphase(int32_t) {}
-void REPLAY_stoprecord() {}
 void TDANIM_setplayer(PlayerRec* player) { tdplayer = player; }
 PlayerRec* TDANIM_player() { return tdplayer; }
 int32_t TDANIM_state() { return 0; }

@@ -76,7 +76,7 @@ bool allowed() { return EntryModeWord != ENTRYMODE_PRACTICE; }
 // Which end the net stands at, fixed once per creation from what every machine shares: the replay's
 // mirror word while a replay plays, else whether the main view is mirrored.
 int16_t chooseend() {
-    if (REPLAY_isrunning()) return REPLAY_getflags() != 0;
+    if (REPLAY_isplaying()) return REPLAY_getflags() != 0;
     ViewRec* view = GAME_mainview();
     return view && viewmirrored(view);
 }
@@ -170,7 +170,7 @@ bool ballhitsfgnet(ObjRecord* ball) {
     int32_t x = tonet(ball->pos[0]), y = tonet(ball->pos[1]);
     const int32_t z = tonet(ball->pos[2]);
     const bool negative = ball->pos[1] < 0;
-    if (REPLAY_isrunning() && y < 0) y = -y;
+    if (REPLAY_isplaying() && y < 0) y = -y;
     if (net.farend) x = -x;
     const bool inside = y >= BOXNEAR && y <= BOXFAR && x >= -BOXSIDE && x <= BOXSIDE && z > BOXLOW && z < net.height;
     if (!inside) {

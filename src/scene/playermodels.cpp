@@ -706,7 +706,7 @@ void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw) {
     const auto* player = static_cast<const PlayerRec*>(object->owner);
     uint8_t wetness = 0;
     ENV_getbyte(&wetness);
-    const bool dust = wetness >= 6 && !REPLAY_isrunning() && (std::abs(object->vel[0]) > DUSTSPEED || std::abs(object->vel[1]) > DUSTSPEED);
+    const bool dust = wetness >= 6 && !REPLAY_isplaying() && (std::abs(object->vel[0]) > DUSTSPEED || std::abs(object->vel[1]) > DUSTSPEED);
     const int32_t device = player->controller & 0x3F;
     const bool force = (player->controller & 0x40) && INPUT_hasforce(device);
     if (!dust && !force) return;

@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "match/gamestart.h"
 #include "match/state.h"
+#include "presentation/replay.h"
 #include "render/ordertable.h"
 #include "render/palettes.h"
 #include "render/pixformat.h"
@@ -211,8 +212,11 @@ void addfieldwear(int32_t x, int32_t y, int32_t size) {
 void drawfieldwear() {
     OrderTable* table = currentview ? currentview->table : nullptr;
     if (!table || !marks) return;
-    // PLACEHOLDER: no replay is ever pending, so no mark is held back for one.
-    for (int32_t i = 0; i < markcount; i++) drawmark(table, marks[i]);
+    // A replay shows the field as it was: marks made after the replay's moment are not there yet.
+    const int32_t replaytime = REPLAY_pendingtime();
+    const uint32_t shownuntil = REPLAY_snapframe() + uint32_t(replaytime);
+    for (int32_t i = 0; i < markcount; i++)
+        if (replaytime < 0 || marks[i].time <= shownuntil) drawmark(table, marks[i]);
 }
 
 bool WEAR_checkimage(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, uint32_t* bits,

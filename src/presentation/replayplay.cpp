@@ -1,0 +1,1026 @@
+// Replay playback: the decoder that turns a replay playclock into a pair of recorded frames and the
+// figures' poses between them, and the three ways a recording is shown again (the automatic slow
+// replay, the highlight replay and the interactive replay screen). Playback freezes the live game:
+// everything it moves is saved before and put back after, and it draws only random stream 4.
+#include "presentation/replay.h"
+
+#include "audio/music.h"
+#include "engine/animstate.h"
+#include "engine/app.h"
+#include "engine/controllers.h"
+#include "engine/frameclock.h"
+#include "engine/memory.h"
+#include "engine/objects.h"
+#include "engine/random.h"
+#include "engine/tasks.h"
+#include "frontend/frontend.h"
+#include "league/players.h"
+#include "league/putplayer.h"
+#include "match/ball.h"
+#include "match/fieldmarks.h"
+#include "match/gameloop.h"
+#include "match/gamestart.h"
+#include "match/matchinput.h"
+#include "match/matchtypes.h"
+#include "match/player.h"
+#include "match/state.h"
+#include "presentation/cameras.h"
+#include "presentation/fielddressing.h"
+#include "presentation/helmet.h"
+#include "presentation/lookat.h"
+#include "presentation/reports.h"
+#include "render/lookat.h"
+#include "render/viewmirror.h"
+#include "render/views.h"
+#include "scene/playermodels.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t RYARD = 1 << 20;
+constexpr int32_t KIND_AUTOMATIC = 19;
+constexpr int32_t KIND_FIELDGOAL = 47;
+constexpr uint32_t REPLAYRAND = 4;
+constexpr int32_t HOLD_TICKS = 60;
+constexpr int32_t PAUSE_TICKS = 3;
+constexpr uint32_t BUTTON_EXIT = 0x80000;
+constexpr uint32_t HIGHLIGHT_EXITMASK = 0xF0080000;
+constexpr uint32_t REPLAY_DEMOEXIT = 0xFFFFC003;
+constexpr int32_t CURSOR_FREEZE = 20;
+constexpr int16_t CAMMODE_REPLAYCAM = 13;
+constexpr int16_t CAMMODE_FIELDGOALCAM = 14;
+
+// ---- decoding helpers ----
+
+int32_t sext(uint32_t v, int bits) { return int32_t(v << (32 - bits)) >> (32 - bits); }
+uint32_t framepos(uint32_t d) { return REPLAYOFF_FRAMES + REPLAY_FRAMESIZE * d; }
+uint32_t nextframe(uint32_t d) { return (d + 1) % REPLAY_FRAMES; }
+uint32_t prevframe(uint32_t d) { return (d + REPLAY_FRAMES - 1) % REPLAY_FRAMES; }
+uint32_t startof(const uint8_t* buf) { return replay_get16(buf, REPLAYHDR_START); }
+uint32_t writeof(const uint8_t* buf) { return replay_get16(buf, REPLAYHDR_WRITE); }
+int32_t baseof(const uint8_t* buf) { return int32_t(replay_get32(buf, REPLAYHDR_BASETICK)); }
+
+uint32_t animvalue(uint32_t word16) { return (word16 & 0x3FF) | ((word16 >> 11) & 0x1F) << 16; }
+
+// The animation value and idle flag body i has in frame d (every frame holds them).
+void animat(const uint8_t* buf, uint32_t d, int i, uint32_t* value, bool* idle)
+{
+    if (replay_iskey(d)) {
+        const uint16_t w = replay_get16(buf, REPLAYOFF_KEYS + REPLAY_BLOCKSIZE * (d / 8) + 8 * uint32_t(i) + 4);
+        *value = animvalue(w);
+        *idle = (w >> 10) & 1;
+        return;
+    }
+    const uint32_t at = REPLAYOFF_DELTAS + REPLAY_BLOCKSIZE * replay_blockof(d) + 8 * uint32_t(i);
+    const uint32_t w0 = replay_get32(buf, at), w1 = replay_get32(buf, at + 4);
+    *value = ((w0 >> 17) & 0x3FF) | (w1 & 0x1F) << 16;
+    *idle = (w0 >> 27) & 1;
+}
+
+uint8_t checkedlook(uint8_t v) { return v <= REPLAY_LOOKBALL ? v : REPLAY_NOMARK; }
+uint8_t checkedmark(uint32_t v) { return v < REPLAY_PLAYERS ? uint8_t(v) : 255; }
+
+// Hb: the ticks the earlier frame's value was already held (idle) just before it.
+int32_t holdbefore(const uint8_t* buf, uint32_t f, int i, uint32_t value)
+{
+    const uint32_t start = startof(buf);
+    int32_t sum = 0;
+    for (uint32_t n = 0; n < REPLAY_FRAMES && f != start; n++) {
+        const uint32_t g = prevframe(f);
+        uint32_t v;
+        bool idle;
+        animat(buf, g, i, &v, &idle);
+        if (!idle || v != value)
+            break;
+        sum += replay_step(buf, g);
+        f = g;
+    }
+    return sum;
+}
+
+// Ha: the ticks the hold goes on after the later frame; a new held value is taken into *value.
+int32_t holdafter(const uint8_t* buf, uint32_t later, int i, uint32_t* value)
+{
+    const uint32_t write = writeof(buf);
+    const uint32_t held = *value;
+    int32_t sum = 0;
+    uint32_t g = later;
+    for (uint32_t n = 0; n < REPLAY_FRAMES; n++) {
+        const int32_t step = replay_step(buf, g);
+        sum += step;
+        const uint32_t next = nextframe(g);
+        if (next == write)
+            return 0;
+        uint32_t v;
+        bool idle;
+        animat(buf, next, i, &v, &idle);
+        if (!idle)
+            return sum - step;
+        if (v != held) {
+            *value = v;
+            return sum;
+        }
+        g = next;
+    }
+    return 0;
+}
+
+uint16_t phaseof(int64_t numerator, int64_t denominator)
+{
+    return denominator > 0 ? uint16_t(std::clamp<int64_t>(numerator * 4096 / denominator, 0, 4096)) : 4096;
+}
+
+int32_t lerp(int32_t a, int32_t b, int32_t fraction) { return a + int32_t((int64_t(b) - a) * fraction / 256); }
+
+}  // namespace
+
+// ---- the decoder ----
+
+bool replay_valid(const uint8_t* buf)
+{
+    if (!buf)
+        return false;
+    const uint32_t start = startof(buf), write = writeof(buf);
+    return start < REPLAY_FRAMES && write < REPLAY_FRAMES && start % 8 == 0 && start != write;
+}
+
+int32_t replay_step(const uint8_t* buf, uint32_t d)
+{
+    return int32_t((replay_get32(buf, framepos(d % REPLAY_FRAMES) + 4) >> 25) & 15);
+}
+
+int32_t replay_endtick(const uint8_t* buf)
+{
+    int64_t t = baseof(buf);
+    const uint32_t write = writeof(buf);
+    uint32_t f = startof(buf) % REPLAY_FRAMES;
+    for (uint32_t n = 0; n < REPLAY_FRAMES && f != write; n++, f = nextframe(f))
+        t += replay_step(buf, f);
+    return int32_t(t);
+}
+
+ReplayPair replay_findpair(const uint8_t* buf, uint32_t* playclock)
+{
+    const uint32_t start = startof(buf) % REPLAY_FRAMES, write = writeof(buf);
+    const uint32_t base256 = uint32_t(baseof(buf)) * 256u;
+    ReplayPair pair{start, start, 0, false};
+    if (*playclock < base256)
+        *playclock = base256;
+    if (int32_t(*playclock) <= int32_t(base256))
+        return pair;
+    const int64_t target = int32_t(*playclock);
+    int64_t t = int32_t(base256);
+    uint32_t f = start;
+    for (uint32_t n = 0; n < REPLAY_FRAMES; n++) {
+        const int64_t span = int64_t(replay_step(buf, f)) * 256;
+        t += span;
+        const uint32_t next = nextframe(f);
+        if (next == write) {
+            *playclock = uint32_t(t - span);
+            return ReplayPair{f, f, 0, true};
+        }
+        if (t >= target)
+            return ReplayPair{f, next, int32_t((target - (t - span)) / (span / 256)), false};
+        f = next;
+    }
+    return pair;
+}
+
+void replay_rebuild(const uint8_t* buf, uint32_t d, ReplayDecoded* out)
+{
+    d %= REPLAY_FRAMES;
+    out->index = d;
+    for (uint32_t i = 0; i < 7; i++)
+        out->words[i] = replay_get32(buf, framepos(d) + 4 * i);
+    out->carrier = buf[REPLAYOFF_CARRIERS + d];
+    const uint32_t key = d - d % 8, k = key / 8;
+    for (int i = 0; i < REPLAY_BODIES; i++) {
+        const uint32_t at = REPLAYOFF_KEYS + REPLAY_BLOCKSIZE * k + 8 * uint32_t(i);
+        const uint32_t w = replay_get32(buf, at);
+        const uint16_t a = replay_get16(buf, at + 4);
+        ReplayKeyBody& b = out->bodies[i];
+        b.x = int16_t(sext(w, 12));
+        b.y = int16_t(sext(w >> 12, 12));
+        b.height = uint8_t(w >> 24);
+        b.frame = animvalue(a);
+        b.idle = (a >> 10) & 1;
+        b.lookat = i < REPLAY_PLAYERS ? checkedlook(replay_get16(buf, at + 6) & 0x1F) : REPLAY_NOMARK;
+        out->facings[i] = buf[REPLAYOFF_KEYFACINGS + 26 * k + uint32_t(i)];
+    }
+    for (uint32_t f = key + 1; f <= d; f++) {
+        const uint32_t e = replay_blockof(f);
+        for (int i = 0; i < REPLAY_BODIES; i++) {
+            const uint32_t at = REPLAYOFF_DELTAS + REPLAY_BLOCKSIZE * e + 8 * uint32_t(i);
+            const uint32_t w0 = replay_get32(buf, at), w1 = replay_get32(buf, at + 4);
+            ReplayKeyBody& b = out->bodies[i];
+            b.x = int16_t(sext(uint32_t(b.x + sext(w0, 6)), 12));
+            b.y = int16_t(sext(uint32_t(b.y + sext(w0 >> 6, 6)), 12));
+            b.height = uint8_t(b.height + sext(w0 >> 12, 5));
+            b.frame = ((w0 >> 17) & 0x3FF) | (w1 & 0x1F) << 16;
+            b.idle = (w0 >> 27) & 1;
+            out->facings[i] = buf[REPLAYOFF_DELTAFACINGS + 26 * e + uint32_t(i)];
+        }
+    }
+}
+
+void replay_phases(const uint8_t* buf, const ReplayPair& pair, ReplayDecoded* earlier, ReplayDecoded* later,
+                   ReplayPhases* phases)
+{
+    const int32_t s = replay_step(buf, pair.earlier);
+    for (int i = 0; i < REPLAY_BODIES; i++) {
+        ReplayKeyBody& e = earlier->bodies[i];
+        ReplayKeyBody& l = later->bodies[i];
+        uint16_t* phase = phases->phase[i];
+        if (!l.idle) {
+            e.frame = l.frame;
+            phase[1] = 4096;
+            continue;
+        }
+        const int32_t hb = holdbefore(buf, pair.earlier, i, e.frame);
+        if (e.frame != l.frame) {
+            phase[0] = phaseof(hb, int64_t(hb) + s);
+            phase[1] = 4096;
+            continue;
+        }
+        uint32_t following = l.frame;
+        const int32_t ha = holdafter(buf, pair.later, i, &following);
+        l.frame = following;
+        phase[0] = phaseof(hb, int64_t(hb) + s + ha);
+        phase[1] = phaseof(int64_t(hb) + s, int64_t(hb) + s + ha);
+    }
+}
+
+int32_t replay_lerpfacing(int32_t a, int32_t b, int32_t fraction)
+{
+    a &= 4095;
+    b &= 4095;
+    int32_t d = b - a;
+    if (d >= 2048)
+        d -= 4096;
+    else if (d <= -2048)
+        d += 4096;
+    return (a + d * fraction / 256) & 4095;
+}
+
+bool replay_decode(const uint8_t* buf, uint32_t* playclock, ReplayView* out)
+{
+    if (!replay_valid(buf))
+        return false;
+    out->pair = replay_findpair(buf, playclock);
+    const ReplayPair& pair = out->pair;
+    replay_rebuild(buf, pair.earlier, &out->a);
+    replay_rebuild(buf, pair.later, &out->b);
+    replay_phases(buf, pair, &out->a, &out->b, &out->phases);
+    const int32_t f = std::clamp(pair.fraction, 0, 256);
+    for (int i = 0; i < REPLAY_BODIES; i++) {
+        const ReplayKeyBody &e = out->a.bodies[i], &l = out->b.bodies[i];
+        auto& body = out->bodies[i];
+        body.pos[0] = lerp(e.x * 256, l.x * 256, f) * 256;
+        body.pos[1] = lerp(e.y * 256, l.y * 256, f) * 256;
+        body.pos[2] = lerp(e.height * 256, l.height * 256, f) * 256;
+        body.facing = replay_lerpfacing(out->a.facings[i] << 4, out->b.facings[i] << 4, f);
+        body.earlierframe = e.frame;
+        body.laterframe = l.frame;
+        const uint16_t* phase = out->phases.phase[i];
+        body.weight = uint16_t(std::clamp(phase[0] + (phase[1] - phase[0]) * f / 256, 0, 4096));
+        body.lookat = e.lookat;
+    }
+    const uint32_t* wa = out->a.words;
+    const uint32_t* wb = out->b.words;
+    const int32_t ax = sext(wa[2], 11), ay = sext(wa[0] >> 20, 12), az = int32_t((wa[2] >> 11) & 0x3FF);
+    const int32_t bx = sext(wb[2], 11), by = sext(wb[0] >> 20, 12), bz = int32_t((wb[2] >> 11) & 0x3FF);
+    out->ballpos[0] = lerp(ax * 256, bx * 256, f) * 256;
+    out->ballpos[1] = lerp(ay * 256, by * 256, f) * 256;
+    out->ballpos[2] = lerp(az * 256, bz * 256, f) * 256;
+    out->ballangles[0] = int16_t(((wa[2] >> 21) & 0x1FF) << 3);
+    out->ballangles[1] = int16_t(((wa[3] >> 4) & 0x1FF) << 3);
+    out->ballangles[2] = int16_t(((wa[3] >> 13) & 0x1FF) << 3);
+    out->ballactive = (wa[2] >> 30) & 1;
+    auto carrier = [](uint8_t c, int8_t* side, int8_t* slot) {
+        const int s = c & 3, n = (c >> 2) & 15;
+        const bool ok = (s < 2 && n < 11) || (s == 2 && n < REPLAY_BODIES - REPLAY_PLAYERS);
+        *side = ok ? int8_t(s) : -1;
+        *slot = ok ? int8_t(n) : -1;
+    };
+    int8_t unused;
+    carrier(out->b.carrier, &out->carrierside, &out->carrierslot);
+    carrier(out->a.carrier, &out->earliercarrierside, &unused);
+    for (int m = 0; m < 4; m++)
+        out->marks[m] = checkedmark((wa[0] >> (5 * m)) & 31);
+    for (int m = 0; m < 5; m++)
+        out->marks[4 + m] = checkedmark((wa[1] >> (5 * m)) & 31);
+    out->ringcolour = uint8_t(wa[3] & 15);
+    return true;
+}
+
+// ---- playback ----
+
+namespace {
+
+struct LiveBody {
+    bool present;
+    uint8_t object[OBJ_STATESIZE];   // the body's object state: position, motion, flags
+    uint16_t facing;
+    bool hasanim;
+    AnimState anim;
+    uint8_t lookatkind;
+    int16_t lookattimer;
+    ObjRecord* lookattarget;
+    void* lookatcontroller;
+    LookAt* chain;
+    bool haschain;
+};
+
+struct LiveSnapshot {
+    int16_t slotmap[REPLAY_PLAYERS];
+    LiveBody bodies[REPLAY_BODIES];
+    PlayerRec* carrier;
+    BallRec ballrec;
+    uint8_t ballobject[OBJ_STATESIZE];
+    uint8_t markers[MATCH_OFFICIALRECORDS - 4][OBJ_STATESIZE];   // the field markers' objects
+    uint8_t marks[9];
+    uint8_t ringowner;
+    bool mirrored;
+    CameraRec camera;         // the main camera, a region of the match's agreement check
+};
+
+CameraRec replaycam;
+ReplayView* view;
+LiveSnapshot* live;
+uint8_t playing;
+int32_t modeword;
+uint32_t playclock;
+ObjRecord* followed;
+int32_t followedside = -1, followedslot = -1;
+int32_t carrierside = -1;     // the followed side for the orbit flip
+int32_t orbitangle, swingsign = 1, swingshift = 14, basedistance, pitchparam = 1280, kindword;
+int32_t smoothed[3];
+bool smoothedset;
+int32_t cursorfreeze;
+int16_t replaystate;
+
+ViewRec* replayview() { return GAME_mainview(); }
+uint8_t* objectstate(ObjRecord* object) { return reinterpret_cast<uint8_t*>(object) + OBJ_STATEOFFSET; }
+bool closing() { return AppState.load() == APPSTATE_EXITING; }
+
+PlayerRec* bodyrecord(int i)
+{
+    if (i < REPLAY_PLAYERS)
+        return gamestate.players[i / 11][i % 11];
+    return &gamestate.officials[i - REPLAY_PLAYERS];
+}
+
+PlayerRec* playerat(int32_t side, int32_t slot)
+{
+    if (side < 0 || side > 1 || slot < 0 || slot > 10)
+        return nullptr;
+    return gamestate.players[side][slot];
+}
+
+bool validroster(int side, int16_t r)
+{
+    const TeamRecord* team = TEAM_data(side);
+    return team && r >= 0 && r < ROSTER_SLOTS && team->ids[r] != 0xFFFF;
+}
+
+// Puts the given slot map on the field, slot by slot where it differs; bad roster indices are left.
+void putslotmap(const int16_t map[REPLAY_PLAYERS])
+{
+    for (int side = 0; side < 2; side++) {
+        TeamRecord* team = TEAM_data(side);
+        if (!team)
+            continue;
+        for (int slot = 0; slot < 11; slot++) {
+            const int16_t r = map[side * 11 + slot];
+            if (team->onfield[slot] != r && validroster(side, r))
+                SUB_putplayer(side, slot, r);
+        }
+    }
+}
+
+void ensureworkareas()
+{
+    if (!view) {
+        view = static_cast<ReplayView*>(MEM_alloc(0, sizeof(ReplayView)));
+        if (view)
+            std::memset(static_cast<void*>(view), 0, sizeof(ReplayView));
+    }
+}
+
+// Poses a figure from the decoded record: frame values and weight set directly, no script runs.
+void poseanim(ObjRecord* body, uint32_t earlier, uint32_t later, uint16_t weight)
+{
+    if (!body || !body->data || body->type != OBJTYPE_PLAYER)
+        return;
+    AnimState* st = ANIMST_of(body);
+    st->blenddesc = 0;
+    st->primary.prevframe = uint16_t(earlier);
+    st->primary.prevslot = uint16_t(earlier >> 16);
+    st->primary.frame = uint16_t(later);
+    st->primary.frameslot = uint16_t(later >> 16);
+    st->primary.weight = weight;
+}
+
+void applylookat(PlayerRec* p, uint8_t look)
+{
+    if (look == REPLAY_NOMARK) {
+        if (p->lookatcontroller)
+            ANIM_lookatend(p);
+    } else if (look == REPLAY_LOOKBALL) {
+        ANIM_lookat(p, BALL_body(), LOOKAT_FOREVER);
+    } else if (PlayerRec* other = playerat(look / 11, look % 11)) {
+        ANIM_lookatplayer(p, other, LOOKAT_FOREVER);
+    }
+}
+
+void placefigures(const ReplayView& v)
+{
+    for (int i = 0; i < REPLAY_BODIES; i++) {
+        PlayerRec* p = bodyrecord(i);
+        if (!p || !p->body)
+            continue;
+        const auto& b = v.bodies[i];
+        std::copy_n(b.pos, 3, p->body->pos);
+        p->facing = uint16_t(b.facing);
+        if (p->body->type == OBJTYPE_PLAYER && p->body->data)
+            ANIMST_of(p->body)->heading = uint16_t(b.facing);
+        poseanim(p->body, b.earlierframe, b.laterframe, b.weight);
+        if (i < REPLAY_PLAYERS)
+            applylookat(p, b.lookat);
+    }
+    HELMET_unpackreplay(v.a.words + 4);
+    ObjRecord* ballbody = BALL_body();
+    if (ballbody) {
+        std::copy_n(v.ballpos, 3, ballbody->pos);
+        std::copy_n(v.ballangles, 3, ball.rotation);
+        ballbody->flags = (ballbody->flags & ~1u) | (v.ballactive ? 1u : 0u);
+        PlayerRec* carrier = v.carrierside == 2 ? &gamestate.officials[v.carrierslot] : playerat(v.carrierside, v.carrierslot);
+        if (carrier && carrier->body) {
+            int32_t from[3];
+            std::copy_n(ballbody->pos, 3, from);
+            BALL_inhand(carrier->body);
+            if (v.earliercarrierside < 0)
+                for (int a = 0; a < 3; a++)
+                    ballbody->pos[a] = lerp(from[a], ballbody->pos[a], v.pair.fraction);
+        }
+        if (ballbody->flags & 1)
+            BALL_shadow();
+    }
+    carrierside = v.carrierside;
+    for (int m = 0; m < 9; m++)
+        gamestate.markertargets[m] = v.marks[m];
+    gamestate.ringowner = v.ringcolour;
+}
+
+PlayerRec* framecarrier()
+{
+    if (!view)
+        return nullptr;
+    return view->carrierside == 2 ? &gamestate.officials[view->carrierslot] : playerat(view->carrierside, view->carrierslot);
+}
+
+// The replay camera's work each frame of the automatic and highlight replays.
+void cameraframe()
+{
+    if (kindword == 3)
+        return;
+    int32_t velocity = 4;
+    if (!smoothedset) {
+        std::copy_n(replaycam.destpos, 3, smoothed);
+        smoothedset = true;
+    }
+    for (int a = 0; a < 3; a++) {
+        int32_t current = replaycam.destpos[a];
+        CAM_approach(&current, &velocity, smoothed[a], 4, 4);
+        replaycam.destpos[a] = smoothed[a] = current;
+    }
+    PlayerRec* carrier = framecarrier();
+    if (carrier) {
+        replaycam.misc0 = basedistance;
+        if (carrier->side != followedside && kindword != 1 && carrier->side < 2) {
+            orbitangle = (orbitangle + 2048) & 4095;
+            followedside = carrier->side;
+        }
+    } else if (kindword != 1) {
+        const ObjRecord* b = BALL_body();
+        const int32_t height = b ? b->pos[2] : 0;
+        replaycam.misc0 = std::clamp(basedistance + height, basedistance, 30 * RYARD);
+    }
+    const int32_t x = followed ? std::abs(followed->pos[0]) : 0;
+    replaycam.destangle[2] = int16_t((orbitangle + (x >> swingshift) * swingsign) & 4095);
+    replaycam.destangle[0] = int16_t(pitchparam);
+    ObjRecord* target = followed;
+    if (followed == BALL_body() && carrier && carrier->body)
+        target = carrier->body;
+    replaycam.target = target;
+}
+
+void attachcamera()
+{
+    if (ViewRec* v = replayview())
+        setviewcallback(v, CAM_viewcallback, &replaycam);
+}
+
+void detachcamera()
+{
+    if (ViewRec* v = replayview())
+        setviewcallback(v, CAM_viewcallback, &maincamera);
+    CAM_reset(&replaycam);
+}
+
+void enter()
+{
+    playing = 1;
+    replaystate = 1;
+    SIDE_endcamera();
+    ISOCAM_stop();
+    REPLAY_savelive();
+    SIDE_hideall();
+    ensureworkareas();
+    int16_t map[REPLAY_PLAYERS];
+    for (int i = 0; i < REPLAY_PLAYERS; i++)
+        map[i] = int16_t(replay_get16(REPLAY_buffer(), REPLAYHDR_SLOTMAP + 2 * uint32_t(i)));
+    putslotmap(map);
+    smoothedset = false;
+}
+
+void leave()
+{
+    detachcamera();
+    REPLAY_restorelive();
+    SIDE_showhidden();
+    modeword = 0;
+    playing = 0;
+    replaystate = 0;
+}
+
+// One drawn frame of a playback loop.
+void runframe()
+{
+    JOY_updatelabels();
+    streamframe();
+    runviewcallbacks(replayview());
+    TASK_tick();
+    updateframe();
+}
+
+bool decodeclock()
+{
+    if (!view || !replay_decode(REPLAY_buffer(), &playclock, view))
+        return false;
+    if (view->pair.clockmoved)
+        modeword = 1;
+    placefigures(*view);
+    return true;
+}
+
+}  // namespace
+
+void replay_initplayback()
+{
+    ensureworkareas();
+    replaycam = CameraRec{};
+    replaycam.view = replayview();
+    replaycam.mode = CAMMODE_REPLAYCAM;
+    playing = 0;
+    modeword = 0;
+}
+
+void replay_freeplayback()
+{
+    if (view)
+        MEM_free(0, view);
+    view = nullptr;
+    if (live)
+        MEM_free(0, live);
+    live = nullptr;
+    playing = 0;
+}
+
+CameraRec* REPLAY_camera() { return &replaycam; }
+uint32_t* replay_clock() { return &playclock; }
+
+void REPLAY_savelive()
+{
+    if (!live)
+        live = static_cast<LiveSnapshot*>(MEM_alloc(0, sizeof(LiveSnapshot)));
+    if (!live)
+        return;
+    std::memset(static_cast<void*>(live), 0, sizeof(LiveSnapshot));
+    for (int side = 0; side < 2; side++) {
+        const TeamRecord* team = TEAM_data(side);
+        for (int slot = 0; slot < 11; slot++)
+            live->slotmap[side * 11 + slot] = team ? team->onfield[slot] : -1;
+    }
+    for (int i = 0; i < REPLAY_BODIES; i++) {
+        PlayerRec* p = bodyrecord(i);
+        LiveBody& b = live->bodies[i];
+        if (!p || !p->body)
+            continue;
+        b.present = true;
+        std::memcpy(b.object, objectstate(p->body), OBJ_STATESIZE);
+        b.facing = p->facing;
+        b.hasanim = p->body->data && p->body->type == OBJTYPE_PLAYER;
+        if (b.hasanim)
+            b.anim = *ANIMST_of(p->body);
+        b.lookatkind = p->lookatkind;
+        b.lookattimer = p->lookattimer;
+        b.lookattarget = p->lookattarget;
+        b.lookatcontroller = p->lookatcontroller;
+        // The live look-at controllers stay aside; playback takes its own from the pool.
+        if (LookAt** chain = modellookats(p->body)) {
+            b.chain = *chain;
+            b.haschain = true;
+            clearlookats(chain);
+        }
+        p->lookatcontroller = nullptr;
+    }
+    live->carrier = gamestate.ballcarrier;
+    live->ballrec = ball;
+    if (ObjRecord* body = BALL_body())
+        std::memcpy(live->ballobject, objectstate(body), OBJ_STATESIZE);
+    for (int i = 4; i < MATCH_OFFICIALRECORDS; i++)
+        if (ObjRecord* body = gamestate.officials[i].body)
+            std::memcpy(live->markers[i - 4], objectstate(body), OBJ_STATESIZE);
+    std::copy_n(gamestate.markertargets, 9, live->marks);
+    live->ringowner = gamestate.ringowner;
+    live->camera = maincamera;
+    live->mirrored = viewmirrored(replayview());
+    if (live->mirrored)
+        unmirrorview(replayview());
+}
+
+void REPLAY_restorelive()
+{
+    if (!live)
+        return;
+    putslotmap(live->slotmap);
+    for (int i = 0; i < REPLAY_BODIES; i++) {
+        PlayerRec* p = bodyrecord(i);
+        const LiveBody& b = live->bodies[i];
+        if (!p || !p->body || !b.present)
+            continue;
+        if (p->lookatcontroller)
+            ANIM_lookatend(p);
+        std::memcpy(objectstate(p->body), b.object, OBJ_STATESIZE);
+        p->facing = b.facing;
+        if (b.hasanim && p->body->data)
+            *ANIMST_of(p->body) = b.anim;
+        if (b.haschain)
+            if (LookAt** chain = modellookats(p->body))
+                *chain = b.chain;
+        p->lookatkind = b.lookatkind;
+        p->lookattimer = b.lookattimer;
+        p->lookattarget = b.lookattarget;
+        p->lookatcontroller = b.lookatcontroller;
+    }
+    gamestate.ballcarrier = live->carrier;
+    ball = live->ballrec;
+    if (ObjRecord* body = BALL_body())
+        std::memcpy(objectstate(body), live->ballobject, OBJ_STATESIZE);
+    for (int i = 4; i < MATCH_OFFICIALRECORDS; i++)
+        if (ObjRecord* body = gamestate.officials[i].body)
+            std::memcpy(objectstate(body), live->markers[i - 4], OBJ_STATESIZE);
+    std::copy_n(live->marks, 9, gamestate.markertargets);
+    gamestate.ringowner = live->ringowner;
+    if (live->mirrored && !viewmirrored(replayview()))
+        mirrorview(replayview());
+    maincamera = live->camera;
+    MEM_free(0, live);
+    live = nullptr;
+}
+
+int32_t REPLAY_setupcamera(int32_t kind, int32_t side, int32_t slot)
+{
+    const uint8_t* buf = REPLAY_buffer();
+    const bool mirror = buf && replay_get16(buf, REPLAYHDR_MIRROR) != 0;
+    replaycam = CameraRec{};
+    replaycam.view = replayview();
+    CAM_alloc(&replaycam);
+    CAM_free(&replaycam);
+    if (kind == KIND_FIELDGOAL) {
+        // PLACEHOLDER: the field-goal view's further fixed camera values are not set.
+        kindword = 3;
+        const ObjRecord* b = BALL_body();
+        replaycam.MiscLVect1[0] = b ? b->pos[0] : 0;
+        replaycam.MiscLVect1[2] = mirror ? int32_t(0xFB600000u) : 0x4A00000;
+        CAM_settarget(&replaycam, BALL_body());
+        CAM_setmode(&replaycam, 0, CAMMODE_FIELDGOALCAM, 0);
+        followed = BALL_body();
+        return side;
+    }
+    const uint32_t r = RAND_next(REPLAYRAND, RAND_HERE);
+    swingsign = (r & 0x20) ? -1 : 1;
+    orbitangle = (r & 0x100) ? 0 : 2048;
+    swingshift = 14 + int32_t(r & 1);
+    basedistance = 8 * RYARD;
+    pitchparam = 1280;
+    followedside = buf ? int16_t(replay_get16(buf, REPLAYHDR_OFFENCE)) : 0;
+    bool followplayer = false;
+    const int32_t ballorbit = mirror ? 0 : 2048;
+    switch (kind) {
+    case 1: case 7: case 21: case 22: case 23: case 27: case 46:
+        followplayer = true, kindword = 1;
+        break;
+    case 8: case 20:
+        followplayer = true, kindword = 2;
+        break;
+    case KIND_AUTOMATIC:
+        followplayer = true, kindword = 1;
+        orbitangle = CAM_mainheading() & 4095;
+        basedistance = 4 * RYARD;
+        break;
+    case 35: case 36: case 37: case 38:
+        orbitangle = ballorbit, kindword = 5;
+        break;
+    case 40: case 41: case 42: case 52:
+        orbitangle = ballorbit, followedside = -1, swingshift += 2, kindword = 4;
+        break;
+    default:
+        kindword = 0;
+        break;
+    }
+    RAND_range(REPLAYRAND, 100, RAND_HERE);
+    PlayerRec* p = followplayer ? playerat(side, slot) : nullptr;
+    followed = p && p->body ? p->body : BALL_body();
+    followedside = p ? side : followedside;
+    followedslot = p ? slot : -1;
+    replaycam.flags |= CAMF_ORBIT;
+    replaycam.misc0 = replaycam.distance = basedistance;
+    replaycam.destangle[0] = replaycam.viewangle[0] = int16_t(pitchparam);
+    replaycam.destangle[2] = replaycam.viewangle[2] = int16_t(orbitangle);
+    CAM_settarget(&replaycam, followed);
+    CAM_setmode(&replaycam, 0, CAMMODE_REPLAYCAM, 0);
+    replaycam.flags |= CAMF_ORBIT;
+    return kind == 8 ? 1 - side : side;
+}
+
+void REPLAY_play(int32_t side, int32_t slot, int32_t passes, int32_t starttick)
+{
+    if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()) || passes < 1)
+        return;
+    enter();
+    REPLAY_setupcamera(KIND_AUTOMATIC, side, slot);
+    attachcamera();
+    const uint32_t end = uint32_t(replay_endtick(REPLAY_buffer())) * 256u;
+    for (int32_t pass = 0; pass < passes && !closing(); pass++) {
+        orbitangle = (orbitangle + 4095 / passes) & 4095;
+        modeword = 2;
+        playclock = uint32_t(starttick) * 256u;
+        int32_t pause = pass == 0 ? 0 : PAUSE_TICKS;
+        decodeclock();
+        while (!closing()) {
+            const int32_t e = std::max(frameticks, 0);
+            if (pause > 0)
+                pause -= e;
+            else
+                playclock += uint32_t(32 * passes * e);
+            if (!decodeclock() || modeword == 1 || playclock >= end)
+                break;
+            cameraframe();
+            runframe();
+        }
+    }
+    int32_t finalpos[3];
+    int16_t finalangles[3];
+    std::copy_n(replaycam.viewpos, 3, finalpos);
+    std::copy_n(replaycam.viewangle, 3, finalangles);
+    leave();
+    // After several passes the picture goes on from the replay camera's last view. Only the view
+    // takes it: the main camera is match state that both machines compare, and stays as it was.
+    if (passes > 1)
+        if (ViewRec* v = replayview()) {
+            setviewposition(v, finalpos);
+            setviewangles(v, finalangles);
+        }
+}
+
+// PLACEHOLDER: the highlight replay shows no replay logo (sprites 51/52 are not in the data set yet),
+// puts no animation 289 on the target marker, places no side-2 figures by the replay table, makes no
+// name label and does not swap in the recording's animation slots or the field-goal net.
+void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
+{
+    if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
+        return;
+    MARKER_update();
+    enter();
+    playclock = uint32_t(baseof(REPLAY_buffer()) + 2) * 256u;
+    const int32_t buttonside = REPLAY_setupcamera(kind, side, slot);
+    attachcamera();
+    cursorfreeze = 0;
+    modeword = 2;
+    replaycam.flags |= CAMF_FIXED;
+    int32_t held = 0;
+    bool ending = false;
+    decodeclock();
+    while (!closing()) {
+        const int32_t e = std::max(frameticks, 0);
+        bool stop = false;
+        const bool computerplays = !GAME_sidehuman(0) || !GAME_sidehuman(1);
+        for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++) {
+            const uint8_t c = ctrlactive[i];
+            const uint32_t held = getcontrollerbuttons(c);
+            if (computerplays) {
+                if (held & HIGHLIGHT_EXITMASK)
+                    stop = true;
+                if (EntryModeWord == ENTRYMODE_DEMO && (held & REPLAY_DEMOEXIT)) {
+                    stop = true;
+                    gamestate.gamephase = PHASE_ENDGAME;
+                }
+            } else if ((held & BUTTON_EXIT) && c < sizeof ctrlside && ctrlside[c] == buttonside) {
+                stop = true;
+            }
+        }
+        if (stop)
+            break;
+        if (held <= HOLD_TICKS) {
+            held += e;
+            if (held > HOLD_TICKS && !ending)
+                replaycam.flags &= uint16_t(~CAMF_FIXED);
+            else if (held > HOLD_TICKS)
+                break;
+        } else {
+            playclock += uint32_t(256 * e);
+            decodeclock();
+            if (modeword == 1) {
+                ending = true;
+                held = 0;
+                replaycam.flags |= CAMF_FIXED;
+            }
+        }
+        cameraframe();
+        runframe();
+    }
+    leave();
+    // The press that ended it must not reach the game.
+    for (int n = 0; n < 600 && !closing(); n++) {
+        bool down = false;
+        for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++)
+            down = down || (getcontrollerbuttons(ctrlactive[i]) & HIGHLIGHT_EXITMASK);
+        if (!down)
+            break;
+        updateframe();
+    }
+}
+
+// The mode word from this frame's presses and releases, in the screen's order of rules.
+int32_t replay_controlmode(int32_t mode, uint32_t pressed, uint32_t released)
+{
+    const int32_t was = mode;
+    if (pressed & 0x20000000u)
+        mode = 3;
+    else if (released & 0x20000000u)
+        mode = 1;
+    if (pressed & 0x80000000u)
+        mode = 4;
+    else if (released & 0x80000000u)
+        mode = 1;
+    if (pressed & 0x40000000u)
+        mode = 2;
+    if (pressed & 0x10000000u)
+        mode = was == 1 ? 5 : 1;
+    else if (released & 0x10000000u)
+        mode = 1;
+    return mode;
+}
+
+// The interactive screen's playclock routines by mode word.
+void replay_stepclock(int32_t mode, int32_t e)
+{
+    const uint8_t* buf = REPLAY_buffer();
+    const uint32_t start = uint32_t(baseof(buf)) * 256u;
+    switch (mode) {
+    case 2: playclock += uint32_t(256 * e); break;
+    case 3: playclock += uint32_t(768 * e); break;
+    case 5: playclock += 64; break;
+    case 6: playclock += uint32_t(256 * e); break;
+    case 4:
+        if (playclock < start + uint32_t(768 * e)) {
+            playclock = start;
+            modeword = 1;
+        } else {
+            playclock -= uint32_t(768 * e);
+        }
+        break;
+    default: break;
+    }
+}
+
+// PLACEHOLDER: the interactive screen has no help overlay picture, installs no replay button mapping
+// (it reads the opening controller's own buttons), no stick turning, no target-marker cursor and name
+// label, no sound of its exit, and does not swap in the recording's animation slots or the net.
+void REPLAY_begin()
+{
+    if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
+        return;
+    MARKER_update();
+    enter();
+    const uint8_t* buf = REPLAY_buffer();
+    const bool mirror = replay_get16(buf, REPLAYHDR_MIRROR) != 0;
+    modeword = 1;
+    playclock = uint32_t(baseof(buf)) * 256u;
+    decodeclock();
+    REPLAY_follow(BALL_body());
+    replaycam = CameraRec{};
+    replaycam.view = replayview();
+    CAM_settarget(&replaycam, followed);
+    CAM_setmode(&replaycam, 0, CAMMODE_REPLAYCAM, int16_t(mirror ? 2048 : 0));
+    replaycam.flags |= CAMF_ORBIT;
+    replaycam.viewangle[0] = 1024;
+    replaycam.viewangle[1] = 0;
+    replaycam.destangle[0] = 1280;
+    replaycam.destangle[1] = 0;
+    replaycam.destangle[2] = int16_t(mirror ? 2048 : 0);
+    replaycam.misc0 = replaycam.distance = 20 * RYARD;
+    attachcamera();
+    const int32_t c = replaycontroller >= 0 ? replaycontroller : 0;
+    uint32_t previous = getcontrollerbuttons(c);
+    bool first = true;
+    while (!closing()) {
+        const int32_t e = std::max(frameticks, 0);
+        const uint32_t now = getcontrollerbuttons(c);
+        const uint32_t pressed = now & ~previous, released = previous & ~now;
+        previous = now;
+        if (!first && (pressed & BUTTON_EXIT))
+            break;
+        first = false;
+        modeword = replay_controlmode(modeword, pressed, released);
+        replay_stepclock(modeword, e);
+        decodeclock();
+        const int32_t turn = std::min(e, 6);
+        const int32_t h = ((now & 0x200000) ? 32 : (now & 0x800000) ? 0 : 16) - 16;
+        const int32_t v = ((now & 0x400000) ? 32 : (now & 0x100000) ? 0 : 16) - 16;
+        if (!(now & 0x8000000)) {
+            replaycam.destangle[2] = int16_t((replaycam.destangle[2] - h * turn) & 4095);
+            replaycam.destangle[0] = int16_t(std::clamp(replaycam.destangle[0] - v * turn, 1024, 2048));
+        }
+        int32_t want = replaycam.misc0;
+        if (now & 0x1000000)
+            want -= 2 * RYARD;
+        if (now & 0x2000000)
+            want += 2 * RYARD;
+        const ObjRecord* at = followed;
+        const bool practice = EntryModeWord == ENTRYMODE_PRACTICE;
+        const int32_t ax = std::clamp((at ? std::abs(at->pos[0]) : 0) - (practice ? 5 : 10) * RYARD, 0, 16 * RYARD);
+        const int32_t by = std::clamp((at ? std::abs(at->pos[1]) : 0) - (practice ? 25 : 30) * RYARD, 0, 16 * RYARD);
+        const int32_t top = practice ? 40 * RYARD : 50 * RYARD;
+        const int32_t limit = std::clamp(top - ax - ax / 2 - 2 * by, 18 * RYARD, top);
+        replaycam.misc0 = std::clamp(want, 3 * RYARD, limit);
+        if (followed)
+            replaycam.target = followed;
+        cursorfreeze -= e;
+        runframe();
+    }
+    MARKER_update();
+    leave();
+    replay_setreplayed(true);
+}
+
+void REPLAY_follow(ObjRecord* object)
+{
+    followed = object;
+    followedslot = -1;
+    if (object && object->type == OBJTYPE_PLAYER && object->owner) {
+        const auto* p = static_cast<const PlayerRec*>(object->owner);
+        followedside = p->side;
+        followedslot = p->slot;
+    }
+    cursorfreeze = CURSOR_FREEZE;
+}
+
+// The report event that shows the automatic replay: side and slot, kind, passes, and the start tick
+// in the count field.
+static void showqueued(DispEvent* event)
+{
+    ReplayRequest request{};
+    request.kind = uint8_t(event->args[1]);
+    request.sideslot = event->args[0];
+    request.passes = event->args[2];
+    request.starttick = event->count;
+    GAME_replayentry(request);
+}
+
+void REPLAY_queueshow()
+{
+    const uint8_t* buf = REPLAY_buffer();
+    if (!buf || !REPLAY_isavailable())
+        return;
+    const int32_t side = int32_t(offenceside & 1);
+    const PlayerRec* p = gamestate.snapreceiver;
+    const int32_t slot = p && p->side == side ? p->slot : 0;
+    const int32_t start = std::max(replay_endtick(buf) - 60, 0);
+    DISP_queueevent(DispEvent{showqueued, {side * 256 + slot, KIND_AUTOMATIC, 1}, uint16_t(start)});
+}
+
+bool REPLAY_isplaying() { return playing != 0; }
+int32_t REPLAY_getpending() { return modeword; }
+int32_t REPLAY_pendingtime() { return modeword != 0 ? int32_t(playclock >> 8) : -1; }
+ObjRecord* REPLAY_getstate() { return followed; }
+int32_t replaycontroller = -1;
+int16_t REPLAY_state() { return replaystate; }
+int16_t* REPLAY_statepointer() { return &replaystate; }
+// PLACEHOLDER: replay files are not described (the saved replay item is built with its own issue).
+int32_t REPLAY_describe(int32_t, int32_t, void*, uint32_t) { return 0; }
