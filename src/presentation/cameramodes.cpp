@@ -21,6 +21,7 @@
 #include "menus/ingamemenus.h"
 #include "net/netstart.h"
 #include "presentation/cameras.h"
+#include "presentation/sideline.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/playermodels.h"
@@ -1239,10 +1240,9 @@ static void togglemirror(CameraRec* camera)
 
 static void replayinit(CameraRec* camera) { replaybounds(camera); }
 
-// PLACEHOLDER: the replay camera (mode 13) and the sideline camera (mode 18) are not built: their
-// entries do nothing.
+// PLACEHOLDER: the replay camera (mode 13) is not built: its entry does nothing.
 static void replaystep(CameraRec*) {}
-static void sidelinestep(CameraRec*) {}
+static void sidelinestep(CameraRec* camera) { SIDE_camerastep(camera); }
 
 const CamModeOpsTable CamModeOps = {
     {narrow, wide, wide, narrow, narrow, narrow, wide, wide, wide, narrow, wide, narrow, nullptr, replayinit,
