@@ -114,7 +114,7 @@ void AI_endisocamview()
         return;
     ISOCAM_stop();
     if (EntryModeWord != ENTRYMODE_PRACTICE && USET_byte(USET_SIDELINES))
-        SIDE_showhidden();
+        SIDE_showall();
 }
 
 void AI_gameinit()

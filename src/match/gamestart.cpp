@@ -64,6 +64,8 @@
 #include "net/netstart.h"
 #include "net/session.h"
 #include "presentation/cameras.h"
+#include "scene/modelentries.h"
+#include "render/model.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
 #include "presentation/helmet.h"
@@ -321,6 +323,8 @@ void GAME_loadmatchmodels()
 {
     initmatchscene();
     loadteamtextures(model01);
+    const ModelCreateArgs helmetmodel{MODEL_LIGHTALWAYS, nullptr, MODEL_HELMET, model01};
+    HELMET_create(GAME_objectlist(), &helmetmodel);
 }
 
 // The presentation streams (display objects' cosmetic draws, presentation choices, animation ties,

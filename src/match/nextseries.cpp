@@ -39,6 +39,7 @@
 #include "presentation/celebration.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
+#include "presentation/pylons.h"
 #include "presentation/presentation.h"
 #include "presentation/reports.h"
 
@@ -236,6 +237,7 @@ void AI_deadballflow()
 
 void AI_endofplay()
 {
+    PYLON_reset();
     CELEB_endall();
     ARCADE_update();
     PlayFlags &= ~PLAYFLAGS_ENDPLAYCLEAR;

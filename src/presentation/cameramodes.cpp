@@ -21,6 +21,7 @@
 #include "menus/ingamemenus.h"
 #include "net/netstart.h"
 #include "presentation/cameras.h"
+#include "presentation/sideline.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/playermodels.h"
@@ -1256,8 +1257,7 @@ static void replaystep(CameraRec* camera)
     camera->misc1 = 0;
 }
 
-// PLACEHOLDER: the sideline camera (mode 18) is not built: its entry does nothing.
-static void sidelinestep(CameraRec*) {}
+static void sidelinestep(CameraRec* camera) { SIDE_camerastep(camera); }
 
 const CamModeOpsTable CamModeOps = {
     {narrow, wide, wide, narrow, narrow, narrow, wide, wide, wide, narrow, wide, narrow, nullptr, replayinit,

@@ -4,25 +4,12 @@
 #include <cstdint>
 
 #include "presentation/display.h"
+#include "presentation/markers.h"
+#include "presentation/sideline.h"
 
 struct ObjList;
 struct ObjRecord;
 struct PlayerRec;
-
-void SIDE_create();
-void SIDE_createfigures(ObjList* list);
-void SIDE_hideall();
-// Activates again the sideline objects a cut-away hid.
-void SIDE_showhidden();
-void SIDE_startcamera(ObjRecord* object, int mode);
-void SIDE_endcamera();
-bool SIDE_iscamera();
-void SIDE_clearcamera();
-void SIDE_sidelinebounce();
-
-void MARKER_create();
-void MARKER_free();
-void MARKER_update();
 
 void PLAYART_init();
 void PLAYART_hideboth();
@@ -32,9 +19,6 @@ void PLAYART_show(int32_t kind, int side);
 void PLAYART_hide(int side);
 bool PLAYART_isshown(int side);
 
-// The line-of-scrimmage and first-down line markers: shown or hidden; moved to the current lines.
-void MARKER_setvisible(bool on);
-void MARKER_refresh();
 void TDANIM_init();
 // The touchdown animation's state; 0 while none runs.
 int32_t TDANIM_getstate();

@@ -9,9 +9,9 @@
 #include "match/signals.h"
 #include "match/state.h"
 #include "presentation/cameras.h"
-
-// PLACEHOLDER: the sideline marker object, the goalposts, the flying helmet and the line markers are not
-// mirrored with the field.
+#include "presentation/helmet.h"
+#include "presentation/markers.h"
+#include "presentation/sideline.h"
 
 static void mirrorbody(ObjRecord* body)
 {
@@ -55,8 +55,11 @@ void GAME_flipfield()
     ball.spoty = -ball.spoty;
     ball.releaseline = -ball.releaseline;
     gamestate.linetogain = -gamestate.linetogain;
+    SIDE_flip();
+    HELMET_flip();
     REF_turnofficials();
     ASSIGN_restartall(gamestate.playerlist);
     CAM_settarget(int32_t(0), BALL_body());
     CAM_flipcameras();
+    MARKER_refresh();
 }

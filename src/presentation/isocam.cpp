@@ -125,7 +125,7 @@ void ISOCAM_start(PlayerRec* player, int32_t kind)
 void ISOCAM_stop()
 {
     if (!record) {
-        SIDE_showhidden();
+        SIDE_showall();
         return;
     }
     TRACE_add("isocam", "stop kind=%d", record->kind);
@@ -140,7 +140,7 @@ void ISOCAM_stop()
     MEM_free(0, record);
     record = nullptr;
     setscales(VIEWSCALE_UNIT, VIEWSCALE_UNIT, -1);
-    SIDE_showhidden();
+    SIDE_showall();
 }
 
 static void setshotangles(CameraRec* camera, int32_t pitch, int32_t yaw)

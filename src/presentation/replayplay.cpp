@@ -451,7 +451,8 @@ void placefigures(const ReplayView& v)
         if (i < REPLAY_PLAYERS)
             applylookat(p, b.lookat);
     }
-    HELMET_unpackreplay(v.a.words + 4);
+    const HelmetReplay helmet = HELMET_readreplay(v.a.words + 4);
+    HELMET_unpackreplay(helmet.angles, helmet.pos, helmet.shown, helmet.side, helmet.slot);
     ObjRecord* ballbody = BALL_body();
     if (ballbody) {
         std::copy_n(v.ballpos, 3, ballbody->pos);
@@ -538,6 +539,7 @@ void enter()
     SIDE_endcamera();
     ISOCAM_stop();
     REPLAY_savelive();
+    HELMET_hideforreplay();
     SIDE_hideall();
     ensureworkareas();
     int16_t map[REPLAY_PLAYERS];
@@ -551,7 +553,8 @@ void leave()
 {
     detachcamera();
     REPLAY_restorelive();
-    SIDE_showhidden();
+    HELMET_showafterreplay();
+    SIDE_showall();
     modeword = 0;
     playing = 0;
     replaystate = 0;

@@ -123,7 +123,7 @@ void createpolystrip(ObjRecord* object, const void* argument) {
 int32_t drawpolystrip(ObjRecord* object, void* context) {
     PolyStrip* s = strip(object);
     if (!s) return 0;
-    uint32_t layer = (s->flags & STRIP_SCREEN) ? 23 : (s->flags & STRIP_HALFALPHA) ? 21 : 26;
+    uint32_t layer = (s->flags & STRIP_SCREEN) ? 23 : (s->flags & STRIP_HALFALPHA) ? 21 : (s->flags & STRIP_OVERFIELD) ? 22 : 26;
     adddraw(static_cast<OrderTable*>(context), (s->flags & STRIP_SCREEN) ? drawstripcommand : drawstripdirect, object,
             layer);
     return 0;

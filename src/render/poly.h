@@ -11,6 +11,7 @@ enum : uint32_t {
     STRIP_HALFALPHA = 0x1,   // alpha 128, layer 21
     STRIP_HALFCOLOUR = 0x2,  // each channel halved
     STRIP_SCREEN = 0x4,      // corners are screen points; a draw command into the bucket, layer 23
+    STRIP_OVERFIELD = 0x8,   // layer 22: over the field and its markings (the line markers)
 };
 
 struct PolyStripArgs {

@@ -22,12 +22,25 @@ constexpr uint32_t MODEL_SNOWTURF = 581, MODEL_SNOWTURFLAYER = 584;
 // The themed grounds of stadiums 41-51: surface 586 + 2 (id - 41), its layer one after.
 constexpr uint32_t MODEL_FANTASYFIRST = 586;
 constexpr uint32_t MODEL_SURFACEVARIANTS = 3;
+// The field dressing: a team bench (drawn at 64 times its stored size), a drinks cooler on a table
+// (16 times), the goalpost, the end-zone pylon and the down-box pole (half their stored size), and
+// the flying helmet (90 times).
+constexpr uint32_t MODEL_BENCH = 609, MODEL_DRINKSTABLE = 610;
+constexpr uint32_t MODEL_GOALPOST = 612, MODEL_PYLON = 613, MODEL_SIDELINEPOLE = 614, MODEL_HELMET = 615;
 // The placement model whose joints 0-5 give the shared placement table.
 constexpr uint32_t MODEL_PLACEMENT = 667;
 // The ball, drawn at 8.5 times the size it is stored at.
 constexpr uint32_t MODEL_BALL = 611;
 constexpr int32_t BALL_SCALE = 0x88000;
 constexpr float BALL_MODELSCALE = 8.5f;
+
+// The sideline figures in the sprite archive ("spritelib.dat"): sequences 768-775 are those of set
+// 141 (768 + n), 776 and 777 those of set 142; their palette's team entries (cap, jersey, trim,
+// helmet, polo) take each team's colours.
+constexpr uint32_t SPRITEBANK_SIDELINE = 141, SPRITEBANK_SIDEOFFICIALS = 142;
+constexpr uint32_t SPRITESEQ_SIDELINEFIRST = 768, SPRITESEQ_SIDELINELAST = 775, SPRITESEQ_SIDEOFFICIALSLAST = 777;
+enum : uint8_t { FIGCOLOUR_CAP = 8, FIGCOLOUR_JERSEY = 10, FIGCOLOUR_TRIM = 11, FIGCOLOUR_HELMET = 12,
+                 FIGCOLOUR_POLO = 15, FIGCOLOUR_COUNT = 16 };
 
 // "holding.dat": turf-wear kinds 45-52, skies 53-58, the rain and snow layers, the default sponsor
 // board.
@@ -39,7 +52,11 @@ constexpr uint32_t HOLDING_SPONSORBOARD = 115;
 
 // The stadium model's joints: each two points (an eye and the point it looks at; a spot and the
 // direction it faces). 0 and 1 the two sides' group spots beside the sidelines, 2-5 the sideline
-// camera points, 6 and 7 the second and first team's bench lines, 8 the sideline point.
+// camera points, 6 and 7 the second and first team's bench lines, 8 the sideline point. The sideline
+// camera's kinds 0 and 1 (behind the play-calling screen) look from the group spots too, so those
+// eyes stand 3 yards up (the group placement reads only their x and y). A bench line's second point
+// is the way its bench faces (towards the field): the bench group stands in a line a quarter turn
+// from it.
 enum StadiumJoint : uint32_t {
     STADJOINT_GROUP0 = 0,
     STADJOINT_GROUP1 = 1,
@@ -57,14 +74,14 @@ struct StadiumJointSpot {
     float second[3];
 };
 constexpr StadiumJointSpot STADIUM_JOINTS[STADJOINT_COUNT] = {
-    {{-22, -5, 0}, {0, 0, 0}},
-    {{22, 5, 0}, {0, 0, 0}},
+    {{-22, -5, 3}, {0, 0, 0}},
+    {{22, 5, 3}, {0, 0, 0}},
     {{-45, 0, 14}, {0, 0, 0}},
     {{-40, -30, 10}, {0, -10, 0}},
     {{-40, 30, 10}, {0, 10, 0}},
     {{45, 0, 14}, {0, 0, 0}},
-    {{33, -20, 0}, {33, 20, 0}},
-    {{-33, 20, 0}, {-33, -20, 0}},
+    {{33, -20, 0}, {0, -20, 0}},
+    {{-33, 20, 0}, {0, 20, 0}},
     {{31, 0, 0}, {31, 0, 0}},
 };
 // The scale the stadium and placement models are drawn at: their joints and vertices are stored at

@@ -345,10 +345,12 @@ struct StadiumPlan {
     uint32_t crowd[2];   // 0xRRGGBB shirts
 };
 
-void box(MkModel& m, uint16_t material, float x0, float y0, float z0, float x1, float y1, float z1) {
+// A box without its bottom, corners in yards, at `unit` model units a yard.
+void box(MkModel& m, uint16_t material, float x0, float y0, float z0, float x1, float y1, float z1,
+         float unit = STADIUMUNIT) {
     uint32_t v[8];
     for (int i = 0; i < 8; ++i)
-        v[i] = m.addvertex((i & 1 ? x1 : x0) * STADIUMUNIT, (i & 2 ? y1 : y0) * STADIUMUNIT, (i & 4 ? z1 : z0) * STADIUMUNIT);
+        v[i] = m.addvertex((i & 1 ? x1 : x0) * unit, (i & 2 ? y1 : y0) * unit, (i & 4 ? z1 : z0) * unit);
     m.addquad(material, v[4], v[5], v[7], v[6]);
     m.addquad(material, v[0], v[1], v[5], v[4]);
     m.addquad(material, v[2], v[6], v[7], v[3]);
@@ -601,6 +603,129 @@ MkModel ballmodel() {
     return m;
 }
 
+// ---- The field dressing ------------------------------------------------------------------------------
+// Each is stored at the reciprocal of the scale the match draws it at, so that a yard of the model is
+// a yard on the field; x runs across the field, y along it, z up.
+
+// The goalpost (drawn at half size): the padded base post on the end line's far side, the gooseneck
+// reaching 2.25 yards forward to the goal plane, the crossbar 10 feet up and the two uprights 18.5
+// feet apart, rising 30 feet; all yellow but the base pad.
+MkModel goalpostmodel() {
+    MkModel m;
+    m.version = 2;
+    m.materials.push_back({0, 240, 206, 30, 0, 1.0f});
+    m.materials.push_back({0, 40, 60, 140, 0, 1.0f});
+    const float u = YARDWORLD * 2, r = 0.07f, bar = 10.0f / 3, half = 9.25f / 3, reach = 2.25f;
+    box(m, 1, -0.22f, -0.22f, 0, 0.22f, 0.22f, 2.0f, u);
+    box(m, 0, -r, -r, 2.0f, r, r, bar + 0.6f, u);
+    box(m, 0, -r, -reach, bar + 0.6f - 2 * r, r, r, bar + 0.6f, u);
+    box(m, 0, -r, -reach - r, bar - r, r, -reach + r, bar + 0.6f, u);
+    box(m, 0, -half, -reach - r, bar - r, half, -reach + r, bar + r, u);
+    for (float side : {-1.0f, 1.0f})
+        box(m, 0, side * half - r, -reach - r, bar, side * half + r, -reach + r, bar + 10.0f, u);
+    return m;
+}
+
+// The end-zone pylon (drawn at half size): four inches square and eighteen high, orange with a white
+// band.
+MkModel pylonmodel() {
+    MkModel m;
+    m.version = 2;
+    m.materials.push_back({0, 255, 112, 16, 0, 1.0f});
+    m.materials.push_back({0, 250, 250, 250, 0, 1.0f});
+    const float u = YARDWORLD * 2, w = 2.0f / 36, h = 18.0f / 36;
+    box(m, 0, -w, -w, 0, w, w, h * 0.55f, u);
+    box(m, 1, -w, -w, h * 0.55f, w, w, h * 0.7f, u);
+    box(m, 0, -w, -w, h * 0.7f, w, w, h, u);
+    return m;
+}
+
+// The down-box pole (drawn at half size): a black pole 2.5 yards high with an orange box on top.
+MkModel polemodel() {
+    MkModel m;
+    m.version = 2;
+    m.materials.push_back({0, 30, 30, 30, 0, 1.0f});
+    m.materials.push_back({0, 255, 120, 20, 0, 1.0f});
+    const float u = YARDWORLD * 2;
+    box(m, 0, -0.03f, -0.03f, 0, 0.03f, 0.03f, 2.5f, u);
+    box(m, 1, -0.2f, -0.05f, 2.5f, 0.2f, 0.05f, 2.95f, u);
+    return m;
+}
+
+// A team bench (drawn at 64 times): a grey seat eight yards long on legs.
+MkModel benchmodel() {
+    MkModel m;
+    m.version = 2;
+    m.materials.push_back({0, 150, 150, 158, 0, 1.0f});
+    m.materials.push_back({0, 70, 70, 76, 0, 1.0f});
+    const float u = YARDWORLD / 64;
+    box(m, 0, -0.25f, -4, 0.45f, 0.25f, 4, 0.55f, u);
+    for (float y : {-3.8f, 0.0f, 3.8f})
+        for (float x : {-0.2f, 0.2f}) box(m, 1, x - 0.04f, y - 0.04f, 0, x + 0.04f, y + 0.04f, 0.45f, u);
+    return m;
+}
+
+// A drinks table (drawn at 16 times): a white table with an orange cooler and a stack of cups.
+MkModel drinkstablemodel() {
+    MkModel m;
+    m.version = 2;
+    m.materials.push_back({0, 235, 235, 230, 0, 1.0f});
+    m.materials.push_back({0, 250, 130, 20, 0, 1.0f});
+    m.materials.push_back({0, 60, 110, 200, 0, 1.0f});
+    const float u = YARDWORLD / 16;
+    box(m, 0, -0.4f, -1, 0.8f, 0.4f, 1, 0.86f, u);
+    for (float y : {-0.9f, 0.9f}) box(m, 0, -0.35f, y - 0.03f, 0, 0.35f, y + 0.03f, 0.8f, u);
+    box(m, 1, -0.2f, -0.6f, 0.86f, 0.2f, -0.2f, 1.35f, u);
+    box(m, 0, -0.06f, -0.45f, 1.35f, 0.06f, -0.35f, 1.42f, u);
+    box(m, 2, -0.08f, 0.3f, 0.86f, 0.08f, 0.46f, 1.1f, u);
+    return m;
+}
+
+// The helmet (drawn at 90 times): a rounded shell and a face mask of bars, each a textured part so
+// that the team textures take their place; its own textures are a plain shell and a grey mask.
+MkModel helmetmodel() {
+    MkModel m;
+    m.version = 2;
+    MkModelPalette p{0, std::vector<uint32_t>(256)};
+    for (uint32_t i = 0; i < 256; ++i) p.entries[i] = i < 128 ? rgb(60 + i, 60 + i, 70 + i) : rgb(i - 60, i - 60, i - 56);
+    m.palettes.push_back(p);
+    MkModelTexture shell{0, 16, 16, 8, 1, 0, Bytes(256)};
+    MkModelTexture mask{0, 16, 16, 8, 1, 0, Bytes(256)};
+    for (uint32_t i = 0; i < 256; ++i) {
+        shell.pixels[i] = uint8_t((i % 16) == 7 || (i % 16) == 8 ? 250 : 120);
+        mask.pixels[i] = 60;
+    }
+    m.textures.push_back(shell);
+    m.textures.push_back(mask);
+    m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
+    m.materials.push_back({1, 255, 255, 255, 1, 1.0f});
+    m.parts.push_back({0, 0, 0, 15, 16});
+    m.parts.push_back({0, 0, 1, 15, 16});
+    const float u = YARDWORLD / 90, rx = 0.15f, ry = 0.17f, rz = 0.15f;
+    const int rings = 6, segments = 12;
+    // The shell: the upper part of an ellipsoid, open at the face (y > 0, low).
+    for (int i = 0; i <= rings; ++i) {
+        const float th = 1.9f * float(i) / float(rings);
+        for (int j = 0; j <= segments; ++j) {
+            const float ph = 6.2831853f * float(j) / float(segments);
+            m.addvertex(rx * std::sin(th) * std::cos(ph) * u, ry * std::sin(th) * std::sin(ph) * u, (rz * std::cos(th) + 0.12f) * u);
+        }
+    }
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const uint32_t p0 = uint32_t(i * (segments + 1) + j), p1 = p0 + 1, q0 = p0 + segments + 1, q1 = q0 + 1;
+            const float uv[6] = {float(j) / segments, float(i) / rings, float(j) / segments, float(i + 1) / rings,
+                                 float(j + 1) / segments, float(i + 1) / rings};
+            const float uv2[6] = {float(j) / segments, float(i) / rings, float(j + 1) / segments,
+                                  float(i + 1) / rings, float(j + 1) / segments, float(i) / rings};
+            m.addface(0, p0, q0, q1, uv);
+            m.addface(0, p0, q1, p1, uv2);
+        }
+    // The face mask: three bars across the front.
+    for (float z : {0.02f, 0.07f, 0.12f}) box(m, 1, -0.1f, 0.17f, z, 0.1f, 0.19f, z + 0.015f, u);
+    return m;
+}
+
 MkModel placementmodel() {
     MkModel m;
     m.version = 2;
@@ -765,6 +890,12 @@ void MKSCENE_model01(std::vector<MkEntry>& entries) {
         entries[MODEL_FANTASYFIRST + 2 * n + 1] = {MKMODEL_build(markingmodel(font, n == 10 ? rgb(40, 60, 150) : rgb(250, 250, 250))), true};
     }
     entries[MODEL_BALL] = {MKMODEL_build(ballmodel()), true};
+    entries[MODEL_GOALPOST] = {MKMODEL_build(goalpostmodel()), true};
+    entries[MODEL_PYLON] = {MKMODEL_build(pylonmodel()), true};
+    entries[MODEL_SIDELINEPOLE] = {MKMODEL_build(polemodel()), true};
+    entries[MODEL_BENCH] = {MKMODEL_build(benchmodel()), true};
+    entries[MODEL_DRINKSTABLE] = {MKMODEL_build(drinkstablemodel()), true};
+    entries[MODEL_HELMET] = {MKMODEL_build(helmetmodel()), true};
     entries[MODEL_PLACEMENT] = {MKMODEL_build(placementmodel()), true};
 }
 

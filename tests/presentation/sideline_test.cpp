@@ -1,0 +1,124 @@
+// The field dressing of a started match over the data set the build wrote: goalposts, pylons, props
+// and figures by the kind of match, and the sideline camera's start, restart and end.
+#include "presentation/sideline.h"
+
+#include <cstdlib>
+
+#include "engine/objects.h"
+#include "match/collide.h"
+#include "match/match_fixture.h"
+#include "match/player.h"
+#include "presentation/cameras.h"
+#include "menus/ingamemenus.h"
+#include "render/views.h"
+#include "scene/animsets.h"
+
+namespace {
+
+class Sideline : public MatchWorld {
+protected:
+    void SetUp() override {
+        MatchWorld::SetUp();
+        initsceneservices();   // the sprite banks are reached through the scene's services
+    }
+};
+
+constexpr int32_t Y(double yards) { return int32_t(yards * (1 << 20)); }
+
+TEST_F(Sideline, EveryFieldHasGoalpostsAndPylonsOnlyMatchGroundsHavePropsAndFigures) {
+    const struct {
+        const char* what;
+        uint16_t entrymode;
+        uint16_t stadium;
+        bool dressed;
+    } rows[] = {
+        {"an exhibition", ENTRYMODE_EXHIBITION, 0, true},
+        {"practice", ENTRYMODE_PRACTICE, 0, false},
+        {"a fantasy stadium", ENTRYMODE_EXHIBITION, 45, false},
+    };
+    for (const auto& row : rows) {
+        resetworld(SEED);
+        EntryModeWord = row.entrymode;
+        STAD_id = row.stadium;
+        currentmode = GAME_start;
+        currentmode();
+        const SideScenery& s = SIDE_scenery();
+        for (ObjRecord* post : s.goalposts)
+            ASSERT_NE(post, nullptr) << row.what;
+        EXPECT_EQ(s.goalposts[0]->pos[1], Y(62.25)) << row.what;
+        EXPECT_EQ(s.goalposts[1]->pos[1], -Y(62.25)) << row.what;
+        int plus = 0;
+        for (ObjRecord* pylon : s.pylons) {
+            ASSERT_NE(pylon, nullptr) << row.what;
+            EXPECT_EQ(std::abs(pylon->pos[0]), Y(25.11)) << row.what;
+            plus += pylon->pos[0] > 0;
+        }
+        EXPECT_EQ(plus, 4) << row.what;
+        EXPECT_EQ(ball.goalplaney, Y(60)) << row.what;
+        // 22 players, 4 officials, the ball, three volumes a goalpost and one a pylon.
+        EXPECT_EQ(COLLIDE_volumecount(), 41) << row.what;
+        EXPECT_EQ(s.propcount, row.dressed ? SIDE_BENCHES + SIDE_TABLES : 0) << row.what;
+        if (row.dressed) {
+            EXPECT_GE(s.figurecount, 2 * 25 + 6) << row.what;
+            EXPECT_LE(s.figurecount, SIDE_MAXFIGURES) << row.what;
+        } else {
+            EXPECT_EQ(s.figurecount, 0) << row.what;
+        }
+        endmatch();
+    }
+}
+
+TEST_F(Sideline, TheSidelineCameraRestartsCleanlyAndEndingNoneOnlyClearsThePan) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    SIDE_endcamera();
+    ASSERT_FALSE(SIDE_iscamera());
+
+    SIDE_startcamera(BALL_body(), 0);
+    ASSERT_TRUE(SIDE_iscamera());
+    EXPECT_EQ(SIDE_camera()->mode, 18);
+    EXPECT_EQ(SIDE_panamount(), 1);
+    EXPECT_EQ(view->scales[0], 4608);
+    EXPECT_EQ(view->scales[1], 4608);
+    // The pan turns the shot only while a menu is open.
+    const int16_t yaw = SIDE_camera()->destangle[2];
+    SIDE_camerastep(SIDE_camera());
+    EXPECT_EQ(SIDE_camera()->destangle[2], yaw);
+    MenuOpenFlag = 1;
+    SIDE_camerastep(SIDE_camera());
+    MenuOpenFlag = 0;
+    EXPECT_EQ(SIDE_camera()->destangle[2], (yaw - 1) & 0xFFF);
+
+    // A second start ends the first: its zoom is undone before the new kind's.
+    SIDE_startcamera(BALL_body(), 4);
+    ASSERT_TRUE(SIDE_iscamera());
+    EXPECT_EQ(SIDE_camerakind(), 4);
+    EXPECT_EQ(SIDE_panamount(), 0);
+    EXPECT_EQ(view->scales[0], VIEWSCALE_UNIT);
+    EXPECT_EQ(view->scales[1], 6144);
+    EXPECT_EQ(view->depth, 8);
+    // The eye is the stadium's camera point 4, level or looking down.
+    const int32_t* eye = SIDE_camera()->viewpos;
+    EXPECT_NEAR(eye[2], Y(10), Y(0.5));
+    EXPECT_GE(SIDE_camera()->viewangle[0], 1024);
+
+    SIDE_endcamera();
+    EXPECT_FALSE(SIDE_iscamera());
+    EXPECT_EQ(view->scales[1], VIEWSCALE_UNIT);
+    EXPECT_EQ(view->depth, 32);
+    view->depth = 7;
+    SIDE_endcamera();
+    EXPECT_EQ(view->depth, 7) << "ending none touches nothing but the pan";
+
+    // No object, or a camera point the stadium lacks: no camera, nothing half set up.
+    SIDE_startcamera(nullptr, 4);
+    EXPECT_FALSE(SIDE_iscamera());
+    SIDE_startcamera(BALL_body(), 40);
+    EXPECT_FALSE(SIDE_iscamera());
+    EXPECT_EQ(SIDE_camera(), nullptr);
+    endmatch();
+}
+
+}  // namespace
