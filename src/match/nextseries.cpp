@@ -40,6 +40,7 @@
 #include "presentation/fielddressing.h"
 #include "presentation/presentation.h"
 #include "presentation/reports.h"
+#include "presentation/substitutions.h"
 
 uint8_t presentationskippable;
 int8_t minutewarning = -1;
@@ -236,6 +237,7 @@ void AI_deadballflow()
 void AI_endofplay()
 {
     CELEB_endall();
+    VISSUB_pickrunner();
     ARCADE_update();
     PlayFlags &= ~PLAYFLAGS_ENDPLAYCLEAR;
     hurryup = 0;
@@ -421,6 +423,7 @@ void AI_cpucallplays()
 void AI_setupteams()
 {
     CELEB_endall();
+    VISSUB_pickrunner();
     ARCADE_update();
     if (STAT_drive().plays != 0) {
         STAT_driveend();
@@ -436,6 +439,8 @@ void AI_setupteams()
         deadballtimer = 1;
     MARKER_setvisible(false);
     sidestate[0] = sidestate[1] = SIDESTATE_MUSTCALL;
+    VISSUB_start(0, 1);
+    VISSUB_start(1, 1);
     ANIM_startoverlay(1);
 }
 

@@ -8,8 +8,8 @@
 #include "match/gamestart.h"
 #include "match/player.h"
 
-// PLACEHOLDER: no field dressing: no pylons, sideline figures, line markers, play art or touchdown
-// animation are made, and the sideline camera is only a flag. The goal posts are bare collision
+// PLACEHOLDER: no field dressing: no pylons, sideline figures, line markers or play art are made,
+// and the sideline camera is only a flag. The goal posts are bare collision
 // bodies: the two uprights above the crossbar at each end, and the goal plane of the ball.
 
 static bool sidelinecamera;
@@ -72,19 +72,5 @@ bool PLAYART_isshown(int side) { return (side == 0 || side == 1) && playartshown
 
 void MARKER_setvisible(bool) {}
 void MARKER_refresh() {}
-void TDANIM_init() {}
-int32_t TDANIM_getstate() { return 0; }
-void TDANIM_stop() {}
 
 uint32_t PRES_flags;
-uint8_t TDANIM_nextindex;
-
-// PLACEHOLDER: the touchdown dance does not play: TDANIM_getstate stays 0, so the celebration step ends
-// on its first tick.
-void TDANIM_start(PlayerRec*) {}
-// PLACEHOLDER: the touchdown dance has nothing to update.
-void TDANIM_update() {}
-// PLACEHOLDER: the ball is not moved to the dancer's hand joint.
-void TDANIM_ballinhand(ObjRecord*) {}
-// PLACEHOLDER: the isolated camera does not turn to the dancer.
-void TDANIM_lookat(ObjRecord*) {}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "presentation/display.h"
+#include "presentation/tdanim.h"
 
 struct ObjList;
 struct ObjRecord;
@@ -35,19 +36,8 @@ bool PLAYART_isshown(int side);
 // The line-of-scrimmage and first-down line markers: shown or hidden; moved to the current lines.
 void MARKER_setvisible(bool on);
 void MARKER_refresh();
-void TDANIM_init();
-// The touchdown animation's state; 0 while none runs.
-int32_t TDANIM_getstate();
-void TDANIM_stop();
 
 
 // The presentation flag word; bit 2: a user started the pre-snap motion.
 extern uint32_t PRES_flags;
 constexpr uint32_t PRESFLAG_MOTION = 0x4;
-// The touchdown dance's next index (the celebration kind the presentation shows).
-extern uint8_t TDANIM_nextindex;
-
-void TDANIM_start(PlayerRec* player);
-void TDANIM_update();
-void TDANIM_ballinhand(ObjRecord* body);
-void TDANIM_lookat(ObjRecord* body);

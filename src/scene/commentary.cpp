@@ -51,3 +51,20 @@ void playresultcue() {
     if (stadium == 16 && homeside(30)) playmusiccue(0, 0);
     else if (stadium == 7 && homeside(4)) playmusiccue(30, 0);
 }
+
+// The celebration commentary kind a celebration remembers until its step speaks it; 11 = said.
+static int32_t celebcomment = 11;
+
+void setcelebcomment(int32_t kind) {
+    if ((kind == 7 || kind == 8) && celebcomment == 11) return;
+    celebcomment = kind;
+}
+
+void commentcelebration() {
+    if (celebcomment == 11) return;
+    commentgameevent(21, celebcomment, 0);
+    celebcomment = 11;
+}
+
+// PLACEHOLDER: no player facts are built: nothing is ever said about a player's record.
+bool commentplayerfact(int32_t, int32_t, int32_t) { return false; }

@@ -23,3 +23,9 @@ void playresultcue16();
 void playresultcue();
 // A stadium number folded into 0..54 (its night and snow variants onto the base stadium).
 int32_t stadiumindex(int32_t n);
+// Remembers a celebration commentary kind (7 and 8 only over one already remembered); the
+// celebration speaks it once as game event 21.
+void setcelebcomment(int32_t kind);
+void commentcelebration();
+// A fact about a player's record (side, roster slot, fact kind): true when one was spoken.
+bool commentplayerfact(int32_t side, int32_t rosterslot, int32_t kind);
