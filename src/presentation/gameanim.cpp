@@ -270,26 +270,37 @@ static int32_t weighted(const AnimCandidates* list, void* argument)
     });
 }
 
-AnimHandler ANIM_playerchoice(uint16_t event) { return event < ANIM_PLAYEREVENTS ? playerchoice[event] : nullptr; }
+// The situation rules by event of the player table (null: the attribute rule).
+static AnimHandler situationrules[ANIM_PLAYEREVENTS];
+
+AnimHandler ANIM_playerchoice(uint16_t event)
+{
+    if (event >= ANIM_PLAYEREVENTS)
+        return nullptr;
+    return situationrules[event] ? situationrules[event] : ANIM_choosefromtable;
+}
 
 void ANIM_initchoice()
 {
+    situationrules[0] = sideofball;
+    situationrules[1] = sideofballbyside;
+    situationrules[5] = direction;
+    situationrules[7] = zone;
+    situationrules[20] = defaultone;
+    situationrules[22] = pairs;
+    situationrules[29] = anyrow;
+    for (int event : {36, 40, 41, 42, 50})
+        situationrules[event] = rated;
+    situationrules[47] = position;
+    situationrules[49] = focus;
+    situationrules[54] = weighted;
+    // PLACEHOLDER: the candidate rows of "sprites.dat" carry no situation attributes yet (a catch's
+    // rows name no direction classes, so the direction rule would find none and the catch would never
+    // start): the match's table answers every event by the attribute rule until the data carries them.
     for (AnimHandler& routine : playerchoice)
         routine = ANIM_choosefromtable;
     for (AnimHandler& routine : officialchoice)
         routine = ANIM_choosefromtable;
-    playerchoice[0] = sideofball;
-    playerchoice[1] = sideofballbyside;
-    playerchoice[5] = direction;
-    playerchoice[7] = zone;
-    playerchoice[20] = defaultone;
-    playerchoice[22] = pairs;
-    playerchoice[29] = anyrow;
-    for (int event : {36, 40, 41, 42, 50})
-        playerchoice[event] = rated;
-    playerchoice[47] = position;
-    playerchoice[49] = focus;
-    playerchoice[54] = weighted;
 }
 
 void ANIM_loadsprites()
