@@ -199,6 +199,8 @@ int16_t ASSIGNO_tdcelebrate(PlayerRec* player)
                 body->vel[0] = body->vel[1] = 0;
                 player->facing = uint16_t(player->work[C_FACING] >= 0 ? player->work[C_FACING] : h);
                 player->work[C_WALKING] = 0;
+                // Arrived: the dance that waited for the walk may start.
+                body->flags &= ~BODY_GETUP;
             } else {
                 ASSIGN_move(player, MOVE_RUNFACING, h, h, SPEED_WALK);
                 PLAYER_requestaction(player, player->work[C_KIND] == 20 ? ACTION_JOGDANCE : ACTION_WALKDANCE);

@@ -62,7 +62,7 @@ const AssignRow AssignTable[ASSIGN_CODES] = {
     {ASSIGND_shedstart, ASSIGND_shed, JOY_anycontrol, ASSIGN_true, ASSIGND_shedstart},  // 48
     {nullptr, nullptr, JOY_anycontrol, ASSIGN_true, REF_false},  // 49
     {ASSIGNO_straightarmstart, ASSIGNO_straightarmtick, JOY_anycontrol, ASSIGNO_straightarminterrupt, ASSIGNO_moverestart},  // 50
-    {CELEB_start, REF_false, REF_false, ASSIGN_true, REF_false},  // 51
+    {CELEB_stepstart, CELEB_steptick, nullptr, CELEB_stepinterrupt, nullptr},  // 51
     {WRAP_tacklerstart, WRAP_tacklertick, REF_false, WRAP_release, REF_false},  // 52
     {WRAP_carrierstart, WRAP_carriertick, JOY_wrapcontrol, WRAP_release, REF_false},  // 53
     {ASSIGNO_fakestart, ASSIGNO_faking, REF_false, ASSIGN_true, ASSIGNO_fakestart},  // 54

@@ -120,7 +120,16 @@ enum : uint16_t {
     ANIMFILE_SIGNALTIMEOUT = 41,
     ANIMFILE_SIGNALPENALTYFIRST = 42,   // penalty signals 42..51 (the penalty table names them)
     ANIMFILE_SIGNALPENALTYLAST = 51,
+    ANIMFILE_CELEBFIRST = 65,   // celebrations 'A'..'U': the letter is the id
+    ANIMFILE_CELEBLAST = 85,
+    ANIMFILE_TEAMCELEB = 110,   // the team celebration
 };
+// The touchdown dances lie at 52-63 and 86-96 (the dance table names them).
+// Fixed slots of the celebrations: kind 16 for a celebration with a partner or alone (kind 1024, the
+// signals' kind, takes the reactions).
+constexpr uint16_t ANIMKIND_CELEBRATION = 0x10;
+constexpr uint32_t ANIM_CELEBSLOTS = 2;
+constexpr uint32_t ANIM_CELEBSLOTSIZE = 0x10000;
 
 // The fixed slots of the match: (size, kind). Signals go to kind 0x400 slots, wrap-up sets to kind 8.
 constexpr uint32_t ANIM_POOLSLOTS = 16;

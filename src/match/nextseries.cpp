@@ -42,6 +42,7 @@
 #include "presentation/pylons.h"
 #include "presentation/presentation.h"
 #include "presentation/reports.h"
+#include "presentation/substitutions.h"
 
 uint8_t presentationskippable;
 int8_t minutewarning = -1;
@@ -239,6 +240,7 @@ void AI_endofplay()
 {
     PYLON_reset();
     CELEB_endall();
+    VISSUB_pickrunner();
     ARCADE_update();
     PlayFlags &= ~PLAYFLAGS_ENDPLAYCLEAR;
     hurryup = 0;
@@ -425,6 +427,7 @@ void AI_cpucallplays()
 void AI_setupteams()
 {
     CELEB_endall();
+    VISSUB_pickrunner();
     ARCADE_update();
     if (STAT_drive().plays != 0) {
         STAT_driveend();
@@ -440,6 +443,8 @@ void AI_setupteams()
         deadballtimer = 1;
     MARKER_setvisible(false);
     sidestate[0] = sidestate[1] = SIDESTATE_MUSTCALL;
+    VISSUB_start(0, 1);
+    VISSUB_start(1, 1);
     ANIM_startoverlay(1);
 }
 

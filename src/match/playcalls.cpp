@@ -528,6 +528,8 @@ void AI_playcalled()
     gamestate.receiverbuttons = 0;
     deadballtimer = 0;
     PLAY_applycalls();
+    VISSUB_start(off, 0);
+    VISSUB_start(def, 0);
     PLAYER_resetrunmark();
     ANIM_startoverlay(2);
     ball.throwquality = 0;
@@ -565,6 +567,8 @@ void AI_defenseflip()
 // A called side lines up: the players its play needs come on, then it is set.
 static void lineup(int side)
 {
+    if (VISSUB_busy(side))
+        return;
     VISSUB_applyplay(side);
     AI_sideready(side);
 }

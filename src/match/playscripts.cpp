@@ -109,6 +109,24 @@ bool PLAY_placement(int side, uint32_t out[11])
     return true;
 }
 
+void PLAY_placementspot(uint32_t w, int32_t spot[2])
+{
+    // Signed 12-bit offsets in sixteenths of a yard from the ball spot; a field unit is 1/65536 of a
+    // sixteenth.
+    int32_t dx = int32_t(w << 20) >> 20;
+    int32_t dy = int32_t(w << 8) >> 20;
+    spot[0] = ball.spotx + dx * 65536;
+    spot[1] = ball.spoty + dy * 65536;
+}
+
+AssignmentCommand PLAY_stancecommand(uint32_t w)
+{
+    int stance = int32_t(w << 3) >> 27;
+    // An index outside the table takes the first stance.
+    uint8_t action = STANCEACTION[stance >= 0 && stance < 8 ? stance : 0];
+    return ASSIGN_cmd(STEP_STANCE, 0, action, uint8_t((w >> 29) * 16));
+}
+
 void TEAM_setplay(int side, int slot, bool flipped)
 {
     TeamRecord* team = TEAM_data(side);
@@ -137,16 +155,12 @@ void TEAM_prepareplay(int side)
         if (offence && i == 0)
             ASSIGN_append(player, wait(6));
         uint32_t w = words[i];
-        // Signed 12-bit offsets in sixteenths of a yard; a field unit is 1/65536 of a sixteenth.
-        int32_t dx = int32_t(w << 20) >> 20;
-        int32_t dy = int32_t(w << 8) >> 20;
-        int stance = int32_t(w << 3) >> 27;
+        int32_t spot[2];
+        PLAY_placementspot(w, spot);
         AssignmentCommand target;
-        ASSIGN_settarget(player, &target, ball.spotx + dx * 65536, ball.spoty + dy * 65536);
+        ASSIGN_settarget(player, &target, spot[0], spot[1]);
         ASSIGN_append(player, target);
-        // An index outside the table takes the first stance.
-        uint8_t action = STANCEACTION[stance >= 0 && stance < 8 ? stance : 0];
-        ASSIGN_append(player, ASSIGN_cmd(STEP_STANCE, 0, action, uint8_t((w >> 29) * 16)));
+        ASSIGN_append(player, PLAY_stancecommand(w));
     }
 }
 

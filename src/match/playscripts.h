@@ -32,6 +32,9 @@ extern PlayCallWords playcallwords;
 const uint8_t* PLAY_current(int side, uint32_t* size);
 // The 11 placement words of the side's current block (built-in blocks when no slot is set).
 bool PLAY_placement(int side, uint32_t out[11]);
+// A placement word's spot from the ball spot, and its stance step.
+void PLAY_placementspot(uint32_t word, int32_t spot[2]);
+AssignmentCommand PLAY_stancecommand(uint32_t word);
 
 void TEAM_setplay(int side, int slot, bool flipped);
 void TEAM_prepareplay(int side);

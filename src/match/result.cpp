@@ -109,6 +109,9 @@ static void presentresult()
         queue(DISP_evcelebcam, 1);
         queue(DISP_evresult, 175);
     }
+    if (applynow && gamestate.outcome.result == RESULT_NONE && gamestate.down != DOWN_KICKOFF &&
+        !gamestate.measurementpending)
+        CELEB_start();
     if (CHAL_isenabled() && usersplaying()) {
         queue(DISP_evchallengebox, 300);
         queue(DISP_closechallengebox, 1);

@@ -6,6 +6,7 @@
 #include "presentation/display.h"
 #include "presentation/markers.h"
 #include "presentation/sideline.h"
+#include "presentation/tdanim.h"
 
 struct ObjList;
 struct ObjRecord;
@@ -19,19 +20,8 @@ void PLAYART_show(int32_t kind, int side);
 void PLAYART_hide(int side);
 bool PLAYART_isshown(int side);
 
-void TDANIM_init();
-// The touchdown animation's state; 0 while none runs.
-int32_t TDANIM_getstate();
-void TDANIM_stop();
 
 
 // The presentation flag word; bit 2: a user started the pre-snap motion.
 extern uint32_t PRES_flags;
 constexpr uint32_t PRESFLAG_MOTION = 0x4;
-// The touchdown dance's next index (the celebration kind the presentation shows).
-extern uint8_t TDANIM_nextindex;
-
-void TDANIM_start(PlayerRec* player);
-void TDANIM_update();
-void TDANIM_ballinhand(ObjRecord* body);
-void TDANIM_lookat(ObjRecord* body);

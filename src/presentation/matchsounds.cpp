@@ -1,6 +1,7 @@
 #include "presentation/matchsounds.h"
 
 #include "audio/ambience.h"
+#include "audio/music.h"
 #include "audio/sound.h"
 #include "frontend/usersettings.h"
 
@@ -11,6 +12,7 @@
 
 #include "engine/frameclock.h"
 #include "league/players.h"
+#include "match/state.h"
 
 namespace {
 struct Reaction {
@@ -71,3 +73,13 @@ void MSND_stadiumcue() {}
 void MSND_cue11(int32_t) {}
 // PLACEHOLDER: the long crowd cue after a penalty announcement is not built: nothing plays.
 void MSND_cue42long() {}
+
+// The touchdown dance's music: in arcade mode with sound on, the stadium music gives way to cue 24.
+void SND_musicend()
+{
+    if (!arcademode || USET_byte(121) == 0)
+        return;
+    stopmusic();
+    playmusiccue(24, 0);
+    setmusicparam(-1);
+}

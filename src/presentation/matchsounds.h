@@ -36,3 +36,5 @@ void MSND_cue11(int32_t pan);
 int32_t MSND_effectvolume(int32_t v);
 // The crowd's long cheer after a penalty against the side-0 team is announced.
 void MSND_cue42long();
+// The stadium music ends for the touchdown dance (arcade mode, sound on).
+void SND_musicend();

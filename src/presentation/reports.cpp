@@ -138,13 +138,30 @@ void DISP_celebrationwait()
 {
     if (!celebwait)
         return;
-    PlayerRec* player = TDANIM_player();
+    PlayerRec* player = TDANIM_getplayer();
     if (player && hascelebrationchoice(player)) {
         busy = 1;
         return;
     }
     busy = 0;
     celebwait = 0;
+}
+
+bool DISP_eventnames(const PlayerRec* player)
+{
+    int32_t arg = DISP_playerarg(player);
+    if (arg < 0)
+        return false;
+    for (int16_t i = 0; i < queuelength; i++) {
+        const DispEvent& event = queue[i];
+        if (event.routine == DISP_evcelebcam || event.routine == DISP_evwaitceleb) {
+            if (event.args[0] == arg)
+                return true;
+        } else if (event.routine == DISP_evplayercard && event.args[1] == arg) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,7 +252,7 @@ static PlayerRec* celebrating()
 void DISP_evcelebcam(DispEvent* event)
 {
     event->count = 1;
-    if (TDANIM_state() != 0 || CELEB_teamside() != 0)
+    if (TDANIM_getstate() != 0 || CELEB_teamside() != 0)
         return;
     if (PlayerRec* player = DISP_argplayer(event->args[0])) {
         ISOCAM_start(player, event->args[1]);

@@ -84,3 +84,5 @@ void DISP_closechallengebox(DispEvent* event);
 // -1 = none.
 int32_t DISP_playerarg(const PlayerRec* player);
 PlayerRec* DISP_argplayer(int32_t arg);
+// True while a queued event names the player (the celebration camera and wait, the player card).
+bool DISP_eventnames(const PlayerRec* player);

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "match/playerrec.h"
+#include "presentation/celebration.h"
+#include "presentation/tdanim.h"
 
 void MSND_teamcue();
 // The touchdown music cue (length, kind).
@@ -13,19 +15,11 @@ void MSND_cue41(int32_t length, int32_t kind);
 // The play-phase word of the in-game sound cues.
 void MSND_setplayphase(int32_t phase);
 void REPLAY_stoprecord();
-// The player of the touchdown animation, and who it is (null: none).
-void TDANIM_setplayer(PlayerRec* player);
-PlayerRec* TDANIM_player();
-// The touchdown animation's state (0 = not running) and the side of a team celebration (0 = none).
-int32_t TDANIM_state();
-int32_t CELEB_teamside();
 // Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();
 // Isolated camera on a figure with a shot kind.
 // Ends the isolated and sideline cameras and starts a sideline cut-away of a kind (4 or 5).
 void CAM_sidelinecut(int32_t kind);
-// A figure in the celebration step gets a celebration state.
-void CELEB_setstate(PlayerRec* player, int32_t state);
 // The play-calling screen shows the result of a practice play.
 uint8_t PCALL_resultdisplay();
 // The team card is due after this play; cleared once it is queued.

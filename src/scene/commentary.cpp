@@ -1870,3 +1870,18 @@ bool COMMENT_perplayclear() {
 }
 bool COMMENT_penaltysaid() { return cs.penaltysaid != 0; }
 int32_t COMMENT_openingcountdown() { return openingcountdown; }
+
+// The celebration commentary kind a celebration remembers until its step speaks it; 11 = said.
+static int32_t celebcomment = 11;
+
+void setcelebcomment(int32_t kind) {
+    if ((kind == 7 || kind == 8) && celebcomment == 11) return;
+    celebcomment = kind;
+}
+
+void commentcelebration() {
+    if (celebcomment == 11) return;
+    commentgameevent(21, celebcomment, 0);
+    celebcomment = 11;
+}
+

@@ -6,6 +6,7 @@
 
 #include "league/penalties.h"
 #include "match/ball_fixture.h"
+#include "presentation/cameras.h"
 #include "presentation/fielddressing.h"
 
 namespace {
@@ -27,6 +28,8 @@ protected:
             MEM_free(0, block);
         PEN_defaultlevels();
         extradelay = 0;
+        // The dance's close shot lives in the arena the fixture frees.
+        ISOCAM_stop();
         BallTest::TearDown();
     }
     static void givestep(PlayerRec* p, AssignmentCommand step)
@@ -181,6 +184,9 @@ TEST_F(Celebration, TooLittleMemoryEndsAtOnceAfterTheSameDraws)
                        bool(scorer->body->flags & BODY_COLLIDES), extradelay};
     };
     Outcome enough = celebrate();
+    // No dance can load here: the dance ends at once, and after one of its own (20..22) the rotation
+    // draws its next index.
+    uint32_t rotation = TDANIM_shownindex() >= TDANIM_ROTATION ? 1u : 0u;
     EXPECT_EQ(enough.current, 37);
     EXPECT_TRUE(enough.outofplay);
     EXPECT_FALSE(enough.colliding);
@@ -190,8 +196,8 @@ TEST_F(Celebration, TooLittleMemoryEndsAtOnceAfterTheSameDraws)
     shortenarena(2000);
     ASSERT_LT(MEM_lastblock(0), 24000);
     Outcome little = celebrate();
-    EXPECT_EQ(little.draws, enough.draws) << "stream 0 advances alike";
-    EXPECT_EQ(enough.draws, 1u) << "team 13's team-celebration draw";
+    EXPECT_EQ(little.draws + rotation, enough.draws) << "stream 0 advances alike";
+    EXPECT_EQ(little.draws, 1u) << "team 13's team-celebration draw";
     EXPECT_NE(little.current, 37);
     EXPECT_FALSE(little.outofplay);
     EXPECT_TRUE(little.colliding);
@@ -207,14 +213,14 @@ TEST_F(Celebration, TheKindFollowsTheNameAndTheTeams)
         bool named;
         uint8_t param;
         bool draws;
-        std::vector<int> kinds;   // possible chosen kinds (255: left to the rotation)
+        std::vector<int> kinds;   // possible dances shown (5: left to the rotation)
     };
     const Case cases[] = {
         {"the named player walks", 50, 51, 0, true, 255, false, {20}},
-        {"team 3 dances 22", 3, 50, 0, false, 255, true, {22, 255}},
-        {"team 149 dances 21", 149, 50, 0, false, 255, true, {21, 255}},
-        {"a team far ahead of team 145 may dance 22", 50, 145, 21, false, 255, true, {22, 255}},
-        {"a team not far enough ahead keeps the rotation", 50, 145, 14, false, 255, false, {255}},
+        {"team 3 dances 22", 3, 50, 0, false, 255, true, {22, 5}},
+        {"team 149 dances 21", 149, 50, 0, false, 255, true, {21, 5}},
+        {"a team far ahead of team 145 may dance 22", 50, 145, 21, false, 255, true, {22, 5}},
+        {"a team not far enough ahead keeps the rotation", 50, 145, 14, false, 255, false, {5}},
         {"the script's kind stands", 3, 50, 0, false, 12, false, {12}},
     };
     for (const Case& c : cases) {
@@ -227,13 +233,14 @@ TEST_F(Celebration, TheKindFollowsTheNameAndTheTeams)
         std::memset(TEAM_game0()->players[7].name, 0, sizeof TEAM_game0()->players[7].name);
         if (c.named)
             std::strcpy(TEAM_game0()->players[7].name, TDCELEB_NAME);
-        TDANIM_nextindex = 255;
+        TDANIM_nextindex = 5;
         extradelay = 210;
         uint32_t before = RAND_drawcount();
         givestep(scorer, ASSIGN_cmd(37, c.param));
-        EXPECT_EQ(RAND_drawcount() - before, c.draws ? 1u : 0u);
-        EXPECT_NE(std::find(c.kinds.begin(), c.kinds.end(), TDANIM_nextindex), c.kinds.end())
-            << int(TDANIM_nextindex);
+        // The dance cannot load here and ends at once; after 20..22 the rotation draws again.
+        uint8_t shown = TDANIM_shownindex();
+        EXPECT_EQ(RAND_drawcount() - before, (c.draws ? 1u : 0u) + (shown >= TDANIM_ROTATION ? 1u : 0u));
+        EXPECT_NE(std::find(c.kinds.begin(), c.kinds.end(), shown), c.kinds.end()) << int(shown);
         BALL_givecarrier(scorer);
     }
     // Teams 31 to 49 and the quarterback never celebrate.

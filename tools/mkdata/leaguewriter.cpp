@@ -5,6 +5,7 @@
 #include "commentarytablewriter.h"
 
 #include "assign/afterplay.h"
+#include "presentation/celebration.h"
 #include "league/ratings.h"
 
 #include <algorithm>
@@ -248,6 +249,11 @@ MkRoster MKROST_league() {
         // One starting halfback carries the name of the end-zone walk celebration.
         if (teamid == TDCELEB_TEAM)
             copytext(roster.players[before + RosterShape[POS_QB]].name, sizeof(PlayerEntry::name), TDCELEB_NAME);
+        // Two more starting halfbacks have celebrations of their own.
+        if (teamid == CELEB_NAMEDFIRSTTEAM)
+            copytext(roster.players[before + RosterShape[POS_QB]].name, sizeof(PlayerEntry::name), CELEB_NAMEDFIRST);
+        if (teamid == CELEB_NAMEDSECONDTEAM)
+            copytext(roster.players[before + RosterShape[POS_QB]].name, sizeof(PlayerEntry::name), CELEB_NAMEDSECOND);
         for (size_t k = 0; k < count; ++k) entry.ids[k] = uint16_t(next + k);
         next += uint32_t(count);
         if (league) {

@@ -11,6 +11,7 @@
 
 #include "engine/animids.h"
 #include "engine/animstate.h"
+#include "presentation/tdanim.h"
 
 #include <initializer_list>
 #include <map>
@@ -276,9 +277,44 @@ std::vector<uint8_t> playerkicks() {
     s.answer(ACT_KICKOFFREADY, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_KNEEL, {only(s.once(48, 4, {{3, {cmd(ANIMOP_DOWN)}}}))});
     s.answer(ACT_LEAVEPLAY, {only(s.once(56, 6, {{1, motion(0, -32, 0)}, {4, motion(0, -32, 0)}}))});
-    s.answer(ACT_CELEBRATE, {only(s.cycle(48, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 1)}}, {3, {cmd(ANIMOP_COUNTLOOP, 0x13)}}}))});
     s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}}))});
-    s.answer(ACT_DANCE, {only(s.once(48, 10, {{3, {flag(0)}}, {7, {cmd(ANIMOP_HOLD)}}}))});
+    return s.build();
+}
+
+// A celebration file (its letter is its id, 110 the team's): one gesture answering action 7. Its
+// candidate carries the blend byte's high nibble as attribute a1 (4 for a celebration given, 2 for a
+// reaction), so the loaded file's gesture wins the choice. Marks: flag 0 the crowd moment, flags 1
+// and 2 a short and a long step, flag 3 the ball let go (the spike).
+std::vector<uint8_t> celebration(uint16_t id) {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = id;
+    const bool ground = id >= 'P' && id <= 'T';
+    const uint16_t n = static_cast<uint16_t>(5 + id % 5);
+    std::map<uint16_t, std::vector<uint16_t>> keys = {{1, {flag(0)}}};
+    if (id % 3 == 0) keys[2] = {flag(1)};
+    if (id % 4 == 1) keys[3] = {flag(2)};
+    if (id == 'C') keys[static_cast<uint16_t>(n - 2)].push_back(flag(3));
+    keys[static_cast<uint16_t>(n - 1)].push_back(cmd(ANIMOP_HOLD));
+    const uint16_t gesture = s.once(static_cast<uint8_t>(40 + 4 * (id % 6)), n, keys);
+    s.answer(ACT_CELEBRATE, {{gesture, ground ? 0x0200u : 0x0400u}});
+    for (int& kind : s.kinds) kind = ground ? POSE_KNEEL : POSE_CHEER;
+    return s.build();
+}
+
+// A touchdown dance: a longer routine answering action 59, each id its own length, steps and holds.
+std::vector<uint8_t> dance(uint16_t id) {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = id;
+    const uint16_t n = static_cast<uint16_t>(8 + id % 7);
+    std::map<uint16_t, std::vector<uint16_t>> keys = {{2, {flag(0)}}};
+    keys[static_cast<uint16_t>(3 + id % 4)] = {cmd(ANIMOP_HOLD)};
+    if (id % 2) keys[static_cast<uint16_t>(n - 2)].push_back(cmd(ANIMOP_HOLD));
+    s.answer(ACT_DANCE, {only(s.once(static_cast<uint8_t>(40 + 2 * (id % 9)), n, keys))});
+    for (int& kind : s.kinds) kind = id % 3 == 0 ? POSE_POINT : POSE_CHEER;
     return s.build();
 }
 
@@ -372,5 +408,8 @@ void MK_sprites(const MkContext& context) {
     entries[ANIMFILE_SIGNALTIMEOUT] = {signal(ANIMFILE_SIGNALTIMEOUT, {REFACT_TIMEOUT}), true};
     for (uint16_t id = ANIMFILE_SIGNALPENALTYFIRST; id <= ANIMFILE_SIGNALPENALTYLAST; ++id)
         entries[id] = {signal(id, {REFACT_ANNOUNCE}), true};
+    for (uint16_t id = ANIMFILE_CELEBFIRST; id <= ANIMFILE_CELEBLAST; ++id) entries[id] = {celebration(id), true};
+    entries[ANIMFILE_TEAMCELEB] = {celebration(ANIMFILE_TEAMCELEB), true};
+    for (uint16_t id : TDANIM_dances) entries[id] = {dance(id), true};
     MK_writefile(context.programdir + ANIM_ARCHIVE, MKARC_build(entries, ANIM_ENTRIES));
 }
