@@ -145,8 +145,10 @@ static void placepanels(int16_t offset) {
 static void sidestatuses(bool reentry) {
     for (int side = 0; side < 2; side++) {
         PcallSide& s = pcallsides[side];
-        if (practice())
-            s.status = reentry ? s.prevstatus : uint8_t(PCSTATUS_NONE);
+        if (reentry)
+            s.status = s.prevstatus;
+        else if (practice())
+            s.status = PCSTATUS_NONE;
         else
             s.status = PCALL_user(side) ? PCSTATUS_USER : PCSTATUS_COMPUTER;
     }
