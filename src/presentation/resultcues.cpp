@@ -1,6 +1,7 @@
 #include "presentation/resultcues.h"
 
 #include "presentation/cameras.h"
+#include "presentation/playcalling.h"
 
 // PLACEHOLDER: no sound cues, replay, touchdown animation (its player is only remembered) or
 // sideline cut-away.
@@ -17,7 +18,8 @@ int32_t TDANIM_state() { return 0; }
 int32_t CELEB_teamside() { return 0; }
 void CAM_sidelinecut(int32_t) {}
 void CELEB_setstate(PlayerRec*, int32_t) {}
-uint8_t PCALL_resultdisplay() { return 0; }
+// Whether the last practice play was called on the play-calling screen.
+uint8_t PCALL_resultdisplay() { return pcall.resultcalled; }
 uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
 int16_t DRIVE_side() { return -1; }
