@@ -1,7 +1,9 @@
 // The playbook reader on arbitrary bytes: every offset a book holds comes from the file, so every
-// reader must stay inside the entry whatever the bytes say.
+// reader must stay inside the entry whatever the bytes say. Every set the cursor opens is also drawn
+// as the play-calling screen draws it: its page of diagrams and its formation preview.
 #include "engine/memory.h"
 #include "league/playbook.h"
+#include "presentation/playcalling.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int16_t b = 0; b < PLAYBK_cursorcount(&cursor, 1) && b < 16; ++b) {
                 PLAYBK_cursorset(&cursor, 1, b);
                 sink = sink + PLAYBK_cursorname(&cursor, 1)[0];
+                pcallsides[PCALL_OFFENCE].cursor = cursor;
+                PCALL_drawdiagrams(PCALL_OFFENCE);
+                PCALL_formationpreview(PCALL_OFFENCE);
+                sink = sink + pcallsides[PCALL_OFFENCE].diagramsum[0] + pcall.spots[PCALL_OFFENCE][0].x;
                 for (int16_t c = 0; c < PLAYBK_cursorcount(&cursor, 2) && c < 16; ++c) {
                     PLAYBK_cursorset(&cursor, 2, c);
                     sink = sink + PLAYBK_cursorname(&cursor, 2)[0];

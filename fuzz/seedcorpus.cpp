@@ -42,6 +42,7 @@
 #include "league/savefiles.h"
 #include "league/stadiums.h"
 #include "presentation/replay.h"
+#include "presentation/pcalmsg.h"
 #include "render/flic.h"
 
 #include <algorithm>
@@ -1291,6 +1292,34 @@ void effectartseeds(const DataSet& data, Corpus& corpus) {
     for (uint32_t entry = 99; entry <= 101; entry++) corpus.add(seedname(holding, entry), concat({0x03}, mustread(holding, entry)));
 }
 
+// pcal_fuzz: the users byte, then records of a control byte (length, bit 7 a screen step) and a
+// 'pcal' message: for each side a formation pick, a play pick at each place (the offence's flipped
+// too) and "back", alone and in a row.
+void pcalseeds(const DataSet&, Corpus& corpus) {
+    auto record = [](const PcalMsg& msg) {
+        Bytes bytes(1 + PCALMSG_SIZE);
+        bytes[0] = uint8_t(0x80 | PCALMSG_SIZE);
+        PCALMSG_write(msg, bytes.data() + 1);
+        return bytes;
+    };
+    for (uint8_t users = 0; users < 8; ++users) {
+        for (uint16_t side = 0; side < 2; ++side) {
+            Bytes formation = record({side, 0, 0, -1, -1});
+            Bytes back = record({side, -1, -1, PCALMSG_BACK, -1});
+            std::string name = "users" + std::to_string(users) + "-side" + std::to_string(side);
+            corpus.add(name + "-formation", concat({users}, formation));
+            corpus.add(name + "-back", concat({users}, concat(formation, back)));
+            for (int32_t place = 0; place < 3; ++place) {
+                Bytes play = record({side, -1, -1, place, side ? 1 : -1});
+                corpus.add(name + "-play" + std::to_string(place), concat({users}, concat(formation, play)));
+                if (side)
+                    corpus.add(name + "-flipped" + std::to_string(place),
+                               concat({users}, concat(formation, record({side, -1, -1, place, 0x2001}))));
+            }
+        }
+    }
+}
+
 // portrait_fuzz: a portrait entry's bytes: the first portraits of "portrait.dat".
 void portraitseeds(const DataSet& data, Corpus& corpus) {
     const Archive& archive = findarchive(data.archives, "portrait.dat");
@@ -1382,7 +1411,7 @@ const TargetSeeds targets[] = {
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
     {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
-    {"pcallscripts_fuzz", pcallseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
+    {"pcallscripts_fuzz", pcallseeds}, {"pcal_fuzz", pcalseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},
     {"soundbank_fuzz", soundbankseeds}, {"ambience_fuzz", ambienceseeds}, {"speech_fuzz", speechseeds},
     {"soundchunks_fuzz", soundchunkseeds}, {"songdata_fuzz", songdataseeds},

@@ -3,11 +3,18 @@
 #include "engine/mainloop.h"
 
 // PLACEHOLDER: no network session: the state is offline, agreement points and deliveries complete
-// at once, nothing is received and what is sent goes nowhere.
+// at once, nothing is received from a peer and what is sent goes nowhere, except that a message sent
+// with mode 1 (stamped for both machines) is handed straight back to the sender's own handler.
 
 static NetHandler handlers[8];
 
-static int32_t sendnothing(NetHandler*, const void*, uint32_t, int32_t) { return 0; }
+static int32_t sendoffline(NetHandler* handler, const void* data, uint32_t length, int32_t mode)
+{
+    if (mode != 1 || !handler->receive)
+        return 0;
+    handler->receive(handler, static_cast<const uint8_t*>(data), length);
+    return int32_t(length);
+}
 
 uint32_t NET_statetag() { return NETSTATE_OFFLINE; }
 int32_t NET_syncpoint(const char*, int32_t) { return 0; }
@@ -28,7 +35,7 @@ NetHandler* NET_addhandler(uint32_t key)
         return existing;
     for (NetHandler& handler : handlers) {
         if (handler.key == 0) {
-            handler = NetHandler{key, nullptr, sendnothing, 0};
+            handler = NetHandler{key, nullptr, sendoffline, 0};
             return &handler;
         }
     }
