@@ -28,6 +28,7 @@
 #include "match/wrapup.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/hints.h"
 #include "presentation/fielddressing.h"
 
 int16_t penaltyenforced;
@@ -286,6 +287,7 @@ void AI_snap()
         DISP_clearbanner();
         DISP_hidescorebar();
         DISP_clearsidebanners();
+        HINT_block(0);
         snapside = uint8_t(offenceside);
         PlayerRec* receiver = snapreceiver();
         gamestate.event.op = EVENT_SNAP;

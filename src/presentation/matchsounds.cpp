@@ -69,3 +69,5 @@ int32_t MSND_effectvolume(int32_t v) { return v; }
 void MSND_sethold(uint8_t) {}
 void MSND_stadiumcue() {}
 void MSND_cue11(int32_t) {}
+// PLACEHOLDER: no stadium music plays, so there is none to stop.
+void SND_musicstop() {}

@@ -34,3 +34,5 @@ void MSND_stadiumcue();
 void MSND_cue11(int32_t pan);
 // A cue's volume v (0..127) at the match's sound level.
 int32_t MSND_effectvolume(int32_t v);
+// Stops the stadium's music.
+void SND_musicstop();

@@ -20,5 +20,3 @@ void CELEB_setstate(PlayerRec*, int32_t) {}
 uint8_t PCALL_resultdisplay() { return 0; }
 uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
-int16_t DRIVE_side() { return -1; }
-void DRIVE_clearshown() {}
