@@ -64,7 +64,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// The archive of text tables (the coaching hints); no reader names it yet.
+// The archive of text tables (the coaching hints).
 constexpr const char* TEXTARCHIVE = "hintlib.dat";
 constexpr uint32_t PACKEDMASK = 0x7FFFFFFFu;
 
@@ -1350,6 +1350,19 @@ void commentaryseeds(const DataSet&, Corpus& corpus) {
     corpus.add("cut-table", cut);
 }
 
+// hints_fuzz: byte 0 the controller kind and switches, bytes 1-2 the defence entry's size, then the
+// hint archive's defence and offence entries, once for each controller kind and switch.
+void hintseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, TEXTARCHIVE);
+    if (archive.count < 2) fail(std::string(TEXTARCHIVE) + " has fewer than two entries");
+    const Bytes defence = mustread(archive, 0), offence = mustread(archive, 1);
+    if (defence.size() > 0xFFFF) fail(seedname(archive, 0) + " is too large for its size field");
+    for (uint8_t kind = 0; kind < 16; kind++) {
+        Bytes seed = {kind, uint8_t(defence.size()), uint8_t(defence.size() >> 8)};
+        corpus.add("hints-kind" + std::to_string(kind), concat(concat(seed, defence), offence));
+    }
+}
+
 // Each target's seed writer.
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 // replaybuf_fuzz: buffers the recorder writes for plays of moving figures (a short play, one that runs
@@ -1409,7 +1422,7 @@ struct TargetSeeds {
 const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
-    {"texttable_fuzz", textseeds},      {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
+    {"texttable_fuzz", textseeds},      {"hints_fuzz", hintseeds},        {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"pcal_fuzz", pcalseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},

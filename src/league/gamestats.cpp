@@ -811,6 +811,31 @@ static constexpr uint32_t AREC_HOLDER = 0, AREC_VALUE = 182, AREC_PORTRAIT = 210
                           AREC_JERSEY = 462;
 static constexpr int AREC_TEXT = 13;
 
+void STAT_recordholder(int record, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    const uint8_t* block = MatchLink.recordsblock ? MatchLink.recordsblock() : nullptr;
+    if (!block || record < 0 || record >= RECORDS)
+        return;
+    const char* holder = reinterpret_cast<const char*>(block + AREC_HOLDER + AREC_TEXT * record);
+    size_t length = strnlen(holder, AREC_TEXT);
+    if (length >= size)
+        length = size - 1;
+    std::memcpy(out, holder, length);
+    out[length] = 0;
+}
+
+int32_t STAT_recordvalue(int record)
+{
+    const uint8_t* block = MatchLink.recordsblock ? MatchLink.recordsblock() : nullptr;
+    if (!block || record < 0 || record >= RECORDS)
+        return 0;
+    const uint8_t* v = block + AREC_VALUE + 2 * record;
+    return int16_t(uint16_t(v[0] | v[1] << 8));
+}
+
 void STAT_checkrecord(int record, int32_t value, int side, int row, uint8_t controller)
 {
     uint8_t* block = MatchLink.recordsblock ? MatchLink.recordsblock() : nullptr;

@@ -2,6 +2,7 @@
 // into the game stat lines and team totals when the play's result is applied, with milestone notes,
 // commentary cues and the single-game record checks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Stat categories the accounting writes by name.
@@ -65,5 +66,8 @@ void STAT_voidentries(int side, int first, int last);
 uint32_t STAT_rating(int32_t attempts, int32_t completions, int32_t yards, int32_t touchdowns, int32_t interceptions);
 // One single-game record check; `controller` 0 takes the side's user controller.
 void STAT_checkrecord(int record, int32_t value, int side, int row, uint8_t controller);
+// A record's holder (into out, cut to size) and value from the all-time records; "" and 0 without them.
+void STAT_recordholder(int record, char* out, size_t size);
+int32_t STAT_recordvalue(int record);
 // The end-of-game record checks over both game teams.
 void STAT_recordcheck();

@@ -66,6 +66,10 @@ static bool seasonactive;
 static constexpr uint16_t ENTRYMODE_TOURNAMENT = 5, ENTRYMODE_FANTASY = 9;
 
 const char* INJ_typename(int type) { return type >= 0 && type < INJURY_TYPES ? types[type].name : ""; }
+static constexpr const char* BODYPARTS[11] = {"ANKLE", "ARM", "BACK", "ELBOW", "FOOT", "HAND",
+                                               "HIP", "KNEE", "LEG", "RIBS", "SHOULDER"};
+const char* INJ_bodypartname(int part) { return part >= 0 && part < 11 ? BODYPARTS[part] : ""; }
+
 int INJ_bodypart(int type) { return type >= 0 && type < INJURY_TYPES ? types[type].bodypart : -1; }
 int INJ_band(int type)
 {

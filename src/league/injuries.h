@@ -23,6 +23,8 @@ enum InjuryField : int {
 const char* INJ_typename(int type);
 int INJ_bodypart(int type);
 int INJ_band(int type);
+// The upper-case name of a body part 0..10 ("" for any other).
+const char* INJ_bodypartname(int part);
 
 void INJ_enable();
 void INJ_disable();

@@ -23,6 +23,7 @@
 #include "match/state.h"
 #include "modes/codes.h"
 #include "presentation/penaltypanel.h"
+#include "presentation/reportboxes.h"
 #include "presentation/reports.h"
 
 namespace {
@@ -174,7 +175,7 @@ void MATCH_fillleaguelink()
 {
     MATCH_fillsavedgame();
     // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
-    // result messages, cards, panels, reports, signals and the clock's restart mode do nothing here.
+    // result messages, cards, signals and the clock's restart mode do nothing here.
     MatchLink = {};
     MatchLink.eventcount = GAME_eventcount;
     MatchLink.event = readevent;
@@ -234,8 +235,25 @@ void MATCH_fillleaguelink()
     MatchLink.endplaylong = [](int delay, int extra) { REF_endplaylong(int16_t(delay), int16_t(extra)); };
     MatchLink.setplayclock = [](int seconds, int mode) { REF_setplayclock(int16_t(seconds), uint8_t(mode)); };
     MatchLink.clockstart = REF_logevent28;
-    MatchLink.timeout = [](int side) { REF_timeout(side); };
-    MatchLink.penaltypanel = DISP_queuepenaltypanel;
+    // Only the injury code charges a time-out through the link: its report says so.
+    MatchLink.timeout = [](int side) {
+        if (REF_timeout(side))
+            DISP_setlastarg(DISP_evtimeout, 2, 1);
+    };
+    MatchLink.penaltypanel = [](int id, int32_t acceptedspot, int acceptednextdown, int32_t declinedspot,
+                                int declinednextdown) {
+        DISP_penaltychoiceopen();
+        DISP_queuepenaltypanel(id, acceptedspot, acceptednextdown, declinedspot, declinednextdown);
+    };
+    // The reports between plays.
+    MatchLink.penaltyreport = [](int id) { DISP_queuepenaltyreport(id); };
+    MatchLink.review = [](int ticks, int part) { DISP_queuereview(ticks, part); };
+    MatchLink.overturned = DISP_queueoverturned;
+    MatchLink.injuryreport = [](int side, int row, int ticks) { DISP_queueinjury(side, row, ticks); };
+    MatchLink.substitution = [](int side, int ticks) { DISP_queuesubstitution(side, ticks); };
+    MatchLink.newrecord = [](int record, int32_t oldvalue, const char* oldholder) {
+        DISP_queuerecord(record, -1, oldvalue, oldholder);
+    };
     // The record checks ask about the user profiles: a controller byte with 0x40 names one.
     MatchLink.activeprofiles = PROF_activecount;
     MatchLink.profilename = [](uint8_t controller) -> const char* {

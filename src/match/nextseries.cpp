@@ -217,7 +217,8 @@ void AI_deadballflow()
             DISP_clearbanner();
             DISP_clearscorebar();
             DISP_clearmsg2();
-            DISP_clearmsgbox();
+            // The box goes, the busy word stays until the count runs out.
+            DISP_dropmsgbox();
         }
         if (wait <= 0)
             DISP_setmsgactive(0);

@@ -29,6 +29,7 @@
 #include "presentation/cameras.h"
 #include "presentation/replay.h"
 #include "presentation/display.h"
+#include "presentation/hints.h"
 #include "presentation/fielddressing.h"
 #include "scene/commentary.h"
 
@@ -288,6 +289,7 @@ void AI_snap()
         DISP_clearbanner();
         DISP_hidescorebar();
         DISP_clearsidebanners();
+        HINT_block(0);
         snapside = uint8_t(offenceside);
         PlayerRec* receiver = snapreceiver();
         gamestate.event.op = EVENT_SNAP;

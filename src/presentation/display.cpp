@@ -25,7 +25,10 @@
 #include "match/frametimers.h"
 #include "match/intro.h"
 #include "render/views.h"
+#include "presentation/drivesummary.h"
+#include "presentation/hints.h"
 #include "presentation/penaltypanel.h"
+#include "presentation/reportboxes.h"
 #include "presentation/reports.h"
 #include "presentation/resultcues.h"
 #include "render/imageobjects.h"
@@ -250,6 +253,7 @@ void DISP_init(ObjList* list)
         ownportraitarc = portraitarc != ARC_NONE;
     }
     DISP_allocbuffer();
+    HINT_load();
 }
 
 void DISP_allocbuffer()
@@ -284,6 +288,7 @@ void DISP_loadaimart()
 
 void DISP_reset(int32_t keep)
 {
+    DRIVE_hide();
     ObjRecord* kepttag = nullptr;
     int16_t keptindex = -1;
     if (keep && validitem(nametag)) {
@@ -353,6 +358,8 @@ void DISP_reset(int32_t keep)
 
 void DISP_free()
 {
+    HINT_free();
+    DISP_freenames();
     if (DISP_penaltyopen())
         DISP_clearpenaltypanel();
     removeitem(nametag);
@@ -390,6 +397,7 @@ void DISP_free()
 }
 
 uint16_t DISP_state() { return state; }
+ObjList* DISP_displaylist() { return displaylist; }
 
 void DISP_update()
 {
@@ -407,6 +415,7 @@ void DISP_update()
     DISP_refreshoverlay();
     DISP_penaltystep(frameticks);
     DISP_celebrationwait();
+    DRIVE_tick(frameticks);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,6 +529,16 @@ void DISP_setsideobject(uint32_t place, ObjRecord* object) { sideplace(place, ob
 void DISP_markside() { sidetable.count = DISP_SIDEPLACES; }
 void DISP_setmsgboxitem(int16_t item) { msgboxitem = item; }
 void DISP_removemsgbox() { removeitem(msgboxitem); }
+
+void DISP_showcardbackground(uint16_t picture)
+{
+    DISP_destroycard();
+    GObjDecl decl{picture, nullptr, nullptr, 0, 3};
+    cardbackground = OBJ_createunlinked(OBJTYPE_GOBJ, &decl);
+    if (cardbackground)
+        OBJ_deactivate(cardbackground);
+    sideplace(DISPPLACE_CARD, cardbackground);
+}
 
 void DISP_destroycard()
 {
@@ -1163,7 +1182,7 @@ struct KindImage {
 };
 constexpr KindImage KINDIMAGES[] = {
     {5, DISPPIC_WEATHERCARD}, {6, DISPPIC_TITLECARD}, {137, DISPPIC_BACKDROP}, {138, DISPPIC_BACKDROP},
-    {288, DISPPIC_CAPTION},
+    {288, DISPPIC_CAPTION}, {DISPPIC_HINTBOX, DISPPIC_HINTBOX},
 };
 
 uint16_t kindimage(int32_t kind)
@@ -1284,8 +1303,7 @@ void DISP_freeicon(ObjRecord* icon)
         OBJ_destroyunlinked(icon);
 }
 
-// PLACEHOLDER: the status pictures ("stpix.dat") and the drive summary show nothing: they stay
-// inactive objects.
+// PLACEHOLDER: the status pictures ("stpix.dat") show nothing: they stay inactive objects.
 
 static constexpr int OBJTYPE_STATUSITEM = 0;
 
@@ -1302,6 +1320,3 @@ ObjRecord* STPIX_createitem(int32_t picture)
 void STPIX_load() {}
 void STPIX_free() {}
 
-static int16_t drivestate;
-int16_t* DRIVE_getstate() { return &drivestate; }
-void DRIVE_hide() {}

@@ -82,6 +82,8 @@ void DISP_free();
 void DISP_update();
 // The display state word: bit 0 hidden, bit 1 portrait load in progress.
 uint16_t DISP_state();
+// The list the display was made in (the match's 2D scene), null before DISP_init.
+ObjList* DISP_displaylist();
 
 // Items: the entry number, -1 when no entry is free (nothing is made).
 int16_t DISP_printat(uint16_t picture, const char* const* args, int32_t count, int32_t style);
@@ -191,6 +193,8 @@ void DISP_resetpassportrait();
 void DISP_setmsgboxitem(int16_t item);
 void DISP_removemsgbox();
 void DISP_markside();
+// A card box's background picture in its side place, destroyed with the box.
+void DISP_showcardbackground(uint16_t picture);
 // Destroys the card background object when there is one.
 void DISP_destroycard();
 
@@ -213,5 +217,4 @@ ObjRecord* STPIX_createitem(int32_t picture);
 void STPIX_free();
 
 // The drive summary: its state word (a snapshot region) and its banner.
-int16_t* DRIVE_getstate();
-void DRIVE_hide();
+#include "presentation/drivesummary.h"

@@ -83,3 +83,5 @@ void SND_musicend()
     playmusiccue(24, 0);
     setmusicparam(-1);
 }
+// PLACEHOLDER: no stadium music plays, so there is none to stop.
+void SND_musicstop() {}

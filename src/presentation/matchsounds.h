@@ -38,3 +38,5 @@ int32_t MSND_effectvolume(int32_t v);
 void MSND_cue42long();
 // The stadium music ends for the touchdown dance (arcade mode, sound on).
 void SND_musicend();
+// Stops the stadium's music.
+void SND_musicstop();

@@ -1,5 +1,6 @@
 #include "presentation/reports.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "assign/assign.h"
@@ -7,13 +8,18 @@
 #include "engine/random.h"
 #include "frontend/frontend.h"
 #include "league/players.h"
+#include "league/profiles.h"
 #include "league/stadiums.h"
 #include "match/adjudicate.h"
 #include "match/resultservices.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "modes/challengeeval.h"
+#include "modes/challenges.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
+#include "presentation/drivesummary.h"
+#include "presentation/reportboxes.h"
 #include "presentation/resultcues.h"
 #include "presentation/results.h"
 
@@ -23,6 +29,7 @@ static int16_t busy;            // a box or banner put up by an event is on scre
 static int16_t waitcounter;     // ticks left for the event that ran last
 static int16_t challengebox = -1;
 static int16_t challengecursor;
+static int32_t challengeslot;
 static uint8_t celebwait;       // the display waits for the touchdown celebration
 static uint8_t passreceiver;   // the celebration camera takes the receiver of every other pass
 
@@ -30,6 +37,11 @@ constexpr int16_t ISOCAM_HOLDTICKS = 360;
 constexpr uint16_t SEASONMODE = 1;
 constexpr int REGULARWEEKS = 17;
 constexpr int CENTREMSG_ENDOFGAME = 8;
+constexpr uint16_t ENTRYMODE_EDITOR = 13;
+constexpr uint32_t PRESENTATION_STREAM = 7;
+constexpr int16_t CHALLENGE_DONE = 100;
+constexpr int32_t CHALLENGE_LINES = 4;
+constexpr int32_t CHALLENGE_WIDTH = 260;
 
 // ---------------------------------------------------------------------------------------------
 // The queue
@@ -110,10 +122,13 @@ void DISP_clearmatch()
 
 void DISP_resetqueue()
 {
+    // Record events never run give back their name copies.
+    DISP_freenames();
     queuelength = 0;
     busy = 0;
     challengebox = -1;
     challengecursor = 0;
+    challengeslot = 0;
     celebwait = 0;
 }
 
@@ -270,9 +285,9 @@ void DISP_evcelebcam(DispEvent* event)
         ISOCAM_start(player, 7);
 }
 
-void DISP_evtimeout(DispEvent* event) { showsbox(event); }
 void DISP_evtwominute(DispEvent* event)
 {
+    DISP_clearboxes();
     DISP_showcentremsg(9);
     showsbox(event);
 }
@@ -293,18 +308,23 @@ void DISP_evendperiod(DispEvent* event)
 {
     int32_t period = event->args[0];
     int16_t phase = gamestate.gamephase;
+    DISP_clearboxes();
     REF_newquarter();
     DISP_showcentremsg(endperiodmessage(period, phase));
+    // The cut-away's kind is a presentation choice: stream 7, never the match's stream 0.
     if (period <= PHASE_OVERTIME)
-        CAM_sidelinecut(4 + int32_t(RAND_next(0, RAND_HERE) & 1));
+        CAM_sidelinecut(4 + int32_t(RAND_next(PRESENTATION_STREAM, RAND_HERE) & 1));
 }
 
 void DISP_evtrivia(DispEvent*) {}
 
 void DISP_evdrivesummary(DispEvent* event)
 {
-    // The banner comes with the drive summary display; until then it holds one tick.
-    event->count = 1;
+    if (EntryModeWord == ENTRYMODE_EDITOR) {
+        event->count = 1;
+        return;
+    }
+    DRIVE_show(event);
 }
 
 void DISP_evscorechecks(DispEvent*)
@@ -335,8 +355,75 @@ void DISP_evisocamhold(DispEvent* event)
     event->count = uint16_t(left < 1 ? 1 : left > ISOCAM_HOLDTICKS ? ISOCAM_HOLDTICKS : left);
 }
 
-void DISP_evteamcard(DispEvent* event) { showsbox(event); }
-void DISP_evplayercard(DispEvent* event) { showsbox(event); }
-void DISP_evclosebox(DispEvent*) {}
-void DISP_evchallengebox(DispEvent* event) { showsbox(event); }
-void DISP_closechallengebox(DispEvent*) { challengebox = -1; }
+// ---------------------------------------------------------------------------------------------
+// Completed challenges
+
+void DISP_evchallengebox(DispEvent* event)
+{
+    if (challengecursor >= CHALLENGE_DONE)
+        return;
+    challengecursor = int16_t(CHAL_nextcompleted(&challengeslot, challengecursor));
+    if (challengecursor >= CHALLENGE_DONE)
+        return;
+    int32_t level = challengecursor / 20;
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", CHAL_getlevelvalue(level, 0));
+    const char* profile = PROF_name(challengeslot);
+    const char* args[2] = {value, profile && *profile ? profile : "NO NAME 1"};
+    char lines[CHALLENGE_LINES][128];
+    int32_t count = DISP_formatlines(CHAL_getentry(challengecursor), nullptr, 0, CHALLENGE_WIDTH, lines,
+                                     CHALLENGE_LINES);
+    const char* texts[2 + CHALLENGE_LINES];
+    texts[0] = args[0];
+    texts[1] = args[1];
+    for (int32_t i = 0; i < CHALLENGE_LINES; i++)
+        texts[2 + i] = i < count ? lines[i] : "";
+    DISP_clearboxes();
+    challengebox = DISP_msgbox(DISPPIC_CHALLENGEBOX, -1, texts, 2 + CHALLENGE_LINES, nullptr, nullptr);
+    DISP_setmsgboxitem(challengebox);
+    showsbox(event);
+}
+
+void DISP_closechallengebox(DispEvent*)
+{
+    if (challengebox != -1)
+        DISP_clearmsgbox();
+    challengebox = -1;
+    if (challengecursor >= CHALLENGE_DONE)
+        return;
+    // Both go back to the front only while the queue takes them both: a full queue ends the loop.
+    if (DISP_queuelength() + 2 > DISP_QUEUESIZE)
+        return;
+    DISP_pusheventfront(DispEvent{DISP_closechallengebox, {0, 0, 0}, 1});
+    DISP_pusheventfront(DispEvent{DISP_evchallengebox, {0, 0, 0}, 300});
+}
+
+int16_t DISP_challengecursor() { return challengecursor; }
+
+// ---------------------------------------------------------------------------------------------
+// Arguments the league's report hooks learn after queuing
+
+void DISP_setlastarg(DispEventFn routine, int32_t arg, int32_t value)
+{
+    if (arg < 0 || arg > 2)
+        return;
+    for (int32_t i = queuelength - 1; i >= 0; i--)
+        if (queue[i].routine == routine) {
+            queue[i].args[arg] = value;
+            return;
+        }
+}
+
+void DISP_dropmsgbox()
+{
+    DISP_removemsgbox();
+    DISP_endportrait();
+    DISP_destroycard();
+}
+
+void DISP_clearboxes()
+{
+    DISP_clearbanner();
+    DISP_clearmsg2();
+    DISP_clearmsgbox();
+}

@@ -37,6 +37,12 @@ void DISP_resetqueue();
 // forgotten.
 void DISP_clearmatch();
 bool DISP_haschallengebox();
+// Where the announcement of completed challenges stands (100: none left).
+int16_t DISP_challengecursor();
+// Takes down the banner, the centre message and the message box.
+void DISP_clearboxes();
+// Takes down the message box (its portrait and card too) and keeps the busy word.
+void DISP_dropmsgbox();
 // The ticks left for the event that ran last.
 int16_t DISP_waitcounter();
 void DISP_setwaitcounter(int16_t ticks);
@@ -65,7 +71,7 @@ void DISP_evresult(DispEvent* event);
 void DISP_evdone(DispEvent* event);
 void DISP_evcelebcam(DispEvent* event);       // (player, kind)
 void DISP_evwaitceleb(DispEvent* event);      // (player)
-void DISP_evtimeout(DispEvent* event);        // (side, time-outs left)
+void DISP_evtimeout(DispEvent* event);        // (side, time-outs left, injury time-out)
 void DISP_evtwominute(DispEvent* event);
 void DISP_evendperiod(DispEvent* event);      // (period)
 void DISP_evtrivia(DispEvent* event);         // (period)

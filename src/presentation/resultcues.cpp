@@ -13,5 +13,3 @@ void CAM_sidelinecut(int32_t) {}
 uint8_t PCALL_resultdisplay() { return pcall.resultcalled; }
 uint8_t DISP_teamcarddue() { return 0; }
 void DISP_clearteamcard() {}
-int16_t DRIVE_side() { return -1; }
-void DRIVE_clearshown() {}

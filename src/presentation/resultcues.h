@@ -26,8 +26,7 @@ uint8_t PCALL_resultdisplay();
 uint8_t DISP_teamcarddue();
 void DISP_clearteamcard();
 // The drive summary's side and its shown word.
-int16_t DRIVE_side();
-void DRIVE_clearshown();
+#include "presentation/drivesummary.h"
 // The cameras follow a body in a view kind.
 // The main view is mirrored.
 bool CAM_mainmirrored();

@@ -152,8 +152,9 @@ TEST_F(Reports, BoxEventsHoldTheDisplayWithoutOne) {
     } rows[] = {
         {"result", DISP_evresult, 175, 175, 1},       {"done", DISP_evdone, 45, 45, 1},
         {"time-out", DISP_evtimeout, 175, 175, 1},    {"two minutes", DISP_evtwominute, 175, 175, 1},
-        {"player card", DISP_evplayercard, 350, 350, 1}, {"team card", DISP_evteamcard, 600, 600, 1},
-        {"challenge", DISP_evchallengebox, 300, 300, 1}, {"drive summary", DISP_evdrivesummary, 0, 1, 0},
+        {"player card of no player", DISP_evplayercard, 350, 350, 0}, {"team card", DISP_evteamcard, 600, 600, 1},
+        {"no challenge completed", DISP_evchallengebox, 300, 300, 0},
+        {"drive summary without a score", DISP_evdrivesummary, 0, 0, 0},
         {"celebration camera", DISP_evcelebcam, 1, 1, 0},
     };
     for (const Row& row : rows) {
@@ -284,6 +285,29 @@ TEST_F(Reports, CelebrationCameraDrawsForAPlayer) {
     DispEvent cam = event(DISP_evcelebcam, 1, -1);
     DISP_evcelebcam(&cam);
     EXPECT_EQ(RAND_drawcount(), before);
+}
+
+TEST_F(Reports, ChallengeBoxLoopEnds) {
+    // Closing a box puts itself and the next box back in front while the queue has room for both.
+    DispEvent close = event(DISP_closechallengebox, 1);
+    DISP_closechallengebox(&close);
+    ASSERT_EQ(DISP_queuelength(), 2);
+    DispEvent first;
+    DISP_takeevent(&first);
+    EXPECT_EQ(first.routine, DISP_evchallengebox);
+    EXPECT_EQ(first.count, 300);
+    DISP_pusheventfront(first);
+    // With no completed challenge left the cursor reaches 100 and the loop ends.
+    runall();
+    EXPECT_EQ(DISP_challengecursor(), 100);
+    EXPECT_FALSE(DISP_haseventqueued());
+    DISP_closechallengebox(&close);
+    EXPECT_FALSE(DISP_haseventqueued());
+    // A queue without room for both ends the loop instead of spinning.
+    DISP_resetqueue();
+    for (int i = 0; i < DISP_QUEUESIZE - 1; i++) DISP_queueevent(event(evA));
+    DISP_closechallengebox(&close);
+    EXPECT_EQ(DISP_queuelength(), DISP_QUEUESIZE - 1);
 }
 
 TEST_F(Reports, PlayerArguments) {

@@ -18,7 +18,7 @@ constexpr uint8_t BOLD = 0, SMALL = 1, LARGE = 2;
 
 // Picture indices of the side-object table.
 constexpr uint8_t PLACE_FIRST = 221, PLACE_LOGO = 223, PLACE_LOGO2 = 224, PLACE_SECOND0 = 225, PLACE_SECOND1 = 226,
-                  PLACE_PORTRAIT = 227;
+                  PLACE_PORTRAIT = 227, PLACE_CARD = 228;
 
 MkRect rect(int l, int t, int r, int b) { return MkRect{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
 
@@ -300,6 +300,116 @@ MkDrawList titlecard() {
     return l;
 }
 
+// The drive summary banner (style 7): own texts 1-3 the scoring sentence, 4 the team, 5 the drive
+// time, 6 the plays, 7-9 the run, pass and penalty lines, 10 the total yards; the team's logo and
+// second picture at the sides; children 102-105 in the team's colour.
+MkDrawList drivebanner() {
+    MkDrawList l;
+    glass(l, 96, 282, 544, 468);
+    l.subimage(KIT_TEAMEDGE, 102, 96, 290);
+    l.subimage(KIT_TEAMEDGE, 103, 538, 290);
+    l.subimage(KIT_TEAMSTRIPE, 104, 170, 282);
+    l.subimage(KIT_TEAMSTRIPE, 105, 170, 392);
+    l.picture(PLACE_LOGO, 110, 292, -1, 56, 56);
+    l.picture(PLACE_SECOND0, 474, 292, -1, 56, 56);
+    l.text("DRIVE SUMMARY", 320, 302, MKALIGN_CENTRE, SMALL, TEXTGOLD);
+    l.owntext(3, 320, 328, MKALIGN_CENTRE, LARGE, TEXTWHITE);
+    for (uint8_t i = 0; i < 3; i++) l.owntext(i, 320, int16_t(350 + 17 * i), MKALIGN_CENTRE, BOLD, TEXTWHITE);
+    const char* labels[3] = {"PLAYS", "DRIVE TIME", "TOTAL YARDS"};
+    const uint8_t values[3] = {5, 4, 9};
+    for (int i = 0; i < 3; i++) {
+        const int16_t y = int16_t(416 + 20 * i);
+        l.text(labels[i], 116, y, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(values[i], 286, y, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.owntext(uint8_t(6 + i), 306, y, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    }
+    return l;
+}
+
+// The new single-game record card: own texts 1 the title, 2 and 3 the new holder and value, 4 and
+// 5 the previous holder and value.
+MkDrawList recordcard() {
+    return lowerpanel({370, 386, true, 384, 378}, [](MkDrawList& l) {
+        l.text("NEW GAME RECORD", 226, 392, MKALIGN_LEFT, SMALL, TEXTGOLD);
+        l.owntext(0, 226, 412, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.text("NOW", 226, 436, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(1, 262, 436, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(2, 404, 436, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.text("WAS", 226, 456, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(3, 262, 456, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(4, 404, 456, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    });
+}
+
+// The card background (picture 140): a gold frame round the card's place.
+MkDrawList cardbackground() {
+    MkDrawList l;
+    l.box(&gold, rect(166, 346, 474, 348));
+    l.box(&gold, rect(166, 472, 474, 474));
+    l.box(&gold, rect(166, 346, 168, 474));
+    l.box(&gold, rect(472, 346, 474, 474));
+    return l;
+}
+
+// The late-game player card: the background in its place, own texts 1 the name, 2 the jersey, 3 the
+// position, 4-6 the statistic lines; children 102 and 103 in the team's colour.
+MkDrawList playercard() {
+    MkDrawList l;
+    glass(l, 170, 350, 470, 470);
+    l.picture(PLACE_CARD, 0, 0);
+    l.subimage(KIT_TEAMEDGE, 102, 170, 362);
+    l.subimage(KIT_TEAMSTRIPE, 103, 170, 350);
+    l.picture(PLACE_LOGO, 180, 360, -1, 40, 40);
+    l.picture(PLACE_PORTRAIT, 408, 360, -1, 54, 72);
+    l.owntext(1, 226, 374, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(0, 262, 374, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.owntext(2, 226, 392, MKALIGN_LEFT, SMALL, TEXTGOLD);
+    for (uint8_t i = 0; i < 3; i++) l.owntext(uint8_t(3 + i), 226, int16_t(416 + 18 * i), MKALIGN_LEFT, SMALL, TEXTWHITE);
+    return l;
+}
+
+// The season team card: own text 1 the team; its logo and second picture; child 101 its colour.
+MkDrawList teamcard() {
+    MkDrawList l;
+    glass(l, 170, 300, 470, 460);
+    l.subimage(KIT_TEAMSTRIPE, 101, 170, 300);
+    l.picture(PLACE_LOGO2, 190, 320, -1, 72, 72);
+    l.picture(PLACE_SECOND0, 378, 320, -1, 72, 72);
+    l.owntext(0, 320, 430, MKALIGN_CENTRE, LARGE, TEXTWHITE);
+    return l;
+}
+
+// A completed challenge: own texts 1 the points, 2 the profile, 3-6 the challenge's lines.
+MkDrawList challengebox() {
+    return lowerpanel({360, 376, true, -1, -1}, [](MkDrawList& l) {
+        l.text("CHALLENGE COMPLETED", 184, 382, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(1, 184, 400, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(0, 456, 400, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+        l.text("PTS", 456, 382, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        for (uint8_t i = 0; i < 4; i++) l.owntext(uint8_t(2 + i), 184, int16_t(420 + 14 * i), MKALIGN_LEFT, SMALL, TEXTWHITE);
+    });
+}
+
+// The hint box: own text 1 the title, 2-11 ten lines; the slider 11 at the right, the buttons
+// 121 (close) and 120 (close and switch hints off), each with its hot item.
+constexpr int16_t HINTLEFT = 186, HINTTOP = 110, HINTRIGHT = 454, HINTBOTTOM = 370;
+MkImage hintbox() {
+    MkDrawList l;
+    glass(l, HINTLEFT, HINTTOP, HINTRIGHT, HINTBOTTOM);
+    l.box(&gold, rect(HINTLEFT, HINTTOP, HINTRIGHT, HINTTOP + 2));
+    l.owntext(0, 320, HINTTOP + 28, MKALIGN_CENTRE, LARGE, TEXTGOLD);
+    for (uint8_t i = 0; i < 10; i++) l.owntext(uint8_t(1 + i), HINTLEFT + 12, int16_t(HINTTOP + 56 + 18 * i), MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.subimage(KIT_SCROLLBAR, 11, HINTRIGHT - 18, HINTTOP + 40);
+    l.subimage(KIT_BUTTONNORMAL, 121, 212, HINTBOTTOM - 34);
+    l.text("CLOSE", 262, HINTBOTTOM - 14, MKALIGN_CENTRE, BOLD, TEXTWHITE);
+    l.subimage(KIT_BUTTONNORMAL, 120, 330, HINTBOTTOM - 34);
+    l.text("HINTS OFF", 380, HINTBOTTOM - 14, MKALIGN_CENTRE, BOLD, TEXTWHITE);
+    MkImage out = image(l);
+    out.hot.push_back(MkHot{121, 212, HINTBOTTOM - 34, 100, 26});
+    out.hot.push_back(MkHot{120, 330, HINTBOTTOM - 34, 100, 26});
+    return out;
+}
+
 // The bug's panel: a dark blue glass strip with a gold edge, 300 x 34, 8 bits.
 std::vector<uint8_t> bugpixels(int width, int height, std::vector<uint16_t>& colours) {
     auto rgb15 = [](int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); };
@@ -351,6 +461,15 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 288, caption());
     put(images, 400, weathercard());
     put(images, 404, titlecard());
+    put(images, 432, drivebanner());
+    put(images, 112, recordcard());
+    put(images, 140, cardbackground());
+    put(images, 328, playercard());
+    put(images, 524, teamcard());
+    put(images, 376, challengebox());
+    const size_t hint = 440 / 4;
+    if (images.size() <= hint) images.resize(hint + 1, image(MkDrawList{}));
+    images[hint] = hintbox();
 }
 
 void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
