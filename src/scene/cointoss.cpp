@@ -62,7 +62,9 @@ constexpr int16_t COIN_SPIN[2] = {150, 200};
 // over it is propped towards the camera, which for heads gives the angles {44, 2448, 0}.
 constexpr int16_t COIN_RESTING[2][3] = {{0, 2048, 0}, {0, 0, 0}};
 constexpr int16_t COIN_PROP[3] = {44, 400, 0};
-constexpr int32_t COIN_PROPHEIGHT = YARD / 12;
+constexpr int32_t COIN_PROPHEIGHT = YARD / 8;
+// The result picture at 400 % of its size, the wind picture at 100 to 300 %, above the panel.
+constexpr int32_t COIN_RESULTSIZE = 400, COIN_PICTUREY = 60;
 constexpr uint32_t ENTRYMODE_DEMOGAME = 4;
 
 bool netplay() { return lockstep.session && lockstep.session(); }
@@ -111,6 +113,17 @@ ObjRecord* picture(uint32_t entry, int32_t x, int32_t y, uint16_t layer) {
     decl.y = uint16_t(y);
     ObjRecord* object = OBJ_create(list, OBJTYPE_IMAGE, &decl);
     if (object) showobject(object);
+    return object;
+}
+
+// A picture drawn at a percentage of its own size, centred across the screen above the panel.
+ObjRecord* sizedpicture(uint32_t entry, int32_t percent) {
+    ObjRecord* object = picture(entry, 0, COIN_PICTUREY, 2);
+    const ImageObj* image = object ? imagedata(object) : nullptr;
+    if (!image) return object;
+    const int32_t width = image->width * percent / 100, height = image->height * percent / 100;
+    setobjectsizeoverride(object, width, height);
+    setobjectxy(object, 320 - width / 2, COIN_PICTUREY);
     return object;
 }
 
@@ -386,8 +399,9 @@ int cttoss(CoinToss* t) {
     hideoptions(t);
     const StadiumRecord& stadium = STAD_record(STAD_current());
     removeobject(t->picture);
-    t->picture = picture(cointossresultpicture(t->result, stadium.roof == 1, matchweather != 0), 220, 60, 2);
-    if (t->picture) setobjectsizeoverride(t->picture, 400, 400);
+    // Shown once the coin has landed.
+    t->picture = sizedpicture(cointossresultpicture(t->result, stadium.roof == 1, matchweather != 0), COIN_RESULTSIZE);
+    if (t->picture) hideobject(t->picture);
     const uint32_t s = RAND_range(0, 10, RAND_HERE);
     const PlayerRec& referee = gamestate.officials[0];
     ObjList* list = GAME_objectlist();
@@ -452,6 +466,7 @@ int ctflight(CoinToss* t) {
     if (coin) coin->pos[2] = COIN_PROPHEIGHT;
     setcoinangles(coin, t->angles);
     settext(t, cointossresulttext(t->result, t->won));
+    if (t->picture) showobject(t->picture);
     commentplayerevent(1, 20, t->result, t->won, 0);
     t->timer = COIN_RESULTTICKS;
     return 1;
@@ -462,11 +477,7 @@ int ctshowresult(CoinToss* t) {
     if (t->timer >= 0) return 0;
     removeobject(t->picture);
     const uint16_t relative = uint16_t(envconditions.winddirection & 4095);
-    t->picture = picture(cointosswindpicture(relative, envconditions.windspeed), 220, 60, 2);
-    if (t->picture) {
-        const int32_t size = cointosswindsize(envconditions.windspeed);
-        setobjectsizeoverride(t->picture, size, size);
-    }
+    t->picture = sizedpicture(cointosswindpicture(relative, envconditions.windspeed), cointosswindsize(envconditions.windspeed));
     t->winner = t->won ? 1 : 0;
     setchooser(t, chooserof(t->won ? gamestate.offencecontrol : gamestate.defencecontrol));
     settext(t, teamname(t->winner) + "\nCHOOSE");

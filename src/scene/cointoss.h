@@ -103,7 +103,7 @@ int16_t cointossdirectiondraw(int16_t endchooser, int16_t kickingside, int16_t s
 uint32_t cointosswindpicture(uint16_t relativedirection, uint16_t speed);
 // The result picture of a result, a dome flag and bad weather.
 uint32_t cointossresultpicture(uint8_t result, bool dome, bool badweather);
-// The wind picture's size by speed band.
+// The wind picture's size by speed band, in percent of the picture's own.
 int32_t cointosswindsize(uint16_t speed);
 // A selection byte from the peer: kept when within the mask, else dropped.
 bool cointossacceptpeer(CoinToss* toss, uint8_t value);

@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=b850319e5c411cc4a7bfafe267d112e1f620e025f7ab08201a677fa39969bb97
+expected=81c35ff147ccc3beed0c3fe5ce6a16002b8bbc111ef9e7f15d685e55ecb8b11a
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

@@ -11,7 +11,7 @@ namespace {
 constexpr float YARD = 76.8f;
 constexpr float INCH = YARD / 36;
 // Drawn large enough to read from the broadcast camera, as the ball is.
-constexpr float RADIUS = 5 * INCH, THICKNESS = 0.6f * INCH;
+constexpr float RADIUS = 9 * INCH, THICKNESS = 1.2f * INCH;
 constexpr int SEGMENTS = 24;
 constexpr uint32_t FACESIZE = 64;
 
