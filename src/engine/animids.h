@@ -14,7 +14,7 @@ enum : uint16_t {
     ANIMTABLE_OFFICIAL = 1,
 };
 constexpr uint16_t ANIM_PLAYEREVENTS = 63;
-constexpr uint16_t ANIM_OFFICIALEVENTS = 14;
+constexpr uint16_t ANIM_OFFICIALEVENTS = 15;
 
 // Player actions (events of table 0). Every event of the table has its meaning; where an action
 // takes values, the first value picks among the script's candidates.
@@ -100,6 +100,7 @@ enum : uint16_t {
     REFACT_KICKGOOD = 11,
     REFACT_THROWFLAG = 12,  // key frame: the flag leaves the hand
     REFACT_TIMEOUT = 13,
+    REFACT_TOSS = 14,       // the coin toss: the hand goes up, flips the coin (key frame), eyes follow it
 };
 
 // Archive entries. Always-needed sets go to pool slots; the wrap-up sets and the signals to fixed

@@ -1,6 +1,8 @@
 #include "scene/cointoss.h"
 
 #include "audio/music.h"
+#include "audio/sound.h"
+#include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/archive.h"
 #include "engine/controllers.h"
@@ -31,6 +33,7 @@
 #include "render/imageobjects.h"
 #include "render/matchdisplay.h"
 #include "render/model.h"
+#include "render/textslots.h"
 #include "render/views.h"
 #include "scene/commentary.h"
 
@@ -55,8 +58,13 @@ constexpr int32_t COIN_GRAVITY = 4096;
 constexpr uint16_t COIN_FRICTION = 1;
 constexpr uint32_t COIN_STOPSPEED = 2048;
 constexpr int16_t COIN_SPIN[2] = {150, 200};
-constexpr int16_t COIN_RESTING[2][3] = {{44, 2448, 0}, {44, 2448, 2048}};
-constexpr int16_t COIN_FINAL[3] = {44, 2448, 0};
+// The coin model lies tails up: heads rests half a turn about y. Once the flight's animations are
+// over it is propped towards the camera, which for heads gives the angles {44, 2448, 0}.
+constexpr int16_t COIN_RESTING[2][3] = {{0, 2048, 0}, {0, 0, 0}};
+constexpr int16_t COIN_PROP[3] = {44, 400, 0};
+constexpr int32_t COIN_PROPHEIGHT = YARD / 8;
+// The result picture at 400 % of its size, the wind picture at 100 to 300 %, above the panel.
+constexpr int32_t COIN_RESULTSIZE = 400, COIN_PICTUREY = 60;
 constexpr uint32_t ENTRYMODE_DEMOGAME = 4;
 
 bool netplay() { return lockstep.session && lockstep.session(); }
@@ -70,7 +78,6 @@ std::string teamname(int side) {
     return name;
 }
 
-void settext(CoinToss* t, const std::string& text) { std::snprintf(t->text, sizeof t->text, "%s", text.c_str()); }
 
 // The chooser for a side's user: its controller when a user holds the side, else the computer.
 uint8_t chooserof(int16_t controlword) {
@@ -109,29 +116,95 @@ ObjRecord* picture(uint32_t entry, int32_t x, int32_t y, uint16_t layer) {
     return object;
 }
 
+// A picture drawn at a percentage of its own size, centred across the screen above the panel.
+ObjRecord* sizedpicture(uint32_t entry, int32_t percent) {
+    ObjRecord* object = picture(entry, 0, COIN_PICTUREY, 2);
+    const ImageObj* image = object ? imagedata(object) : nullptr;
+    if (!image) return object;
+    const int32_t width = image->width * percent / 100, height = image->height * percent / 100;
+    setobjectsizeoverride(object, width, height);
+    setobjectxy(object, 320 - width / 2, COIN_PICTUREY);
+    return object;
+}
+
 void removeobject(ObjRecord*& object) {
     if (object) OBJ_destroy(object->list, object);
     object = nullptr;
 }
 
-void placepanel(CoinToss* t) {
-    if (t->panel) setobjectxy(t->panel, 120, 300 - t->offset);
-    for (int i = 0; i < 3; i++)
-        if (t->options[i]) setobjectxy(t->options[i], 140 + i * 130, 400 - t->offset);
+// A line of lettering in one of the match's text slots, in a colour row of its font; x is where it
+// sits centred on centrex.
+ObjRecord* lettering(const char* text, uint16_t font, uint16_t colour, int32_t centrex, int16_t* x) {
+    ObjList* list = GAME_objectlist();
+    *x = int16_t(centrex);
+    if (!list || !*text || !textslot(font)) return nullptr;
+    ImageDecl decl{};
+    decl.flags = IMAGEF_TEXT;
+    decl.text = text;
+    decl.fontslot = font;
+    decl.layer = 1;
+    ObjRecord* object = OBJ_create(list, OBJTYPE_IMAGE, &decl);
+    if (!object) return nullptr;
+    *x = int16_t(centrex - textwidth(font, text) / 2);
+    settextcolour(object, colour);
+    setobjectdirty(object);
+    showobject(object);
+    return object;
 }
 
+void placepanel(CoinToss* t) {
+    if (t->panel) setobjectxy(t->panel, COIN_PANELX, COIN_PANELY - t->offset);
+    for (int i = 0; i < 3; i++) {
+        if (t->options[i]) setobjectxy(t->options[i], COIN_OPTIONX + i * COIN_OPTIONSTEP, COIN_OPTIONY - t->offset);
+        if (t->labels[i])
+            setobjectxy(t->labels[i], t->labelx[i], COIN_OPTIONY + (COIN_OPTIONHEIGHT - glyphheight(COIN_OPTIONFONT)) / 2 - t->offset);
+    }
+    for (int i = 0; i < COIN_TEXTLINES; i++)
+        if (t->lines[i]) setobjectxy(t->lines[i], t->linex[i], COIN_TEXTY + i * COIN_LINESTEP - t->offset);
+}
+
+// The panel's text, a line an object: the team's name in gold, the prompt in white.
+void settext(CoinToss* t, const std::string& text) {
+    std::snprintf(t->text, sizeof t->text, "%s", text.c_str());
+    for (ObjRecord*& line : t->lines) removeobject(line);
+    const char* at = t->text;
+    for (int i = 0; i < COIN_TEXTLINES && *at; i++) {
+        const char* end = std::strchr(at, '\n');
+        const std::string line(at, end ? size_t(end - at) : std::strlen(at));
+        const bool teamline = i == 0 && std::strchr(t->text, '\n') != nullptr;
+        t->lines[i] = lettering(line.c_str(), COIN_PROMPTFONT, teamline ? 1 : 0,
+                                COIN_PANELX + COIN_PANELWIDTH / 2, &t->linex[i]);
+        if (!end) break;
+        at = end + 1;
+    }
+    placepanel(t);
+}
+
+// The option buttons: the selection lit in the middle, its neighbours either side, empty ends
+// hidden; each button's text made again.
 void highlight(CoinToss* t) {
     for (int i = 0; i < 3; i++) {
+        removeobject(t->labels[i]);
+        const int option = cointossoptionat(t, i);
         if (!t->options[i]) continue;
-        if (i <= t->mask) showobject(t->options[i]);
-        setobjectpriority(t->options[i], uint16_t(i == t->selection ? 2 : 3));
+        if (option < 0) {
+            hideobject(t->options[i]);
+            continue;
+        }
+        showobject(t->options[i]);
+        t->labels[i] = lettering(t->optiontexts[option], COIN_OPTIONFONT, i == 1 ? 3 : 0,
+                                 COIN_OPTIONX + i * COIN_OPTIONSTEP + COIN_OPTIONWIDTH / 2, &t->labelx[i]);
     }
+    placepanel(t);
 }
 
 void hideoptions(CoinToss* t) {
     for (ObjRecord* option : t->options)
         if (option) hideobject(option);
+    for (ObjRecord*& label : t->labels) removeobject(label);
 }
+
+void movecue(bool left) { SND_playeffectat(left ? COIN_LEFTCUE : COIN_RIGHTCUE, COIN_CUEVOLUME, left ? -COIN_CUESIDE : COIN_CUESIDE, 0); }
 
 // ---- the hand-over ----
 
@@ -151,6 +224,8 @@ void skipsides(CoinToss* t) {
 void finish(CoinToss* t) {
     if (t) {
         for (ObjRecord*& option : t->options) removeobject(option);
+        for (ObjRecord*& label : t->labels) removeobject(label);
+        for (ObjRecord*& line : t->lines) removeobject(line);
         removeobject(t->panel);
         removeobject(t->coin);
         removeobject(t->picture);
@@ -204,12 +279,14 @@ int choose(CoinToss* t, int state) {
         t->previous[t->chooser] = now;
         if ((pressed & COIN_LEFT) && t->selection > 0) t->selection--;
         if ((pressed & COIN_RIGHT) && t->selection < t->mask) t->selection++;
+        if (pressed & COIN_LEFT) movecue(true);
+        if (pressed & COIN_RIGHT) movecue(false);
         if (pressed & (COIN_LEFT | COIN_RIGHT)) highlight(t);
         if (!(pressed & COIN_CONFIRM)) return 0;
         sendselection(t);
         return 1;
     }
-    if (state == 7) {
+    if (state == 7 && t->selection != 1) {
         // The computer always receives.
         t->selection = 1;
         highlight(t);
@@ -219,9 +296,10 @@ int choose(CoinToss* t, int state) {
         t->cursor -= frameticks;
         if (t->cursor <= 0) {
             const uint32_t press = RAND_range(0, 3, RAND_HERE);
+            const uint8_t before = t->selection;
             if (press == 1 && t->selection > 0) t->selection--;
             if (press == 2 && t->selection < t->mask) t->selection++;
-            highlight(t);
+            if (t->selection != before) highlight(t);
             t->cursor = COIN_CURSORTICKS;
         }
     }
@@ -255,18 +333,17 @@ int ctenter(CoinToss*) {
     cointoss = t;
     resetanimlist();
     MEM_flushdeferred();
-    settext(t, teamname(1) + "\nCAPTAIN CALL IT\nHEADS OR TAILS");
     setoptions(t, {"HEADS", "TAILS"}, 1, 0);
     t->previousarchive = getpicturearchive();
     t->archive = ARC_open(CTPIX_ARCHIVE, CTPIX_TABLESIZE);
     if (t->archive != ARC_NONE) setpicturearchive(t->archive);
     t->offset = COIN_PANELSTART;
-    t->panel = picture(CTPIX_PANEL, 120, 300, 4);
+    t->panel = picture(CTPIX_PANEL, COIN_PANELX, COIN_PANELY, 4);
     for (int i = 0; i < 3; i++) {
-        t->options[i] = picture(CTPIX_OPTION, 140 + i * 130, 400, 3);
+        t->options[i] = picture(i == 1 ? CTPIX_OPTIONLIT : CTPIX_OPTION, COIN_OPTIONX + i * COIN_OPTIONSTEP, COIN_OPTIONY, 3);
         if (t->options[i]) hideobject(t->options[i]);
     }
-    placepanel(t);
+    settext(t, teamname(1) + "\nCAPTAIN CALL IT\nHEADS OR TAILS");
     JOY_setuserteams();
     setchooser(t, chooserof(gamestate.offencecontrol));
     cointosskick = -1;
@@ -316,19 +393,23 @@ int ctcall(CoinToss* t) { return choose(t, 3); }
 
 int cttoss(CoinToss* t) {
     if (!takeselection(t)) return 0;
+    movecue(false);
     t->result = uint8_t(RAND_range(0, 2, RAND_HERE));
     t->won = t->result == t->selection;
     hideoptions(t);
     const StadiumRecord& stadium = STAD_record(STAD_current());
     removeobject(t->picture);
-    t->picture = picture(cointossresultpicture(t->result, stadium.roof == 1, matchweather != 0), 220, 60, 2);
-    if (t->picture) setobjectsizeoverride(t->picture, 400, 400);
+    // Shown once the coin has landed.
+    t->picture = sizedpicture(cointossresultpicture(t->result, stadium.roof == 1, matchweather != 0), COIN_RESULTSIZE);
+    if (t->picture) hideobject(t->picture);
     const uint32_t s = RAND_range(0, 10, RAND_HERE);
     const PlayerRec& referee = gamestate.officials[0];
     ObjList* list = GAME_objectlist();
     if (list) {
         ModelCreateArgs args{0, nullptr, COIN_MODELENTRY, GAME_modelarchive()};
         t->coin = OBJ_create(list, OBJTYPE_MODEL, &args);
+        // Drawn where the object is, in field units.
+        if (t->coin) setmodelflags(t->coin);
     }
     if (t->coin) {
         ObjRecord* coin = t->coin;
@@ -345,6 +426,8 @@ int cttoss(CoinToss* t) {
         coin->stopspeed = COIN_STOPSPEED;
         OBJ_activate(coin);
     }
+    // The referee flips the coin (an animation of the officials' set; a run without figures has none).
+    if (referee.body) PLAYER_setaction(&gamestate.officials[0], REFACT_TOSS, nullptr);
     t->angles[0] = t->angles[1] = t->angles[2] = 0;
     t->flightover = 0;
     return 1;
@@ -379,10 +462,11 @@ int ctflight(CoinToss* t) {
         setcoinangles(coin, t->angles);
         return 0;
     }
-    for (int i = 0; i < 3; i++) t->angles[i] = COIN_FINAL[i];
-    if (t->result) t->angles[2] = COIN_RESTING[1][2];
+    for (int i = 0; i < 3; i++) t->angles[i] = int16_t((COIN_RESTING[t->result & 1][i] + COIN_PROP[i]) & 4095);
+    if (coin) coin->pos[2] = COIN_PROPHEIGHT;
     setcoinangles(coin, t->angles);
     settext(t, cointossresulttext(t->result, t->won));
+    if (t->picture) showobject(t->picture);
     commentplayerevent(1, 20, t->result, t->won, 0);
     t->timer = COIN_RESULTTICKS;
     return 1;
@@ -393,11 +477,7 @@ int ctshowresult(CoinToss* t) {
     if (t->timer >= 0) return 0;
     removeobject(t->picture);
     const uint16_t relative = uint16_t(envconditions.winddirection & 4095);
-    t->picture = picture(cointosswindpicture(relative, envconditions.windspeed), 220, 60, 2);
-    if (t->picture) {
-        const int32_t size = cointosswindsize(envconditions.windspeed);
-        setobjectsizeoverride(t->picture, size, size);
-    }
+    t->picture = sizedpicture(cointosswindpicture(relative, envconditions.windspeed), cointosswindsize(envconditions.windspeed));
     t->winner = t->won ? 1 : 0;
     setchooser(t, chooserof(t->won ? gamestate.offencecontrol : gamestate.defencecontrol));
     settext(t, teamname(t->winner) + "\nCHOOSE");
@@ -479,6 +559,13 @@ int32_t cointosswindsize(uint16_t speed) { return speed >= 380 ? 300 : speed >= 
 
 uint32_t cointossresultpicture(uint8_t result, bool dome, bool badweather) {
     return CTPIX_RESULT + (result & 1) + (dome ? 2 : badweather ? 4 : 0);
+}
+
+int cointossoptionat(const CoinToss* toss, int object) {
+    if (!toss || object < 0 || object > 2) return -1;
+    const int option = int(toss->selection) + object - 1;
+    if (option < 0 || option > int(toss->mask) || !toss->optiontexts[option]) return -1;
+    return option;
 }
 
 bool cointossacceptpeer(CoinToss* toss, uint8_t value) {

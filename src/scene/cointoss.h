@@ -17,10 +17,23 @@ constexpr uint8_t COIN_NOPEER = 255;
 constexpr int32_t COIN_DECISIONTICKS = 150, COIN_CURSORTICKS = 30;
 constexpr int32_t COIN_RESULTTICKS = 105, COIN_HANDOVERTICKS = 120;
 constexpr int32_t COIN_PANELSTEP = 6, COIN_PANELSTART = -240;
-constexpr uint32_t COIN_SKIPBUTTON = 0x80000, COIN_LEFT = 0x100000, COIN_RIGHT = 0x400000,
+// The selection moves left with 0x100000 and right with 0x400000 (up and down in the controller's
+// word); the stick's own left (0x800000) and right (0x200000) move it the same way.
+constexpr uint32_t COIN_SKIPBUTTON = 0x80000, COIN_LEFT = 0x100000 | 0x800000, COIN_RIGHT = 0x400000 | 0x200000,
                    COIN_CONFIRM = 0x40000000;
 constexpr int COIN_CONTROLLERS = 8;
 constexpr int COIN_PEERQUEUE = 8;
+constexpr int COIN_TEXTLINES = 3;
+// The panel's place (its offset added to y) and its option buttons, which hold the selection in the
+// middle one with its neighbours either side.
+constexpr int32_t COIN_PANELX = 120, COIN_PANELY = 300, COIN_PANELWIDTH = 400;
+constexpr int32_t COIN_OPTIONX = 130, COIN_OPTIONSTEP = 130, COIN_OPTIONY = 410;
+constexpr int32_t COIN_OPTIONWIDTH = 120, COIN_OPTIONHEIGHT = 32;
+constexpr int32_t COIN_TEXTY = 312, COIN_LINESTEP = 28;
+// The match's text slots: the large lettering for the prompts, the bold one for the buttons.
+constexpr uint16_t COIN_PROMPTFONT = 2, COIN_OPTIONFONT = 0;
+// The interface's left and right move sounds.
+constexpr int32_t COIN_LEFTCUE = 21, COIN_RIGHTCUE = 22, COIN_CUEVOLUME = 110, COIN_CUESIDE = 2048;
 
 // Pictures of "ctpix.dat".
 enum : uint32_t {
@@ -39,6 +52,10 @@ struct CoinToss {
     ObjRecord* options[3];
     ObjRecord* coin;
     ObjRecord* picture;        // the result picture, then the wind picture
+    ObjRecord* lines[COIN_TEXTLINES];    // the panel text, a text image a line
+    ObjRecord* labels[3];      // the option objects' texts
+    int16_t linex[COIN_TEXTLINES];       // centred x of each line and label
+    int16_t labelx[3];
     char text[50];
     const char* optiontexts[4];
     uint8_t result;            // 0 heads, 1 tails
@@ -86,9 +103,11 @@ int16_t cointossdirectiondraw(int16_t endchooser, int16_t kickingside, int16_t s
 uint32_t cointosswindpicture(uint16_t relativedirection, uint16_t speed);
 // The result picture of a result, a dome flag and bad weather.
 uint32_t cointossresultpicture(uint8_t result, bool dome, bool badweather);
-// The wind picture's size by speed band.
+// The wind picture's size by speed band, in percent of the picture's own.
 int32_t cointosswindsize(uint16_t speed);
 // A selection byte from the peer: kept when within the mask, else dropped.
 bool cointossacceptpeer(CoinToss* toss, uint8_t value);
+// The option shown on option object `object` (0..2): the selection sits in the middle; -1 for none.
+int cointossoptionat(const CoinToss* toss, int object);
 // The panel's text after the flight.
 const char* cointossresulttext(uint8_t result, uint8_t won);

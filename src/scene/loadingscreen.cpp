@@ -4,6 +4,7 @@
 #include "engine/controllers.h"
 #include "engine/frameclock.h"
 #include "engine/mainloop.h"
+#include "engine/memory.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
@@ -18,10 +19,13 @@
 #include "render/frametransitions.h"
 #include "render/ordertable.h"
 #include "render/rendermode.h"
+#include "render/textslots.h"
 #include "render/views.h"
 #include "ui/pointer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 LoadingScreen loadingscreen;
 
@@ -35,7 +39,12 @@ static constexpr uint8_t FRAMEDELAY = 2;
 static constexpr uint32_t SYNCDEADLINEMS = 30000;
 static constexpr int16_t STATUSLINEY = 315;
 
-static bool lobbygame() { return isonlinelobby() != 0; }
+static int lobbymode = -1;
+static uint32_t (*statetag)() = NET_statetag;
+void LOADING_setlobbygame(int mode) { lobbymode = mode; }
+void LOADING_setstatetag(uint32_t (*tag)()) { statetag = tag ? tag : NET_statetag; }
+
+static bool lobbygame() { return lobbymode < 0 ? isonlinelobby() != 0 : lobbymode > 0; }
 
 static uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -68,16 +77,56 @@ static void release(TexRect*& texture) {
     texture = nullptr;
 }
 
-const char* loadingstatusline(uint32_t tag) {
-    switch (tag) {
-    case NETSTATE_PLAY: return "ONLINE.";
-    case NETSTATE_HOST: return "HOSTING...";
-    case NETSTATE_JOIN: return "JOINING...";
-    case NETSTATE_AUTH: return "AUTHENTICATING...";
-    case 0x7465726D: return "TERMINATED...";          // 'term'
-    case 0x6661696C: return "FAILED TO CONNECT...";   // 'fail'
-    default: return "OFFLINE.";
+static const struct {
+    uint32_t tag;
+    const char* line;
+} STATUSLINES[LOADING_STATUSLINES] = {
+    {NETSTATE_PLAY, "ONLINE."},
+    {NETSTATE_OFFLINE, "OFFLINE."},
+    {NETSTATE_HOST, "HOSTING..."},
+    {NETSTATE_JOIN, "JOINING..."},
+    {NETSTATE_AUTH, "AUTHENTICATING..."},
+    {0x7465726D, "TERMINATED..."},          // 'term'
+    {0x6661696C, "FAILED TO CONNECT..."},   // 'fail'
+};
+
+int loadingstatusindex(uint32_t tag) {
+    for (int i = 0; i < LOADING_STATUSLINES; i++)
+        if (STATUSLINES[i].tag == tag) return i;
+    return 1;
+}
+
+const char* loadingstatusline(uint32_t tag) { return STATUSLINES[loadingstatusindex(tag)].line; }
+
+// A status line: the text in the font's first colour row on a dark strip, as wide as a texture may be
+// (256, inside the line's 315).
+static TexRect* statustexture(int32_t slot, const char* text) {
+    const FontSlot* font = textslot(slot);
+    if (!font) return nullptr;
+    const int32_t width = std::min(textwidth(slot, text), int32_t(LOADING_STRIPTEXTURE) - 8);
+    const int32_t height = textheight(slot, text);
+    const int32_t pitch = (textwidth(slot, text) + 7) & ~7;
+    if (width <= 0 || height <= 0) return nullptr;
+    uint8_t* bitmap = rendertextbitmap(slot, nullptr, text, RENDERTEXT_ALLOCATE, nullptr);
+    if (!bitmap) return nullptr;
+    const int32_t stripheight = height + 4;
+    std::vector<uint16_t> pixels(size_t(LOADING_STRIPTEXTURE) * size_t(stripheight), 0x0863);
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            const uint8_t pair = bitmap[(size_t(y) * size_t(pitch) + size_t(x)) / 2];
+            const uint8_t ink = (x & 1) ? pair & 15 : pair >> 4;
+            if (!ink) continue;
+            const uint16_t c = font->colours[ink];   // a1r5g5b5
+            pixels[size_t(y + 2) * LOADING_STRIPTEXTURE + size_t(x + 4)] =
+                uint16_t((c & 0x7C00) << 1 | (c & 0x03E0) << 1 | (c & 0x0200) >> 4 | (c & 0x001F));
+        }
+    MEM_free(0, bitmap);
+    TexRect* texture = createtexture(LOADING_STRIPTEXTURE, uint32_t(stripheight), 0, &pixformat565);
+    if (texture && !uploadtexture(texture, pixels.data(), LOADING_STRIPTEXTURE * 2, &pixformat565)) {
+        freetexture(texture);
+        texture = nullptr;
     }
+    return texture;
 }
 
 // ---- drawing ----
@@ -108,6 +157,30 @@ static void drawanimframe() {
              0, LOADING_STRIPWIDTH, LOADING_STRIPHEIGHT);
 }
 
+// The session's state as a line under the last one drawn: a new state takes the next line. Every line
+// so far is drawn each frame, so that both buffers show the whole list.
+static void drawstatus() {
+    LoadingScreen& s = loadingscreen;
+    if (!lobbygame()) return;
+    const uint32_t tag = statetag();
+    if (s.lasttag < 0 || int64_t(tag) != s.lasttag) {
+        if (s.lasttag >= 0) s.liney = int16_t(s.liney + s.lineheight);
+        const uint8_t count = s.shownlines.load();
+        if (count < sizeof s.shown && s.liney + s.lineheight <= 480) {
+            s.shown[count] = uint8_t(loadingstatusindex(tag));
+            s.shownlines.store(uint8_t(count + 1));
+        }
+    }
+    s.lasttag = tag;
+    for (int i = 0; i < s.shownlines.load(); i++) {
+        const TexRect* line = s.statuslines[s.shown[i]];
+        const int y = STATUSLINEY + i * s.lineheight;
+        if (line)
+            drawquad(line, LOADING_STATUSX, y, LOADING_STATUSX + int(LOADING_STRIPTEXTURE), y + s.lineheight, 0, 0,
+                     int(LOADING_STRIPTEXTURE), s.lineheight);
+    }
+}
+
 static void drawbar() {
     const LoadingScreen& s = loadingscreen;
     if (!s.bar) return;
@@ -122,10 +195,12 @@ static void drawloadingframe(bool bar, bool counted) {
     const RenderLockHold hold;
     frameparity ^= 1;
     if (canrender()) {
-        if (bar)
+        if (bar) {
             drawbar();
-        else
+            drawstatus();
+        } else {
             drawanimframe();
+        }
     }
     if (hardwareservices.fliprender) hardwareservices.fliprender();
     if (counted) countframe();
@@ -149,7 +224,8 @@ static void drawpicture(uint32_t firsttile, bool intro) {
         if (canrender()) {
             drawtiles();
             if (intro) drawanimframe();
-            }
+            drawstatus();
+        }
         waitframe();
         countframe();
     }
@@ -250,6 +326,8 @@ void startloadingscreen() {
         setdisplaymode(640, 480, 16, 0);
         if (mainservices.flushtextures) mainservices.flushtextures();
     }
+    // An online-lobby game whose launch has not lettered the status lines yet has them made now.
+    if (lobbygame() && !s.lineheight) initloadingitems();
     s.accumulator = ACCUMULATORSTART;
     s.remainder = 0;
     s.ticks.store(0);
@@ -288,9 +366,18 @@ static bool buttonpressed() {
     return (mouse & 0x50000) == 0x50000 || (mouse & 0xA0000) == 0xA0000;
 }
 
+// The fade goes into the scene of the front-most active view that has one (in a match its 2D view,
+// drawn over the field), else the main view's.
+static ObjList* frontscene() {
+    ObjList* scene = getviewscene(mainview());
+    for (ViewRec* view = firstview(); view; view = view->next)
+        if (view->scene && (view->flags & VIEW_ACTIVE)) scene = view->scene;
+    return scene;
+}
+
 static void starttitletransition() {
     endtransition();
-    starttransition(14, 1, 60, 2, 0, 10, 15, 0, getviewscene(mainview()));
+    starttransition(TRANS_FADE, 1, 60, 2, 0, 10, 15, 0, frontscene());
 }
 
 void stoploadingscreen() {
@@ -334,8 +421,10 @@ void stoploadingscreen() {
                EntryModeWord == 14) {
         starttitletransition();
     }
-    if (lobbygame())
+    if (lobbygame()) {
         for (TexRect*& line : s.statuslines) release(line);
+        s.lineheight = 0;
+    }
     if (currentmode != runfrontend && screenwidth() != USET_word(137)) {
         if (!setdisplaymode(USET_word(137), USET_word(139), 16, 0)) {
             setdisplaymode(640, 480, 16, 0);
@@ -372,6 +461,21 @@ void initloadingitems() {
     LoadingScreen& s = loadingscreen;
     if (!lobbygame()) return;
     for (TexRect*& line : s.statuslines) release(line);
+    s.lineheight = 0;
+    // The lines are lettered once, in a text slot of their own over the font archive's entry.
+    const uint16_t archive = ARC_open("fonts01.dat", 204);
+    if (archive != ARC_NONE) {
+        const auto* font = static_cast<const uint8_t*>(ARC_getentry(archive, LOADING_STATUSFONT));
+        const int32_t slot = font ? alloctextslotdata(font, ARC_entrysize(archive, LOADING_STATUSFONT)) : -1;
+        if (slot >= 0) {
+            s.lineheight = uint16_t(glyphheight(slot) + 4);
+            for (int i = 0; i < LOADING_STATUSLINES; i++) s.statuslines[i] = statustexture(slot, STATUSLINES[i].line);
+            freetextslot(slot);
+        }
+        if (font) ARC_releaseentry(archive, LOADING_STATUSFONT);
+        ARC_close(archive);
+    }
     s.liney = STATUSLINEY;
     s.lasttag = -1;
+    s.shownlines.store(0);
 }

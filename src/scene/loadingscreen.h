@@ -24,6 +24,12 @@ constexpr int LOADING_STRIPWIDTH = 232, LOADING_STRIPHEIGHT = 24;
 constexpr int32_t LOADING_INTROWAIT = 3600;   // 16-ms ticks the intro waits for a button
 constexpr uint32_t LOADING_STOPMESSAGE = 0x414;
 constexpr uint32_t LOADING_SKIPBUTTON = 0x80000;
+// The online-lobby status lines: lettered in font entry 14 on 315-wide strips, drawn at x 25 from
+// y 315 down.
+constexpr int LOADING_STATUSLINES = 7;
+constexpr uint32_t LOADING_STATUSFONT = 14;
+constexpr int LOADING_STATUSX = 25, LOADING_STATUSY = 315, LOADING_STATUSWIDTH = 315;
+constexpr uint32_t LOADING_STRIPTEXTURE = 256;
 
 // An image entry of the picture archive: width, height and depth (8 or 16) at bytes 4, 6 and 8,
 // pixels from byte 10.
@@ -55,7 +61,10 @@ struct LoadingScreen {
     TexRect* bar = nullptr;
     TexRect* frames[LOADING_FRAMES] = {};
     uint8_t intro = 1;                   // 1 at program start: the next screen is the intro
-    TexRect* statuslines[7] = {};
+    TexRect* statuslines[LOADING_STATUSLINES] = {};
+    uint16_t lineheight = 0;
+    uint8_t shown[8] = {};               // the lines drawn so far, top down (both buffers get them all)
+    std::atomic<uint8_t> shownlines{0};  // written by the drawing thread
     int16_t liney = 315;
     int64_t lasttag = -1;                // none drawn yet
     std::atomic<bool> stop{false};       // the stop message
@@ -83,5 +92,10 @@ void loadingclock(LoadingScreen& screen, uint32_t now);
 const char* loadingstatusline(uint32_t tag);
 // Tests: whether the thread draws its frames (1), never (0), or when a display shows them (-1).
 void LOADING_setthreaddrawing(int mode);
+// Tests: an online-lobby game (1) or not (0), or as the launch says (-1); and the session's state tag.
+void LOADING_setlobbygame(int mode);
+void LOADING_setstatetag(uint32_t (*tag)());
+// The status line's index (0..6) for a session state tag; unknown tags take the 'offl' line.
+int loadingstatusindex(uint32_t tag);
 // A texture of an image entry, or null when the entry's size or depth does not hold.
 TexRect* loadingtexture(const uint8_t* entry, uint32_t size);

@@ -19,31 +19,32 @@ command -v tesseract >/dev/null || { echo "tesseract is missing (Debian's tesser
 cat >"$work/keys.txt" <<'KEYS'
 device keyboard "Keyboard"
 device mouse "Mouse"
-# After the start-up movie (8 s), the pointer (at the centre, half speed) out left of the panel: a small
-# move first, as a mouse idle for seconds has its first motion divided by its idle seconds (12 here)
-12000 move 1 -13 0
-12050 move 1 -520 -200
+# After the start-up movies (the 2 s studio sting, the 8 s title), the pointer (at the centre, half
+# speed) out left of the panel: a small move first, as a mouse idle for seconds has its first motion
+# divided by its idle seconds (14 here)
+14000 move 1 -14 0
+14050 move 1 -520 -200
 # Down, Down, Tab, Return, each held a tenth of a second
-13000 key 0 208 down
-13100 key 0 208 up
-13500 key 0 208 down
-13600 key 0 208 up
-14000 key 0 15 down
-14100 key 0 15 up
-14500 key 0 28 down
-14600 key 0 28 up
+15000 key 0 208 down
+15100 key 0 208 up
+15500 key 0 208 down
+15600 key 0 208 up
+16000 key 0 15 down
+16100 key 0 15 up
+16500 key 0 28 down
+16600 key 0 28 up
 # The pointer down onto OPTIONS; a click, and another within the double-click window
-15000 move 1 8 0
-15050 move 1 518 222
-15500 button 1 0 down
-15600 button 1 0 up
-15700 button 1 0 down
-15750 button 1 0 up
+17000 move 1 8 0
+17050 move 1 518 222
+17500 button 1 0 down
+17600 button 1 0 up
+17700 button 1 0 down
+17750 button 1 0 up
 # F1 held for a second, then Escape
-16500 key 0 59 down
-17500 key 0 59 up
-18000 key 0 1 down
-18100 key 0 1 up
+18500 key 0 59 down
+19500 key 0 59 up
+20000 key 0 1 down
+20100 key 0 1 up
 KEYS
 
 # The two runs go side by side (each is one thread), so a loaded machine waits for one run's time.
@@ -101,16 +102,16 @@ for y in range(h):
             line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
     rows.append(line); prev = line
 x, y = int(sys.argv[2]), int(sys.argv[3]); print(*rows[y][x * 3:x * 3 + 3])' "$@"; }
-hover=$(pixel "$work/frames1/frame-000260.png" 324 264)
-[ "$hover" = "248 248 248" ] || { echo "no pointing hand over OPTIONS in frame 260: $hover"; exit 1; }
-button=$(pixel "$work/frames1/frame-000260.png" 220 275)
+hover=$(pixel "$work/frames1/frame-000290.png" 324 264)
+[ "$hover" = "248 248 248" ] || { echo "no pointing hand over OPTIONS in frame 290: $hover"; exit 1; }
+button=$(pixel "$work/frames1/frame-000290.png" 220 275)
 read -r r g b <<<"$button"
-[ "$r" -gt 120 ] && [ "$b" -lt 60 ] || { echo "OPTIONS is not highlighted in frame 260: $button"; exit 1; }
-border=$(pixel "$work/frames1/frame-000310.png" 61 300)
+[ "$r" -gt 120 ] && [ "$b" -lt 60 ] || { echo "OPTIONS is not highlighted in frame 290: $button"; exit 1; }
+border=$(pixel "$work/frames1/frame-000340.png" 61 300)
 read -r r g b <<<"$border"
-[ "$r" -gt 150 ] && [ "$g" -gt 120 ] || { echo "no help box in frame 310: $border"; exit 1; }
-border=$(pixel "$work/frames1/frame-000350.png" 61 300)
-[ "$border" = "0 0 0" ] || { echo "the help box stays after F1 is released (frame 350): $border"; exit 1; }
+[ "$r" -gt 150 ] && [ "$g" -gt 120 ] || { echo "no help box in frame 340: $border"; exit 1; }
+border=$(pixel "$work/frames1/frame-000380.png" 61 300)
+[ "$border" = "0 0 0" ] || { echo "the help box stays after F1 is released (frame 380): $border"; exit 1; }
 
 cmp -s "$work/out1.txt" "$work/out2.txt" || { echo "the two runs printed differently"; exit 1; }
 cmp -s "$work/help1.png" "$work/help2.png" || { echo "the help frames differ"; exit 1; }

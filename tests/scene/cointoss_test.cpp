@@ -3,8 +3,10 @@
 // and result pictures, texts, the peer's selection byte).
 #include "scene/cointoss.h"
 #include "match/match_fixture.h"
+#include "match/controllers_fixture.h"
 
 #include "engine/memory.h"
+#include "engine/objects.h"
 #include "match/frametimers.h"
 #include "match/nextseries.h"
 #include "match/player.h"
@@ -34,13 +36,18 @@ TEST_F(CoinTossMatch, ComputersTossCallAfter150TicksAndTheWinnerReceives) {
     currentmode = GAME_start;
     ASSERT_TRUE(rununtil([]() { return currentmode == cointossframe; }, 4000));
     int won = -1;
+    bool coinflew = false;
     ASSERT_TRUE(rununtil(
         [&]() {
+            if (cointoss && cointossstate == 5) {
+                coinflew |= cointoss->coin && cointoss->coin->pos[2] > 2 * YARD;
+            }
             if (cointoss && cointossstate >= 6) won = cointoss->won;
             return currentmode != cointossframe;
         },
         4000));
     ASSERT_NE(won, -1);
+    EXPECT_TRUE(coinflew) << "the coin of the model archive goes up";
     const int winner = won ? 1 : 0;
     EXPECT_EQ(cointosskick, winner ^ 1) << "the winner receives: the loser kicks";
     ASSERT_GE(cointossdefend, 0) << "the loser chose an end";
@@ -76,6 +83,37 @@ TEST_F(CoinTossMatch, TwoRunsOfOneSeedTossAlike) {
     EXPECT_EQ(logs[0], logs[1]);
     EXPECT_EQ(kick[0], kick[1]);
     EXPECT_EQ(defend[0], defend[1]);
+}
+
+// The skip button while the panel slides in: the sides come from two draws, the match takes over at
+// once, and the kickoff set-up gives the ball to the drawn receiver.
+TEST_F(CoinTossMatch, SkipDrawsTheSidesAndHandsOver) {
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil([]() { return currentmode == cointossframe && cointossstate == 1; }, 4000));
+    const size_t before = drawlog().size();
+    const int32_t savedcount = controllercount;
+    const uint32_t savedword = controllers[0].latched;
+    controllercount = std::max<int32_t>(controllercount, 1);
+    controllers[0].latched = COIN_SKIPBUTTON;
+    cointosstick();
+    EXPECT_EQ(cointossstate, 12);
+    controllers[0].latched = savedword;
+    controllercount = savedcount;
+    cointosstick();
+    EXPECT_EQ(currentmode, GAME_framecallback);
+    EXPECT_EQ(cointoss, nullptr);
+    const std::vector<std::string> log = drawlog();
+    const std::vector<std::string> draws = tossdraws(std::vector<std::string>(log.begin() + long(before), log.end()));
+    ASSERT_EQ(draws.size(), 2u) << "the kicking side and the side to defend";
+    EXPECT_NE(draws[0], draws[1]);
+    ASSERT_GE(cointosskick, 0);
+    ASSERT_LE(cointosskick, 1);
+    ASSERT_GE(cointossdefend, 0);
+    ASSERT_LE(cointossdefend, 1);
+    EXPECT_EQ(possessiondraw, cointosskick ^ 1);
+    EXPECT_EQ(directiondraw, cointossdirectiondraw(int16_t(cointosskick ^ 1), cointosskick, cointossdefend));
+    ASSERT_TRUE(rununtil(kickoffsetup, 400));
+    EXPECT_EQ(int(offenceside), int(cointosskick));
 }
 
 // A record of the test's own run state by state, with no match around it.
@@ -200,6 +238,85 @@ TEST_F(CoinTossStates, ComputerCursorDrawsEvery30TicksInsideTheMask) {
         EXPECT_EQ(RAND_drawcount() - draws, 5u) << state;
         EXPECT_LE(record.selection, 1) << state;
     }
+}
+
+// A user's call: new presses of left and right move the selection inside the mask, a held button
+// moves it once, confirm goes on to the toss; the user's choosing draws nothing.
+class CoinTossUser : public CoinTossStates, public FakeControllers {
+protected:
+    void SetUp() override {
+        CoinTossStates::SetUp();
+        savecontrollers();
+        fake(0, CTRL_PAD);
+        record.chooser = 0;
+        record.chooseruser = 1;
+    }
+    void TearDown() override {
+        restorecontrollers();
+        CoinTossStates::TearDown();
+    }
+};
+
+TEST_F(CoinTossUser, PressesMoveTheSelectionAndConfirmCalls) {
+    for (const auto& [state, mask] : {std::pair{3, 1}, std::pair{7, 3}, std::pair{9, 1}}) {
+        const struct {
+            uint32_t word;
+            uint8_t selection;
+            bool confirmed;
+        } steps[] = {
+            {0, 0, false},
+            {BTN_UP, 0, false},               // nothing left of the first option
+            {0, 0, false},
+            {BTN_DOWN, 1, false},
+            {BTN_DOWN, 1, false},             // held: no new press
+            {0, 1, false},
+            {BTN_RIGHT, uint8_t(std::min(2, mask)), false},   // the stick's right moves it too
+            {0, uint8_t(std::min(2, mask)), false},
+            {BTN_DOWN, uint8_t(std::min(3, mask)), false},
+            {0, uint8_t(std::min(3, mask)), false},
+            {BTN_RIGHT, uint8_t(mask), false},   // nothing right of the last
+            {0, uint8_t(mask), false},
+            {BTN_LEFT, uint8_t(mask - 1), false},
+            {BTN_ACTION1, uint8_t(mask - 1), false},   // not the confirm button
+            {COIN_CONFIRM, uint8_t(mask - 1), true},
+        };
+        record.mask = uint8_t(mask);
+        record.selection = 0;
+        record.previous[0] = 0;
+        cointossstate = state;
+        const uint32_t draws = RAND_drawcount();
+        int row = 0;
+        for (const auto& step : steps) {
+            controllers[0].latched = step.word;
+            cointosstick();
+            EXPECT_EQ(record.selection, step.selection) << "state " << state << " row " << row;
+            EXPECT_EQ(cointossstate, step.confirmed ? state + 1 : state) << "state " << state << " row " << row;
+            row++;
+        }
+        EXPECT_EQ(RAND_drawcount(), draws) << state;
+    }
+}
+
+TEST(CoinTossRules, OptionButtonsHoldTheSelectionInTheMiddle) {
+    CoinToss toss{};
+    const char* four[4] = {"<< DEFEND", "RECEIVE", "KICK", "DEFEND >>"};
+    const struct {
+        uint8_t mask, selection;
+        int shown[3];
+    } rows[] = {
+        {1, 0, {-1, 0, 1}}, {1, 1, {0, 1, -1}},
+        {3, 0, {-1, 0, 1}}, {3, 1, {0, 1, 2}}, {3, 2, {1, 2, 3}}, {3, 3, {2, 3, -1}},
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; i < 4; i++) toss.optiontexts[i] = i <= row.mask ? four[i] : nullptr;
+        toss.mask = row.mask;
+        toss.selection = row.selection;
+        for (int object = 0; object < 3; object++)
+            EXPECT_EQ(cointossoptionat(&toss, object), row.shown[object])
+                << int(row.mask) << " " << int(row.selection) << " " << object;
+    }
+    EXPECT_EQ(cointossoptionat(nullptr, 1), -1);
+    EXPECT_EQ(cointossoptionat(&toss, 3), -1);
 }
 
 TEST_F(CoinTossStates, PeerSelectionOnlyWithinTheMask) {

@@ -145,7 +145,7 @@ class LoadingScreenRun : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        for (const char* name : {"loaddata.dat"}) {
+        for (const char* name : {"loaddata.dat", "fonts01.dat"}) {
             const std::filesystem::path target = root / "disc" / "TOLVAR00" / "teams";
             std::filesystem::create_directories(target);
             std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, target / name);
@@ -167,6 +167,8 @@ protected:
         pointerservices = savedpointer;
         hardwareservices = savedhardware;
         LOADING_setthreaddrawing(-1);
+        LOADING_setlobbygame(-1);
+        LOADING_setstatetag(nullptr);
         PLAT_userealclock();
         demorequest = 0;
         SceneTest::TearDown();
@@ -269,6 +271,45 @@ TEST_F(LoadingScreenRun, ThreadDrawsTheBarWhileTheGameThreadMakesTextures) {
     for (const std::string& event : recording::log.events) flips += event == "flip";
     // Three frames of the picture, the full bar, and at least one bar from the thread.
     EXPECT_GT(flips, 4u);
+}
+
+// An online-lobby game: seven lettered status lines; each new session state takes the next line down
+// from y 315 (an unknown one the "OFFLINE." line), every line so far drawn each frame; the lines go
+// at the stop, and no full bar is drawn then.
+TEST_F(LoadingScreenRun, LobbyStatusLinesGoDownTheScreen) {
+    static std::atomic<uint32_t> tag{NETSTATE_HOST};
+    tag = NETSTATE_HOST;
+    LOADING_setlobbygame(1);
+    LOADING_setstatetag([]() -> uint32_t { return tag.load(); });
+    loadingscreen.intro = 0;
+    initloadingitems();
+    for (TexRect* line : loadingscreen.statuslines) EXPECT_NE(line, nullptr);
+    const int lineheight = loadingscreen.lineheight;
+    ASSERT_GT(lineheight, 10);
+    LOADING_setthreaddrawing(1);
+    startloadingscreen();
+    ASSERT_EQ(loadingscreen.shownlines.load(), 1) << "the picture shows the first state";
+    EXPECT_EQ(loadingscreen.shown[0], loadingstatusindex(NETSTATE_HOST));
+    const struct {
+        uint32_t tag;
+        const char* line;
+    } steps[] = {{NETSTATE_JOIN, "JOINING..."}, {NETSTATE_AUTH, "AUTHENTICATING..."}, {0x71717171, "OFFLINE."}, {NETSTATE_PLAY, "ONLINE."}};
+    uint8_t shown = 1;
+    for (const auto& step : steps) {
+        tag = step.tag;
+        loadingnetsync();   // the progress moves: the thread draws the bar and the status
+        for (int i = 0; i < 1000 && loadingscreen.shownlines.load() == shown; i++) PLAT_realsleep(2);
+        ASSERT_EQ(loadingscreen.shownlines.load(), ++shown) << step.line;
+        EXPECT_STREQ(loadingstatusline(step.tag), step.line);
+        EXPECT_EQ(loadingscreen.shown[shown - 1], loadingstatusindex(step.tag)) << step.line;
+        EXPECT_EQ(loadingscreen.liney, 315 + (shown - 1) * lineheight) << step.line;
+    }
+    const size_t before = recording::log.events.size();
+    stoploadingscreen();
+    size_t draws = 0;
+    for (size_t i = before; i < recording::log.events.size(); i++) draws += recording::log.events[i].rfind("draw", 0) == 0;
+    EXPECT_EQ(draws, 0u) << "a lobby game's bar is not drawn full at the stop";
+    for (TexRect* line : loadingscreen.statuslines) EXPECT_EQ(line, nullptr);
 }
 
 // Entries the screen must refuse: short, empty, of another depth or too small for their pixels.

@@ -1,5 +1,6 @@
 // The archives of our own that later data families extend.
 #include "archivewriter.h"
+#include "coinart.h"
 #include "effectartwriter.h"
 #include "league/teamart.h"
 #include "match/introdata.h"
@@ -42,6 +43,9 @@ void MK_archives(const MkContext& context) {
     std::vector<MkEntry> effects;
     MKEFFECT_model01(effects);
     mergeinto(model01, effects, "model01.dat");
+    std::vector<MkEntry> coin;
+    MKCOIN_model01(coin);
+    mergeinto(model01, coin, "model01.dat");
     MK_writefile(context.programdir + "igt.dat", MKARC_build(igt, IGTENTRIES));
     MK_writefile(context.programdir + "model01.dat", MKARC_build(model01, MODEL01ENTRIES));
 }

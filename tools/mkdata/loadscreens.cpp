@@ -22,6 +22,7 @@ namespace {
 constexpr const char* FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr uint32_t ENTRIES = 162;
 constexpr uint32_t VERSION = 1;
+constexpr uint32_t CTPIXVERSION = 2;
 constexpr int TILEW = 160, TILEH = 240;
 constexpr int BARW = 240, STRIPW = 232, STRIPH = 24;
 
@@ -312,43 +313,60 @@ Image option(bool lit) {
     return image;
 }
 
-// A coin face: heads a profile disc, tails an eagle-like chevron, lit for the stadium's light.
+// A coin face, heads or tails by its letter, lit for the stadium's light.
+// Their backgrounds are left clear; the game draws them at a percentage of their size (400 for the
+// coin, 100 to 300 for the wind by its strength).
+constexpr Rgb CLEAR{0.05, 0.07, 0.15};
 Image coinface(int result, int light) {
-    const Rgb background[3] = {{0.05, 0.07, 0.15}, {0.1, 0.1, 0.1}, {0.12, 0.13, 0.16}};
     const double bright[3] = {1.0, 0.85, 0.7};
-    Image image(64, 64, background[light]);
+    Image image(32, 32, CLEAR);
     const Rgb metal{0.85 * bright[light], 0.7 * bright[light], 0.35 * bright[light]};
-    ellipse(image, 32, 32, 29, 29, metal, 0.45);
-    ellipse(image, 32, 32, 24, 24, {metal.r * 0.9, metal.g * 0.9, metal.b * 0.9}, 0.3);
-    Letters().draw(image, result == 0 ? "H" : "T", 30, 32, 43, 0, {1, 0.95, 0.7}, {0.6, 0.45, 0.15}, 1);
+    ellipse(image, 16, 16, 14.5, 14.5, metal, 0.45);
+    ellipse(image, 16, 16, 12, 12, {metal.r * 0.9, metal.g * 0.9, metal.b * 0.9}, 0.3);
+    Letters().draw(image, result == 0 ? "H" : "T", 16, 16, 22, 0, {1, 0.95, 0.7}, {0.6, 0.45, 0.15}, 1);
     return image;
 }
 
 // A wind arrow pointing along the eighth (0 up the field, counting clockwise).
 Image arrow(int eighth, bool strong) {
-    Image image(64, 64, {0.05, 0.07, 0.15});
+    Image image(32, 32, CLEAR);
     const double angle = eighth * M_PI / 4;
     const double dx = std::sin(angle), dy = -std::cos(angle);
     const Rgb colour = strong ? Rgb{0.95, 0.35, 0.2} : Rgb{0.5, 0.8, 1.0};
-    const double half = strong ? 4.0 : 2.5;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            const double px = x + 0.5 - 32, py = y + 0.5 - 32;
+    const double half = strong ? 2.0 : 1.3;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const double px = x + 0.5 - 16, py = y + 0.5 - 16;
             const double along = px * dx + py * dy, across = std::fabs(px * -dy + py * dx);
-            const bool shaft = along > -22 && along < 8 && across < half;
-            const bool head = along >= 8 && along < 26 && across < (26 - along) * 0.8;
+            const bool shaft = along > -11 && along < 4 && across < half;
+            const bool head = along >= 4 && along < 13 && across < (13 - along) * 0.8;
             if (shaft || head) image.at(x, y) = colour;
         }
     return image;
 }
 
 Image calm() {
-    Image image(64, 64, {0.05, 0.07, 0.15});
+    Image image(64, 64, CLEAR);
     Letters().draw(image, "CALM", 16, 32, 38, 1, {0.9, 0.95, 1}, {0.6, 0.7, 0.9}, 0);
     return image;
 }
 
-std::vector<uint8_t> whole(Image image) { return record(image, 0, 0, image.width, image.height); }
+// A picture record as the image objects read it: 16-bit a1r5g5b5, the top bit set where the picture
+// is opaque; pixels of the clear colour stay transparent.
+std::vector<uint8_t> whole(Image image, bool clearbackground = false) {
+    auto channel = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 31)); };
+    std::vector<uint8_t> pixels;
+    pixels.reserve(size_t(image.width) * size_t(image.height) * 2);
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++) {
+            const Rgb& c = image.at(x, y);
+            const bool clear = clearbackground && c.r == CLEAR.r && c.g == CLEAR.g && c.b == CLEAR.b;
+            const uint16_t p = clear ? 0 : uint16_t(0x8000 | channel(c.r) << 10 | channel(c.g) << 5 | channel(c.b));
+            pixels.push_back(uint8_t(p));
+            pixels.push_back(uint8_t(p >> 8));
+        }
+    return MKPIC_record(uint16_t(image.width), uint16_t(image.height), 16, pixels, {});
+}
 
 std::vector<uint8_t> buildctpix(void*) {
     std::vector<MkEntry> entries(26, MkEntry{{}, false});
@@ -356,12 +374,12 @@ std::vector<uint8_t> buildctpix(void*) {
     entries[1] = MkEntry{whole(option(false)), true};
     entries[2] = MkEntry{whole(option(true)), true};
     for (int light = 0; light < 3; light++)
-        for (int result = 0; result < 2; result++) entries[size_t(3 + 2 * light + result)] = MkEntry{whole(coinface(result, light)), true};
+        for (int result = 0; result < 2; result++) entries[size_t(3 + 2 * light + result)] = MkEntry{whole(coinface(result, light), true), true};
     for (int eighth = 0; eighth < 8; eighth++) {
-        entries[size_t(9 + eighth)] = MkEntry{whole(arrow(eighth, true)), true};
-        entries[size_t(17 + eighth)] = MkEntry{whole(arrow(eighth, false)), true};
+        entries[size_t(9 + eighth)] = MkEntry{whole(arrow(eighth, true), true), true};
+        entries[size_t(17 + eighth)] = MkEntry{whole(arrow(eighth, false), true), true};
     }
-    entries[25] = MkEntry{whole(calm()), true};
+    entries[25] = MkEntry{whole(calm(), true), true};
     return MKARC_build(entries, CTPIX_ENTRIES);
 }
 
@@ -373,7 +391,7 @@ void MK_loadscreens(const MkContext& context) {
     MKCACHE_addtext(key, FONT);
     MK_writefile(context.programdir + "loaddata.dat", MKCACHE_make(MKCACHE_key(key), build, nullptr));
     MkHash pixkey;
-    MKCACHE_begin(pixkey, "ctpix", VERSION);
+    MKCACHE_begin(pixkey, "ctpix", CTPIXVERSION);
     MKCACHE_addtext(pixkey, FONT);
     MK_writefile(context.programdir + "ctpix.dat", MKCACHE_make(MKCACHE_key(pixkey), buildctpix, nullptr));
 }

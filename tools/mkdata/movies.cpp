@@ -1,7 +1,9 @@
 // The movies of the data disc ("cinema/"): the title sequence that opens the game, painted here
 // frame by frame with a small scanline painter and lettered with DejaVu Sans Bold through FreeType,
 // encoded with the builder's video encoder, with its music (note data rendered by FluidSynth) in
-// sound chunks interleaved by time; and a one-frame movie for tests.
+// sound chunks interleaved by time; the other clips of the clip table (the studio sting, the
+// presenter's welcome, the tournament and championship clips and two presenters' fifteen milestone
+// clips) as short animated title cards with a spoken line (eSpeak NG); and a one-frame movie for tests.
 #include "mkdata.h"
 
 #include "chunkwriter.h"
@@ -11,10 +13,13 @@
 #include "tunerender.h"
 #include "videoencoder.h"
 
+#include <espeak-ng/speak_lib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -273,6 +278,17 @@ void painttext(Canvas& c, const std::vector<uint8_t>& outline, const std::vector
         }
 }
 
+// The canvas as 8-bit RGB.
+std::vector<uint8_t> torgb(const Canvas& c) {
+    std::vector<uint8_t> rgb(size_t(W) * H * 3);
+    for (size_t i = 0; i < c.pixels.size(); i++) {
+        rgb[3 * i] = uint8_t(std::clamp(std::lround(c.pixels[i].r), 0L, 255L));
+        rgb[3 * i + 1] = uint8_t(std::clamp(std::lround(c.pixels[i].g), 0L, 255L));
+        rgb[3 * i + 2] = uint8_t(std::clamp(std::lround(c.pixels[i].b), 0L, 255L));
+    }
+    return rgb;
+}
+
 std::vector<uint8_t> paintframe(int frame, const Titles& titles) {
     const double t = double(frame) / FPS;
     const Camera cam = cameraat(t);
@@ -294,28 +310,24 @@ std::vector<uint8_t> paintframe(int frame, const Titles& titles) {
     double tagin = smooth(5.8, 6.6, t);
     std::vector<uint8_t> none(titles.tag.size(), 0);
     painttext(c, none, titles.tag, {255, 255, 255}, {255, 255, 255}, 192, 206, tagin);
-    std::vector<uint8_t> rgb(size_t(W) * H * 3);
-    for (size_t i = 0; i < c.pixels.size(); i++) {
-        rgb[3 * i] = uint8_t(std::clamp(std::lround(c.pixels[i].r), 0L, 255L));
-        rgb[3 * i + 1] = uint8_t(std::clamp(std::lround(c.pixels[i].g), 0L, 255L));
-        rgb[3 * i + 2] = uint8_t(std::clamp(std::lround(c.pixels[i].b), 0L, 255L));
-    }
-    return rgb;
+    return torgb(c);
 }
 
 struct Source {
     std::vector<std::vector<uint8_t>> frames;
+    int32_t keyinterval = 15;   // frames from one key frame to the next
 };
 
 std::vector<uint8_t> encodevideo(void* context) {
     const Source& source = *static_cast<const Source*>(context);
     MkVideoEncoder encoder;
-    if (!MKVID_start(encoder, W, H, FRAMEDURATION)) MK_fail("the title sequence's size is refused");
+    if (!MKVID_start(encoder, W, H, FRAMEDURATION)) MK_fail("a movie's size is refused");
+    encoder.keyinterval = source.keyinterval;
     std::vector<uint8_t> out;
     for (const std::vector<uint8_t>& frame : source.frames) {
         MkChunk chunk = MKVID_encode(encoder, frame.data());
-        if (chunk.tag.empty()) MK_fail("the decoder does not read back a frame of the title sequence");
-        if (!MKCHUNK_append(out, chunk.tag, chunk.data)) MK_fail("a frame of the title sequence is too large");
+        if (chunk.tag.empty()) MK_fail("the decoder does not read back a frame of a movie");
+        if (!MKCHUNK_append(out, chunk.tag, chunk.data)) MK_fail("a frame of a movie is too large");
     }
     return out;
 }
@@ -393,18 +405,15 @@ std::vector<MkChunk> titlemusic() {
     return splitchunks(part);
 }
 
-}  // namespace
-
-void MK_movies(const MkContext& context) {
-    const Titles titles = letter();
-    Source source;
-    for (int i = 0; i < FRAMES; i++) source.frames.push_back(paintframe(i, titles));
+// A movie file: the frames encoded (through the content cache, under the generator's name) and the
+// sound chunks put in by time, each frame's share of the sound just before the frame.
+std::vector<uint8_t> moviefile(const char* generator, const Source& source, const std::vector<MkChunk>& sound) {
     MkHash key;
-    MKCACHE_begin(key, "titlemovie-video", ENCODERVERSION);
+    MKCACHE_begin(key, generator, ENCODERVERSION);
     for (const auto& frame : source.frames) MKCACHE_add(key, frame.data(), frame.size());
-    std::vector<uint8_t> video = MKCACHE_make(MKCACHE_key(key), encodevideo, &source);
-    // The sound chunks go in by time: each frame's share of the music just before the frame.
-    std::vector<MkChunk> frames = splitchunks(video), sound = titlemusic(), chunks;
+    if (source.keyinterval != Source{}.keyinterval) MKCACHE_addnumber(key, source.keyinterval);
+    std::vector<uint8_t> video = MKCACHE_make(MKCACHE_key(key), encodevideo, const_cast<Source*>(&source));
+    std::vector<MkChunk> frames = splitchunks(video), chunks;
     size_t next = 0;
     while (next < sound.size() && sound[next].tag != "SCDl") chunks.push_back(sound[next++]);
     for (const MkChunk& frame : frames) {
@@ -412,9 +421,222 @@ void MK_movies(const MkContext& context) {
         chunks.push_back(frame);
     }
     while (next < sound.size()) chunks.push_back(sound[next++]);
-    const std::vector<uint8_t> movie = MKCHUNK_build(chunks);
-    if (movie.empty()) MK_fail("the title sequence's chunks cannot be written");
-    MK_writefile(context.discdir + "TOLVAR00/cinema/intro.wve", movie);
+    std::vector<uint8_t> movie = MKCHUNK_build(chunks);
+    if (movie.empty()) MK_fail(std::string(generator) + ": the movie's chunks cannot be written");
+    return movie;
+}
+
+// ---- the clip table's title cards ----
+
+constexpr int CLIPFPS = FPS;
+
+// The spoken line of a clip, 16-bit samples at the synthesis rate, through the content cache.
+struct Spoken {
+    const char* text;
+    const char* voice;
+    int32_t pitch, speed;
+};
+std::vector<int16_t>* collecting;
+int collect(short* wav, int count, espeak_EVENT*) {
+    if (wav && collecting) collecting->insert(collecting->end(), wav, wav + count);
+    return 0;
+}
+
+std::vector<uint8_t> speak(void* context) {
+    const Spoken& s = *static_cast<const Spoken*>(context);
+    static bool started = false;
+    if (!started) {
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) != MKSYN_RATE) MK_fail("eSpeak NG did not start at 22050 Hz");
+        espeak_SetSynthCallback(collect);
+        started = true;
+    }
+    if (espeak_SetVoiceByName(s.voice) != EE_OK) MK_fail(std::string("eSpeak NG has no voice ") + s.voice);
+    espeak_SetParameter(espeakRATE, s.speed, 0);
+    espeak_SetParameter(espeakPITCH, s.pitch, 0);
+    std::vector<int16_t> samples;
+    collecting = &samples;
+    if (espeak_Synth(s.text, std::strlen(s.text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr) != EE_OK)
+        MK_fail("eSpeak NG could not speak a clip's line");
+    espeak_Synchronize();
+    collecting = nullptr;
+    std::vector<uint8_t> out(samples.size() * 2);
+    std::memcpy(out.data(), samples.data(), out.size());
+    return out;
+}
+
+MkSignal spoken(const Spoken& s) {
+    MkHash key;
+    const char* version = espeak_Info(nullptr);
+    MKCACHE_begin(key, "espeak-ng clip line", 1);
+    MKCACHE_addtext(key, version ? version : "");
+    MKCACHE_addtext(key, s.text);
+    MKCACHE_addtext(key, s.voice);
+    MKCACHE_addnumber(key, s.pitch);
+    MKCACHE_addnumber(key, s.speed);
+    const std::vector<uint8_t> bytes = MKCACHE_make(MKCACHE_key(key), speak, const_cast<Spoken*>(&s));
+    MkSignal out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = float(int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8))) / 32768.0f;
+    return out;
+}
+
+struct ClipCard {
+    const char* file;
+    const char* title;
+    const char* subtitle;
+    const char* line;       // spoken; null for a chime
+    Rgb deep, light;        // the background's colours
+    int presenter;          // 0 or 1: the voice
+};
+
+// The card: a deep gradient with light rays from the centre, a band opening behind the title, the title
+// sliding in from the left and the subtitle fading in. After the first second and a half the picture
+// holds, so the predicted frames cost little.
+std::vector<uint8_t> paintcard(const ClipCard& card, const Titles& text, int frame) {
+    const double t = double(frame) / CLIPFPS;
+    Canvas c;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const double dx = x + 0.5 - W / 2.0, dy = y + 0.5 - H / 2.0;
+            const double radial = std::clamp(1 - std::hypot(dx, dy) / 260.0, 0.0, 1.0);
+            Rgb p{card.deep.r + (card.light.r - card.deep.r) * radial * 0.6, card.deep.g + (card.light.g - card.deep.g) * radial * 0.6,
+                  card.deep.b + (card.light.b - card.deep.b) * radial * 0.6};
+            const double ray = std::cos(std::atan2(dy, dx) * 12);
+            add(p, card.light, 0.09 * std::max(0.0, ray) * radial);
+            c.at(x, y) = p;
+        }
+    const double band = smooth(0.0, 0.5, t);
+    fillpolygon(c, {{W / 2.0 - 170 * band, 78}, {W / 2.0 + 170 * band, 78}, {W / 2.0 + 160 * band, 134}, {W / 2.0 - 160 * band, 134}},
+                {8, 10, 18}, 0.55);
+    glow(c, W / 2.0 + 90 * (1 - 2 * smooth(0.3, 1.5, t)), 104, 30, card.light, 0.35);
+    const double slide = (1 - smooth(0.2, 0.9, t)) * -W;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const int sx = x - int(std::lround(slide));
+            if (sx < 0 || sx >= W) continue;
+            const size_t i = size_t(y) * W + size_t(sx);
+            if (text.titleoutline[i]) blend(c.at(x, y), {10, 14, 30}, text.titleoutline[i] / 255.0);
+            if (text.title[i]) blend(c.at(x, y), {255, 226 - 0.6 * (y - 80), 120}, text.title[i] / 255.0);
+        }
+    painttext(c, text.suboutline, text.sub, {250, 250, 255}, {200, 210, 230}, 150, 176, smooth(0.8, 1.3, t));
+    return torgb(c);
+}
+
+// Title lettering that fits the card: the size comes down until the line is inside the frame.
+std::vector<uint8_t> fitted(const MkLettering& l, const char* text, int pixels, int baseline) {
+    for (;; pixels -= 2) {
+        std::vector<uint8_t> mask = l.cover(text, pixels, W / 2.0, baseline, 1, W, H);
+        bool edge = false;
+        for (int y = 0; y < H && !edge; y++) edge = mask[size_t(y) * W + 6] || mask[size_t(y) * W + W - 7];
+        if (!edge || pixels <= 12) return mask;
+    }
+}
+
+// A presenter's voice for the clip's line.
+Spoken clipvoice(const ClipCard& card) {
+    static const Spoken voices[2] = {{"", "en-us", 38, 155}, {"", "en-gb-x-rp", 62, 150}};
+    Spoken s = voices[card.presenter & 1];
+    s.text = card.line;
+    return s;
+}
+
+// The clip's sound: the spoken line after a short pause (or a rising chime for the studio sting),
+// as an 8-bit mono part of sound chunks.
+std::vector<MkChunk> clipsound(const ClipCard& card, MkSignal line, int frames) {
+    const size_t count = size_t(frames) * MKSYN_RATE / CLIPFPS;
+    MkSignal sound = MKSYN_silence(double(count) / MKSYN_RATE);
+    if (card.line) {
+        MKSYN_normalize(line, 0.85);
+        MKSYN_mix(sound, line, 1.0, MKSYN_RATE / 4);
+    } else {
+        for (int i = 0; i < 3; i++) {
+            MkSignal chime = MKSYN_sweep(1.2, 523.25 * std::pow(1.26, i), 523.25 * std::pow(1.26, i));
+            MKSYN_shape(chime, 0.01, 1.0);
+            MKSYN_mix(sound, chime, 0.3, int32_t(MKSYN_RATE * (0.15 + 0.25 * i)));
+        }
+    }
+    sound.resize(count);
+    MKSYN_fade(sound, 0.0, 0.2);
+    MkStreamHeader header;
+    header.format = MKSCH_PCM8;
+    header.channels = 1;
+    header.rate = MKSYN_RATE;
+    std::vector<uint8_t> part = MKSCH_part(header, {MKSYN_pcm8(sound)}, int32_t(count), MKSYN_RATE / CLIPFPS);
+    if (part.empty()) MK_fail(std::string(card.file) + ": the sound does not fit a sound chunk file");
+    return splitchunks(part);
+}
+
+std::vector<ClipCard> clipcards() {
+    std::vector<ClipCard> cards = {
+        {"logo.wve", "HALVARD", "INTERACTIVE", nullptr, {6, 6, 10}, {150, 160, 190}, 0},
+        {"presenter.wve", "WELCOME", "TO THE NEW SEASON", "Welcome back, coach. Let's play some football!", {10, 24, 60}, {90, 140, 230}, 0},
+        {"tournament.wve", "TOURNAMENT", "THE BRACKET IS SET", "The bracket is set. Only one team walks away with the trophy.", {40, 12, 50}, {200, 110, 220}, 1},
+        {"champions.wve", "CHAMPIONS", "WHAT A SEASON", "Champions! What a season, and what a finish!", {60, 40, 6}, {255, 210, 90}, 0},
+    };
+    static const struct {
+        const char* title;
+        const char* said;
+    } milestones[15] = {
+        {"FIRST WIN", "your first win"},
+        {"WIN STREAK", "three wins in a row"},
+        {"WINNING SEASON", "a winning season"},
+        {"TEN WINS", "a ten win season"},
+        {"DIVISION TITLE", "the division title"},
+        {"PLAYOFF BERTH", "a place in the playoffs"},
+        {"PLAYOFF WIN", "a playoff victory"},
+        {"CONFERENCE TITLE", "the conference title"},
+        {"LEAGUE TITLE", "the league title"},
+        {"UNBEATEN", "an unbeaten season"},
+        {"SHUTOUT", "a shutout"},
+        {"FIFTY POINTS", "fifty points in one game"},
+        {"RECORD SEASON", "a record season"},
+        {"COACH OF THE YEAR", "coach of the year"},
+        {"DYNASTY", "a dynasty"},
+    };
+    static std::string names[30], lines[30];
+    const char* const openers[2] = {"Congratulations, coach: ", "Well done, coach. That is "};
+    for (int set = 0; set < 2; set++)
+        for (int i = 0; i < 15; i++) {
+            const int n = set * 15 + i;
+            char name[16];
+            std::snprintf(name, sizeof name, "ms-%c-%02d.wve", 'a' + set, i + 1);
+            names[n] = name;
+            lines[n] = std::string(openers[set]) + milestones[i].said + "!";
+            cards.push_back(ClipCard{names[n].c_str(), milestones[i].title, set ? "MILESTONE" : "MILESTONE REACHED",
+                                     lines[n].c_str(), set ? Rgb{50, 8, 12} : Rgb{6, 30, 24},
+                                     set ? Rgb{240, 120, 90} : Rgb{110, 230, 160}, set});
+        }
+    return cards;
+}
+
+void writeclips(const MkContext& context) {
+    const MkLettering l(FONTFILE);
+    for (const ClipCard& card : clipcards()) {
+        // Long enough for the line, its pause and the fade.
+        const MkSignal line = card.line ? spoken(clipvoice(card)) : MkSignal{};
+        const double seconds = double(line.size()) / MKSYN_RATE;
+        const int frames = card.line ? std::clamp(int(std::ceil((seconds + 0.5) * CLIPFPS)), 2 * CLIPFPS, 5 * CLIPFPS) : 2 * CLIPFPS;
+        Titles text;
+        text.title = fitted(l, card.title, 44, 122);
+        text.titleoutline = grow(text.title, 2);
+        text.sub = l.cover(card.subtitle, 18, W / 2.0, 170, 3, W, H);
+        text.suboutline = grow(text.sub, 1);
+        Source source;
+        // One key frame: a card changes little from frame to frame.
+        source.keyinterval = frames;
+        for (int i = 0; i < frames; i++) source.frames.push_back(paintcard(card, text, i));
+        const std::string generator = std::string("clip-video ") + card.file;
+        MK_writefile(context.discdir + "TOLVAR00/cinema/" + card.file, moviefile(generator.c_str(), source, clipsound(card, line, frames)));
+    }
+}
+
+}  // namespace
+
+void MK_movies(const MkContext& context) {
+    const Titles titles = letter();
+    Source source;
+    for (int i = 0; i < FRAMES; i++) source.frames.push_back(paintframe(i, titles));
+    MK_writefile(context.discdir + "TOLVAR00/cinema/intro.wve", moviefile("titlemovie-video", source, titlemusic()));
+    writeclips(context);
 
     // The tests' movie: the last frame alone, as a key frame.
     MkVideoEncoder one;

@@ -120,7 +120,7 @@ MkPoseKind officialkind(uint16_t event, uint32_t) {
         case REFACT_HIT: return POSE_FALLBACK;
         case REFACT_RECOVER: return POSE_GETUP;
         case REFACT_PICKUP: case REFACT_SETBALL: case REFACT_THROWFLAG: return POSE_HANDOFF;
-        case REFACT_KICKGOOD: case REFACT_ANNOUNCE: case REFACT_TIMEOUT: return POSE_SIGNAL;
+        case REFACT_KICKGOOD: case REFACT_ANNOUNCE: case REFACT_TIMEOUT: case REFACT_TOSS: return POSE_SIGNAL;
         case REFACT_FIRSTDOWN: case REFACT_SHORT: case REFACT_KICKMISSED: return POSE_POINT;
         default: return POSE_STAND;
     }
@@ -369,6 +369,8 @@ std::vector<uint8_t> officials() {
     s.answer(REFACT_THROWFLAG, {only(s.once(40, 6, {{3, {flag(0)}}}))});
     s.answer(REFACT_KICKGOOD, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
     s.answer(REFACT_KICKMISSED, {only(s.once(48, 6))});
+    // The toss: the hand rises with the coin, flips it at frame 3 and stays up while the coin flies.
+    s.answer(REFACT_TOSS, {only(s.once(40, 7, {{3, {flag(0)}}, {6, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}, {7, {cmd(ANIMOP_UNLOCK)}}}))});
     s.blend(REFACT_RUN, {REFACT_STAND, ANIMBLEND_CROSSFADE, 3, 255, 0});
     s.blend(REFACT_WALK, {REFACT_STAND, ANIMBLEND_CROSSFADE, 3, 255, 0});
     return s.build();
