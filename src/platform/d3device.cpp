@@ -12,7 +12,7 @@ namespace {
 struct CoreVertex {
     float x, y, q;
     uint32_t argb;
-    float s, t, w;
+    float s, t, z;
 };
 static_assert(sizeof(CoreVertex) == 28);
 
@@ -179,7 +179,9 @@ void applystates(bool textured) {
     RAST_vertexlayout(RAST_PARAM_ARGB, 12, 1);
     RAST_vertexlayout(RAST_PARAM_ST0, 16, 1);
     RAST_vertexlayout(RAST_PARAM_ST1, 0, 0);
-    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_vertexlayout(RAST_PARAM_Z, 24, 1);
+    // The device's depth surface compares the vertices' z, as a 16-bit z buffer does.
+    RAST_depthbuffermode(RAST_DEPTH_Z);
     RAST_texcombine(0, RAST_FUNC_LOCAL, RAST_FACTOR_ZERO, RAST_FUNC_LOCAL, RAST_FACTOR_ZERO, 0, 0);
     if (textured) {
         RAST_colorcombine(RAST_FUNC_SCALE_OTHER, RAST_FACTOR_LOCAL, RAST_LOCAL_VERTEX, RAST_OTHER_TEXTURE, 0);
@@ -326,7 +328,7 @@ int D3_drawprimitive(uint32_t fvf, const D3Vertex* vertices, uint32_t count, uin
     device.vertices.resize(count);
     for (uint32_t i = 0; i < count; i++) {
         const D3Vertex& v = vertices[i];
-        device.vertices[i] = CoreVertex{v.x, v.y, v.rhw, v.diffuse, v.u * su * v.rhw, v.v * sv * v.rhw, v.rhw};
+        device.vertices[i] = CoreVertex{v.x, v.y, v.rhw, v.diffuse, v.u * su * v.rhw, v.v * sv * v.rhw, v.z};
     }
     RAST_drawarraycontiguous(RAST_TRIANGLES, count, device.vertices.data(), sizeof(CoreVertex));
     return DD_OK;

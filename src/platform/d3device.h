@@ -2,7 +2,8 @@
 // their capabilities, texture formats, a device on a render target with a depth surface, render
 // states, texture stages, one triangle-list draw of transformed vertices), drawn by the software
 // rasterizer core into its frame. Texture surfaces are uploaded into the core's texture memory
-// when drawn. The core has no stencil buffer: the stencil pass operations are counted.
+// when drawn. Depth is tested on the vertices' z in the core's z buffer. The core has no stencil
+// buffer: the stencil pass operations are counted.
 #pragma once
 #include "platform/ddisplay.h"
 

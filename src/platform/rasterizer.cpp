@@ -29,8 +29,8 @@ constexpr Resolution RESOLUTIONS[] = {
 struct Param {
     uint32_t code, size;
 };
-constexpr Param PARAMS[5] = {{RAST_PARAM_XY, 8}, {RAST_PARAM_Q, 4}, {RAST_PARAM_ARGB, 4},
-                             {RAST_PARAM_ST0, 8}, {RAST_PARAM_ST1, 8}};
+constexpr Param PARAMS[6] = {{RAST_PARAM_XY, 8},  {RAST_PARAM_Q, 4},   {RAST_PARAM_ARGB, 4},
+                             {RAST_PARAM_ST0, 8}, {RAST_PARAM_ST1, 8}, {RAST_PARAM_Z, 4}};
 
 void defaultstates() {
     for (RastLayoutEntry& entry : rast.layout) entry = {false, 0};
@@ -215,7 +215,7 @@ void RAST_getgamma(float rgb[3]) {
 // ---- vertices and drawing ----
 
 void RAST_vertexlayout(uint32_t param, uint32_t offset, uint32_t on) {
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < 6; i++)
         if (PARAMS[i].code == param) rast.layout[i] = {on != 0, offset};
 }
 
@@ -235,7 +235,7 @@ void RAST_drawarray(uint32_t mode, uint32_t count, const void* const* pointers) 
 
 void RAST_drawarraycontiguous(uint32_t mode, uint32_t count, const void* vertices, uint32_t stride) {
     if (!rast.open || mode != RAST_TRIANGLES || !vertices || !rast.layout[0].on) return;
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < 6; i++)
         if (rast.layout[i].on && uint64_t(rast.layout[i].offset) + PARAMS[i].size > stride) return;
     if (!drawing) return;
     rast_preparedraw();

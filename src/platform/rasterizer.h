@@ -26,6 +26,7 @@ constexpr uint32_t RAST_BUFFER_BACK = 1;
 
 // ---- vertex layout parameters ----
 constexpr uint32_t RAST_PARAM_XY = 0x01;    // two floats
+constexpr uint32_t RAST_PARAM_Z = 0x02;     // one float, 0 near to 1 far (the z buffer's depth)
 constexpr uint32_t RAST_PARAM_Q = 0x04;     // one float
 constexpr uint32_t RAST_PARAM_ARGB = 0x30;  // one 0xAARRGGBB word
 constexpr uint32_t RAST_PARAM_ST0 = 0x40;   // two floats, s·q and t·q of unit 0
@@ -52,7 +53,8 @@ constexpr uint32_t RAST_OTHER_CONSTANT = 2;
 // ---- pixel pipeline ----
 constexpr uint32_t RAST_CMP_NEVER = 0, RAST_CMP_LESS = 1, RAST_CMP_EQUAL = 2, RAST_CMP_LEQUAL = 3,
                    RAST_CMP_GREATER = 4, RAST_CMP_NOTEQUAL = 5, RAST_CMP_GEQUAL = 6, RAST_CMP_ALWAYS = 7;
-constexpr uint32_t RAST_DEPTH_OFF = 0, RAST_DEPTH_W = 2;
+// The depth buffer holds w (its float's top bits) or z (the vertices' z along the screen, in 65535 steps).
+constexpr uint32_t RAST_DEPTH_OFF = 0, RAST_DEPTH_Z = 1, RAST_DEPTH_W = 2;
 constexpr uint32_t RAST_FOG_OFF = 0, RAST_FOG_TABLE = 2;
 constexpr uint32_t RAST_BLEND_ZERO = 0, RAST_BLEND_SRCALPHA = 1, RAST_BLEND_ONE = 4, RAST_BLEND_ONEMINUSSRCALPHA = 5;
 constexpr uint32_t RAST_DITHER_OFF = 0, RAST_DITHER_4X4 = 2;

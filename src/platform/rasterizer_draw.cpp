@@ -64,6 +64,12 @@ inline int32_t wcode(float w) {
     return code < 0 ? 0 : (code > 0xFFFF ? 0xFFFF : code);
 }
 
+// z as the z buffer stores it: 0 (near) to 1 (far) in 65535 steps, nearest, beyond them clamped.
+inline int32_t zcode(float z) {
+    const float scaled = std::clamp(z, 0.0f, 1.0f) * 65535.0f;
+    return int32_t(std::nearbyint(scaled));
+}
+
 // log2 of 1 + (i + 0.5) / 256 in 1/256 units: the one place that takes a logarithm.
 const std::array<int16_t, 256>& log2table() {
     static const std::array<int16_t, 256> table = [] {
@@ -305,7 +311,9 @@ struct Pipeline {
     bool unit0inverse;      // split levels with one minus the LOD fraction
     bool lambda0, lambda1;
     ColourPath path;
-    bool wbuffer, depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
+    bool depthbuffer;  // a depth test or write: from w, or from z when zlinear
+    bool zlinear;      // the z buffer: z interpolated along the screen, not w
+    bool depthtest, depthwrite, fog, blend, alphatest, chroma, colourwrite, dither;
     bool needw;
     bool fast;  // four pixels at a time (drawgroup) before the one-pixel loop
     // The source alpha is 255 wherever the vertices' alphas are (vertex colour, or a texture whose
@@ -380,13 +388,14 @@ struct Vertex {
     double x, y;  // snapped
     int64_t sx, sy;  // in 1/16 pixels
     float q;
+    float z;  // 0 near to 1 far, for the z buffer
     uint32_t argb;
     float s0, t0, s1, t1;
 };
 
 bool readvertex(const uint8_t* p, Vertex* v) {
     float xy[2] = {0, 0}, st0[2] = {0, 0}, st1[2] = {0, 0};
-    float q = 1.0f;
+    float q = 1.0f, z = 0.0f;
     uint32_t argb = 0xFFFFFFFF;
     const RastLayoutEntry* layout = rast.layout;
     std::memcpy(xy, p + layout[0].offset, 8);
@@ -394,7 +403,8 @@ bool readvertex(const uint8_t* p, Vertex* v) {
     if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
     if (layout[3].on) std::memcpy(st0, p + layout[3].offset, 8);
     if (layout[4].on) std::memcpy(st1, p + layout[4].offset, 8);
-    for (float f : {q, st0[0], st0[1], st1[0], st1[1]})
+    if (layout[5].on) std::memcpy(&z, p + layout[5].offset, 4);
+    for (float f : {q, z, st0[0], st0[1], st1[0], st1[1]})
         if (!std::isfinite(f)) return false;
     for (float f : {xy[0], xy[1]})
         if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
@@ -403,6 +413,7 @@ bool readvertex(const uint8_t* p, Vertex* v) {
     v->x = double(v->sx) / SUB;
     v->y = double(v->sy) / SUB;
     v->q = q;
+    v->z = z;
     v->argb = argb;
     v->s0 = st0[0];
     v->t0 = st0[1];
@@ -423,7 +434,7 @@ struct LambdaSetup {
 struct Triangle {
     double x0, y0;
     Plane colour[4];  // b, g, r, a
-    Plane q, s0, t0, s1, t1;
+    Plane q, z, s0, t0, s1, t1;
     // What every span of the triangle shares: the colour steps along x (16.16), per channel 0 to 3
     // steps for groups of four, whether the colour is one over each row, and the float gradients.
     uint32_t colourstep[4];
@@ -617,6 +628,8 @@ struct Group {
     const uint32_t* steps4;   // per channel: 0, 1, 2, 3 steps
     uint16_t* out;            // the group's first pixel
     uint16_t* zbuffer;
+    float zstart, zstep;  // the z buffer's z at the span's first pixel and per pixel
+    int32_t zindex;       // the group's first pixel from the span's first
     const int16_t (*dither)[2][8];  // the row's thresholds in lanes (DITHERLANES), by x & 3
     int32_t x, y;
     int32_t count;  // pixels of the group in the span (1..4); the others are read and written back
@@ -906,16 +919,23 @@ inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* p
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), clamp32(half, -16 * 256, 16 * 256));
 }
 
-template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
+template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
 [[gnu::always_inline]] inline void drawgroup(const Group& gr) {
     const Pipeline& p = pipe;
     // Pixels still drawn: those of the span.
     alignas(16) static constexpr int32_t LIVE[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[gr.count]));
     __m128i z = _mm_setzero_si128();
-    if constexpr (WBUFFER) {
-        __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
-        z = clamp16(_mm_sub_epi32(_mm_srai_epi32(bits, 11), _mm_set1_epi32(127 << 12)));
+    if constexpr (DEPTH) {
+        if (p.zlinear) {
+            const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(gr.zindex), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m128 zf = _mm_add_ps(_mm_set1_ps(gr.zstart), _mm_mul_ps(_mm_set1_ps(gr.zstep), k));
+            const __m128 inside = _mm_min_ps(_mm_max_ps(zf, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+            z = _mm_cvtps_epi32(_mm_mul_ps(inside, _mm_set1_ps(65535.0f)));
+        } else {
+            __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
+            z = clamp16(_mm_sub_epi32(_mm_srai_epi32(bits, 11), _mm_set1_epi32(127 << 12)));
+        }
         z = clamp16(_mm_add_epi32(z, _mm_set1_epi32(rast.depthbias)));
         if (p.depthtest) {
             __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer)),
@@ -1024,7 +1044,7 @@ template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
     }
     if (_mm_movemask_epi8(keep) == 0) return;
     const __m128i keep16 = _mm_packs_epi32(keep, keep);  // low 4 lanes: the four pixels
-    if constexpr (WBUFFER) {
+    if constexpr (DEPTH) {
         if (p.depthwrite) {
             __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer));
             __m128i merged = _mm_or_si128(_mm_and_si128(keep16, narrow16(z)), _mm_andnot_si128(keep16, old));
@@ -1119,7 +1139,7 @@ void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32
     for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
 }
 
-template <bool TEXTURE, bool NEEDW, bool WBUFFER, bool FOG, bool BLEND>
+template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
 void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const Pipeline& p = pipe;
     const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
@@ -1136,7 +1156,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
     const int32_t flatb = clamp8(int32_t(colour[0]) >> 16), flata = clamp8(int32_t(colour[3]) >> 16);
     const bool white = flat && (flatr & flatg & flatb & flata) == 255;
-    if constexpr (!TEXTURE && !WBUFFER && !FOG && !BLEND) {
+    if constexpr (!TEXTURE && !DEPTH && !FOG && !BLEND) {
         // One colour, nothing read: the row repeats the dither's four values (or one).
         if (flat && p.fast && !p.chroma) {
             fillflat(rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width), y, xa, xb, flatr, flatg, flatb);
@@ -1151,6 +1171,9 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const float* dty = lambdasetup.dty;
     float qs = 0.0f, ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
     if constexpr (NEEDW) qs = float(at(tri.q, tri, cx, cy));
+    float zs = 0.0f, dz = 0.0f;
+    if constexpr (DEPTH)
+        if (p.zlinear) zs = float(at(tri.z, tri, cx, cy)), dz = float(tri.z.dx);
     if constexpr (TEXTURE) {
         if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
         if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
@@ -1208,8 +1231,11 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                 group.out = out + chunk + at;
                 group.zbuffer = zbuffer + chunk + at;
+                group.zstart = zs;
+                group.zstep = dz;
+                group.zindex = k0 + at;
                 group.x = chunk + at;
-                drawgroup<TEXTURE, WBUFFER, FOG, BLEND>(group);
+                drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group);
             };
             for (; i + 4 <= n; i += 4) {
                 drawat(i, 4);
@@ -1236,8 +1262,9 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             float w = 0.0f;
             if constexpr (NEEDW) w = wv[i];
             int32_t z = 0;
-            if constexpr (WBUFFER) {
-                z = std::clamp(wcode(w) + depthbias, 0, 0xFFFF);
+            if constexpr (DEPTH) {
+                z = p.zlinear ? zcode(zs + dz * float(k0 + i)) : wcode(w);
+                z = std::clamp(z + depthbias, 0, 0xFFFF);
                 if (p.depthtest && !compare(depthfunction, uint32_t(z), zbuffer[x])) continue;
             }
 
@@ -1337,7 +1364,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
             if (p.chroma && ((other ^ rast.chromakey) & 0xFFFFFF) == 0) continue;
             if (p.alphatest && !compare(rast.alphafunction, uint32_t(a), rast.alpharef)) continue;
-            if constexpr (WBUFFER) {
+            if constexpr (DEPTH) {
                 if (p.depthwrite) zbuffer[x] = uint16_t(z);
             }
             if (!p.colourwrite) continue;
@@ -1375,9 +1402,9 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
 using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
 
-template <bool TEXTURE, bool WBUFFER, bool FOG, bool BLEND>
+template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
 constexpr SpanFunction spanfor() {
-    return &drawspan<TEXTURE, TEXTURE || WBUFFER || FOG, WBUFFER, FOG, BLEND>;
+    return &drawspan<TEXTURE, TEXTURE || DEPTH || FOG, DEPTH, FOG, BLEND>;
 }
 
 // Indexed by texture | w buffer << 1 | fog << 2 | blend << 3.
@@ -1472,9 +1499,10 @@ void rast_preparedraw() {
                     ac.local == RAST_LOCAL_VERTEX && ac.other == RAST_OTHER_TEXTURE && !ac.invert;
     p.path = vertexonly ? PATH_VERTEX : modulate ? PATH_TEXTURE_X_VERTEX : PATH_GENERIC;
 
-    p.wbuffer = rast.depthmode == RAST_DEPTH_W;
-    p.depthtest = p.wbuffer && rast.depthfunction != RAST_CMP_ALWAYS;
-    p.depthwrite = p.wbuffer && rast.depthmask;
+    p.depthbuffer = rast.depthmode == RAST_DEPTH_W || rast.depthmode == RAST_DEPTH_Z;
+    p.zlinear = rast.depthmode == RAST_DEPTH_Z;
+    p.depthtest = p.depthbuffer && rast.depthfunction != RAST_CMP_ALWAYS;
+    p.depthwrite = p.depthbuffer && rast.depthmask;
     p.fog = rast.fogmode == RAST_FOG_TABLE;
     if (p.fog) preparefog(rast.fogtable);
     p.blendsource = blendcode(rast.blendsource, true);
@@ -1484,7 +1512,7 @@ void rast_preparedraw() {
     p.chroma = rast.chromaon != 0;
     p.colourwrite = rast.colourmask != 0;
     p.dither = rast.dither == RAST_DITHER_4X4;
-    p.needw = p.texture || p.wbuffer || p.fog;
+    p.needw = p.texture || p.depthbuffer || p.fog;
     // Four at a time for the common draws: vertex colour or texture times vertex colour from one
     // level of unit 0, no alpha test, and a blend whose two factors never sum past one.
     auto factormax = [](int32_t code, int32_t a) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
@@ -1495,7 +1523,7 @@ void rast_preparedraw() {
              meanblend && onelevel && !onepixel;
     p.logtable = log2table().data();
     p.dithertables = &dithertables();
-    const int32_t span = (p.texture ? 1 : 0) | (p.wbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0);
+    const int32_t span = (p.texture ? 1 : 0) | (p.depthbuffer ? 2 : 0) | (p.fog ? 4 : 0) | (p.blend ? 8 : 0);
     spanfunction = SPANS[span];
     spanopaque = SPANS[span & ~8];
     spanfogged = SPANS[span & ~9];
@@ -1556,6 +1584,7 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
     const Pipeline& p = pipe;
     const Plane zero = {0.0, 0.0, 0.0};
     tri.q = p.needw ? plane(v, v[0].q, v[1].q, v[2].q, darea) : zero;
+    tri.z = p.zlinear ? plane(v, v[0].z, v[1].z, v[2].z, darea) : zero;
     const bool st0 = p.texture && p.sample0, st1 = p.texture && p.sample1;
     tri.s0 = st0 ? plane(v, v[0].s0, v[1].s0, v[2].s0, darea) : zero;
     tri.t0 = st0 ? plane(v, v[0].t0, v[1].t0, v[2].t0, darea) : zero;
@@ -1637,7 +1666,7 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
             const size_t first = size_t(y + AHEAD) * size_t(rast.width) + size_t(x0 + lo), last = first + size_t(hi - lo);
             __builtin_prefetch(colourbuffer + first, 1);
             __builtin_prefetch(colourbuffer + last, 1);
-            if (p.wbuffer) {
+            if (p.depthbuffer) {
                 __builtin_prefetch(depthbuffer + first, 1);
                 __builtin_prefetch(depthbuffer + last, 1);
             }

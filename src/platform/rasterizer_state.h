@@ -46,7 +46,7 @@ struct RastState {
     float gamma[3];
     uint32_t coordinatespace;
     // vertices: xy, q, argb, st0, st1
-    RastLayoutEntry layout[5];
+    RastLayoutEntry layout[6];  // xy, q, argb, st0, st1, z
     // combine
     RastCombine colourcombine, alphacombine;
     uint32_t constant;

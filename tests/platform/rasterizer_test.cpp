@@ -555,6 +555,49 @@ TEST_F(RastTest, DepthComparesAndMask) {
     EXPECT_EQ(RAST_depthat(2, 2), 0x2000);
 }
 
+// The z buffer: the vertices' z (here in the w slot of the test vertex), interpolated along the
+// screen whatever w is, stored in 65535 steps and compared like w.
+TEST_F(RastTest, ZBufferStoresAndComparesTheVerticesZ) {
+    vertexcolour();
+    RAST_vertexlayout(RAST_PARAM_Z, 24, 1);
+    RAST_depthbuffermode(RAST_DEPTH_Z);
+    RAST_depthfunction(RAST_CMP_ALWAYS);
+    auto zquad = [](float x0, float x1, float zleft, float zright, uint32_t argb, float w) {
+        RastVert a = rastvert(x0, 0, argb, 0, 0, w), b = rastvert(x1, 0, argb, 0, 0, w);
+        RastVert c = rastvert(x1, 8, argb, 0, 0, w), d = rastvert(x0, 8, argb, 0, 0, w);
+        a.w = d.w = zleft;
+        b.w = c.w = zright;
+        draw({a, b, c, a, c, d});
+    };
+    const struct {
+        float z;
+        uint16_t code;
+    } codes[] = {{0.0f, 0}, {0.5f, 32768}, {1.0f, 0xFFFF}, {-0.2f, 0}, {1.7f, 0xFFFF}, {0.25f, 16384}};
+    for (const auto& c : codes) {
+        zquad(0, 16, c.z, c.z, 0xFFFFFFFF, 50.0f);
+        EXPECT_EQ(RAST_depthat(3, 3), c.code) << c.z;
+    }
+    // Linear along the row at every pixel centre, four at a time and one at a time alike.
+    for (bool one : {false, true}) {
+        rast_onepixel(one);
+        zquad(0, 640, 0.0f, 1.0f, 0xFFFFFFFF, 20.0f);
+        for (int x = 0; x < 640; x += 7)
+            ASSERT_NEAR(RAST_depthat(x, 4), (x + 0.5) / 640.0 * 65535.0, 1.0) << x << (one ? " one" : " four");
+    }
+    rast_onepixel(false);
+    // Two crossing quads with w the other way round: z decides, red in front on the left.
+    RAST_depthfunction(RAST_CMP_LESS);
+    for (bool one : {false, true}) {
+        rast_onepixel(one);
+        RAST_clear(0, 0, 0xFFFF);
+        zquad(0, 200, 0.2f, 0.8f, 0xFFFF0000, 900.0f);
+        zquad(0, 200, 0.8f, 0.2f, 0xFF0000FF, 2.0f);
+        EXPECT_EQ(pixel(20, 4), 0xF800);
+        EXPECT_EQ(pixel(180, 4), 0x001F);
+    }
+    rast_onepixel(false);
+}
+
 TEST_F(RastTest, PixelAtFogIndexWGetsThatEntry) {
     // Entry i is 4i: green (6 bits) shows the entry of a black pixel fogged towards white.
     uint8_t table[RAST_FOGENTRIES];
