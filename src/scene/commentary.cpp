@@ -1580,8 +1580,9 @@ void commentpresnap() {
     commentplayerevent(0, d - 1, g, yardline(ballyards()));
 }
 
+// The kind a celebration remembers until its step speaks it; 11 = none (7 and 8 only over another).
 void setcelebcomment(int32_t kind) {
-    if ((kind == 7 || kind == 8) && cs.celebkind == -1) return;
+    if ((kind == 7 || kind == 8) && cs.celebkind == 11) return;
     cs.celebkind = kind;
 }
 
@@ -1593,10 +1594,10 @@ void commentcelebration() {
 
 void initcommentary() {
     std::memset(&cs, 0, sizeof cs);
+    cs.celebkind = 11;
     cs.lastname = -1;
     cs.kick16side = -1;
     cs.summaryscript = -1;
-    cs.celebkind = -1;
     cs.quarteronce = cs.halfonce = -1;
     std::memset(saidonce, 0, sizeof saidonce);
     std::memset(factsaid, 0, sizeof factsaid);
@@ -1871,17 +1872,4 @@ bool COMMENT_perplayclear() {
 bool COMMENT_penaltysaid() { return cs.penaltysaid != 0; }
 int32_t COMMENT_openingcountdown() { return openingcountdown; }
 
-// The celebration commentary kind a celebration remembers until its step speaks it; 11 = said.
-static int32_t celebcomment = 11;
-
-void setcelebcomment(int32_t kind) {
-    if ((kind == 7 || kind == 8) && celebcomment == 11) return;
-    celebcomment = kind;
-}
-
-void commentcelebration() {
-    if (celebcomment == 11) return;
-    commentgameevent(21, celebcomment, 0);
-    celebcomment = 11;
-}
 

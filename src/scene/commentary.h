@@ -52,7 +52,3 @@ bool nearmarker();
 bool COMMENT_perplayclear();
 bool COMMENT_penaltysaid();
 int32_t COMMENT_openingcountdown();
-// Remembers a celebration commentary kind (7 and 8 only over one already remembered); the
-// celebration speaks it once as game event 21.
-void setcelebcomment(int32_t kind);
-void commentcelebration();
