@@ -354,7 +354,7 @@ void DISP_reset(int32_t keep)
 void DISP_free()
 {
     if (DISP_penaltyopen())
-        DISP_clearpenaltypanel();
+        DISP_closepenaltypanel();
     removeitem(nametag);
     DISP_clearsideobjects();
     if (overlayobject && displaylist)

@@ -50,26 +50,6 @@ void MARKER_create() {}
 void MARKER_free() {}
 void MARKER_update() {}
 
-// PLACEHOLDER: the play art draws no routes: each side only remembers whether it is up.
-static bool playartshown[2];
-
-void PLAYART_init() { playartshown[0] = playartshown[1] = false; }
-void PLAYART_hideboth() { playartshown[0] = playartshown[1] = false; }
-
-void PLAYART_show(int32_t, int side)
-{
-    if (side == 0 || side == 1)
-        playartshown[side] = true;
-}
-
-void PLAYART_hide(int side)
-{
-    if (side == 0 || side == 1)
-        playartshown[side] = false;
-}
-
-bool PLAYART_isshown(int side) { return (side == 0 || side == 1) && playartshown[side]; }
-
 void MARKER_setvisible(bool) {}
 void MARKER_refresh() {}
 void TDANIM_init() {}

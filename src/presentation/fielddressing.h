@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "presentation/display.h"
+#include "presentation/playart.h"
 
 struct ObjList;
 struct ObjRecord;
@@ -23,14 +24,6 @@ void SIDE_sidelinebounce();
 void MARKER_create();
 void MARKER_free();
 void MARKER_update();
-
-void PLAYART_init();
-void PLAYART_hideboth();
-// The route overlay of a side's current play: shown (kind 1 once per play, 2 again), hidden, and
-// whether it is up.
-void PLAYART_show(int32_t kind, int side);
-void PLAYART_hide(int side);
-bool PLAYART_isshown(int side);
 
 // The line-of-scrimmage and first-down line markers: shown or hidden; moved to the current lines.
 void MARKER_setvisible(bool on);

@@ -141,6 +141,24 @@ MkDrawList messagebox(int lines) {
     });
 }
 
+// The penalty panel: own texts 1 the foul, 2 and 6 the fouling player's line, 5 "OFFENSE" or
+// "DEFENSE", 3 and 4 the accept row, 8 and 9 the decline row; children 2 and 3 the rows' highlights
+// (state 1 lit); the portrait at the right.
+MkDrawList penaltypanel() {
+    return lowerpanel({330, 368, true, -1, 344}, [&](MkDrawList& l) {
+        l.owntext(0, 184, 356, MKALIGN_LEFT, LARGE, TEXTGOLD);
+        l.owntext(4, 404, 352, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        l.owntext(1, 184, 378, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(5, 184, 394, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        for (int row = 0; row < 2; row++) {
+            const int16_t y = int16_t(404 + row * 30);
+            l.statelist(uint8_t(2 + row), 180, y, {KIT_EMPTY, KIT_HIGHLIGHTBAR});
+            l.owntext(uint8_t(row ? 7 : 2), 188, int16_t(y + 19), MKALIGN_LEFT, BOLD, TEXTGOLD);
+            l.owntext(uint8_t(row ? 8 : 3), 272, int16_t(y + 19), MKALIGN_LEFT, BOLD, TEXTWHITE);
+        }
+    });
+}
+
 // A statistics box: own texts 1 jersey, 2 name, then label and value per statistic, then the title.
 MkDrawList statbox(int statistics) {
     return lowerpanel({386, 396, true, 398, 396}, [&](MkDrawList& l) {
@@ -334,6 +352,7 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 232, messagebox(5));
     put(images, 240, messagebox(2));
     put(images, 248, messagebox(3));
+    put(images, 264, penaltypanel());
     put(images, 272, flagbar());
     put(images, 280, scorebar(true, false));
     put(images, 284, scorebug());
