@@ -8,6 +8,7 @@
 #include "engine/fixmatrix.h"
 #include "engine/memory.h"
 #include "engine/objects.h"
+#include "engine/trace.h"
 #include "league/assigncodes.h"
 #include "league/playbook.h"
 #include "match/ball.h"
@@ -404,6 +405,10 @@ void PLAYART_show(int side, int greyslot)
         return;
     build(side, greyslot);
     shown[side] = 1;
+    int quads = 0;
+    for (const ArtSegment& segment : segments[side])
+        quads += segment.count;
+    TRACE_add("playart", "side=%d quads=%d", side, quads);
 }
 
 void PLAYART_hide(int side)
