@@ -423,6 +423,7 @@ void PLAYART_hide(int side)
         segment = ArtSegment{};
     }
     shown[side] = 0;
+    TRACE_add("playart", "side=%d hidden", side);
 }
 
 void PLAYART_hideboth()
