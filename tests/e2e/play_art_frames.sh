@@ -7,7 +7,7 @@ set -u
 tolvar=$1
 data=$2
 work=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 export TOLVAR_SAVEDIR=$work/save
 mkdir "$TOLVAR_SAVEDIR"
 settings="$TOLVAR_SAVEDIR/TLVR2K SETTINGS.STG0"
