@@ -142,19 +142,19 @@ MkDrawList messagebox(int lines) {
 }
 
 // The penalty panel: own texts 1 the foul, 2 and 6 the fouling player's line, 5 "OFFENSE" or
-// "DEFENSE", 3 and 4 the accept row, 8 and 9 the decline row; children 2 and 3 the rows' highlights
+// "DEFENSE", 3 and 4 the accept row, 8 and 9 the decline row; children 2 and 3 the rows' buttons
 // (state 1 lit); the portrait at the right.
 MkDrawList penaltypanel() {
-    return lowerpanel({330, 368, true, -1, 344}, [&](MkDrawList& l) {
-        l.owntext(0, 184, 356, MKALIGN_LEFT, LARGE, TEXTGOLD);
-        l.owntext(4, 404, 352, MKALIGN_RIGHT, SMALL, TEXTWHITE);
-        l.owntext(1, 184, 378, MKALIGN_LEFT, BOLD, TEXTWHITE);
-        l.owntext(5, 184, 394, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    return lowerpanel({318, 356, true, -1, 332}, [&](MkDrawList& l) {
+        l.owntext(0, 184, 342, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(1, 184, 362, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(4, 404, 362, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        l.owntext(5, 184, 377, MKALIGN_LEFT, SMALL, TEXTWHITE);
         for (int row = 0; row < 2; row++) {
-            const int16_t y = int16_t(404 + row * 30);
-            l.statelist(uint8_t(2 + row), 180, y, {KIT_EMPTY, KIT_HIGHLIGHTBAR});
-            l.owntext(uint8_t(row ? 7 : 2), 188, int16_t(y + 19), MKALIGN_LEFT, BOLD, TEXTGOLD);
-            l.owntext(uint8_t(row ? 8 : 3), 272, int16_t(y + 19), MKALIGN_LEFT, BOLD, TEXTWHITE);
+            const int16_t y = int16_t(382 + row * 44);
+            l.subimage(KIT_BUTTON, uint8_t(2 + row), 180, y);
+            l.owntext(uint8_t(row ? 7 : 2), 190, int16_t(y + 28), MKALIGN_LEFT, BOLD, TEXTGOLD);
+            l.owntext(uint8_t(row ? 8 : 3), 270, int16_t(y + 28), MKALIGN_LEFT, BOLD, TEXTWHITE);
         }
     });
 }
