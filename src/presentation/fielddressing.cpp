@@ -8,7 +8,7 @@
 #include "match/gamestart.h"
 #include "match/player.h"
 
-// PLACEHOLDER: no field dressing: no pylons, sideline figures, line markers, play art or touchdown
+// PLACEHOLDER: no field dressing: no pylons, sideline figures, line markers or touchdown
 // animation are made, and the sideline camera is only a flag. The goal posts are bare collision
 // bodies: the two uprights above the crossbar at each end, and the goal plane of the ball.
 
