@@ -291,6 +291,29 @@ void playseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// playart_fuzz: a flags byte, a spot count, 11 packed spots, then one play: plays of the playbook
+// archive's books with their slot's formation spots, for both sides, flipped and not, mirrored and not.
+void playartseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, PLAYBK_ARCHIVE);
+    for (uint32_t i = PLAYBK_OFFENCEBASE; i < PLAYBK_SCRIPTENTRY && i < archive.count; i += 16) {
+        Bytes book = mustread(archive, i);
+        if (book.empty()) continue;
+        PLAYBK_setbuffer(book.data(), static_cast<uint32_t>(book.size()), 0, false, 0);
+        for (uint32_t k = 0; k < PLAYBK_playcount(0); k += 9) {
+            const uint8_t* header = PLAYBK_playhdr(0, k);
+            if (!header) continue;
+            uint32_t size = std::min<uint32_t>(PLAYBK_playhdrsize(0, k), PLAY_MAXSIZE);
+            const uint8_t* slot = size >= 4 ? PLAYBK_slot(0, (header[2] | header[3] << 8) & PLAYW_SLOT) : nullptr;
+            uint8_t flags = static_cast<uint8_t>((k * 37 + i) & 0x7F);
+            Bytes seed{flags, 11};
+            for (int n = 0; n < 44; ++n) seed.push_back(slot ? slot[SLOT_PLACEMENT + n] : 0);
+            seed.insert(seed.end(), header, header + size);
+            corpus.add(seedname(archive, i) + "-art" + std::to_string(k), seed);
+        }
+        PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+    }
+}
+
 // pcallscripts_fuzz: 8 bytes of match state, the 29 situation variables, then the script block: the
 // playbook archive's play-calling scripts in a few situations (kickoff, try, each down, late in the
 // game, the penalty question).
@@ -1423,6 +1446,7 @@ const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
     {"texttable_fuzz", textseeds},      {"hints_fuzz", hintseeds},        {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
+    {"playart_fuzz", playartseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"pcal_fuzz", pcalseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},
     {"pixconvert_fuzz", pixconvertseeds}, {"audiosource_fuzz", audiosourceseeds},

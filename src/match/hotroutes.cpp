@@ -84,7 +84,7 @@ static void dropchoice(uint32_t buttons)
     hotroute.current = -1;
     hotroute.lastbuttons = buttons;
     CTRL_setsaved(hotroute.savedcontrols);
-    PLAYART_hide(offenceside);
+    PLAYART_hide(PLAYART_OFFENCE);
 }
 
 static void entermode(int c)
@@ -182,7 +182,7 @@ void HOTRTE_update()
                 hotroute.kinds[r] = int8_t(kind);
             }
             MSND_playlist(CHOSENSOUNDS);
-            PLAYART_hide(offenceside);
+            PLAYART_hide(PLAYART_OFFENCE);
             hotroute.heldmask |= HOTRTE_KINDBUTTONS[kind];
             hotroute.state = HOTRTE_DONE;
             break;

@@ -490,13 +490,20 @@ void PLAY_mirrorqueue(PlayerRec* player)
         PLAY_mirrorstep(player->queue[i], false);
 }
 
-void PLAY_mirrorcoverage(int side)
+const uint8_t (*PLAY_coverpairs())[2]
 {
     const uint8_t* slot = PLAYBK_slotforteam(defenceside, uint32_t(TEAM_data(defenceside)->playslot));
     int kind = slot ? slot[SLOT_FLAGS] & 7 : 0;
-    if (kind != 1 && kind != 2)
+    return kind == 1 || kind == 2 ? COVERPAIRS[kind - 1] : nullptr;
+}
+
+void PLAY_mirrorcoverage(int side)
+{
+    const uint8_t (*pairs)[2] = PLAY_coverpairs();
+    if (!pairs)
         return;
-    for (const auto& pair : COVERPAIRS[kind - 1]) {
+    for (int k = 0; k < 6; k++) {
+        const uint8_t* pair = pairs[k];
         if (pair[0] == 255)
             continue;
         PlayerRec* a = PLAYER_get(side, pair[0]);
@@ -512,24 +519,37 @@ void PLAY_mirrorcoverage(int side)
     }
 }
 
-void PLAY_swapreceivers(int side)
+bool PLAY_receiverpair(int side, int* first, int* second)
 {
+    *first = *second = -1;
     const TeamRecord* team = TEAM_data(side);
     const uint8_t* row = team ? DEPTH_row(side, side == offenceside ? 0 : 1, team->playslot) : nullptr;
     if (!row)
-        return;
-    int first = -1, second = -1;
+        return false;
+    int a = -1, b = -1;
     for (int k = 0; k < 11; k++) {
         if ((row[k] & 0x1F) != POS_WR)
             continue;
-        if ((row[k] >> 5) == 0 && first < 0)
-            first = k;
-        else if ((row[k] >> 5) == 1 && second < 0)
-            second = k;
+        if ((row[k] >> 5) == 0 && a < 0)
+            a = k;
+        else if ((row[k] >> 5) == 1 && b < 0)
+            b = k;
     }
+    if (a < 0 || b < 0)
+        return false;
+    *first = a;
+    *second = b;
+    return true;
+}
+
+void PLAY_swapreceivers(int side)
+{
+    int first, second;
+    if (!PLAY_receiverpair(side, &first, &second))
+        return;
     PlayerRec* a = PLAYER_get(side, first);
     PlayerRec* b = PLAYER_get(side, second);
-    if (first < 0 || second < 0 || !a || !b)
+    if (!a || !b)
         return;
     ASSIGN_swapqueues(a, b);
     if (playcallwords.primaryreceiver == first)

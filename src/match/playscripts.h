@@ -51,6 +51,12 @@ bool PLAY_anyassign(int side, uint8_t code);
 void PLAY_mirrorqueue(PlayerRec* player);
 void PLAY_mirrorcoverage(int side);
 void PLAY_swapreceivers(int side);
+// The slots of the side's first and second wide receivers by its depth row; false (both -1) when
+// the row lacks either.
+bool PLAY_receiverpair(int side, int* first, int* second);
+// The coverage slot pairs mirrored for a flipped offence, by the defence set's kind (six pairs; a
+// second slot of 255: only mirrored); null when the set is of neither kind.
+const uint8_t (*PLAY_coverpairs())[2];
 void PLAY_swapflanks(int side);
 // True when the offence runs its play flipped (flip option set and the slot may be flipped).
 bool PLAY_flipped();

@@ -250,10 +250,11 @@ static void playeditorcontrols()
         practicerequest &= ~PRACTICEREQ_RECOMPILE;
     }
     int side = practicekind == 1 ? offenceside : defenceside;
+    int artside = practicekind == 1 ? PLAYART_OFFENCE : PLAYART_DEFENCE;
     uint32_t fresh = practicepresses();
     if (pcallscreen != 0 || practicerespot || deadballtimer != 0) {
         PANEL_show(0, side);
-        PLAYART_hide(side);
+        PLAYART_hide(artside);
         return;
     }
     bool idle = side == int(offenceside) ? AI_countready() == 0 : AI_countdefbusy() == 0;
@@ -264,7 +265,7 @@ static void playeditorcontrols()
         return;
     }
     PANEL_show(1, side);
-    PLAYART_show(1, side);
+    PLAYART_show(artside, PLAYART_NOGREY);
     PANEL_handleinput(fresh, side);
 }
 
@@ -297,13 +298,13 @@ static void practicecontrols()
     }
     if (MENU_practicedisplay() && balldead() && begun() && pcallscreen == 0 && deadballtimer == 0) {
         if ((practicekind == 1 || practicekind == 2) && sidestate[offenceside] == SIDESTATE_SET) {
-            PLAYART_show(1, offenceside);
+            PLAYART_show(PLAYART_OFFENCE, PLAYART_NOGREY);
             PANEL_teambanner(1, 0);
             return;
         }
         if ((practicekind == 0 || practicekind == 3) && sidestate[defenceside] == SIDESTATE_SET &&
             AI_countdefbusy() == 0) {
-            PLAYART_show(1, defenceside);
+            PLAYART_show(PLAYART_DEFENCE, PLAYART_NOGREY);
             if (!HINT_allowed())
                 PANEL_teambanner(1, 1);
             return;
@@ -347,9 +348,9 @@ void AI_presnappanel()
             defence = localcontrollerfor(defenceside);
         }
         if (offence)
-            PLAYART_show(1, offenceside);
+            PLAYART_show(PLAYART_OFFENCE, PLAYART_NOGREY);
         if (defence)
-            PLAYART_show(1, defenceside);
+            PLAYART_show(PLAYART_DEFENCE, PLAYART_NOGREY);
         if (teambanneroption & 0x0F) {
             PANEL_teambanner(1, 0);
             PANEL_teambanner(1, 1);

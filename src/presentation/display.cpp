@@ -361,7 +361,7 @@ void DISP_free()
     HINT_free();
     DISP_freenames();
     if (DISP_penaltyopen())
-        DISP_clearpenaltypanel();
+        DISP_closepenaltypanel();
     removeitem(nametag);
     DISP_clearsideobjects();
     if (overlayobject && displaylist)

@@ -55,18 +55,11 @@ int32_t sideof(const PlayerRec* player)
 void nameof(const PlayerRec* player, char* out)
 {
     out[0] = 0;
-    int32_t side = sideof(player);
-    if (side < 0)
+    const PlayerEntry* entry = DISP_playerentry(player);
+    if (!entry)
         return;
-    const TeamRecord* team = TEAM_data(side);
-    if (!team || player->slot >= 11)
-        return;
-    int16_t rosterslot = team->onfield[player->slot];
-    if (rosterslot < 0 || rosterslot >= ROSTER_SLOTS)
-        return;
-    const PlayerEntry& entry = team->players[rosterslot];
-    size_t length = strnlen(entry.name, sizeof entry.name);
-    std::memcpy(out, entry.name, length);
+    size_t length = strnlen(entry->name, sizeof entry->name);
+    std::memcpy(out, entry->name, length);
     out[length] = 0;
 }
 
@@ -78,6 +71,18 @@ int32_t measure(const char* text)
 }
 
 }  // namespace
+
+const PlayerEntry* DISP_playerentry(const PlayerRec* player)
+{
+    int32_t side = sideof(player);
+    const TeamRecord* team = side < 0 ? nullptr : TEAM_data(side);
+    if (!team || player->slot >= 11)
+        return nullptr;
+    int16_t rosterslot = team->onfield[player->slot];
+    if (rosterslot < 0 || rosterslot >= ROSTER_SLOTS)
+        return nullptr;
+    return &team->players[rosterslot];
+}
 
 DispResultServices dispresultservices = {realplayerevent, SND_crowdevent, playresultcue, playresultcue16};
 

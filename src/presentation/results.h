@@ -5,6 +5,8 @@
 
 #include "presentation/reports.h"
 
+struct PlayerEntry;
+
 // The services the result calls, replaceable by tests; null entries call nothing.
 struct DispResultServices {
     // A commentary player event (type, kind) with up to three values (numbers or player records).
@@ -23,6 +25,8 @@ int16_t DISP_showresult();
 const char* DISP_resulttext();
 // The box picture by line count.
 uint16_t DISP_boxpicture(int32_t lines);
+// The league record of an on-field player (null for officials or an empty roster slot).
+const PlayerEntry* DISP_playerentry(const PlayerRec* player);
 // "A GAIN OF 12 YARDS" and the like for a value in sixteenths; `text` needs 32 bytes.
 void DISP_gaintext(char* text, int32_t value);
 // Fills "~A".."~Z" with the arguments (missing ones empty) and wraps the result into lines at most

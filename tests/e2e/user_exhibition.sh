@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A scripted pad plays a whole arcade exhibition on the home team: it holds the stick up and presses
 # the snap button every half second. The run exits 0, prints a box score in which the home team has
-# had the ball, and a second run with the same seed and script prints the same text.
+# had the ball, and a second run with the same seed and script prints the same text. Every penalty
+# panel is decided (the stick up keeps "accept" lit, the snap button confirms), the same in both runs.
 set -u
 tolvar=$1
 data=$2
@@ -24,13 +25,17 @@ script=$work/pad.txt
 } >"$script"
 
 run() {
-    "$tolvar" --headless --seed 5 --input "$script" --data "$data" >"$work/out$1" 2>"$work/err$1"
+    "$tolvar" --headless --seed 5 --input "$script" --data "$data" --trace "$work/trace$1" >"$work/out$1" 2>"$work/err$1"
     rc=$?
     [ "$rc" -eq 0 ] || { cat "$work/err$1"; fail "run $1 exited with $rc"; }
 }
 run 1
 run 2
 cmp -s "$work/out1" "$work/out2" || { diff "$work/out1" "$work/out2" | head -20; fail "the same seed and script printed different text"; }
+cmp -s "$work/trace1" "$work/trace2" || fail "the same seed and script traced different events"
+panels=$(grep -c ' penalty panel ' "$work/trace1")
+decided=$(grep -cE ' penalty (accepted|declined)$' "$work/trace1")
+[ "$panels" -eq "$decided" ] || fail "$panels penalty panels, $decided decided"
 
 out=$work/out1
 grep -q '^END Q4 ' "$out" || fail "no end of the fourth period: $(tail -3 "$out")"
@@ -45,4 +50,4 @@ passing=$(home "Passing yards")
 third=$(home "Third downs")
 [ "${third#*/}" -gt 0 ] || fail "the home team played no third down: $third"
 [ "$rushing" != 0 ] || [ "$passing" != 0 ] || fail "the home team gained no yards running or passing"
-echo "user's exhibition played to its end, home team ($team) ran and passed, same text twice"
+echo "user's exhibition played to its end, home team ($team) ran and passed, $panels penalty panels decided, same text twice"

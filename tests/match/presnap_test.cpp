@@ -81,8 +81,8 @@ TEST_F(PresnapTest, PlayArtShowsBySideAndOption)
         gamestate.secondsleft = 100;
         PlayFlags = PLAYFLAG_PRESNAP;
         AI_presnappanel();
-        EXPECT_EQ(PLAYART_isshown(offenceside), c.offence) << int(c.option);
-        EXPECT_EQ(PLAYART_isshown(defenceside), c.defence) << int(c.option);
+        EXPECT_EQ(PLAYART_isshown(PLAYART_OFFENCE), c.offence) << int(c.option);
+        EXPECT_EQ(PLAYART_isshown(PLAYART_DEFENCE), c.defence) << int(c.option);
         PlayFlags = PLAYFLAG_BALLLIVE;   // the ball live: both hide
         AI_presnappanel();
         EXPECT_FALSE(PLAYART_isshown(0));

@@ -323,7 +323,8 @@ TEST_F(Reports, PlayerArguments) {
 namespace {
 
 // The penalty panel is a deferred event: when it runs it holds the dead-ball flow (busy, with a
-// wait as long as the panel stays up) so the next play is not called under it.
+// wait above the flow's clearing point) so the next play is not called under it; closing it frees
+// the display.
 TEST_F(Reports, PenaltyPanelHoldsTheDisplayWhileItIsUp) {
     DISP_queuepenaltypanel(3, 5 << 20, 1, -2 << 20, 2);
     ASSERT_TRUE(DISP_haseventqueued());
@@ -331,10 +332,12 @@ TEST_F(Reports, PenaltyPanelHoldsTheDisplayWhileItIsUp) {
     DISP_runevent();
     EXPECT_TRUE(DISP_penaltyopen());
     EXPECT_TRUE(DISP_getmsgactive());
-    EXPECT_GE(DISP_waitcounter(), 150);
-    EXPECT_TRUE(DISP_penaltystep(DISP_waitcounter() - 1));
-    EXPECT_FALSE(DISP_penaltystep(1));
-    DISP_setmsgactive(0);
+    EXPECT_GT(DISP_waitcounter(), 15);
+    EXPECT_TRUE(DISP_penaltystep(2));
+    EXPECT_TRUE(DISP_getmsgactive());
+    DISP_closepenaltypanel();
+    EXPECT_FALSE(DISP_penaltyopen());
+    EXPECT_FALSE(DISP_getmsgactive());
 }
 
 }  // namespace

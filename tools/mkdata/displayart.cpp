@@ -141,6 +141,24 @@ MkDrawList messagebox(int lines) {
     });
 }
 
+// The penalty panel: own texts 1 the foul, 2 and 6 the fouling player's line, 5 "OFFENSE" or
+// "DEFENSE", 3 and 4 the accept row, 8 and 9 the decline row; children 2 and 3 the rows' buttons
+// (state 1 lit); the portrait at the right.
+MkDrawList penaltypanel() {
+    return lowerpanel({318, 356, true, -1, 332}, [&](MkDrawList& l) {
+        l.owntext(0, 184, 342, MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(1, 184, 362, MKALIGN_LEFT, BOLD, TEXTWHITE);
+        l.owntext(4, 404, 362, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        l.owntext(5, 184, 377, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        for (int row = 0; row < 2; row++) {
+            const int16_t y = int16_t(382 + row * 44);
+            l.subimage(KIT_BUTTON, uint8_t(2 + row), 180, y);
+            l.owntext(uint8_t(row ? 7 : 2), 190, int16_t(y + 28), MKALIGN_LEFT, BOLD, TEXTGOLD);
+            l.owntext(uint8_t(row ? 8 : 3), 270, int16_t(y + 28), MKALIGN_LEFT, BOLD, TEXTWHITE);
+        }
+    });
+}
+
 // A statistics box: own texts 1 jersey, 2 name, then label and value per statistic, then the title.
 MkDrawList statbox(int statistics) {
     return lowerpanel({386, 396, true, 398, 396}, [&](MkDrawList& l) {
@@ -444,6 +462,7 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 232, messagebox(5));
     put(images, 240, messagebox(2));
     put(images, 248, messagebox(3));
+    put(images, 264, penaltypanel());
     put(images, 272, flagbar());
     put(images, 280, scorebar(true, false));
     put(images, 284, scorebug());

@@ -1015,6 +1015,25 @@ MkPcall defenceaudible() {
     return s;
 }
 
+// Accept or decline a penalty (both sides run it). A turnover on downs decides first (var 27: 1 take
+// the penalty, -1 keep the play), then a score (var 24, from the decider's side), then the yards of
+// the accepted spot against the play's (var 25). Only the offence's variables carry the accepted
+// spot (var 28), which tells the two deciders apart: the offence takes a spot at least as far
+// forward, the defence one at least as far back, and keeps a third down that became a fourth.
+MkPcall penaltychoice() {
+    MkPcall s;
+    rulevalue(s, {t(27, PC_EQ, 1)}, 255);
+    rulevalue(s, {t(27, PC_EQ, -1)}, 254);
+    rulevalue(s, {t(24, PC_GT, 0)}, 255);
+    rulevalue(s, {t(24, PC_LT, 0)}, 254);
+    rulevalue(s, {t(28, PC_NE, 0), t(25, PC_GE, 0)}, 255);
+    rulevalue(s, {t(28, PC_NE, 0)}, 254);
+    rulevalue(s, {t(V_DOWN, PC_EQ, 4), t(26, PC_EQ, 3)}, 254);
+    rulevalue(s, {t(25, PC_LE, 0)}, 255);
+    MKPC_value(s, 254);
+    return s;
+}
+
 }  // namespace
 
 std::array<MkPcall, 14> MKPB_callscripts() {
@@ -1037,12 +1056,7 @@ std::array<MkPcall, 14> MKPB_callscripts() {
     rulevalue(scripts[3], {t(V_CLOCKRUNS, PC_EQ, 1), t(V_SCORE, PC_GT, 0), t(V_PERIOD, PC_GE, 4), t(V_GAMELEFT, PC_LE, 300)},
               253);
     MKPC_end(scripts[3]);
-    // Penalties: take the result that turns the ball over on downs, else the better outcome.
-    rulevalue(scripts[4], {t(27, PC_EQ, 1)}, 255);
-    rulevalue(scripts[4], {t(27, PC_EQ, -1)}, 254);
-    rulevalue(scripts[4], {t(24, PC_GT, 0)}, 255);
-    rulevalue(scripts[4], {t(25, PC_GE, 5), t(24, PC_EQ, 0)}, 255);
-    MKPC_value(scripts[4], 254);
+    scripts[4] = penaltychoice();
     scripts[5] = defencecall();
     MKPC_end(scripts[6]);
     scripts[7] = defenceaudible();
