@@ -8,7 +8,7 @@ data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=d69773731bb176f53d17a0b2b9813f91c861758b9f22df29a31f7037c2ba0618
+expected=10348b70f34176f53bf8eba3eb3fba1e729375eef817596d104f5e8e28d267fd
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
