@@ -192,7 +192,11 @@ void AI_deadballflow()
     if (deadballtimer == 0 && (PlayFlags & PLAYFLAG_ADJUDICATED) && !(PlayFlags & PLAYFLAG_BALLLIVE) &&
         gamestate.deadballdelay == 0 && pcallscreen == 0)
         deadballtimer = 1;
-    if (deadballtimer == 0 || pcallscreen != 0)
+    // Once the game is over the reports still queued (the drive summary, the score checks that end
+    // the match) run whatever stopped the flow: a period ended under an open screen left it at 0.
+    const bool endreports =
+        gamestate.gamephase >= PHASE_GAMEOVER && (DISP_getmsgactive() || DISP_haseventqueued());
+    if ((deadballtimer == 0 || pcallscreen != 0) && !endreports)
         return;
     int32_t ticks = frameticks;
     deadballtimer = int16_t(deadballtimer - ticks);

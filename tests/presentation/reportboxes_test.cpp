@@ -289,6 +289,30 @@ TEST_F(ReportBoxes, ReportsHoldTheDisplayForTheirCount) {
     deadballtimer = 0;
 }
 
+TEST_F(ReportBoxes, TheGameOverReportsRunWhenThePlayFlowHadStopped) {
+    // The period ended while the flow stood at 0 (a screen was open): a box still holds the display
+    // and the score checks wait behind it. They run, and the match reaches its end sequence, with
+    // the play-calling screen open or shut.
+    for (int16_t screen : {0, 1}) {
+        SCOPED_TRACE(screen);
+        DISP_resetqueue();
+        DISP_queueevent(DispEvent{DISP_evtimeout, {0, 2, 0}, 60});
+        DISP_queueevent(DispEvent{DISP_evscorechecks, {0, 0, 0}, 15});
+        DISP_runevent();
+        ASSERT_EQ(DISP_getmsgactive(), 1);
+        gamestate.gamephase = PHASE_GAMEOVER;
+        deadballtimer = 0;
+        pcallscreen = screen;
+        frameticks = 2;
+        int steps = 0;
+        for (; steps < 400 && gamestate.gamephase != PHASE_ENDSEQUENCE; steps++) AI_deadballflow();
+        EXPECT_EQ(gamestate.gamephase, PHASE_ENDSEQUENCE) << "after " << steps << " steps";
+        EXPECT_LT(steps, 100);
+    }
+    pcallscreen = 0;
+    deadballtimer = 0;
+}
+
 TEST_F(ReportBoxes, ReportHooksQueueTheirEvents) {
     // The review: its first box (a penalty discussed at 350 ticks, a challenge at 175), then the ruling.
     DISP_resetqueue();
