@@ -6,9 +6,12 @@ set -u
 tolvar=$1
 data=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Its own save folder: a settings file another test left in the program folder changes the pictures.
+save=$(mktemp -d)
+trap 'rm -rf "$work" "$save"' EXIT
+export TOLVAR_SAVEDIR=$save
 
-expected=10348b70f34176f53bf8eba3eb3fba1e729375eef817596d104f5e8e28d267fd
+expected=56f976062911fec8cd1d21e6e832d95489d5deba44ec44461b6cf2248879ee51
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
