@@ -1,11 +1,11 @@
 #include "commentaryvoice.h"
 
 #include "contentcache.h"
+#include "espeakvoice.h"
 #include "mkdata.h"
 #include "soundchunkwriter.h"
 #include "soundsynth.h"
 
-#include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,38 +16,9 @@ namespace {
 
 constexpr int32_t RATE = 22050, OUTRATE = 11025;
 
-struct Voice {
-    const char* name;
-    int32_t pitch, speed, range;
-};
-
-std::vector<int16_t>* collecting;
-int collect(short* wav, int count, espeak_EVENT*) {
-    if (wav && collecting) collecting->insert(collecting->end(), wav, wav + count);
-    return 0;
-}
-
-MkSignal speak(const std::string& text, const Voice& v) {
-    static bool up;
-    if (!up) {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) != RATE) MK_fail("eSpeak NG did not start at 22050 Hz");
-        up = true;
-    }
-    // The music writer's chants share the library: take the callback back for every line.
-    espeak_SetSynthCallback(collect);
-    if (espeak_SetVoiceByName(v.name) != EE_OK) MK_fail(std::string("eSpeak NG has no voice ") + v.name);
-    espeak_SetParameter(espeakRATE, v.speed, 0);
-    espeak_SetParameter(espeakPITCH, v.pitch, 0);
-    espeak_SetParameter(espeakRANGE, v.range, 0);
-    std::vector<int16_t> samples;
-    collecting = &samples;
-    if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr) != EE_OK)
-        MK_fail("eSpeak NG could not speak a commentary line");
-    espeak_Synchronize();
-    collecting = nullptr;
-    MkSignal out(samples.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = float(samples[i]) / 32768.0f;
-    // eSpeak pads the end with silence: keep 60 ms of it.
+// The line spoken in voice, at 22050 Hz, with eSpeak's silent tail cut to 60 ms.
+MkSignal speak(const std::string& text, const MkVoice& v) {
+    MkSignal out = MKSPEAK_signal(MKSPEAK_say(text, v, "a commentary line"));
     size_t end = out.size();
     while (end > 0 && std::fabs(out[end - 1]) < 0.003f) --end;
     out.resize(std::min(out.size(), end + size_t(RATE) * 6 / 100));
@@ -106,9 +77,8 @@ std::vector<uint8_t> make(void* context) {
 
 std::vector<uint8_t> MKVOICE_clip(const MkClipLine& line) {
     MkHash key;
-    const char* version = espeak_Info(nullptr);
     MKCACHE_begin(key, "espeak-ng commentary", 2);
-    MKCACHE_addtext(key, version ? version : "");
+    MKCACHE_addtext(key, MKSPEAK_version());
     MKCACHE_addtext(key, line.text);
     MKCACHE_addnumber(key, line.speaker);
     if (line.speaker == MKSPEAK_CROWD) MKCACHE_addnumber(key, line.entry);

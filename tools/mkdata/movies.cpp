@@ -8,12 +8,12 @@
 
 #include "chunkwriter.h"
 #include "contentcache.h"
+#include "espeakvoice.h"
 #include "lettering.h"
 #include "soundchunkwriter.h"
 #include "tunerender.h"
 #include "videoencoder.h"
 
-#include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -436,47 +436,8 @@ struct Spoken {
     const char* voice;
     int32_t pitch, speed;
 };
-std::vector<int16_t>* collecting;
-int collect(short* wav, int count, espeak_EVENT*) {
-    if (wav && collecting) collecting->insert(collecting->end(), wav, wav + count);
-    return 0;
-}
-
-std::vector<uint8_t> speak(void* context) {
-    const Spoken& s = *static_cast<const Spoken*>(context);
-    static bool started = false;
-    if (!started) {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) != MKSYN_RATE) MK_fail("eSpeak NG did not start at 22050 Hz");
-        espeak_SetSynthCallback(collect);
-        started = true;
-    }
-    if (espeak_SetVoiceByName(s.voice) != EE_OK) MK_fail(std::string("eSpeak NG has no voice ") + s.voice);
-    espeak_SetParameter(espeakRATE, s.speed, 0);
-    espeak_SetParameter(espeakPITCH, s.pitch, 0);
-    std::vector<int16_t> samples;
-    collecting = &samples;
-    if (espeak_Synth(s.text, std::strlen(s.text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr) != EE_OK)
-        MK_fail("eSpeak NG could not speak a clip's line");
-    espeak_Synchronize();
-    collecting = nullptr;
-    std::vector<uint8_t> out(samples.size() * 2);
-    std::memcpy(out.data(), samples.data(), out.size());
-    return out;
-}
-
 MkSignal spoken(const Spoken& s) {
-    MkHash key;
-    const char* version = espeak_Info(nullptr);
-    MKCACHE_begin(key, "espeak-ng clip line", 1);
-    MKCACHE_addtext(key, version ? version : "");
-    MKCACHE_addtext(key, s.text);
-    MKCACHE_addtext(key, s.voice);
-    MKCACHE_addnumber(key, s.pitch);
-    MKCACHE_addnumber(key, s.speed);
-    const std::vector<uint8_t> bytes = MKCACHE_make(MKCACHE_key(key), speak, const_cast<Spoken*>(&s));
-    MkSignal out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = float(int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8))) / 32768.0f;
-    return out;
+    return MKSPEAK_signal(MKSPEAK_cached("espeak-ng clip line", 2, s.text, {s.voice, s.pitch, s.speed}, "a clip's line"));
 }
 
 struct ClipCard {

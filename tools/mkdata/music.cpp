@@ -10,6 +10,7 @@
 #include "commentarytablewriter.h"
 #include "commentaryvoice.h"
 #include "contentcache.h"
+#include "espeakvoice.h"
 #include "mkdata.h"
 #include "musicdata.h"
 #include "soundbankwriter.h"
@@ -17,7 +18,6 @@
 #include "soundsynth.h"
 #include "tunerender.h"
 
-#include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,48 +43,8 @@ struct Spoken {
     const char* voice;
     int32_t pitch, speed;
 };
-std::vector<int16_t>* collecting;
-int collect(short* wav, int count, espeak_EVENT*) {
-    if (wav && collecting) collecting->insert(collecting->end(), wav, wav + count);
-    return 0;
-}
-bool espeakup;
-
-Bytes speak(void* context) {
-    const Spoken& s = *static_cast<const Spoken*>(context);
-    if (!espeakup) {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) != RATE) MK_fail("eSpeak NG did not start at 22050 Hz");
-        espeak_SetSynthCallback(collect);
-        espeakup = true;
-    }
-    if (espeak_SetVoiceByName(s.voice) != EE_OK) MK_fail(std::string("eSpeak NG has no voice ") + s.voice);
-    espeak_SetParameter(espeakRATE, s.speed, 0);
-    espeak_SetParameter(espeakPITCH, s.pitch, 0);
-    espeak_SetParameter(espeakRANGE, 20, 0);
-    std::vector<int16_t> samples;
-    collecting = &samples;
-    if (espeak_Synth(s.text, std::strlen(s.text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr) != EE_OK)
-        MK_fail("eSpeak NG could not speak a chant");
-    espeak_Synchronize();
-    collecting = nullptr;
-    Bytes out(samples.size() * 2);
-    std::memcpy(out.data(), samples.data(), out.size());
-    return out;
-}
-
 MkSignal spoken(const Spoken& s) {
-    MkHash key;
-    const char* version = espeak_Info(nullptr);
-    MKCACHE_begin(key, "espeak-ng chant", 1);
-    MKCACHE_addtext(key, version ? version : "");
-    MKCACHE_addtext(key, s.text);
-    MKCACHE_addtext(key, s.voice);
-    MKCACHE_addnumber(key, s.pitch);
-    MKCACHE_addnumber(key, s.speed);
-    const Bytes bytes = MKCACHE_make(MKCACHE_key(key), speak, const_cast<Spoken*>(&s));
-    MkSignal out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = float(int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8))) / 32768.0f;
-    return out;
+    return MKSPEAK_signal(MKSPEAK_cached("espeak-ng chant", 2, s.text, {s.voice, s.pitch, s.speed, 20}, "a chant"));
 }
 
 // A crowd chant: the call shouted by a dozen voices (pitches, voices and small delays apart, spread
@@ -304,5 +264,4 @@ void MK_music(const MkContext& context) {
     for (int32_t n = 0; n < 5; ++n) songs.push_back({MKMUS_songdata(MKMUS_menutrack(n), programmap, 1), false});
     MK_writefile(context.programdir + "songs.dat", MKARC_build(songs, uint32_t(songs.size())));
     MKMUS_stopsynth();
-    if (espeakup) espeak_Terminate();
 }

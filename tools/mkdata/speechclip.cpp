@@ -1,13 +1,11 @@
 // The speech test clip: one sentence spoken by eSpeak NG at 22050 Hz, written to "testclips/" beside
 // the data (the game never reads it) raw, as a 432-format chunk file and bank, and at 8000 Hz raw and
 // as a 160-format chunk file. The audio tests measure the round trips of both speech formats on it.
-#include "contentcache.h"
+#include "espeakvoice.h"
 #include "mkdata.h"
 #include "soundbankwriter.h"
 #include "soundchunkwriter.h"
 #include "speechwriter.h"
-
-#include <espeak-ng/speak_lib.h>
 
 #include <cstring>
 #include <string>
@@ -17,39 +15,6 @@ namespace {
 constexpr const char* SENTENCE = "Third down and four, and the crowd is on its feet.";
 constexpr const char* VOICE = "en-us";
 constexpr int32_t SPEED = 160;  // words a minute
-
-std::vector<int16_t>* collecting;
-
-int collect(short* wav, int count, espeak_EVENT*) {
-    if (wav && collecting) collecting->insert(collecting->end(), wav, wav + count);
-    return 0;
-}
-
-// The sentence as 16-bit little-endian mono samples at eSpeak's rate (22050 Hz).
-std::vector<uint8_t> speak(void*) {
-    std::vector<int16_t> samples;
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (rate != 22050) MK_fail("eSpeak NG did not start at 22050 Hz");
-    espeak_SetSynthCallback(collect);
-    if (espeak_SetVoiceByName(VOICE) != EE_OK) MK_fail(std::string("eSpeak NG has no voice ") + VOICE);
-    espeak_SetParameter(espeakRATE, SPEED, 0);
-    collecting = &samples;
-    if (espeak_Synth(SENTENCE, std::strlen(SENTENCE) + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr) != EE_OK)
-        MK_fail("eSpeak NG could not speak the test clip");
-    espeak_Synchronize();
-    collecting = nullptr;
-    espeak_Terminate();
-    if (samples.empty()) MK_fail("eSpeak NG spoke nothing");
-    std::vector<uint8_t> out(samples.size() * 2);
-    std::memcpy(out.data(), samples.data(), out.size());
-    return out;
-}
-
-std::vector<int16_t> words(const std::vector<uint8_t>& bytes) {
-    std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-}
 
 std::vector<uint8_t> bytesof(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> out(samples.size() * 2);
@@ -65,14 +30,7 @@ std::vector<uint8_t> must(std::vector<uint8_t> file, const char* what) {
 }  // namespace
 
 void MK_speechclip(const MkContext& context) {
-    MkHash key;
-    const char* version = espeak_Info(nullptr);
-    MKCACHE_begin(key, "espeak-ng speech", 1);
-    MKCACHE_addtext(key, version ? version : "");
-    MKCACHE_addtext(key, SENTENCE);
-    MKCACHE_addtext(key, VOICE);
-    MKCACHE_addnumber(key, SPEED);
-    const std::vector<int16_t> clip = words(MKCACHE_make(MKCACHE_key(key), speak, nullptr));
+    const std::vector<int16_t> clip = MKSPEAK_cached("espeak-ng speech", 2, SENTENCE, {VOICE, 50, SPEED}, "the test clip");
     const std::string folder = context.programdir + "testclips/";
     MK_writefile(folder + "speech.raw", bytesof(clip));
 
