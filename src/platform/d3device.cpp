@@ -16,8 +16,11 @@ struct CoreVertex {
 };
 static_assert(sizeof(CoreVertex) == 28);
 
-// One 256 x 256 16-bit texture's room in the core's texture memory.
-constexpr uint32_t SLOTBYTES = 256 * 256 * 2;
+// One 256 x 256 16-bit texture's room in the core's texture memory, with all its mip levels.
+uint32_t slotbytes() {
+    const RastTexInfo chain{0, 8, 0, RAST_FMT_RGB565, nullptr};
+    return RAST_texmemrequired(RAST_BOTH, &chain);
+}
 
 struct Slot {
     DDSurface* owner;
@@ -26,6 +29,7 @@ struct Slot {
     RastTexInfo info;
     uint32_t width, height;
     bool palettised;
+    bool levels;     // more than one mip level
 };
 
 struct Device {
@@ -42,6 +46,7 @@ struct Device {
     uint32_t paletteversion;
     std::vector<CoreVertex> vertices;
     std::vector<uint8_t> staging;
+    bool mipmapped;  // the bound texture has mip levels in the core
 };
 
 const D3Driver standarddrivers[2] = {
@@ -112,7 +117,28 @@ void sendpalette(DDSurface* surface) {
     RAST_downloadtable(RAST_TABLE_PALETTE, table, 0, 255);
 }
 
-// Places the texture in a slot of the core's memory (uploading it when it changed) and sources unit 0 from it.
+// One level's pixels in the core's layout (16-bit formats as they are, 8-8-8-8 down to 4-4-4-4).
+const uint8_t* corelevel(const uint8_t* pixels, const DDSurfaceDesc& desc, uint32_t outbytes) {
+    device.staging.resize(size_t(desc.width) * desc.height * outbytes);
+    for (uint32_t y = 0; y < desc.height; y++) {
+        const uint8_t* row = pixels + size_t(y) * desc.pitch;
+        uint8_t* out = device.staging.data() + size_t(y) * desc.width * outbytes;
+        if (desc.format.bits == 32) {
+            for (uint32_t x = 0; x < desc.width; x++) {
+                uint32_t p;
+                std::memcpy(&p, row + 4 * x, 4);
+                const uint16_t q = uint16_t((p >> 16 & 0xF000) | (p >> 12 & 0xF00) | (p >> 8 & 0xF0) | (p >> 4 & 0xF));
+                std::memcpy(out + 2 * x, &q, 2);
+            }
+        } else {
+            std::memcpy(out, row, size_t(desc.width) * outbytes);
+        }
+    }
+    return device.staging.data();
+}
+
+// Places the texture in a slot of the core's memory (uploading it, with every mip level it has, when
+// it changed) and sources unit 0 from it.
 bool bindtexture(DDSurface* surface) {
     DDSurfaceDesc desc;
     const uint8_t* pixels = DD_pixels(surface, &desc);
@@ -129,35 +155,34 @@ bool bindtexture(DDSurface* surface) {
             if (s.used < slot->used) slot = &s;
         slot->owner = nullptr;
     }
-    const uint32_t start = uint32_t(slot - device.slots.data()) * SLOTBYTES;
+    const uint32_t start = uint32_t(slot - device.slots.data()) * slotbytes();
     if (slot->owner != surface || slot->version != version) {
         const uint32_t format = coreformat(desc.format);
-        const uint32_t large = std::max(desc.width, desc.height);
-        slot->info = RastTexInfo{int32_t(log2of(large)), int32_t(log2of(large)),
-                                 int32_t(log2of(desc.width)) - int32_t(log2of(desc.height)), format, nullptr};
+        const int32_t largeexp = int32_t(log2of(std::max(desc.width, desc.height)));
+        const int32_t aspect = int32_t(log2of(desc.width)) - int32_t(log2of(desc.height));
         const uint32_t outbytes = format == RAST_FMT_P8 ? 1 : 2;
-        device.staging.resize(size_t(desc.width) * desc.height * outbytes);
-        for (uint32_t y = 0; y < desc.height; y++) {
-            const uint8_t* row = pixels + size_t(y) * desc.pitch;
-            uint8_t* out = device.staging.data() + size_t(y) * desc.width * outbytes;
-            if (desc.format.bits == 32) {
-                for (uint32_t x = 0; x < desc.width; x++) {
-                    uint32_t p;
-                    std::memcpy(&p, row + 4 * x, 4);
-                    const uint16_t q = uint16_t((p >> 16 & 0xF000) | (p >> 12 & 0xF00) | (p >> 8 & 0xF0) | (p >> 4 & 0xF));
-                    std::memcpy(out + 2 * x, &q, 2);
-                }
-            } else {
-                std::memcpy(out, row, size_t(desc.width) * outbytes);
-            }
+        // The levels the core keeps: each half the one before, while the shorter side lasts.
+        int32_t exp = largeexp;
+        DDSurface* level = surface;
+        DDSurfaceDesc leveldesc = desc;
+        const uint8_t* levelpixels = pixels;
+        int32_t smallexp = largeexp;
+        while (level && levelpixels && leveldesc.width == std::max(desc.width >> (largeexp - exp), 1u) &&
+               leveldesc.height == std::max(desc.height >> (largeexp - exp), 1u) && leveldesc.format.bits == desc.format.bits &&
+               exp >= std::abs(aspect)) {
+            RAST_downloadlevelpartial(0, start, exp, largeexp, aspect, format, RAST_BOTH,
+                                      corelevel(levelpixels, leveldesc, outbytes), 0, int32_t(leveldesc.height) - 1);
+            smallexp = exp--;
+            level = DD_nextlevel(level);
+            levelpixels = level ? DD_pixels(level, &leveldesc) : nullptr;
         }
-        RAST_downloadlevelpartial(0, start, slot->info.largeexp, slot->info.largeexp, slot->info.aspect, format,
-                                  RAST_BOTH, device.staging.data(), 0, int32_t(desc.height) - 1);
+        slot->info = RastTexInfo{smallexp, largeexp, aspect, format, nullptr};
         slot->owner = surface;
         slot->version = version;
         slot->width = desc.width;
         slot->height = desc.height;
         slot->palettised = format == RAST_FMT_P8;
+        slot->levels = smallexp < largeexp;
         if (device.paletteowner == surface) device.paletteowner = nullptr;
     }
     slot->used = ++device.clock;
@@ -167,6 +192,7 @@ bool bindtexture(DDSurface* surface) {
         device.paletteversion = version;
     }
     RAST_texsource(0, start, RAST_BOTH, &slot->info);
+    device.mipmapped = slot->levels;
     return true;
 }
 
@@ -211,7 +237,7 @@ void applystates(bool textured) {
     float bias;
     std::memcpy(&bias, &t[D3TS_MIPBIAS], 4);
     RAST_texlodbias(0, bias);
-    RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+    RAST_texmipmapmode(0, textured && device.mipmapped && t[D3TS_MIPFILTER] != D3MIP_NONE ? RAST_MIPMAP_NEAREST : RAST_MIPMAP_OFF, 0);
 }
 
 }  // namespace
@@ -254,7 +280,8 @@ int D3_createdevice(DDSurface* target, int type) {
     device.states[D3RS_TEXBLEND] = D3TBLEND_MODULATE;
     device.stage[D3TS_ADDRESSU] = device.stage[D3TS_ADDRESSV] = D3ADDRESS_WRAP;
     device.stage[D3TS_MAGFILTER] = device.stage[D3TS_MINFILTER] = D3FILTER_NEAREST;
-    device.slots.assign(std::max<uint32_t>(1, D3_availablevidmem() / SLOTBYTES), Slot{});
+    device.stage[D3TS_MIPFILTER] = D3MIP_NONE;
+    device.slots.assign(std::max<uint32_t>(1, D3_availablevidmem() / slotbytes()), Slot{});
     created = true;
     return DD_OK;
 }

@@ -1,8 +1,8 @@
 // The 3D device stand-in: the calls the second render back end makes of a 3D library (drivers and
 // their capabilities, texture formats, a device on a render target with a depth surface, render
 // states, texture stages, one triangle-list draw of transformed vertices), drawn by the software
-// rasterizer core into its frame. Texture surfaces are uploaded into the core's texture memory
-// when drawn. Depth is tested on the vertices' z in the core's z buffer. The core has no stencil
+// rasterizer core into its frame. Texture surfaces, with the levels of a mip-map chain, are uploaded
+// into the core's texture memory when drawn. Depth is tested on the vertices' z in the core's z buffer. The core has no stencil
 // buffer: the stencil pass operations are counted.
 #pragma once
 #include "platform/ddisplay.h"
@@ -70,7 +70,9 @@ enum : uint32_t { D3STENCIL_KEEP = 1, D3STENCIL_INCR = 7, D3STENCIL_DECR = 8 };
 
 // Texture stage 0 states.
 enum D3Stage : uint32_t { D3TS_ADDRESSU, D3TS_ADDRESSV, D3TS_MAGFILTER, D3TS_MINFILTER, D3TS_MIPBIAS, D3TS_TEXCOORD,
-                          D3TS_COUNT };
+                          D3TS_MIPFILTER, D3TS_COUNT };
+// Sampling between mip levels (D3TS_MIPFILTER); none, the device's default, keeps to the top level.
+enum : uint32_t { D3MIP_NONE = 1, D3MIP_POINT = 2, D3MIP_LINEAR = 3 };
 
 // The vertex of flexible format 0x1C4: transformed position, diffuse, specular, one coordinate set.
 struct D3Vertex {

@@ -5,6 +5,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct DDSurface {
     DDPalette* palette;
     DDSurface* attached;       // the chain's next surface or the depth surface
     DDSurface* chainfront;     // set on a back buffer: the front that owns it
+    DDSurface* mip;            // the next smaller level of a mip-map chain
+    DDSurface* miptop;         // set on the smaller levels: the chain's top level
     int32_t corebuffer;        // the core's colour buffer (front 0, back 1) of a 3D chain, else -1
     uint32_t version;
 };
@@ -115,6 +118,12 @@ static DDSurface* newsurface(uint32_t width, uint32_t height, const DDPixelForma
 
 static bool live(const DDSurface* s) { return s && std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end(); }
 
+// A change of a level is a change of its mip-map chain.
+static void touched(DDSurface* s) {
+    s->version++;
+    if (s->miptop) s->miptop->version++;
+}
+
 // A 3D chain draws in the core: its output opened at the mode's size, shown in the window.
 static bool opencore() {
     static const uint32_t resolutions[][3] = {{640, 480, RAST_RES_640x480},
@@ -165,13 +174,45 @@ DDSurface* DD_createsurface(uint32_t width, uint32_t height, const DDPixelFormat
     return newsurface(width, height, format, caps);
 }
 
+DDSurface* DD_createmipchain(uint32_t width, uint32_t height, const DDPixelFormat& format, uint32_t caps,
+                             uint32_t levels, int* result) {
+    *result = DD_FAILED;
+    // Each level halves both sides down to 1: no more levels than the longer side has halvings.
+    if (levels == 0 || levels > uint32_t(std::bit_width(std::max(width, height)))) return nullptr;
+    DDSurface* top = DD_createsurface(width, height, format, caps, result);
+    if (!top) return nullptr;
+    DDSurface* previous = top;
+    for (uint32_t level = 1; level < levels; level++) {
+        DDSurface* next = DD_createsurface(std::max(width >> level, 1u), std::max(height >> level, 1u), format, caps, result);
+        if (!next) {
+            DD_release(top);
+            return nullptr;
+        }
+        next->miptop = top;
+        previous->mip = next;
+        previous = next;
+    }
+    return top;
+}
+
+DDSurface* DD_nextlevel(DDSurface* surface) { return live(surface) ? surface->mip : nullptr; }
+
 void DD_release(DDSurface* surface) {
     if (!live(surface)) return;
+    // The top of a mip-map chain takes its smaller levels with it.
+    if (!surface->miptop)
+        while (DDSurface* level = surface->mip) {
+            surface->mip = level->mip;
+            level->mip = nullptr;
+            DD_release(level);
+        }
     DDSurface* chained = surface->caps & DDS_PRIMARY ? surface->attached : nullptr;
     if (surface->corebuffer == int32_t(RAST_BUFFER_FRONT)) RAST_shutdown();
     surfaces.erase(std::find(surfaces.begin(), surfaces.end(), surface));
-    for (DDSurface* s : surfaces)
+    for (DDSurface* s : surfaces) {
         if (s->attached == surface) s->attached = nullptr;
+        if (s->mip == surface) s->mip = nullptr;
+    }
     delete surface;
     DD_release(chained);
 }
@@ -201,7 +242,7 @@ int DD_lock(DDSurface* surface, DDSurfaceDesc* desc) {
 int DD_unlock(DDSurface* surface) {
     if (!live(surface) || !surface->locked) return DD_FAILED;
     surface->locked = false;
-    surface->version++;
+    touched(surface);
     if (surface->corebuffer >= 0)
         RAST_writeregion(uint32_t(surface->corebuffer), 0, 0, int32_t(surface->width), int32_t(surface->height),
                          surface->pitch, surface->memory.data());
@@ -215,7 +256,7 @@ int DD_colorfill(DDSurface* surface, uint32_t x, uint32_t y, uint32_t width, uin
     if (x >= surface->width || y >= surface->height) return DD_OK;
     width = std::min(width, surface->width - x);
     height = std::min(height, surface->height - y);
-    surface->version++;
+    touched(surface);
     if (surface->caps & DDS_DEPTH) {
         // The depth surface of a 3D chain is the core's depth buffer.
         if (RAST_isopen()) {
@@ -288,8 +329,9 @@ int DD_restore(DDSurface* surface) {
         return DD_FAILED;
     }
     surface->lost = false;
-    // A flip chain is restored as a whole.
+    // A flip chain and a mip-map chain are restored as a whole.
     if ((surface->caps & DDS_PRIMARY) && surface->attached) surface->attached->lost = false;
+    for (DDSurface* level = surface->mip; level; level = level->mip) level->lost = false;
     return DD_OK;
 }
 
@@ -333,17 +375,28 @@ bool DD_colourkey(DDSurface* surface, uint32_t* low, uint32_t* high) {
     return true;
 }
 
+// Two chains of the same shape: every level the same size and depth, as many levels.
+static bool sameshape(const DDSurface* a, const DDSurface* b) {
+    for (; a && b; a = a->mip, b = b->mip)
+        if (a->width != b->width || a->height != b->height || a->format.bits != b->format.bits) return false;
+    return !a && !b;
+}
+
 int DD_copy(DDSurface* destination, DDSurface* source) {
     if (!live(destination) || !live(source) || fails(DDCALL_COPY)) return DD_FAILED;
-    if (destination->lost || source->lost) return DD_SURFACELOST;
-    if (destination->width != source->width || destination->height != source->height ||
-        destination->format.bits != source->format.bits)
+    // A chain is loaded whole: the source's levels into the destination's, level by level.
+    for (DDSurface *d = destination, *s = source; d && s; d = d->mip, s = s->mip)
+        if (d->lost || s->lost) return DD_SURFACELOST;
+    if (destination->mip || source->mip ? !sameshape(destination, source)
+                                        : destination->width != source->width || destination->height != source->height ||
+                                              destination->format.bits != source->format.bits)
         return DD_FAILED;
-    const size_t row = size_t(source->width) * source->format.bits / 8;
-    destination->version++;
-    for (uint32_t y = 0; y < source->height; y++)
-        std::memcpy(pixelsof(destination) + size_t(y) * destination->pitch, pixelsof(source) + size_t(y) * source->pitch,
-                    row);
+    for (DDSurface *d = destination, *s = source; d && s; d = d->mip, s = s->mip) {
+        const size_t row = size_t(s->width) * s->format.bits / 8;
+        touched(d);
+        for (uint32_t y = 0; y < s->height; y++)
+            std::memcpy(pixelsof(d) + size_t(y) * d->pitch, pixelsof(s) + size_t(y) * s->pitch, row);
+    }
     return DD_OK;
 }
 
@@ -389,7 +442,7 @@ const DDPaletteEntry* DD_paletteentries(const DDPalette* palette) { return palet
 int DD_setpalette(DDSurface* surface, DDPalette* palette) {
     if (!live(surface) || fails(DDCALL_SETPALETTE)) return DD_FAILED;
     surface->palette = palette;
-    surface->version++;
+    touched(surface);
     return DD_OK;
 }
 

@@ -66,7 +66,15 @@ int DD_testexclusive();
 DDSurface* DD_createprimary(uint32_t caps, int* result);
 DDSurface* DD_attached(DDSurface* surface);  // the next surface of a flip chain, or an attached depth surface
 DDSurface* DD_createsurface(uint32_t width, uint32_t height, const DDPixelFormat& format, uint32_t caps, int* result);
-void DD_release(DDSurface* surface);  // a chain's front releases the chain; null is ignored
+// A surface with levels - 1 smaller levels attached as a mip-map chain, each half the size of the
+// one before (at least 1 pixel a side); the top level is returned. 0 levels, or more than the
+// longer side has halvings, fail.
+DDSurface* DD_createmipchain(uint32_t width, uint32_t height, const DDPixelFormat& format, uint32_t caps,
+                             uint32_t levels, int* result);
+// The next smaller level of a mip-map chain, or null after the last.
+DDSurface* DD_nextlevel(DDSurface* surface);
+// A flip chain's front releases the chain, a mip-map chain's top its levels; null is ignored.
+void DD_release(DDSurface* surface);
 int DD_describe(DDSurface* surface, DDSurfaceDesc* desc);
 // Waits for the surface; pixels and pitch in desc until the unlock.
 int DD_lock(DDSurface* surface, DDSurfaceDesc* desc);

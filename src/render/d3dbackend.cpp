@@ -464,6 +464,9 @@ static void pagepaletteentries(const TexPage* page, DDPaletteEntry* out, uint32_
         out[i] = DDPaletteEntry{uint8_t(entries[i] >> 16), uint8_t(entries[i] >> 8), uint8_t(entries[i]), 0x41};
 }
 
+// The levels of the page's device texture: its mip levels, or 1.
+static uint32_t pagelevels(const TexPage* page) { return (page->flags & PAGE_MIPMAPS) && page->levels > 1 ? page->levels : 1; }
+
 int D3D_loadtexturepage(TexPage* page) {
     if (!validpage(page)) return 0;  // the tables hold MAXPAGES handles
     forgetpage(page->handle);
@@ -480,7 +483,9 @@ int D3D_loadtexturepage(TexPage* page) {
     }
     pagerecords[page->handle] = record;
     int result = DD_FAILED;
-    if (node) record->surface = DD_createsurface(page->width, page->height, node->dd, DDS_TEXTURE | DDS_VIDEOMEMORY, &result);
+    if (node)
+        record->surface = DD_createmipchain(page->width, page->height, node->dd, DDS_TEXTURE | DDS_VIDEOMEMORY,
+                                            pagelevels(page), &result);
     if (!record->surface) {
         forgetpage(page->handle);
         return 0;
@@ -511,28 +516,47 @@ void D3D_releasetexturepage(TexPage* page) {
     page->device = nullptr;
 }
 
-// The page through a temporary system-memory surface; a fill with 0 when none can be had.
+// The page through a temporary system-memory surface, or a chain of the same shape for a page with
+// mip levels (each level's rows from the memory copy, where the levels lie one after another, and
+// the page palette set on both chains' levels); a fill with 0 when none can be had.
 static void sendthroughcopy(TexPage* page, PageDevice* record) {
+    const uint32_t levels = pagelevels(page);
     int result = DD_FAILED;
-    DDSurface* temporary =
-        DD_createsurface(page->width, page->height, record->ddformat, DDS_SYSTEMMEMORY | DDS_TEXTURE, &result);
-    DDSurfaceDesc desc;
-    if (!temporary || DD_lock(temporary, &desc) != DD_OK) {
-        DD_release(temporary);
-        DD_colorfill(record->surface, 0, 0, page->width, page->height, 0);
+    DDSurface* temporary = DD_createmipchain(page->width, page->height, record->ddformat,
+                                             DDS_SYSTEMMEMORY | DDS_TEXTURE, levels, &result);
+    if (!temporary) {
+        for (DDSurface* level = record->surface; level; level = DD_nextlevel(level)) {
+            DDSurfaceDesc desc;
+            if (DD_describe(level, &desc) == DD_OK) DD_colorfill(level, 0, 0, desc.width, desc.height, 0);
+        }
         return;
     }
-    const PixImage source{page->width, page->height, (page->width * page->format.bits + 7) / 8, &page->format,
-                          page->memory};
-    if (page->flags & PAGE_INDEXED16) {
-        const PixImage destination{desc.width, desc.height, desc.pitch, &pixformat1555, desc.pixels};
-        PIX_convert(&source, &destination);
-    } else {
-        for (uint32_t y = 0; y < page->height; y++)
-            std::memcpy(static_cast<uint8_t*>(desc.pixels) + size_t(y) * desc.pitch,
-                        page->memory + size_t(y) * source.pitch, source.pitch);
+    const uint8_t* memory = page->memory;
+    const uint8_t* end = page->memory + page->memorysize;
+    DDSurface* device = record->surface;
+    for (DDSurface* level = temporary; level && device; level = DD_nextlevel(level), device = DD_nextlevel(device)) {
+        DDSurfaceDesc desc;
+        if (DD_lock(level, &desc) != DD_OK) break;
+        const uint32_t pitch = (desc.width * page->format.bits + 7) / 8;
+        if (memory + size_t(pitch) * desc.height > end) {  // the memory copy holds fewer levels than the chain
+            DD_unlock(level);
+            break;
+        }
+        if (levels > 1 && record->palette) {
+            DD_setpalette(level, record->palette);
+            DD_setpalette(device, record->palette);
+        }
+        const PixImage source{desc.width, desc.height, pitch, &page->format, const_cast<uint8_t*>(memory)};
+        if (page->flags & PAGE_INDEXED16) {
+            const PixImage destination{desc.width, desc.height, desc.pitch, &pixformat1555, desc.pixels};
+            PIX_convert(&source, &destination);
+        } else {
+            for (uint32_t y = 0; y < desc.height; y++)
+                std::memcpy(static_cast<uint8_t*>(desc.pixels) + size_t(y) * desc.pitch, memory + size_t(y) * pitch, pitch);
+        }
+        DD_unlock(level);
+        memory += size_t(pitch) * desc.height;
     }
-    DD_unlock(temporary);
     if (DD_copy(record->surface, temporary) == DD_SURFACELOST) {
         DD_restore(record->surface);
         page->flags |= PAGE_DIRTY;
@@ -543,7 +567,8 @@ static void sendthroughcopy(TexPage* page, PageDevice* record) {
 void D3D_downloadtexturepage(TexPage* page, uint32_t, uint32_t) {
     if (!validpage(page) || !pagerecords[page->handle] || !page->memory) return;
     PageDevice* record = pagerecords[page->handle];
-    if (!clientfailed && !(page->flags & PAGE_INDEXED16)) {
+    // The client-memory path sends one level only.
+    if (!clientfailed && !(page->flags & PAGE_INDEXED16) && pagelevels(page) == 1) {
         const uint32_t pitch = page->width * (page->format.bits / 8);
         if (staging && DD_setclientmemory(staging, page->width, page->height, pitch, record->ddformat, page->memory) ==
                            DD_OK) {

@@ -33,6 +33,8 @@ void quad(float x0, float y0, float x1, float y1, uint32_t colour, float u0, flo
     commitdraw();
 }
 
+DDPixelFormat pixformat565dd() { return DDPixelFormat{16, 0xF800, 0x7E0, 0x1F, 0, false, false}; }
+
 class D3DBackend : public PixelTest {
 protected:
     void SetUp() override {
@@ -198,6 +200,99 @@ TEST_F(D3DBackend, IndexedPageWithoutPalettisedFormatsIsKeptAs1555) {
     TexPage outside{};
     outside.handle = MAXPAGES;
     EXPECT_EQ(D3D_loadtexturepage(&outside), 0);
+}
+
+TEST_F(D3DBackend, MipMappedPageIsSentLevelByLevel) {
+    open();
+    TexRect* t = createtexture(64, 64, TEX_MIPMAPS, &pixformat565);
+    ASSERT_NE(t, nullptr);
+    TexPage* page = texturepage(t->page);
+    ASSERT_TRUE(page->flags & PAGE_MIPMAPS);
+    ASSERT_EQ(page->levels, 7u);
+    // Each level a colour of its own, straight into the memory copy (level 0 first, the smaller after).
+    const uint16_t colours[7] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xF81F, 0x07FF, 0x8410};
+    uint16_t* memory = reinterpret_cast<uint16_t*>(page->memory);
+    for (uint32_t level = 0, size = 64; level < 7; level++, size /= 2)
+        for (uint32_t i = 0; i < size * size; i++) *memory++ = colours[level];
+    page->flags |= PAGE_DIRTY;
+    ASSERT_EQ(usetexturepage(t->page), 1);
+    // The device texture is a chain of the page's shape, each level holding its own pixels.
+    uint32_t levels = 0;
+    for (DDSurface* level = *static_cast<DDSurface**>(page->device); level; level = DD_nextlevel(level), levels++) {
+        DDSurfaceDesc desc;
+        const uint8_t* pixels = DD_pixels(level, &desc);
+        ASSERT_EQ(desc.width, 64u >> levels);
+        ASSERT_EQ(desc.height, 64u >> levels);
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < desc.height; y++)
+            for (uint32_t x = 0; x < desc.width; x++) {
+                uint16_t v;
+                std::memcpy(&v, pixels + desc.pitch * y + 2 * x, 2);
+                wrong += v != colours[levels];
+            }
+        EXPECT_EQ(wrong, 0u) << "level " << levels;
+    }
+    EXPECT_EQ(levels, 7u);
+    // Drawn at an eighth of its size: the top level while the device samples no levels (its default),
+    // level 3 once it samples the nearest level.
+    const struct {
+        uint32_t filter;
+        uint16_t expected;
+    } cases[] = {{D3MIP_NONE, colours[0]}, {D3MIP_POINT, colours[3]}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(D3_settexturestage(0, D3TS_MIPFILTER, c.filter), DD_OK);
+        clearbuffers(CLEAR_COLOUR | CLEAR_DEPTH, 0);
+        setrenderstate(RS_FILTER, 0);
+        setrenderstate(RS_TEXTURE, t->page);
+        setrenderstate(RS_COLOUROP, 1);
+        setrenderstate(RS_ALPHATEST, 1);
+        quad(100, 100, 108, 108, 0xFFFFFFFF, t->x, t->y, t->x + 64.0f, t->y + 64.0f);
+        fliprender();
+        EXPECT_EQ(front()[104 * 640 + 104], c.expected) << c.filter;
+    }
+    freetexture(t);
+}
+
+TEST_F(D3DBackend, MipChainsOfTheDisplayStandIn) {
+    int result = 0;
+    // 64 x 16: seven levels down to 1 x 1, the shorter side staying at 1 once it gets there.
+    DDSurface* chain = DD_createmipchain(64, 16, pixformat565dd(), DDS_TEXTURE | DDS_SYSTEMMEMORY, 7, &result);
+    ASSERT_NE(chain, nullptr);
+    const uint32_t sizes[7][2] = {{64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    uint32_t n = 0;
+    for (DDSurface* level = chain; level; level = DD_nextlevel(level), n++) {
+        DDSurfaceDesc desc;
+        ASSERT_EQ(DD_describe(level, &desc), DD_OK);
+        EXPECT_EQ(desc.width, sizes[n][0]);
+        EXPECT_EQ(desc.height, sizes[n][1]);
+    }
+    EXPECT_EQ(n, 7u);
+    EXPECT_EQ(DD_livesurfaces(), 7u);
+    // No more levels than the longer side has halvings, and never none.
+    EXPECT_EQ(DD_createmipchain(64, 16, pixformat565dd(), DDS_TEXTURE, 8, &result), nullptr);
+    EXPECT_EQ(DD_createmipchain(64, 16, pixformat565dd(), DDS_TEXTURE, 0, &result), nullptr);
+    // A change of a smaller level is a change of the chain; a copy takes every level, between chains
+    // of the same shape only.
+    const uint32_t before = DD_version(chain);
+    DDSurface* last = chain;
+    while (DD_nextlevel(last)) last = DD_nextlevel(last);
+    ASSERT_EQ(DD_colorfill(last, 0, 0, 1, 1, 0x1234), DD_OK);
+    EXPECT_NE(DD_version(chain), before);
+    DDSurface* copy = DD_createmipchain(64, 16, pixformat565dd(), DDS_TEXTURE, 7, &result);
+    DDSurface* shorter = DD_createmipchain(64, 16, pixformat565dd(), DDS_TEXTURE, 6, &result);
+    ASSERT_EQ(DD_copy(copy, chain), DD_OK);
+    EXPECT_EQ(DD_copy(shorter, chain), DD_FAILED);
+    DDSurface* copied = copy;
+    while (DD_nextlevel(copied)) copied = DD_nextlevel(copied);
+    DDSurfaceDesc desc;
+    uint16_t v;
+    std::memcpy(&v, DD_pixels(copied, &desc), 2);
+    EXPECT_EQ(v, 0x1234);
+    // Releasing a top releases its levels.
+    DD_release(copy);
+    DD_release(shorter);
+    DD_release(chain);
+    EXPECT_EQ(DD_livesurfaces(), 0u);
 }
 
 TEST_F(D3DBackend, FlipGivesUpOnSurfacesThatStayLost) {
