@@ -29,7 +29,6 @@ struct Slot {
     RastTexInfo info;
     uint32_t width, height;
     bool palettised;
-    bool levels;     // more than one mip level
 };
 
 struct Device {
@@ -46,7 +45,8 @@ struct Device {
     uint32_t paletteversion;
     std::vector<CoreVertex> vertices;
     std::vector<uint8_t> staging;
-    bool mipmapped;  // the bound texture has mip levels in the core
+    uint32_t slotbytes;  // each slot's room in the core's texture memory
+    bool mipmapped;      // the bound texture has mip levels in the core
 };
 
 const D3Driver standarddrivers[2] = {
@@ -155,26 +155,23 @@ bool bindtexture(DDSurface* surface) {
             if (s.used < slot->used) slot = &s;
         slot->owner = nullptr;
     }
-    const uint32_t start = uint32_t(slot - device.slots.data()) * slotbytes();
+    const uint32_t start = uint32_t(slot - device.slots.data()) * device.slotbytes;
     if (slot->owner != surface || slot->version != version) {
         const uint32_t format = coreformat(desc.format);
         const int32_t largeexp = int32_t(log2of(std::max(desc.width, desc.height)));
         const int32_t aspect = int32_t(log2of(desc.width)) - int32_t(log2of(desc.height));
         const uint32_t outbytes = format == RAST_FMT_P8 ? 1 : 2;
-        // The levels the core keeps: each half the one before, while the shorter side lasts.
-        int32_t exp = largeexp;
-        DDSurface* level = surface;
+        // The chain's levels halve (the display makes them so); the core keeps them while the
+        // shorter side lasts.
+        int32_t smallexp = largeexp;
         DDSurfaceDesc leveldesc = desc;
         const uint8_t* levelpixels = pixels;
-        int32_t smallexp = largeexp;
-        while (level && levelpixels && leveldesc.width == std::max(desc.width >> (largeexp - exp), 1u) &&
-               leveldesc.height == std::max(desc.height >> (largeexp - exp), 1u) && leveldesc.format.bits == desc.format.bits &&
-               exp >= std::abs(aspect)) {
-            RAST_downloadlevelpartial(0, start, exp, largeexp, aspect, format, RAST_BOTH,
+        for (DDSurface* level = surface;;) {
+            RAST_downloadlevelpartial(0, start, smallexp, largeexp, aspect, format, RAST_BOTH,
                                       corelevel(levelpixels, leveldesc, outbytes), 0, int32_t(leveldesc.height) - 1);
-            smallexp = exp--;
             level = DD_nextlevel(level);
-            levelpixels = level ? DD_pixels(level, &leveldesc) : nullptr;
+            if (!level || smallexp - 1 < std::abs(aspect) || !(levelpixels = DD_pixels(level, &leveldesc))) break;
+            smallexp--;
         }
         slot->info = RastTexInfo{smallexp, largeexp, aspect, format, nullptr};
         slot->owner = surface;
@@ -182,7 +179,6 @@ bool bindtexture(DDSurface* surface) {
         slot->width = desc.width;
         slot->height = desc.height;
         slot->palettised = format == RAST_FMT_P8;
-        slot->levels = smallexp < largeexp;
         if (device.paletteowner == surface) device.paletteowner = nullptr;
     }
     slot->used = ++device.clock;
@@ -192,7 +188,7 @@ bool bindtexture(DDSurface* surface) {
         device.paletteversion = version;
     }
     RAST_texsource(0, start, RAST_BOTH, &slot->info);
-    device.mipmapped = slot->levels;
+    device.mipmapped = slot->info.smallexp < slot->info.largeexp;
     return true;
 }
 
@@ -281,7 +277,8 @@ int D3_createdevice(DDSurface* target, int type) {
     device.stage[D3TS_ADDRESSU] = device.stage[D3TS_ADDRESSV] = D3ADDRESS_WRAP;
     device.stage[D3TS_MAGFILTER] = device.stage[D3TS_MINFILTER] = D3FILTER_NEAREST;
     device.stage[D3TS_MIPFILTER] = D3MIP_NONE;
-    device.slots.assign(std::max<uint32_t>(1, D3_availablevidmem() / slotbytes()), Slot{});
+    device.slotbytes = slotbytes();
+    device.slots.assign(std::max<uint32_t>(1, D3_availablevidmem() / device.slotbytes), Slot{});
     created = true;
     return DD_OK;
 }

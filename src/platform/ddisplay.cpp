@@ -375,7 +375,7 @@ bool DD_colourkey(DDSurface* surface, uint32_t* low, uint32_t* high) {
     return true;
 }
 
-// Two chains of the same shape: every level the same size and depth, as many levels.
+// Two surfaces, or mip-map chains, of the same shape: every level the same size and depth, as many levels.
 static bool sameshape(const DDSurface* a, const DDSurface* b) {
     for (; a && b; a = a->mip, b = b->mip)
         if (a->width != b->width || a->height != b->height || a->format.bits != b->format.bits) return false;
@@ -387,10 +387,7 @@ int DD_copy(DDSurface* destination, DDSurface* source) {
     // A chain is loaded whole: the source's levels into the destination's, level by level.
     for (DDSurface *d = destination, *s = source; d && s; d = d->mip, s = s->mip)
         if (d->lost || s->lost) return DD_SURFACELOST;
-    if (destination->mip || source->mip ? !sameshape(destination, source)
-                                        : destination->width != source->width || destination->height != source->height ||
-                                              destination->format.bits != source->format.bits)
-        return DD_FAILED;
+    if (!sameshape(destination, source)) return DD_FAILED;
     for (DDSurface *d = destination, *s = source; d && s; d = d->mip, s = s->mip) {
         const size_t row = size_t(s->width) * s->format.bits / 8;
         touched(d);
