@@ -940,8 +940,8 @@ void drophelp()
 }  // namespace
 
 // PLACEHOLDER: the highlight replay puts no animation 289 on the target marker, places no side-2
-// figures by the replay table, makes no name label and does not swap in the recording's animation
-// slots or the field-goal net.
+// figures by the replay table, makes no name label, does not swap in the recording's animation
+// slots or the field-goal net, and leaves the pointer mode and the music alone.
 void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
@@ -1070,8 +1070,10 @@ int32_t replay_choosecontroller(int32_t first)
 // The help overlay's frame: keyboard or not, and whether the cursor button is held.
 int32_t replay_helpframe(bool keyboard, uint32_t held) { return (keyboard ? 2 : 0) + ((held & BUTTON_CURSOR) ? 1 : 0); }
 
-// PLACEHOLDER: the interactive screen moves no target-marker cursor and shows no name label, and
-// does not swap in the recording's animation slots or the net.
+// PLACEHOLDER: the interactive screen moves no target-marker cursor (nor gives the marker animation
+// 289) and shows no name label, places no side-2 figures or sideline marker by the replay table, does
+// not swap in the recording's animation slots or the field-goal net, leaves the play art, receiver
+// icons, pointer mode and display option alone, and has no speed-test mode.
 void REPLAY_begin()
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))

@@ -1,7 +1,7 @@
 // Frames of the replays of the first recorded play of a seeded demo, drawn on the accelerator back end
 // through the playbacks' own frame loops: the highlight replay with its "REPLAY" logo in the
 // bottom-right corner, the field-goal view, and the interactive screen with its help overlay in the
-// top-left corner. Written beside the build (replayframes/*.png) for a person to look at; the same
+// bottom-left corner. Written beside the build (replayframes/*.png) for a person to look at; the same
 // playback draws the same bytes twice.
 #include <gtest/gtest.h>
 
@@ -148,8 +148,8 @@ TEST_F(ReplayFrames, TheHighlightWearsItsLogoAndTheScreenItsHelp)
     ASSERT_TRUE(firstrecording());
     ASSERT_EQ(screenwidth(), 640);
 
-    const Frame highlight = shoot(20, []() { REPLAY_playhighlight(0, 36, 0); });
-    ASSERT_FALSE(highlight.empty()) << "the highlight drew no 20th frame";
+    const Frame highlight = shoot(4, []() { REPLAY_playhighlight(0, 36, 0); });
+    ASSERT_FALSE(highlight.empty()) << "the highlight drew no 4th frame";
     save(highlight, "highlight.png");
     // The logo, 128 x 40, a twentieth of the width in from the bottom-right corner: the white
     // wordmark, the red dot and the plate that hides the field.
@@ -158,20 +158,22 @@ TEST_F(ReplayFrames, TheHighlightWearsItsLogoAndTheScreenItsHelp)
     EXPECT_GT(count(highlight, lx, ly, lx + 40, ly + 40, red), 20) << "the recording dot";
     EXPECT_LT(count(highlight, lx + 4, ly + 4, lx + 124, ly + 36, turf), 100) << "the plate covers the field";
     EXPECT_GT(count(highlight, 0, 0, 640, 400, turf), 640 * 400 / 4) << "the field shows above";
-    const Frame again = shoot(20, []() { REPLAY_playhighlight(0, 36, 0); });
+    const Frame again = shoot(4, []() { REPLAY_playhighlight(0, 36, 0); });
     EXPECT_TRUE(again == highlight) << "the same highlight drew another frame";
 
-    const Frame fieldgoal = shoot(20, []() { REPLAY_playhighlight(0, 47, 0); });
+    const Frame fieldgoal = shoot(4, []() { REPLAY_playhighlight(0, 47, 0); });
     ASSERT_FALSE(fieldgoal.empty());
     save(fieldgoal, "fieldgoal.png");
     EXPECT_GT(count(fieldgoal, 0, 0, 640, 480, turf), 640 * 480 / 5) << "the field-goal view looks at the field";
 
-    const Frame screen = shoot(5, []() { REPLAY_begin(); });
+    const Frame screen = shoot(3, []() { REPLAY_begin(); });
     ASSERT_FALSE(screen.empty());
     save(screen, "interactive.png");
-    // The help overlay, 236 x 146 in the top-left corner: gold keys and white actions.
-    EXPECT_GT(count(screen, 20, 20, 20 + 236, 20 + 146, gold), 150) << "the help's gold lettering";
-    EXPECT_GT(count(screen, 20, 20, 20 + 236, 20 + 146, white), 150) << "the help's white lettering";
+    // The help overlay, 236 x 146 in the bottom-left corner: gold keys and white actions on the plate.
+    const int hx = 20, hy = 480 - 20 - 146;
+    EXPECT_GT(count(screen, hx, hy, hx + 236, hy + 146, gold), 300) << "the help's gold lettering";
+    EXPECT_GT(count(screen, hx, hy, hx + 236, hy + 146, white), 150) << "the help's white lettering";
+    EXPECT_LT(count(screen, hx + 8, hy + 8, hx + 228, hy + 138, turf), 200) << "the plate covers the field";
 }
 
 }  // namespace
