@@ -102,6 +102,28 @@ static void padmap(ButtonMap* map, uint8_t subtype) {
     for (int i = 0; i < 10; i++) map->entries[8 + i] = {MAPSECT_BUTTONS, order[i], padbits[i]};
 }
 
+// The interactive replay's keys: play, slow or pause, fast forward, rewind, zoom, the cursor, help, exit.
+enum : uint32_t { K_H = 35, K_Z = 44, K_X = 45, K_C = 46 };
+
+void replaymap(ButtonMap* map, bool keyboard) {
+    if (!map) return;
+    if (keyboard) {
+        buildmap(map, MAPSECT_KEYS,
+                 {{K_LEFT, BTN_LEFT}, {K_RIGHT, BTN_RIGHT}, {K_UP, BTN_UP}, {K_DOWN, BTN_DOWN}, {K_NUM4, BTN_LEFT},
+                  {K_NUM6, BTN_RIGHT}, {K_NUM8, BTN_UP}, {K_NUM2, BTN_DOWN}},
+                 {{K_P, BTN_ACTION2}, {K_S, BTN_ACTION4}, {K_F, BTN_ACTION3}, {K_R, BTN_ACTION1}, {K_Z, BTN_ACTION7},
+                  {K_X, BTN_ACTION8}, {K_C, BTN_ACTION6}, {K_H, BTN_ACTION5}, {K_ESCAPE, BTN_SYSTEMB}});
+        return;
+    }
+    clearmap(map);
+    const Source directions[4] = {{1, BTN_LEFT}, {0, BTN_RIGHT}, {3, BTN_UP}, {2, BTN_DOWN}};
+    for (int i = 0; i < 4; i++) map->entries[i] = {MAPSECT_DIRECTIONS, directions[i].bit, directions[i].buttons};
+    // Buttons 1-8 and 10 as the help overlay names them.
+    const Source buttons[9] = {{0, BTN_ACTION2}, {1, BTN_ACTION4}, {2, BTN_ACTION1}, {3, BTN_ACTION3}, {4, BTN_ACTION7},
+                               {5, BTN_ACTION8}, {6, BTN_ACTION6}, {7, BTN_ACTION5}, {9, BTN_SYSTEMB}};
+    for (int i = 0; i < 9; i++) map->entries[8 + i] = {MAPSECT_BUTTONS, buttons[i].bit, buttons[i].buttons};
+}
+
 static bool validcontroller(int32_t n) { return n >= 0 && n < MAXCONTROLLERS; }
 
 static uint32_t resolve(uint32_t word) {

@@ -120,6 +120,8 @@ void setdefaultmap(int32_t n, uint32_t set);
 // other's bit. False when no button entry sets buttons.
 bool swapmapentry(ButtonMap* map, uint32_t bit, uint32_t buttons);
 void setcontrollermapset(int32_t n, uint32_t set);
+// The interactive replay's fixed map: one for keyboards, one for every other device.
+void replaymap(ButtonMap* map, bool keyboard);
 // Switches every controller to a mapping set; entering text entry restarts the key scan.
 void setcontrollermode(uint32_t set);
 

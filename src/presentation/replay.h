@@ -30,6 +30,11 @@ constexpr uint8_t REPLAY_LOOKBALL = 22;        // looks at something that is not
 constexpr uint8_t REPLAY_NOSIDE = 3;           // side bits of "nobody"
 constexpr int32_t REPLAY_MAXSTEP = 15;         // the tick step's 4-bit field
 
+// Pictures of "pix01.dat": the replay logo for screens 640 and 800 wide and for 1024 and 1600 wide,
+// and the interactive screen's help overlay in four frames (REPLAY_HELPPICTURE + 2 x keyboard +
+// cursor mode).
+constexpr uint32_t REPLAY_LOGOPICTURE = 51, REPLAY_LOGOWIDEPICTURE = 52, REPLAY_HELPPICTURE = 53;
+
 // Header fields (offsets within the buffer).
 constexpr uint32_t REPLAYHDR_BASETICK = 0, REPLAYHDR_OFFENCE = 4, REPLAYHDR_MIRROR = 6, REPLAYHDR_START = 8,
                    REPLAYHDR_WRITE = 10, REPLAYHDR_LOS = 12, REPLAYHDR_FIRSTDOWN = 16, REPLAYHDR_SLOTMAP = 20;
@@ -168,6 +173,16 @@ void REPLAY_play(int32_t side, int32_t slot, int32_t passes, int32_t starttick);
 void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot);
 // The interactive replay screen.
 void REPLAY_begin();
+// The highlight replay's logo picture and its scale (16.16) for a screen width.
+uint32_t replay_logopicture(int32_t width, uint32_t* scale);
+// The logo object while a highlight replay shows it, and the help overlay frame on show; else null.
+ObjRecord* REPLAY_logo();
+ObjRecord* REPLAY_helpobject();
+// The interactive screen's controller for the given first player's controller: a mouse gives way
+// to the first keyboard.
+int32_t replay_choosecontroller(int32_t first);
+// The help overlay's frame (0..3) for a keyboard or another device and the held buttons.
+int32_t replay_helpframe(bool keyboard, uint32_t held);
 void REPLAY_queueshow();
 void REPLAY_follow(ObjRecord* object);
 bool REPLAY_isplaying();

@@ -5,6 +5,8 @@
 #include "presentation/replay.h"
 
 #include "audio/music.h"
+#include "audio/sound.h"
+#include "engine/archive.h"
 #include "engine/animstate.h"
 #include "engine/app.h"
 #include "engine/controllers.h"
@@ -13,6 +15,7 @@
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "engine/tasks.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/players.h"
 #include "league/putplayer.h"
@@ -25,10 +28,12 @@
 #include "match/player.h"
 #include "match/state.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
 #include "presentation/fielddressing.h"
 #include "presentation/helmet.h"
 #include "presentation/lookat.h"
 #include "presentation/reports.h"
+#include "render/imageobjects.h"
 #include "render/lookat.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
@@ -52,6 +57,11 @@ constexpr uint32_t REPLAY_DEMOEXIT = 0xFFFFC003;
 constexpr int32_t CURSOR_FREEZE = 20;
 constexpr int16_t CAMMODE_REPLAYCAM = 13;
 constexpr int16_t CAMMODE_FIELDGOALCAM = 14;
+constexpr int32_t FIELDGOAL_CAMHEIGHT = 5 * RYARD;
+constexpr int32_t FIELDGOAL_FOLLOWX = 3 * RYARD;
+constexpr int32_t FIELDGOAL_FOLLOWDIV = 4;
+constexpr int32_t FIELDGOAL_AIMDIV = 6;
+constexpr int32_t FIELDGOAL_PITCHFLOOR = 1100;
 
 // ---- decoding helpers ----
 
@@ -551,6 +561,7 @@ void enter()
 
 void leave()
 {
+    TRACE_add("replay", "end");
     detachcamera();
     REPLAY_restorelive();
     HELMET_showafterreplay();
@@ -705,11 +716,19 @@ int32_t REPLAY_setupcamera(int32_t kind, int32_t side, int32_t slot)
     CAM_alloc(&replaycam);
     CAM_free(&replaycam);
     if (kind == KIND_FIELDGOAL) {
-        // PLACEHOLDER: the field-goal view's further fixed camera values are not set.
+        // Behind the posts at the ball's x, a little above the bar: x follows the ball fully while it
+        // stays near the fixed x and slowly beyond, and the aim turns gently, never looking down
+        // steeply.
         kindword = 3;
         const ObjRecord* b = BALL_body();
         replaycam.MiscLVect1[0] = b ? b->pos[0] : 0;
-        replaycam.MiscLVect1[2] = mirror ? int32_t(0xFB600000u) : 0x4A00000;
+        replaycam.MiscLVect1[1] = mirror ? int32_t(0xFB600000u) : 0x4A00000;
+        replaycam.MiscLVect1[2] = FIELDGOAL_CAMHEIGHT;
+        replaycam.misc0 = FIELDGOAL_FOLLOWX;
+        replaycam.misc1 = FIELDGOAL_FOLLOWDIV;
+        replaycam.misc2 = FIELDGOAL_AIMDIV;
+        replaycam.misc3 = FIELDGOAL_PITCHFLOOR;
+        replaycam.flags |= CAMF_TRACKX | CAMF_PITCHFLOOR;
         CAM_settarget(&replaycam, BALL_body());
         CAM_setmode(&replaycam, 0, CAMMODE_FIELDGOALCAM, 0);
         followed = BALL_body();
@@ -766,6 +785,7 @@ void REPLAY_play(int32_t side, int32_t slot, int32_t passes, int32_t starttick)
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()) || passes < 1)
         return;
     enter();
+    TRACE_add("replay", "start kind=%d passes=%d", int(KIND_AUTOMATIC), int(passes));
     REPLAY_setupcamera(KIND_AUTOMATIC, side, slot);
     attachcamera();
     const uint32_t end = uint32_t(replay_endtick(REPLAY_buffer())) * 256u;
@@ -801,15 +821,135 @@ void REPLAY_play(int32_t side, int32_t slot, int32_t passes, int32_t starttick)
         }
 }
 
-// PLACEHOLDER: the highlight replay shows no replay logo (sprites 51/52 are not in the data set yet),
-// puts no animation 289 on the target marker, places no side-2 figures by the replay table, makes no
-// name label and does not swap in the recording's animation slots or the field-goal net.
+namespace {
+
+constexpr uint16_t PICTURE_LAYER = 2;
+constexpr uint8_t PLATE_ALPHA = 215;           // the logo's and the help's plates let the field show through
+constexpr uint32_t SCALE_ONE = 0x10000;
+constexpr uint32_t BUTTON_HELP = 0x4000000;
+constexpr uint32_t BUTTON_CURSOR = 0x8000000;
+constexpr int32_t EXIT_EFFECT = 20, EXIT_VOLUME = 70;
+
+ObjRecord* logo;
+ObjRecord* helpframes[4];
+
+// An image object of a picture of "pix01.dat" in the match's object list; null without the archive.
+ObjRecord* pix01picture(uint32_t entry, uint32_t scale)
+{
+    ObjList* list = GAME_objectlist();
+    char path[512];
+    if (!list || (ARC_findopen("pix01.dat") == ARC_NONE && !ARC_locate("pix01.dat", path, sizeof path)))
+        return nullptr;
+    int opened = 0;
+    const uint16_t pix01 = ARC_openshared("pix01.dat", DISP_PIX01TABLE, &opened);
+    if (pix01 == ARC_NONE)
+        return nullptr;
+    const uint16_t previous = getpicturearchive();
+    setpicturearchive(pix01);
+    ImageDecl decl{};
+    decl.source = entry;
+    decl.layer = PICTURE_LAYER;
+    decl.flags = IMAGEF_SCALE | IMAGEF_ALPHA;
+    decl.xscale = decl.yscale = scale;
+    decl.alpha = PLATE_ALPHA;
+    ObjRecord* object = OBJ_create(list, OBJTYPE_IMAGE, &decl);
+    setpicturearchive(previous);
+    if (opened)
+        ARC_close(pix01);
+    return object;
+}
+
+void dropobject(ObjRecord*& object)
+{
+    if (object && object->list)
+        OBJ_destroy(object->list, object);
+    else if (object)
+        OBJ_destroyunlinked(object);
+    object = nullptr;
+}
+
+}  // namespace
+
+// The logo's picture and scale by screen width: the narrow picture at 640 and 800, the wide one at
+// 1024 and 1600.
+uint32_t replay_logopicture(int32_t width, uint32_t* scale)
+{
+    *scale = width >= 1600 ? SCALE_ONE * 3 / 2 : width >= 1024 ? SCALE_ONE : width >= 800 ? SCALE_ONE * 5 / 4 : SCALE_ONE;
+    return width >= 1024 ? REPLAY_LOGOWIDEPICTURE : REPLAY_LOGOPICTURE;
+}
+
+ObjRecord* REPLAY_logo() { return logo; }
+ObjRecord* REPLAY_helpobject()
+{
+    for (ObjRecord* frame : helpframes)
+        if (const ImageObj* image = frame ? imagedata(frame) : nullptr; image && image->shown)
+            return frame;
+    return nullptr;
+}
+
+namespace {
+
+// The replay logo in the bottom-right corner of the screen.
+void makelogo()
+{
+    const int32_t width = screenwidth(), height = screenheight();
+    uint32_t scale;
+    const uint32_t picture = replay_logopicture(width, &scale);
+    dropobject(logo);
+    logo = pix01picture(picture, scale);
+    const ImageObj* image = logo ? imagedata(logo) : nullptr;
+    if (!image)
+        return;
+    const int32_t w = int32_t(int64_t(image->width) * scale >> 16), h = int32_t(int64_t(image->height) * scale >> 16);
+    const int32_t margin = width / 32;
+    setobjectxy(logo, width - w - margin, height - h - margin);
+    showobject(logo);
+}
+
+// The help overlay's four frames, all hidden, in the bottom-left corner (the score bug keeps the top).
+void makehelp()
+{
+    const int32_t margin = screenwidth() / 32;
+    for (uint32_t i = 0; i < 4; i++) {
+        dropobject(helpframes[i]);
+        helpframes[i] = pix01picture(REPLAY_HELPPICTURE + i, SCALE_ONE);
+        if (const ImageObj* image = helpframes[i] ? imagedata(helpframes[i]) : nullptr) {
+            setobjectxy(helpframes[i], margin, screenheight() - image->height - margin);
+            hideobject(helpframes[i]);
+        }
+    }
+}
+
+void showhelp(int32_t frame)
+{
+    for (int32_t i = 0; i < 4; i++)
+        if (helpframes[i]) {
+            if (i == frame)
+                showobject(helpframes[i]);
+            else
+                hideobject(helpframes[i]);
+        }
+}
+
+void drophelp()
+{
+    for (ObjRecord*& frame : helpframes)
+        dropobject(frame);
+}
+
+}  // namespace
+
+// PLACEHOLDER: the highlight replay puts no animation 289 on the target marker, places no side-2
+// figures by the replay table, makes no name label, does not swap in the recording's animation
+// slots or the field-goal net, and leaves the pointer mode and the music alone.
 void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
         return;
     MARKER_update();
     enter();
+    TRACE_add("replay", "start kind=%d", int(kind));
+    makelogo();
     playclock = uint32_t(baseof(REPLAY_buffer()) + 2) * 256u;
     const int32_t buttonside = REPLAY_setupcamera(kind, side, slot);
     attachcamera();
@@ -820,6 +960,8 @@ void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
     bool ending = false;
     decodeclock();
     while (!closing()) {
+        // The playback runs its own frames: nothing else latches the controllers meanwhile.
+        updatecontrollers();
         const int32_t e = std::max(frameticks, 0);
         bool stop = false;
         const bool computerplays = !GAME_sidehuman(0) || !GAME_sidehuman(1);
@@ -857,9 +999,11 @@ void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
         cameraframe();
         runframe();
     }
+    dropobject(logo);
     leave();
     // The press that ended it must not reach the game.
     for (int n = 0; n < 600 && !closing(); n++) {
+        updatecontrollers();
         bool down = false;
         for (int i = 0; i < int(sizeof ctrlactive) && ctrlactive[i] != CTRLLIST_END; i++)
             down = down || (getcontrollerbuttons(ctrlactive[i]) & HIGHLIGHT_EXITMASK);
@@ -912,17 +1056,48 @@ void replay_stepclock(int32_t mode, int32_t e)
     }
 }
 
-// PLACEHOLDER: the interactive screen has no help overlay picture, installs no replay button mapping
-// (it reads the opening controller's own buttons), no stick turning, no target-marker cursor and name
-// label, no sound of its exit, and does not swap in the recording's animation slots or the net.
+// The controller that drives the interactive screen: the given one, or for a mouse the first keyboard.
+int32_t replay_choosecontroller(int32_t first)
+{
+    if (controllertype(first) == CTRL_MOUSE) {
+        const int32_t keyboard = findcontrollertype4();
+        if (keyboard >= 0 && keyboard < MAXCONTROLLERS)
+            return keyboard;
+    }
+    return first;
+}
+
+// The help overlay's frame: keyboard or not, and whether the cursor button is held.
+int32_t replay_helpframe(bool keyboard, uint32_t held) { return (keyboard ? 2 : 0) + ((held & BUTTON_CURSOR) ? 1 : 0); }
+
+// PLACEHOLDER: the interactive screen moves no target-marker cursor (nor gives the marker animation
+// 289) and shows no name label, places no side-2 figures or sideline marker by the replay table, does
+// not swap in the recording's animation slots or the field-goal net, leaves the play art, receiver
+// icons, pointer mode and display option alone, and has no speed-test mode.
 void REPLAY_begin()
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
         return;
     MARKER_update();
     enter();
+    TRACE_add("replay", "start screen");
     const uint8_t* buf = REPLAY_buffer();
     const bool mirror = replay_get16(buf, REPLAYHDR_MIRROR) != 0;
+    // The replay controller with its own fixed map; the one it had is put back on leaving.
+    int32_t firstplayer = replaycontroller;
+    if (firstplayer < 0)
+        firstplayer = ctrlactive[0] != CTRLLIST_END ? ctrlactive[0] : 0;
+    const int32_t c = replay_choosecontroller(firstplayer);
+    const bool keyboard = controllertype(c) == CTRL_KEYBOARD;
+    const uint32_t mapset = c >= 0 && c < MAXCONTROLLERS ? controllers[c].mapset : 0;
+    ButtonMap* installed = getcontrollermap(c, mapset);
+    ButtonMap keptmap{};
+    if (installed) {
+        keptmap = *installed;
+        replaymap(installed, keyboard);
+    }
+    makehelp();
+    bool helpon = true;
     modeword = 1;
     playclock = uint32_t(baseof(buf)) * 256u;
     decodeclock();
@@ -939,24 +1114,37 @@ void REPLAY_begin()
     replaycam.destangle[2] = int16_t(mirror ? 2048 : 0);
     replaycam.misc0 = replaycam.distance = 20 * RYARD;
     attachcamera();
-    const int32_t c = replaycontroller >= 0 ? replaycontroller : 0;
-    uint32_t previous = getcontrollerbuttons(c);
+    auto buttons = [&]() {
+        uint32_t word = getcontrollerbuttons(c);
+        if (firstplayer != c)
+            word |= getcontrollerbuttons(firstplayer);
+        return word;
+    };
+    uint32_t previous = buttons();
     bool first = true;
     while (!closing()) {
+        updatecontrollers();
         const int32_t e = std::max(frameticks, 0);
-        const uint32_t now = getcontrollerbuttons(c);
+        const uint32_t now = buttons();
         const uint32_t pressed = now & ~previous, released = previous & ~now;
         previous = now;
-        if (!first && (pressed & BUTTON_EXIT))
+        if (!first && (pressed & BUTTON_EXIT)) {
+            SND_playeffectat(EXIT_EFFECT, EXIT_VOLUME, 2048, 0);
             break;
+        }
+        if (!first && (pressed & BUTTON_HELP))
+            helpon = !helpon;
         first = false;
+        showhelp(helpon ? replay_helpframe(keyboard, now) : -1);
         modeword = replay_controlmode(modeword, pressed, released);
         replay_stepclock(modeword, e);
         decodeclock();
         const int32_t turn = std::min(e, 6);
-        const int32_t h = ((now & 0x200000) ? 32 : (now & 0x800000) ? 0 : 16) - 16;
-        const int32_t v = ((now & 0x400000) ? 32 : (now & 0x100000) ? 0 : 16) - 16;
-        if (!(now & 0x8000000)) {
+        int32_t stickx = 16, sticky = 16;
+        getcontrolleraxes(c, &stickx, &sticky);
+        const int32_t h = stickx + ((now & 0x200000) ? 32 : (now & 0x800000) ? 0 : 16) - 32;
+        const int32_t v = sticky + ((now & 0x400000) ? 32 : (now & 0x100000) ? 0 : 16) - 32;
+        if (!(now & BUTTON_CURSOR)) {
             replaycam.destangle[2] = int16_t((replaycam.destangle[2] - h * turn) & 4095);
             replaycam.destangle[0] = int16_t(std::clamp(replaycam.destangle[0] - v * turn, 1024, 2048));
         }
@@ -977,6 +1165,12 @@ void REPLAY_begin()
         cursorfreeze -= e;
         runframe();
     }
+    // Two more frames, then the controller's own map and the match come back.
+    for (int n = 0; n < 2 && !closing(); n++)
+        runframe();
+    if (installed)
+        *installed = keptmap;
+    drophelp();
     MARKER_update();
     leave();
     replay_setreplayed(true);

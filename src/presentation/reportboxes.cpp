@@ -25,6 +25,7 @@
 #include "match/state.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/replay.h"
 #include "presentation/results.h"
 
 namespace {
@@ -458,6 +459,9 @@ void DISP_queuereview(int32_t ticks, int32_t part)
 {
     if (part == 0) {
         DISP_queueevent(DispEvent{DISP_evdiscuss, {ticks >= 350 ? 0 : 1, 0, 0}, uint16_t(ticks > 0 ? ticks : 175)});
+        // A review without a flag shows the play again before the ruling.
+        if (ticks < 350)
+            REPLAY_queueshow();
         return;
     }
     int32_t ruling = gamestate.reviewkind == REVIEW_SIDELINE      ? 0

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/animstate.h"
+#include "engine/controllers.h"
 #include "engine/app.h"
 #include "engine/mathops.h"
 #include "engine/objects.h"
@@ -18,6 +20,10 @@
 #include "match/matchtypes.h"
 #include "platform/clock.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
+#include "presentation/reportboxes.h"
+#include "presentation/reports.h"
+#include "render/imageobjects.h"
 #include "presentation/replay.h"
 
 namespace {
@@ -42,9 +48,23 @@ protected:
         };
     }
     HardwareServices kept{};
+    // What runs at each flip of a playback's frame loop (after the virtual frame has passed).
+    static inline std::function<void()> onflip;
+    void flipshook()
+    {
+        flipswait();
+        hardwareservices.fliprender = []() {
+            PLAT_advanceclock(17);
+            if (onflip)
+                onflip();
+            return 1;
+        };
+    }
 
     void TearDown() override
     {
+        onflip = nullptr;
+        AppState = APPSTATE_ACTIVE;
         hardwareservices = kept.fliprender ? kept : hardwareservices;
         endmatch();
         killmathops();
@@ -211,6 +231,186 @@ TEST_F(ReplayPlayback, TheBallReplayFollowsTheBallFromTheFarSideUnmirrored)
     EXPECT_EQ(cam->target, BALL_body());
     EXPECT_EQ(cam->mode, 13);
     EXPECT_EQ(cam->destangle[2] & 4095, REPLAY_getflags() ? 0 : 2048);
+}
+
+TEST_F(ReplayPlayback, TheHighlightShowsItsLogoOnlyWhileItPlays)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    flipshook();
+    int frames = 0, withlogo = 0;
+    uint16_t width = 0, height = 0;
+    int32_t x = 0, y = 0;
+    onflip = [&]() {
+        frames++;
+        ObjRecord* logo = REPLAY_logo();
+        const ImageObj* image = logo ? imagedata(logo) : nullptr;
+        if (!image || !image->shown)
+            return;
+        withlogo++;
+        width = image->width, height = image->height;
+        x = getobjectxy(logo)[0], y = getobjectxy(logo)[1];
+    };
+    REPLAY_playhighlight(0, 36, 0);
+    onflip = nullptr;
+    EXPECT_GT(frames, 120) << "two holds of 60 ticks and the play between";
+    EXPECT_EQ(withlogo, frames) << "the logo shows in every frame of the highlight";
+    EXPECT_EQ(REPLAY_logo(), nullptr) << "the logo is gone with the replay";
+    // The narrow screen's logo from the data set, in the bottom-right corner.
+    uint32_t scale;
+    EXPECT_EQ(replay_logopicture(screenwidth(), &scale), REPLAY_LOGOPICTURE);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(height, 40);
+    EXPECT_GT(x, screenwidth() / 2);
+    EXPECT_LE(x + width, screenwidth());
+    EXPECT_GT(y, screenheight() / 2);
+    EXPECT_LE(y + height, screenheight());
+
+    // The automatic replay has no logo.
+    withlogo = 0;
+    onflip = [&]() { withlogo += REPLAY_logo() != nullptr; };
+    REPLAY_play(0, 0, 8, replay_endtick(REPLAY_buffer()) - 60);
+    EXPECT_EQ(withlogo, 0);
+}
+
+TEST_F(ReplayPlayback, TheLogoPictureAndScaleFollowTheScreenWidth)
+{
+    struct Row {
+        int32_t width;
+        uint32_t picture, scale;
+    } rows[] = {{640, REPLAY_LOGOPICTURE, 0x10000}, {800, REPLAY_LOGOPICTURE, 0x14000},
+                {1024, REPLAY_LOGOWIDEPICTURE, 0x10000}, {1600, REPLAY_LOGOWIDEPICTURE, 0x18000}};
+    for (const Row& r : rows) {
+        uint32_t scale = 0;
+        EXPECT_EQ(replay_logopicture(r.width, &scale), r.picture) << r.width;
+        EXPECT_EQ(scale, r.scale) << r.width;
+    }
+}
+
+TEST_F(ReplayPlayback, TheInteractiveScreenShowsItsHelpAndDrivesItsControllerWithTheReplayMap)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    // A mouse opened the replay: the first keyboard drives it with the keyboard's replay map.
+    ControllerRec saved[2];
+    std::memcpy(static_cast<void*>(saved), controllers, sizeof saved);
+    const int32_t savedcount = controllercount;
+    controllers[0] = ControllerRec{};
+    controllers[0].type = CTRL_MOUSE;
+    controllers[1] = ControllerRec{};
+    controllers[1].type = CTRL_KEYBOARD;
+    controllercount = std::max<int32_t>(controllercount, 2);
+    setdefaultmap(1, 3);
+    const ButtonMap own = controllers[1].maps[0];
+    ButtonMap wanted{};
+    replaymap(&wanted, true);
+    ASSERT_NE(std::memcmp(&own, &wanted, sizeof own), 0);
+    EXPECT_EQ(replay_choosecontroller(0), 1);
+    EXPECT_EQ(replay_choosecontroller(1), 1);
+
+    flipshook();
+    int frames = 0;
+    ObjRecord* help = nullptr;
+    bool mapped = false;
+    onflip = [&]() {
+        if (++frames == 3) {
+            help = REPLAY_helpobject();
+            mapped = std::memcmp(&controllers[1].maps[0], &wanted, sizeof wanted) == 0;
+            AppState = APPSTATE_EXITING;
+        }
+    };
+    replaycontroller = 0;
+    REPLAY_begin();
+    AppState = APPSTATE_ACTIVE;
+    replaycontroller = -1;
+    onflip = nullptr;
+    EXPECT_EQ(frames, 3);
+    ASSERT_NE(help, nullptr) << "the help overlay shows at first";
+    EXPECT_TRUE(mapped) << "the keyboard drives the screen through the replay map";
+    EXPECT_EQ(std::memcmp(&controllers[1].maps[0], &own, sizeof own), 0) << "its own map is back";
+    EXPECT_EQ(REPLAY_helpobject(), nullptr);
+    std::memcpy(static_cast<void*>(controllers), saved, sizeof saved);
+    controllercount = savedcount;
+}
+
+TEST_F(ReplayPlayback, TheReplayMapsAndHelpFrames)
+{
+    // The keyboard's letters and the pad's buttons as the help overlay names them.
+    ButtonMap keys{}, pad{};
+    replaymap(&keys, true);
+    replaymap(&pad, false);
+    auto bitsof = [](const ButtonMap& map, int32_t section, uint32_t source) {
+        uint32_t word = 0;
+        for (const MapEntry& e : map.entries)
+            if (e.section == section && e.bit == source)
+                word |= e.buttons;
+        return word;
+    };
+    struct Row {
+        uint32_t key, button, bits;
+    } rows[] = {{25, 0, 0x40000000}, {31, 1, 0x10000000}, {19, 2, 0x80000000}, {33, 3, 0x20000000},
+                {44, 4, 0x1000000},  {45, 5, 0x2000000},  {46, 6, 0x8000000},  {35, 7, 0x4000000},
+                {1, 9, 0x80000}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(bitsof(keys, MAPSECT_KEYS, r.key), r.bits) << "key " << r.key;
+        EXPECT_EQ(bitsof(pad, MAPSECT_BUTTONS, r.button), r.bits) << "button " << r.button;
+    }
+    EXPECT_EQ(bitsof(keys, MAPSECT_KEYS, 203), uint32_t(BTN_LEFT));
+    EXPECT_EQ(replay_helpframe(false, 0), 0);
+    EXPECT_EQ(replay_helpframe(false, 0x8000000), 1);
+    EXPECT_EQ(replay_helpframe(true, 0x4000000), 2);
+    EXPECT_EQ(replay_helpframe(true, 0xFFFFFFFF), 3);
+}
+
+TEST_F(ReplayPlayback, TheFieldGoalViewStandsBehindThePostsAtTheBallsX)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    const CameraRec kept = *REPLAY_camera();
+    REPLAY_setupcamera(47, 0, 0);
+    const CameraRec* cam = REPLAY_camera();
+    EXPECT_EQ(cam->mode, 14);
+    EXPECT_EQ(cam->MiscLVect1[0], BALL_body()->pos[0]);
+    EXPECT_EQ(cam->MiscLVect1[1], REPLAY_getflags() ? -74 * CAM_YARD : 74 * CAM_YARD);
+    EXPECT_GT(cam->MiscLVect1[2], 0) << "above the turf";
+    EXPECT_TRUE(cam->flags & CAMF_TRACKX);
+    EXPECT_TRUE(cam->flags & CAMF_PITCHFLOOR);
+    EXPECT_EQ(cam->viewpos[1], cam->MiscLVect1[1]) << "the view starts at the fixed point";
+    *REPLAY_camera() = kept;
+}
+
+TEST_F(ReplayPlayback, AReviewWithoutAFlagShowsThePlayAgainBeforeTheRuling)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    for (int32_t ticks : {175, 350}) {
+        DISP_resetqueue();
+        DISP_queuereview(ticks, 0);
+        DispEvent first{}, second{};
+        DISP_takeevent(&first);
+        EXPECT_EQ(first.routine, DISP_evdiscuss);
+        DISP_takeevent(&second);
+        const bool more = second.routine != nullptr;
+        if (ticks == 350) {
+            EXPECT_FALSE(more) << "a flag's discussion shows no replay";
+            continue;
+        }
+        ASSERT_TRUE(more);
+        EXPECT_NE(second.routine, DISP_evdiscuss);
+        EXPECT_EQ(second.args[1], 19) << "the automatic replay";
+        EXPECT_EQ(second.args[2], 1) << "one pass";
+        EXPECT_EQ(second.args[0] >> 8, int32_t(offenceside & 1));
+        EXPECT_EQ(second.count, uint16_t(std::max(replay_endtick(REPLAY_buffer()) - 60, 0)));
+    }
+    DISP_resetqueue();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "scenery.h"
 #include "displayart.h"
 #include "presentation/display.h"
+#include "presentation/replay.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -463,6 +464,141 @@ static std::vector<uint8_t> generatestartpicture(void*) {
     return out;
 }
 
+// ---- The replay logo and the interactive replay's help overlay ----------------------------------
+
+// A picture being painted: colours and whether each pixel is drawn (the rest is the colour key).
+struct Painting {
+    int width, height;
+    std::vector<Rgb> colours;
+    std::vector<bool> drawn;
+    Painting(int w, int h) : width(w), height(h), colours(size_t(w * h), Rgb{0, 0, 0}), drawn(size_t(w * h), false) {}
+    Rgb& at(int x, int y) { return colours[size_t(y * width + x)]; }
+};
+
+// One line of text painted in a colour, its left end at x (centred on x when centred is set).
+static void painttext(Painting& p, FT_Face face, const char* text, int x, int baseline, const Rgb& colour, bool centred) {
+    std::vector<Raster> glyphs;
+    int width = 0;
+    for (const char* c = text; *c; c++) {
+        glyphs.push_back(rasterise(face, face, uint8_t(*c)));
+        width += glyphs.back().advance;
+    }
+    int pen = centred ? x - width / 2 : x;
+    for (const Raster& g : glyphs) {
+        for (int y = 0; y < g.rows; y++)
+            for (int gx = 0; gx < g.width; gx++) {
+                int px = pen + g.left + gx, py = baseline - g.top + y;
+                if (px < 0 || px >= p.width || py < 0 || py >= p.height || !p.drawn[size_t(py * p.width + px)]) continue;
+                blend(p.at(px, py), colour, g.coverage[size_t(y * g.width + gx)] / 255.0);
+            }
+        pen += g.advance;
+    }
+}
+
+// A plate with rounded corners: a vertical gradient between two colours and a rim of a third.
+static void paintplate(Painting& p, double radius, const Rgb& top, const Rgb& bottom, const Rgb& rim) {
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            double cx = std::clamp(x + 0.5, radius, p.width - radius), cy = std::clamp(y + 0.5, radius, p.height - radius);
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (d > radius) continue;
+            p.drawn[size_t(y * p.width + x)] = true;
+            double t = double(y) / std::max(1, p.height - 1);
+            Rgb c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t};
+            bool edge = x < 2 || y < 2 || x >= p.width - 2 || y >= p.height - 2 || d > radius - 2.0;
+            p.at(x, y) = edge ? rim : c;
+        }
+}
+
+// The painting as an 8-bit picture record; undrawn pixels take the colour key.
+static std::vector<uint8_t> paintingrecord(const Painting& p) {
+    auto five = [](double v) { return std::clamp(int(std::lround(v)), 0, 255) >> 3; };
+    std::vector<uint16_t> drawn;
+    for (size_t i = 0; i < p.colours.size(); i++)
+        if (p.drawn[i]) drawn.push_back(uint16_t(five(p.colours[i].r) << 10 | five(p.colours[i].g) << 5 | five(p.colours[i].b)));
+    std::vector<uint8_t> indices;
+    std::vector<uint16_t> table;
+    quantise(drawn, indices, table);
+    std::vector<uint8_t> pixels(p.colours.size(), 0);
+    for (size_t i = 0, n = 0; i < p.colours.size(); i++)
+        if (p.drawn[i]) pixels[i] = indices[n++];
+    return MKPIC_record(uint16_t(p.width), uint16_t(p.height), 8, pixels, table);
+}
+
+static const Rgb PLATETOP{34, 44, 86}, PLATEBOTTOM{10, 14, 34}, RIM{236, 186, 48}, WORDMARK{255, 255, 255},
+                 RECORDRED{226, 34, 30}, HELPGOLD{255, 204, 48}, HELPTEXT{236, 236, 236};
+
+// The "REPLAY" wordmark on its plate, with a red recording dot before it.
+static std::vector<uint8_t> replaylogo(FT_Face bold, int width, int height) {
+    Painting p(width, height);
+    paintplate(p, height * 0.2, PLATETOP, PLATEBOTTOM, RIM);
+    const double dot = height * 0.16;
+    const double dotx = height * 0.42, doty = height * 0.5;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            double d = std::hypot(x + 0.5 - dotx, y + 0.5 - doty);
+            if (p.drawn[size_t(y * width + x)] && d < dot + 1.0) blend(p.at(x, y), RECORDRED, dot + 1.0 - d);
+        }
+    const int pixels = int(height * 0.56);
+    FT_Set_Pixel_Sizes(bold, 0, FT_UInt(pixels));
+    const int textleft = int(dotx + dot + height * 0.22);
+    painttext(p, bold, "REPLAY", textleft + (width - textleft - int(height * 0.2)) / 2, int(height * 0.5 + pixels * 0.37),
+              WORDMARK, true);
+    return paintingrecord(p);
+}
+
+// One frame of the help overlay: the controls of a keyboard or a pad, in camera or cursor mode.
+static std::vector<uint8_t> replayhelp(FT_Face bold, FT_Face regular, bool keyboard, bool cursor) {
+    struct Line {
+        const char* control;
+        const char* action;
+    };
+    static const Line keys[2][6] = {
+        {{"P", "PLAY"}, {"S", "SLOW / PAUSE"}, {"F  /  R", "FAST FORWARD / REWIND"}, {"ARROWS", "TURN CAMERA"},
+         {"Z  /  X", "ZOOM IN / OUT"}, {"HOLD C", "MOVE CURSOR"}},
+        {{"P", "PLAY"}, {"S", "SLOW / PAUSE"}, {"F  /  R", "FAST FORWARD / REWIND"}, {"ARROWS", "MOVE CURSOR"},
+         {"", "CURSOR ON A PLAYER"}, {"", "FOLLOWS HIM"}},
+    };
+    static const Line pad[2][6] = {
+        {{"1", "PLAY"}, {"2", "SLOW / PAUSE"}, {"4  /  3", "FAST FORWARD / REWIND"}, {"STICK", "TURN CAMERA"},
+         {"5  /  6", "ZOOM IN / OUT"}, {"HOLD 7", "MOVE CURSOR"}},
+        {{"1", "PLAY"}, {"2", "SLOW / PAUSE"}, {"4  /  3", "FAST FORWARD / REWIND"}, {"STICK", "MOVE CURSOR"},
+         {"", "CURSOR ON A PLAYER"}, {"", "FOLLOWS HIM"}},
+    };
+    const Line* lines = keyboard ? keys[cursor] : pad[cursor];
+    Painting p(236, 146);
+    paintplate(p, 8, PLATETOP, PLATEBOTTOM, RIM);
+    FT_Set_Pixel_Sizes(bold, 0, 13);
+    painttext(p, bold, cursor ? "REPLAY: CURSOR" : "REPLAY CONTROLS", p.width / 2, 19, HELPGOLD, true);
+    FT_Set_Pixel_Sizes(regular, 0, 11);
+    for (int i = 0; i < 6; i++) {
+        const int baseline = 38 + 15 * i;
+        FT_Set_Pixel_Sizes(bold, 0, 11);
+        painttext(p, bold, lines[i].control, 12, baseline, HELPGOLD, false);
+        painttext(p, regular, lines[i].action, 74, baseline, HELPTEXT, false);
+    }
+    FT_Set_Pixel_Sizes(bold, 0, 11);
+    painttext(p, bold, keyboard ? "H  HELP        ESC  EXIT" : "8  HELP        10  EXIT", p.width / 2, 136, HELPGOLD, true);
+    return paintingrecord(p);
+}
+
+// Every record with its 32-bit length in front: the two logos, then the four help frames.
+static std::vector<uint8_t> generatereplayart(void*) {
+    Face bold = openface("DejaVuSans-Bold.ttf"), regular = openface("DejaVuSans.ttf");
+    std::vector<std::vector<uint8_t>> records = {replaylogo(bold.face, 128, 40), replaylogo(bold.face, 200, 62)};
+    for (int keyboard = 0; keyboard < 2; keyboard++)
+        for (int cursor = 0; cursor < 2; cursor++) records.push_back(replayhelp(bold.face, regular.face, keyboard, cursor));
+    FT_Done_Face(bold.face);
+    FT_Done_Face(regular.face);
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>& r : records) {
+        const uint32_t n = uint32_t(r.size());
+        for (int k = 0; k < 4; k++) out.push_back(uint8_t(n >> (8 * k)));
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
 void MK_fonts(const MkContext& context) {
     std::vector<MkEntry> fonts;
     for (const FontStyle& style : fontstyles()) fonts.push_back({cachedfont(style), true});
@@ -479,6 +615,23 @@ void MK_fonts(const MkContext& context) {
     for (size_t i = 0; i < 8; i++)
         pictures[STARTPICTURE + i] = {std::vector<uint8_t>(tiles.begin() + long(i * recordsize), tiles.begin() + long((i + 1) * recordsize)), true};
     pictures[DISP_BUGPICTURE] = {MKDISP_bugpicture(), true};
+    // The replay logo (narrow and wide screens) and the four help overlay frames.
+    MKCACHE_begin(key, "replayart", 1);
+    MKCACHE_add(key, file.data(), file.size());
+    std::vector<uint8_t> regularfile = readfontfile("DejaVuSans.ttf");
+    MKCACHE_add(key, regularfile.data(), regularfile.size());
+    MKCACHE_addnumber(key, FREETYPE_MAJOR * 10000 + FREETYPE_MINOR * 100 + FREETYPE_PATCH);
+    const std::vector<uint8_t> art = MKCACHE_make(MKCACHE_key(key), generatereplayart, nullptr);
+    const uint32_t artentries[6] = {REPLAY_LOGOPICTURE, REPLAY_LOGOWIDEPICTURE, REPLAY_HELPPICTURE,
+                                    REPLAY_HELPPICTURE + 1, REPLAY_HELPPICTURE + 2, REPLAY_HELPPICTURE + 3};
+    size_t at = 0;
+    for (uint32_t entry : artentries) {
+        if (at + 4 > art.size()) MK_fail("the replay pictures are cut short");
+        const size_t n = size_t(art[at]) | size_t(art[at + 1]) << 8 | size_t(art[at + 2]) << 16 | size_t(art[at + 3]) << 24;
+        if (n > art.size() - at - 4) MK_fail("the replay pictures are cut short");
+        pictures[entry] = {std::vector<uint8_t>(art.begin() + long(at + 4), art.begin() + long(at + 4 + n)), true};
+        at += 4 + n;
+    }
     // The FLIC animations of the front end and the loading screen.
     pictures[PIX01_SPINNINGBALL] = {MKFLIC_file(MKFLIC_spinningball()), true};
     std::vector<std::vector<uint8_t>> loading = MKFLIC_continued(MKFLIC_loadinganim(), 12);
