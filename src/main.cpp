@@ -12,6 +12,7 @@
 static const char usage[] =
     "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--wav FILE] [--nosound]\n"
     "              [--verbose] [--frames DIR] [--frame-select LIST] [--trace FILE] [--backend d3d]\n"
+    "              [--traditional]\n"
     "  --headless   no window; the sound plays on a silent virtual device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
@@ -26,7 +27,9 @@ static const char usage[] =
     "               S-th frame, separated by commas (default 0-/300)\n"
     "  --trace FILE writes one line per presentation event (sound, score, period end ...) with its\n"
     "               match tick, display frame and, with --wav, WAV sample frame\n"
-    "  --backend d3d draws through the second render back end instead of the accelerator's\n";
+    "  --backend d3d draws through the second render back end instead of the accelerator's\n"
+    "  --traditional with --input, the exhibition plays the traditional style (with the coin toss)\n"
+    "               instead of the arcade style\n";
 
 int main(int argc, char** argv) {
     std::string error;

@@ -35,6 +35,7 @@ struct LaunchOptions {
     std::string wav;   // --wav FILE: the sound as played, written to a WAV file
     std::string trace; // --trace FILE: one line per presentation event
     bool d3dbackend;   // --backend d3d: the second render back end (render kind 3) instead of the accelerator's
+    bool traditional;  // --traditional: a scripted exhibition plays the traditional style, coin toss included
 };
 extern LaunchOptions launchoptions;
 

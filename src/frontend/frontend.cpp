@@ -174,8 +174,9 @@ void startmatchfromcselect() {
     CTRL_saveall();
 }
 
-// A run with scripted devices and no --demo: the exhibition quick start, then CONTROLLER SELECT
-// accepted with controller 0 on the home team.
+// A run with scripted devices and no --demo: the exhibition quick start (arcade style, or with
+// --traditional the traditional style, which tosses the coin), then CONTROLLER SELECT accepted with
+// controller 0 on the home team.
 static bool scriptedpath() {
     for (int side = 0; side < 2; side++) {
         if (TeamRecord* team = TEAM_data(side)) {
@@ -185,6 +186,7 @@ static bool scriptedpath() {
     }
     exhibitionquickstart();
     if (EntryModeWord != ENTRYMODE_EXHIBITION) return false;
+    if (launchoptions.traditional) matchstyle = 0;
     arcademode = matchstyle == 1 ? 1 : 0;
     ControllerSelectList[0] = 0;
     ControllerSelectList[1] = CTRLLIST_END;

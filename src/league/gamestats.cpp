@@ -858,7 +858,7 @@ void STAT_checkrecord(int record, int32_t value, int side, int row, uint8_t cont
     char oldholder[AREC_TEXT + 1] = {};
     std::memcpy(oldholder, holder, AREC_TEXT);
     if (MatchLink.newrecord)
-        MatchLink.newrecord(record, old, oldholder);
+        MatchLink.newrecord(record, side, old, oldholder);
     v[0] = uint8_t(value);
     v[1] = uint8_t(value >> 8);
     const PlayerEntry& p = team->players[row];

@@ -147,7 +147,8 @@ struct MatchLinkServices {
     const char* (*profilename)(uint8_t controller);
     void (*challengedone)(uint8_t controller, int record);
     void (*recordschanged)();
-    void (*newrecord)(int record, int32_t oldvalue, const char* oldholder);
+    // A new all-time record set by a player of side 0 or 1, before the table takes it.
+    void (*newrecord)(int record, int side, int32_t oldvalue, const char* oldholder);
     // The tracked season rushing total: whether a user plays for the side, the end-of-game
     // presentation told of the total and its state, the season code's flag.
     bool (*userplaysfor)(int side);

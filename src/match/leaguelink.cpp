@@ -251,8 +251,8 @@ void MATCH_fillleaguelink()
     MatchLink.overturned = DISP_queueoverturned;
     MatchLink.injuryreport = [](int side, int row, int ticks) { DISP_queueinjury(side, row, ticks); };
     MatchLink.substitution = [](int side, int ticks) { DISP_queuesubstitution(side, ticks); };
-    MatchLink.newrecord = [](int record, int32_t oldvalue, const char* oldholder) {
-        DISP_queuerecord(record, -1, oldvalue, oldholder);
+    MatchLink.newrecord = [](int record, int side, int32_t oldvalue, const char* oldholder) {
+        DISP_queuerecord(record, side, oldvalue, oldholder);
     };
     // The record checks ask about the user profiles: a controller byte with 0x40 names one.
     MatchLink.activeprofiles = PROF_activecount;

@@ -1303,20 +1303,60 @@ void DISP_freeicon(ObjRecord* icon)
         OBJ_destroyunlinked(icon);
 }
 
-// PLACEHOLDER: the status pictures ("stpix.dat") show nothing: they stay inactive objects.
+// The status pictures: "stpix.dat" holds one entry, itself a picture archive. Status picture n
+// shows the nested archive's picture STPIX_MAP[n].
+static constexpr const char* STPIX_ARCHIVE = "stpix.dat";
+static constexpr uint32_t STPIX_TABLESIZE = 12;
+static constexpr uint8_t STPIX_MAP[STPIX_PICTURES] = {1,  0,  3,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                                     15, 14, 16, 17, 18, 19, 20, 21, 22, 23, 26, 24, 27, 25,
+                                                     28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+static bool stpixloaded;
+static uint16_t stpixfile = ARC_NONE;
+static uint16_t stpixpictures = ARC_NONE;
 
-static constexpr int OBJTYPE_STATUSITEM = 0;
+void STPIX_load()
+{
+    if (stpixloaded)
+        return;
+    stpixloaded = true;
+    char path[512];
+    if (!ARC_locate(STPIX_ARCHIVE, path, sizeof path)) {
+        dprint("STPIX_load - NO STATUS PICTURES\n");
+        return;
+    }
+    stpixfile = ARC_open(STPIX_ARCHIVE, STPIX_TABLESIZE);
+    if (stpixfile != ARC_NONE)
+        stpixpictures = ARC_opennested(stpixfile, 0);
+}
+
+int32_t STPIX_image(int32_t picture)
+{
+    return picture >= 0 && picture < STPIX_PICTURES ? STPIX_MAP[picture] : -1;
+}
 
 ObjRecord* STPIX_createitem(int32_t picture)
 {
-    ObjRecord* item = OBJ_createunlinked(OBJTYPE_STATUSITEM, nullptr);
-    if (item) {
-        item->value = picture;
-        OBJ_deactivate(item);
-    }
+    const int32_t image = STPIX_image(picture);
+    if (image < 0)
+        return nullptr;
+    STPIX_load();
+    if (stpixpictures == ARC_NONE)
+        return nullptr;
+    const uint16_t previous = getpicturearchive();
+    setpicturearchive(stpixpictures);
+    ObjRecord* item = makepictureobject(uint32_t(image), 0, 0, nullptr);
+    setpicturearchive(previous);
     return item;
 }
 
-void STPIX_load() {}
-void STPIX_free() {}
-
+void STPIX_free()
+{
+    if (!stpixloaded)
+        return;
+    if (stpixpictures != ARC_NONE)
+        ARC_close(stpixpictures);
+    if (stpixfile != ARC_NONE)
+        ARC_close(stpixfile);
+    stpixpictures = stpixfile = ARC_NONE;
+    stpixloaded = false;
+}

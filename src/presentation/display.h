@@ -211,9 +211,14 @@ void DISP_setitemcolours(ObjRecord* item, uint32_t first, uint32_t second);
 ObjRecord* DISP_makeicon(int32_t picture, int32_t x, int32_t y);
 void DISP_freeicon(ObjRecord* icon);
 
-// The status pictures ("stpix.dat").
+// The status pictures ("stpix.dat": one entry, a picture archive of 40 pictures). Loading is done
+// once until freed; an item is an unlinked picture object, null for a picture outside 0..39 or
+// without the file.
+constexpr int32_t STPIX_PICTURES = 40;
 void STPIX_load();
 ObjRecord* STPIX_createitem(int32_t picture);
+// The nested archive's picture that status picture n shows, -1 outside 0..39.
+int32_t STPIX_image(int32_t picture);
 void STPIX_free();
 
 // The drive summary: its state word (a snapshot region) and its banner.

@@ -343,6 +343,10 @@ bool HINT_allowed()
         return false;
     if (EntryModeWord == ENTRYMODE_PRACTICE || EntryModeWord == ENTRYMODE_SITUATION)
         return false;
+    // The second hint byte is the coach-mode option: a coach calls the plays and holds no player,
+    // so the button hints do not apply.
+    if (USET_byte(USET_COACHMODE) != 0)
+        return false;
     if (hint.blocked)
         return false;
     bool offence = (PlayFlags & PLAYFLAG_USEROFFENCE) != 0;

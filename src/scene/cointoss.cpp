@@ -14,6 +14,7 @@
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "engine/tasks.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/players.h"
 #include "league/stadiums.h"
@@ -204,6 +205,13 @@ void hideoptions(CoinToss* t) {
     for (ObjRecord*& label : t->labels) removeobject(label);
 }
 
+// The trace's line for a confirmed choice: the option and who chose it.
+void tracechoice(const CoinToss* t, const char* what, const char* option) {
+    if (!TRACE_active()) return;
+    if (t->chooseruser) TRACE_add("cointoss", "%s \"%s\" by=user controller=%d", what, option ? option : "", int(t->chooser));
+    else TRACE_add("cointoss", "%s \"%s\" by=computer", what, option ? option : "");
+}
+
 void movecue(bool left) { SND_playeffectat(left ? COIN_LEFTCUE : COIN_RIGHTCUE, COIN_CUEVOLUME, left ? -COIN_CUESIDE : COIN_CUESIDE, 0); }
 
 // ---- the hand-over ----
@@ -216,6 +224,7 @@ void handover(CoinToss* t) {
 
 // The skip path: the sides drawn on stream 0.
 void skipsides(CoinToss* t) {
+    TRACE_add("cointoss", "skip");
     cointosskick = int16_t(RAND_range(0, 2, RAND_HERE));
     cointossdefend = int16_t(RAND_range(0, 2, RAND_HERE));
     if (t) t->endchooser = uint8_t(cointosskick ^ 1);
@@ -240,6 +249,7 @@ void finish(CoinToss* t) {
     cointossstate = 0;
     GAME_settimer(COIN_HANDOVERTICKS, GAME_resetfield);
     currentmode = GAME_framecallback;
+    TRACE_add("cointoss", "handover kick=%d defend=%s", int(cointosskick), cointossdefend == 1 ? "left" : "right");
     format_message("CT Result - kick: %s - side: %s\n", teamname(cointosskick < 0 ? 0 : cointosskick).c_str(),
            cointossdefend == 1 ? "left" : "right");
     for (int i = 0; i < 64 && ANIMST_advanceall(GAME_objectlist(), 60) != 0; i++) {
@@ -346,6 +356,7 @@ int ctenter(CoinToss*) {
     settext(t, teamname(1) + "\nCAPTAIN CALL IT\nHEADS OR TAILS");
     JOY_setuserteams();
     setchooser(t, chooserof(gamestate.offencecontrol));
+    TRACE_add("cointoss", "enter caller=%s", t->chooseruser ? "user" : "computer");
     cointosskick = -1;
     cointossdefend = -1;
     t->peerselection = COIN_NOPEER;
@@ -394,8 +405,10 @@ int ctcall(CoinToss* t) { return choose(t, 3); }
 int cttoss(CoinToss* t) {
     if (!takeselection(t)) return 0;
     movecue(false);
+    tracechoice(t, "call", t->optiontexts[t->selection & 1]);
     t->result = uint8_t(RAND_range(0, 2, RAND_HERE));
     t->won = t->result == t->selection;
+    TRACE_add("cointoss", "result %s won=%d", t->result ? "tails" : "heads", int(t->won));
     hideoptions(t);
     const StadiumRecord& stadium = STAD_record(STAD_current());
     removeobject(t->picture);
@@ -465,6 +478,7 @@ int ctflight(CoinToss* t) {
     for (int i = 0; i < 3; i++) t->angles[i] = int16_t((COIN_RESTING[t->result & 1][i] + COIN_PROP[i]) & 4095);
     if (coin) coin->pos[2] = COIN_PROPHEIGHT;
     setcoinangles(coin, t->angles);
+    TRACE_add("cointoss", "landed");
     settext(t, cointossresulttext(t->result, t->won));
     if (t->picture) showobject(t->picture);
     commentplayerevent(1, 20, t->result, t->won, 0);
@@ -490,6 +504,7 @@ int ctchoosekick(CoinToss* t) { return choose(t, 7); }
 
 int ctconfirmkick(CoinToss* t) {
     if (!takeselection(t)) return 0;
+    tracechoice(t, "choose", t->optiontexts[t->selection & 3]);
     const uint8_t loser = t->winner ^ 1;
     if (t->selection == 1 || t->selection == 2) {
         cointosskick = int16_t(t->selection == 1 ? loser : t->winner);
@@ -513,6 +528,7 @@ int ctchooseend(CoinToss* t) { return choose(t, 9); }
 
 int ctconfirmend(CoinToss* t) {
     if (!takeselection(t)) return 0;
+    tracechoice(t, "choose", t->optiontexts[t->selection & 1]);
     const uint8_t loser = t->winner ^ 1;
     if (cointosskick < 0)
         cointosskick = int16_t(t->selection == 1 ? loser : t->winner);

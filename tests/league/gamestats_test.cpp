@@ -333,6 +333,7 @@ TEST_F(GameStatsTest, PasserRating)
 namespace {
 uint8_t arec[476];
 int newrecords;
+int newrecordside = -1;
 bool network;
 int profiles = 1;
 }  // namespace
@@ -349,7 +350,10 @@ TEST_F(GameStatsTest, RecordChecks)
     MatchLink.recordsblock = [] { return static_cast<uint8_t*>(arec); };
     MatchLink.networksession = [] { return network; };
     MatchLink.activeprofiles = [] { return profiles; };
-    MatchLink.newrecord = [](int, int32_t, const char*) { newrecords++; };
+    MatchLink.newrecord = [](int, int side, int32_t, const char*) {
+        newrecords++;
+        newrecordside = side;
+    };
 
     STAT_checkrecord(0, 71, 1, 4, 0);   // a tie is no record
     EXPECT_EQ(newrecords, 0);
@@ -363,6 +367,7 @@ TEST_F(GameStatsTest, RecordChecks)
     profiles = 1;
     STAT_checkrecord(0, 80, 1, 4, 0);
     EXPECT_EQ(newrecords, 1);
+    EXPECT_EQ(newrecordside, 1) << "the record card's side is the holder's";
     EXPECT_EQ(arec[182], 80);
     EXPECT_STREQ(reinterpret_cast<const char*>(arec + 0), "CPU");
     EXPECT_STREQ(reinterpret_cast<const char*>(arec + 280), "SMITH");

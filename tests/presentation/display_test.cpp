@@ -549,6 +549,37 @@ TEST_F(DisplayTest, PortraitsLoadWithinTheBuffer) {
     EXPECT_EQ(DISP_portraitid(), DISP_NOPORTRAIT);
 }
 
+// The status pictures of the builder's "stpix.dat" (a picture archive inside its one entry): status
+// picture n shows the mapped picture; a number outside 0..39 or a missing file gives no object.
+TEST_F(DisplayTest, StatusPicturesFromTheNestedArchive) {
+    const struct {
+        int32_t picture, image;
+    } map[] = {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 4}, {14, 15}, {15, 14}, {24, 26}, {25, 24}, {26, 27}, {27, 25}, {39, 39}, {-1, -1}, {40, -1}};
+    for (const auto& row : map) EXPECT_EQ(STPIX_image(row.picture), row.image) << row.picture;
+    std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / "stpix.dat", teams() / "stpix.dat");
+    for (int round = 0; round < 2; round++) {
+        STPIX_load();
+        for (int32_t n = 0; n < STPIX_PICTURES; n++) {
+            ObjRecord* item = STPIX_createitem(n);
+            ASSERT_NE(item, nullptr) << n;
+            const ImageObj* image = imagedata(item);
+            ASSERT_NE(image, nullptr) << n;
+            EXPECT_EQ(image->width, 24) << n;
+            EXPECT_EQ(image->height, 24) << n;
+            EXPECT_EQ(item->list, nullptr) << "unlinked";
+            OBJ_destroyunlinked(item);
+        }
+        EXPECT_EQ(STPIX_createitem(40), nullptr);
+        EXPECT_EQ(STPIX_createitem(-1), nullptr);
+        // Freed and loaded again (the match frees them at its end).
+        STPIX_free();
+    }
+    // Without the file no item is made.
+    std::filesystem::remove(teams() / "stpix.dat");
+    EXPECT_EQ(STPIX_createitem(1), nullptr);
+    STPIX_free();
+}
+
 TEST_F(DisplayTest, DownAndSpotNamesTheTeamOfTheHalf) {
     char text[48];
     struct Row {

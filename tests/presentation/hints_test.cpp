@@ -53,6 +53,7 @@ protected:
         HINT_usetables(nullptr, 0, nullptr, 0);
         HINT_defaultservices();
         usersettings[USET_TUTORIAL] = 0;
+        usersettings[USET_COACHMODE] = 0;
         PlayFlags = 0;
         TEXT_shutdown();
         RulingTest::TearDown();
@@ -108,6 +109,7 @@ TEST_F(Hints, WhenHintsAreAllowed) {
         uint16_t entrymode;
         int32_t blocked;
         bool allowed;
+        uint8_t coachmode = 0;
     } rows[] = {
         {"a user on offence", 0x2, 1, 0, 0, true},
         {"a user on defence", 0x4, 1, 0, 0, true},
@@ -117,10 +119,12 @@ TEST_F(Hints, WhenHintsAreAllowed) {
         {"practice", 0x2, 1, 13, 0, false},
         {"a situation game", 0x2, 1, 14, 0, false},
         {"blocked after a box", 0x2, 1, 0, 1, false},
+        {"coach mode", 0x2, 1, 0, 0, false, 1},
     };
     for (const Row& row : rows) {
         PlayFlags = row.flags;
         usersettings[USET_TUTORIAL] = row.option;
+        usersettings[USET_COACHMODE] = row.coachmode;
         EntryModeWord = row.entrymode;
         HINT_block(row.blocked);
         EXPECT_EQ(HINT_allowed(), row.allowed) << row.name;

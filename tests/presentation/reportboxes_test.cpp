@@ -241,6 +241,7 @@ TEST_F(ReportBoxes, RecordCards) {
         DISP_runevent();
         EXPECT_EQ(DISP_waitcounter(), 175);
         EXPECT_STREQ(DISP_reporttext(), row.text) << row.kind;
+        EXPECT_EQ(DISP_reportteam(), 0) << "the card is the holder's side's" << row.kind;
         EXPECT_EQ(DISP_namesinuse(), 0) << row.kind;       // freed when it ran
     }
     // A copy is cut within its 20 bytes.

@@ -5,6 +5,8 @@
 // DejaVu Sans Bold through FreeType, so the whole archive goes through the content cache.
 // "ctpix.dat": the coin toss's panel, option buttons, result coins for open, dome and bad-weather
 // light, two sets of eight wind arrows and the calm picture.
+// "stpix.dat": the match's status pictures, one entry holding a picture archive of 40 small lamps in
+// the broadcast look (navy plate, gold rim), the lamp's colour stepping through the set.
 #include "mkdata.h"
 
 #include "archivewriter.h"
@@ -23,6 +25,8 @@ constexpr const char* FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.t
 constexpr uint32_t ENTRIES = 162;
 constexpr uint32_t VERSION = 1;
 constexpr uint32_t CTPIXVERSION = 2;
+constexpr uint32_t STPIXVERSION = 1;
+constexpr int STPIX_PICTURES = 40;
 constexpr int TILEW = 160, TILEH = 240;
 constexpr int BARW = 240, STRIPW = 232, STRIPH = 24;
 
@@ -383,6 +387,27 @@ std::vector<uint8_t> buildctpix(void*) {
     return MKARC_build(entries, CTPIX_ENTRIES);
 }
 
+// ---- the status pictures ----
+
+Image statuslamp(int n) {
+    Image image(24, 24, {0, 0, 0});
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++) image.at(x, y) = lerp({0.08, 0.12, 0.32}, {0.02, 0.03, 0.1}, double(y) / image.height);
+    border(image, GOLD_BOTTOM, 2);
+    // Five hues (green, amber, red, blue, white) in eight brightness steps.
+    const Rgb hues[5] = {{0.2, 0.9, 0.3}, {1.0, 0.72, 0.15}, {0.95, 0.2, 0.15}, {0.3, 0.55, 1.0}, {0.92, 0.92, 0.92}};
+    const Rgb& hue = hues[n % 5];
+    const double level = 0.45 + 0.55 * double(n / 5) / 7.0;
+    ellipse(image, 12, 12, 7, 7, {hue.r * level, hue.g * level, hue.b * level}, 0.4);
+    return image;
+}
+
+std::vector<uint8_t> buildstpix(void*) {
+    std::vector<MkEntry> pictures;
+    for (int n = 0; n < STPIX_PICTURES; n++) pictures.push_back(MkEntry{whole(statuslamp(n)), false});
+    return MKARC_build({MkEntry{MKARC_buildnested(pictures), false}}, 1);
+}
+
 }  // namespace
 
 void MK_loadscreens(const MkContext& context) {
@@ -394,4 +419,7 @@ void MK_loadscreens(const MkContext& context) {
     MKCACHE_begin(pixkey, "ctpix", CTPIXVERSION);
     MKCACHE_addtext(pixkey, FONT);
     MK_writefile(context.programdir + "ctpix.dat", MKCACHE_make(MKCACHE_key(pixkey), buildctpix, nullptr));
+    MkHash stkey;
+    MKCACHE_begin(stkey, "stpix", STPIXVERSION);
+    MK_writefile(context.programdir + "stpix.dat", MKCACHE_make(MKCACHE_key(stkey), buildstpix, nullptr));
 }

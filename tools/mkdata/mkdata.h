@@ -40,7 +40,8 @@ void MK_pixlib(const MkContext& context);
 void MK_movies(const MkContext& context);
 // "portrait.dat": the players' portraits.
 void MK_portraits(const MkContext& context);
-// "loaddata.dat" and "ctpix.dat": the loading screens and the coin toss's pictures.
+// "loaddata.dat", "ctpix.dat" and "stpix.dat": the loading screens, the coin toss's pictures and the
+// match's status pictures.
 void MK_loadscreens(const MkContext& context);
 // "mouse1.dat": the four mouse pointer images.
 void MK_mousepointer(const MkContext& context);
