@@ -449,15 +449,17 @@ static void placecamera(CameraRec* camera, const int32_t eyein[3], const int32_t
     camera->param = 0;
     camera->bounds[0] = camera->bounds[2] = -150 * YARD;
     camera->bounds[1] = camera->bounds[3] = 150 * YARD;
+    // The stadium's points stand still when the field is mirrored, but a mirrored view negates x and
+    // y of the position it is given: the position is handed over negated so that the eye stays on its
+    // point. The angles are the view's own and come from the points as they are (from negated points
+    // the shot would look the other way, into the stands).
     int32_t eye[3], look[3];
-    const bool mirrored = CAM_mainmirrored();
+    const bool mirrored = viewmirrored(camera->view);
     for (int i = 0; i < 3; i++) {
-        eye[i] = (i < 2 && mirrored) ? -eyein[i] : eyein[i];
-        look[i] = (i < 2 && mirrored) ? -lookin[i] : lookin[i];
-        camera->viewpos[i] = camera->destpos[i] = eye[i];
+        camera->viewpos[i] = camera->destpos[i] = (i < 2 && mirrored) ? wrap32(-int64_t(eyein[i])) : eyein[i];
         camera->viewvel[i] = 0;
-        eye[i] &= ~4095;
-        look[i] &= ~4095;
+        eye[i] = eyein[i] & ~4095;
+        look[i] = lookin[i] & ~4095;
     }
     // The angles from the rounded points, the horizontal distance an integer square root in
     // sixteenths of a yard.

@@ -7,9 +7,11 @@
 #include "engine/objects.h"
 #include "match/collide.h"
 #include "match/match_fixture.h"
+#include "match/physics.h"
 #include "match/player.h"
 #include "presentation/cameras.h"
 #include "menus/ingamemenus.h"
+#include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/animsets.h"
 
@@ -118,6 +120,40 @@ TEST_F(Sideline, TheSidelineCameraRestartsCleanlyAndEndingNoneOnlyClearsThePan) 
     SIDE_startcamera(BALL_body(), 40);
     EXPECT_FALSE(SIDE_iscamera());
     EXPECT_EQ(SIDE_camera(), nullptr);
+    endmatch();
+}
+
+// The stadium's camera points stand still when the field is mirrored: a mirrored view gets the same
+// shot, from the same place, looking over the field (it once looked the other way, into the stands).
+TEST_F(Sideline, TheSidelineShotIsTheSameInAMirroredViewAndLooksOverTheField) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    for (int kind = 0; kind < 6; kind++) {
+        int16_t shot[2][3] = {};
+        int16_t at[2][3] = {};
+        for (int mirrored = 0; mirrored < 2; mirrored++) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (mirrored ? " mirrored" : ""));
+            if (mirrored)
+                mirrorview(view);
+            SIDE_startcamera(BALL_body(), kind);
+            ASSERT_TRUE(SIDE_iscamera());
+            CAM_viewcallback(view, SIDE_camera());
+            std::copy_n(view->angles, 3, shot[mirrored]);
+            std::copy_n(view->yardpos, 3, at[mirrored]);
+            SIDE_endcamera();
+            unmirrorview(view);
+            // Where the view stands, in the stadium's own frame: the field's centre lies ahead.
+            const int32_t tocentre[2] = {-at[mirrored][0] << 16, -at[mirrored][1] << 16};
+            const int32_t off = (PHYS_vectoangle(tocentre) - shot[mirrored][2]) & 0xFFF;
+            EXPECT_TRUE(off < 1024 || off > 3072) << "yaw " << shot[mirrored][2] << ", centre at " << PHYS_vectoangle(tocentre);
+        }
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(shot[1][i], shot[0][i]) << "kind " << kind << " angle " << i;
+            EXPECT_EQ(at[1][i], at[0][i]) << "kind " << kind << " position " << i;
+        }
+    }
     endmatch();
 }
 

@@ -1,0 +1,326 @@
+// Frames of the dressed field in a seeded demo, drawn on the accelerator back end through the match's
+// own frame: a pylon a runner knocked over lying on the turf, and a helmet knocked off the carrier
+// flying, live and in the replay of the play. Written beside the build (dressingframes/*.png) for a
+// person to look at. Each object is told apart by drawing the same instant twice (no tick between),
+// once with the object hidden: the pixels that differ are the object's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "camerasight.h"
+#include "engine/app.h"
+#include "engine/frameclock.h"
+#include "engine/mathops.h"
+#include "engine/objects.h"
+#include "game/programmain.h"
+#include "match/match_fixture.h"
+#include "match/physics.h"
+#include "match/player.h"
+#include "platform/clock.h"
+#include "platform/pngwrite.h"
+#include "platform/rasterizer.h"
+#include "presentation/cameras.h"
+#include "presentation/helmet.h"
+#include "presentation/pylons.h"
+#include "presentation/replay.h"
+#include "presentation/sideline.h"
+#include "render/accel_fixture.h"
+#include "render/model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int32_t YARD = 1 << 20;
+using Frame = std::vector<uint16_t>;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
+bool orange(Rgb c) { return c.r > 120 && c.r > c.g + 50 && c.g > c.b; }
+
+// The pixels where two frames differ: how many, and their box.
+struct Diff {
+    int count = 0;
+    int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+    int orange = 0;   // of them, orange in the first frame
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+Diff diff(const Frame& a, const Frame& b)
+{
+    Diff d;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const size_t i = size_t(y) * 640 + size_t(x);
+            if (a[i] == b[i])
+                continue;
+            d.count++;
+            d.orange += orange(rgbof(a[i]));
+            d.x0 = std::min(d.x0, x);
+            d.y0 = std::min(d.y0, y);
+            d.x1 = std::max(d.x1, x);
+            d.y1 = std::max(d.y1, y);
+        }
+    return d;
+}
+
+void save(const Frame& f, const std::string& file)
+{
+    const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "dressingframes";
+    fs::create_directories(folder);
+    std::vector<uint8_t> rgb;
+    for (uint16_t p : f) {
+        const Rgb c = rgbof(p);
+        rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+    }
+    EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
+}
+
+Frame readframe(uint32_t buffer)
+{
+    Frame f(640 * 480, 0);
+    EXPECT_TRUE(RAST_readregion(buffer, 0, 0, 640, 480, 640 * 2, f.data()));
+    return f;
+}
+
+void setshown(ObjRecord* object, bool on)
+{
+    object->flags = on ? (object->flags | OBJF_ACTIVE) : (object->flags & ~OBJF_ACTIVE);
+}
+
+class DressingFrames : public MatchWorld {
+protected:
+    void SetUp() override
+    {
+        MatchWorld::SetUp();
+        fillservices();
+        LeagueHooks.entrymode = []() { return EntryModeWord; };
+        initmathops();
+        renderkind = RENDERKIND_GLIDE;
+        GLIDE_failload(false);
+        ASSERT_EQ(GLIDE_load(), 1);
+        startmeterdisplay();
+        ASSERT_TRUE(RAST_isopen());
+        FRAMES_start(true, "", FrameSelect{});
+        linkanimations();
+    }
+    void TearDown() override
+    {
+        if (kept.fliprender)
+            hardwareservices = kept;
+        endmatch();
+        shutdownhardware();
+        hardwareservices = HardwareServices{};
+        stoprender();
+        killmathops();
+        MatchWorld::TearDown();
+    }
+
+    // One main-loop pass after ms of time.
+    void pass(uint32_t ms)
+    {
+        PLAT_advanceclock(ms);
+        updatecontrollers();
+        currentmode();
+        TASK_run();
+    }
+
+    // The seed's demo, not drawn, up to the first scrimmage play live with a carrier for some ticks.
+    bool untillive(uint32_t seed, int ticks)
+    {
+        endmatch();
+        resetworld(seed);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        // The scene is loaded with drawing on, as a window or a run writing frames loads it.
+        FRAMES_start(false, "", FrameSelect{});
+        if (!rununtil([]() { return currentmode != GAME_start; }, 5))
+            return false;
+        FRAMES_start(true, "", FrameSelect{});
+        bool kicked = false;
+        int live = 0;
+        return rununtil(
+            [&]() {
+                if (currentmode != GAME_framecallback)
+                    return false;
+                kicked |= gamestate.down == DOWN_KICKOFF;
+                const bool running = kicked && gamestate.down >= 1 && gamestate.down <= 4 &&
+                                     (PlayFlags & PLAYFLAG_BALLLIVE) && gamestate.ballcarrier;
+                live = running ? live + 1 : 0;
+                return live >= ticks;
+            },
+            60000);
+    }
+
+    // The instant drawn: a drawn pass, then one that steps the tick the loop still owes, then the
+    // frame of a pass that steps none.
+    void drawing()
+    {
+        FRAMES_start(false, "", FrameSelect{});
+        pass(FRAMEMS);
+        pass(0);
+    }
+    Frame still()
+    {
+        pass(0);
+        return readframe(RAST_BUFFER_FRONT);
+    }
+    // The pixels of an object at this instant: drawn with it and without it.
+    Diff pixelsof(ObjRecord* object, Frame* with)
+    {
+        const int32_t ballat[3] = {BALL_body()->pos[0], BALL_body()->pos[1], BALL_body()->pos[2]};
+        *with = still();
+        setshown(object, false);
+        const Frame without = still();
+        setshown(object, true);
+        EXPECT_TRUE(std::equal(ballat, ballat + 3, BALL_body()->pos)) << "a tick passed between the two";
+        return diff(*with, without);
+    }
+
+    HardwareServices kept{};
+};
+
+TEST_F(DressingFrames, AKnockedPylonLiesOnTheTurf)
+{
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    PlayerRec* carrier = gamestate.ballcarrier;
+    // A pylon where the shot sees it clear of the players: four yards from the carrier towards the
+    // camera, the carrier running into it.
+    ObjRecord* pylon = SIDE_scenery().pylons[0];
+    ASSERT_NE(pylon, nullptr);
+    const ViewRec* view = GAME_mainview();
+    const int32_t sign = viewmirrored(view) ? -1 : 1;
+    const int32_t tocamera[2] = {sign * (view->yardpos[0] << 16) - carrier->body->pos[0],
+                                 sign * (view->yardpos[1] << 16) - carrier->body->pos[1]};
+    int32_t step[2];
+    PHYS_polartovec(PHYS_vectoangle(tocamera) & 0xFFF, step, 4 * YARD);
+    pylon->pos[0] = carrier->body->pos[0] + step[0];
+    pylon->pos[1] = carrier->body->pos[1] + step[1];
+    PHYS_polartovec(PHYS_vectoangle(tocamera) & 0xFFF, carrier->body->vel, 0x30000);
+    ASSERT_EQ(PYLON_hit(carrier->body, pylon), 1);
+    FRAMES_start(true, "", FrameSelect{});
+    ASSERT_TRUE(rununtil(
+        [&]() {
+            const PylonMotion& m = PYLON_motion();
+            return m.pylon != pylon || (!m.wobbling && !pylon->vel[0] && !pylon->vel[1] && !pylon->vel[2]);
+        },
+        600));
+    ASSERT_EQ(PYLON_motion().pylon, pylon) << "the play ended before the pylon came to rest";
+    const PylonMotion& m = PYLON_motion();
+    EXPECT_TRUE(std::abs(m.angle[0]) >= 900 || std::abs(m.angle[1]) >= 900) << "it lies on its side";
+
+    drawing();
+    int32_t sx, sy;
+    ASSERT_TRUE(CAMTEST_inframe(GAME_mainview(), pylon->pos, &sx, &sy)) << "the shot does not see the pylon";
+    Frame lyingframe, standingframe;
+    const Diff lying = pixelsof(pylon, &lyingframe);
+    save(lyingframe, "pylon_lying.png");
+    // The same pylon at the same spot stood up.
+    const int16_t upright[3] = {0, 0, 0};
+    setmodelrotation(pylon, upright);
+    const Diff standing = pixelsof(pylon, &standingframe);
+    save(standingframe, "pylon_standing.png");
+
+    const std::string seen = "lying " + std::to_string(lying.count) + " px (" + std::to_string(lying.orange) +
+                             " orange) in " + std::to_string(lying.width()) + "x" + std::to_string(lying.height()) +
+                             " at " + std::to_string(lying.x0) + "," + std::to_string(lying.y0) + "; standing " +
+                             std::to_string(standing.count) + " px in " + std::to_string(standing.width()) + "x" +
+                             std::to_string(standing.height()) + "; base at " + std::to_string(sx) + "," + std::to_string(sy);
+    SCOPED_TRACE(seen);
+    ASSERT_GT(lying.count, 6) << "the lying pylon is not drawn";
+    ASSERT_GT(standing.count, 6);
+    EXPECT_LT(std::abs((lying.x0 + lying.x1) / 2 - sx), 40);
+    EXPECT_LT(std::abs(lying.y1 - sy), 40);
+    EXPECT_GT(lying.orange * 2, lying.count) << "mostly orange";
+    EXPECT_GT(standing.orange * 2, standing.count);
+    // Standing it is tall and narrow; lying lower, and wider for its height.
+    EXPECT_GT(standing.height(), 2 * standing.width());
+    EXPECT_LT(lying.height(), standing.height());
+    EXPECT_GT(lying.width() * standing.height(), 2 * standing.width() * lying.height()) << "lying on its side";
+}
+
+TEST_F(DressingFrames, AHelmetKnockedOffFliesLiveAndInTheReplay)
+{
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    PlayerRec* carrier = gamestate.ballcarrier;
+    PlayerRec* tackler = nullptr;
+    for (int slot = 0; slot < 11 && !tackler; slot++)
+        if (PlayerRec* p = PLAYER_get(1 - carrier->side, slot); p && p->body)
+            tackler = p;
+    ASSERT_NE(tackler, nullptr);
+    // A hard hit: the pop's one-in-sixty draw comes up within a few hundred hits.
+    for (int i = 0; i < 2000 && !HELMET_state().flying && !HELMET_state().pending; i++) {
+        carrier->hitscratch = 60;
+        HELMET_pop(carrier, tackler);
+    }
+    ASSERT_TRUE(HELMET_state().flying) << "no pop (or the carrier was in a wrap-up)";
+    ASSERT_EQ(HELMET_owner(), carrier);
+    ObjRecord* helmet = HELMET_state().object;
+    FRAMES_start(true, "", FrameSelect{});
+    // Up off his head for a few ticks.
+    int ticks = 0;
+    rununtil([&]() { return ++ticks >= 6; }, 6);
+    ASSERT_TRUE(HELMET_state().flying) << "the play ended at once";
+
+    drawing();
+    int32_t sx, sy;
+    ASSERT_TRUE(CAMTEST_inframe(GAME_mainview(), helmet->pos, &sx, &sy)) << "the shot does not see the helmet";
+    Frame live;
+    const Diff flying = pixelsof(helmet, &live);
+    save(live, "helmet_live.png");
+    EXPECT_GT(helmet->pos[2], YARD / 4) << "in the air";
+    SCOPED_TRACE("helmet " + std::to_string(flying.count) + " px in " + std::to_string(flying.width()) + "x" +
+                 std::to_string(flying.height()) + " at " + std::to_string(flying.x0) + "," + std::to_string(flying.y0) +
+                 "; projected " + std::to_string(sx) + "," + std::to_string(sy));
+    ASSERT_GT(flying.count, 6) << "the helmet is not drawn";
+    EXPECT_LT(std::abs((flying.x0 + flying.x1) / 2 - sx), 30);
+    EXPECT_LT(std::abs((flying.y0 + flying.y1) / 2 - sy), 30);
+    EXPECT_LT(flying.width(), 80) << "a helmet, not a screenful";
+
+    // The rest of the play undrawn, and its replay from just before the hit: frames where the
+    // recorded helmet is shown in the air are kept.
+    FRAMES_start(true, "", FrameSelect{});
+    const uint32_t popped = framecounter;
+    ASSERT_TRUE(rununtil([]() { return REPLAY_isavailable() && !(PlayFlags & PLAYFLAG_BALLLIVE); }, 20000));
+    const int32_t start = std::max(0, replay_endtick(REPLAY_buffer()) - int32_t(framecounter - popped) - 20);
+    // Undrawn until the recorded helmet has been in the air a few frames; then one frame is drawn
+    // and kept, and the playback is ended as when the program closes.
+    kept = hardwareservices;
+    static int (*flip)() = nullptr;
+    static Frame replayed;
+    static int shownframes;
+    static bool inframe;
+    flip = kept.fliprender;
+    replayed.clear();
+    shownframes = 0;
+    inframe = false;
+    hardwareservices.fliprender = []() -> int {
+        const int r = flip ? flip() : 1;
+        ObjRecord* object = HELMET_state().object;
+        int32_t x, y;
+        if (FRAMES_drawing() && replayed.empty()) {
+            replayed = readframe(RAST_BUFFER_FRONT);
+            inframe = object && (object->flags & OBJF_ACTIVE) && CAMTEST_inframe(GAME_mainview(), object->pos, &x, &y);
+            AppState = APPSTATE_EXITING;
+        } else if (object && (object->flags & OBJF_ACTIVE) && object->pos[2] > YARD / 4 && ++shownframes == 4) {
+            FRAMES_start(false, "", FrameSelect{});
+        }
+        PLAT_advanceclock(17);
+        return r;
+    };
+    REPLAY_play(carrier->side, carrier->slot, 1, start);
+    AppState = APPSTATE_ACTIVE;
+    hardwareservices = kept;
+    kept = HardwareServices{};
+    ASSERT_GE(shownframes, 4) << "the replay shows the helmet in the air";
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_TRUE(inframe) << "the replay's shot does not see the flying helmet";
+    save(replayed, "helmet_replay.png");
+    EXPECT_FALSE(REPLAY_isplaying());
+}
+
+}  // namespace
