@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         static const MemStartup startup = {0, 8u << 20, 1024, 8};
         MEM_init(&startup);
-        const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
-        SAVE_init(record);
+        const uint8_t startrecord[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
+        SAVE_init(startrecord);
         SAVE_replayslot = SAVE_format(&savelayout_replay);
         ASSERT_GE(SAVE_replayslot, 0);
         REPLAY_init();
@@ -56,7 +56,7 @@ protected:
             for (int slot = 0; slot < ROSTER_SLOTS; slot++) team.players[slot].jersey = JERSEY_EMPTY;
         }
         EntryModeWord = ENTRYMODE_SEASON;
-        record();
+        recordplay();
     }
     void TearDown() override {
         PLAT_fixdate(0, 0);
@@ -69,7 +69,7 @@ protected:
         MEM_shutdown();
     }
     // A short recorded play in the live buffer.
-    void record() {
+    void recordplay() {
         ReplayStartInfo info{};
         info.offence = 1;
         info.los = 20 << 20;

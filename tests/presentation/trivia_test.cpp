@@ -6,6 +6,7 @@
 
 #include "engine/app.h"
 #include "engine/devices.h"
+#include "engine/inputdevices.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
