@@ -40,6 +40,8 @@ std::span<const uint8_t, SAVEDGAME_SIZE> savedpart(const uint8_t* item)
 
 }  // namespace
 
+// PLACEHOLDER: the match does not fill the scene rebuild yet: a loaded replay is shown with the live
+// match's team textures, models, field, sky and weather objects.
 ReplayFileServices replayfileservices = {nullptr};
 
 bool REPLAY_builditem(uint8_t* item)
