@@ -43,6 +43,8 @@
 #include "league/stadiums.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
+#include "presentation/trivia.h"
+#include "presentation/replayfile.h"
 #include "render/flic.h"
 
 #include <algorithm>
@@ -1390,6 +1392,9 @@ void hintseeds(const DataSet& data, Corpus& corpus) {
 using SeedWriter = void (*)(const DataSet& data, Corpus& corpus);
 // replaybuf_fuzz: buffers the recorder writes for plays of moving figures (a short play, one that runs
 // round the ring, a mirrored one), each followed by clocks before, inside and past the recording.
+// The saved replay items the replay seeds make, for replayitem_fuzz.
+std::vector<std::pair<std::string, Bytes>> itemseeds;
+
 void replayseeds(const DataSet&, Corpus& corpus) {
     REPLAY_init();
     struct Play {
@@ -1434,8 +1439,32 @@ void replayseeds(const DataSet&, Corpus& corpus) {
         for (uint32_t clock : {0u, end * 128u, end * 256u - 300u, end * 256u + 5000u, 0x80000000u})
             for (int k = 0; k < 4; k++) seed.push_back(uint8_t(clock >> (8 * k)));
         corpus.add(std::string("replay_") + play.name, seed);
+        // replayitem_fuzz: the same play as a saved replay item, behind a saved game of the match.
+        SavedGame record;
+        SVGM_build(record);
+        Bytes item(REPLAYITEM_SIZE);
+        SVGM_tobytes(record, std::span<uint8_t, SAVEDGAME_SIZE>(item.data(), SAVEDGAME_SIZE));
+        std::memcpy(item.data() + REPLAYITEM_BUFFER, REPLAY_buffer(), REPLAY_BUFSIZE);
+        itemseeds.push_back({std::string("item_") + play.name, item});
     }
     REPLAY_free();
+}
+
+void replayitemseeds(const DataSet&, Corpus& corpus) {
+    for (const auto& [name, item] : itemseeds) corpus.add(name, item);
+}
+
+// questions_fuzz: entry 0 of "questions.dat" whole, and cut after its first questions.
+void questionseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "questions.dat");
+    Bytes entry = mustread(archive, 0);
+    for (int32_t n = 0; n < TRIVIA_QUESTIONS; n++) {
+        TriviaQuestion q;
+        if (!TRIVIA_parse(entry.data(), uint32_t(entry.size()), n, &q)) fail("questions.dat: question " + std::to_string(n) + " is refused");
+        TRIVIA_freequestion(&q);
+    }
+    corpus.add("questions", entry);
+    corpus.add("questions-cut", Bytes(entry.begin(), entry.begin() + std::min<size_t>(entry.size(), 2048)));
 }
 
 struct TargetSeeds {
@@ -1477,6 +1506,8 @@ const TargetSeeds targets[] = {
     {"helptext_fuzz", helptextseeds},
     {"commentary_fuzz", commentaryseeds},
     {"replaybuf_fuzz", replayseeds},
+    {"questions_fuzz", questionseeds},
+    {"replayitem_fuzz", replayitemseeds},
 };
 
 }  // namespace

@@ -71,7 +71,6 @@ static uint32_t sequencestart;     // frame clock when the sequence's timer star
 
 static constexpr int32_t FINALBANNER_KIND = 6;
 static constexpr int32_t POINTERMODE_MATCH = 6;
-static constexpr int32_t WINNERSTATE_PRESENTATION = 1;
 
 int32_t GAME_endclipcount() { return endclipcount; }
 int32_t GAME_endclip(int n) { return n >= 0 && n < endclipcount ? endclips[n] : -1; }
@@ -93,7 +92,7 @@ static void buildcliplist()
     }
     if (clip)
         endclips[endclipcount++] = clip;
-    if (WINNER_getstate() == WINNERSTATE_PRESENTATION)
+    if (WINNER_getstate() == WINNERSTATE_MILESTONE)
         endclips[endclipcount++] = CLIP_WINNERPRESENTATION;
 }
 

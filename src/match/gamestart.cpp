@@ -715,6 +715,7 @@ void GAME_start()
     loadingpoint();
     initendzones();
     DISP_init(matchobjlist);
+    WINNER_setstate();
     JOY_createobjects(matchobjlist);
     GAME_loadmatchmodels();
     loadingpoint();

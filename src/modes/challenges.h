@@ -15,3 +15,5 @@ int32_t CHAL_nextcompleted(int32_t* slot, int32_t row);
 // The points of a level (0-3) of a group; the text of a challenge row.
 int32_t CHAL_getlevelvalue(int32_t level, int32_t group);
 const char* CHAL_getentry(int32_t row);
+// The profile slot of a controller's user, 255 when he has none.
+int32_t CHAL_findprofile(int32_t controller);

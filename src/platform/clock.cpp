@@ -285,3 +285,31 @@ int PLAT_clocksleepers() {
 void PLAT_advanceclock(uint32_t ms) { advance(ms); }
 
 bool PLAT_isvirtualclock() { return virtualclock.load(std::memory_order_acquire); }
+
+namespace {
+std::atomic<int> fixedmonth{0}, fixedday{0};
+}
+
+void PLAT_fixdate(int month, int day)
+{
+    fixedday = day;
+    fixedmonth = month;
+}
+
+void PLAT_localdate(int* month, int* day)
+{
+    if (fixedmonth.load() != 0) {
+        *month = fixedmonth.load();
+        *day = fixedday.load();
+        return;
+    }
+    std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) {
+        *month = 1;
+        *day = 1;
+        return;
+    }
+    *month = local.tm_mon + 1;
+    *day = local.tm_mday;
+}

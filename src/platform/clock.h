@@ -52,3 +52,8 @@ void PLAT_removeclockroutine(PlatClockRoutine routine, void* context);
 // Sleeps in real time whatever the clock, and never moves a virtual one: for waits on another
 // thread's work (file transfers, loads), which take the same real time on any clock.
 void PLAT_realsleep(uint32_t ms);
+
+// The local calendar date (month 1-12, day 1-31); a fixed date set with PLAT_fixdate is given
+// instead while one is set (month 0 goes back to the real date), so tests can pin it.
+void PLAT_localdate(int* month, int* day);
+void PLAT_fixdate(int month, int day);

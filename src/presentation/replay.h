@@ -101,6 +101,8 @@ uint32_t REPLAY_accumulator();
 uint16_t REPLAY_carried();
 // Marks a loaded buffer as a recording ready to play (false when its indices are unusable).
 bool REPLAY_setavailable();
+// The buffer holds no recording to show (a loaded one was taken away again).
+void replay_clearavailable();
 
 // ---- decoding ----
 
@@ -197,6 +199,9 @@ void replay_initplayback();
 void replay_freeplayback();
 void REPLAY_savelive();
 void REPLAY_restorelive();
+// Whether the interactive screen keeps and puts back the live game itself (on unless a saved
+// replay's loader does it).
+void replay_setlivesave(bool on);
 // The replay camera and its per-frame update (the playback's own view callback work).
 CameraRec* REPLAY_camera();
 // The camera set-up by kind; returns the side the highlight's button rule uses.

@@ -542,13 +542,17 @@ void detachcamera()
     CAM_reset(&replaycam);
 }
 
+// Cleared while a saved replay is shown: its loader keeps and puts back the live game itself.
+bool livesave = true;
+
 void enter()
 {
     playing = 1;
     replaystate = 1;
     SIDE_endcamera();
     ISOCAM_stop();
-    REPLAY_savelive();
+    if (livesave)
+        REPLAY_savelive();
     HELMET_hideforreplay();
     SIDE_hideall();
     ensureworkareas();
@@ -563,7 +567,8 @@ void leave()
 {
     TRACE_add("replay", "end");
     detachcamera();
-    REPLAY_restorelive();
+    if (livesave)
+        REPLAY_restorelive();
     HELMET_showafterreplay();
     SIDE_showall();
     modeword = 0;
@@ -1213,11 +1218,10 @@ void REPLAY_queueshow()
 }
 
 bool REPLAY_isplaying() { return playing != 0; }
+void replay_setlivesave(bool on) { livesave = on; }
 int32_t REPLAY_getpending() { return modeword; }
 int32_t REPLAY_pendingtime() { return modeword != 0 ? int32_t(playclock >> 8) : -1; }
 ObjRecord* REPLAY_getstate() { return followed; }
 int32_t replaycontroller = -1;
 int16_t REPLAY_state() { return replaystate; }
 int16_t* REPLAY_statepointer() { return &replaystate; }
-// PLACEHOLDER: replay files are not described (the saved replay item is built with its own issue).
-int32_t REPLAY_describe(int32_t, int32_t, void*, uint32_t) { return 0; }

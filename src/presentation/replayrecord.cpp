@@ -346,6 +346,8 @@ bool REPLAY_setavailable()
     return available == 1;
 }
 
+void replay_clearavailable() { available = 0; }
+
 int32_t REPLAY_getflags() { return buffer ? int16_t(replay_get16(buffer, REPLAYHDR_MIRROR)) : 0; }
 uint32_t REPLAY_accumulator() { return accumulator; }
 uint16_t REPLAY_carried() { return carried; }

@@ -22,6 +22,7 @@
 #include "presentation/reportboxes.h"
 #include "presentation/resultcues.h"
 #include "presentation/results.h"
+#include "presentation/trivia.h"
 
 static DispEvent queue[DISP_QUEUESIZE];
 static int16_t queuelength;
@@ -316,7 +317,19 @@ void DISP_evendperiod(DispEvent* event)
         CAM_sidelinecut(4 + int32_t(RAND_next(PRESENTATION_STREAM, RAND_HERE) & 1));
 }
 
-void DISP_evtrivia(DispEvent*) {}
+// After the first quarter the question alone, after the third the answering and the answer; then
+// trivia is done for the match.
+void DISP_evtrivia(DispEvent* event)
+{
+    int32_t period = event ? event->args[0] : 0;
+    if (period == 1)
+        TRIVIA_run(1);
+    else if (period == 3) {
+        TRIVIA_run(2);
+        TRIVIA_free();
+        TRIVIA_disable();
+    }
+}
 
 void DISP_evdrivesummary(DispEvent* event)
 {

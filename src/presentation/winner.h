@@ -1,7 +1,17 @@
-// The end-of-game winner presentation.
+// The end-of-game winner presentation: the milestone scene when a user's team passed its milestone
+// value during the game, the champions' scene after a user's season final.
 #pragma once
 #include <cstdint>
 
-void WINNER_run();
-// The presentation's state word: 1 asks for the winner clip after the match.
+enum : int32_t { WINNERSTATE_MILESTONE = 1, WINNERSTATE_CHAMPIONS = 2, WINNERSTATE_NONE = 3, WINNERSTATE_LOST = 4 };
+constexpr int32_t WINNER_MILESTONE = 1457;
+
+// No scene (state 3): when the display is set up for a match.
+void WINNER_setstate();
 int32_t WINNER_getstate();
+// The statistics' report of a user team's milestone value crossing 1457: the team and value kept,
+// state 1 above it, else 4.
+void WINNER_setresult(int32_t team, int32_t value);
+int32_t WINNER_team();
+const char* WINNER_valuetext();
+void WINNER_run();

@@ -428,6 +428,29 @@ MkImage hintbox() {
     return out;
 }
 
+// The trivia panel: texts 0 the title, 1-6 the question (or the explanation), 7-10 the answers,
+// 11-18 the players' names and 19-26 their marks and tallies; a ball with a question mark beside
+// the title.
+MkDrawList triviapanel() {
+    MkDrawList l;
+    glass(l, 40, 40, 600, 440);
+    l.box(&gold, rect(40, 40, 600, 42));
+    const MkRgb leather{132, 72, 34}, lace{240, 240, 232};
+    l.box(&leather, rect(60, 56, 104, 80));
+    l.box(&leather, rect(66, 52, 98, 84));
+    l.box(&lace, rect(72, 66, 92, 68));
+    l.text("?", 118, 84, MKALIGN_LEFT, LARGE, TEXTGOLD);
+    l.owntext(0, 320, 80, MKALIGN_CENTRE, LARGE, TEXTGOLD);
+    for (uint8_t i = 0; i < 6; i++) l.owntext(uint8_t(1 + i), 64, int16_t(118 + 20 * i), MKALIGN_LEFT, BOLD, TEXTWHITE);
+    for (uint8_t i = 0; i < 4; i++) l.owntext(uint8_t(7 + i), 84, int16_t(254 + 22 * i), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    for (uint8_t i = 0; i < 8; i++) {
+        const int16_t x = int16_t(i < 4 ? 64 : 336), y = int16_t(358 + 18 * (i % 4));
+        l.owntext(uint8_t(11 + i), x, y, MKALIGN_LEFT, SMALL, TEXTWHITE);
+        l.owntext(uint8_t(19 + i), int16_t(x + 130), y, MKALIGN_LEFT, SMALL, TEXTGOLD);
+    }
+    return l;
+}
+
 // The bug's panel: a dark blue glass strip with a gold edge, 300 x 34, 8 bits.
 std::vector<uint8_t> bugpixels(int width, int height, std::vector<uint16_t>& colours) {
     auto rgb15 = [](int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); };
@@ -486,6 +509,7 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 328, playercard());
     put(images, 524, teamcard());
     put(images, 376, challengebox());
+    put(images, 544, triviapanel());
     const size_t hint = 440 / 4;
     if (images.size() <= hint) images.resize(hint + 1, image(MkDrawList{}));
     images[hint] = hintbox();

@@ -23,6 +23,8 @@ void MK_archives(const MkContext& context);
 void MK_texttables(const MkContext& context);
 void MK_textlib(const MkContext& context);
 void MK_holding(const MkContext& context);
+// "questions.dat": the trivia questions.
+void MK_questions(const MkContext& context);
 void MK_rosters(const MkContext& context);
 void MK_playbooks(const MkContext& context);
 void MK_sprites(const MkContext& context);
