@@ -134,7 +134,7 @@ static PlayerRec* partnerslot(const PlayerRec* player)
 
 static bool refused(const PlayerRec* player)
 {
-    if (practice() || !player || !player->body)
+    if (practice() || !player || !player->body || MatchNoCelebration)
         return true;
     int16_t phase = gamestate.gamephase;
     if ((PlayFlags & PLAYFLAG_GAMECLOCK) && phase != PHASE_PERIOD1 && phase != PHASE_PERIOD3 &&
