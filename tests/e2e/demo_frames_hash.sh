@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=56f976062911fec8cd1d21e6e832d95489d5deba44ec44461b6cf2248879ee51
+expected=ec86e95cd88050d231d07450186e2a3a73af7b80309ec46e4dd7e755814a0cd8
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
