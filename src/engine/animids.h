@@ -103,7 +103,7 @@ enum : uint16_t {
     REFACT_TOSS = 14,       // the coin toss: the hand goes up, flips the coin (key frame), eyes follow it
 };
 
-// Archive entries. Always-needed sets go to pool slots; the wrap-up sets and the signals to fixed
+// Archive entries. Always-needed sets go to pool slots; the sets below and the signals to fixed
 // slots by need. The entries not named here are empty.
 enum : uint16_t {
     ANIMFILE_PLAYERMOVES = 0,   // stances, idles, locomotion (its first transition: stand)
@@ -112,8 +112,6 @@ enum : uint16_t {
     ANIMFILE_PLAYERKICKS = 3,   // kicks, punts, holds, kneels, celebrations
     ANIMFILE_WRAPUP = 4,        // wrap-up moves of the tackler and the carrier, joining moves
     ANIMFILE_OFFICIALS = 5,     // the officials' walking, running, ball and flag handling
-    ANIMFILE_WRAPUPFIRST = 20,  // four more wrap-up sets for fixed slots: entries 20..23
-    ANIMFILE_WRAPUPCOUNT = 4,
     ANIMFILE_SIGNALSCORE = 37,  // both arms up: a field goal or try kicked, a touchdown
     ANIMFILE_SIGNALFIRSTDOWN = 38,
     ANIMFILE_SIGNALSHORT = 39,
@@ -126,17 +124,37 @@ enum : uint16_t {
     ANIMFILE_TEAMCELEB = 110,   // the team celebration
 };
 // The touchdown dances lie at 52-63 and 86-96 (the dance table names them).
-// Fixed slots of the celebrations: kind 16 for a celebration with a partner or alone (kind 1024, the
-// signals' kind, takes the reactions).
-constexpr uint16_t ANIMKIND_CELEBRATION = 0x10;
-constexpr uint32_t ANIM_CELEBSLOTS = 2;
-constexpr uint32_t ANIM_CELEBSLOTSIZE = 0x10000;
 
-// The fixed slots of the match: (size, kind). Signals go to kind 0x400 slots, wrap-up sets to kind 8.
+// Sets reserved into fixed slots by need before a play: the huddle and its break, the place-kick and
+// punt sets, and the wrap-up sets (any of which the next play's tackles may use).
+enum : uint16_t {
+    ANIMFILE_PLACEKICK = 7,     // the kicker's and holder's place kick
+    ANIMFILE_PUNT = 8,
+    ANIMFILE_HUDDLEBREAKFIRST = 100,    // the break out of the huddle: 100..102, 103..106 in arcade mode
+    ANIMFILE_HUDDLEBREAKARCADE = 103,
+    ANIMFILE_HUDDLE = 107,
+};
+// The reserved wrap-up sets.
+constexpr uint16_t ANIMFILE_WRAPUPSETS[] = {9, 11, 12, 13, 14, 15, 18, 19, 20, 21, 24, 26};
+
+// The fixed slots of the match, (size, kind): a set is reserved into the least recently used slot
+// holding every bit of its kind. Signals take any fixed slot.
 constexpr uint32_t ANIM_POOLSLOTS = 16;
 constexpr uint32_t ANIM_FIXEDSLOTS = 8;
+constexpr uint16_t ANIMKIND_KICKSET = 0x1;
 constexpr uint16_t ANIMKIND_WRAPUP = 0x8;
-constexpr uint16_t ANIMKIND_SIGNAL = 0x400;
+constexpr uint16_t ANIMKIND_CELEBRATION = 0x10;     // a celebration with a partner, the team's
+constexpr uint16_t ANIMKIND_KICKOFF = 0x40;
+constexpr uint16_t ANIMKIND_HUDDLEBREAK = 0x80;
+constexpr uint16_t ANIMKIND_HUDDLE = 0x100;
+constexpr uint16_t ANIMKIND_ALONE = 0x400;          // a celebration alone (the reactions), a signal
+struct AnimSlotSize {
+    uint32_t size;
+    uint16_t kind;
+};
+constexpr AnimSlotSize ANIM_MATCHSLOTS[ANIM_FIXEDSLOTS] = {
+    {17000, 0x9}, {17000, 0x8}, {17000, 0x8}, {17000, 0x8}, {17000, 0x48}, {19456, 0x80}, {10000, 0x136}, {10000, 0x400},
+};
 
 // The sprite archive: the sprite library's banks of animated pictures (sequence banks "rpST"). It is
 // a file of its own: the animation set above keeps its 111 entries where the match looks for them,

@@ -41,6 +41,7 @@
 #include "presentation/cameras.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
+#include "presentation/gameanim.h"
 #include "presentation/helmet.h"
 #include "presentation/matchsounds.h"
 #include "presentation/playcalling.h"
@@ -136,6 +137,7 @@ void GAME_end()
     // 4.
     stopallmusic();
     CELEB_endall();
+    ANIM_stopoverlay(0);
     REPLAY_free();
     TDANIM_stop();
     STAT_detachseason();

@@ -68,6 +68,7 @@
 #include "render/model.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
+#include "presentation/gameanim.h"
 #include "presentation/helmet.h"
 #include "presentation/matchsounds.h"
 #include "presentation/playcalling.h"
@@ -849,6 +850,7 @@ void GAME_nextperiod()
         GAME_flipfield();
     stopallmusic();
     CELEB_endall();
+    ANIM_stopoverlay(0);
     DISP_reset(1);
     PLAYER_resetforplay();
     CAM_reset(&maincamera);

@@ -23,4 +23,5 @@ uint8_t stopintro;
 uint8_t arcademode;
 uint8_t restarting;
 uint8_t MatchModeFlag;
+uint8_t MatchNoCelebration;
 int16_t pcallscreen;

@@ -26,6 +26,7 @@
 #include "presentation/cameras.h"
 #include "presentation/celebration.h"
 #include "presentation/display.h"
+#include "presentation/gameanim.h"
 #include "presentation/fielddressing.h"
 #include "presentation/hints.h"
 #include "presentation/matchsounds.h"
@@ -124,6 +125,7 @@ void AI_instantreplay()
         return;
     replaycontroller = c;
     CELEB_endall();
+    ANIM_stopoverlay(0);
     DISP_clearmsgbox();
     DISP_hideoverlay();
     DISP_runmodal();

@@ -258,6 +258,7 @@ extern uint8_t stopintro;                  // the intro is being cut short
 extern uint8_t arcademode;                 // 1 = arcade rules
 extern uint8_t restarting;                 // between GAME_nextperiod and the restart's first play
 extern uint8_t MatchModeFlag;              // state 1: the alternative animation, celebration and camera values
+extern uint8_t MatchNoCelebration;         // set: no player is given a celebration
 extern int16_t pcallscreen;                // the play-calling screen state; 0 = not up
 
 enum : uint8_t { SIDESTATE_CALLED = 0, SIDESTATE_SET = 1, SIDESTATE_MUSTCALL = 2 };

@@ -46,8 +46,6 @@ constexpr uint32_t MARK_STEP2 = 0x100000;
 constexpr uint32_t MARK_RELEASE = 0x200000;
 constexpr uint32_t MARK_SPARE = 0x400000;
 constexpr int32_t EFFECT_CELEBRATE = 16;
-constexpr uint16_t SLOTKIND_PAIR = 16;
-constexpr uint16_t SLOTKIND_ALONE = 1024;
 constexpr int32_t TEAMSCENE_TICKS = 180;
 
 static uint8_t counted;          // celebrations whose animation is being readied
@@ -134,7 +132,7 @@ static PlayerRec* partnerslot(const PlayerRec* player)
 
 static bool refused(const PlayerRec* player)
 {
-    if (practice() || !player || !player->body)
+    if (practice() || !player || !player->body || MatchNoCelebration)
         return true;
     int16_t phase = gamestate.gamephase;
     if ((PlayFlags & PLAYFLAG_GAMECLOCK) && phase != PHASE_PERIOD1 && phase != PHASE_PERIOD3 &&
@@ -656,7 +654,7 @@ int16_t CELEB_steptick(PlayerRec* player)
             return 0;
         bool team = code == CELEB_TEAM;
         uint16_t id = team ? CELEB_TEAMANIM : code;
-        uint16_t kind = team ? SLOTKIND_PAIR : step.param[1] == CELEB_NOPARTNER ? SLOTKIND_ALONE : SLOTKIND_PAIR;
+        uint16_t kind = team ? ANIMKIND_CELEBRATION : step.param[1] == CELEB_NOPARTNER ? ANIMKIND_ALONE : ANIMKIND_CELEBRATION;
         if (ANIMST_findslot(id, kind) >= ANIMST_slotcount()) {
             int16_t done = finish(player);
             if (done && groundcode(code))

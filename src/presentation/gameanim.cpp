@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "engine/animids.h"
+#include "engine/archive.h"
 #include "engine/random.h"
 #include "match/ball.h"
 #include "match/player.h"
 #include "match/state.h"
 
-// PLACEHOLDER: the archive keeps its six always-needed sets at entries 0-5 (loaded at once): the
-// preloads and reservations by the match's own entry ids and the between-play preload machine are
-// not built.
+// PLACEHOLDER: the archive keeps its six always-needed sets at entries 0-5 (loaded at once), not at
+// the match's own ids (0, 4 or 5, 6, 16, 25, 9/10/17 or 21/22/23, 27-30, 109, 108), and has no set 27
+// to reserve.
 
 uint32_t ANIM_randomcheck;
 
@@ -306,14 +307,24 @@ void ANIM_initchoice()
 void ANIM_loadsprites()
 {
     ANIM_initchoice();
-    static const AnimFixedSlot celebslots[ANIM_CELEBSLOTS] = {{ANIM_CELEBSLOTSIZE, ANIMKIND_CELEBRATION},
-                                                               {ANIM_CELEBSLOTSIZE, ANIMKIND_CELEBRATION}};
-    if (!ANIMST_open(ANIM_POOLSLOTS, ANIM_CELEBSLOTS, celebslots, ANIM_ARCHIVE, ANIM_DIRECTORYSIZE, choicetables))
+    static_assert(sizeof(AnimFixedSlot) == sizeof(AnimSlotSize));
+    AnimFixedSlot fixed[ANIM_FIXEDSLOTS];
+    for (uint32_t i = 0; i < ANIM_FIXEDSLOTS; i++)
+        fixed[i] = AnimFixedSlot{ANIM_MATCHSLOTS[i].size, ANIM_MATCHSLOTS[i].kind};
+    ANIM_stopoverlay(0);
+    if (!ANIMST_open(ANIM_POOLSLOTS, ANIM_FIXEDSLOTS, fixed, ANIM_ARCHIVE, ANIM_DIRECTORYSIZE, choicetables))
         return;
     const uint16_t lengths[2] = {ANIM_PLAYEREVENTS, ANIM_OFFICIALEVENTS};
     ANIMST_settables(2, lengths);
     for (uint16_t id = ANIMFILE_PLAYERMOVES; id <= ANIMFILE_OFFICIALS; id++)
         ANIMST_loadfixed(id);
+    bool arcade = MatchModeFlag == 1;
+    ANIMST_findslot(ANIMFILE_HUDDLE, ANIMKIND_HUDDLE);
+    ANIMST_findslot(ANIMFILE_PLACEKICK, ANIMKIND_KICKSET);
+    ANIMST_findslot(arcade ? ANIMFILE_HUDDLEBREAKARCADE : ANIMFILE_HUDDLEBREAKFIRST, ANIMKIND_HUDDLEBREAK);
+    ANIMST_findslot(arcade ? 21 : 9, ANIMKIND_WRAPUP);
+    // The match's first play starts with its sets in.
+    ARC_waitidle(0);
 }
 
 void ANIM_freesprites() { ANIMST_freeslots(); }

@@ -31,5 +31,18 @@ constexpr uint32_t ANIM_TIESTREAM = 8;
 // Attribute byte k (0..3) of a candidate.
 inline uint8_t ANIM_attribute(const AnimCandidate& row, int k) { return uint8_t(row.value >> (8 * k)); }
 
+// The between-play preloads (ANIM_startoverlay's flags): 1 the huddle sets, 2 the kick and wrap-up
+// sets of the next play, 4 none (the machine only runs its wait).
+constexpr uint32_t ANIM_PRELOADHUDDLE = 1, ANIM_PRELOADKICK = 2, ANIM_PRELOADNONE = 4;
+enum : uint8_t { ANIM_OVERLAYIDLE = 0, ANIM_OVERLAYREQUESTED = 1, ANIM_OVERLAYRUNNING = 2 };
+// The machine's frame-timer step: 1 to be called again next tick, 0 when done.
+int32_t ANIM_overlaystep(int32_t count);
+// Ends a running machine (clearing the celebration bit it holds); returns value.
+int32_t ANIM_stopoverlay(int32_t value);
+uint8_t ANIM_overlaystate();
+uint8_t ANIM_overlayflags();
+void ANIM_preloadhuddle();
+void ANIM_preloadkick();
+
 // The routine that answers an event of the player table (tests call it through the table).
 AnimHandler ANIM_playerchoice(uint16_t event);

@@ -21,6 +21,7 @@ protected:
     }
     void TearDown() override {
         CELEB_endall();
+        MatchNoCelebration = 0;
         RulingTest::TearDown();
     }
     // The carrier's and the defender's celebration codes (0 = none given).
@@ -90,6 +91,21 @@ TEST_F(Celebrations, TheResultDecidesWhoCelebrates) {
         EntryModeWord = 0;
         PlayFlags = 0;
     }
+}
+
+TEST_F(Celebrations, TheNoCelebrationFlagRefusesEveryGive) {
+    gamestate.down = 1;
+    DISP_setresultmsg(1, 400, carrier, defender);
+    MatchNoCelebration = 1;
+    EXPECT_EQ(CELEB_give(carrier, 'C'), 0);
+    EXPECT_EQ(CELEB_giveteam(carrier), 0);
+    EXPECT_EQ(CELEB_react(defender), 0);
+    for (int n = 0; n < 20; n++) CELEB_start();
+    EXPECT_EQ(codeof(carrier), 0);
+    EXPECT_EQ(codeof(defender), 0);
+    MatchNoCelebration = 0;
+    EXPECT_EQ(CELEB_give(carrier, 'C'), 1);
+    EXPECT_EQ(codeof(carrier), 'C');
 }
 
 TEST_F(Celebrations, NamedPlayersHaveTheirOwnCodes) {

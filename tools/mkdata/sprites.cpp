@@ -14,6 +14,7 @@
 #include "presentation/tdanim.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -281,6 +282,40 @@ std::vector<uint8_t> playerkicks() {
     return s.build();
 }
 
+// The place-kick set reserved for a field goal or a kickoff: a longer approach and a slower hold than
+// the always-loaded kicks, chosen among them when the set is in.
+std::vector<uint8_t> placekick() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PLACEKICK;
+    s.answer(ACT_KICK, {only(s.once(40, 10, {{2, motion(0, 32, 0)}, {4, motion(0, 24, 0)}, {7, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
+    s.answer(ACT_HOLDKICK, {{s.once(56, 5, {{4, {flag(0)}}}), 2}, {s.cycle(72, 0, 4), 0}});
+    return s.build();
+}
+
+// The punt set: a two-step drop and a high leg swing.
+std::vector<uint8_t> punt() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PUNT;
+    s.answer(ACT_PUNT, {only(s.once(40, 9, {{1, motion(0, 24, 0)}, {3, motion(0, 24, 0)}, {6, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
+    return s.build();
+}
+
+// The huddle (107) and its breaks (100..106): the team's clap as the huddle breaks, each set its own
+// length and pace.
+std::vector<uint8_t> huddle(uint16_t id) {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = id;
+    const uint16_t n = static_cast<uint16_t>(4 + id % 3);
+    s.answer(ACT_CLAP, {only(s.once(static_cast<uint8_t>(44 + 4 * (id % 4)), n, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
+    return s.build();
+}
+
 // A celebration file (its letter is its id, 110 the team's): one gesture answering action 7. Its
 // candidate carries the blend byte's high nibble as attribute a1 (4 for a celebration given, 2 for a
 // reaction), so the loaded file's gesture wins the choice. Marks: flag 0 the crowd moment, flags 1
@@ -399,9 +434,14 @@ void MK_sprites(const MkContext& context) {
     entries[ANIMFILE_PLAYERCONTACT] = {playercontact(), true};
     entries[ANIMFILE_PLAYERKICKS] = {playerkicks(), true};
     entries[ANIMFILE_WRAPUP] = {wrapup(ANIMFILE_WRAPUP, 0, 6), true};
-    for (uint16_t i = 0; i < ANIMFILE_WRAPUPCOUNT; ++i)
-        entries[ANIMFILE_WRAPUPFIRST + i] = {
-            wrapup(static_cast<uint16_t>(ANIMFILE_WRAPUPFIRST + i), static_cast<uint8_t>(6 + 6 * i), 5), true};
+    // The reserved sets hold three pair moves and four joins each (a fixed slot takes 17000 bytes),
+    // each set its own variants.
+    for (size_t i = 0; i < std::size(ANIMFILE_WRAPUPSETS); ++i)
+        entries[ANIMFILE_WRAPUPSETS[i]] = {
+            wrapup(ANIMFILE_WRAPUPSETS[i], static_cast<uint8_t>(6 + 7 * i), 3), true};
+    entries[ANIMFILE_PLACEKICK] = {placekick(), true};
+    entries[ANIMFILE_PUNT] = {punt(), true};
+    for (uint16_t id = ANIMFILE_HUDDLEBREAKFIRST; id <= ANIMFILE_HUDDLE; ++id) entries[id] = {huddle(id), true};
     entries[ANIMFILE_OFFICIALS] = {officials(), true};
     entries[ANIMFILE_SIGNALSCORE] = {signal(ANIMFILE_SIGNALSCORE, {REFACT_KICKGOOD}), true};
     entries[ANIMFILE_SIGNALFIRSTDOWN] = {signal(ANIMFILE_SIGNALFIRSTDOWN, {REFACT_FIRSTDOWN}), true};
