@@ -244,19 +244,23 @@ void updatehighlight(int side) {
 }  // namespace
 
 void PCALLDRAW_record(const uint8_t* pixels, uint8_t* record) {
-    const uint16_t header[5] = {1, 0, uint16_t(PCALL_DIAGW), uint16_t(PCALL_DIAGH), 4};
+    const uint16_t header[5] = {1, 0, uint16_t(PCALLDRAW_CROPW), uint16_t(PCALLDRAW_CROPH), 4};
     for (int i = 0; i < 5; i++) {
         record[2 * i] = uint8_t(header[i]);
         record[2 * i + 1] = uint8_t(header[i] >> 8);
     }
-    std::memcpy(record + 10, pixels, PCALL_DIAGPIXELS);
-    uint8_t* colours = record + 10 + PCALL_DIAGPIXELS;
+    // Two pixels a byte in both, the band starting on a whole byte.
+    constexpr uint32_t FROM = PCALL_DIAGW / 2, TO = PCALLDRAW_CROPW / 2;
+    for (uint32_t row = 0; row < PCALLDRAW_CROPH; row++)
+        std::memcpy(record + 10 + row * TO, pixels + (PCALLDRAW_CROPY + row) * FROM + PCALLDRAW_CROPX / 2, TO);
+    uint8_t* colours = record + 10 + TO * PCALLDRAW_CROPH;
     for (int i = 0; i < 16; i++) {
         colours[2 * i] = uint8_t(DIAGRAMCOLOURS[i]);
         colours[2 * i + 1] = uint8_t(DIAGRAMCOLOURS[i] >> 8);
     }
 }
-static_assert(PCALLDRAW_RECORDBYTES == 10 + PCALL_DIAGPIXELS + 32);
+static_assert(PCALLDRAW_CROPX % 2 == 0 && PCALLDRAW_CROPX + PCALLDRAW_CROPW <= PCALL_DIAGW &&
+              PCALLDRAW_CROPY + PCALLDRAW_CROPH <= PCALL_DIAGH);
 
 void PCALLDRAW_open(ObjList* objects) {
     PCALLDRAW_close();

@@ -25,8 +25,11 @@ enum : uint16_t {
 // The top of each side's panels (defence, offence), below the score bug.
 constexpr int32_t PCALLDRAW_TOP[2] = {66, 250};
 
-// A diagram as a picture record: the 10-byte header, 96 x 128 pixels of 4 bits, 16 colours.
-enum : uint32_t { PCALLDRAW_RECORDBYTES = 10 + 96 / 2 * 128 + 32 };
+// What a panel shows of a 96 x 128 diagram: the band its formations are drawn in (every play's
+// players stand between rows 20 and 84 at either scale), shown twice its size.
+enum : uint32_t { PCALLDRAW_CROPX = 8, PCALLDRAW_CROPY = 20, PCALLDRAW_CROPW = 80, PCALLDRAW_CROPH = 64 };
+// A diagram's band as a picture record: the 10-byte header, 80 x 64 pixels of 4 bits, 16 colours.
+enum : uint32_t { PCALLDRAW_RECORDBYTES = 10 + PCALLDRAW_CROPW / 2 * PCALLDRAW_CROPH + 32 };
 // Writes the picture record of a side's diagram pixels (PCALL_DIAGPIXELS bytes) into `record`.
 void PCALLDRAW_record(const uint8_t* pixels, uint8_t* record);
 

@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=56f976062911fec8cd1d21e6e832d95489d5deba44ec44461b6cf2248879ee51
+expected=9a170c78d2f73ff615332692a7c5fad0784e4f7422a06a8a3d5decd92cd7d6ad
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

@@ -456,7 +456,8 @@ MkDrawList pcallformation(bool offence) {
 }
 
 // Play panel: own texts 1-3 the plays' names, 4-6 their button labels, 7-9 the pass marks, 10 the
-// formation and set, 11 the page; pictures 221-223 the three diagrams (96 x 128).
+// formation and set, 11 the page; pictures 221-223 the three diagrams' bands (80 x 64) at twice
+// their size.
 MkDrawList pcallplays(bool offence) {
     const int y = pcally(offence);
     MkDrawList l;
@@ -468,12 +469,12 @@ MkDrawList pcallplays(bool offence) {
     for (int i = 0; i < 3; i++) {
         const int cx = 134 + 186 * i;
         l.owntext(uint8_t(i), int16_t(cx), int16_t(y + 35), MKALIGN_CENTRE, BOLD, TEXTWHITE);
-        l.box(&gold, rect(cx - 50, y + 38, cx + 50, y + 170));
-        l.box(&ink, rect(cx - 49, y + 39, cx + 49, y + 169));
-        l.picture(uint8_t(PLACE_FIRST + i), int16_t(cx - 48), int16_t(y + 40), -1, 96, 128);
-        // The button label at the foot of the frame, the pass mark at its top right.
-        l.owntext(uint8_t(3 + i), int16_t(cx), int16_t(y + 165), MKALIGN_CENTRE, BOLD, TEXTGOLD);
-        l.owntext(uint8_t(6 + i), int16_t(cx + 46), int16_t(y + 54), MKALIGN_RIGHT, SMALL, TEXTWHITE);
+        l.box(&gold, rect(cx - 82, y + 38, cx + 82, y + 170));
+        l.box(&ink, rect(cx - 81, y + 39, cx + 81, y + 169));
+        l.picture(uint8_t(PLACE_FIRST + i), int16_t(cx - 80), int16_t(y + 40), -1, 160, 128);
+        // The button label at the top left of the frame, the pass mark at its top right.
+        l.owntext(uint8_t(3 + i), int16_t(cx - 76), int16_t(y + 56), MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(uint8_t(6 + i), int16_t(cx + 76), int16_t(y + 56), MKALIGN_RIGHT, SMALL, TEXTWHITE);
     }
     return l;
 }
