@@ -291,8 +291,6 @@ void DISP_penaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32
     texts[FIELD_ACCEPTRESULT - 1] = accepttext(id, acceptednextdown, acceptedspot);
     texts[FIELD_DECLINERESULT - 1] = declinetext(declinednextdown, declinedspot);
     settexts(texts);
-    TRACE_add("penalty", "panel id=%d accept=\"%s\" decline=\"%s\"", id, fields[FIELD_ACCEPTRESULT - 1],
-              fields[FIELD_DECLINERESULT - 1]);
     ObjRecord* portrait = nullptr;
     if (fouler) {
         DISP_loadportrait(PLAYER_readbe16(flag.side, flag.slot));
@@ -307,6 +305,8 @@ void DISP_penaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32
         highlight(false);
     JOY_setuserteams();
     int16_t word = decider();
+    TRACE_add("penalty", "panel id=%d accept=\"%s\" decline=\"%s\" decider=%s", id, fields[FIELD_ACCEPTRESULT - 1],
+              fields[FIELD_DECLINERESULT - 1], word & (PLAYERCTRL_USER | 0x80) ? "user" : "computer");
     if (word & PLAYERCTRL_USER) {
         int c = word & PLAYERCTRL_NUMBERMASK;
         if (c < MATCH_CONTROLLERS && gamestate.controlled[c])

@@ -5,6 +5,7 @@
 #include "audio/sound.h"
 #include "engine/controllers.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/players.h"
 #include "match/clocks.h"
@@ -20,6 +21,7 @@
 #include "net/session.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
+#include "presentation/pcalldraw.h"
 #include "presentation/pcalmsg.h"
 #include "presentation/resultcues.h"
 
@@ -34,11 +36,6 @@ static constexpr int16_t OFFSCREEN = 320 + 300;
 static constexpr int16_t PRACTICESHIFT = 50;
 static constexpr int CUE_READY = 2;
 
-// The eight panels' rest x: each side's formation panel, play panel and "ready" indicator, the
-// flip indicator and the scoreboard strip.
-enum : int { PANEL_DEFFORM, PANEL_DEFPLAY, PANEL_DEFREADY, PANEL_OFFFORM, PANEL_OFFPLAY, PANEL_OFFREADY, PANEL_FLIP,
-             PANEL_SCORE };
-static constexpr int16_t RESTX[PCALL_PANELS] = {40, 40, 232, 40, 40, 232, 560, 8};
 
 static ObjList* screenlist;
 static bool screenup;  // the screen object and its resources exist
@@ -50,6 +47,7 @@ static bool bothset(uint32_t bits) { return (PlayFlags & bits) == bits; }
 static bool clockslow() { return bothset(PLAYFLAG_GAMECLOCK | PLAYFLAG_SNAPATTWO); }
 
 void PCALL_resetstate() {
+    PCALLDRAW_close();
     pcallscreen = 0;
     pcall.pausereturn = 0;
     pcall.chosen[0] = pcall.chosen[1] = -1;
@@ -77,6 +75,7 @@ void PCALL_init(ObjList* list, uint16_t) {
 
 void PCALL_shutdown() {
     if (pcallsides[PCALL_OFFENCE].flags & PCF_ONSCREEN) PCALL_startslideout();
+    PCALLDRAW_close();
     std::memset(pcall.diagram, 0, sizeof pcall.diagram);
     PCALLMSG_close();
     screenlist = nullptr;
@@ -136,7 +135,7 @@ void PCALL_computerdelay(int32_t ticks) {
 static void placepanels(int16_t offset) {
     int16_t shift = practice() ? int16_t(-PRACTICESHIFT) : int16_t(0);
     for (int i = 0; i < PCALL_PANELS; i++) {
-        pcall.panelrest[i] = int16_t(RESTX[i] + shift);
+        pcall.panelrest[i] = int16_t(PCALL_RESTX[i] + shift);
         pcall.panelfrom[i] = int16_t(pcall.panelrest[i] - OFFSCREEN);
         pcall.panelx[i] = int16_t(pcall.panelrest[i] + offset);
     }
@@ -221,6 +220,7 @@ static void enter(bool reentry) {
         practicehandover(false);
     NET_syncpoint("PCENTER", 1);
     pcallscreen = reentry ? 9 : 2;
+    PCALLDRAW_open(screenlist);
 }
 
 // Each elapsed tick moves every panel an eighth of its remaining way, at least one pixel; in a
@@ -253,6 +253,8 @@ static void slidein(int32_t ticks) {
     for (int side = 0; side < 2; side++)
         if (!(pcallsides[side].flags & PCF_FORMPHASE)) PCALL_drawdiagrams(side);
     pcallscreen = practice() ? 11 : 3;
+    TRACE_add("pcall", "choosing offence=%s defence=%s", PCALL_user(PCALL_OFFENCE) ? "user" : "computer",
+              PCALL_user(PCALL_DEFENCE) ? "user" : "computer");
 }
 
 void PCALL_startslideout() {
@@ -297,6 +299,7 @@ static void finish() {
     if (pcall.clocksaved) PlayFlags |= PLAYFLAG_GAMECLOCK;
     pcall.clocksaved = 0;
     pcall.lastcomputer = pcallsides[PCALL_OFFENCE].status != PCSTATUS_NONE && !PCALL_user(PCALL_OFFENCE);
+    PCALLDRAW_close();
     if (practicestate) {
         PLAYART_hideboth();
         pcallscreen = 1;
@@ -305,6 +308,7 @@ static void finish() {
     }
     if (gamestate.down != DOWN_KICKOFF && cutawayoption()) SIDE_endcamera();
     DISP_showoverlay();
+    TRACE_add("pcall", "done");
     NET_syncpoint("PCSHUTDOWN", 2);
 }
 
@@ -434,4 +438,5 @@ void PCALL_handler(int32_t ticks) {
     case 14: finish(); break;
     default: break;
     }
+    PCALLDRAW_update();
 }

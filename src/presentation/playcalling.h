@@ -9,6 +9,11 @@
 struct ObjList;
 
 enum : int { PCALL_DEFENCE = 0, PCALL_OFFENCE = 1, PCALL_PANELS = 8 };
+// The eight panels and their rest x: each side's formation panel, play panel and "ready"
+// indicator, the flip indicator and the scoreboard strip.
+enum : int { PCPANEL_DEFFORM, PCPANEL_DEFPLAY, PCPANEL_DEFREADY, PCPANEL_OFFFORM, PCPANEL_OFFPLAY, PCPANEL_OFFREADY, PCPANEL_FLIP,
+             PCPANEL_SCORE };
+inline constexpr int16_t PCALL_RESTX[PCALL_PANELS] = {40, 40, 232, 40, 40, 232, 560, 8};
 
 // Side status.
 enum : uint8_t { PCSTATUS_NONE = 0, PCSTATUS_USER = 1, PCSTATUS_COMPUTER = 2, PCSTATUS_CALLED = 3 };

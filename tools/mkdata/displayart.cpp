@@ -451,6 +451,119 @@ MkDrawList triviapanel() {
     return l;
 }
 
+// The play-calling screen: defence panels at the top below the score bug (y0 66), offence panels
+// at y0 250, the scoreboard strip at the bottom. Each panel is drawn at its rest place; the screen
+// slides it sideways. A team-colour edge (child 101) marks the side's team.
+int pcally(bool offence) { return offence ? 250 : 66; }
+const char* pcallside(bool offence) { return offence ? "OFFENSE" : "DEFENSE"; }
+
+// Formation panel: own texts 1 the formation, 2 the set, 3 the help line; the preview box at the
+// right, where the jersey tags stand.
+MkDrawList pcallformation(bool offence) {
+    const int y = pcally(offence);
+    MkDrawList l;
+    glass(l, 40, y, 600, y + 112);
+    l.subimage(KIT_TEAMEDGE, 101, 40, int16_t(y + 24));
+    l.text(pcallside(offence), 52, int16_t(y + 17), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(2, 592, int16_t(y + 17), MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    l.text("FORMATION", 52, int16_t(y + 38), MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(0, 52, int16_t(y + 56), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("SET", 52, int16_t(y + 76), MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(1, 52, int16_t(y + 94), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    const MkRgb c[4] = {ink, ink, panel, panel};
+    const uint8_t alpha[4] = {210, 210, 210, 210};
+    l.quadboxa(c, alpha, rect(160, y + 22, 550, y + 106));
+    // The line of scrimmage, on the side facing the other team.
+    l.box(&panel2, rect(160, offence ? y + 22 : y + 104, 550, offence ? y + 24 : y + 106));
+    return l;
+}
+
+// Play panel: own texts 1-3 the plays' names, 4-6 their button labels, 7-9 the pass marks, 10 the
+// formation and set, 11 the page; pictures 221-223 the three diagrams' bands (80 x 64) at twice
+// their size.
+MkDrawList pcallplays(bool offence) {
+    const int y = pcally(offence);
+    MkDrawList l;
+    glass(l, 40, y, 600, y + 176);
+    l.subimage(KIT_TEAMEDGE, 101, 40, int16_t(y + 24));
+    l.text(pcallside(offence), 52, int16_t(y + 17), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(9, 150, int16_t(y + 17), MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.owntext(10, 592, int16_t(y + 17), MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    for (int i = 0; i < 3; i++) {
+        const int cx = 134 + 186 * i;
+        l.owntext(uint8_t(i), int16_t(cx), int16_t(y + 35), MKALIGN_CENTRE, BOLD, TEXTWHITE);
+        l.box(&gold, rect(cx - 82, y + 38, cx + 82, y + 170));
+        l.box(&ink, rect(cx - 81, y + 39, cx + 81, y + 169));
+        l.picture(uint8_t(PLACE_FIRST + i), int16_t(cx - 80), int16_t(y + 40), -1, 160, 128);
+        // The button label at the top left of the frame, the pass mark at its top right.
+        l.owntext(uint8_t(3 + i), int16_t(cx - 76), int16_t(y + 56), MKALIGN_LEFT, BOLD, TEXTGOLD);
+        l.owntext(uint8_t(6 + i), int16_t(cx + 76), int16_t(y + 56), MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    }
+    return l;
+}
+
+// A side's "ready" indicator.
+MkDrawList pcallready(bool offence) {
+    const int y = pcally(offence) + 40;
+    MkDrawList l;
+    glass(l, 232, y, 408, y + 58);
+    l.subimage(KIT_TEAMEDGE, 101, 232, int16_t(y - 6));
+    l.text(pcallside(offence), 320, int16_t(y + 20), MKALIGN_CENTRE, SMALL, TEXTWHITE);
+    l.text("READY", 320, int16_t(y + 48), MKALIGN_CENTRE, LARGE, TEXTGOLD);
+    return l;
+}
+
+// The flip indicator, below the offence's panels at the right.
+MkDrawList pcallflip() {
+    MkDrawList l;
+    glass(l, 560, 428, 632, 448);
+    l.text("FLIPPED", 596, 444, MKALIGN_CENTRE, SMALL, TEXTGOLD);
+    return l;
+}
+
+// The scoreboard strip: own texts 1 down, 2 distance, 3 ball spot, 4 period, 5 game clock, 6 play
+// clock, 7 and 8 both teams' time-outs, 9 and 10 their abbreviations, 11 the hurry digit; the team
+// chips 101 and 102.
+MkDrawList pcallscore() {
+    MkDrawList l;
+    glass(l, 8, 452, 632, 478);
+    l.subimage(KIT_TEAMCHIP, 101, 14, 453);
+    l.owntext(8, 30, 472, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.text("T.O.", 80, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(6, 112, 472, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.subimage(KIT_TEAMCHIP, 102, 134, 453);
+    l.owntext(9, 150, 472, MKALIGN_LEFT, BOLD, TEXTWHITE);
+    l.text("T.O.", 200, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(7, 232, 472, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("DOWN", 262, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(0, 308, 472, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("&", 322, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(1, 336, 472, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("BALL ON", 378, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(2, 440, 472, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.text("QTR", 470, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(3, 500, 472, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(4, 572, 472, MKALIGN_RIGHT, BOLD, TEXTWHITE);
+    l.owntext(5, 604, 472, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    l.owntext(10, 626, 476, MKALIGN_RIGHT, LARGE, TEXTGOLD);
+    return l;
+}
+
+// A formation preview's player: a gold mark on his spot, own text 1 his jersey number above it.
+MkDrawList pcalltag() {
+    MkDrawList l;
+    l.box(&gold, rect(-3, -2, 3, 4));
+    l.owntext(0, 0, -4, MKALIGN_CENTRE, SMALL, TEXTWHITE);
+    return l;
+}
+
+// The mouse highlight: a gold bar under the highlighted place.
+MkDrawList pcallhighlight() {
+    MkDrawList l;
+    l.box(&gold, rect(0, 0, 100, 4));
+    return l;
+}
+
 // The bug's panel: a dark blue glass strip with a gold edge, 300 x 34, 8 bits.
 std::vector<uint8_t> bugpixels(int width, int height, std::vector<uint16_t>& colours) {
     auto rgb15 = [](int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); };
@@ -510,6 +623,16 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 524, teamcard());
     put(images, 376, challengebox());
     put(images, 544, triviapanel());
+    put(images, 560, pcallformation(false));
+    put(images, 564, pcallformation(true));
+    put(images, 568, pcallplays(false));
+    put(images, 572, pcallplays(true));
+    put(images, 576, pcallready(false));
+    put(images, 580, pcallready(true));
+    put(images, 584, pcallflip());
+    put(images, 588, pcallscore());
+    put(images, 592, pcalltag());
+    put(images, 596, pcallhighlight());
     const size_t hint = 440 / 4;
     if (images.size() <= hint) images.resize(hint + 1, image(MkDrawList{}));
     images[hint] = hintbox();
