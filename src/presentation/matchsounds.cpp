@@ -95,12 +95,14 @@ int32_t draw(int32_t n, const char* where) { return int32_t(RAND_range(STREAM, u
 int32_t outputtype() { return SND_view().outputtype; }
 int32_t chantslot() { return outputtype() == 2 ? 37 : 36; }
 
-// One trace line per cue: the routine, what it played and how.
+// One trace line per cue: the routine, what it played and how; a run without sound traces none.
+bool tracesilent = false;
+bool tracing() { return tracesilent || SND_present(); }
 void tracecue(const char* routine, int32_t slot, int32_t volume, int32_t pan, int32_t note) {
-    TRACE_add("cue", "routine=%s slot=%d volume=%d pan=%d note=%d", routine, slot, volume, pan, note);
+    if (tracing()) TRACE_add("cue", "routine=%s slot=%d volume=%d pan=%d note=%d", routine, slot, volume, pan, note);
 }
 void tracecueat(const char* routine, int32_t slot, int32_t volume, int32_t x, int32_t y, int32_t note) {
-    TRACE_add("cue", "routine=%s slot=%d volume=%d x=%d y=%d note=%d", routine, slot, volume, x, y, note);
+    if (tracing()) TRACE_add("cue", "routine=%s slot=%d volume=%d x=%d y=%d note=%d", routine, slot, volume, x, y, note);
 }
 void play(const char* routine, int32_t slot, int32_t volume, int32_t pan) {
     tracecue(routine, slot, volume, pan, 60);
@@ -338,6 +340,7 @@ int32_t MSND_effectvolume(int32_t v) { return MSND_scale(v, ms.soundlevel); }
 int32_t MSND_crowdlevel() { return ms.crowdlevel; }
 void MSND_sethold(uint8_t hold) { ms.hold = hold; }
 void MSND_setsoundlevel(int32_t level) { ms.soundlevel = level & 0x7F; }
+void MSND_tracesilent(bool on) { tracesilent = on; }
 
 void MSND_initcrowd() { ms.presnapseen = false; }
 
@@ -646,12 +649,12 @@ void MSND_stadiumcue(int32_t length) {
     else if (stadium >= 55)
         stadium -= 55;
     if (framecounter == 0 && stadium >= 41 && stadium <= 51) {
-        TRACE_add("cue", "routine=stadium sample=%d length=%d", stadium - 28, length + 180);
+        if (tracing()) TRACE_add("cue", "routine=stadium sample=%d length=%d", stadium - 28, length + 180);
         playmusicsample(stadium - 28, 1);
         setmusicparam(length + 180);
     } else {
         int32_t cue = draw(12, RAND_HERE) + 1;
-        TRACE_add("cue", "routine=stadium cue=%d length=%d", cue, length);
+        if (tracing()) TRACE_add("cue", "routine=stadium cue=%d length=%d", cue, length);
         playmusiccue(cue, 0);
         setmusicparam(length);
     }
@@ -664,7 +667,7 @@ void MSND_teamcue() {
     if (!home) return;
     for (const TeamCue* c = TEAMCUES; c->team != 0xFFFF; ++c) {
         if (c->team != home->header.teamid || STAD_info(STAD_id) != c->team) continue;
-        TRACE_add("cue", "routine=team cue=%d", c->cue);
+        if (tracing()) TRACE_add("cue", "routine=team cue=%d", c->cue);
         playmusiccue(c->cue, 0);
         setmusicparam(-1);
         return;
@@ -676,7 +679,7 @@ void SND_musicstop() { stopmusic(); }
 void SND_musicend() {
     if (!arcademode || ms.soundlevel == 0) return;
     stopmusic();
-    TRACE_add("cue", "routine=musicend cue=24");
+    if (tracing()) TRACE_add("cue", "routine=musicend cue=24");
     playmusiccue(24, 0);
     setmusicparam(-1);
 }

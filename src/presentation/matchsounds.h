@@ -102,3 +102,5 @@ struct MsndView {
 MsndView MSND_view();
 // Tests: the sound level as the match options would copy it in.
 void MSND_setsoundlevel(int32_t level);
+// Tests: trace the cues with no sound running.
+void MSND_tracesilent(bool on);

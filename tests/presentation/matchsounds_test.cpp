@@ -41,11 +41,13 @@ protected:
         maincamera = CameraRec{};
         path = testing::TempDir() + "matchsounds_" + std::to_string(getpid()) + ".trace";
         ASSERT_TRUE(TRACE_open(path.c_str()));
+        MSND_tracesilent(true);
         MSND_gamestart();
         MSND_setsoundlevel(127);
         PlayFlags = PLAYFLAG_BALLLIVE;
     }
     void TearDown() override {
+        MSND_tracesilent(false);
         TRACE_close();
         std::remove(path.c_str());
         TASK_shutdown();
