@@ -23,6 +23,7 @@
 #include "scene/commentary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -519,8 +520,8 @@ void MSND_hit(ObjRecord* body, int32_t strength, int32_t kind, int32_t flags) {
         int32_t heading = PHYS_vectoangle(v) - maincamera.viewangle[2];
         if (CAM_mainmirrored()) heading -= 2047;
         heading = MSND_bendheading(heading);
-        int32_t v16[2] = {v[0] >> 16, v[1] >> 16};
-        int32_t distance = std::min(127, 4 * (PHYS_veclen(v16) / 16));
+        int64_t yards = int64_t(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1])) / YARD;
+        int32_t distance = int32_t(std::min<int64_t>(127, 4 * yards));
         if (forced) {
             tracecueat("hit", 7, 100, 0, 0, 65);
             SND_playeffectnoteat(7, 100, 0, 0, 65);

@@ -11,6 +11,7 @@
 #include "match/gamestart.h"
 #include "presentation/cameras.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -217,8 +218,11 @@ TEST_F(MatchSounds, CheerAndChantWaitForThreeTenthsOfTheFirstQuarter) {
     EXPECT_FALSE(MSND_view().chant);
     gamestate.secondsleft = 630;
     for (int i = 0; i < 200 && !(MSND_view().cheer && MSND_view().chant); ++i) MSND_update();
-    EXPECT_EQ(cues("cheer").size(), 1u);
-    EXPECT_EQ(cues("chant").size(), 1u) << "each starts once";
+    for (int i = 0; i < 50; ++i) MSND_update();
+    std::vector<std::string> crowd = cues("c");
+    EXPECT_EQ(std::count_if(crowd.begin(), crowd.end(), [](const std::string& l) { return l.find("=cheer ") != l.npos; }), 1);
+    EXPECT_EQ(std::count_if(crowd.begin(), crowd.end(), [](const std::string& l) { return l.find("=chant ") != l.npos; }), 1)
+        << "each starts once";
     // After the play: both stop.
     MSND_setplayphase(3);
     MSND_update();
@@ -280,11 +284,10 @@ TEST_F(MatchSounds, StadiumMusicAndPractice) {
     MSND_playlist(1);
     MSND_leftcue();
     MSND_rightcue();
-    EXPECT_TRUE(cues("stadium").empty());
-    EXPECT_TRUE(cues("cue41").empty());
-    EXPECT_TRUE(cues("list").empty());
-    EXPECT_EQ(cues("left").size(), 1u);
-    EXPECT_EQ(cues("right").size(), 1u);
+    std::vector<std::string> heard = cues("");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NE(heard[0].find("routine=left slot=21 volume=110 x=-2048 "), std::string::npos) << heard[0];
+    EXPECT_NE(heard[1].find("routine=right slot=22 volume=110 x=2048 "), std::string::npos) << heard[1];
 }
 
 TEST_F(MatchSounds, EffectListsPlayTheirSlots) {
