@@ -100,6 +100,7 @@ static void buildcliplist()
 void GAME_end()
 {
     SCORE_final();
+    SND_gameend();
     // 1.
     for (int n = 0; n < 2; n++) {
         if (SnapSet* set = GAME_snapset(n))

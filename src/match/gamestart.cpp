@@ -232,6 +232,7 @@ void GAME_loadsound()
 {
     SND_start("snddata.dat", 204);
     SND_resetcrowdslots();
+    MSND_initcrowd();
     MSND_crowdmix();
     SND_loadbank(0);
     setclipsettings(practice() ? 0 : USET_byte(95), USET_byte(120), USET_byte(121));
@@ -821,7 +822,7 @@ void GAME_start()
     if (!situationgame() && !resuming && !arcademode && !demogame())
         GAME_introcommentary();
     if (!situationgame())
-        MSND_stadiumcue();
+        MSND_stadiumcue(540);
     // 14.
     if (netplay())
         GAME_registerpausechannel();
@@ -871,7 +872,7 @@ void GAME_nextperiod()
         GAME_settimer(1, GAME_introwait);
     }
     GAME_introcommentary();
-    MSND_stadiumcue();
+    MSND_stadiumcue(540);
     GAME_publishsampler();
 }
 

@@ -43,6 +43,7 @@
 #include "presentation/presentation.h"
 #include "presentation/reports.h"
 #include "presentation/substitutions.h"
+#include "presentation/matchsounds.h"
 
 uint8_t presentationskippable;
 int8_t minutewarning = -1;
@@ -247,6 +248,8 @@ void AI_endofplay()
     CELEB_endall();
     VISSUB_pickrunner();
     ARCADE_update();
+    MSND_cancel31();
+    MSND_setplayphase(1);
     PlayFlags &= ~PLAYFLAGS_ENDPLAYCLEAR;
     hurryup = 0;
     DISP_clearbanner();

@@ -32,6 +32,7 @@
 #include "presentation/fielddressing.h"
 #include "presentation/presentation.h"
 #include "presentation/substitutions.h"
+#include "presentation/matchsounds.h"
 
 CoachState coach = {-1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -460,6 +461,7 @@ void AI_playcalled()
     if (practice() && !(practicerequest & PRACTICE_KEEPCALLS))
         audiblepending[0] = audiblepending[1] = 0;
     PlayFlags = (PlayFlags & ~PLAYFLAGS_CALLEDCLEAR) | PLAYFLAGS_CALLEDSET;
+    MSND_setflags();
     audibletimer[off] = AUDIBLETIMER_OFFENCE;
     audibletimer[def] = AUDIBLETIMER_DEFENCE;
     coach.presnapcount = int8_t(coach.presnapcount + 6 > PRESNAP_MAX ? PRESNAP_MAX : coach.presnapcount + 6);

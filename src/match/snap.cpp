@@ -31,6 +31,7 @@
 #include "presentation/display.h"
 #include "presentation/hints.h"
 #include "presentation/fielddressing.h"
+#include "presentation/matchsounds.h"
 #include "scene/commentary.h"
 
 int16_t penaltyenforced;
@@ -326,10 +327,7 @@ void AI_snap()
             STAT_drivebegin();
         STAT_redzone();
         ASSIGN_startplay();
-        // The commentary's reads of the set offence and the situation, then the snap itself.
-        commentgameevent(2, 0, 0);
-        commentgameevent(13, 0, 0);
-        commentgameevent(5, 0, 0);
+        MSND_playstart();
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);
         REPLAY_startrecord();

@@ -253,7 +253,7 @@ void DRIVE_show(DispEvent*)
     }
     clearplayers();
     DISP_setmsgactive(1);
-    MSND_stadiumcue();
+    MSND_stadiumcue(480);
     if (EntryModeWord != ENTRYMODE_EDITOR && gamestate.down == DOWN_KICKOFF) {
         // The cut-away's kind is a presentation choice: stream 7, never the match's stream 0.
         CAM_sidelinecut(4 + int32_t(RAND_next(PRESENTATION_STREAM, RAND_HERE) & 1));

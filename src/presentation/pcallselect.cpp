@@ -15,6 +15,7 @@
 #include "match/state.h"
 #include "match/ball.h"
 #include "presentation/playcalling.h"
+#include "presentation/matchsounds.h"
 
 static constexpr uint32_t PCALL_STREAM = 7;
 static constexpr int32_t SCALE_NORMAL = 0x10000, SCALE_KICKOFF = 0x18000;
@@ -24,8 +25,12 @@ static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
 static bool demo() { return EntryModeWord == ENTRYMODE_DEMO; }
 static int bookof(int side) { return side == PCALL_OFFENCE ? 0 : 1; }
 
-// PLACEHOLDER: the interface sounds of the play-calling screen (the left and right cues) are not played.
-static void uicue(bool right) { (void)right; }
+static void uicue(bool right) {
+    if (right)
+        MSND_rightcue();
+    else
+        MSND_leftcue();
+}
 
 int PCALL_team(int side) { return side == PCALL_OFFENCE ? int(offenceside) : int(defenceside); }
 

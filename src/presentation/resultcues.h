@@ -1,19 +1,15 @@
-// Presentation services that the play's ruling calls and that later work builds: sound cues, the
+// Presentation services that the play's ruling calls and that later work builds: the
 // replay recorder, the touchdown animation, the centre message and the field mirror.
 #pragma once
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/matchsounds.h"
 #include <cstdint>
 
 #include "match/playerrec.h"
 #include "presentation/celebration.h"
 #include "presentation/tdanim.h"
 
-void MSND_teamcue();
-// The touchdown music cue (length, kind).
-void MSND_cue41(int32_t length, int32_t kind);
-// The play-phase word of the in-game sound cues.
-void MSND_setplayphase(int32_t phase);
 void REPLAY_stoprecord();
 // Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();

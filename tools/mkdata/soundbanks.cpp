@@ -86,6 +86,12 @@ MkSignal kick() {
     return body;
 }
 
+// A signal brought to a peak.
+MkSignal atpeak(MkSignal s, double peak) {
+    MKSYN_normalize(s, peak);
+    return s;
+}
+
 MkSignal whistle(double seconds, uint32_t seed) {
     MkSignal s = MKSYN_trill(seconds, 2950, 32, 0.045);
     MkSignal breath = MKSYN_filter(MKSYN_noise(seconds, seed), MKF_BANDPASS, 3000, 2.0);
@@ -261,7 +267,7 @@ std::vector<uint8_t> matchbank() {
     b.add(10, b.sample(smack(1100, 0.025, 110), MKSND_PCM16));                       // catch smack
     b.add(11, b.sample(whistle(1.4, 111), MKSND_PCM16));                             // period end
     b.add(12, b.sample(kick(), MKSND_PCM16));                                         // kick
-    b.add(13, b.sample(whistle(0.35, 113), MKSND_PCM16));                            // short whistle
+    b.add(13, b.sample(atpeak(whistle(0.35, 113), 0.4), MKSND_PCM16));              // short whistle, over the roar
     b.add(15, b.sample(thud(0.2, 350, 115), MKSND_PCM16), {{3, 0}, {4, 71}});        // ball on turf
     b.add(15, b.sample(ring(0.8, {523, 1371, 2213, 3090}, 0.25), MKSND_PCM16), {{3, 72}, {4, 127}, {7, 72}}); // upright
     {
@@ -308,12 +314,17 @@ std::vector<uint8_t> matchbank() {
 }
 
 // Hits: effect 0, regions by note: body thuds, pad smacks, helmet cracks, clacks; root keys inside.
+// A hit plays up to four of these at once at nearly full volume, over the crowd and the speech, so
+// each sits about 9 dB below the other effects.
 std::vector<uint8_t> hitbank(uint32_t seed, double weight) {
+    constexpr double PEAK = 0.3;
     BankBuilder b;
-    b.add(0, b.sample(thud(0.3, 220 / weight, seed), MKSND_PCM16), {{3, 0}, {4, 59}, {7, 48}});
-    b.add(0, b.sample(smack(700 / weight, 0.03, seed + 1), MKSND_PCM16), {{3, 60}, {4, 71}, {7, 65}});
-    b.add(0, b.sample(ring(0.25, {1250 / weight, 2730, 4100}, 0.05), MKSND_PCM16), {{3, 72}, {4, 83}, {7, 78}});
-    b.add(0, b.sample(ring(0.12, {2400, 3900, 5200}, 0.02), MKSND_PCM8), {{3, 84}, {4, 127}, {7, 90}, {17, 30}});
+    b.add(0, b.sample(atpeak(thud(0.3, 220 / weight, seed), PEAK), MKSND_PCM16), {{3, 0}, {4, 59}, {7, 48}});
+    b.add(0, b.sample(atpeak(smack(700 / weight, 0.03, seed + 1), PEAK), MKSND_PCM16), {{3, 60}, {4, 71}, {7, 65}});
+    b.add(0, b.sample(atpeak(ring(0.25, {1250 / weight, 2730, 4100}, 0.05), PEAK), MKSND_PCM16),
+          {{3, 72}, {4, 83}, {7, 78}});
+    b.add(0, b.sample(atpeak(ring(0.12, {2400, 3900, 5200}, 0.02), PEAK), MKSND_PCM8),
+          {{3, 84}, {4, 127}, {7, 90}, {17, 30}});
     return b.build();
 }
 
