@@ -326,9 +326,7 @@ void AI_snap()
             STAT_drivebegin();
         STAT_redzone();
         ASSIGN_startplay();
-        // The commentary's reads of the set offence and the situation, then the snap itself.
-        commentgameevent(2, 0, 0);
-        commentgameevent(13, 0, 0);
+        // The snap's commentary (the sound cues read the set offence and the situation before it).
         commentgameevent(5, 0, 0);
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);

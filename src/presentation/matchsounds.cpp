@@ -13,6 +13,7 @@
 #include "engine/frameclock.h"
 #include "league/players.h"
 #include "match/state.h"
+#include "scene/commentary.h"
 
 namespace {
 struct Reaction {
@@ -43,6 +44,7 @@ void MSND_update() {
         SND_crowdevent(r.event);
         r.event = 255;
     }
+    COMMENT_soundcues();
 }
 void MSND_playlist(int32_t) {}
 void MSND_stopall() {}

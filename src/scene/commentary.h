@@ -48,6 +48,11 @@ void commentsummary();
 void commentsummaryline(int32_t kind);
 bool nearmarker();
 
+// Per match step with the sound cues: the commentary moments the sound cues send (the end of a play,
+// the home side's run downfield, the clock between plays, the visitors' long downs deep in the home
+// half, the kick-play reads before the first snap).
+void COMMENT_soundcues();
+
 // Tests: the per-play flags, the penalty-said flag, and the opening countdown.
 bool COMMENT_perplayclear();
 bool COMMENT_penaltysaid();
