@@ -145,6 +145,8 @@ void nextphrase(int32_t ticks) {
 
 const ClipQueue& clipqueueview() { return q; }
 
+bool commentaryswitch() { return commentswitch != 0; }
+
 void setclipsettings(int32_t commentary, int32_t speech, int32_t effects) {
     commentswitch = commentary ? 1 : 0;
     speechvolume = uint8_t(std::clamp(speech, 0, 127));

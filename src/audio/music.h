@@ -65,6 +65,8 @@ const ClipQueue& clipqueueview();
 // The settings the match copies in: the commentary switch (off in practice), the speech volume and
 // the effects volume (0..127).
 void setclipsettings(int32_t commentary, int32_t speechvolume, int32_t effectsvolume);
+// The commentary switch: off, lists of play-by-play clips are not played and nothing is queued.
+bool commentaryswitch();
 
 // Volume scaling of the sound cues and the sequencer: a × b / 128 on signed 8-bit operands, 128
 // becoming 127 and a negative result 0.

@@ -450,6 +450,7 @@ void MSND_update() {
     }
     homerun();
     chantandcheer();
+    COMMENT_soundcues();
 }
 
 int32_t MSND_bendheading(int32_t h) {

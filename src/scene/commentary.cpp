@@ -4,6 +4,8 @@
 #include "engine/frameclock.h"
 #include "engine/random.h"
 #include "league/customteams.h"
+#include "league/depthchart.h"
+#include "league/playbook.h"
 #include "league/drives.h"
 #include "league/gamestats.h"
 #include "league/players.h"
@@ -81,6 +83,13 @@ struct CommentState {
 };
 CommentState cs;
 
+// What the clock remark remembers: the ball live at the last step, and whether this play had it.
+struct CueState {
+    bool live;
+    bool sent29;
+};
+CueState cues;
+
 // Opening and once-per-game state.
 bool openingarmed;
 int32_t openingcountdown;
@@ -147,6 +156,20 @@ void push(int32_t clip) { COMMENT_push(clip); }
 void now() { COMMENT_play(); }
 void queue(int32_t delay) { COMMENT_queue(delay); }
 void clear() { clearmusicqueue(); }
+// Emptying the pending lists, or stopping all speech and music: what was pending is traced as dropped.
+void flushpending() {
+    COMMENT_droppending();
+    flushmusiccues();
+}
+void stopspeech() {
+    COMMENT_droppending();
+    stopallmusic();
+}
+// A list an event composed but handed to nobody is dropped, traced.
+void unsaid() {
+    if (COMMENT_listcount() > 0) COMMENT_drop("unfinished");
+    else clear();
+}
 
 PhraseResult script(std::initializer_list<uint16_t> words, PhraseArgs& args) {
     return playphrase(std::span<const uint16_t>(words.begin(), words.size()), args);
@@ -419,7 +442,8 @@ void resultline(int32_t yards, PlayerRec* b, PlayerRec* c) {
         if (!spoke) spoke = fact(b, 1) || fact(c, 1);
     }
     if (spoke) return;
-    if ((down() == 3 && !pastfirstdown()) || nearmarker() || yards < 10) return;
+    // The yardage line names the receiver: none without his name clip.
+    if (name(c) < 0 || (down() == 3 && !pastfirstdown()) || nearmarker() || yards < 10) return;
     args.delay = 5;
     args.a = c;
     const int32_t kind = playkind();
@@ -669,7 +693,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
     }
     case 11:
         if (!cs.perplay[PP_KIND18] || cs.perplay[PP_KIND33]) break;
-        flushmusiccues();
+        flushpending();
         if (skippedafterpenalty() || offenceholds(32) || (PlayFlags & PLAYFLAG_POSSCHANGED)) break;
         if (arcade()) {
             push(v(2113, 266));
@@ -696,7 +720,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
         break;
     case 14:
         cs.penaltysaid = 1;
-        flushmusiccues();
+        flushpending();
         playmusicentry(502);
         if (arcade()) script({PH_VARIANT, 722, 193, PH_PLAY}, args);
         else script({PH_VARIANT, 727, 82, PH_PLAY}, args);
@@ -717,6 +741,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
             push(3168 + pickcommentvariant(296) % 4);
             now();
         } else {
+            // The kicking team by nickname or city, a line on the kick coming, or the returner.
             const int32_t r = pickcommentvariant(146);
             const int32_t other = 1 - cs.kick16side;
             if (r == 0 && nick(cs.kick16side) >= 0) {
@@ -725,6 +750,8 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
             } else if (r == 1 && city(cs.kick16side) >= 0) {
                 push(city(cs.kick16side));
                 push(3099);
+            } else if (r >= 2 && r <= 6) {
+                push(3426 + r - 2);
             } else {
                 const TeamRecord* t = TEAM_data(other);
                 const uint8_t slot = t ? DEPTH_player(*t, 23, 0) : 255;
@@ -748,7 +775,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
     }
     case 17: scoreline(a); break;
     case 18:
-        stopallmusic();
+        stopspeech();
         cs.perplay[PP_KIND18] = 1;
         if (arcade()) {
             args.delay = 1;
@@ -761,7 +788,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
         }
         break;
     case 19:
-        stopallmusic();
+        stopspeech();
         if (arcade()) push(v(6130, 195));
         else {
             push(name(gamestate.ballcarrier));
@@ -780,7 +807,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
         break;
     case 21: periodend(int32_t(a), int32_t(b)); break;
     case 22: {
-        flushmusiccues();
+        flushpending();
         cs.penaltysaid = 1;
         if (arcade()) break;
         const int32_t side = c == 0 || c == 1 ? int32_t(c) : offence();
@@ -804,7 +831,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
         break;
     }
     case 23:
-        stopallmusic();
+        stopspeech();
         script({PH_VARIANT, 2118, 268, PH_PLAY}, args);
         break;
     case 24: {
@@ -866,7 +893,9 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
         args.delay = 5;
         const int32_t yards16 = int32_t(std::clamp<intptr_t>(a, -999, 999)) * 16;
         const int32_t code = poscode(p);
-        if (code == 1 || code == 2) {
+        // A runner lined up at a back's place (not the quarterback's) with a real gain gets the
+        // yardage line; a quarterback's gain of five yards or more his own.
+        if ((p->formationpos != 0 || yards16 < 80) && (code == 1 || code == 2)) {
             if (yards16 < 480) {
                 if (ballacross() > 20) script({PH_VARIANT, 1958, 249, PH_QUEUE}, args);
                 else {
@@ -884,7 +913,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
                 }
                 script({PH_VARIANT, 1944, 226, PH_QUEUE}, args);
             }
-        } else if (yards16 >= 80) {
+        } else if (p->formationpos == 0 && yards16 >= 80) {
             script({PH_VARIANT, 1968, 250, PH_QUEUE}, args);
         }
         break;
@@ -972,7 +1001,7 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
         }
         break;
     case 38: {
-        if (cs.perplay[PP_RESULT38]) break;
+        if (!once(PP_RESULT38)) break;
         const int32_t ya = int32_t(std::clamp<intptr_t>(a, -999, 999)), yb = int32_t(std::clamp<intptr_t>(b, -9999, 9999));
         if (yb < 800) {
             if (ya > 49) {
@@ -999,7 +1028,8 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
     case 39: script({PH_VARIANT, 1214, 66, PH_PLAY}, args); break;
     case 40: script({PH_VARIANT, 1212, 67, PH_PLAY}, args); break;
     case 41:
-        if (coin()) script({PH_VARIANT, 1223, 75, PH_PLAY}, args);
+        // a 0: a scoreless offence punting late; a 1: the other side far ahead.
+        if (a == 0) script({PH_VARIANT, 1223, 75, PH_PLAY}, args);
         else script({PH_VARIANT, 1219, 76, PH_PLAY}, args);
         break;
     case 44:
@@ -1060,9 +1090,13 @@ void playevent(int32_t kind, intptr_t a, intptr_t b, intptr_t c) {
             }
             push(755 + r);
             queue(5);
-            if ((coin() || r == 2) && !(period() > 4 && r == 0)) {
-                push(v(1129, 135));
-                queue(10);
+            if (coin() || r == 2) {
+                // After the fourth quarter the group's first clip is not said.
+                const int32_t follow = v(1129, 135);
+                if (!(period() > 4 && follow == 1129)) {
+                    push(follow);
+                    queue(10);
+                }
             }
         } else {
             push(v(1129, 135));
@@ -1155,17 +1189,116 @@ void situation(int32_t a) {
     }
 }
 
+// The spoken name of a side's depth-chart player 0 (its quarterback), -1 for none.
+int32_t depthzeroname(int32_t side) {
+    const TeamRecord* t = TEAM_data(side);
+    const uint8_t slot = t ? DEPTH_player(*t, 0, 0) : 255;
+    return t && slot < ROSTER_SLOTS ? GetPlNameBOSrec(t->players[slot]) : -1;
+}
+
+// A formation line: a variant of the group, redrawn (a few times) while the team clip it needs is
+// missing; the lead clip it needs (or -1) comes back through lead.
+template <typename Lead>
+int32_t formationvariant(int32_t group, Lead leadof, int32_t& lead) {
+    int32_t r = pickcommentvariant(group);
+    for (int32_t tries = 0; tries < 6 && leadof(r) == -2; ++tries) r = pickcommentvariant(group);
+    lead = leadof(r);
+    return r;
+}
+
+// The offence's formation from the kind of its called play slot; false when it has nothing to say.
+bool offenceformation() {
+    const TeamRecord* t = TEAM_data(offence());
+    const uint32_t slotid = t ? uint32_t(uint16_t(t->playslot)) : 0;
+    const uint8_t* slot = t ? PLAYBK_slot(0, slotid) : nullptr;
+    if (!slot) return false;
+    const int32_t o = offence();
+    // The lead clip of a variant: -1 none, -2 a team or player clip that is missing.
+    auto need = [](int32_t clip) { return clip < 0 ? -2 : clip; };
+    int32_t lead = -1, r = 0;
+    switch (slot[SLOT_FLAGS] & 15) {
+    case 0: {
+        const char* name = PLAYBK_formationname(0, slotid);
+        if (!name || name[0] != 'I') return false;
+        push(v(3262, 275));
+        return true;
+    }
+    case 1: {
+        static constexpr int32_t CLIPS[6] = {3239, 3246, 3247, 3238, 3248, 3249};
+        r = formationvariant(166, [&](int32_t x) { return x == 0 ? need(depthzeroname(o)) : x == 1 ? need(nick(o)) : x == 2 ? need(city(o)) : -1; }, lead);
+        if (lead == -2) return false;
+        push(lead);
+        push(CLIPS[std::clamp(r, 0, 5)]);
+        return true;
+    }
+    case 2: {
+        // Two or three tight ends on the field.
+        int32_t j = 0;
+        for (int i = 0; i < MATCH_SIDEPLAYERS; ++i)
+            if (gamestate.players[o][i] && gamestate.players[o][i]->formationpos == 4) ++j;
+        if (j != 2 && j != 3) return false;
+        static constexpr int32_t CLIPS[2][6] = {{3225, 3226, 3227, 3224, 3228, 3229}, {3232, 3233, 3234, 3231, 3235, 3236}};
+        r = formationvariant(j == 2 ? 168 : 169,
+                             [&](int32_t x) { return x == 0 ? need(depthzeroname(o)) : x == 1 ? need(nick(o)) : x == 2 ? need(city(o)) : -1; }, lead);
+        if (lead == -2) return false;
+        push(lead);
+        push(CLIPS[j - 2][std::clamp(r, 0, 5)]);
+        return true;
+    }
+    case 3: push(3230); return true;
+    case 4: push(3237); return true;
+    default: return false;
+    }
+}
+
+// The defence's formation from the kind of its called play slot.
+bool defenceformation() {
+    const TeamRecord* t = TEAM_data(defence());
+    const uint8_t* slot = t ? PLAYBK_slot(1, uint32_t(uint16_t(t->playslot))) : nullptr;
+    if (!slot) return false;
+    const int32_t d = defence();
+    auto need = [](int32_t clip) { return clip < 0 ? -2 : clip; };
+    int32_t lead = -1, r = 0;
+    switch (slot[SLOT_FLAGS] & 7) {
+    case 1:
+    case 2: {
+        // Man and zone looks: the team's nickname or city first for the first four variants.
+        r = formationvariant((slot[SLOT_FLAGS] & 7) == 1 ? 170 : 171,
+                             [&](int32_t x) { return x >= 4 ? -1 : need(x & 1 ? city(d) : nick(d)); }, lead);
+        break;
+    }
+    case 3:
+        r = formationvariant(172, [&](int32_t x) { return x == 0 ? need(nick(d)) : x == 1 ? need(city(d)) : -1; }, lead);
+        if (lead == -2) return false;
+        push(lead);
+        push(3315 + r);
+        return true;
+    case 4:
+        r = formationvariant(173, [&](int32_t x) { return x == 0 ? need(nick(d)) : x == 1 ? need(city(d)) : -1; }, lead);
+        if (lead == -2) return false;
+        push(lead);
+        push(3318 + r);
+        return true;
+    default: return false;
+    }
+    if (lead == -2) return false;
+    push(lead);
+    push(((slot[SLOT_FLAGS] & 7) == 1 ? 3310 : 3304) + r);
+    return true;
+}
+
 void presnapread() {
-    PhraseArgs& args = cs.game;
-    if (draw("hlcoment.C (presnap)") > 90) commentteamstats();
+    if (draw("hlcoment.C (presnap)") > 90) {
+        commentteamstats();
+        COMMENT_setevent(100, 2);
+    }
     if ((PlayFlags & PLAYFLAG_KICKPLAY) || offenceholds(32) || arcade() || (PlayFlags & PLAYFLAG_QUICKSNAP)) return;
     if (nick(defence()) < 0 && city(defence()) < 0) return;
-    const int32_t r = pickcommentvariant(170);
-    const int32_t clip = (r & 1) ? city(defence()) : nick(defence());
-    if (r < 4 && clip >= 0) push(clip);
-    push(3310 + r);
-    COMMENT_play();
-    (void)args;
+    clear();
+    // Half of the time the offence's formation, else the defence's.
+    const bool offenceread = (RAND_range(3, 1u << 16, "hlcoment.C (presnap2)") & 0x2000) != 0;
+    if (offenceread ? offenceformation() : defenceformation()) now();
+    else clear();
 }
 
 void gameevent(int32_t kind, intptr_t a, intptr_t b) {
@@ -1228,7 +1361,7 @@ void gameevent(int32_t kind, intptr_t a, intptr_t b) {
     case 5:
         std::memset(cs.perplay, 0, sizeof cs.perplay);
         cs.target = false;
-        flushmusiccues();
+        flushpending();
         if (draw("hlcoment.C (snap)") < 29) {
             // A remark on the defence: its front seven lined up.
             if (arcade()) push(v(5753, 189));
@@ -1388,7 +1521,7 @@ void gameevent(int32_t kind, intptr_t a, intptr_t b) {
     }
     case 15:
         if (PlayFlags & PLAYFLAG_CROSSEDLINE) break;
-        stopallmusic();
+        stopspeech();
         stadiumchant2(2);
         if (arcade()) push(v(5767, 192));
         else if (draw("hlcoment.C (stats)") < 49) push(v(2045, 386));
@@ -1403,7 +1536,7 @@ void gameevent(int32_t kind, intptr_t a, intptr_t b) {
     case 16:
         if (a) break;
         if (arcade()) {
-            stopallmusic();
+            stopspeech();
             push(v(5974, 209));
             now();
         }
@@ -1537,7 +1670,7 @@ void commentplayerevent(int32_t type, int32_t kind, intptr_t a, intptr_t b, intp
     cs.player.number = 0;
     switch (type) {
     case 0:
-        flushmusiccues();
+        flushpending();
         clear();
         cs.presnap = {kind, int32_t(a), int32_t(b), true};
         if (arcade()) commentdowncallarcade(kind, int32_t(a));
@@ -1559,7 +1692,7 @@ void commentplayerevent(int32_t type, int32_t kind, intptr_t a, intptr_t b, intp
         break;
     default: break;
     }
-    clear();
+    unsaid();
 }
 
 void commentgameevent(int32_t kind, intptr_t a, intptr_t b) {
@@ -1567,7 +1700,7 @@ void commentgameevent(int32_t kind, intptr_t a, intptr_t b) {
     COMMENT_setevent(100, kind);
     clear();
     gameevent(kind, a, b);
-    clear();
+    unsaid();
 }
 
 void commentpresnap() {
@@ -1599,6 +1732,7 @@ void initcommentary() {
     cs.kick16side = -1;
     cs.summaryscript = -1;
     cs.quarteronce = cs.halfonce = -1;
+    cues = {};
     std::memset(saidonce, 0, sizeof saidonce);
     std::memset(factsaid, 0, sizeof factsaid);
     teamstatbits = 0;
@@ -1862,6 +1996,22 @@ bool nearmarker() {
     if (!cs.target) return false;
     const int32_t spot = ball.spoty >> 16;
     return spot < cs.targety && cs.targety - spot < 9 * 16;
+}
+
+// The clock remark, sent with the sound cues' step: the clock running on between plays while the
+// offence sets (the play clock half gone), once a play. The sound cues' own rules leave its moment
+// open; the rest of their commentary moments are theirs.
+void COMMENT_soundcues() {
+    if (entrymode() == ENTRY_PRACTICE) return;
+    const bool live = (PlayFlags & PLAYFLAG_BALLLIVE) != 0;
+    if (live && !cues.live) cues.sent29 = false;  // a new play may speak again
+    cues.live = live;
+    const bool presnap = !live && (PlayFlags & PLAYFLAG_PRESNAP);
+    if (presnap && (PlayFlags & PLAYFLAG_GAMECLOCK) && (PlayFlags & PLAYFLAG_PLAYCLOCK) && gamestate.playclock <= 15 &&
+        !cues.sent29) {
+        cues.sent29 = true;
+        commentgameevent(29, 0, 0);
+    }
 }
 
 bool COMMENT_perplayclear() {

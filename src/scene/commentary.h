@@ -48,6 +48,9 @@ void commentsummary();
 void commentsummaryline(int32_t kind);
 bool nearmarker();
 
+// Per match step with the sound cues: the clock remark between plays (the cues send the rest).
+void COMMENT_soundcues();
+
 // Tests: the per-play flags, the penalty-said flag, and the opening countdown.
 bool COMMENT_perplayclear();
 bool COMMENT_penaltysaid();

@@ -67,9 +67,11 @@ std::string listtext() {
 
 // The composing state of one playphrase run: a clip that is missing or does not fit spoils it.
 struct Composer {
-    bool overflow = false;
+    const char* spoiled = nullptr;  // why the phrase cannot be said: a clip missing, or the list full
     void push(int32_t clip) {
-        if (clip < 0 || !COMMENT_push(clip)) overflow = true;
+        if (spoiled) return;
+        if (clip < 0) spoiled = "missing";
+        else if (!COMMENT_push(clip)) spoiled = "full";
     }
 };
 
@@ -101,7 +103,11 @@ void COMMENT_play() {
         clearmusicqueue();
         return;
     }
-    if (SND_speechplaying()) TRACE_add("speech", "event=%d.%d dropped=playing clips=%s", eventtype, eventkind, listtext().c_str());
+    // The sequencer loses a list while a sequence plays, and play-by-play lists with the switch off.
+    const char* why = SND_speechplaying()                                          ? "playing"
+                      : !commentaryswitch() && clipbankclass(clipqueueview().list[0]) ? "switch"
+                                                                                     : nullptr;
+    if (why) TRACE_add("speech", "event=%d.%d dropped=%s clips=%s", eventtype, eventkind, why, listtext().c_str());
     else TRACE_add("speech", "event=%d.%d play clips=%s", eventtype, eventkind, listtext().c_str());
     musicqueueplay();
     clearmusicqueue();
@@ -112,8 +118,11 @@ void COMMENT_queue(int32_t delay) {
         clearmusicqueue();
         return;
     }
-    if (clipqueueview().pendingcount >= CLIP_PENDING)
-        TRACE_add("speech", "event=%d.%d dropped=pending clips=%s", eventtype, eventkind, listtext().c_str());
+    // Nothing is queued with the switch off, nor past three pending sequences.
+    const char* why = !commentaryswitch()                               ? "switch"
+                      : clipqueueview().pendingcount >= CLIP_PENDING ? "pending"
+                                                                     : nullptr;
+    if (why) TRACE_add("speech", "event=%d.%d dropped=%s clips=%s", eventtype, eventkind, why, listtext().c_str());
     else TRACE_add("speech", "event=%d.%d queue %d clips=%s", eventtype, eventkind, int(delay), listtext().c_str());
     musicqueuestop();
     musiccue(delay);
@@ -122,13 +131,27 @@ void COMMENT_queue(int32_t delay) {
 
 void COMMENT_follow(int32_t clip) {
     if (clip < 0 || !soundrunning()) return;
-    TRACE_add("speech", "event=%d.%d follow clips=%d", eventtype, eventkind, int(clip));
+    // A follow-up is only taken while no sequence plays, with the switch on.
+    const char* why = SND_speechplaying() ? "playing" : !commentaryswitch() ? "switch" : nullptr;
+    if (why) TRACE_add("speech", "event=%d.%d dropped=%s clips=%d", eventtype, eventkind, why, int(clip));
+    else TRACE_add("speech", "event=%d.%d follow clips=%d", eventtype, eventkind, int(clip));
     setmusicrequest(clip);
 }
 
+void COMMENT_droppending() {
+    const ClipQueue& q = clipqueueview();
+    if (!soundrunning() || !q.pending) return;
+    for (int32_t i = 0; i < q.pendingcount && i < CLIP_PENDING; ++i) {
+        std::string text;
+        for (int32_t k = 0; k < CLIP_LISTSIZE && q.pending[i].words[k] != -1; ++k)
+            text += (k ? "," : "") + std::to_string(q.pending[i].words[k]);
+        TRACE_add("speech", "event=%d.%d dropped=flushed clips=%s", eventtype, eventkind, text.c_str());
+    }
+}
+
 void COMMENT_drop(const char* why) {
-    if ((COMMENT_listcount() > 0 || why) && soundrunning())
-        TRACE_add("speech", "event=%d.%d dropped=%s clips=%s", eventtype, eventkind, why ? why : "empty", listtext().c_str());
+    if (soundrunning() && why)
+        TRACE_add("speech", "event=%d.%d dropped=%s clips=%s", eventtype, eventkind, why, listtext().c_str());
     clearmusicqueue();
 }
 
@@ -281,14 +304,14 @@ PhraseResult playphrase(std::span<const uint16_t> script, const PhraseArgs& args
     size_t i = 0;
     // Operand w of the opcode at i: the end of the span reads as "no end word".
     auto operand = [&](size_t w) -> int32_t { return i + w < script.size() ? script[i + w] : -1; };
-    auto abort = [&]() {
-        COMMENT_drop("abort");
+    auto abort = [&](const char* why = "abort") {
+        COMMENT_drop(why);
         return PHRASE_NOTHING;
     };
     while (i < script.size()) {
         const uint16_t word = script[i];
         if (word == PH_QUEUE || word == PH_PLAY) {
-            if (c.overflow) return abort();
+            if (c.spoiled) return abort(c.spoiled);
             if (word == PH_PLAY) {
                 COMMENT_play();
                 return PHRASE_PLAYED;
@@ -307,7 +330,7 @@ PhraseResult playphrase(std::span<const uint16_t> script, const PhraseArgs& args
             continue;
         }
         const size_t width = OPERANDS[word - 0x8000];
-        if (i + width >= script.size()) return abort();
+        if (i + width >= script.size()) return abort("noend");
         switch (word) {
         case PH_OFFNICK:
         case PH_DEFNICK:
@@ -339,7 +362,7 @@ PhraseResult playphrase(std::span<const uint16_t> script, const PhraseArgs& args
         case PH_NUMBER: c.push(clipnumber(operand(1) + args.number)); break;
         case PH_FOLLOW: COMMENT_follow(clipnumber(operand(1) + pickcommentvariant(operand(2)))); break;
         case PH_PAUSE:
-            if (c.overflow) return abort();
+            if (c.spoiled) return abort(c.spoiled);
             COMMENT_queue(args.delay);
             c.push(clipnumber(operand(1) + pickcommentvariant(operand(2))));
             break;
@@ -357,5 +380,5 @@ PhraseResult playphrase(std::span<const uint16_t> script, const PhraseArgs& args
         }
         i += 1 + width;
     }
-    return abort();
+    return abort("noend");
 }

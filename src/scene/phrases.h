@@ -103,6 +103,8 @@ void COMMENT_queue(int32_t delay);
 void COMMENT_follow(int32_t clip);
 // Empties the composed list, tracing why it was not said.
 void COMMENT_drop(const char* why);
+// Traces the pending lists an event is about to flush as dropped.
+void COMMENT_droppending();
 // Pushes a clip onto the composed list (nothing for -1); false when the list is full.
 bool COMMENT_push(int32_t clip);
 // Clips pushed since the list was last emptied.

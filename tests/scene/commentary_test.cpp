@@ -2,6 +2,7 @@
 #include "scene/commentary.h"
 
 #include "commentary_fixture.h"
+#include "assign/playbook_fixture.h"
 
 #include <set>
 
@@ -197,6 +198,164 @@ TEST_F(CommentaryEvents, PlayerArgumentsThatAreNoPlayersSayNothing) {
                     commentplayerevent(1, 22, 2);
                     commentplayerevent(1, 20, 1, 7);
                 }).empty());
+}
+
+// The read before the snap names the offence's formation by its play slot's kind, or the defence's
+// by its coverage kind; every line it says is one the builder voices.
+TEST_F(CommentaryEvents, ThePreSnapReadNamesTheFormations) {
+    using namespace playfixture;
+    auto named = [](uint8_t flags, const char* formation) {
+        MkSlot s = slot(flags);
+        s.formation = formation;
+        return s;
+    };
+    Bytes offence = MKPB_buildbook(book({named(0, "I FORM"), named(0, "PRO SET"), named(1, "ONE BACK"), named(2, "HEAVY"),
+                                         named(3, "EMPTY"), named(4, "UNBALANCED")},
+                                        {}));
+    Bytes defence = MKPB_buildbook(book({named(1, "4-3"), named(2, "4-3"), named(3, "4-3"), named(4, "4-3"), named(0, "4-3")}, {}));
+    hand(0, offence);
+    hand(1, defence);
+    recs[0][5].formationpos = 4;
+    recs[0][6].formationpos = 4;  // with slot 4's player: three tight ends
+    std::set<int32_t> voiced;
+    for (const MkClipLine& line : TEST_commentary().clips) voiced.insert(line.entry);
+    struct Case {
+        int16_t offenceslot, defenceslot;
+        std::set<int32_t> offencelines, defencelines;  // the closing clips each read may end with
+    } cases[] = {
+        {0, 4, {3262, 3263, 3264}, {}},
+        {1, 0, {}, {3310, 3311, 3312, 3313, 3314}},
+        {2, 1, {3238, 3239, 3246, 3247, 3248, 3249}, {3304, 3305, 3306, 3307, 3308, 3309}},
+        {3, 2, {3231, 3232, 3233, 3234, 3235, 3236}, {3315, 3316, 3317}},
+        {4, 3, {3230}, {3318, 3319, 3320, 3321}},
+        {5, 3, {3237}, {3318, 3319, 3320, 3321}},
+    };
+    for (const Case& c : cases) {
+        TEAM_data(0)->playslot = c.offenceslot;
+        TEAM_data(1)->playslot = c.defenceslot;
+        std::set<int32_t> last;
+        for (int i = 0; i < 40; ++i) {
+            const auto lines = traced([&] { commentgameevent(2, 0, 0); });
+            for (const std::string& line : lines) {
+                if (line.find("event=100.2 play") == std::string::npos) continue;
+                const std::vector<int32_t> said = clips({line});
+                ASSERT_FALSE(said.empty());
+                for (int32_t clip : said) EXPECT_TRUE(voiced.count(clip)) << clip << " is not voiced";
+                last.insert(said.back());
+            }
+        }
+        std::set<int32_t> allowed = c.offencelines;
+        allowed.insert(c.defencelines.begin(), c.defencelines.end());
+        for (int32_t clip : last) EXPECT_TRUE(allowed.count(clip)) << "slots " << c.offenceslot << "/" << c.defenceslot << " said " << clip;
+        // Both halves speak over forty reads when both have a line.
+        auto any = [&](const std::set<int32_t>& of) {
+            return std::any_of(of.begin(), of.end(), [&](int32_t clip) { return last.count(clip) > 0; });
+        };
+        if (!c.offencelines.empty()) {
+            EXPECT_TRUE(any(c.offencelines)) << c.offenceslot;
+        }
+        if (!c.defencelines.empty()) {
+            EXPECT_TRUE(any(c.defencelines)) << c.defenceslot;
+        }
+    }
+    PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
+    PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+}
+
+// The clock remark the sound cues' step sends, stepped as the match steps it.
+class CommentarySoundCues : public CommentaryTest {};
+
+int32_t count(const std::vector<std::string>& lines, const std::string& text) {
+    int32_t n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+TEST_F(CommentarySoundCues, TheClockRemarkComesOnceWhileTheOffenceSets) {
+    PlayFlags = PLAYFLAG_PRESNAP | PLAYFLAG_GAMECLOCK | PLAYFLAG_PLAYCLOCK;
+    gamestate.playclock = 20;
+    const auto lines = traced([&] {
+        COMMENT_soundcues();
+        gamestate.playclock = 15;
+        COMMENT_soundcues();
+        stopallmusic();
+        gamestate.playclock = 9;
+        COMMENT_soundcues();
+    });
+    ASSERT_EQ(count(lines, "event=100.29 "), 1);
+    const std::vector<int32_t> said = clips(lines);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0] == 3214 || said[0] == 3215) << said[0];
+    // The next play may say it again; a stopped game clock never.
+    PlayFlags = PLAYFLAG_BALLLIVE;
+    COMMENT_soundcues();
+    stopallmusic();
+    PlayFlags = PLAYFLAG_PRESNAP | PLAYFLAG_PLAYCLOCK;
+    EXPECT_EQ(count(traced([&] { COMMENT_soundcues(); }), "event=100.29"), 0);
+    PlayFlags |= PLAYFLAG_GAMECLOCK;
+    EXPECT_EQ(count(traced([&] { COMMENT_soundcues(); }), "event=100.29 play"), 1);
+}
+
+TEST_F(CommentarySoundCues, PracticeSendsNothing) {
+    mode = 13;
+    gamestate.ballcarrier = &recs[0][1];
+    const uint32_t before = RandStreams[3];
+    EXPECT_TRUE(traced([&] {
+                    PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_CROSSEDLINE;
+                    COMMENT_soundcues();
+                    PlayFlags = PLAYFLAG_PRESNAP | PLAYFLAG_GAMECLOCK | PLAYFLAG_PLAYCLOCK;
+                    gamestate.playclock = 5;
+                    COMMENT_soundcues();
+                }).empty());
+    EXPECT_EQ(RandStreams[3], before);
+}
+
+// Lists the sequencer will not take are traced with the reason (over the builder's archive, so a
+// sequence really plays).
+class CommentaryDrops : public CommentaryTest {
+    bool wholearchive() const override { return true; }
+};
+
+TEST_F(CommentaryDrops, DroppedListsSayWhy) {
+    // A sequence playing: the next list at once is lost, and so is a follow-up.
+    commentplayerevent(1, 9, player(1, 3));
+    ASSERT_TRUE(SND_speechplaying());
+    auto lines = traced([&] {
+        commentplayerevent(1, 1, player(1, 3));
+        commentsummaryline(4);
+    });
+    EXPECT_TRUE(has(lines, "event=1.1 dropped=playing clips=268,")) << (lines.empty() ? "" : lines[0]);
+    EXPECT_TRUE(has(lines, "dropped=playing clips=2137"));
+    // Three pending: the fourth is lost.
+    stopallmusic();
+    lines = traced([&] {
+        for (int i = 0; i < 4; ++i) commentgameevent(35, 0, 0);
+    });
+    EXPECT_EQ(count(lines, " queue 1 clips="), 3);
+    EXPECT_EQ(count(lines, " dropped=pending clips="), 1);
+    // The switch off: play-by-play is neither played nor queued, the referee's microphone still is.
+    stopallmusic();
+    setclipsettings(0, 127, 60);
+    lines = traced([&] {
+        commentgameevent(35, 0, 0);
+        commentplayerevent(1, 9, player(1, 3));
+        stopallmusic();
+        commentgameevent(36, 0, 0);
+        commentplayerevent(2, 9, 0);
+    });
+    setclipsettings(1, 127, 60);
+    EXPECT_TRUE(has(lines, "event=100.35 dropped=switch"));
+    EXPECT_TRUE(has(lines, "event=1.9 play clips=248,"));
+    EXPECT_TRUE(has(lines, "event=100.36 dropped=switch"));
+    EXPECT_TRUE(has(lines, "event=2.9 dropped=switch"));
+    // A chance that fails.
+    stopallmusic();
+    const uint32_t state = stateforrange(100, 80);
+    lines = traced([&] {
+        RandStreams[3] = state;
+        commentgameevent(34, 0, 0);
+    });
+    EXPECT_TRUE(has(lines, "event=100.34 dropped=abort clips="));
 }
 
 // Every clip the commentary says, over every event with many draws and arguments, is a clip the

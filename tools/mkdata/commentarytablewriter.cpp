@@ -422,6 +422,12 @@ void calls(Builder& b, const MkRoster& league) {
     b.group(3092, 147, 5, P, {"will return the kick.", "is back to receive.", "waits for the kick.", "deep to receive.",
                               "is the return man."});
     b.clip(3094, P, "Caught.");
+    b.clip(3426, P, "The kicking team lines up.");
+    b.clip(3427, P, "Here comes the kick.");
+    b.clip(3428, P, "The kicker approaches the ball.");
+    b.clip(3429, P, "Everyone set for the kickoff.");
+    b.clip(3430, P, "The coverage team is ready.");
+    b.counts(146, 8);
     b.clip(3097, P, "are kicking off.");
     b.clip(3099, P, "will kick it away.");
     b.clip(3105, P, "A challenge on the field.");
@@ -477,8 +483,41 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(3292, P, "A receiver shifts across.");
     b.clip(3293, P, "The tight end goes in motion.");
     b.clip(3294, P, "The tight end shifts.");
-    b.group(3310, 170, 6, P, {"show blitz.", "are crowding the line.", "drop into coverage.", "show a four-man front.",
-                              "Blitz look.", "Eight in the box."});
+    // The formations read before the snap: the offence's by its play's formation kind, the defence's
+    // by its coverage kind.
+    b.group(3262, 275, 3, P, {"The I formation.", "They line up in the I.", "Fullback in front of the tailback."});
+    b.clip(3238, P, "One back in the backfield.");
+    b.clip(3239, P, "with one back behind him.");
+    b.clip(3246, P, "go to a one-back set.");
+    b.clip(3247, P, "line up with one back.");
+    b.clip(3248, P, "A single-back set.");
+    b.clip(3249, P, "One back, three wide.");
+    b.counts(166, 6);
+    b.clip(3224, P, "Two tight ends.");
+    b.clip(3225, P, "with two tight ends in.");
+    b.clip(3226, P, "bring in two tight ends.");
+    b.clip(3227, P, "go with two tight ends.");
+    b.clip(3228, P, "A two tight end set.");
+    b.clip(3229, P, "Double tight ends.");
+    b.counts(168, 6);
+    b.clip(3231, P, "Three tight ends.");
+    b.clip(3232, P, "with three tight ends in.");
+    b.clip(3233, P, "bring in three tight ends.");
+    b.clip(3234, P, "go heavy, three tight ends.");
+    b.clip(3235, P, "A heavy set.");
+    b.clip(3236, P, "The jumbo package.");
+    b.counts(169, 6);
+    b.clip(3230, P, "Empty backfield.");
+    b.clip(3237, P, "An unbalanced line.");
+    b.group(3304, 171, 6, P, {"drop into a zone.", "are in zone coverage.", "sit back in a zone.", "play it soft.",
+                              "Zone coverage.", "They're playing zone."});
+    b.group(3310, 170, 5, P, {"show blitz.", "are crowding the line.", "play man to man.", "press the receivers.",
+                              "Man coverage."});
+    b.clip(3315, P, "bring the pressure.");
+    b.clip(3316, P, "are sending pressure.");
+    b.clip(3317, P, "A pressure look.");
+    b.counts(172, 3);
+    b.group(3318, 173, 4, P, {"are in a prevent look.", "are playing deep.", "Prevent defense.", "Everyone back deep."});
     b.group(3330, -1, 1, P, {"He hands it off."});
     b.group(3331, 151, 3, P, {"Handoff.", "A give to the back.", "He gives it up."});
     b.group(3335, 154, 4, P, {"drops back.", "looks downfield.", "surveys the field.", "steps up."});
