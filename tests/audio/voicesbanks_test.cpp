@@ -309,7 +309,7 @@ TEST_F(Banks, MalformedBanksAreRefusedOrDropped) {
     };
     const Case cases[] = {
         {"definition offset past the end", [](Bytes& b) { b[20] = 0xF0; b[21] = 0xFF; }},
-        {"sample data cut short", [](Bytes& b) { b.resize(b.size() - 2); b[8] = static_cast<uint8_t>(b.size()); b[9] = static_cast<uint8_t>(b.size() >> 8); }},
+        {"sample data cut short", [](Bytes& b) { b.erase(b.end() - 2, b.end()); b[8] = static_cast<uint8_t>(b.size()); b[9] = static_cast<uint8_t>(b.size() >> 8); }},
         {"tag length past the end", [](Bytes& b) {
              const uint32_t def = 20 + b[20];
              b[def + 4 + 1] = 200;

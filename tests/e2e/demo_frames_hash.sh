@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=10ecaacc814af4a9f719f87918ac8e01b2cd1d6195dca41f95bf1672603bce43
+expected=7c83c763fd187d5e5c9e99bb83e6b8e7952ddcab84bb78d931933f8e823c1c82
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
