@@ -179,7 +179,7 @@ TEST_F(PhraseScripts, EntryZeroIsCheckedBeforeUse) {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> spoil;
     } cases[] = {
-        {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }},
+        {"cut short", [](std::vector<uint8_t>& b) { b.pop_back(); }},
         {"longer", [](std::vector<uint8_t>& b) { b.push_back(0); }},
         {"no header", [](std::vector<uint8_t>& b) { b.resize(100); }},
         {"fact count past the data", [](std::vector<uint8_t>& b) { b[PHRASE_tablesize(0) - 1] = 0xFF; }},
