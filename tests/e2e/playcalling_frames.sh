@@ -60,27 +60,10 @@ else
 fi
 
 # Each frame read back: which of the screen's pictures it shows.
-verdict=$(python3 - "$work/a" <<'PY'
-import os, sys, zlib, struct
-def load(path):
-    d = open(path, "rb").read(); i = 8; raw = b""
-    while i < len(d):
-        n, t = struct.unpack(">I4s", d[i:i + 8]); c = d[i + 8:i + 8 + n]; i += 12 + n
-        if t == b"IHDR": w, h = struct.unpack(">II", c[:8])
-        if t == b"IDAT": raw += c
-    raw = zlib.decompress(raw); stride = w * 3; prev = bytearray(stride); rows = []
-    for y in range(h):
-        f = raw[y * (stride + 1)]; line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - 3] if x >= 3 else 0; b = prev[x]; c = prev[x - 3] if x >= 3 else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line)); prev = line
-    return rows
+verdict=$(E2E_DIR="$(dirname "$0")" python3 - "$work/a" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from pngrows import load
 def px(rows, x, y): return rows[y][3 * x:3 * x + 3]
 # A diagram: its dark field covers most of its 160 x 128 place and symbols stand on it.
 def diagram(rows, x0, y0):
@@ -101,7 +84,7 @@ def glass(rows, x0, y0, x1, y1):
     return hits * 10 > n * 6
 playframe = formframe = None
 for name in sorted(os.listdir(sys.argv[1])):
-    rows = load(os.path.join(sys.argv[1], name))
+    rows = load(os.path.join(sys.argv[1], name))[2]
     score = glass(rows, 20, 455, 620, 476)
     defence = glass(rows, 60, 68, 580, 84)
     offence = glass(rows, 60, 252, 580, 268)

@@ -66,25 +66,11 @@ cmp -s "$work/a/$png" "$work/b/$png" || fail "$png differs between two runs"
 
 # The help overlay: a dark plate with gold and white lettering in the bottom-left corner, the field
 # above it.
-counts=$(python3 - "$work/a/$png" <<'PY'
-import sys, zlib, struct
-d = open(sys.argv[1], "rb").read(); i = 8; raw = b""
-while i < len(d):
-    n, t = struct.unpack(">I4s", d[i:i + 8]); c = d[i + 8:i + 8 + n]; i += 12 + n
-    if t == b"IHDR": w, h = struct.unpack(">II", c[:8])
-    if t == b"IDAT": raw += c
-raw = zlib.decompress(raw); stride = w * 3; prev = bytearray(stride); rows = []
-for y in range(h):
-    f = raw[y * (stride + 1)]; line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for x in range(stride):
-        a = line[x - 3] if x >= 3 else 0; b = prev[x]; c = prev[x - 3] if x >= 3 else 0
-        if f == 1: line[x] = (line[x] + a) & 255
-        elif f == 2: line[x] = (line[x] + b) & 255
-        elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(bytes(line)); prev = line
+counts=$(E2E_DIR="$(dirname "$0")" python3 - "$work/a/$png" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from pngrows import load
+w, h, rows = load(sys.argv[1])
 s = w // 32
 gold = white = dark = turf = 0
 for y in range(h - s - 146, h - s):
