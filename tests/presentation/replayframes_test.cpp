@@ -10,24 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "framepixels.h"
 #include "engine/app.h"
 #include "engine/mathops.h"
 #include "game/programmain.h"
 #include "match/match_fixture.h"
-#include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "presentation/replay.h"
 #include "render/accel_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Frame = std::vector<uint16_t>;
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
 bool turf(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 20; }
 bool white(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 bool gold(Rgb c) { return c.r > 180 && c.g > 130 && c.b < 110 && c.r > c.b + 90; }
@@ -119,28 +112,6 @@ protected:
         hardwareservices = realservices;
         return shot;
     }
-
-    static void save(const Frame& f, const std::string& file)
-    {
-        const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "replayframes";
-        fs::create_directories(folder);
-        std::vector<uint8_t> rgb;
-        for (uint16_t p : f) {
-            Rgb c = rgbof(p);
-            rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
-        }
-        EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
-    }
-
-    // Pixels of a region that pass a test.
-    static int count(const Frame& f, int x0, int y0, int x1, int y1, bool (*test)(Rgb))
-    {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++)
-                n += test(rgbof(f[size_t(y) * 640 + size_t(x)]));
-        return n;
-    }
 };
 
 TEST_F(ReplayFrames, TheHighlightWearsItsLogoAndTheScreenItsHelp)
@@ -150,30 +121,30 @@ TEST_F(ReplayFrames, TheHighlightWearsItsLogoAndTheScreenItsHelp)
 
     const Frame highlight = shoot(4, []() { REPLAY_playhighlight(0, 36, 0); });
     ASSERT_FALSE(highlight.empty()) << "the highlight drew no 4th frame";
-    save(highlight, "highlight.png");
+    FRAME_save(highlight, "replayframes", "highlight.png");
     // The logo, 128 x 40, a twentieth of the width in from the bottom-right corner: the white
     // wordmark, the red dot and the plate that hides the field.
     const int lx = 640 - 20 - 128, ly = 480 - 20 - 40;
-    EXPECT_GT(count(highlight, lx, ly, lx + 128, ly + 40, white), 250) << "the wordmark";
-    EXPECT_GT(count(highlight, lx, ly, lx + 40, ly + 40, red), 20) << "the recording dot";
-    EXPECT_LT(count(highlight, lx + 4, ly + 4, lx + 124, ly + 36, turf), 100) << "the plate covers the field";
-    EXPECT_GT(count(highlight, 0, 0, 640, 400, turf), 640 * 400 / 4) << "the field shows above";
+    EXPECT_GT(FRAME_count(highlight, lx, ly, lx + 128, ly + 40, white), 250) << "the wordmark";
+    EXPECT_GT(FRAME_count(highlight, lx, ly, lx + 40, ly + 40, red), 20) << "the recording dot";
+    EXPECT_LT(FRAME_count(highlight, lx + 4, ly + 4, lx + 124, ly + 36, turf), 100) << "the plate covers the field";
+    EXPECT_GT(FRAME_count(highlight, 0, 0, 640, 400, turf), 640 * 400 / 4) << "the field shows above";
     const Frame again = shoot(4, []() { REPLAY_playhighlight(0, 36, 0); });
     EXPECT_TRUE(again == highlight) << "the same highlight drew another frame";
 
     const Frame fieldgoal = shoot(4, []() { REPLAY_playhighlight(0, 47, 0); });
     ASSERT_FALSE(fieldgoal.empty());
-    save(fieldgoal, "fieldgoal.png");
-    EXPECT_GT(count(fieldgoal, 0, 0, 640, 480, turf), 640 * 480 / 5) << "the field-goal view looks at the field";
+    FRAME_save(fieldgoal, "replayframes", "fieldgoal.png");
+    EXPECT_GT(FRAME_count(fieldgoal, 0, 0, 640, 480, turf), 640 * 480 / 5) << "the field-goal view looks at the field";
 
     const Frame screen = shoot(3, []() { REPLAY_begin(); });
     ASSERT_FALSE(screen.empty());
-    save(screen, "interactive.png");
+    FRAME_save(screen, "replayframes", "interactive.png");
     // The help overlay, 236 x 146 in the bottom-left corner: gold keys and white actions on the plate.
     const int hx = 20, hy = 480 - 20 - 146;
-    EXPECT_GT(count(screen, hx, hy, hx + 236, hy + 146, gold), 300) << "the help's gold lettering";
-    EXPECT_GT(count(screen, hx, hy, hx + 236, hy + 146, white), 150) << "the help's white lettering";
-    EXPECT_LT(count(screen, hx + 8, hy + 8, hx + 228, hy + 138, turf), 200) << "the plate covers the field";
+    EXPECT_GT(FRAME_count(screen, hx, hy, hx + 236, hy + 146, gold), 300) << "the help's gold lettering";
+    EXPECT_GT(FRAME_count(screen, hx, hy, hx + 236, hy + 146, white), 150) << "the help's white lettering";
+    EXPECT_LT(FRAME_count(screen, hx + 8, hy + 8, hx + 228, hy + 138, turf), 200) << "the plate covers the field";
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "framepixels.h"
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "match/match_fixture.h"
 #include "match/player.h"
-#include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "render/accel_fixture.h"
 #include "render/imageobjects.h"
@@ -20,14 +20,6 @@
 #include "scene/cointoss.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-using Frame = std::vector<uint16_t>;
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
 
 class CoinTossFrames : public MatchWorld {
 protected:
@@ -48,29 +40,6 @@ protected:
         killmathops();
         MatchWorld::TearDown();
     }
-    static Frame grab() {
-        Frame pixels(640 * 480);
-        EXPECT_TRUE(RAST_readregion(RAST_BUFFER_FRONT, 0, 0, 640, 480, 640 * 2, pixels.data()));
-        return pixels;
-    }
-    static void save(const Frame& f, const std::string& file) {
-        const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "cointossframes";
-        fs::create_directories(folder);
-        std::vector<uint8_t> rgb;
-        for (uint16_t p : f) {
-            const Rgb c = rgbof(p);
-            rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
-        }
-        EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
-    }
-    // Pixels of a rectangle that pass a test.
-    template <class Test>
-    static int count(const Frame& f, int x0, int y0, int x1, int y1, Test test) {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) n += test(rgbof(f[size_t(y) * 640 + size_t(x)]));
-        return n;
-    }
     static bool white(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
     static bool gold(Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; }
     static bool dark(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
@@ -82,24 +51,24 @@ TEST_F(CoinTossFrames, PanelLetteringAndTheCoinInTheAir) {
     FRAMES_start(false, "", FrameSelect{});
     ASSERT_TRUE(rununtil([]() { return currentmode == cointossframe && cointossstate == 3; }, 6000));
     ASSERT_TRUE(rununtil([]() { return true; }, 1));
-    const Frame call = grab();
-    save(call, "call.png");
+    const Frame call = FRAME_grab();
+    FRAME_save(call, "cointossframes", "call.png");
     // The team's name in gold on the first line, "CAPTAIN CALL IT" in white below, the lit middle
     // button ("HEADS") with dark lettering on gold.
     const int top = COIN_TEXTY, step = COIN_LINESTEP;
-    EXPECT_GT(count(call, COIN_PANELX, top, COIN_PANELX + COIN_PANELWIDTH, top + step, gold), 40);
-    EXPECT_GT(count(call, COIN_PANELX, top + step, COIN_PANELX + COIN_PANELWIDTH, top + 2 * step, white), 60);
+    EXPECT_GT(FRAME_count(call, COIN_PANELX, top, COIN_PANELX + COIN_PANELWIDTH, top + step, gold), 40);
+    EXPECT_GT(FRAME_count(call, COIN_PANELX, top + step, COIN_PANELX + COIN_PANELWIDTH, top + 2 * step, white), 60);
     const int bx = COIN_OPTIONX + COIN_OPTIONSTEP;
-    EXPECT_GT(count(call, bx, COIN_OPTIONY, bx + COIN_OPTIONWIDTH, COIN_OPTIONY + COIN_OPTIONHEIGHT, gold), 400);
-    EXPECT_GT(count(call, bx + 8, COIN_OPTIONY + 6, bx + COIN_OPTIONWIDTH - 8, COIN_OPTIONY + COIN_OPTIONHEIGHT - 6, dark), 20);
+    EXPECT_GT(FRAME_count(call, bx, COIN_OPTIONY, bx + COIN_OPTIONWIDTH, COIN_OPTIONY + COIN_OPTIONHEIGHT, gold), 400);
+    EXPECT_GT(FRAME_count(call, bx + 8, COIN_OPTIONY + 6, bx + COIN_OPTIONWIDTH - 8, COIN_OPTIONY + COIN_OPTIONHEIGHT - 6, dark), 20);
     // The coin in the air: the frame differs from the same view with the coin hidden.
     ASSERT_TRUE(rununtil([]() { return cointoss && cointossstate == 5 && cointoss->coin && cointoss->coin->pos[2] > 2 * YARD; }, 2000));
-    const Frame flight = grab();
-    save(flight, "coin.png");
+    const Frame flight = FRAME_grab();
+    FRAME_save(flight, "cointossframes", "coin.png");
     ObjRecord* coin = cointoss->coin;
     coin->flags &= ~OBJF_ACTIVE;
     updateframe();
-    const Frame without = grab();
+    const Frame without = FRAME_grab();
     coin->flags |= OBJF_ACTIVE;
     int changed = 0;
     for (size_t i = 0; i < flight.size(); i++) changed += flight[i] != without[i];
@@ -107,9 +76,9 @@ TEST_F(CoinTossFrames, PanelLetteringAndTheCoinInTheAir) {
     // The winner's choice: four options, the middle one lit.
     ASSERT_TRUE(rununtil([]() { return cointoss && cointossstate == 7; }, 2000));
     ASSERT_TRUE(rununtil([]() { return true; }, 1));
-    const Frame choose = grab();
-    save(choose, "choose.png");
-    EXPECT_GT(count(choose, COIN_PANELX, top + step, COIN_PANELX + COIN_PANELWIDTH, top + 2 * step, white), 40);
+    const Frame choose = FRAME_grab();
+    FRAME_save(choose, "cointossframes", "choose.png");
+    EXPECT_GT(FRAME_count(choose, COIN_PANELX, top + step, COIN_PANELX + COIN_PANELWIDTH, top + 2 * step, white), 40);
     FRAMES_start(true, "", FrameSelect{});
 }
 

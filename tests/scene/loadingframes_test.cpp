@@ -9,23 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "framepixels.h"
 #include "engine/mathops.h"
 #include "match/match_fixture.h"
 #include "net/session.h"
-#include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "render/accel_fixture.h"
 #include "scene/loadingscreen.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-using Frame = std::vector<uint16_t>;
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
 
 std::atomic<uint32_t> statetag{NETSTATE_HOST};
 
@@ -56,28 +48,6 @@ protected:
         killmathops();
         MatchWorld::TearDown();
     }
-    static Frame grab() {
-        Frame pixels(640 * 480);
-        EXPECT_TRUE(RAST_readregion(RAST_BUFFER_FRONT, 0, 0, 640, 480, 640 * 2, pixels.data()));
-        return pixels;
-    }
-    static void save(const Frame& f, const std::string& file) {
-        const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "loadingframes";
-        fs::create_directories(folder);
-        std::vector<uint8_t> rgb;
-        for (uint16_t p : f) {
-            const Rgb c = rgbof(p);
-            rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
-        }
-        EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
-    }
-    template <class Test>
-    static int count(const Frame& f, int x0, int y0, int x1, int y1, Test test) {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) n += test(rgbof(f[size_t(y) * 640 + size_t(x)]));
-        return n;
-    }
     static bool bright(Rgb c) { return c.r + c.g + c.b > 450; }
 };
 
@@ -85,8 +55,8 @@ TEST_F(LoadingFrames, PictureWithTheFullBar) {
     LOADING_setthreaddrawing(0);
     startloadingscreen();
     stoploadingscreen();
-    const Frame frame = grab();
-    save(frame, "picture.png");
+    const Frame frame = FRAME_grab();
+    FRAME_save(frame, "loadingframes", "picture.png");
     // The bar's strip differs from the picture just above it, across the whole bar's width.
     int barpixels = 0, distinct = 0;
     for (int x = LOADING_BARX; x < LOADING_BARX + 240; x++) {
@@ -99,7 +69,7 @@ TEST_F(LoadingFrames, PictureWithTheFullBar) {
     // The picture fills the screen: no black tile.
     for (int tile = 0; tile < 8; tile++) {
         const int x0 = (tile % 4) * 160, y0 = (tile / 4) * 240;
-        EXPECT_GT(count(frame, x0, y0, x0 + 160, y0 + 200, [](Rgb c) { return c.r + c.g + c.b > 30; }), 8000) << tile;
+        EXPECT_GT(FRAME_count(frame, x0, y0, x0 + 160, y0 + 200, [](Rgb c) { return c.r + c.g + c.b > 30; }), 8000) << tile;
     }
 }
 
@@ -125,19 +95,19 @@ TEST_F(LoadingFrames, LobbyStatusLines) {
     const int lasty = LOADING_STATUSY + (shown - 1) * lineheight;
     Frame frame;
     for (int i = 0; i < 500; i++) {
-        frame = grab();
-        if (count(frame, LOADING_STATUSX, lasty, LOADING_STATUSX + 256, lasty + lineheight, bright) > 30) break;
+        frame = FRAME_grab();
+        if (FRAME_count(frame, LOADING_STATUSX, lasty, LOADING_STATUSX + 256, lasty + lineheight, bright) > 30) break;
         PLAT_realsleep(2);
     }
-    save(frame, "lobby.png");
+    FRAME_save(frame, "loadingframes", "lobby.png");
     for (int line = 0; line < shown; line++) {
         const int y = LOADING_STATUSY + line * lineheight;
-        EXPECT_GT(count(frame, LOADING_STATUSX, y, LOADING_STATUSX + 256, y + lineheight, bright), 30) << line;
+        EXPECT_GT(FRAME_count(frame, LOADING_STATUSX, y, LOADING_STATUSX + 256, y + lineheight, bright), 30) << line;
     }
     // Nothing under the last line.
     const int below = lasty + lineheight;
-    EXPECT_LT(count(frame, LOADING_STATUSX, below, LOADING_STATUSX + 256, below + lineheight, bright),
-              count(frame, LOADING_STATUSX, lasty, LOADING_STATUSX + 256, lasty + lineheight, bright));
+    EXPECT_LT(FRAME_count(frame, LOADING_STATUSX, below, LOADING_STATUSX + 256, below + lineheight, bright),
+              FRAME_count(frame, LOADING_STATUSX, lasty, LOADING_STATUSX + 256, lasty + lineheight, bright));
     stoploadingscreen();
 }
 
