@@ -57,7 +57,7 @@ struct Builder {
     // A group's n variants from base, each said differently: the phrasings in turn, then again with
     // an opener in front.
     void group(int32_t base, int32_t g, int32_t n, MkSpeaker who, const Texts& texts) {
-        if (g >= 0 && g < MKCOMMENT_GROUPS) c.counts[g] = int8_t(std::max<int32_t>(c.counts[g], n));
+        counts(g, n);
         static const char* const openers[] = {"", "Well, ", "And ", "Oh, ", "Now, ", "Yes, "};
         for (int32_t i = 0; i < n; ++i) {
             const size_t k = size_t(i) % texts.size(), round = size_t(i) / texts.size();
@@ -493,20 +493,10 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(3248, P, "A single-back set.");
     b.clip(3249, P, "One back, three wide.");
     b.counts(166, 6);
-    b.clip(3224, P, "Two tight ends.");
-    b.clip(3225, P, "with two tight ends in.");
-    b.clip(3226, P, "bring in two tight ends.");
-    b.clip(3227, P, "go with two tight ends.");
-    b.clip(3228, P, "A two tight end set.");
-    b.clip(3229, P, "Double tight ends.");
-    b.counts(168, 6);
-    b.clip(3231, P, "Three tight ends.");
-    b.clip(3232, P, "with three tight ends in.");
-    b.clip(3233, P, "bring in three tight ends.");
-    b.clip(3234, P, "go heavy, three tight ends.");
-    b.clip(3235, P, "A heavy set.");
-    b.clip(3236, P, "The jumbo package.");
-    b.counts(169, 6);
+    b.group(3224, 168, 6, P, {"Two tight ends.", "with two tight ends in.", "bring in two tight ends.",
+                              "go with two tight ends.", "A two tight end set.", "Double tight ends."});
+    b.group(3231, 169, 6, P, {"Three tight ends.", "with three tight ends in.", "bring in three tight ends.",
+                              "go heavy, three tight ends.", "A heavy set.", "The jumbo package."});
     b.clip(3230, P, "Empty backfield.");
     b.clip(3237, P, "An unbalanced line.");
     b.group(3304, 171, 6, P, {"drop into a zone.", "are in zone coverage.", "sit back in a zone.", "play it soft.",
