@@ -98,30 +98,11 @@ done
 # The pictures: the panel (navy, gold rim) with gold and white lettering in both panel frames; in the
 # call frame the lit middle button; in the flight frame no option buttons (hidden while the coin
 # flies) and a different picture from the call frame above the panel, where the coin flies.
-python3 - "$keep" <<'PY' || fail "the toss frames do not show what they should"
-import struct, sys, zlib
-def load(path):
-    data = open(path, "rb").read()
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        size, kind = struct.unpack_from(">I4s", data, at)
-        body = data[at + 8:at + 8 + size]
-        if kind == b"IHDR": width, height = struct.unpack_from(">II", body)
-        if kind == b"IDAT": idat += body
-        at += size + 12
-    raw, rows, prev, stride, i = zlib.decompress(idat), [], bytearray(width * 3), width * 3, 0
-    for _ in range(height):
-        f, line = raw[i], bytearray(raw[i + 1:i + 1 + stride]); i += 1 + stride
-        for x in range(stride):
-            a = line[x - 3] if x >= 3 else 0; b = prev[x]; c = prev[x - 3] if x >= 3 else 0
-            if f == 1: line[x] = (line[x] + a) & 255
-            elif f == 2: line[x] = (line[x] + b) & 255
-            elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line); prev = line
-    return rows
+E2E_DIR="$(dirname "$0")" python3 - "$keep" <<'PY' || fail "the toss frames do not show what they should"
+import os, sys
+sys.path.insert(0, os.environ["E2E_DIR"])
+from pngrows import load as loadpng
+def load(path): return loadpng(path)[2]
 def count(rows, x0, y0, x1, y1, test):
     return sum(test(rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2]) for y in range(y0, y1) for x in range(x0, x1))
 gold = lambda r, g, b: r > 200 and g > 150 and b < 120

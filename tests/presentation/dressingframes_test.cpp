@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camerasight.h"
+#include "framepixels.h"
 #include "engine/app.h"
 #include "engine/frameclock.h"
 #include "engine/mathops.h"
@@ -20,7 +21,6 @@
 #include "match/physics.h"
 #include "match/player.h"
 #include "platform/clock.h"
-#include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "presentation/cameras.h"
 #include "presentation/helmet.h"
@@ -32,14 +32,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int32_t YARD = 1 << 20;
-using Frame = std::vector<uint16_t>;
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgbof(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
 bool orange(Rgb c) { return c.r > 120 && c.r > c.g + 50 && c.g > c.b; }
 
 // The pixels where two frames differ: how many, and their box.
@@ -66,18 +59,6 @@ Diff diff(const Frame& a, const Frame& b)
             d.y1 = std::max(d.y1, y);
         }
     return d;
-}
-
-void save(const Frame& f, const std::string& file)
-{
-    const fs::path folder = fs::path(TOLVAR_BUILD_DIR) / "dressingframes";
-    fs::create_directories(folder);
-    std::vector<uint8_t> rgb;
-    for (uint16_t p : f) {
-        const Rgb c = rgbof(p);
-        rgb.insert(rgb.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
-    }
-    EXPECT_TRUE(PLAT_writepng((folder / file).string().c_str(), rgb.data(), 640, 480));
 }
 
 Frame readframe(uint32_t buffer)
@@ -218,12 +199,12 @@ TEST_F(DressingFrames, AKnockedPylonLiesOnTheTurf)
     ASSERT_TRUE(CAMTEST_inframe(GAME_mainview(), pylon->pos, &sx, &sy)) << "the shot does not see the pylon";
     Frame lyingframe, standingframe;
     const Diff lying = pixelsof(pylon, &lyingframe);
-    save(lyingframe, "pylon_lying.png");
+    FRAME_save(lyingframe, "dressingframes", "pylon_lying.png");
     // The same pylon at the same spot stood up.
     const int16_t upright[3] = {0, 0, 0};
     setmodelrotation(pylon, upright);
     const Diff standing = pixelsof(pylon, &standingframe);
-    save(standingframe, "pylon_standing.png");
+    FRAME_save(standingframe, "dressingframes", "pylon_standing.png");
 
     const std::string seen = "lying " + std::to_string(lying.count) + " px (" + std::to_string(lying.orange) +
                              " orange) in " + std::to_string(lying.width()) + "x" + std::to_string(lying.height()) +
@@ -271,7 +252,7 @@ TEST_F(DressingFrames, AHelmetKnockedOffFliesLiveAndInTheReplay)
     ASSERT_TRUE(CAMTEST_inframe(GAME_mainview(), helmet->pos, &sx, &sy)) << "the shot does not see the helmet";
     Frame live;
     const Diff flying = pixelsof(helmet, &live);
-    save(live, "helmet_live.png");
+    FRAME_save(live, "dressingframes", "helmet_live.png");
     EXPECT_GT(helmet->pos[2], YARD / 4) << "in the air";
     SCOPED_TRACE("helmet " + std::to_string(flying.count) + " px in " + std::to_string(flying.width()) + "x" +
                  std::to_string(flying.height()) + " at " + std::to_string(flying.x0) + "," + std::to_string(flying.y0) +
@@ -319,7 +300,7 @@ TEST_F(DressingFrames, AHelmetKnockedOffFliesLiveAndInTheReplay)
     ASSERT_GE(shownframes, 4) << "the replay shows the helmet in the air";
     ASSERT_FALSE(replayed.empty());
     EXPECT_TRUE(inframe) << "the replay's shot does not see the flying helmet";
-    save(replayed, "helmet_replay.png");
+    FRAME_save(replayed, "dressingframes", "helmet_replay.png");
     EXPECT_FALSE(REPLAY_isplaying());
 }
 
