@@ -450,7 +450,7 @@ void MSND_update() {
     }
     homerun();
     chantandcheer();
-    COMMENT_soundcues();
+    COMMENT_clockremark();
 }
 
 int32_t MSND_bendheading(int32_t h) {

@@ -2001,7 +2001,7 @@ bool nearmarker() {
 // The clock remark, sent with the sound cues' step: the clock running on between plays while the
 // offence sets (the play clock half gone), once a play. The sound cues' own rules leave its moment
 // open; the rest of their commentary moments are theirs.
-void COMMENT_soundcues() {
+void COMMENT_clockremark() {
     if (entrymode() == ENTRY_PRACTICE) return;
     const bool live = (PlayFlags & PLAYFLAG_BALLLIVE) != 0;
     if (live && !cues.live) cues.sent29 = false;  // a new play may speak again

@@ -49,7 +49,7 @@ void commentsummaryline(int32_t kind);
 bool nearmarker();
 
 // Per match step with the sound cues: the clock remark between plays (the cues send the rest).
-void COMMENT_soundcues();
+void COMMENT_clockremark();
 
 // Tests: the per-play flags, the penalty-said flag, and the opening countdown.
 bool COMMENT_perplayclear();

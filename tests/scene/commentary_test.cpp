@@ -263,7 +263,7 @@ TEST_F(CommentaryEvents, ThePreSnapReadNamesTheFormations) {
 }
 
 // The clock remark the sound cues' step sends, stepped as the match steps it.
-class CommentarySoundCues : public CommentaryTest {};
+class CommentaryClockRemark : public CommentaryTest {};
 
 int32_t count(const std::vector<std::string>& lines, const std::string& text) {
     int32_t n = 0;
@@ -271,16 +271,16 @@ int32_t count(const std::vector<std::string>& lines, const std::string& text) {
     return n;
 }
 
-TEST_F(CommentarySoundCues, TheClockRemarkComesOnceWhileTheOffenceSets) {
+TEST_F(CommentaryClockRemark, TheClockRemarkComesOnceWhileTheOffenceSets) {
     PlayFlags = PLAYFLAG_PRESNAP | PLAYFLAG_GAMECLOCK | PLAYFLAG_PLAYCLOCK;
     gamestate.playclock = 20;
     const auto lines = traced([&] {
-        COMMENT_soundcues();
+        COMMENT_clockremark();
         gamestate.playclock = 15;
-        COMMENT_soundcues();
+        COMMENT_clockremark();
         stopallmusic();
         gamestate.playclock = 9;
-        COMMENT_soundcues();
+        COMMENT_clockremark();
     });
     ASSERT_EQ(count(lines, "event=100.29 "), 1);
     const std::vector<int32_t> said = clips(lines);
@@ -288,24 +288,24 @@ TEST_F(CommentarySoundCues, TheClockRemarkComesOnceWhileTheOffenceSets) {
     EXPECT_TRUE(said[0] == 3214 || said[0] == 3215) << said[0];
     // The next play may say it again; a stopped game clock never.
     PlayFlags = PLAYFLAG_BALLLIVE;
-    COMMENT_soundcues();
+    COMMENT_clockremark();
     stopallmusic();
     PlayFlags = PLAYFLAG_PRESNAP | PLAYFLAG_PLAYCLOCK;
-    EXPECT_EQ(count(traced([&] { COMMENT_soundcues(); }), "event=100.29"), 0);
+    EXPECT_EQ(count(traced([&] { COMMENT_clockremark(); }), "event=100.29"), 0);
     PlayFlags |= PLAYFLAG_GAMECLOCK;
-    EXPECT_EQ(count(traced([&] { COMMENT_soundcues(); }), "event=100.29 play"), 1);
+    EXPECT_EQ(count(traced([&] { COMMENT_clockremark(); }), "event=100.29 play"), 1);
 }
 
-TEST_F(CommentarySoundCues, PracticeSendsNothing) {
+TEST_F(CommentaryClockRemark, PracticeSendsNothing) {
     mode = 13;
     gamestate.ballcarrier = &recs[0][1];
     const uint32_t before = RandStreams[3];
     EXPECT_TRUE(traced([&] {
                     PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_CROSSEDLINE;
-                    COMMENT_soundcues();
+                    COMMENT_clockremark();
                     PlayFlags = PLAYFLAG_PRESNAP | PLAYFLAG_GAMECLOCK | PLAYFLAG_PLAYCLOCK;
                     gamestate.playclock = 5;
-                    COMMENT_soundcues();
+                    COMMENT_clockremark();
                 }).empty());
     EXPECT_EQ(RandStreams[3], before);
 }
