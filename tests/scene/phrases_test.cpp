@@ -3,6 +3,8 @@
 
 #include "commentary_fixture.h"
 
+#include <map>
+
 namespace {
 
 using Words = std::vector<uint16_t>;
@@ -175,6 +177,13 @@ TEST_F(PhraseScripts, EntryZeroIsCheckedBeforeUse) {
     for (int32_t g : {62, 97, 138, 139, 274}) EXPECT_EQ(commentvariantcount(g), 1) << g;
     const int32_t hits[8] = {3, 4, 2, 2, 2, 4, 2, 4};
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(commentvariantcount(174 + i), hits[i]);
+    // The groups' sizes as a whole: how many groups have 1, 2, 3 ... variants.
+    std::map<int32_t, int32_t> sizes;
+    for (int32_t g = 0; g < VARIANT_GROUPS; ++g) ++sizes[commentvariantcount(g)];
+    const std::map<int32_t, int32_t> spread = {{1, 5},  {2, 111}, {3, 108}, {4, 49}, {5, 36},  {6, 30},
+                                               {7, 13}, {8, 15},  {9, 7},   {10, 5}, {11, 3},  {12, 2},
+                                               {13, 2}, {14, 1},  {15, 1},  {17, 3}, {18, 2},  {21, 2}};
+    EXPECT_EQ(sizes, spread);
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> spoil;

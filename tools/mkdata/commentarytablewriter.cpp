@@ -228,6 +228,8 @@ void calls(Builder& b, const MkRoster& league) {
     b.group(680, 60, 4, P, {"He has to hold on to that ball.", "Ball security is everything here.",
                             "A fumble here would be a disaster.", "He nearly lost the handle."});
     b.group(684, 61, 5, P, {"Tipped at the line!", "Batted down!", "He got a hand on it.", "Deflected!", "Knocked away!"});
+    b.group(677, 136, 3, C, {"He had to come back for that one.", "That ball was underthrown.", "A little short, but caught."});
+    b.group(1067, 137, 3, C, {"Nice adjustment by the receiver.", "He worked back to the ball.", "Good body control there."});
     b.clip(699, P, "Incomplete.");
     b.group(720, 52, 2, P, {"The quarterback is down.", "He takes the sack."});
     b.group(722, 193, 5, P, {"Let's measure!", "Bring out the chains!", "Measurement time!", "Is it enough?", "Close one!"});
@@ -399,6 +401,7 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(2944, C, "And that's the final.");
     for (int y = 1; y <= 50; ++y) b.clip(2944 + y, C, y == 50 ? "from midfield." : "from the " + words(y) + ".");
     b.clip(2999, P, "First down, and the drive goes on.");
+    b.counts(143, 3);
     b.clip(3000, P, "First down!");
     b.clip(3005, P, "have a first down.");
     b.clip(3006, P, "move the chains.");
@@ -406,8 +409,7 @@ void calls(Builder& b, const MkRoster& league) {
     b.group(3018, 305, 4, P, {"is pushed out of bounds.", "breaks a tackle!", "is on the move.", "keeps going."});
     b.counts(144, 4);
     b.group(3028, 307, 3, P, {"He takes it to the house!", "Touchdown on the return!", "All the way!"});
-    b.clip(3037, P, "makes the catch deep!");
-    b.clip(3038, P, "hauls it in downfield!");
+    b.group(3037, 284, 2, P, {"makes the catch deep!", "hauls it in downfield!"});
     b.group(3039, 285, 2, P, {"with the catch.", "pulls it in."});
     b.clip(3041, P, "on a big gain!");
     b.group(3042, 286, 4, P, {"breaks into the clear!", "finds a hole!", "cuts back!", "bursts through!"});
@@ -433,6 +435,7 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(3105, P, "A challenge on the field.");
     b.clip(3106, P, "The call will be reviewed.");
     b.group(3107, 288, 2, P, {"Players are shoving after the whistle.", "Tempers are flaring."});
+    b.counts(150, 5);
     b.clip(3109, P, "get the ball.");
     b.clip(3110, P, "take over.");
     b.clip(3111, P, "take possession.");
@@ -451,14 +454,15 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(3146, P, "signals for the fair catch.");
     b.clip(3147, P, "calls for a fair catch.");
     b.group(3148, 298, 3, P, {"A long return!", "He's got blockers!", "Breaking out!"});
-    b.group(3151, 297, 2, P, {"take the field.", "are on defense."});
+    b.group(3151, 297, 2, P, {"take the field.", "are back to receive."});
     b.group(3155, 299, 4, C, {"have the ball now.", "take over.", "get it back.", "are on offense."});
     b.clip(3159, C, "They keep the ball.");
     b.clip(3160, P, "The kick is up for the extra point.");
-    b.group(3162, 290, 3, P, {"kicks it off.", "booms it deep.", "sends it away."});
-    b.clip(3165, P, "Here's the kickoff.");
-    b.clip(3166, P, "And we're under way.");
-    b.group(3168, 296, 4, P, {"kick it deep.", "squib it.", "try an onside kick.", "kick it off."});
+    // A scrimmage kick as the play is called: a kick at the posts by its kicker, or a punt by the team.
+    b.group(3162, 290, 3, P, {"lines up the kick.", "sets up for the field goal.", "will try the kick."});
+    b.clip(3165, P, "Here's the kick.");
+    b.clip(3166, P, "The field goal unit is on.");
+    b.group(3168, 296, 4, P, {"will punt it away.", "are punting.", "send on the punt team.", "will kick it away."});
     b.group(3182, 300, 4, C, {"The play clock is running down.", "They need to hurry.", "Clock's running.",
                               "Hurry up."});
     b.group(3214, 306, 2, P, {"The clock is running.", "Clock's winding."});
@@ -757,6 +761,7 @@ void musiclines(Builder& b, const MkRoster& league) {
                                        "That is the end of regulation.", "End of the fourth quarter.",
                                        "The period is over."};
     for (int i = 0; i < 9; ++i) b.tune(483 + i, R, ENDS[i]);
+    b.counts(210, 9);
     static const char* const FINAL[] = {"That is the final gun.", "The game is over.", "And that is the ball game.",
                                         "That is the end of the game.", "Final whistle.", "The game has ended."};
     for (int i = 0; i < 6; ++i) b.tune(492 + i, R, FINAL[i]);
@@ -767,17 +772,33 @@ void musiclines(Builder& b, const MkRoster& league) {
     b.tune(502, R, "We're going to measure.");
 }
 
-// The variant counts of groups no line names, so that the table's counts follow the commentary's
-// usual spread of group sizes.
+// How many groups have each count: the commentary's spread of group sizes, which the table as a
+// whole keeps (395 groups).
+constexpr int32_t GROUPSIZES[][2] = {{1, 5},   {2, 111}, {3, 108}, {4, 49},  {5, 36},  {6, 30},
+                                     {7, 13},  {8, 15},  {9, 7},   {10, 5},  {11, 3},  {12, 2},
+                                     {13, 2},  {14, 1},  {15, 1},  {17, 3},  {18, 2},  {21, 2}};
+
+// The variant counts of groups no line names, taken from what the spread leaves once the voiced
+// groups, the groups of one and the sound cues' hit rows have theirs.
 void fillcounts(MkCommentary& c) {
-    static constexpr int8_t SPREAD[] = {2, 3, 2, 3, 4, 2, 3, 5, 6, 2, 3, 4};
-    int32_t k = 0;
-    for (int32_t g = 0; g < MKCOMMENT_GROUPS; ++g)
-        if (c.counts[g] == 0) c.counts[g] = SPREAD[size_t(k++) % std::size(SPREAD)];
     for (int32_t g : {62, 97, 138, 139, 274}) c.counts[g] = 1;
     // The hit rows of the sound cues: their counts are the rows' note counts; no clip is voiced.
     static constexpr int8_t HITS[] = {3, 4, 2, 2, 2, 4, 2, 4};
     for (int32_t i = 0; i < 8; ++i) c.counts[174 + i] = HITS[i];
+    int32_t left[32] = {};
+    for (const auto& s : GROUPSIZES) left[s[0]] = s[1];
+    for (int32_t g = 0; g < MKCOMMENT_GROUPS; ++g)
+        if (c.counts[g] > 0 && c.counts[g] < 32) --left[c.counts[g]];
+    // Spread what is left over the unnamed groups, the sizes taken in turn so that neighbours differ.
+    int32_t size = 2;
+    for (int32_t g = 0; g < MKCOMMENT_GROUPS; ++g) {
+        if (c.counts[g] != 0) continue;
+        for (int32_t tries = 0; tries < 32 && left[size] <= 0; ++tries) size = size % 31 + 1;
+        if (left[size] <= 0) break;
+        c.counts[g] = int8_t(size);
+        --left[size];
+        size = size % 31 + 1;
+    }
 }
 
 }  // namespace
