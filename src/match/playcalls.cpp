@@ -7,6 +7,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
+#include "scene/commentary.h"
 #include "scene/fieldgoalnet.h"
 #include "league/gameteams.h"
 #include "league/penalties.h"
@@ -33,6 +34,8 @@
 #include "presentation/presentation.h"
 #include "presentation/substitutions.h"
 #include "presentation/matchsounds.h"
+
+#include <cstring>
 
 CoachState coach = {-1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -453,6 +456,32 @@ void AI_betweenplaystimer()
     AI_playcalled();
 }
 
+// The commentary on the kick a call brings: at a kickoff the kicking team (its onside call or safety
+// kick named as such, else the receivers taking the field); at a scrimmage kick play the kick,
+// detail 2 when it is a punt or a kick the offence lines up for, else 1.
+static void kickcommentary(int off)
+{
+    const TeamRecord* team = TEAM_data(off);
+    const uint32_t slot = team ? uint32_t(uint16_t(team->playslot)) : 0;
+    if (kickoff()) {
+        const char* formation = team ? PLAYBK_formationname(0, slot) : nullptr;
+        const bool named = AI_audibleslot(off) == 2 || (formation && std::strncmp(formation, "SAF", 3) == 0);
+        commentplayerevent(2, named ? 15 : 16, reinterpret_cast<intptr_t>(PLAYER_get(off, 0)), 0, off);
+        return;
+    }
+    if (gamestate.down == DOWN_TRY || !(PlayFlags & PLAYFLAG_KICKPLAY))
+        return;
+    const uint8_t* flags = team ? PLAYBK_slot(0, slot) : nullptr;
+    const bool detail2 = PLAY_hasassign0() ? flags && !(flags[SLOT_FLAGS] & 0x80) : PLAY_anyassign(off, 32);
+    // The kick is named by its kicker: the punter, else the place kicker.
+    PlayerRec* kicker = nullptr;
+    for (int position : {22, 21})
+        for (int i = 0; i < MATCH_SIDEPLAYERS && !kicker; i++)
+            if (PlayerRec* p = PLAYER_get(off, i); p && p->formationpos == position)
+                kicker = p;
+    commentplayerevent(2, 15, reinterpret_cast<intptr_t>(kicker), detail2 ? 2 : 1, off);
+}
+
 void AI_playcalled()
 {
     bool kick = kickoff();
@@ -534,6 +563,7 @@ void AI_playcalled()
     VISSUB_start(def, 0);
     PLAYER_resetrunmark();
     ANIM_startoverlay(2);
+    kickcommentary(off);
     ball.throwquality = 0;
     if ((PlayFlags & PLAYFLAG_USEROFFENCE) && !(PlayFlags & PLAYFLAG_USERDEFENCE)) {
         int32_t quality = gamestate.recognitioncount * 4;

@@ -21,6 +21,7 @@
 #include "match/state.h"
 #include "presentation/cameras.h"
 #include "scene/commentary.h"
+#include "scene/phrases.h"
 
 #include <algorithm>
 #include <cmath>
@@ -477,6 +478,11 @@ void MSND_hit(ObjRecord* body, int32_t strength, int32_t kind, int32_t flags) {
         ms.landing = true;
     }
     if (!forced && now - ms.lasthit < 20) return;
+    // A forced hit on a carrier whose last hitter is the kicker is a moment for the commentary.
+    if (forced && carrier && carrier->attacker) {
+        const PlayerEntry* hitter = PHRASE_entry(carrier->attacker);
+        if (hitter && PLAYER_poscode(*hitter) == POS_K) commentgameevent(27, 0, 0);
+    }
     if (kind == 1 && strength == 0) strength = 25;
     ms.lasthit = now;
     ms.layercount = ms.layersplayed = 0;

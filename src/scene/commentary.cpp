@@ -142,7 +142,10 @@ int32_t yardline(int32_t y) { return 50 - std::abs(y); }
 int32_t ballacross() { return int32_t(std::abs(int64_t(ball.spotx)) / YARD); }
 bool pastfirstdown() { return ball.spoty >= gamestate.linetogain; }
 
-bool gateopen() { return (PlayFlags & PLAYFLAG_POSSCHANGED) || !PLAY_hasassign0(); }
+// Possession changed in the play, or the adjudicated result hands the ball over.
+bool posschanged() { return (PlayFlags & PLAYFLAG_POSSCHANGED) != 0; }
+bool resultturnover() { return (gamestate.outcome.flags & OUTCOME_TURNOVER) != 0; }
+bool gateopen() { return posschanged() || resultturnover() || !PLAY_hasassign0(); }
 bool assign42() { return PLAY_hasassign0(); }
 bool offenceholds(uint8_t code) { return PLAY_anyassign(offence(), code); }
 
@@ -286,7 +289,7 @@ bool fact(PlayerRec* p, int32_t kind) {
 // ---- officials' announcements (type 1) ----
 
 void refcall(PlayerRec* p) {
-    if ((PlayFlags & PLAYFLAG_POSSCHANGED)) return;
+    if (posschanged() || resultturnover()) return;
     if (p && p->side == offence()) commentrefoffence();
     else commentrefdefence();
 }
@@ -412,6 +415,13 @@ int32_t playkind() {
     return std::abs(cs.targety - (ball.spoty >> 16)) >= 15 * 16 ? 1 : 9;
 }
 
+// Where the pass was caught against where it was thrown, along the field in whole yards (negative:
+// short of the target); 0 without a pass this play.
+int32_t catchshort() {
+    if (!cs.target) return 0;
+    return int32_t(((int64_t(ballcatchspot[1]) >> 16) - cs.targety) / 16);
+}
+
 void resultline(int32_t yards, PlayerRec* b, PlayerRec* c) {
     PhraseArgs& args = cs.player;
     if (cs.penaltysaid || cs.bit8copy) return;
@@ -427,29 +437,36 @@ void resultline(int32_t yards, PlayerRec* b, PlayerRec* c) {
         if (yards > 19 && draw("hlcoment.C (arcade2)") < 49) push(5940);
         else if (yards >= 5 && draw("hlcoment.C (arcade2b)") < 29) push(v(5925, 381));
         queue(1);
+    } else {
+        bool spoke = false;
+        if (pastfirstdown()) {
+            if (down() == 3) spoke = fact(c, 8);
+            spoke = spoke || fact(c, 6) || fact(c, 7);
+        }
+        if (!spoke) {
+            if (yards > 29) spoke = fact(b, 4) || fact(c, 4);
+            else if (yards > 19) spoke = fact(c, 3);
+            else if (yards > 9) spoke = fact(c, 2);
+            else if (yards > 4) spoke = fact(c, 9);
+            if (!spoke) spoke = fact(b, 1) || fact(c, 1);
+        }
+        if (spoke) return;
+    }
+    // The yardage line names the receiver: none without his name clip, none after a ball that was
+    // tipped or knocked loose (its own lines said that).
+    const int32_t cname = name(c);
+    if (cname < 0 || (down() == 3 && !pastfirstdown()) || (PlayFlags & PLAYFLAG_BALLTOUCHED) || nearmarker() || yards < 10)
         return;
-    }
-    bool spoke = false;
-    if (pastfirstdown()) {
-        if (down() == 3) spoke = fact(c, 8);
-        spoke = spoke || fact(c, 6) || fact(c, 7);
-    }
-    if (!spoke) {
-        if (yards > 29) spoke = fact(b, 4) || fact(c, 4);
-        else if (yards > 19) spoke = fact(c, 3);
-        else if (yards > 9) spoke = fact(c, 2);
-        else if (yards > 4) spoke = fact(c, 9);
-        if (!spoke) spoke = fact(b, 1) || fact(c, 1);
-    }
-    if (spoke) return;
-    // The yardage line names the receiver: none without his name clip.
-    if (name(c) < 0 || (down() == 3 && !pastfirstdown()) || nearmarker() || yards < 10) return;
     args.delay = 5;
     args.a = c;
     const int32_t kind = playkind();
-    const int32_t cname = name(c);
     if (kind == 1 && yards >= 15) {
-        if (cname >= 0 && coin()) {
+        if (arcade()) {
+            if (draw("hlcoment.C (arcade2c)") < 19) {
+                push(v(5898, 382));
+                queue(1);
+            }
+        } else if (coin()) {
             push(cname);
             push(v(3037, 284));
             now();
@@ -458,15 +475,26 @@ void resultline(int32_t yards, PlayerRec* b, PlayerRec* c) {
     } else if (kind == 9) {
         script({PH_VARIANT, 1920, 245, PH_PLAY}, args);
     } else if (kind == 4) {
-        if (cname >= 0 && coin()) {
+        if (!arcade() && coin()) {
             push(cname);
             push(v(3042, 286));
             now();
         }
         script({PH_VARIANT, 1914, 247, PH_QUEUE}, args);
     } else if (yards < 20) {
+        if (catchshort() < -4) {
+            // Caught well short of where it was thrown: the receiver came back for it.
+            if (arcade()) {
+                push(v(1067, 137));
+            } else {
+                push(v(677, 136));
+                COMMENT_follow(v(1067, 137));
+            }
+            queue(5);
+            return;
+        }
         const int32_t bname = name(b);
-        if (bname >= 0 && coin()) {
+        if (!arcade() && bname >= 0 && coin()) {
             push(bname);
             push(v(3039, 285));
             now();
@@ -474,7 +502,7 @@ void resultline(int32_t yards, PlayerRec* b, PlayerRec* c) {
         script({PH_VARIANT, 1910, 244, PH_QUEUE}, args);
     } else {
         const int32_t bname = name(b);
-        if (bname >= 0 && coin()) {
+        if (!arcade() && bname >= 0 && coin()) {
             push(bname);
             push(3041);
             now();
@@ -1158,10 +1186,21 @@ PlayerRec* depthplayer(int32_t side, int32_t position) {
     return nullptr;
 }
 
+// A defender other than a lineman (depth kinds 10-12) standing within 2 yards of the line of
+// scrimmage at the snap: the defence is showing blitz.
+bool defenderatline() {
+    for (int i = 0; i < MATCH_SIDEPLAYERS; ++i) {
+        const PlayerRec* d = gamestate.players[defence()][i];
+        if (!d || (d->formationpos >= 10 && d->formationpos <= 12)) continue;
+        if (std::abs(int64_t(d->prevy) - ball.spoty) <= 2 * int64_t(YARD)) return true;
+    }
+    return false;
+}
+
 void situation(int32_t a) {
     PhraseArgs& args = cs.game;
     if (a == 5 && !(cs.perplay[PP_KIND18] && (PlayFlags & PLAYFLAG_POSSCHANGED))) a = -1;
-    if (!(PlayFlags & PLAYFLAG_POSSCHANGED) && assign42()) a = -1;
+    if (!posschanged() && !resultturnover() && assign42()) a = -1;
     if (a < 0 || a > 13) {
         if (!arcade()) {
             push(v(5601, 330));
@@ -1362,8 +1401,8 @@ void gameevent(int32_t kind, intptr_t a, intptr_t b) {
         std::memset(cs.perplay, 0, sizeof cs.perplay);
         cs.target = false;
         flushpending();
-        if (draw("hlcoment.C (snap)") < 29) {
-            // A remark on the defence: its front seven lined up.
+        if (draw("hlcoment.C (snap)") < 29 && defenderatline()) {
+            // A remark on the defence: a linebacker or back walked up to the line.
             if (arcade()) push(v(5753, 189));
             else push(v(3459, 156));
             now();
@@ -1502,7 +1541,10 @@ void gameevent(int32_t kind, intptr_t a, intptr_t b) {
             script({PH_VARIANT, 3082, 302, PH_QUEUE}, args);
             break;
         }
-        const int32_t r = pickcommentvariant(165);
+        // Two of the lines speak of a carrier who has had the ball a while: redrawn before 300 ticks.
+        int32_t r = pickcommentvariant(165);
+        for (int32_t tries = 0; tries < 8 && (r == 1 || r == 3) && gamestate.carrierticks < 300; ++tries)
+            r = pickcommentvariant(165);
         if (r >= 7) {
             push(name(pb));
             push(3533 + r);

@@ -37,6 +37,8 @@ count() { grep -c -E "$1" "$dir/1.speech"; }
 [ "$(count 'event=0\.[0-3] play clips=(9[4-9][0-9]|100[0-5])')" -ge 20 ] || fail "too few down-and-distance calls"
 [ "$(count 'event=2\.(2|11|28|29|33|38|3) ')" -ge 5 ] || fail "too few play results"
 [ "$(count 'queue [0-9]+ clips=')" -ge 10 ] || fail "nothing was queued"
+# The play calls name the kicks: the kickoff's receivers or kickers, the punts and field goals.
+[ "$(count 'event=2\.1[56] ')" -ge 1 ] || fail "no kick was called"
 if grep -q '^SCORE ' "$dir/plain.out"; then
     [ "$(count 'event=2\.17 ')" -ge 1 ] || fail "no score was called"
 fi

@@ -170,6 +170,13 @@ protected:
         }
         return out;
     }
+    // The clip numbers of the lines that contain text.
+    static std::vector<int32_t> clipsof(const std::vector<std::string>& lines, const std::string& text) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) kept.push_back(line);
+        return clips(kept);
+    }
     // A stream-3 state whose next draw of 0..n-1 is want.
     static uint32_t stateforrange(uint32_t n, uint32_t want) {
         for (uint32_t s = 1;; ++s) {

@@ -3,7 +3,10 @@
 
 #include "commentary_fixture.h"
 #include "assign/playbook_fixture.h"
+#include "engine/objects.h"
+#include "presentation/matchsounds.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -260,6 +263,135 @@ TEST_F(CommentaryEvents, ThePreSnapReadNamesTheFormations) {
     }
     PLAYBK_setbuffer(nullptr, 0, 0, false, 0);
     PLAYBK_setbuffer(nullptr, 0, 1, false, 0);
+}
+
+bool within(const std::vector<int32_t>& said, int32_t low, int32_t high) {
+    return std::any_of(said.begin(), said.end(), [&](int32_t c) { return c >= low && c <= high; });
+}
+
+TEST_F(CommentaryEvents, AKickersForcedHitOnTheCarrierIsAHardHitOncePerPlay) {
+    ObjRecord body{};
+    PlayFlags = PLAYFLAG_BALLLIVE;
+    PlayerRec& carrier = recs[1][1];
+    gamestate.ballcarrier = &carrier;
+    TEAM_data(0)->players[5].position = uint8_t(POS_K);
+    auto forcedhit = [&] {
+        framecounter += 100;
+        return traced([&] { MSND_hit(&body, 30, 0, 1); });
+    };
+    carrier.attacker = &recs[0][3];
+    EXPECT_TRUE(forcedhit().empty()) << "a hit by another player";
+    carrier.attacker = &recs[0][5];
+    const auto first = forcedhit();
+    EXPECT_TRUE(within(clipsof(first, "event=100.27 play clips="), 3141, 3144)) << (first.empty() ? "" : first[0]);
+    stopallmusic();
+    EXPECT_TRUE(forcedhit().empty()) << "once per play";
+    commentgameevent(5, 0, 0);
+    stopallmusic();
+    EXPECT_TRUE(within(clipsof(forcedhit(), "event=100.27 play clips="), 3141, 3144)) << "the next play";
+    carrier.attacker = nullptr;
+    gamestate.ballcarrier = nullptr;
+}
+
+TEST_F(CommentaryEvents, TheTackleLinesOfAFreshCarrierWaitForHisTime) {
+    // Game event 14 after game event 8, at least 240 ticks on: variants 1 and 3 of its group speak of
+    // a carrier who has had the ball a while, so they wait for 300 ticks of his carry.
+    PlayerRec& carrier = recs[0][1];
+    gamestate.ballcarrier = &carrier;
+    carrier.prevy = 10 * YARD;
+    for (int32_t ticks : {100, 400}) {
+        gamestate.carrierticks = ticks;
+        std::set<int32_t> said;
+        for (int i = 0; i < 60; ++i) {
+            commentgameevent(5, 0, 0);
+            commentgameevent(8, player(0, 1), 0);
+            stopallmusic();
+            framecounter += 300;
+            for (int32_t clip : clipsof(traced([&] { commentgameevent(14, player(0, 1), player(1, 4)); }), "event=100.14 "))
+                said.insert(clip);
+        }
+        const bool late = said.count(3534) || said.count(3536);
+        EXPECT_EQ(late, ticks >= 300) << ticks;
+        EXPECT_TRUE(said.count(3533) || said.count(3535)) << ticks;
+    }
+    gamestate.carrierticks = 0;
+    gamestate.ballcarrier = nullptr;
+}
+
+TEST_F(CommentaryEvents, TheSnapRemarkOnTheDefenceNeedsADefenderUpAtTheLine) {
+    // The defence lines up 5 yards off the ball; a linebacker (depth kind 13) or a lineman (10-12)
+    // walks up to the line.
+    for (PlayerRec& d : recs[1]) d.prevy = 5 * YARD;
+    struct Case {
+        int32_t slot;  // the defender at the line, -1 none
+        bool remark;
+    } cases[] = {{-1, false}, {10, false}, {6, true}};
+    recs[1][6].formationpos = 13;
+    for (const Case& c : cases) {
+        if (c.slot >= 0) recs[1][c.slot].prevy = YARD;
+        bool remark = false;
+        for (int i = 0; i < 2; ++i) {
+            stopallmusic();
+            const uint32_t state = stateforrange(100, 5);
+            remark = remark || within(clipsof(traced([&] {
+                                                   RandStreams[3] = state;
+                                                   commentgameevent(5, 0, 0);
+                                               }),
+                                              "event=100.5 play"),
+                                      3459, 3463);
+        }
+        EXPECT_EQ(remark, c.remark) << c.slot;
+        if (c.slot >= 0) recs[1][c.slot].prevy = 5 * YARD;
+    }
+}
+
+TEST_F(CommentaryEvents, AResultLineForAPassCaughtShortOfItsTarget) {
+    // A deep throw 20 yards downfield, a gain of 12: caught 6 yards short of the target the receiver
+    // came back for it; caught at the target the gain is a plain one; a ball that was tipped gets no
+    // yardage line.
+    struct Case {
+        int32_t caught;     // yards of the catch from the line of scrimmage
+        uint32_t flags;
+        bool comeback, plain;
+    } cases[] = {{14, 0, true, false}, {20, 0, false, true}, {17, 0, false, true}, {14, PLAYFLAG_BALLTOUCHED, false, false}};
+    for (const Case& c : cases) {
+        bool comeback = false, plain = false;
+        for (int i = 0; i < 4; ++i) {
+            commentgameevent(5, 0, 0);
+            stopallmusic();
+            PlayFlags = c.flags;
+            ball.targetx = 0;
+            ball.targety = 20 * YARD;
+            commentgameevent(7, player(0, 0), 0);
+            ballcatchspot[1] = c.caught * YARD;
+            flushmusiccues();
+            const auto lines = traced([&] { commentplayerevent(2, 2, 12, player(0, 0), player(0, 3)); });
+            comeback = comeback || (within(clipsof(lines, "event=2.2 queue 5 clips="), 677, 679) &&
+                                    within(clipsof(lines, "event=2.2 follow clips="), 1067, 1069));
+            plain = plain || within(clipsof(lines, "event=2.2 queue 5 clips="), 1910, 1913);
+            PlayFlags = 0;
+        }
+        EXPECT_EQ(comeback, c.comeback) << c.caught;
+        EXPECT_EQ(plain, c.plain) << c.caught;
+    }
+    ballcatchspot[1] = 0;
+}
+
+TEST_F(CommentaryEvents, TheRefereesCallWaitsForTheBallToStayWithTheOffence) {
+    struct Case {
+        uint32_t playflags;
+        int16_t outcome;
+        bool called;
+    } cases[] = {{0, 0, true}, {PLAYFLAG_POSSCHANGED, 0, false}, {0, OUTCOME_TURNOVER, false}, {0, OUTCOME_NEWSERIES, true}};
+    for (const Case& c : cases) {
+        PlayFlags = c.playflags;
+        gamestate.outcome.flags = c.outcome;
+        stopallmusic();
+        const auto music = traced([&] { commentplayerevent(1, 9, player(1, 3)); }, " music ");
+        EXPECT_EQ(has(music, "sequence=30"), c.called) << c.playflags << "/" << c.outcome;
+    }
+    PlayFlags = 0;
+    gamestate.outcome.flags = 0;
 }
 
 // The clock remark the sound cues' step sends, stepped as the match steps it.
