@@ -514,8 +514,6 @@ void REF_newquarter()
         (body->pos[0] != ball.spotx || body->pos[1] != ball.spoty))
         REF_officialtoball();
     DISP_clearsidebanners();
-    // The stadium's music greets each new period.
-    MSND_stadiumcue(540);
 }
 
 // ---------------------------------------------------------------------------------------------

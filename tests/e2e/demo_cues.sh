@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The match's sound cues in the trace of a headless demo with sound: the snap's effect list at the snaps,
-# hit layers, the touchdown cue at every touchdown, the stadium music at the start and at each new
-# period, the home crowd's cheers on runs; the box score is the same with the trace and the WAV sink
+# hit layers, the touchdown cue at every touchdown, the stadium music at the start and after scores,
+# the home crowd's cheers on runs; the box score is the same with the trace and the WAV sink
 # as without them.
 set -u
 tolvar=$1
@@ -42,12 +42,11 @@ awk '
         if (m == 0) { print "no touchdown"; exit 1 }
     }' "$t" || fail "touchdown cues"
 
-# The stadium music at tick 0 and after every period's end but the last.
+# The stadium music at tick 0.
 grep -q '^tick=0 .* cue routine=stadium .*length=720$\|^tick=0 .* cue routine=stadium cue=[0-9]* length=540$' "$t" ||
     fail "no stadium music at the start"
-periods=$(grep -c ' period END ' "$t")
-starts=$(grep -c ' cue routine=stadium .*length=540$' "$t")
-[ "$starts" -ge "$periods" ] || fail "$starts stadium cues of length 540 for $periods periods"
+# After the scoring drives the drive summary plays it for 480 ticks.
+grep -q ' cue routine=stadium cue=[0-9]* length=480$' "$t" || fail "no stadium music after a score"
 
 grep -qE ' crowd event=(1|10)$' "$t" || fail "no crowd cheer on a run"
 exit 0
