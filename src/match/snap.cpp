@@ -278,9 +278,6 @@ int16_t AI_countofficialsbusy()
     return count;
 }
 
-// The effect list of the snap's sounds.
-static constexpr int32_t SNAPSOUNDS = 1;
-
 void AI_snap()
 {
     GAME_clearevents();
@@ -331,7 +328,6 @@ void AI_snap()
         STAT_redzone();
         ASSIGN_startplay();
         MSND_playstart();
-        MSND_playlist(SNAPSOUNDS);
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);
         REPLAY_startrecord();
