@@ -23,6 +23,7 @@
 #include "presentation/cameras.h"
 #include "scene/commentary.h"
 #include "scene/phrases.h"
+#include "scene/playermodels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +209,11 @@ ObjRecord* listener() {
     for (int16_t control : {gamestate.offencecontrol, gamestate.defencecontrol})
         if (PlayerRec* p = usersplayer(control); p && p->body) return p->body;
     return nullptr;
+}
+
+// A figure the model drawer left out of the view at its last draw (only player figures are drawn).
+bool offview(ObjRecord* body) {
+    return body && body->type == OBJTYPE_PLAYER && body->data && ismodelculled(body);
 }
 
 void sendreactions() {
@@ -514,8 +520,10 @@ void MSND_hit(ObjRecord* body, int32_t strength, int32_t kind, int32_t flags) {
         const PlayerEntry* hitter = PHRASE_entry(carrier->attacker);
         if (hitter && PLAYER_poscode(*hitter) == 21) commentgameevent(27, 0, 0);
     }
-    // An unforced hit is not dropped for a figure drawn outside the view: what was drawn depends on
-    // the frames shown, and the draws and commentary that follow a hit must not.
+    if (!forced) {
+        const auto* owner = static_cast<const PlayerRec*>(body->type == OBJTYPE_PLAYER ? body->owner : nullptr);
+        if (offview(body) || (owner && owner->engagedwith && offview(owner->engagedwith->body))) return;
+    }
     if (kind == 1 && strength == 0) strength = 25;
     ms.lasthit = now;
     ms.layercount = ms.layersplayed = 0;

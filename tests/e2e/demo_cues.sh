@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The match's sound cues in the trace of a headless demo with sound: hit layers, the crowd loops, the
-# touchdown cue at every touchdown, the stadium music at the start and after scores, the home crowd's
-# cheers on runs; the box score is the same with the trace and the WAV sink as without them.
+# The match's sound cues in the trace of a headless demo with sound: the snap's effect list at the snaps,
+# hit layers, the touchdown cue at every touchdown, the stadium music at the start and after scores,
+# the home crowd's cheers on runs; the box score is the same with the trace and the WAV sink
+# as without them.
 set -u
 tolvar=$1
 data=$2
@@ -21,6 +22,10 @@ grep -q '^FINAL ' "$dir/plain.out" || fail "the plain match did not end"
 cmp -s "$dir/plain.out" "$dir/traced.out" || { diff "$dir/plain.out" "$dir/traced.out" | head; fail "the trace or the WAV changed the match"; }
 t=$dir/m.trace
 
+# Every play called and snapped has the snap's list (slot 0 or 1) between its call and the next.
+snaps=$(grep -c ' cue routine=list slot=[01] ' "$t")
+calls=$(grep -c ' pcall done$' "$t")
+[ "$snaps" -ge $((calls * 9 / 10)) ] || fail "$snaps snap cues for $calls plays"
 grep -qE ' cue routine=hit slot=[6-9] volume=[0-9]+ (pan|x)=' "$t" || fail "no hit layer"
 grep -q ' cue routine=crowdmix loop0=[6-8] loop1=[6-8]$' "$t" || fail "no crowd loops chosen"
 
