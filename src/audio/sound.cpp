@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-static constexpr SoundBankRow MATCHLIST[] = {{9, 0, 0, 0},  {0, 0, 0, 0},  {10, 2, 1, 0}, {6, 0, 0, 0}, {2, 0, 0, 0},
+// The match list's crowd bank row is exchanged per match (MSND_crowdmix), so the list is not const.
+static SoundBankRow MATCHLIST[] = {{9, 0, 0, 0},  {0, 0, 0, 0},  {10, 2, 1, 0}, {6, 0, 0, 0}, {2, 0, 0, 0},
                                              {3, 0, 0, 0},  {4, 0, 0, 0},  {5, 0, 0, 0},  {11, 0, 0, 0}, {12, 0, 0, 0},
                                              {13, 0, 0, 0}, {14, 0, 0, 0}, {-1, 0, 0, 0}};
 static constexpr SoundBankRow FRONTENDLIST[] = {{9, 0, 0, 0}, {14, 0, 0, 0}, {15, 0, 0, 0}, {16, 0, 0, 0}, {-1, 0, 0, 0}};
@@ -319,6 +320,29 @@ int32_t SND_channelbusy(int32_t slot) {
     return AUD_sounddone(st.voices[slot]) == 0 ? 1 : 0;
 }
 
+uint32_t SND_entrysize(int32_t entry) {
+    if (st.archive == ARC_NONE || entry < 0) return 0;
+    return ARC_entrysize(st.archive, static_cast<uint32_t>(entry));
+}
+
+void SND_setbanklistentry(int32_t bank, int32_t entry) {
+    int32_t n = 0;
+    for (SoundBankRow* row = MATCHLIST; row->entry != -1; ++row) {
+        if (row->kind != 0) continue;
+        if (n++ == bank) {
+            row->entry = entry;
+            return;
+        }
+    }
+}
+
+int32_t SND_banklistentry(int32_t bank) {
+    int32_t n = 0;
+    for (const SoundBankRow* row = MATCHLIST; row->entry != -1; ++row)
+        if (row->kind == 0 && n++ == bank) return row->entry;
+    return -1;
+}
+
 void SND_resetcrowdslots() {
     for (CrowdSlot& c : st.crowd) c.state = 1;
 }
@@ -423,6 +447,7 @@ SndView SND_view() {
     v.outputtype = st.outputtype;
     v.outputflags = st.outputflags;
     v.fourspeaker = st.fourspeaker;
+    v.fourcap2 = st.fourcap2;
     v.quality = st.quality;
     v.defaultquality = st.defaultquality;
     v.bankcount = st.bankcount;
@@ -448,4 +473,5 @@ void SND_reset() {
     SND_stop();
     st.~State();
     new (&st) State();
+    SND_setbanklistentry(2, 6);  // the crowd bank the list names before any match chose one
 }

@@ -47,6 +47,13 @@ int32_t SND_playeffectnoteat(int32_t slot, int32_t volume, int32_t x, int32_t y,
 void SND_stopeffect(int32_t slot);
 int32_t SND_channelbusy(int32_t slot);
 
+// The size of an entry of the open sound archive (0 when none is open).
+uint32_t SND_entrysize(int32_t entry);
+// The archive entry the match's bank list loads as sample bank n (kind-0 rows counted), and
+// replacing it: the match's crowd loop is chosen per match.
+int32_t SND_banklistentry(int32_t bank);
+void SND_setbanklistentry(int32_t bank, int32_t entry);
+
 // Exchanging sample bank n (0..7) for another archive entry loaded in the background.
 void SND_resetcrowdslots();
 void SND_setcrowdslot(int32_t n, int32_t entry);
@@ -78,6 +85,7 @@ struct SndView {
     bool detected, started, ambienceopen;
     int32_t outputtype;
     uint32_t outputflags, fourspeaker;
+    uint8_t fourcap2;           // the engine's second four-speaker capability byte
     int32_t quality, defaultquality;
     int32_t bankcount;
     int32_t bankhandles[16];

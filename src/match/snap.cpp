@@ -278,6 +278,9 @@ int16_t AI_countofficialsbusy()
     return count;
 }
 
+// The effect list of the snap's sounds.
+static constexpr int32_t SNAPSOUNDS = 1;
+
 void AI_snap()
 {
     GAME_clearevents();
@@ -328,6 +331,7 @@ void AI_snap()
         STAT_redzone();
         ASSIGN_startplay();
         MSND_playstart();
+        MSND_playlist(SNAPSOUNDS);
         if (!(PlayFlags & PLAYFLAG_KICKPLAY))
             CAM_setalltype(CAMERA_LIVE);
         REPLAY_startrecord();

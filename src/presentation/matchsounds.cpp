@@ -15,6 +15,7 @@
 #include "league/stadiums.h"
 #include "match/ball.h"
 #include "match/gamestart.h"
+#include "match/matchtypes.h"
 #include "match/physics.h"
 #include "match/player.h"
 #include "match/playscripts.h"
@@ -22,6 +23,7 @@
 #include "presentation/cameras.h"
 #include "scene/commentary.h"
 #include "scene/phrases.h"
+#include "scene/playermodels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,17 +188,32 @@ void setlayers(std::initializer_list<int32_t> rows) {
     for (int32_t r : rows) addlayer(r);
 }
 
-// The body the hit is heard from: the camera's target in mode 5, a user's ball carrier, or a
-// user's player on offence, then on defence.
+// The player a user team's controller holds (a control word of JOY_setuserteams), or null.
+PlayerRec* usersplayer(int16_t control) {
+    if (!(control & PLAYERCTRL_USER)) return nullptr;
+    int32_t c = control & PLAYERCTRL_NUMBERMASK;
+    return c < MATCH_CONTROLLERS ? gamestate.controlled[c] : nullptr;
+}
+
+// The body the hit is heard from: the camera's target in mode 5; the ball carrier when a user holds
+// him or the controller set-up gives his side to a user; a user's player on offence, then on defence.
 ObjRecord* listener() {
     if (maincamera.mode == 5) return maincamera.target;
     PlayerRec* carrier = gamestate.ballcarrier;
-    if (carrier && (carrier->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER) return carrier->body;
-    for (int32_t side : {int32_t(offenceside), int32_t(defenceside)})
-        for (PlayerRec* p : gamestate.controlled)
-            if (p && p->side == side && (p->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER && p->body)
-                return p->body;
+    if (carrier && carrier->body) {
+        bool held = (carrier->controller & PLAYERCTRL_KINDMASK) == PLAYERCTRL_USER;
+        bool userside = (carrier->side == offenceside && (gamestate.offencecontrol & PLAYERCTRL_USER)) ||
+                        (carrier->side == defenceside && (gamestate.defencecontrol & PLAYERCTRL_USER));
+        if (held || userside) return carrier->body;
+    }
+    for (int16_t control : {gamestate.offencecontrol, gamestate.defencecontrol})
+        if (PlayerRec* p = usersplayer(control); p && p->body) return p->body;
     return nullptr;
+}
+
+// A figure the model drawer left out of the view at its last draw (only player figures are drawn).
+bool offview(ObjRecord* body) {
+    return body && body->type == OBJTYPE_PLAYER && body->data && ismodelculled(body);
 }
 
 void sendreactions() {
@@ -322,18 +339,6 @@ void whistleafter(uint16_t ticks, bool on) {
     if (TaskRecord* t = TASK_add(whistletask, 1, ticks)) t->user[0] = on ? 1 : 0;
 }
 
-// PLACEHOLDER: the display's score cues are not built: standing in for them, the step sends the
-// crowd's reaction to a score at once (event 3 for the home side, 13 for the visitors).
-int16_t lastscore[2];
-void scorereactions() {
-    for (int32_t side = 0; side < 2; ++side) {
-        const TeamRecord* team = TEAM_data(side);
-        if (!team || team->score == lastscore[side]) continue;
-        if (team->score > lastscore[side]) SND_crowdevent(side == 0 ? 3 : 13);
-        lastscore[side] = team->score;
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -346,10 +351,40 @@ void MSND_tracesilent(bool on) { tracesilent = on; }
 
 void MSND_initcrowd() { ms.presnapseen = false; }
 
-// PLACEHOLDER: the crowd-loop exchange (two of archive entries 6-8 as loops 0 and 1, the engine's
-// channel 0 for four speakers) is not built: the match keeps the bank list's own crowd loop.
-void MSND_crowdmix() {}
-void MSND_setcrowd(int32_t) {}
+// Two different crowds of the three in archive entries 6-8: the larger becomes loop 0, which the
+// bank list loads as bank 2; the other waits as loop 1. Four speakers get the stadium's room on
+// engine channel 0 (a dome's short and quiet, an open bowl's long).
+void MSND_crowdmix() {
+    if (!SND_present() || SND_outputmode() == 0) return;
+    const SndView sv = SND_view();
+    if (sv.outputtype == 2 && sv.fourcap2) {
+        if (STAD_record(STAD_id).flags & STADFLAG_NOWIND)
+            AUD_setchannel(0, 40, 30, -1, -1);
+        else
+            AUD_setchannel(0, STAD_info(STAD_id) == 10 ? 110 : 90, 13, -1, -1);
+    }
+    constexpr int32_t FIRSTCROWD = 6;
+    int32_t i = draw(3, RAND_HERE);
+    int32_t j = draw(3, RAND_HERE);
+    // Redrawn until it differs; bounded, so a stream that repeats itself cannot hold the load.
+    for (int32_t tries = 0; j == i && tries < 64; ++tries) j = draw(3, RAND_HERE);
+    if (j == i) j = (i + 1) % 3;
+    uint32_t si = (SND_entrysize(FIRSTCROWD + i) + 3) & ~3u;
+    uint32_t sj = (SND_entrysize(FIRSTCROWD + j) + 3) & ~3u;
+    if (sj > si) std::swap(i, j);
+    ms.loop[0] = FIRSTCROWD + i;
+    ms.loop[1] = FIRSTCROWD + j;
+    ms.loopinuse = 0;
+    SND_setbanklistentry(2, ms.loop[0]);
+    if (tracing()) TRACE_add("cue", "routine=crowdmix loop0=%d loop1=%d", ms.loop[0], ms.loop[1]);
+}
+
+void MSND_setcrowd(int32_t n) {
+    if (n < 0 || n > 1 || n == ms.loopinuse || clipqueueview().musicstate == 2) return;
+    ms.loopinuse = n;
+    if (tracing()) TRACE_add("cue", "routine=setcrowd loop=%d entry=%d", n, ms.loop[n]);
+    SND_setcrowdslot(2, ms.loop[n]);
+}
 
 void MSND_gamestart() {
     if (practice()) {
@@ -357,7 +392,12 @@ void MSND_gamestart() {
         return;
     }
     int32_t level = USET_byte(121);
+    const int32_t loop0 = ms.loop[0], loop1 = ms.loop[1], loopinuse = ms.loopinuse;
     ms = State{};
+    // The crowd loops were chosen at the match's load.
+    ms.loop[0] = loop0;
+    ms.loop[1] = loop1;
+    ms.loopinuse = loopinuse;
     ms.soundlevel = level & 0x7F;
     SND_crowdstart(127);
     AMB_setlevel(ms.soundlevel);
@@ -369,7 +409,6 @@ void MSND_gamestart() {
         if (week == 20) ms.crowdlevel = 425;
     }
     SND_crowdlevel(ms.crowdlevel);
-    for (int32_t side = 0; side < 2; ++side) lastscore[side] = TEAM_data(side) ? TEAM_data(side)->score : 0;
     if (ENV_weather == WEATHER_RAINY) play("weather", 17, 70, PAN_CENTRE);
 }
 
@@ -433,7 +472,6 @@ void MSND_update() {
             ms.timer41 = -1;
         }
     }
-    scorereactions();
     sendreactions();
     if (ms.commentflags & 2) {
         if (ms.event2countdown < frameticks || (ms.event2countdown -= frameticks) <= 0) {
@@ -482,6 +520,10 @@ void MSND_hit(ObjRecord* body, int32_t strength, int32_t kind, int32_t flags) {
     if (forced && carrier && carrier->attacker) {
         const PlayerEntry* hitter = PHRASE_entry(carrier->attacker);
         if (hitter && PLAYER_poscode(*hitter) == POS_K) commentgameevent(27, 0, 0);
+    }
+    if (!forced) {
+        const auto* owner = static_cast<const PlayerRec*>(body->type == OBJTYPE_PLAYER ? body->owner : nullptr);
+        if (offview(body) || (owner && owner->engagedwith && offview(owner->engagedwith->body))) return;
     }
     if (kind == 1 && strength == 0) strength = 25;
     ms.lasthit = now;

@@ -14,4 +14,10 @@ int32_t WINNER_getstate();
 void WINNER_setresult(int32_t team, int32_t value);
 int32_t WINNER_team();
 const char* WINNER_valuetext();
+// The scene the ended game (game phase 8) shows: the milestone's (state 1), the champions' (2) after
+// a season final (week 20) with a user's controller and a winner, else none (0).
+int32_t WINNER_scene();
+bool WINNER_champions(bool usercontroller, int32_t score0, int32_t score1, int32_t entrymode, int32_t week);
+constexpr int32_t WINNER_FINALWEEK = 20;
+// At the match's end: shows the chosen scene; the champions' scene sets state 2.
 void WINNER_run();

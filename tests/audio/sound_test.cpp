@@ -6,10 +6,12 @@
 #include "audio/sound.h"
 #include "audio/voices.h"
 #include "engine/launch.h"
+#include "engine/random.h"
 #include "frontend/usersettings.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/sounddevice.h"
+#include "presentation/matchsounds.h"
 #include "../engine/archive_fixture.h"
 #include "../testfiles.h"
 
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
@@ -223,6 +226,47 @@ TEST_F(SoundInterface, CrowdSlotExchangesOneBankAtATime) {
     SND_setcrowdslot(2, 8);
     SND_updatecrowdslots();
     EXPECT_EQ(SND_view().bankentries[2], 8);
+}
+
+TEST_F(SoundInterface, TheMatchChoosesTwoCrowdLoopsAndExchangesThem) {
+    RAND_fixseed(true, 0x1234567u);
+    RAND_init(7);
+    // Nothing is chosen while sound is not running: the list keeps its crowd bank.
+    MSND_crowdmix();
+    EXPECT_EQ(SND_banklistentry(2), 6);
+    ASSERT_EQ(SND_start(name.c_str(), 204), 1);
+    SND_resetcrowdslots();
+    std::set<int32_t> firsts;
+    for (int round = 0; round < 12; ++round) {
+        MSND_crowdmix();
+        const MsndView m = MSND_view();
+        ASSERT_GE(m.loop[0], 6);
+        ASSERT_LE(m.loop[0], 8);
+        ASSERT_GE(m.loop[1], 6);
+        ASSERT_LE(m.loop[1], 8);
+        EXPECT_NE(m.loop[0], m.loop[1]);
+        EXPECT_GE((SND_entrysize(m.loop[0]) + 3) & ~3u, (SND_entrysize(m.loop[1]) + 3) & ~3u) << "the larger is loop 0";
+        EXPECT_EQ(m.loopinuse, 0);
+        EXPECT_EQ(SND_banklistentry(2), m.loop[0]);
+        firsts.insert(m.loop[0] * 16 + m.loop[1]);
+    }
+    EXPECT_GT(firsts.size(), 1u) << "the pair is drawn";
+    // The bank list loads loop 0 as bank 2; switching to loop 1 exchanges it, once.
+    SND_loadbank(0);
+    const MsndView m = MSND_view();
+    EXPECT_EQ(SND_view().bankentries[2], m.loop[0]);
+    MSND_setcrowd(0);  // in use
+    EXPECT_EQ(SND_view().crowdstate[2], 1);
+    MSND_setcrowd(1);
+    EXPECT_EQ(SND_view().crowdentry[2], m.loop[1]);
+    SND_updatecrowdslots();
+    EXPECT_EQ(SND_view().bankentries[2], m.loop[1]);
+    EXPECT_EQ(MSND_view().loopinuse, 1);
+    MSND_setcrowd(2);
+    MSND_setcrowd(1);
+    EXPECT_EQ(SND_view().crowdstate[2], 1) << "nothing asked again";
+    RAND_shutdown();
+    RAND_fixseed(false, 0);
 }
 
 TEST_F(SoundInterface, AFailedBankKeepsItsGroupPosition) {

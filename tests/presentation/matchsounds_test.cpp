@@ -161,6 +161,49 @@ TEST_F(MatchSounds, DirectionTimesSixteenKeepsSixteenUnsignedBits) {
     EXPECT_EQ(MSND_view().layervolume, 127);
 }
 
+TEST_F(MatchSounds, TheListenerIsTheUsersCarrierOrTheUsersPlayer) {
+    PlayerRec* carrier = addplayer(0, 1, 0, 0);
+    PlayerRec* user = addplayer(0, 2, YARDS(10), 0);
+    PlayerRec* defender = addplayer(1, 3, 0, YARDS(5));
+    gamestate.ballcarrier = carrier;
+    // A forced hit on the carrier: heard from another body it thumps (slot 7, note 65) first; heard
+    // from the carrier himself it does not; with no listener a big one queues crowd reaction 11.
+    struct Case {
+        const char* what;
+        int16_t offencecontrol, defencecontrol;
+        uint8_t carriercontroller;
+        PlayerRec* held;  // controller 1's player
+        bool thump, reaction11;
+    } cases[] = {
+        {"nobody's", 0, 0, 0, nullptr, false, true},
+        {"a user holds the carrier", 0, 0, PLAYERCTRL_USER | 1, carrier, false, false},
+        {"the set-up gives the carrier's side to a user", 0x41, 0, 0, user, false, false},
+        {"the user defends", 0, 0x41, 0, defender, true, false},
+    };
+    for (const Case& c : cases) {
+        MSND_gamestart();
+        for (int i = 0; i < 3; ++i) hit(30, 0, 0);
+        gamestate.offencecontrol = c.offencecontrol;
+        gamestate.defencecontrol = c.defencecontrol;
+        carrier->controller = c.carriercontroller;
+        gamestate.controlled[1] = c.held;
+        framecounter += 30;
+        MSND_hit(carrier->body, 50, 0, 1);
+        std::vector<std::string> lines = cues("hit");
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines[0].find("slot=7 volume=100 x=0 y=0 note=65") != std::string::npos, c.thump) << c.what;
+        EXPECT_EQ(MSND_view().layervolume, 127) << c.what;
+        EXPECT_EQ(MSND_view().direction, 0) << c.what;
+        EXPECT_EQ(MSND_view().reactionevent[0] == 11, c.reaction11) << c.what;
+    }
+    // Unforced and without a listener: the quieter level and no reaction.
+    gamestate.defencecontrol = 0;
+    while (MSND_view().layercount > MSND_view().layersplayed) MSND_update();
+    framecounter += 30;
+    MSND_hit(carrier->body, 50, 0, 0);
+    EXPECT_EQ(MSND_view().layervolume, 105);
+}
+
 TEST_F(MatchSounds, ReactionsWaitInThreeSlots) {
     MSND_queue(20, 2);
     MSND_queue(10, 5);
