@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays headless demo matches over a range of seeds (four at a time) and prints what they average:
-# points a match, rushing yards a carry, completions a match, sacks a dropback and the share of
-# matches in which both teams score. Carries, attempts and completions come from the Leaders lines
-# (the leading rusher and passer of each team), the other figures from the team rows.
+# points a match, rushing yards a carry, completions a match, sacks a dropback, the field goals made
+# of those tried and the share of matches in which both teams score. Carries, attempts and
+# completions come from the Leaders lines (the leading rusher and passer of each team), the other
+# figures from the team rows.
 # usage: bench/demosweep.sh TOLVAR DATA [FIRST LAST]
 set -u
 tolvar=$1
@@ -15,6 +16,7 @@ seq "$first" "$last" | xargs -P 4 -I{} sh -c "'$tolvar' --headless --demo --seed
 cat "$dir"/*.out | awk '
     /^Rushing yards / { rush += $3 + $4 }
     /^Sacks / { sacks += $2 + $3 }
+    /^Field goals / { split($3, v, "/"); split($4, h, "/"); fgm += v[1] + h[1]; fga += v[2] + h[2] }
     /^Leaders / {
         n = split($0, parts, ", ")
         for (i = 1; i <= n; i++) {
@@ -41,5 +43,6 @@ cat "$dir"/*.out | awk '
         printf "team rushing yards a match %.1f\n", rush / matches
         printf "completions a match %.1f of %.1f attempts (leading passers)\n", comp / matches, att / matches
         printf "sacks a dropback %.3f\n", (att + sacks) ? sacks / (att + sacks) : 0
+        printf "field goals made %d of %d tried\n", fgm, fga
         printf "both teams score %d of %d\n", both, matches
     }'

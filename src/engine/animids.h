@@ -103,15 +103,29 @@ enum : uint16_t {
     REFACT_TOSS = 14,       // the coin toss: the hand goes up, flips the coin (key frame), eyes follow it
 };
 
-// Archive entries. Always-needed sets go to pool slots; the sets below and the signals to fixed
-// slots by need. The entries not named here are empty.
+// Archive entries. The match loads the always-needed sets into pool slots, in this order: 6, 0, 4
+// (5 in arcade mode), 16, 25, 9, 10, 17 (21, 22, 23 in arcade mode), 27, 28, 29, 30, 109, 108. The
+// arcade copies hold the same moves as the regular ones. The signals go to fixed slots by need.
+// The entries not named here are empty.
 enum : uint16_t {
-    ANIMFILE_PLAYERMOVES = 0,   // stances, idles, locomotion (its first transition: stand)
-    ANIMFILE_PLAYERBALL = 1,    // passing, catching, handling, quarterback gestures
-    ANIMFILE_PLAYERCONTACT = 2, // blocks, tackles, falls, get-ups, moves of the carrier
-    ANIMFILE_PLAYERKICKS = 3,   // kicks, punts, holds, kneels, celebrations
-    ANIMFILE_WRAPUP = 4,        // wrap-up moves of the tackler and the carrier, joining moves
-    ANIMFILE_OFFICIALS = 5,     // the officials' walking, running, ball and flag handling
+    ANIMFILE_PLAYERBALL = 0,    // passing, catching, ball handling
+    ANIMFILE_PLAYERCONTACT = 4, // blocks, tackles, falls, dives, get-ups
+    ANIMFILE_PLAYERCONTACTARCADE = 5,
+    ANIMFILE_PLAYERMOVES = 6,   // stances, idles, locomotion (its first transition: stand)
+    ANIMFILE_WRAPUPFIRST = 9,   // a wrap-up set of the reserved size, also reserved for the first play
+    ANIMFILE_WRAPUPFIRSTARCADE = 21,
+    ANIMFILE_WRAPUP = 10,       // wrap-up moves of the tackler and the carrier, joining moves
+    ANIMFILE_WRAPUPARCADE = 22,
+    ANIMFILE_PLAYERKICKS = 16,  // kicks, punts, holds
+    ANIMFILE_CARRIERMOVES = 17, // the carrier's moves: spins, jukes, cuts, stiff arms, hurdles
+    ANIMFILE_CARRIERMOVESARCADE = 23,
+    ANIMFILE_OFFICIALS = 25,    // the officials' walking, running, ball and flag handling
+    ANIMFILE_KICKOFF = 27,      // the kicker's raised arm before a kickoff (also reserved as the kickoff set)
+    ANIMFILE_QUARTERBACK = 28,  // the quarterback's clap, signals, pointing and quieting gesture
+    ANIMFILE_INJURY = 29,       // an injured player and the team-mate tending him
+    ANIMFILE_SIDELINE = 30,     // cheering, leaving the play
+    ANIMFILE_KNEEL = 108,       // the carrier downs the ball
+    ANIMFILE_RETURNS = 109,     // waiting under a kick, the fair-catch signal
     ANIMFILE_SIGNALSCORE = 37,  // both arms up: a field goal or try kicked, a touchdown
     ANIMFILE_SIGNALFIRSTDOWN = 38,
     ANIMFILE_SIGNALSHORT = 39,
@@ -122,6 +136,11 @@ enum : uint16_t {
     ANIMFILE_CELEBFIRST = 65,   // celebrations 'A'..'U': the letter is the id
     ANIMFILE_CELEBLAST = 85,
     ANIMFILE_TEAMCELEB = 110,   // the team celebration
+};
+// The always-loaded sets in their load order, by mode (0 regular, 1 arcade).
+constexpr uint16_t ANIMFILE_ALWAYS[2][14] = {
+    {6, 0, 4, 16, 25, 9, 10, 17, 27, 28, 29, 30, 109, 108},
+    {6, 0, 5, 16, 25, 21, 22, 23, 27, 28, 29, 30, 109, 108},
 };
 // The touchdown dances lie at 52-63 and 86-96 (the dance table names them).
 
@@ -134,7 +153,7 @@ enum : uint16_t {
     ANIMFILE_HUDDLEBREAKARCADE = 103,
     ANIMFILE_HUDDLE = 107,
 };
-// The reserved wrap-up sets.
+// The wrap-up sets of the reserved size (9 and 21 are also always loaded).
 constexpr uint16_t ANIMFILE_WRAPUPSETS[] = {9, 11, 12, 13, 14, 15, 18, 19, 20, 21, 24, 26};
 
 // The fixed slots of the match, (size, kind): a set is reserved into the least recently used slot

@@ -1,6 +1,7 @@
 #include "presentation/gameanim.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/animids.h"
 #include "engine/archive.h"
@@ -8,10 +9,6 @@
 #include "match/ball.h"
 #include "match/player.h"
 #include "match/state.h"
-
-// PLACEHOLDER: the archive keeps its six always-needed sets at entries 0-5 (loaded at once), not at
-// the match's own ids (0, 4 or 5, 6, 16, 25, 9/10/17 or 21/22/23, 27-30, 109, 108), and has no set 27
-// to reserve.
 
 uint32_t ANIM_randomcheck;
 
@@ -306,7 +303,6 @@ void ANIM_initchoice()
 
 void ANIM_loadsprites()
 {
-    ANIM_initchoice();
     static_assert(sizeof(AnimFixedSlot) == sizeof(AnimSlotSize));
     AnimFixedSlot fixed[ANIM_FIXEDSLOTS];
     for (uint32_t i = 0; i < ANIM_FIXEDSLOTS; i++)
@@ -316,13 +312,20 @@ void ANIM_loadsprites()
         return;
     const uint16_t lengths[2] = {ANIM_PLAYEREVENTS, ANIM_OFFICIALEVENTS};
     ANIMST_settables(2, lengths);
-    for (uint16_t id = ANIMFILE_PLAYERMOVES; id <= ANIMFILE_OFFICIALS; id++)
-        ANIMST_loadfixed(id);
-    bool arcade = MatchModeFlag == 1;
+    // The first three always-loaded sets, the reservations of the first play, then the rest.
+    const bool arcade = MatchModeFlag == 1;
+    const uint16_t* always = ANIMFILE_ALWAYS[arcade ? 1 : 0];
+    constexpr size_t ALWAYSCOUNT = std::size(ANIMFILE_ALWAYS[0]);
+    for (size_t i = 0; i < 3; i++)
+        ANIMST_loadfixed(always[i]);
     ANIMST_findslot(ANIMFILE_HUDDLE, ANIMKIND_HUDDLE);
     ANIMST_findslot(ANIMFILE_PLACEKICK, ANIMKIND_KICKSET);
+    ANIMST_findslot(ANIMFILE_KICKOFF, ANIMKIND_KICKOFF);
     ANIMST_findslot(arcade ? ANIMFILE_HUDDLEBREAKARCADE : ANIMFILE_HUDDLEBREAKFIRST, ANIMKIND_HUDDLEBREAK);
-    ANIMST_findslot(arcade ? 21 : 9, ANIMKIND_WRAPUP);
+    ANIMST_findslot(arcade ? ANIMFILE_WRAPUPFIRSTARCADE : ANIMFILE_WRAPUPFIRST, ANIMKIND_WRAPUP);
+    for (size_t i = 3; i < ALWAYSCOUNT; i++)
+        ANIMST_loadfixed(always[i]);
+    ANIM_initchoice();
     // The match's first play starts with its sets in.
     ARC_waitidle(0);
 }

@@ -8,6 +8,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "league/players.h"
 #include "match/gamestart.h"
 #include "match/physics.h"
@@ -153,6 +154,7 @@ static void launch()
     helmet.object->vel[2] = LAUNCHLENGTH + draw(LAUNCHLENGTH);
     helmet.flying = true;
     showangles();
+    TRACE_add("helmet", "launch side=%d slot=%d", helmet.ownerside, helmet.ownerslot);
 }
 
 static bool excludedteam(int side)

@@ -43,7 +43,9 @@ void ANIM_preloadkick()
 {
     bool kickoff = gamestate.down == DOWN_KICKOFF;
     bool kickset = false;
-    if (PLAY_anyassign(offenceside, STEP_FIELDGOAL) || PLAY_anyassign(defenceside, STEP_KICKOFF)) {
+    // A called play whose flags mark a kick takes the place-kick set even before its kicker's step is in.
+    if (PLAY_anyassign(offenceside, STEP_FIELDGOAL) || (PlayFlags & PLAYFLAG_KICKPLAY) ||
+        PLAY_anyassign(defenceside, STEP_KICKOFF)) {
         reserve(ANIMFILE_PLACEKICK, ANIMKIND_KICKSET);
         kickset = true;
     } else if (PLAY_anyassign(offenceside, STEP_PUNT) || (kickoff && PLAY_anyassign(defenceside, STEP_PUNT))) {

@@ -6,6 +6,7 @@
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "match/collide.h"
 #include "match/physics.h"
 #include "match/player.h"
@@ -83,6 +84,7 @@ uint16_t PYLON_hit(ObjRecord* body, ObjRecord* pylon)
         moving.rest[i] = pylon->pos[i];
     moving.pylon = pylon;
     pylon->update = PYLON_tick;
+    TRACE_add("pylon", "knocked x=%d y=%d", pylon->pos[0], pylon->pos[1]);
     return 1;
 }
 

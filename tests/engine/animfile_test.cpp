@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,6 +118,37 @@ TEST_F(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     EXPECT_EQ(answered[ANIMTABLE_OFFICIAL].size(), ANIM_OFFICIALEVENTS);
 }
 
+// The always-loaded sets of either mode: each loads into a pool slot beside the others, and together
+// they answer every action of both tables but the celebrations, the dances and the officials'
+// signals, whose sets are loaded when one starts.
+TEST_F(AnimationSet, TheAlwaysLoadedSetsOfEachModeAnswerTheMatchsActions) {
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode);
+        std::set<uint16_t> loaded;
+        for (uint16_t id : ANIMFILE_ALWAYS[mode]) {
+            SCOPED_TRACE(id);
+            ASSERT_GT(ARC_entrysize(ANIMST_archive(), id), 0u);
+            ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
+            loaded.insert(id);
+        }
+        EXPECT_EQ(loaded.size(), std::size(ANIMFILE_ALWAYS[mode]));
+        for (uint16_t table = 0; table < 2; ++table) {
+            const uint16_t events = table == ANIMTABLE_PLAYER ? ANIM_PLAYEREVENTS : ANIM_OFFICIALEVENTS;
+            for (uint16_t event = 0; event < events; ++event) {
+                if (table == ANIMTABLE_PLAYER && (event == ACT_CELEBRATE || event == ACT_DANCE)) continue;
+                if (table == ANIMTABLE_OFFICIAL && (event == REFACT_FIRSTDOWN || event == REFACT_SHORT ||
+                                                    event == REFACT_ANNOUNCE || event == REFACT_TIMEOUT))
+                    continue;
+                AnimCandidates candidates;
+                candidates.count = 0;
+                EXPECT_GT(ANIMST_transitions(table, event, &candidates, ANIMST_MAXCANDIDATES), 0u)
+                    << "table " << table << " event " << event;
+            }
+        }
+        for (uint16_t id : loaded) ANIMST_unload(id);
+    }
+}
+
 // The steps wait on what an action's script does: a key frame (flag 0) for the moment of a ball
 // or flag handling, the end of the action for moves that hand back control, a loop for the cycles
 // a figure holds. Every candidate of the action must do it.
@@ -144,7 +176,7 @@ TEST_F(AnimationSet, ActionsDoWhatTheStepsWaitFor) {
         {ANIMTABLE_OFFICIAL, REFACT_STAND, LOOPS},
         {ANIMTABLE_OFFICIAL, REFACT_RUN, LOOPS},
     };
-    for (uint16_t id = ANIMFILE_PLAYERMOVES; id <= ANIMFILE_OFFICIALS; ++id) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
+    for (uint16_t id : ANIMFILE_ALWAYS[0]) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "table " << row.table << " event " << row.event);
         AnimCandidates candidates;

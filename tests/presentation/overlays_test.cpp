@@ -9,6 +9,7 @@
 #include "assign/assign.h"
 #include "engine/animids.h"
 #include "engine/animstate.h"
+#include "engine/launch.h"
 #include "engine/random.h"
 #include "match/frametimers.h"
 #include "match/snap.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +78,7 @@ TEST_F(Preloads, EverySetFitsTheSlotsOfItsKind) {
         {ANIMFILE_HUDDLE, ANIMFILE_HUDDLE, ANIMKIND_HUDDLE},
         {ANIMFILE_HUDDLEBREAKFIRST, ANIMFILE_HUDDLE - 1, ANIMKIND_HUDDLEBREAK},
         {ANIMFILE_PLACEKICK, ANIMFILE_PUNT, ANIMKIND_KICKSET},
+        {ANIMFILE_KICKOFF, ANIMFILE_KICKOFF, ANIMKIND_KICKOFF},
         {ANIMFILE_CELEBFIRST, ANIMFILE_CELEBLAST, ANIMKIND_CELEBRATION},
         {'P', 'T', ANIMKIND_ALONE},   // the reactions
         {ANIMFILE_TEAMCELEB, ANIMFILE_TEAMCELEB, ANIMKIND_CELEBRATION},
@@ -90,6 +93,47 @@ TEST_F(Preloads, EverySetFitsTheSlotsOfItsKind) {
             ARC_waitidle(0);
             EXPECT_TRUE(ANIMST_haskey(id));
         }
+}
+
+// The match's loads: the always-loaded sets of its mode in the pool slots in their order, and the
+// first play's huddle, place kick, kickoff, huddle break and wrap-up sets in fixed slots.
+TEST_F(Preloads, TheMatchLoadsItsModesSetsAndReservesTheFirstPlays) {
+    struct Case {
+        uint8_t mode;
+        std::set<uint16_t> fixed;
+    };
+    const Case cases[] = {
+        {0, {ANIMFILE_HUDDLE, ANIMFILE_PLACEKICK, ANIMFILE_KICKOFF, 100, 9}},
+        {1, {ANIMFILE_HUDDLE, ANIMFILE_PLACEKICK, ANIMFILE_KICKOFF, 103, 21}},
+    };
+    // The match opens the archive by its own name: the build's file in a disc folder of the test's own.
+    ANIMST_freeslots();
+    TEST_stoparchives();
+    const std::filesystem::path root = TEST_maketempdir("matchloads");
+    const std::filesystem::path teams = root / "disc" / "TOLVAR00" / "teams";
+    std::filesystem::create_directories(teams);
+    std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / ANIM_ARCHIVE, teams / ANIM_ARCHIVE);
+    const LaunchOptions savedlaunch = launchoptions;
+    launchoptions.data = (root / "disc").string();
+    ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        ANIMST_freeslots();
+        MatchModeFlag = c.mode;
+        ANIM_loadsprites();
+        ASSERT_EQ(ANIMST_fixedslots(), ANIM_FIXEDSLOTS);
+        EXPECT_EQ(reserved(), c.fixed);
+        const uint16_t* always = ANIMFILE_ALWAYS[c.mode];
+        for (uint32_t i = 0; i < std::size(ANIMFILE_ALWAYS[0]); i++) {
+            uint32_t slot = ANIM_FIXEDSLOTS + i;
+            EXPECT_EQ(ANIMST_slotinfo(slot) >> 16, always[i]) << i;
+            EXPECT_NE(ANIMST_slotstate(slot), ANIMSLOT_FREE) << i;
+        }
+        EXPECT_EQ(ANIMST_slotstate(ANIM_FIXEDSLOTS + std::size(ANIMFILE_ALWAYS[0])), ANIMSLOT_FREE);
+    }
+    ANIMST_freeslots();
+    launchoptions = savedlaunch;
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(Preloads, TheHuddlePreloadReservesTheHuddleAndOneBreakWithOneDraw) {
@@ -121,12 +165,15 @@ TEST_F(Preloads, TheKickPreloadReservesTheKickOfThePlayAndFourWrapUpSets) {
         const char* what;
         uint8_t offencestep;
         int16_t down;
+        uint32_t playflags;
         bool placekick, punt;
     };
     const Case cases[] = {
-        {"a field goal", 33, 4, true, false},
-        {"a punt", 32, 4, false, true},
-        {"a run", 0, 1, false, false},
+        {"a field goal", 33, 4, 0, true, false},
+        {"a punt", 32, 4, 0, false, true},
+        {"a run", 0, 1, 0, false, false},
+        {"a called kick play", 0, 4, PLAYFLAG_KICKPLAY, true, false},
+        {"a punt of a kick play", 32, 4, PLAYFLAG_KICKPLAY, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +182,7 @@ TEST_F(Preloads, TheKickPreloadReservesTheKickOfThePlayAndFourWrapUpSets) {
         for (uint32_t i = 0; i < ANIM_FIXEDSLOTS; i++) fixed[i] = {ANIM_MATCHSLOTS[i].size, ANIM_MATCHSLOTS[i].kind};
         ASSERT_EQ(ANIMST_open(0, ANIM_FIXEDSLOTS, fixed, copy.filename().c_str(), ANIM_DIRECTORYSIZE, nullptr), 1);
         gamestate.down = c.down;
+        PlayFlags = c.playflags;
         offenceside = carrier->side;
         defenceside = defender->side;
         ASSIGN_clear(carrier);
@@ -148,6 +196,7 @@ TEST_F(Preloads, TheKickPreloadReservesTheKickOfThePlayAndFourWrapUpSets) {
         EXPECT_TRUE(holds(ids, {18, 19, 20, 13}) || holds(ids, {15, 12, 14, 26}));
         carrier->queue[0].code = 0;
     }
+    PlayFlags = 0;
 }
 
 TEST_F(Preloads, AStartWhileRunningPerformsAtOnceWithoutASecondTimer) {

@@ -183,7 +183,7 @@ std::vector<uint8_t> playermoves() {
     return s.build();
 }
 
-// Passing, catching, ball handling and the quarterback's gestures.
+// Passing, catching and ball handling.
 std::vector<uint8_t> playerball() {
     SetBuilder s;
     s.kindof = playerkind;
@@ -201,23 +201,17 @@ std::vector<uint8_t> playerball() {
                          {s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}), 1},
                          {s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)}, {3, {flag(0)}},
                                          {5, {cmd(ANIMOP_DOWN)}}}), 2}});
-    s.answer(ACT_CATCHPOSE, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_PITCH, {only(s.once(40, 5, {{3, {flag(0)}}}))});
     s.answer(ACT_HANDOFF, {only(s.once(48, 6, {{3, {flag(0)}}}))});
-    s.answer(ACT_CLAP, {only(s.once(48, 4, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
-    s.answer(ACT_CALLSIGNALS, {only(s.once(48, 6, {{2, {cmd(ANIMOP_CUE, 4)}}}))});
-    s.answer(ACT_POINT, {only(s.once(48, 5, {{3, {cmd(ANIMOP_HOLD)}}}))});
-    s.answer(ACT_QUIETCROWD, {only(s.once(64, 6, {{2, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
-    s.answer(ACT_FAIRCATCH, {only(s.once(48, 4, {{2, {cmd(ANIMOP_HOLD)}}}))});
     return s.build();
 }
 
-// Blocks, tackles, falls and get-ups, the carrier's moves.
-std::vector<uint8_t> playercontact() {
+// Blocks, tackles, falls, dives and get-ups (4, and 5 for arcade mode).
+std::vector<uint8_t> playercontact(uint16_t header) {
     SetBuilder s;
     s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PLAYERCONTACT;
+    s.file.header = header;
     s.answer(ACT_JAM, {only(s.cycle(48, 0, 6))});
     // Falls by direction class: ahead (1, 5), to either side (2, 7 and 3, 4), behind (0, 6).
     const uint16_t forward = s.once(40, 6, {{1, motion(0, 40, 0)}, {4, {cmd(ANIMOP_DOWN)}}});
@@ -234,13 +228,38 @@ std::vector<uint8_t> playercontact() {
                                                     {6, {cmd(ANIMOP_DOWN)}}}))});
     s.answer(ACT_SLIDE, {only(s.once(40, 6, {{1, motion(0, 48, 0)}, {3, {cmd(ANIMOP_DOWN)}}}))});
     s.answer(ACT_STUMBLEDOWN, {only(s.once(40, 6, {{1, motion(0, 48, 0)}, {4, {cmd(ANIMOP_DOWN)}}}))});
-    s.answer(ACT_INJURED, {only(s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}))});
-    s.answer(ACT_TENDINJURED, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
     // Getting up: the body is off the ground (flag 11) until the feet are under it.
     s.answer(ACT_GETUPFRONT, {only(s.once(48, 7, {{1, {cmd(ANIMOP_FLAG11, 1)}}, {5, {cmd(ANIMOP_FLAG11, 0)}},
                                                   {7, {cmd(ANIMOP_UNLOCK)}}}))});
     s.answer(ACT_GETUPBACK, {only(s.once(48, 8, {{2, {cmd(ANIMOP_FLAG11, 1)}}, {6, {cmd(ANIMOP_FLAG11, 0)}},
                                                  {8, {cmd(ANIMOP_UNLOCK)}}}))});
+    // From the ground the get-up starts with a roll that plays before it.
+    const uint16_t roll = s.once(32, 3);
+    for (uint16_t from : {ACT_FALL, ACT_KNOCKDOWN, ACT_DIVE, ACT_DIVEOVER, ACT_GOALLINEDIVE, ACT_SLIDE, ACT_STUMBLEDOWN})
+        for (uint16_t getup : {ACT_GETUPFRONT, ACT_GETUPBACK}) s.blend(from, {getup, ANIMBLEND_LEADIN, 3, 255, roll});
+    return s.build();
+}
+
+// Kicks, punts and holds.
+std::vector<uint8_t> playerkicks() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_PLAYERKICKS;
+    s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
+    s.answer(ACT_PUNT, {only(s.once(40, 8, {{1, motion(0, 32, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
+    // The holder kneels down (value 2), then keeps the ball on the spot while it is kicked (value 0).
+    s.answer(ACT_HOLDKICK, {{s.once(48, 4, {{3, {flag(0)}}}), 2}, {s.cycle(64, 0, 4), 0}});
+    return s.build();
+}
+
+// The carrier's moves (17, and 23 for arcade mode): spins, jukes, cuts, stiff arms, hurdles, the
+// power move, sheds, lunges, leaps and stumbles.
+std::vector<uint8_t> carriermoves(uint16_t header) {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = header;
     s.answer(ACT_SPIN, {{s.once(32, 6, {{0, {cmd(ANIMOP_TURN, 64)}}, {1, {cmd(ANIMOP_TURN, 64)}},
                                         {2, {cmd(ANIMOP_TURN, 64)}}, {3, {cmd(ANIMOP_TURN, 64)}},
                                         {4, {cmd(ANIMOP_STOPTURN)}}}), 0},
@@ -258,27 +277,73 @@ std::vector<uint8_t> playercontact() {
     s.answer(ACT_LEAP, {only(s.once(40, 7, {{2, {flag(0)}}}))});
     s.answer(ACT_STUMBLE, {{s.once(40, 5, {{1, motion(0, 32, 0)}, {5, {cmd(ANIMOP_UNLOCK)}}}), 0},
                            {s.once(40, 6, {{3, {cmd(ANIMOP_DOWN)}}, {6, {cmd(ANIMOP_UNLOCK)}}}), 1}});
-    // From the ground the get-up starts with a roll that plays before it.
-    const uint16_t roll = s.once(32, 3);
-    for (uint16_t from : {ACT_FALL, ACT_KNOCKDOWN, ACT_DIVE, ACT_DIVEOVER, ACT_GOALLINEDIVE, ACT_SLIDE, ACT_STUMBLEDOWN})
-        for (uint16_t getup : {ACT_GETUPFRONT, ACT_GETUPBACK}) s.blend(from, {getup, ANIMBLEND_LEADIN, 3, 255, roll});
     return s.build();
 }
 
-// Kicks, punts, holds, the kneel and celebrations.
-std::vector<uint8_t> playerkicks() {
+// The kicker's raised arm before a kickoff.
+std::vector<uint8_t> kickoff() {
     SetBuilder s;
     s.kindof = playerkind;
     s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PLAYERKICKS;
-    s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
-    s.answer(ACT_PUNT, {only(s.once(40, 8, {{1, motion(0, 32, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
-    // The holder kneels down (value 2), then keeps the ball on the spot while it is kicked (value 0).
-    s.answer(ACT_HOLDKICK, {{s.once(48, 4, {{3, {flag(0)}}}), 2}, {s.cycle(64, 0, 4), 0}});
+    s.file.header = ANIMFILE_KICKOFF;
     s.answer(ACT_KICKOFFREADY, {only(s.cycle(64, 0, 4))});
-    s.answer(ACT_KNEEL, {only(s.once(48, 4, {{3, {cmd(ANIMOP_DOWN)}}}))});
+    return s.build();
+}
+
+// The quarterback's gestures: the clap before the snap, calling the signals, pointing at the
+// defence, quieting the crowd.
+std::vector<uint8_t> quarterback() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_QUARTERBACK;
+    s.answer(ACT_CLAP, {only(s.once(48, 4, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
+    s.answer(ACT_CALLSIGNALS, {only(s.once(48, 6, {{2, {cmd(ANIMOP_CUE, 4)}}}))});
+    s.answer(ACT_POINT, {only(s.once(48, 5, {{3, {cmd(ANIMOP_HOLD)}}}))});
+    s.answer(ACT_QUIETCROWD, {only(s.once(64, 6, {{2, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
+    return s.build();
+}
+
+// An injured player on the ground and the team-mate kneeling by him.
+std::vector<uint8_t> injury() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_INJURY;
+    s.answer(ACT_INJURED, {only(s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}))});
+    s.answer(ACT_TENDINJURED, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
+    return s.build();
+}
+
+// A team-mate cheering, the quarterback leaving the play.
+std::vector<uint8_t> sideline() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_SIDELINE;
     s.answer(ACT_LEAVEPLAY, {only(s.once(56, 6, {{1, motion(0, -32, 0)}, {4, motion(0, -32, 0)}}))});
     s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}}))});
+    return s.build();
+}
+
+// The carrier downs the ball.
+std::vector<uint8_t> kneel() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_KNEEL;
+    s.answer(ACT_KNEEL, {only(s.once(48, 4, {{3, {cmd(ANIMOP_DOWN)}}}))});
+    return s.build();
+}
+
+// Waiting under a kick, the fair-catch signal.
+std::vector<uint8_t> returns() {
+    SetBuilder s;
+    s.kindof = playerkind;
+    s.file.eventtable = ANIMTABLE_PLAYER;
+    s.file.header = ANIMFILE_RETURNS;
+    s.answer(ACT_CATCHPOSE, {only(s.cycle(64, 0, 4))});
+    s.answer(ACT_FAIRCATCH, {only(s.once(48, 4, {{2, {cmd(ANIMOP_HOLD)}}}))});
     return s.build();
 }
 
@@ -431,9 +496,19 @@ void MK_sprites(const MkContext& context) {
     std::vector<MkEntry> entries(ANIM_ENTRIES);
     entries[ANIMFILE_PLAYERMOVES] = {playermoves(), true};
     entries[ANIMFILE_PLAYERBALL] = {playerball(), true};
-    entries[ANIMFILE_PLAYERCONTACT] = {playercontact(), true};
+    entries[ANIMFILE_PLAYERCONTACT] = {playercontact(ANIMFILE_PLAYERCONTACT), true};
+    entries[ANIMFILE_PLAYERCONTACTARCADE] = {playercontact(ANIMFILE_PLAYERCONTACTARCADE), true};
     entries[ANIMFILE_PLAYERKICKS] = {playerkicks(), true};
     entries[ANIMFILE_WRAPUP] = {wrapup(ANIMFILE_WRAPUP, 0, 6), true};
+    entries[ANIMFILE_WRAPUPARCADE] = {wrapup(ANIMFILE_WRAPUPARCADE, 0, 6), true};
+    entries[ANIMFILE_CARRIERMOVES] = {carriermoves(ANIMFILE_CARRIERMOVES), true};
+    entries[ANIMFILE_CARRIERMOVESARCADE] = {carriermoves(ANIMFILE_CARRIERMOVESARCADE), true};
+    entries[ANIMFILE_KICKOFF] = {kickoff(), true};
+    entries[ANIMFILE_QUARTERBACK] = {quarterback(), true};
+    entries[ANIMFILE_INJURY] = {injury(), true};
+    entries[ANIMFILE_SIDELINE] = {sideline(), true};
+    entries[ANIMFILE_KNEEL] = {kneel(), true};
+    entries[ANIMFILE_RETURNS] = {returns(), true};
     // The reserved sets hold three pair moves and four joins each (a fixed slot takes 17000 bytes),
     // each set its own variants.
     for (size_t i = 0; i < std::size(ANIMFILE_WRAPUPSETS); ++i)
