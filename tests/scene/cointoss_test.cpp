@@ -334,7 +334,8 @@ TEST_F(CoinTossUser, MovesPlayTheMatchCues) {
     record.selection = 0;
     record.previous[0] = 0;
     cointossstate = 3;
-    for (uint32_t word : {BTN_UP, 0u, BTN_DOWN, BTN_DOWN, 0u, BTN_DOWN, 0u, BTN_UP, 0u}) {
+    const uint32_t words[] = {BTN_UP, 0, BTN_DOWN, BTN_DOWN, 0, BTN_DOWN, 0, BTN_UP, 0};
+    for (uint32_t word : words) {
         controllers[0].latched = word;
         cointosstick();
     }
