@@ -37,6 +37,7 @@
 #include "modes/modes.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "presentation/drivesummary.h"
 #include "presentation/fielddressing.h"
 #include "presentation/matchsounds.h"
 #include "presentation/playcalling.h"
@@ -484,8 +485,9 @@ void REF_newquarter()
     INJ_countdown();
     if (seasongame())
         SEAS_simweek();
-    if (int16_t* drive = DRIVE_getstate())
-        *drive = 0;
+    // A drive banner still up goes with the period (its word is an item number, -1 none).
+    if (int16_t* drive = DRIVE_getstate(); drive && *drive != -1)
+        DRIVE_hide();
     int16_t old = gamestate.gamephase;
     int16_t period = nextperiod(old);
     commentplayerevent(2, 21, old);

@@ -607,7 +607,7 @@ static void clearmatchstate()
     PRES_flags = 0;
     TDANIM_nextindex = 0;
     TDANIM_setplayer(nullptr);
-    *DRIVE_getstate() = 0;
+    *DRIVE_getstate() = -1;
     *REPLAY_statepointer() = 0;
     ASSIGN_clearmatch();
     DISP_clearmatch();

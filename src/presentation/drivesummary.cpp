@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/drives.h"
 #include "league/gameteams.h"
@@ -27,6 +28,9 @@ constexpr int32_t SENTENCEWIDTH = 210;
 constexpr int SENTENCELINES = 3;
 constexpr uint32_t PRESENTATION_STREAM = 7;
 constexpr uint32_t BANNERCOLOURFIRST = 102;
+// The wait counter the banner keeps up: above the 15 ticks at which the dead-ball flow clears the
+// boxes.
+constexpr int16_t DRIVE_HOLDWAIT = 30;
 
 char args[DRIVE_ARGS][64];
 const char* argptrs[DRIVE_ARGS];
@@ -207,6 +211,8 @@ void putbanner()
     }
     shownticks = 0;
     timing = true;
+    TRACE_add("drive", "banner team=%d plays=%s total=%s \"%s %s %s\"", int(bannerside), args[DRIVEARG_PLAYS],
+              args[DRIVEARG_TOTAL], args[DRIVEARG_SENTENCE], args[DRIVEARG_SENTENCE + 1], args[DRIVEARG_SENTENCE + 2]);
 }
 
 // The players are handed back for the next play: no pass aim, no indicators, no user control.
@@ -264,8 +270,10 @@ void DRIVE_show(DispEvent*)
 void DRIVE_hide()
 {
     bool shown = banner != -1 || timing;
-    if (banner != -1)
+    if (banner != -1) {
         DISP_removetext(banner);
+        TRACE_add("drive", "hidden after=%d", int(shownticks));
+    }
     banner = -1;
     bannerside = -1;
     timing = false;
@@ -282,8 +290,17 @@ void DRIVE_tick(int32_t ticks)
         return;
     if (ticks > 0)
         shownticks += ticks;
-    if (shownticks > DRIVE_SHOWTICKS && pauseowner == PAUSE_NONE)
+    if (shownticks > DRIVE_SHOWTICKS && pauseowner == PAUSE_NONE) {
         DRIVE_hide();
+        return;
+    }
+    // The banner's event has no count: the busy word alone holds the dead-ball flow. The flow drops
+    // the busy word once an event's count is spent, which for a count of 0 is the tick it ran, so
+    // the banner keeps it set, and the wait counter above the point where the boxes are cleared,
+    // until it goes.
+    DISP_setmsgactive(1);
+    if (DISP_waitcounter() < DRIVE_HOLDWAIT)
+        DISP_setwaitcounter(DRIVE_HOLDWAIT);
 }
 
 int16_t* DRIVE_getstate() { return &banner; }

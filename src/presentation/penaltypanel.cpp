@@ -43,8 +43,9 @@ enum : uint32_t {
     FIELD_NAME = 1, FIELD_PLAYER = 2, FIELD_ACCEPT = 3, FIELD_ACCEPTRESULT = 4, FIELD_SIDE = 5, FIELD_PLAYER2 = 6,
     FIELD_SPARE = 7, FIELD_DECLINE = 8, FIELD_DECLINERESULT = 9, FIELDS = 9,
 };
-// The highlight children of the two rows.
+// The highlight children of the two rows, and the label colours (text colour rows: 0 white, 1 gold).
 constexpr uint32_t CHILD_ACCEPT = 2, CHILD_DECLINE = 3;
+constexpr uint8_t LABEL_PLAIN = 0, LABEL_LIT = 1;
 // Outcome flags.
 constexpr int16_t OUT_CHANGE = 0x2, OUT_DOWNS = 0x4, OUT_FIRSTDOWN = 0x8, OUT_KICK = 0x10;
 
@@ -167,11 +168,14 @@ void settexts(const std::string (&texts)[FIELDS])
     }
 }
 
+// The chosen row is lit and its label turns gold; the other row's label is white.
 void highlight(bool decline)
 {
     if (GObj* root = GOBJ_data(DISP_textobject(panelitem))) {
         GOBJ_setchildstate(&root->item, CHILD_ACCEPT, decline ? 0 : 1, false);
         GOBJ_setchildstate(&root->item, CHILD_DECLINE, decline ? 1 : 0, false);
+        GOBJ_setslotflags(root, FIELD_ACCEPT, decline ? LABEL_PLAIN : LABEL_LIT);
+        GOBJ_setslotflags(root, FIELD_DECLINE, decline ? LABEL_LIT : LABEL_PLAIN);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/drives.h"
 #include "league/gamestats.h"
@@ -161,6 +162,7 @@ int16_t DISP_showreport(const char* format, const char* const* args, int32_t cou
             used = sizeof reporttext - 1;
     }
     reportteam = team;
+    TRACE_add("report", "box team=%d \"%s\"", int(team), reporttext);
     int16_t item = DISP_msgbox(-1, team, shown, linecount, nullptr, portrait);
     DISP_setmsgboxitem(item);
     DISP_setmsgactive(1);
@@ -182,6 +184,7 @@ static int16_t showcard(uint16_t picture, int32_t team, const char* const* texts
             used = sizeof reporttext - 1;
     }
     reportteam = team;
+    TRACE_add("report", "card %u team=%d portrait=%d \"%s\"", unsigned(picture), int(team), portrait ? 1 : 0, reporttext);
     int16_t item = DISP_msgbox(picture, team, texts, count, nullptr, portrait);
     if (const TeamRecord* record = teamof(team))
         DISP_colourchildren(item, CARDCOLOURFIRST, CARDCOLOURFIRST + 4, TEAM_colour(record->header.teamid));
@@ -372,6 +375,22 @@ void DISP_queuerecord(int32_t kind, int32_t team, int32_t value, const char* pre
         DISP_freename(copy);
 }
 
+// The new holder's portrait when it is the one loaded: the roster of the team is searched for the
+// holder's name; null when he is not found or another portrait (or none) is loaded.
+static ObjRecord* holderportrait(int32_t team, const char* holder)
+{
+    const TeamRecord* record = teamof(team);
+    const int32_t loaded = DISP_portraitid();
+    const size_t length = std::strlen(holder);
+    if (!record || loaded < 0 || length == 0)
+        return nullptr;
+    for (const PlayerEntry& entry : record->players)
+        if (entry.jersey != 255 && strnlen(entry.name, sizeof entry.name) == length &&
+            std::memcmp(entry.name, holder, length) == 0)
+            return PLAYER_portrait(entry) == loaded ? DISP_portraitobject() : nullptr;
+    return nullptr;
+}
+
 void DISP_evrecord(DispEvent* event)
 {
     int32_t kind = event->args[0] >> 16;
@@ -389,7 +408,7 @@ void DISP_evrecord(DispEvent* event)
     if (team != 0 && team != 1)
         team = -1;
     const char* texts[5] = {DISP_recordtitle(kind), holder, tablevalue, previous, value};
-    showcard(DISPPIC_RECORDCARD, team, texts, 5, nullptr);
+    showcard(DISPPIC_RECORDCARD, team, texts, 5, holderportrait(team, holder));
 }
 
 // ---------------------------------------------------------------------------------------------

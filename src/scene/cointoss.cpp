@@ -1,7 +1,6 @@
 #include "scene/cointoss.h"
 
 #include "audio/music.h"
-#include "audio/sound.h"
 #include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/archive.h"
@@ -31,6 +30,7 @@
 #include "match/state.h"
 #include "net/session.h"
 #include "presentation/display.h"
+#include "presentation/matchsounds.h"
 #include "render/imageobjects.h"
 #include "render/matchdisplay.h"
 #include "render/model.h"
@@ -212,8 +212,6 @@ void tracechoice(const CoinToss* t, const char* what, const char* option) {
     else TRACE_add("cointoss", "%s \"%s\" by=computer", what, option ? option : "");
 }
 
-void movecue(bool left) { SND_playeffectat(left ? COIN_LEFTCUE : COIN_RIGHTCUE, COIN_CUEVOLUME, left ? -COIN_CUESIDE : COIN_CUESIDE, 0); }
-
 // ---- the hand-over ----
 
 void handover(CoinToss* t) {
@@ -289,8 +287,8 @@ int choose(CoinToss* t, int state) {
         t->previous[t->chooser] = now;
         if ((pressed & COIN_LEFT) && t->selection > 0) t->selection--;
         if ((pressed & COIN_RIGHT) && t->selection < t->mask) t->selection++;
-        if (pressed & COIN_LEFT) movecue(true);
-        if (pressed & COIN_RIGHT) movecue(false);
+        if (pressed & COIN_LEFT) MSND_leftcue();
+        if (pressed & COIN_RIGHT) MSND_rightcue();
         if (pressed & (COIN_LEFT | COIN_RIGHT)) highlight(t);
         if (!(pressed & COIN_CONFIRM)) return 0;
         sendselection(t);
@@ -404,7 +402,7 @@ int ctcall(CoinToss* t) { return choose(t, 3); }
 
 int cttoss(CoinToss* t) {
     if (!takeselection(t)) return 0;
-    movecue(false);
+    MSND_rightcue();
     tracechoice(t, "call", t->optiontexts[t->selection & 1]);
     t->result = uint8_t(RAND_range(0, 2, RAND_HERE));
     t->won = t->result == t->selection;

@@ -32,8 +32,6 @@ constexpr int32_t COIN_OPTIONWIDTH = 120, COIN_OPTIONHEIGHT = 32;
 constexpr int32_t COIN_TEXTY = 312, COIN_LINESTEP = 28;
 // The match's text slots: the large lettering for the prompts, the bold one for the buttons.
 constexpr uint16_t COIN_PROMPTFONT = 2, COIN_OPTIONFONT = 0;
-// The interface's left and right move sounds.
-constexpr int32_t COIN_LEFTCUE = 21, COIN_RIGHTCUE = 22, COIN_CUEVOLUME = 110, COIN_CUESIDE = 2048;
 
 // Pictures of "ctpix.dat".
 enum : uint32_t {

@@ -3,6 +3,10 @@
 #include "../match/ruling_fixture.h"
 #include "league/drives.h"
 #include "league/matchlink.h"
+#include "engine/frameclock.h"
+#include "match/nextseries.h"
+#include "presentation/reportboxes.h"
+#include "presentation/reports.h"
 
 #include <cstring>
 #include <string>
@@ -207,6 +211,32 @@ TEST_F(DriveSummary, BannerTimer) {
     DRIVE_hide();
     EXPECT_EQ(DISP_getmsgactive(), 1);
     DISP_setmsgactive(0);
+}
+
+TEST_F(DriveSummary, BannerHoldsTheDeadBallFlowUntilItGoes) {
+    // Through the match's dead-ball flow, 2 ticks a step with the display's step after it: the
+    // banner's event has no count, yet the report queued behind it waits until the banner goes.
+    STAT_driveresult(SMITH, 95, 3, 95);
+    DISP_resetqueue();
+    DISP_queueevent(DispEvent{DISP_evdrivesummary, {0, 0, 0}, 0});
+    DISP_queueevent(DispEvent{DISP_evtimeout, {0, 2, 0}, 175});
+    const int32_t savedticks = frameticks;
+    frameticks = 2;
+    pcallscreen = 0;
+    int32_t ticks = 0;
+    for (int step = 0; step < 400 && DISP_queuelength() > 0; step++) {
+        deadballtimer = 1;
+        AI_deadballflow();
+        DRIVE_tick(frameticks);
+        ticks += frameticks;
+    }
+    EXPECT_GT(ticks, DRIVE_SHOWTICKS);
+    EXPECT_LT(ticks, DRIVE_SHOWTICKS + 10);
+    EXPECT_STREQ(DISP_reporttext(), "BEARS CALL A TIMEOUT. 2 REMAINING.");
+    deadballtimer = 0;
+    frameticks = savedticks;
+    DISP_resetqueue();
+    DISP_setwaitcounter(0);
 }
 
 }  // namespace

@@ -7,18 +7,44 @@
 
 #include "engine/memory.h"
 #include "engine/objects.h"
+#include "engine/trace.h"
 #include "match/frametimers.h"
 #include "match/nextseries.h"
 #include "match/player.h"
+#include "presentation/matchsounds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
+
+// The match's sound cues traced with no sound running: opencues starts the trace, closecues ends it
+// and gives each cue's routine and slot, in order.
+std::string opencues() {
+    const std::string path = testing::TempDir() + "cointosscues_" + std::to_string(getpid()) + ".trace";
+    EXPECT_TRUE(TRACE_open(path.c_str()));
+    MSND_tracesilent(true);
+    return path;
+}
+std::vector<std::string> closecues(const std::string& path) {
+    MSND_tracesilent(false);
+    TRACE_close();
+    std::vector<std::string> cues;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(" cue routine=");
+        if (at != std::string::npos) cues.push_back(line.substr(at + 13, line.find(" volume=") - at - 13));
+    }
+    std::remove(path.c_str());
+    return cues;
+}
 
 using CoinTossMatch = MatchWorld;
 
@@ -35,6 +61,7 @@ std::vector<std::string> tossdraws(const std::vector<std::string>& log) {
 TEST_F(CoinTossMatch, ComputersTossCallAfter150TicksAndTheWinnerReceives) {
     currentmode = GAME_start;
     ASSERT_TRUE(rununtil([]() { return currentmode == cointossframe; }, 4000));
+    const std::string cuepath = opencues();
     int won = -1;
     bool coinflew = false;
     ASSERT_TRUE(rununtil(
@@ -46,6 +73,8 @@ TEST_F(CoinTossMatch, ComputersTossCallAfter150TicksAndTheWinnerReceives) {
             return currentmode != cointossframe;
         },
         4000));
+    // The computers move no cursor audibly; the toss itself plays the right cue once.
+    EXPECT_EQ(closecues(cuepath), std::vector<std::string>{"right slot=22"});
     ASSERT_NE(won, -1);
     EXPECT_TRUE(coinflew) << "the coin of the model archive goes up";
     const int winner = won ? 1 : 0;
@@ -295,6 +324,23 @@ TEST_F(CoinTossUser, PressesMoveTheSelectionAndConfirmCalls) {
         }
         EXPECT_EQ(RAND_drawcount(), draws) << state;
     }
+}
+
+// The user's moves and the toss itself sound through the match's interface cues (left slot 21,
+// right slot 22), one cue per new press, even where the selection cannot move further.
+TEST_F(CoinTossUser, MovesPlayTheMatchCues) {
+    const std::string path = opencues();
+    record.mask = 1;
+    record.selection = 0;
+    record.previous[0] = 0;
+    cointossstate = 3;
+    const uint32_t words[] = {BTN_UP, 0, BTN_DOWN, BTN_DOWN, 0, BTN_DOWN, 0, BTN_UP, 0};
+    for (uint32_t word : words) {
+        controllers[0].latched = word;
+        cointosstick();
+    }
+    EXPECT_EQ(closecues(path), (std::vector<std::string>{"left slot=21", "right slot=22", "right slot=22", "left slot=21"}));
+    EXPECT_EQ(record.selection, 0);
 }
 
 TEST(CoinTossRules, OptionButtonsHoldTheSelectionInTheMiddle) {

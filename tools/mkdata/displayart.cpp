@@ -142,8 +142,8 @@ MkDrawList messagebox(int lines) {
 }
 
 // The penalty panel: own texts 1 the foul, 2 and 6 the fouling player's line, 5 "OFFENSE" or
-// "DEFENSE", 3 and 4 the accept row, 8 and 9 the decline row; children 2 and 3 the rows' buttons
-// (state 1 lit); the portrait at the right.
+// "DEFENSE", 3 and 4 the accept row, 8 and 9 the decline row; children 2 and 3 the rows (state 1
+// lit; the game lights the chosen row's label gold); the portrait at the right.
 MkDrawList penaltypanel() {
     return lowerpanel({318, 356, true, -1, 332}, [&](MkDrawList& l) {
         l.owntext(0, 184, 342, MKALIGN_LEFT, BOLD, TEXTGOLD);
@@ -151,10 +151,10 @@ MkDrawList penaltypanel() {
         l.owntext(4, 404, 362, MKALIGN_RIGHT, SMALL, TEXTWHITE);
         l.owntext(5, 184, 377, MKALIGN_LEFT, SMALL, TEXTWHITE);
         for (int row = 0; row < 2; row++) {
-            const int16_t y = int16_t(382 + row * 44);
-            l.subimage(KIT_BUTTON, uint8_t(2 + row), 180, y);
-            l.owntext(uint8_t(row ? 7 : 2), 190, int16_t(y + 28), MKALIGN_LEFT, BOLD, TEXTGOLD);
-            l.owntext(uint8_t(row ? 8 : 3), 270, int16_t(y + 28), MKALIGN_LEFT, BOLD, TEXTWHITE);
+            const int16_t y = int16_t(398 + row * 36);
+            l.subimage(KIT_PANELROW, uint8_t(2 + row), 180, y);
+            l.owntext(uint8_t(row ? 7 : 2), 190, int16_t(y + 23), MKALIGN_LEFT, BOLD, TEXTWHITE);
+            l.owntext(uint8_t(row ? 8 : 3), 282, int16_t(y + 23), MKALIGN_LEFT, SMALL, TEXTWHITE);
         }
     });
 }
@@ -652,6 +652,22 @@ void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
     images[size_t(first) + 1] = image(stripe);
     images[size_t(first) + 2] = image(edge);
     images[size_t(first) + 3] = image(frame);
+    // A panel's choice row, 280 x 34, without lettering of its own (the panel's texts stand on
+    // it): plain, a dark blue body with a pale rule; lit, a brighter blue body framed in gold.
+    if (images.size() < size_t(KIT_PANELROWLIT) + 1) images.resize(size_t(KIT_PANELROWLIT) + 1);
+    MkDrawList row, plain, lit;
+    row.statelist(0, 0, 0, {KIT_PANELROWNORMAL, KIT_PANELROWLIT});
+    const MkRgb dim{40, 56, 96}, deep{20, 28, 54}, pale{120, 136, 176}, bright{64, 104, 184}, mid{30, 56, 120};
+    plain.gradv(dim, deep, rect(0, 0, 280, 34));
+    plain.box(&pale, rect(0, 32, 280, 34));
+    lit.gradv(bright, mid, rect(0, 0, 280, 34));
+    lit.box(&gold, rect(0, 0, 280, 3));
+    lit.box(nullptr, rect(0, 31, 280, 34));
+    lit.box(nullptr, rect(0, 0, 3, 34));
+    lit.box(nullptr, rect(277, 0, 280, 34));
+    images[KIT_PANELROW] = image(row);
+    images[KIT_PANELROWNORMAL] = image(plain);
+    images[KIT_PANELROWLIT] = image(lit);
 }
 
 std::vector<uint8_t> MKDISP_bugpicture() {

@@ -27,6 +27,9 @@ enum KitImage : uint16_t {
     KIT_TEAMSTRIPE = 14,
     KIT_TEAMEDGE = 15,
     KIT_HIGHLIGHTFRAME = 16,
+    KIT_PANELROW = 17,      // state list of the two looks below: a choice row of a panel, plain or lit
+    KIT_PANELROWNORMAL = 18,
+    KIT_PANELROWLIT = 19,
     KIT_COMMONCOUNT
 };
 
