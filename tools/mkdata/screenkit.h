@@ -27,6 +27,9 @@ enum KitImage : uint16_t {
     KIT_TEAMSTRIPE = 14,
     KIT_TEAMEDGE = 15,
     KIT_HIGHLIGHTFRAME = 16,
+    KIT_PCALLPREVIEWTOP = 17,     // the play-calling screen's formation preview boxes, the line of
+    KIT_PCALLPREVIEWBOTTOM = 18,  // scrimmage at the top (offence) or the bottom (defence)
+    KIT_PCALLHELP = 19,           // its practice help strip: the formation panel's own texts 4-6
     KIT_COMMONCOUNT
 };
 
