@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ctrlactive[n] = CTRLLIST_END;
     PlayFlags = ((data[0] & 1) ? PLAYFLAG_USEROFFENCE : 0) | ((data[0] & 2) ? PLAYFLAG_USERDEFENCE : 0);
-    PCALL_init(nullptr, 0);
+    PCALL_init(nullptr, ARC_NONE);
     pcallscreen = 1;
     for (int i = 0; i < 4 && pcallscreen != 3; ++i) PCALL_handler(2);
     size_t at = 1;

@@ -838,6 +838,16 @@ void drawroute(const DiagramPicture* picture, uint8_t* pixels, ReceiverMark& mar
     drawglyph(picture, pixels, mark.glyph, mark.x, mark.y, 3, false);
 }
 
+// A player's assignment symbol (a route line, a block, a rush mark): its first two bytes place its
+// top left from the player's spot (signed). A mirrored play mirrors it about the player's 5-pixel
+// shape, so a slant toward the middle stays one.
+void drawassignment(const DiagramPicture* picture, uint8_t* pixels, const uint8_t* glyph, int32_t x, int32_t y,
+                    uint8_t colour, bool mirrored) {
+    if (!glyph) return;
+    int32_t dx = static_cast<int8_t>(glyph[0]), dy = static_cast<int8_t>(glyph[1]);
+    drawglyph(picture, pixels, glyph, mirrored ? x + 5 - dx - glyph[2] : x + dx, y + dy, colour, mirrored);
+}
+
 // A player's spot in picture pixels. Pass 0 (the shadow, colour 0) sits one pixel lower than pass 1
 // and two pixels off it sideways; receiver marks anchor at pass 1's column and pass 0's row.
 int32_t spotx(const uint8_t* spot, bool mirrored, int pass) {
@@ -898,7 +908,7 @@ void drawdiagram(const DiagramPicture* picture, uint8_t* pixels, const uint8_t* 
                 else if (single >= 0) colour = static_cast<uint8_t>(single + 1);
                 else colour = static_cast<uint8_t>((spot[1] >> 6) + 1);
             }
-            if (data && data[k] != 255) drawglyph(picture, pixels, PLAYDIAG_symbol(2 * side + 4, data[k]), x, y, colour, mirrored);
+            if (data && data[k] != 255) drawassignment(picture, pixels, PLAYDIAG_symbol(2 * side + 4, data[k]), x, y, colour, mirrored);
             int row = marks[2 * k] == 1 ? side + 1 : 2 * side + 3;
             drawglyph(picture, pixels, PLAYDIAG_symbol(row, shapes[k]), x, y, colour, mirrored);
         }

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "engine/objects.h"
+#include "frontend/frontend.h"
 #include "league/gameteams.h"
 #include "league/players.h"
+#include "match/player.h"
+#include "match/state.h"
 #include "presentation/playcalling.h"
 #include "render/imageobjects.h"
 #include "ui/graphicobjects.h"
@@ -20,6 +23,8 @@ constexpr uint16_t PANELLAYER = 2, TOPLAYER = 1;
 // each side's top.
 constexpr int32_t PREVIEWSHIFT[2] = {PCALLDRAW_TOP[0] + 65 - 75, PCALLDRAW_TOP[1] + 65 - 284};
 constexpr uint32_t CHILD_TEAM = 101, CHILD_TEAM1 = 102;
+// The formation panel's preview box (none in arcade games) and practice help strip.
+constexpr uint32_t CHILD_PREVIEW = 103, CHILD_HELP = 104;
 
 // The own texts of one object: what it shows now and what its text slots were made from.
 struct PanelTexts {
@@ -29,8 +34,8 @@ struct PanelTexts {
     TextList list;
 };
 
-constexpr uint16_t IMAGES[PCALL_PANELS] = {PCALLPIC_DEFFORM,  PCALLPIC_DEFPLAY,  PCALLPIC_DEFREADY, PCALLPIC_OFFFORM,
-                                           PCALLPIC_OFFPLAY,  PCALLPIC_OFFREADY, PCALLPIC_FLIP,     PCALLPIC_SCORE};
+PcallDecl declaration;
+bool declared = false;
 
 ObjList* list;
 ObjRecord* panels[PCALL_PANELS];
@@ -45,16 +50,6 @@ PictureTable diagramtables[2] = {{3, diagrams[0]}, {3, diagrams[1]}};
 uint8_t records[2][3][PCALLDRAW_RECORDBYTES];
 uint8_t uploaded[2][3][PCALL_DIAGPIXELS];
 int16_t uploadedplay[2][3];
-
-// The diagram colours (a1r5g5b5): 0 the dark field, 1 white, 2 light blue, 3 gold (receivers and the
-// marked player), 4 coral.
-constexpr uint16_t rgb15(int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); }
-constexpr uint16_t DIAGRAMCOLOURS[16] = {rgb15(10, 16, 34),    rgb15(245, 245, 245), rgb15(150, 200, 255),
-                                         rgb15(240, 190, 50),   rgb15(250, 120, 100), rgb15(245, 245, 245),
-                                         rgb15(245, 245, 245), rgb15(245, 245, 245), rgb15(245, 245, 245),
-                                         rgb15(245, 245, 245), rgb15(245, 245, 245), rgb15(245, 245, 245),
-                                         rgb15(245, 245, 245), rgb15(245, 245, 245), rgb15(245, 245, 245),
-                                         rgb15(245, 245, 245)};
 
 void put(char* out, const char* text) { std::snprintf(out, TEXTSIZE, "%s", text ? text : ""); }
 
@@ -123,12 +118,21 @@ void colourchild(ObjRecord* object, uint32_t id, uint32_t colour) {
     if (GOBJ_hasowndrawlist(child)) GOBJ_setcolour(child, colour);
 }
 
+void showchild(ObjRecord* object, uint32_t id, bool on) {
+    if (GObj* root = object ? GOBJ_data(object) : nullptr) GOBJ_setvisible(&root->item, id, on);
+}
+
+// The practice help lines show on a formation panel whose side still chooses.
+bool helpshown(int side) {
+    return EntryModeWord == ENTRYMODE_PRACTICE && !(pcallsides[side].flags & PCF_LOCKED) && PCALL_helpline(0)[0];
+}
+
 uint32_t teamcolour(int team) {
     const TeamRecord* record = TEAM_data(team);
     return TEAM_colour(record ? record->header.teamid : 0);
 }
 
-int32_t paneloffset(int panel) { return pcall.panelx[panel] - PCALL_RESTX[panel]; }
+int32_t paneloffset(int panel) { return pcall.panelx[panel] - declaration.restx[panel]; }
 
 // Which panels show: a side's formation panel while it chooses its formation, its play panel while
 // it chooses a play, its "ready" indicator once it called while the other side still chooses.
@@ -158,6 +162,10 @@ void sidetexts(int side) {
         std::snprintf(f.text[2], TEXTSIZE, "UP/DOWN FORMATION   LEFT/RIGHT SET   %s SELECT", pick);
     else
         f.text[2][0] = 0;
+    const bool help = helpshown(side);
+    for (int i = 0; i < 3; i++) put(f.text[3 + i], help ? PCALL_helpline(i) : "");
+    showchild(panels[form], CHILD_PREVIEW, !arcademode);
+    showchild(panels[form], CHILD_HELP, help);
     PanelTexts& p = paneltexts[form + 1];
     for (int i = 0; i < 3; i++) {
         put(p.text[i], s.names[i]);
@@ -201,7 +209,7 @@ void updatediagrams(int side) {
         std::memcpy(uploaded[side][i], pixels, PCALL_DIAGPIXELS);
         uploadedplay[side][i] = play;
         if (play < 0) continue;
-        PCALLDRAW_record(pixels, records[side][i]);
+        PCALLDRAW_record(pixels, declaration.colours, records[side][i]);
         ImageDecl decl{};
         decl.flags = IMAGEF_POINTER;
         decl.data = records[side][i];
@@ -243,7 +251,7 @@ void updatehighlight(int side) {
 
 }  // namespace
 
-void PCALLDRAW_record(const uint8_t* pixels, uint8_t* record) {
+void PCALLDRAW_record(const uint8_t* pixels, const uint16_t* colours16, uint8_t* record) {
     const uint16_t header[5] = {1, 0, uint16_t(PCALLDRAW_CROPW), uint16_t(PCALLDRAW_CROPH), 4};
     for (int i = 0; i < 5; i++) {
         record[2 * i] = uint8_t(header[i]);
@@ -255,16 +263,43 @@ void PCALLDRAW_record(const uint8_t* pixels, uint8_t* record) {
         std::memcpy(record + 10 + row * TO, pixels + (PCALLDRAW_CROPY + row) * FROM + PCALLDRAW_CROPX / 2, TO);
     uint8_t* colours = record + 10 + TO * PCALLDRAW_CROPH;
     for (int i = 0; i < 16; i++) {
-        colours[2 * i] = uint8_t(DIAGRAMCOLOURS[i]);
-        colours[2 * i + 1] = uint8_t(DIAGRAMCOLOURS[i] >> 8);
+        colours[2 * i] = uint8_t(colours16[i]);
+        colours[2 * i + 1] = uint8_t(colours16[i] >> 8);
     }
 }
 static_assert(PCALLDRAW_CROPX % 2 == 0 && PCALLDRAW_CROPX + PCALLDRAW_CROPW <= PCALL_DIAGW &&
               PCALLDRAW_CROPY + PCALLDRAW_CROPH <= PCALL_DIAGH);
 
+static uint16_t word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+bool PCALLDRAW_readdecl(const uint8_t* decl, uint32_t declsize, const uint8_t* colours, uint32_t coloursize,
+                        PcallDecl* out) {
+    if (!decl || !colours || declsize < PCALLDECL_BYTES || coloursize < PCALLCOLOURS_BYTES) return false;
+    if (word(decl) != PCALLDECL_MARK) return false;
+    PcallDecl d{};
+    for (int i = 0; i < PCALL_PANELS; i++) {
+        d.image[i] = word(decl + 2 + 4 * i);
+        d.restx[i] = int16_t(word(decl + 4 + 4 * i));
+        if (d.image[i] % 4 != 0 || d.restx[i] < 0 || d.restx[i] >= 640) return false;
+    }
+    d.tag = word(decl + 2 + 4 * PCALL_PANELS);
+    d.highlight = word(decl + 4 + 4 * PCALL_PANELS);
+    if (d.tag % 4 != 0 || d.highlight % 4 != 0) return false;
+    for (int i = 0; i < 16; i++) d.colours[i] = word(colours + 2 * i);
+    *out = d;
+    return true;
+}
+
+void PCALLDRAW_usedecl(const PcallDecl* decl) {
+    declared = decl != nullptr;
+    if (decl) declaration = *decl;
+}
+
+const PcallDecl* PCALLDRAW_decl() { return declared ? &declaration : nullptr; }
+
 void PCALLDRAW_open(ObjList* objects) {
     PCALLDRAW_close();
-    if (!objects) return;
+    if (!objects || !declared) return;
     list = objects;
     for (int side = 0; side < 2; side++)
         for (int i = 0; i < 3; i++) uploadedplay[side][i] = -1;
@@ -273,14 +308,14 @@ void PCALLDRAW_open(ObjList* objects) {
         const PictureTable* pictures = i == PCPANEL_DEFPLAY ? &diagramtables[PCALL_DEFENCE]
                                      : i == PCPANEL_OFFPLAY ? &diagramtables[PCALL_OFFENCE]
                                                             : nullptr;
-        panels[i] = makeobject(IMAGES[i], paneltexts[i], pictures, PANELLAYER);
+        panels[i] = makeobject(declaration.image[i], paneltexts[i], pictures, PANELLAYER);
     }
     for (int side = 0; side < 2; side++) {
         uint32_t colour = teamcolour(PCALL_team(side));
         int first = side == PCALL_OFFENCE ? PCPANEL_OFFFORM : PCPANEL_DEFFORM;
         for (int i = first; i < first + 3; i++) colourchild(panels[i], CHILD_TEAM, colour);
-        for (int k = 0; k < 11; k++) tags[side][k] = makeobject(PCALLPIC_TAG, tagtexts[side][k], nullptr, TOPLAYER);
-        highlight[side] = makeobject(PCALLPIC_HIGHLIGHT, highlighttexts[side], nullptr, TOPLAYER);
+        for (int k = 0; k < 11; k++) tags[side][k] = makeobject(declaration.tag, tagtexts[side][k], nullptr, TOPLAYER);
+        highlight[side] = makeobject(declaration.highlight, highlighttexts[side], nullptr, TOPLAYER);
     }
     colourchild(panels[PCPANEL_SCORE], CHILD_TEAM, teamcolour(0));
     colourchild(panels[PCPANEL_SCORE], CHILD_TEAM1, teamcolour(1));

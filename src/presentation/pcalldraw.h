@@ -22,6 +22,31 @@ enum : uint16_t {
     PCALLPIC_TAG = 592,
     PCALLPIC_HIGHLIGHT = 596,
 };
+// The screen's declaration, "holding.dat" entry 80: the mark 163 (u16), then for each panel in the
+// screen's panel order its image id (u16) and the x its picture rests at (i16), then the jersey
+// tag's and the highlight bar's image ids; 656 bytes. Entry 82: the diagram pictures' 16 colours
+// (a1r5g5b5, u16 each).
+enum : uint32_t {
+    PCALLDECL_ENTRY = 80,
+    PCALLDECL_BYTES = 656,
+    PCALLDECL_MARK = 163,
+    PCALLCOLOURS_ENTRY = 82,
+    PCALLCOLOURS_BYTES = 32,
+};
+struct PcallDecl {
+    uint16_t image[8];
+    int16_t restx[8];
+    uint16_t tag, highlight;
+    uint16_t colours[16];
+};
+// Reads the two entries; false (out untouched) when either is short, the mark is wrong, an image id
+// is not the first of its four or a rest x lies off the 640-pixel screen.
+bool PCALLDRAW_readdecl(const uint8_t* decl, uint32_t declsize, const uint8_t* colours, uint32_t coloursize,
+                        PcallDecl* out);
+// The declaration the screen draws from; null while none was read.
+void PCALLDRAW_usedecl(const PcallDecl* decl);
+const PcallDecl* PCALLDRAW_decl();
+
 // The top of each side's panels (defence, offence), below the score bug.
 constexpr int32_t PCALLDRAW_TOP[2] = {66, 250};
 
@@ -30,8 +55,9 @@ constexpr int32_t PCALLDRAW_TOP[2] = {66, 250};
 enum : uint32_t { PCALLDRAW_CROPX = 8, PCALLDRAW_CROPY = 20, PCALLDRAW_CROPW = 80, PCALLDRAW_CROPH = 64 };
 // A diagram's band as a picture record: the 10-byte header, 80 x 64 pixels of 4 bits, 16 colours.
 enum : uint32_t { PCALLDRAW_RECORDBYTES = 10 + PCALLDRAW_CROPW / 2 * PCALLDRAW_CROPH + 32 };
-// Writes the picture record of a side's diagram pixels (PCALL_DIAGPIXELS bytes) into `record`.
-void PCALLDRAW_record(const uint8_t* pixels, uint8_t* record);
+// Writes the picture record of a side's diagram pixels (PCALL_DIAGPIXELS bytes) with 16 colours
+// into `record`.
+void PCALLDRAW_record(const uint8_t* pixels, const uint16_t* colours, uint8_t* record);
 
 // Makes the screen's objects in the list (nothing without a list).
 void PCALLDRAW_open(ObjList* list);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "audio/sound.h"
+#include "engine/archive.h"
+#include "engine/debug.h"
 #include "engine/controllers.h"
 #include "engine/random.h"
 #include "engine/trace.h"
@@ -39,6 +41,8 @@ static constexpr int CUE_READY = 2;
 
 static ObjList* screenlist;
 static bool screenup;  // the screen object and its resources exist
+// The archive whose declaration and diagram colours are held while the screen exists.
+static uint16_t picturearchive = ARC_NONE;
 
 static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
 // PLACEHOLDER: the settings hold no sideline cut-away option yet: it reads as off.
@@ -62,9 +66,36 @@ void PCALL_resetstate() {
     pcall.hurrycount = 90;
 }
 
-void PCALL_init(ObjList* list, uint16_t) {
+// The screen's declaration and diagram colours, held while the screen exists. Without them (no
+// archive, or entries that fail their check) the screen still runs, from the built-in rest places,
+// and draws nothing.
+static void lockdeclaration(uint16_t archive) {
+    PCALLDRAW_usedecl(nullptr);
+    picturearchive = ARC_NONE;
+    if (archive == ARC_NONE) return;
+    const auto* decl = static_cast<const uint8_t*>(ARC_lockentry(archive, PCALLDECL_ENTRY));
+    const auto* colours = static_cast<const uint8_t*>(ARC_lockentry(archive, PCALLCOLOURS_ENTRY));
+    picturearchive = archive;
+    PcallDecl read;
+    if (PCALLDRAW_readdecl(decl, decl ? ARC_entrysize(archive, PCALLDECL_ENTRY) : 0, colours,
+                           colours ? ARC_entrysize(archive, PCALLCOLOURS_ENTRY) : 0, &read))
+        PCALLDRAW_usedecl(&read);
+    else
+        format_message("PCALL_init - BAD SCREEN DECLARATION\n");
+}
+
+static void releasedeclaration() {
+    PCALLDRAW_usedecl(nullptr);
+    if (picturearchive == ARC_NONE) return;
+    ARC_releaseentry(picturearchive, PCALLDECL_ENTRY);
+    ARC_releaseentry(picturearchive, PCALLCOLOURS_ENTRY);
+    picturearchive = ARC_NONE;
+}
+
+void PCALL_init(ObjList* list, uint16_t archive) {
     std::memset(pcallsides, 0, sizeof pcallsides);
     std::memset(&pcall, 0, sizeof pcall);
+    lockdeclaration(archive);
     screenlist = list;
     pcall.mouseside = 255;
     pcall.session = lockstep.session && lockstep.session();
@@ -78,6 +109,7 @@ void PCALL_shutdown() {
     PCALLDRAW_close();
     std::memset(pcall.diagram, 0, sizeof pcall.diagram);
     PCALLMSG_close();
+    releasedeclaration();
     screenlist = nullptr;
     screenup = false;
     pcall.session = 0;
@@ -135,7 +167,8 @@ void PCALL_computerdelay(int32_t ticks) {
 static void placepanels(int16_t offset) {
     int16_t shift = practice() ? int16_t(-PRACTICESHIFT) : int16_t(0);
     for (int i = 0; i < PCALL_PANELS; i++) {
-        pcall.panelrest[i] = int16_t(PCALL_RESTX[i] + shift);
+        const PcallDecl* decl = PCALLDRAW_decl();
+        pcall.panelrest[i] = int16_t((decl ? decl->restx[i] : PCALL_RESTX[i]) + shift);
         pcall.panelfrom[i] = int16_t(pcall.panelrest[i] - OFFSCREEN);
         pcall.panelx[i] = int16_t(pcall.panelrest[i] + offset);
     }
@@ -190,6 +223,8 @@ static void enter(bool reentry) {
         pcall.hurry = reentry ? pcall.hurry : '5';
     else
         pcall.hurry = '-';
+    // The practice's sub-mode: 1 makes a new play, 2 practises one against a play of the other side.
+    pcall.practicemode = practice() ? practicesubmode : 0;
     if (practice() && !reentry) {
         if (practicekind == 2 || practicekind == 3) gamestate.down = DOWN_KICKOFF;
         PlayFlags |= PLAYFLAG_USEROFFENCE | PLAYFLAG_USERDEFENCE;

@@ -10,7 +10,8 @@ struct ObjList;
 
 enum : int { PCALL_DEFENCE = 0, PCALL_OFFENCE = 1, PCALL_PANELS = 8 };
 // The eight panels and their rest x: each side's formation panel, play panel and "ready"
-// indicator, the flip indicator and the scoreboard strip.
+// indicator, the flip indicator and the scoreboard strip. The screen's declaration in the match's
+// pictures gives the rest x; these stand for it when there is none (a screen without pictures).
 enum : int { PCPANEL_DEFFORM, PCPANEL_DEFPLAY, PCPANEL_DEFREADY, PCPANEL_OFFFORM, PCPANEL_OFFPLAY, PCPANEL_OFFREADY, PCPANEL_FLIP,
              PCPANEL_SCORE };
 inline constexpr int16_t PCALL_RESTX[PCALL_PANELS] = {40, 40, 232, 40, 40, 232, 560, 8};

@@ -849,3 +849,101 @@ TEST_F(PlaybookData, AssignmentLibraryHoldsPackedScriptsOfValidParts) {
         for (int k = 0; k < 11; ++k) EXPECT_LT(formations[12 * f + k], groups);
     EXPECT_LE(nametable + 4 * names, lib.size());
 }
+
+namespace {
+
+// A glyph of the builder's symbol sheet 0: row r, glyph i; its bytes from the offsets byte on.
+const uint8_t* sheetglyph(const Bytes& sheet, int row, uint32_t i, uint32_t* count) {
+    uint32_t off = get32(sheet.data() + 4 + 4 * row);
+    *count = get32(sheet.data() + off);
+    return i < *count ? sheet.data() + get32(sheet.data() + off + 4 + 4 * i) : nullptr;
+}
+
+// How far a glyph reaches from the middle of the player's 5 x 5 shape at (0, 0): left, right, up
+// and down (pixels, the sheet's first two bytes placing its top left).
+struct Reach {
+    int left, right, up, down;
+};
+Reach reach(const uint8_t* g) {
+    int x0 = static_cast<int8_t>(g[0]), y0 = static_cast<int8_t>(g[1]);
+    return {2 - x0, x0 + g[2] - 1 - 2, 2 - y0, y0 + g[3] - 1 - 2};
+}
+
+}  // namespace
+
+// The diagrams show what each player runs: a route as its own line (toward the middle, the
+// sideline or straight up as the script's legs go), a pass blocker as a block above him; the
+// defences' rush, zone and man marks stand beside the players' shapes, not under them.
+TEST_F(PlaybookData, DiagramSymbolsFollowTheScripts) {
+    const Bytes& sheet = entries[PLAYBK_SHEETENTRY];
+    ASSERT_GT(sheet.size(), 32u);
+    for (uint32_t entry : {uint32_t{PLAYBK_OFFENCEBASE}, PLAYBK_OFFENCEBASE + 31u, PLAYBK_ARCADEOFFENCEBASE + 7u}) {
+        SCOPED_TRACE(entry);
+        std::vector<Play> plays = readbook(0, entry);
+        int lines = 0;
+        for (uint32_t i = 0; i < plays.size(); ++i) {
+            const Play& play = plays[i];
+            if (play.kind() != PLAYKIND_PASS) continue;
+            SCOPED_TRACE(play.name);
+            const uint8_t* data = PLAYBK_playdata(0, i);
+            ASSERT_NE(data, nullptr);
+            for (int k = 1; k <= 5; ++k) {
+                SCOPED_TRACE(k);
+                const std::vector<Cmd>& s = play.scripts[k];
+                uint32_t count = 0;
+                const uint8_t* g = sheetglyph(sheet, 6, data[k], &count);
+                ASSERT_NE(g, nullptr) << "symbol " << int(data[k]) << " of " << count;
+                const Reach r = reach(g);
+                if (has(s, 27)) {
+                    EXPECT_EQ(data[k], 0) << "a pass blocker is drawn as a block";
+                    EXPECT_GE(r.up, 3) << "above the player, not under his shape";
+                    continue;
+                }
+                // The route's legs: 29 straight up, 10 a leg in 128ths of a turn (0 up, 32 toward +x).
+                double x = 0, y = 0;
+                bool moves = false;
+                for (const Cmd& c : s) {
+                    moves = moves || c.code == 29 || c.code == 10;
+                    if (c.code == 1) continue;
+                    if (c.code == 29) y += c.p[0] / 4.0;
+                    else if (c.code == 10) {
+                        double a = c.p[1] * 2 * M_PI / 128;
+                        x += std::sin(a) * c.p[0] / 4.0;
+                        y += std::cos(a) * c.p[0] / 4.0;
+                    } else break;
+                }
+                if (!moves) continue;  // stays where he stands (a spike, a kneel)
+                ASSERT_GE(data[k], 8) << "a route is drawn as its own line";
+                ++lines;
+                if (x > 3) {
+                    EXPECT_GT(r.right, r.left + 1) << "a route to the right drawn as one";
+                }
+                if (x < -3) {
+                    EXPECT_GT(r.left, r.right + 1) << "a route to the left drawn as one";
+                }
+                if (y > 4) {
+                    EXPECT_GE(r.up, 4) << "a route up the field drawn as one";
+                }
+                if (std::abs(x) < 1 && y > 4) {
+                    EXPECT_LE(r.left + r.right, 8) << "straight up stays narrow";
+                }
+            }
+        }
+        EXPECT_GT(lines, 50);
+    }
+    uint32_t count = 0;
+    for (uint32_t symbol : {5u, 6u, 7u}) {
+        const uint8_t* g = sheetglyph(sheet, 4, symbol, &count);
+        ASSERT_NE(g, nullptr);
+        const Reach r = reach(g);
+        EXPECT_TRUE(r.up >= 4 || r.down >= 4) << "defence mark " << symbol << " hidden under the shape";
+    }
+    std::vector<Play> defence = readbook(1, PLAYBK_DEFENCEBASE);
+    std::set<uint8_t> marks;
+    for (uint32_t i = 0; i < defence.size(); ++i) {
+        const uint8_t* data = PLAYBK_playdata(1, i);
+        ASSERT_NE(data, nullptr);
+        for (int k = 0; k < 11; ++k) marks.insert(data[k]);
+    }
+    for (uint8_t symbol : {5, 6, 7}) EXPECT_TRUE(marks.count(symbol)) << "the defences use mark " << int(symbol);
+}

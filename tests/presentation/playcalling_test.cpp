@@ -3,12 +3,15 @@
 #include "presentation/pcalmsg.h"
 #include "presentation/playcalling.h"
 
+#include "engine/archive.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"
 #include "league/players.h"
+#include "match/gamestart.h"
 #include "match/lockstep.h"
 #include "match/matchinput.h"
+#include "match/player.h"
 #include "match/playcalls.h"
 #include "match/state.h"
 #include "mkdata/playbookwriter.h"
@@ -93,7 +96,7 @@ protected:
         ctrlactive[0] = CTRLLIST_END;
         PlayFlags = 0;
         coach.offencecall = coach.defencecall = -1;
-        PCALL_init(nullptr, 0);
+        PCALL_init(nullptr, ARC_NONE);
     }
     void TearDown() override {
         PCALL_shutdown();
@@ -385,6 +388,36 @@ TEST_F(PlayCallingScreen, FormationPhaseAndEmptySets) {
     EXPECT_EQ(PLAYBK_cursorlevel(&c, 1), 1) << "left from the first set wraps to the last";
 }
 
+// The practice help lines follow the practice's sub-mode when the screen is entered; other screens
+// have none.
+TEST_F(PlayCallingScreen, PracticeHelpLinesBySubMode) {
+    const uint8_t savedsub = practicesubmode, savedkind = practicekind;
+    const struct {
+        uint16_t entry;
+        uint8_t submode;
+        const char* first;
+        const char* last;
+    } rows[] = {
+        {ENTRYMODE_PRACTICE, 1, "SELECT A FORMATION TO USE AS THE", "NEW PLAY."},
+        {ENTRYMODE_PRACTICE, 2, "SELECT A FORMATION AND A PLAY", " AGAINST."},
+        {ENTRYMODE_PRACTICE, 0, "", ""},
+        {ENTRYMODE_EXHIBITION, 1, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.submode));
+        EntryModeWord = row.entry;
+        practicesubmode = row.submode;
+        practicekind = 1;
+        raise();
+        EXPECT_STREQ(PCALL_helpline(0), row.first);
+        EXPECT_STREQ(PCALL_helpline(2), row.last);
+        EXPECT_STREQ(PCALL_helpline(3), "");
+        PCALL_resetstate();
+    }
+    practicesubmode = savedsub;
+    practicekind = savedkind;
+}
+
 // Browsing: a computer offence never picks; the mouse highlight stops at 2 on the defence, 3 on the
 // offence; the browse draws come from the screen's stream, never the match's.
 TEST_F(PlayCallingScreen, BrowsingAndMouseHighlight) {
@@ -480,7 +513,7 @@ protected:
     void SetUp() override {
         PlayCallingScreen::SetUp();
         lockstep.session = []() { return true; };
-        PCALL_init(nullptr, 0);
+        PCALL_init(nullptr, ARC_NONE);
     }
     static void deliver(const PcalMsg& msg, uint32_t length = PCALMSG_SIZE) {
         uint8_t bytes[PCALMSG_SIZE];

@@ -3,6 +3,9 @@
 #include "picturewriter.h"
 #include "screenkit.h"
 
+#include "presentation/pcalldraw.h"
+#include "presentation/playcalling.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -455,6 +458,9 @@ MkDrawList triviapanel() {
 // at y0 250, the scoreboard strip at the bottom. Each panel is drawn at its rest place; the screen
 // slides it sideways. A team-colour edge (child 101) marks the side's team.
 int pcally(bool offence) { return offence ? 250 : 66; }
+// The left edges the panels are drawn at: formation and play panels, "ready" indicators, the flip
+// indicator, the scoreboard strip.
+constexpr int PCALLLEFT = 40, PCALLREADYLEFT = 232, PCALLFLIPLEFT = 560, PCALLSCORELEFT = 8;
 const char* pcallside(bool offence) { return offence ? "OFFENSE" : "DEFENSE"; }
 
 // Formation panel: own texts 1 the formation, 2 the set, 3 the help line; the preview box at the
@@ -462,7 +468,7 @@ const char* pcallside(bool offence) { return offence ? "OFFENSE" : "DEFENSE"; }
 MkDrawList pcallformation(bool offence) {
     const int y = pcally(offence);
     MkDrawList l;
-    glass(l, 40, y, 600, y + 112);
+    glass(l, PCALLLEFT, y, PCALLLEFT + 560, y + 112);
     l.subimage(KIT_TEAMEDGE, 101, 40, int16_t(y + 24));
     l.text(pcallside(offence), 52, int16_t(y + 17), MKALIGN_LEFT, BOLD, TEXTGOLD);
     l.owntext(2, 592, int16_t(y + 17), MKALIGN_RIGHT, SMALL, TEXTWHITE);
@@ -470,11 +476,28 @@ MkDrawList pcallformation(bool offence) {
     l.owntext(0, 52, int16_t(y + 56), MKALIGN_LEFT, BOLD, TEXTGOLD);
     l.text("SET", 52, int16_t(y + 76), MKALIGN_LEFT, SMALL, TEXTWHITE);
     l.owntext(1, 52, int16_t(y + 94), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    // The preview box (child 103, hidden in arcade games, which have no preview) and the practice
+    // help strip below the panel (child 104, shown only in practice).
+    l.subimage(offence ? KIT_PCALLPREVIEWTOP : KIT_PCALLPREVIEWBOTTOM, 103, 160, int16_t(y + 22));
+    l.subimage(KIT_PCALLHELP, 104, 40, int16_t(y + 116));
+    return l;
+}
+
+// The preview box, 390 x 84, with the line of scrimmage on the side facing the other team.
+MkDrawList pcallpreview(bool offence) {
+    MkDrawList l;
     const MkRgb c[4] = {ink, ink, panel, panel};
     const uint8_t alpha[4] = {210, 210, 210, 210};
-    l.quadboxa(c, alpha, rect(160, y + 22, 550, y + 106));
-    // The line of scrimmage, on the side facing the other team.
-    l.box(&panel2, rect(160, offence ? y + 22 : y + 104, 550, offence ? y + 24 : y + 106));
+    l.quadboxa(c, alpha, rect(0, 0, 390, 84));
+    l.box(&panel2, rect(0, offence ? 0 : 82, 390, offence ? 2 : 84));
+    return l;
+}
+
+// The practice help strip, 560 x 62: three lines of the formation panel's own texts 4-6.
+MkDrawList pcallhelp() {
+    MkDrawList l;
+    glass(l, 0, 0, 560, 62);
+    for (uint8_t i = 0; i < 3; i++) l.owntext(uint8_t(3 + i), 12, int16_t(17 + 18 * i), MKALIGN_LEFT, SMALL, TEXTWHITE);
     return l;
 }
 
@@ -484,7 +507,7 @@ MkDrawList pcallformation(bool offence) {
 MkDrawList pcallplays(bool offence) {
     const int y = pcally(offence);
     MkDrawList l;
-    glass(l, 40, y, 600, y + 176);
+    glass(l, PCALLLEFT, y, PCALLLEFT + 560, y + 176);
     l.subimage(KIT_TEAMEDGE, 101, 40, int16_t(y + 24));
     l.text(pcallside(offence), 52, int16_t(y + 17), MKALIGN_LEFT, BOLD, TEXTGOLD);
     l.owntext(9, 150, int16_t(y + 17), MKALIGN_LEFT, BOLD, TEXTWHITE);
@@ -506,7 +529,7 @@ MkDrawList pcallplays(bool offence) {
 MkDrawList pcallready(bool offence) {
     const int y = pcally(offence) + 40;
     MkDrawList l;
-    glass(l, 232, y, 408, y + 58);
+    glass(l, PCALLREADYLEFT, y, PCALLREADYLEFT + 176, y + 58);
     l.subimage(KIT_TEAMEDGE, 101, 232, int16_t(y - 6));
     l.text(pcallside(offence), 320, int16_t(y + 20), MKALIGN_CENTRE, SMALL, TEXTWHITE);
     l.text("READY", 320, int16_t(y + 48), MKALIGN_CENTRE, LARGE, TEXTGOLD);
@@ -516,7 +539,7 @@ MkDrawList pcallready(bool offence) {
 // The flip indicator, below the offence's panels at the right.
 MkDrawList pcallflip() {
     MkDrawList l;
-    glass(l, 560, 428, 632, 448);
+    glass(l, PCALLFLIPLEFT, 428, PCALLFLIPLEFT + 72, 448);
     l.text("FLIPPED", 596, 444, MKALIGN_CENTRE, SMALL, TEXTGOLD);
     return l;
 }
@@ -526,7 +549,7 @@ MkDrawList pcallflip() {
 // chips 101 and 102.
 MkDrawList pcallscore() {
     MkDrawList l;
-    glass(l, 8, 452, 632, 478);
+    glass(l, PCALLSCORELEFT, 452, 632, 478);
     l.subimage(KIT_TEAMCHIP, 101, 14, 453);
     l.owntext(8, 30, 472, MKALIGN_LEFT, BOLD, TEXTWHITE);
     l.text("T.O.", 80, 472, MKALIGN_LEFT, SMALL, TEXTWHITE);
@@ -654,7 +677,7 @@ void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
     images[size_t(first) + 3] = image(frame);
     // A panel's choice row, 280 x 34, without lettering of its own (the panel's texts stand on
     // it): plain, a dark blue body with a pale rule; lit, a brighter blue body framed in gold.
-    if (images.size() < size_t(KIT_PANELROWLIT) + 1) images.resize(size_t(KIT_PANELROWLIT) + 1);
+    if (images.size() < size_t(KIT_PCALLHELP) + 1) images.resize(size_t(KIT_PCALLHELP) + 1);
     MkDrawList row, plain, lit;
     row.statelist(0, 0, 0, {KIT_PANELROWNORMAL, KIT_PANELROWLIT});
     const MkRgb dim{40, 56, 96}, deep{20, 28, 54}, pale{120, 136, 176}, bright{64, 104, 184}, mid{30, 56, 120};
@@ -668,6 +691,53 @@ void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
     images[KIT_PANELROW] = image(row);
     images[KIT_PANELROWNORMAL] = image(plain);
     images[KIT_PANELROWLIT] = image(lit);
+    images[KIT_PCALLPREVIEWTOP] = image(pcallpreview(true));
+    images[KIT_PCALLPREVIEWBOTTOM] = image(pcallpreview(false));
+    images[KIT_PCALLHELP] = image(pcallhelp());
+}
+
+std::vector<uint8_t> MKDISP_pcalldeclaration() {
+    std::vector<uint8_t> out(PCALLDECL_BYTES, 0);
+    auto put16at = [&](size_t at, uint16_t value) {
+        out[at] = uint8_t(value);
+        out[at + 1] = uint8_t(value >> 8);
+    };
+    put16at(0, PCALLDECL_MARK);
+    struct Panel {
+        int index;
+        uint16_t image;
+        int left;
+    };
+    const Panel panels[] = {
+        {PCPANEL_DEFFORM, PCALLPIC_DEFFORM, PCALLLEFT},        {PCPANEL_DEFPLAY, PCALLPIC_DEFPLAY, PCALLLEFT},
+        {PCPANEL_DEFREADY, PCALLPIC_DEFREADY, PCALLREADYLEFT}, {PCPANEL_OFFFORM, PCALLPIC_OFFFORM, PCALLLEFT},
+        {PCPANEL_OFFPLAY, PCALLPIC_OFFPLAY, PCALLLEFT},        {PCPANEL_OFFREADY, PCALLPIC_OFFREADY, PCALLREADYLEFT},
+        {PCPANEL_FLIP, PCALLPIC_FLIP, PCALLFLIPLEFT},          {PCPANEL_SCORE, PCALLPIC_SCORE, PCALLSCORELEFT},
+    };
+    for (const Panel& p : panels) {
+        put16at(size_t(2 + 4 * p.index), p.image);
+        put16at(size_t(4 + 4 * p.index), uint16_t(p.left));
+    }
+    put16at(2 + 4 * PCALL_PANELS, PCALLPIC_TAG);
+    put16at(4 + 4 * PCALL_PANELS, PCALLPIC_HIGHLIGHT);
+    return out;
+}
+
+// The diagram colours: 0 the dark field, 1 white, 2 light blue, 3 gold (receivers, their routes and
+// the marked player), 4 coral; the rest white.
+std::vector<uint8_t> MKDISP_pcallcolours() {
+    auto rgb15 = [](int r, int g, int b) { return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); };
+    std::vector<uint16_t> colours(16, rgb15(245, 245, 245));
+    colours[0] = rgb15(10, 16, 34);
+    colours[2] = rgb15(150, 200, 255);
+    colours[3] = rgb15(240, 190, 50);
+    colours[4] = rgb15(250, 120, 100);
+    std::vector<uint8_t> out;
+    for (uint16_t c : colours) {
+        out.push_back(uint8_t(c));
+        out.push_back(uint8_t(c >> 8));
+    }
+    return out;
 }
 
 std::vector<uint8_t> MKDISP_bugpicture() {

@@ -14,3 +14,7 @@ void MKDISP_matchimages(std::vector<MkImage>& images);
 void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first);
 // The score bug's panel: picture 287 of "pix01.dat".
 std::vector<uint8_t> MKDISP_bugpicture();
+// The play-calling screen's declaration ("holding.dat" 80: its panels' images and where their
+// pictures rest) and its diagram pictures' colours (82).
+std::vector<uint8_t> MKDISP_pcalldeclaration();
+std::vector<uint8_t> MKDISP_pcallcolours();

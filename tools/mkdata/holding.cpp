@@ -1,7 +1,9 @@
 // "holding.dat": the intro's fly-over shots (entries 84-92) and line-ups (93, 94, 96), the assignment
-// library of custom plays (entry 95), the force-feedback project (entry 98) and the screen kit's image
-// sets (73, 74, 76; screenkit.cpp); the match's pictures join it later. The playbooks have an archive
+// library of custom plays (entry 95), the force-feedback project (entry 98), the screen kit's image
+// sets (73, 74, 76; screenkit.cpp) and the play-calling screen's declaration and diagram colours (80,
+// 82; displayart.cpp); the match's pictures join it later. The playbooks have an archive
 // of their own ("playbook.dat", playbooks.cpp).
+#include "displayart.h"
 #include "effectartwriter.h"
 #include "archivewriter.h"
 #include "ffprojectwriter.h"
@@ -12,6 +14,7 @@
 
 #include "engine/inputdevices.h"
 #include "match/introdata.h"
+#include "presentation/pcalldraw.h"
 
 static constexpr uint32_t HOLDINGENTRIES = HOLDINGTABLESIZE / 12;
 static constexpr uint32_t ASSIGNLIBRARYENTRY = 95;
@@ -188,6 +191,8 @@ void MK_holding(const MkContext& context) {
     entries[KIT_FRONTENDSET] = {MKKIT_currentset(true), false};
     entries[KIT_MATCHSET] = {MKKIT_currentset(false), false};
     entries[KIT_COMMONSET] = {MKKIT_commonset(), false};
+    entries[PCALLDECL_ENTRY] = {MKDISP_pcalldeclaration(), false};
+    entries[PCALLCOLOURS_ENTRY] = {MKDISP_pcallcolours(), false};
     MKSCENE_holding(entries);
     MKEFFECT_holding(entries);
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));

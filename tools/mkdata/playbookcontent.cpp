@@ -193,6 +193,90 @@ MkScript route(Route r, int x, int y) {
     return {cmd(PASSBLOCK)};
 }
 
+// Route lines of the diagrams: the offence's assignment row holds, after the eight symbols, a line
+// for every route run from either side of the ball, at the line or from the backfield.
+constexpr uint8_t SYM_ROUTELINES = 8;
+constexpr int ROUTEKINDS = CROSS + 1;
+uint8_t routesymbol(Route r, int x, int y) {
+    if (r == BLOCK) return SYM_BLOCK;
+    return static_cast<uint8_t>(SYM_ROUTELINES + r * 4 + (x > 0 ? 2 : 0) + (y < -4 ? 1 : 0));
+}
+// The spot a route line is drawn for: right or left of the ball, at the line or 6 yd deep.
+void routesymbolspot(int n, Route* r, int* x, int* y) {
+    *r = static_cast<Route>(n / 4);
+    *x = (n & 2) ? 20 : -20;
+    *y = (n & 1) ? -12 : -1;
+}
+
+// The line of a route as the player runs it (its upfield legs, its legs in any direction; a wait
+// draws nothing, and the first other step ends it), 1.2 pixels a yard and shrunk to fit 20 x 24,
+// with an arrow head at its end. It starts at the top middle of the player's shape.
+MkGlyph routeline(const MkScript& script) {
+    std::vector<std::pair<double, double>> path{{0.0, 0.0}};
+    double x = 0, y = 0;
+    for (const MkCmd& c : script) {
+        if (c.code == WAIT) continue;
+        if (c.code == CUTLEG) {
+            y += c.p1 / 4.0;
+        } else if (c.code == LEG) {
+            double a = c.p2 * 2 * M_PI / 128;
+            x += std::sin(a) * c.p1 / 4.0;
+            y += std::cos(a) * c.p1 / 4.0;
+        } else {
+            break;
+        }
+        path.push_back({x, y});
+    }
+    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    for (auto& p : path) {
+        minx = std::min(minx, p.first), maxx = std::max(maxx, p.first);
+        miny = std::min(miny, p.second), maxy = std::max(maxy, p.second);
+    }
+    double scale = 1.2;
+    if ((maxx - minx) * scale > 20) scale = 20 / (maxx - minx);
+    if ((maxy - miny) * scale > 24) scale = 24 / (maxy - miny);
+    // Pixels: x right, y down.
+    std::vector<std::pair<int, int>> on;
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        int steps = static_cast<int>(std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0)))) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            double t = double(i) / steps;
+            on.push_back({static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t))});
+        }
+    };
+    for (size_t i = 1; i < path.size(); ++i)
+        line(path[i - 1].first * scale, -path[i - 1].second * scale, path[i].first * scale, -path[i].second * scale);
+    if (path.size() > 1) {
+        double ex = path.back().first * scale, ey = -path.back().second * scale;
+        double ux = ex - path[path.size() - 2].first * scale, uy = ey + path[path.size() - 2].second * scale;
+        double length = std::sqrt(ux * ux + uy * uy);
+        if (length > 0) {
+            ux /= length, uy /= length;
+            line(ex, ey, ex - 3 * ux - 2.5 * uy, ey - 3 * uy + 2.5 * ux);
+            line(ex, ey, ex - 3 * ux + 2.5 * uy, ey - 3 * uy - 2.5 * ux);
+        }
+    }
+    if (on.empty()) on.push_back({0, 0});
+    int left = on[0].first, right = left, top = on[0].second, bottom = top;
+    for (auto& p : on) {
+        left = std::min(left, p.first), right = std::max(right, p.first);
+        top = std::min(top, p.second), bottom = std::max(bottom, p.second);
+    }
+    MkGlyph g{};
+    g.width = static_cast<uint8_t>(right - left + 1);
+    g.height = static_cast<uint8_t>(bottom - top + 1);
+    const int rowbytes = (g.width + 7) / 8;
+    g.bits.assign(static_cast<size_t>(rowbytes * g.height), 0);
+    for (auto& p : on) {
+        int c = p.first - left, r = p.second - top;
+        g.bits[static_cast<size_t>(r * rowbytes + c / 8)] |= static_cast<uint8_t>(0x80 >> (c % 8));
+    }
+    // Its start (0, 0) lands one pixel above the middle of the player's 5 x 5 shape.
+    g.dx = static_cast<int8_t>(2 + left);
+    g.dy = static_cast<int8_t>(-1 + top);
+    return g;
+}
+
 // A pass play: routes of places 1..5, reads in order (first = primary), the quarterback's drop in
 // quarter yards and, for play action, the back faked to.
 MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes, const std::array<int, 5>& reads,
@@ -220,7 +304,7 @@ MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes,
     play.symbols[0] = SYM_PASS;
     for (int k = 1; k <= 5; ++k) {
         play.scripts[k] = route(routes[k - 1], shape.places[k].x, shape.places[k].y);
-        play.symbols[k] = routes[k - 1] == BLOCK ? SYM_BLOCK : SYM_ROUTE;
+        play.symbols[k] = routesymbol(routes[k - 1], shape.places[k].x, shape.places[k].y);
     }
     for (int k = 6; k <= 10; ++k) {
         play.scripts[k] = {cmd(PASSBLOCK)};
@@ -1138,15 +1222,32 @@ std::array<std::vector<MkGlyph>, 7> MKPB_sheet(int sheet) {
     rows[2] = {disc, disc, block, disc};
     rows[3] = {cross, cross, square, cross};
     rows[5] = {circle, star, square, circle};
-    // Assignment symbols: block, route, carry, pass, kick, zone, man, rush.
-    const std::vector<MkGlyph> symbols = {
-        glyph({"#####", "..#.."}),           glyph({"..#..", ".###.", "#.#.#", "..#.."}),
-        glyph({"..#..", ".###.", "#####"}),  glyph({"#...#", ".#.#.", "..#.."}),
-        glyph({".#.", "###", ".#."}),        glyph({"#####", "#...#", "#####"}),
-        glyph({"#...#", "##.##", "#.#.#"}),  glyph({"#.#.#", ".#.#.", "..#.."}),
+    // Assignment symbols: block, route, carry, pass, kick, zone, man, rush; each beside the player's
+    // shape where it reads: the offence faces up the picture, the defence down.
+    auto at = [](MkGlyph g, int dx, int dy) {
+        g.dx = static_cast<int8_t>(dx);
+        g.dy = static_cast<int8_t>(dy);
+        return g;
     };
-    rows[4] = symbols;
-    rows[6] = symbols;
+    const MkGlyph arrow = glyph({"..#..", ".###.", "#.#.#", "..#.."});
+    const MkGlyph carry = glyph({"..#..", ".###.", "#####"});
+    const MkGlyph pass = glyph({"#...#", ".#.#.", "..#.."});
+    const MkGlyph kick = glyph({".#.", "###", ".#."});
+    const MkGlyph zone = glyph({"#####", "#...#", "#####"});
+    const MkGlyph man = glyph({"#...#", "##.##", "#.#.#"});
+    const MkGlyph rush = glyph({"#.#.#", ".#.#.", "..#.."});
+    // Offence: a block is a bar over the player, the quarterback's drop a mark behind him.
+    rows[6] = {at(glyph({"#####", "..#.."}), 0, -2), at(arrow, 0, -5), at(carry, 0, -4), at(pass, 0, 6),
+               at(kick, 1, -4),                     at(zone, 0, -4),  at(man, 0, -4),   at(rush, 0, -4)};
+    for (int n = 0; n < ROUTEKINDS * 4; ++n) {
+        Route r;
+        int x, y;
+        routesymbolspot(n, &r, &x, &y);
+        rows[6].push_back(r == BLOCK ? rows[6][SYM_BLOCK] : routeline(route(r, x, y)));
+    }
+    // Defence: rushes and blocks toward the offence below, zones and man marks behind the player.
+    rows[4] = {at(glyph({"..#..", "#####"}), 0, 6), at(arrow, 0, -5), at(carry, 0, -4), at(pass, 0, 6),
+               at(kick, 1, 6),                     at(zone, 0, -4),  at(man, 0, -4),   at(rush, 0, 6)};
     return rows;
 }
 

@@ -262,7 +262,8 @@ std::vector<uint8_t> MKPB_buildsheet(const std::array<std::vector<MkGlyph>, 7>& 
         for (size_t i = 0; i < rows[r].size(); ++i) {
             const MkGlyph& glyph = rows[r][i];
             set32(out, fields + 4 * i, here(out));
-            put16(out, 0);
+            put8(out, static_cast<uint8_t>(glyph.dx));
+            put8(out, static_cast<uint8_t>(glyph.dy));
             put8(out, glyph.width);
             put8(out, glyph.height);
             out.insert(out.end(), glyph.bits.begin(), glyph.bits.end());

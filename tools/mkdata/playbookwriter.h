@@ -59,6 +59,7 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book);
 struct MkGlyph {
     uint8_t width, height;
     std::vector<uint8_t> bits;  // rows of (width + 7) / 8 bytes, most significant bit first
+    int8_t dx = 0, dy = 0;      // where its top left sits from the player's spot (assignment rows)
 };
 std::vector<uint8_t> MKPB_buildsheet(const std::array<std::vector<MkGlyph>, 7>& rows);
 

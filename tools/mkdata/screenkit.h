@@ -30,6 +30,9 @@ enum KitImage : uint16_t {
     KIT_PANELROW = 17,      // state list of the two looks below: a choice row of a panel, plain or lit
     KIT_PANELROWNORMAL = 18,
     KIT_PANELROWLIT = 19,
+    KIT_PCALLPREVIEWTOP = 20,     // the play-calling screen's formation preview boxes, the line of
+    KIT_PCALLPREVIEWBOTTOM = 21,  // scrimmage at the top (offence) or the bottom (defence)
+    KIT_PCALLHELP = 22,           // its practice help strip: the formation panel's own texts 4-6
     KIT_COMMONCOUNT
 };
 
