@@ -1548,7 +1548,8 @@ static void showhighlight(DispEvent* event)
 
 void REPLAY_queuehighlight(int32_t sideandrow, int32_t kind, int32_t value)
 {
-    if (!REPLAY_isavailable() || kind == KIND_AUTOMATIC || kind <= 0 || kind > 255)
+    // A demo game shows no play card and so no highlight.
+    if (!REPLAY_isavailable() || kind == KIND_AUTOMATIC || kind <= 0 || kind > 255 || EntryModeWord == ENTRYMODE_DEMO)
         return;
     const int32_t side = (sideandrow >> 8) & 1, row = sideandrow & 0xFF;
     const TeamRecord* team = TEAM_data(side);

@@ -15,6 +15,7 @@
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "frontend/frontend.h"
 #include "game/programmain.h"
 #include "match/match_fixture.h"
 #include "match/matchsnap.h"
@@ -536,6 +537,10 @@ TEST_F(ReplayPlayback, ThePlaysBestMomentAsksForItsHighlight)
     REPLAY_queuehighlight(1 << 8 | row, 19, 40);
     EXPECT_EQ(DISP_queuelength(), 0);
     REPLAY_queuehighlight(1 << 8 | row, 14, 40);
+    EXPECT_EQ(DISP_queuelength(), 0) << "a demo game shows no highlight";
+    EntryModeWord = ENTRYMODE_EXHIBITION;
+    REPLAY_queuehighlight(1 << 8 | row, 14, 40);
+    EntryModeWord = ENTRYMODE_DEMO;
     DispEvent event{};
     DISP_takeevent(&event);
     ASSERT_NE(event.routine, nullptr);
