@@ -430,6 +430,22 @@ void ANIMST_loadinto(uint32_t index, uint16_t id) {
     startload(index, id, size);
 }
 
+bool ANIMST_swapslot(uint32_t index, uint16_t id) {
+    if (index >= fixedcount || archive == ARC_NONE || id >= ARC_entrycount(archive)) return false;
+    AnimSlot& slot = slots[index];
+    if (slot.id == id && slot.state == ANIMSLOT_READY) return true;
+    // The slot's place in the reservation order and its references stay as they were: a replay
+    // swaps sets in and out without the match seeing it.
+    const int32_t lastuse = slot.lastuse;
+    const uint8_t usecount = slot.usecount;
+    ANIMST_loadinto(index, id);
+    if (slot.state == ANIMSLOT_LOADING && !loaddone(slot)) ARC_waitidle(0);
+    pollslot(index);
+    slot.lastuse = lastuse;
+    slot.usecount = usecount;
+    return slot.id == id && slot.state == ANIMSLOT_READY;
+}
+
 uint32_t ANIMST_findslot(uint16_t id, uint16_t kind) {
     for (uint32_t i = 0; i < fixedcount; ++i) {
         if (slots[i].id != id) continue;

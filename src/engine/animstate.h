@@ -214,6 +214,9 @@ uint32_t ANIMST_loadslot(uint16_t id);
 uint32_t ANIMST_adopt(uint16_t id, uint8_t* buffer, uint32_t size);
 uint32_t ANIMST_findslot(uint16_t id, uint16_t kind);
 void ANIMST_loadinto(uint32_t slot, uint16_t id);
+// Loads id into fixed slot `slot` now (waiting for the file), keeping the slot's last use and
+// reference count; false when the id lies outside the archive's directory or the load failed.
+bool ANIMST_swapslot(uint32_t slot, uint16_t id);
 void ANIMST_unload(uint16_t id);
 bool ANIMST_relocate(uint32_t slot);
 void ANIMST_relocateall();

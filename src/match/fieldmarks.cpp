@@ -463,6 +463,8 @@ static bool labeltext(const PlayerRec* p, char out[LABEL_TEXTSIZE])
     }
 }
 
+bool JOY_labeltext(const PlayerRec* p, char* out) { return labeltext(p, out); }
+
 static void setlabel(int i, uint8_t target)
 {
     PlayerRec* p = targetplayer(target);

@@ -78,6 +78,9 @@ void JOY_landingtick(ObjRecord* marker);
 void JOY_updatelabels();
 void JOY_setlabelmode(int16_t mode);
 void JOY_clearnamelabels();
+// The text a label shows over the player by the label mode (out holds LABEL_TEXTSIZE bytes); false
+// when the mode shows none.
+bool JOY_labeltext(const PlayerRec* p, char* out);
 // The controller at a position of the active list, -1 when none.
 int JOY_listindex(int position);
 // The position of a controller in the active list, -1 when not listed.

@@ -23,6 +23,7 @@
 #include "match/state.h"
 #include "modes/codes.h"
 #include "presentation/penaltypanel.h"
+#include "presentation/replay.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
 
@@ -249,6 +250,8 @@ void MATCH_fillleaguelink()
     MatchLink.penaltyreport = [](int id) { DISP_queuepenaltyreport(id); };
     MatchLink.review = [](int ticks, int part) { DISP_queuereview(ticks, part); };
     MatchLink.overturned = DISP_queueoverturned;
+    // The play's best moment is shown again as a highlight replay.
+    MatchLink.playercard = REPLAY_queuehighlight;
     MatchLink.injuryreport = [](int side, int row, int ticks) { DISP_queueinjury(side, row, ticks); };
     MatchLink.substitution = [](int side, int ticks) { DISP_queuesubstitution(side, ticks); };
     MatchLink.newrecord = [](int record, int side, int32_t oldvalue, const char* oldholder) {

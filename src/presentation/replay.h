@@ -185,7 +185,15 @@ ObjRecord* REPLAY_helpobject();
 int32_t replay_choosecontroller(int32_t first);
 // The help overlay's frame (0..3) for a keyboard or another device and the held buttons.
 int32_t replay_helpframe(bool keyboard, uint32_t held);
+// The interactive screen's cursor: the direction of the four direction buttons (an angle on the
+// screen, 0 up and 1024 right; -1 for none), and the distance it picks by (field units).
+int32_t replay_cursorbuttons(uint32_t buttons);
+int32_t replay_cursordistance(const int32_t a[2], const int32_t b[2]);
 void REPLAY_queueshow();
+// Queues the highlight replay of the play's best moment as the statistics choose it: the roster row
+// (side x 256 + row) of the player, the moment's kind (a statistics category) and its value. Nothing
+// when no recording is available or the row is not on the field.
+void REPLAY_queuehighlight(int32_t sideandrow, int32_t kind, int32_t value);
 void REPLAY_follow(ObjRecord* object);
 bool REPLAY_isplaying();
 int32_t REPLAY_getpending();

@@ -7,6 +7,7 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "engine/archive.h"
+#include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/app.h"
 #include "engine/controllers.h"
@@ -25,6 +26,8 @@
 #include "match/gamestart.h"
 #include "match/matchinput.h"
 #include "match/matchtypes.h"
+#include "match/officials.h"
+#include "match/physics.h"
 #include "match/player.h"
 #include "match/state.h"
 #include "presentation/cameras.h"
@@ -33,10 +36,16 @@
 #include "presentation/helmet.h"
 #include "presentation/lookat.h"
 #include "presentation/reports.h"
+#include "presentation/sideline.h"
 #include "render/imageobjects.h"
 #include "render/lookat.h"
+#include "render/matchdisplay.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
+#include "render/sprite.h"
+#include "scene/fieldgoalnet.h"
+#include "scene/labels.h"
+#include "ui/pointer.h"
 #include "scene/playermodels.h"
 
 #include <algorithm>
@@ -62,6 +71,15 @@ constexpr int32_t FIELDGOAL_FOLLOWX = 3 * RYARD;
 constexpr int32_t FIELDGOAL_FOLLOWDIV = 4;
 constexpr int32_t FIELDGOAL_AIMDIV = 6;
 constexpr int32_t FIELDGOAL_PITCHFLOOR = 1100;
+// The replay view's side-2 figures (the chain crew) and the sideline marker, x across the field.
+constexpr int32_t SIDE2_POLEX = 26 * RYARD + 3 * RYARD / 4;
+constexpr int32_t SIDE2_DOWNX = int32_t(0xFE61999A);           // about -25.9 yards
+constexpr int32_t SIDELINEMARKER_X = -(25 * RYARD + 3 * RYARD / 10);
+constexpr int32_t TARGET_PICTURE = 289;                         // the small landing ring
+constexpr int32_t CURSOR_PICK = 6 * RYARD / 16;
+constexpr int32_t CURSOR_FIRSTSTEP = RYARD / 2;
+constexpr int32_t CURSOR_MAXX = 25 * RYARD, CURSOR_MAXY = 60 * RYARD;
+constexpr int32_t POINTERMODE_HIGHLIGHT = 0, POINTERMODE_SCREEN = 13;
 
 // ---- decoding helpers ----
 
@@ -355,6 +373,17 @@ struct LiveSnapshot {
     uint8_t ringowner;
     bool mirrored;
     CameraRec camera;         // the main camera, a region of the match's agreement check
+    // The chain crew (side-2 figures of the replay view): facing, action and sprite sequence.
+    uint16_t crewfacing[REPLAY_BODIES - REPLAY_PLAYERS];
+    int32_t crewaction[REPLAY_BODIES - REPLAY_PLAYERS];
+    AnimFields crewanim[REPLAY_BODIES - REPLAY_PLAYERS];
+    bool crewhasanim[REPLAY_BODIES - REPLAY_PLAYERS];
+    // The target marker: its object state (position, active flag) and picture.
+    uint8_t target[OBJ_STATESIZE];
+    AnimFields targetanim;
+    bool targethasanim;
+    uint32_t labelflags[MATCH_LABELS];
+    int32_t sidelinemarker[3];
 };
 
 CameraRec replaycam;
@@ -545,6 +574,157 @@ void detachcamera()
 // Cleared while a saved replay is shown: its loader keeps and puts back the live game itself.
 bool livesave = true;
 
+// The field-goal net as the recording had it: one made for the replay, or the live one hidden.
+bool netmade, nethidden;
+uint32_t netflags;
+ObjRecord* namelabel;
+int32_t pointermode = -1;
+
+// The chain crew of the replay view on the recording's lines, standing and facing the field; the
+// sideline marker on the first-down line when asked.
+void placeside2(bool withmarker)
+{
+    const uint8_t* buf = REPLAY_buffer();
+    if (!buf)
+        return;
+    const bool mirror = replay_get16(buf, REPLAYHDR_MIRROR) != 0;
+    const int32_t los = int32_t(replay_get32(buf, REPLAYHDR_LOS));
+    const int32_t firstdown = int32_t(replay_get32(buf, REPLAYHDR_FIRSTDOWN));
+    const int32_t spots[4][3] = {{-SIDE2_POLEX, firstdown, 1024},
+                                 {SIDE2_POLEX, firstdown, 3072},
+                                 {SIDE2_DOWNX, los, 1024},
+                                 {-SIDE2_POLEX, firstdown + (mirror ? 10 : -10) * RYARD, 1024}};
+    for (int i = 0; i < REPLAY_BODIES - REPLAY_PLAYERS; i++) {
+        PlayerRec& m = gamestate.officials[REF_OFFICIALS + i];
+        if (!m.body || !spriteinstance(m.body))
+            continue;
+        m.body->pos[0] = spots[i][0];
+        m.body->pos[1] = spots[i][1];
+        m.body->pos[2] = 0;
+        m.facing = uint16_t(spots[i][2]);
+        // The sequence is set directly and stepped once: no script event runs.
+        PLAYER_setanimdirect(&m, MARKERANIM_STAND);
+        ANIM_advance(m.body, 1);
+    }
+    if (ObjRecord* pole = withmarker ? SIDE_scenery().pole : nullptr) {
+        pole->pos[0] = SIDELINEMARKER_X;
+        pole->pos[1] = firstdown;
+    }
+}
+
+// The target marker hidden, showing the replay's cursor picture.
+void preparetarget()
+{
+    if (ObjRecord* target = gamestate.markerobject) {
+        target->flags &= ~OBJF_ACTIVE;
+        ANIM_select(target, TARGET_PICTURE);
+        if (followed && followed != target)
+            std::copy_n(followed->pos, 3, target->pos);
+    }
+}
+
+// The net for a recorded kick at goal, none for any other play; the live one comes back after.
+void setupnet(bool fieldgoal)
+{
+    netmade = nethidden = false;
+    if (fieldgoal && !isfgnetup()) {
+        createfgnet();
+        netmade = isfgnetup();
+    } else if (!fieldgoal && isfgnetup()) {
+        if (ObjRecord* net = FGNET_object()) {
+            netflags = net->flags;
+            net->flags &= ~OBJF_ACTIVE;
+            nethidden = true;
+        }
+    }
+}
+
+void putbacknet()
+{
+    if (netmade)
+        removefgnet();
+    else if (nethidden)
+        if (ObjRecord* net = FGNET_object())
+            net->flags = netflags;
+    netmade = nethidden = false;
+}
+
+void makenamelabel()
+{
+    ObjList* list = GAME_objectlist();
+    namelabel = list ? OBJ_create(list, OBJTYPE_FLOATLABEL, nullptr) : nullptr;
+    if (namelabel)
+        namelabel->flags &= ~OBJF_ACTIVE;
+}
+
+void dropnamelabel()
+{
+    if (namelabel && namelabel->list)
+        OBJ_destroy(namelabel->list, namelabel);
+    namelabel = nullptr;
+}
+
+// The followed player's name, number or position (by the label mode) over him; hidden otherwise.
+void updatenamelabel()
+{
+    if (!namelabel)
+        return;
+    PlayerRec* p = followedslot >= 0 ? playerat(followedside, followedslot) : nullptr;
+    char text[LABEL_TEXTSIZE];
+    if (!p || !p->body || !JOY_labeltext(p, text) || !text[0]) {
+        namelabel->flags &= ~OBJF_ACTIVE;
+        return;
+    }
+    setlabeltext(namelabel, text, 0);
+    attachlabel(namelabel, p->body);
+    namelabel->pos[0] = p->body->pos[0];
+    namelabel->pos[1] = p->body->pos[1];
+    namelabel->flags |= OBJF_ACTIVE;
+}
+
+// The recording's animation sets in the fixed slots, the live ones kept aside. Only a ready live slot
+// is swapped, and only for an id inside the animation archive's directory.
+uint16_t keptslots[REPLAY_ANIMSLOTS];
+bool swappedslots[REPLAY_ANIMSLOTS];
+
+void swapinslots()
+{
+    const uint8_t* buf = REPLAY_buffer();
+    for (uint32_t k = 0; k < REPLAY_ANIMSLOTS; k++) {
+        swappedslots[k] = false;
+        if (!buf || k >= ANIMST_fixedslots() || ANIMST_slotstate(k) != ANIMSLOT_READY)
+            continue;
+        const uint16_t id = replay_get16(buf, REPLAYOFF_ANIMSLOTS + 5 * k);
+        const uint16_t live = uint16_t(ANIMST_slotinfo(k) >> 16);
+        if (id == live || id == 0xFFFF || id >= ANIM_ENTRIES)
+            continue;
+        keptslots[k] = live;
+        swappedslots[k] = true;
+        ANIMST_swapslot(k, id);
+    }
+}
+
+void putbackslots()
+{
+    for (uint32_t k = 0; k < REPLAY_ANIMSLOTS; k++)
+        if (swappedslots[k])
+            ANIMST_swapslot(k, keptslots[k]);
+    std::fill_n(swappedslots, REPLAY_ANIMSLOTS, false);
+}
+
+void enterpointer(int32_t mode)
+{
+    pointermode = mode;
+    MOUSE_setmode(mode);
+}
+
+void leavepointer()
+{
+    if (pointermode >= 0)
+        MOUSE_leavemode(pointermode);
+    pointermode = -1;
+}
+
 void enter()
 {
     playing = 1;
@@ -560,6 +740,7 @@ void enter()
     for (int i = 0; i < REPLAY_PLAYERS; i++)
         map[i] = int16_t(replay_get16(REPLAY_buffer(), REPLAYHDR_SLOTMAP + 2 * uint32_t(i)));
     putslotmap(map);
+    setupnet(int32_t(replay_get32(REPLAY_buffer(), REPLAYOFF_KIND)) == 3);
     smoothedset = false;
 }
 
@@ -567,6 +748,7 @@ void leave()
 {
     TRACE_add("replay", "end");
     detachcamera();
+    putbacknet();
     if (livesave)
         REPLAY_restorelive();
     HELMET_showafterreplay();
@@ -667,6 +849,26 @@ void REPLAY_savelive()
     std::copy_n(gamestate.markertargets, 9, live->marks);
     live->ringowner = gamestate.ringowner;
     live->camera = maincamera;
+    for (int i = 0; i < REPLAY_BODIES - REPLAY_PLAYERS; i++) {
+        PlayerRec& m = gamestate.officials[REF_OFFICIALS + i];
+        live->crewfacing[i] = m.facing;
+        live->crewaction[i] = m.action;
+        const SpriteInstance* sprite = m.body ? spriteinstance(m.body) : nullptr;
+        live->crewhasanim[i] = sprite != nullptr;
+        if (sprite)
+            live->crewanim[i] = sprite->anim;
+    }
+    if (ObjRecord* target = gamestate.markerobject) {
+        std::memcpy(live->target, objectstate(target), OBJ_STATESIZE);
+        const SpriteInstance* sprite = spriteinstance(target);
+        live->targethasanim = sprite != nullptr;
+        if (sprite)
+            live->targetanim = sprite->anim;
+    }
+    for (int i = 0; i < MATCH_LABELS; i++)
+        live->labelflags[i] = fieldmarks.labels[i] ? fieldmarks.labels[i]->flags : 0;
+    if (const ObjRecord* pole = SIDE_scenery().pole)
+        std::copy_n(pole->pos, 3, live->sidelinemarker);
     live->mirrored = viewmirrored(replayview());
     if (live->mirrored)
         unmirrorview(replayview());
@@ -705,6 +907,23 @@ void REPLAY_restorelive()
             std::memcpy(objectstate(body), live->markers[i - 4], OBJ_STATESIZE);
     std::copy_n(live->marks, 9, gamestate.markertargets);
     gamestate.ringowner = live->ringowner;
+    for (int i = 0; i < REPLAY_BODIES - REPLAY_PLAYERS; i++) {
+        PlayerRec& m = gamestate.officials[REF_OFFICIALS + i];
+        m.facing = live->crewfacing[i];
+        m.action = live->crewaction[i];
+        if (SpriteInstance* sprite = m.body ? spriteinstance(m.body) : nullptr; sprite && live->crewhasanim[i])
+            sprite->anim = live->crewanim[i];
+    }
+    if (ObjRecord* target = gamestate.markerobject) {
+        std::memcpy(objectstate(target), live->target, OBJ_STATESIZE);
+        if (SpriteInstance* sprite = spriteinstance(target); sprite && live->targethasanim)
+            sprite->anim = live->targetanim;
+    }
+    for (int i = 0; i < MATCH_LABELS; i++)
+        if (fieldmarks.labels[i])
+            fieldmarks.labels[i]->flags = live->labelflags[i];
+    if (ObjRecord* pole = SIDE_scenery().pole)
+        std::copy_n(live->sidelinemarker, 3, pole->pos);
     if (live->mirrored && !viewmirrored(replayview()))
         mirrorview(replayview());
     maincamera = live->camera;
@@ -944,21 +1163,23 @@ void drophelp()
 
 }  // namespace
 
-// PLACEHOLDER: the highlight replay puts no animation 289 on the target marker, places no side-2
-// figures by the replay table, makes no name label, does not swap in the recording's animation
-// slots or the field-goal net, and leaves the pointer mode and the music alone.
 void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
         return;
     MARKER_update();
+    enterpointer(POINTERMODE_HIGHLIGHT);
     enter();
     TRACE_add("replay", "start kind=%d", int(kind));
     makelogo();
     playclock = uint32_t(baseof(REPLAY_buffer()) + 2) * 256u;
     const int32_t buttonside = REPLAY_setupcamera(kind, side, slot);
     attachcamera();
+    preparetarget();
+    placeside2(false);
     cursorfreeze = 0;
+    makenamelabel();
+    swapinslots();
     modeword = 2;
     replaycam.flags |= CAMF_FIXED;
     int32_t held = 0;
@@ -1002,10 +1223,14 @@ void REPLAY_playhighlight(int32_t side, int32_t kind, int32_t slot)
             }
         }
         cameraframe();
+        updatenamelabel();
         runframe();
     }
+    putbackslots();
+    dropnamelabel();
     dropobject(logo);
     leave();
+    leavepointer();
     // The press that ended it must not reach the game.
     for (int n = 0; n < 600 && !closing(); n++) {
         updatecontrollers();
@@ -1075,15 +1300,87 @@ int32_t replay_choosecontroller(int32_t first)
 // The help overlay's frame: keyboard or not, and whether the cursor button is held.
 int32_t replay_helpframe(bool keyboard, uint32_t held) { return (keyboard ? 2 : 0) + ((held & BUTTON_CURSOR) ? 1 : 0); }
 
-// PLACEHOLDER: the interactive screen moves no target-marker cursor (nor gives the marker animation
-// 289) and shows no name label, places no side-2 figures or sideline marker by the replay table, does
-// not swap in the recording's animation slots or the field-goal net, leaves the play art, receiver
-// icons, pointer mode and display option alone, and has no speed-test mode.
+// The cursor's direction from the four direction buttons (bits 20-23: up, right, down, left), as an
+// angle on the screen (0 up, 1024 right); -1 for none or for opposite buttons alone.
+int32_t replay_cursorbuttons(uint32_t buttons)
+{
+    static constexpr int16_t TABLE[16] = {-1, 0, 1024, 512, 2048, -1, 1536, 1024, 3072, 3584, -1, 0, 2560, 3072, 2048, -1};
+    return TABLE[(buttons >> 20) & 15];
+}
+
+// Field distance as the cursor measures it: the larger difference plus half the smaller.
+int32_t replay_cursordistance(const int32_t a[2], const int32_t b[2])
+{
+    const int64_t dx = std::llabs(int64_t(a[0]) - b[0]), dy = std::llabs(int64_t(a[1]) - b[1]);
+    return int32_t(std::min<int64_t>(std::max(dx, dy) + std::min(dx, dy) / 2, INT32_MAX));
+}
+
+namespace {
+
+// What lies under the cursor: the ball first, then the players of side 0 and side 1 in slot order;
+// null when nothing is within the pick distance.
+ObjRecord* cursorpick(const int32_t at[2])
+{
+    if (ObjRecord* b = BALL_body(); b && replay_cursordistance(at, b->pos) <= CURSOR_PICK)
+        return b;
+    for (int side = 0; side < 2; side++)
+        for (int slot = 0; slot < 11; slot++)
+            if (PlayerRec* p = playerat(side, slot); p && p->body && replay_cursordistance(at, p->body->pos) <= CURSOR_PICK)
+                return p->body;
+    return nullptr;
+}
+
+// One frame of the cursor: a direction moves the target marker across the field relative to the
+// camera's heading; without one it stays on what is followed.
+void cursorframe(uint32_t held, int32_t h, int32_t v, int32_t e)
+{
+    ObjRecord* target = gamestate.markerobject;
+    if (!target)
+        return;
+    if (cursorfreeze >= 0) {
+        if (followed)
+            std::copy_n(followed->pos, 2, target->pos);
+        return;
+    }
+    int32_t direction = (held & BUTTON_CURSOR) ? replay_cursorbuttons(held) : -1;
+    if ((held & BUTTON_CURSOR) && direction < 0 && (h != 0 || v != 0)) {
+        const int32_t stick[2] = {h << 16, -v << 16};
+        direction = PHYS_vectoangle(stick);
+    }
+    if (direction < 0) {
+        if (followed && followed != target)
+            std::copy_n(followed->pos, 2, target->pos);
+        return;
+    }
+    int32_t step = std::min(e, 6) * RYARD / 8;
+    if (followed != target) {
+        // The first move leaves what was followed: the marker shows and is followed itself.
+        target->flags |= OBJF_ACTIVE;
+        followed = target;
+        followedslot = -1;
+        replaycam.target = target;
+        step = CURSOR_FIRSTSTEP;
+    }
+    int32_t move[2];
+    PHYS_polartovec((direction + replaycam.destangle[2]) & 4095, move, step);
+    target->pos[0] = std::clamp(target->pos[0] + move[0], -CURSOR_MAXX, CURSOR_MAXX);
+    target->pos[1] = std::clamp(target->pos[1] + move[1], -CURSOR_MAXY, CURSOR_MAXY);
+    target->pos[2] = 0;
+    if (ObjRecord* picked = cursorpick(target->pos))
+        REPLAY_follow(picked);
+}
+
+}  // namespace
+
 void REPLAY_begin()
 {
     if (!REPLAY_isavailable() || !replay_valid(REPLAY_buffer()))
         return;
     MARKER_update();
+    enterpointer(POINTERMODE_SCREEN);
+    const bool iconsshown = (PlayFlags & PLAYFLAG_RECEIVERICONS) != 0;
+    if (iconsshown)
+        JOY_hidereceivericons();
     enter();
     TRACE_add("replay", "start screen");
     const uint8_t* buf = REPLAY_buffer();
@@ -1106,11 +1403,15 @@ void REPLAY_begin()
     modeword = 1;
     playclock = uint32_t(baseof(buf)) * 256u;
     decodeclock();
-    REPLAY_follow(BALL_body());
     replaycam = CameraRec{};
     replaycam.view = replayview();
-    CAM_settarget(&replaycam, followed);
+    CAM_settarget(&replaycam, BALL_body());
     CAM_setmode(&replaycam, 0, CAMMODE_REPLAYCAM, int16_t(mirror ? 2048 : 0));
+    attachcamera();
+    preparetarget();
+    REPLAY_follow(BALL_body());
+    placeside2(true);
+    makenamelabel();
     replaycam.flags |= CAMF_ORBIT;
     replaycam.viewangle[0] = 1024;
     replaycam.viewangle[1] = 0;
@@ -1118,7 +1419,9 @@ void REPLAY_begin()
     replaycam.destangle[1] = 0;
     replaycam.destangle[2] = int16_t(mirror ? 2048 : 0);
     replaycam.misc0 = replaycam.distance = 20 * RYARD;
-    attachcamera();
+    const int32_t keptoption = displayoption();
+    setdisplayoption(2);
+    swapinslots();
     auto buttons = [&]() {
         uint32_t word = getcontrollerbuttons(c);
         if (firstplayer != c)
@@ -1158,16 +1461,20 @@ void REPLAY_begin()
             want -= 2 * RYARD;
         if (now & 0x2000000)
             want += 2 * RYARD;
-        const ObjRecord* at = followed;
+        // The distance limit follows the target marker: nearer the sidelines and the end zones the
+        // camera may not stand as far off.
+        const ObjRecord* at = gamestate.markerobject ? gamestate.markerobject : followed;
         const bool practice = EntryModeWord == ENTRYMODE_PRACTICE;
         const int32_t ax = std::clamp((at ? std::abs(at->pos[0]) : 0) - (practice ? 5 : 10) * RYARD, 0, 16 * RYARD);
         const int32_t by = std::clamp((at ? std::abs(at->pos[1]) : 0) - (practice ? 25 : 30) * RYARD, 0, 16 * RYARD);
         const int32_t top = practice ? 40 * RYARD : 50 * RYARD;
         const int32_t limit = std::clamp(top - ax - ax / 2 - 2 * by, 18 * RYARD, top);
         replaycam.misc0 = std::clamp(want, 3 * RYARD, limit);
+        cursorfreeze -= e;
+        cursorframe(now, h, v, e);
         if (followed)
             replaycam.target = followed;
-        cursorfreeze -= e;
+        updatenamelabel();
         runframe();
     }
     // Two more frames, then the controller's own map and the match come back.
@@ -1176,9 +1483,15 @@ void REPLAY_begin()
     if (installed)
         *installed = keptmap;
     drophelp();
+    dropnamelabel();
+    setdisplayoption(keptoption);
+    putbackslots();
     MARKER_update();
     leave();
+    if (iconsshown)
+        JOY_showreceivericons();
     replay_setreplayed(true);
+    leavepointer();
 }
 
 void REPLAY_follow(ObjRecord* object)
@@ -1189,6 +1502,11 @@ void REPLAY_follow(ObjRecord* object)
         const auto* p = static_cast<const PlayerRec*>(object->owner);
         followedside = p->side;
         followedslot = p->slot;
+    }
+    if (ObjRecord* target = gamestate.markerobject) {
+        if (object && object != target)
+            std::copy_n(object->pos, 3, target->pos);
+        target->flags &= ~OBJF_ACTIVE;
     }
     cursorfreeze = CURSOR_FREEZE;
 }
@@ -1215,6 +1533,36 @@ void REPLAY_queueshow()
     const int32_t slot = p && p->side == side ? p->slot : 0;
     const int32_t start = std::max(replay_endtick(buf) - 60, 0);
     DISP_queueevent(DispEvent{showqueued, {side * 256 + slot, KIND_AUTOMATIC, 1}, uint16_t(start)});
+}
+
+// The report event of a highlight replay: side and slot of the player it follows, the kind, and the
+// value the kind's commentary reads.
+static void showhighlight(DispEvent* event)
+{
+    ReplayRequest request{};
+    request.sideslot = event->args[0];
+    request.kind = uint8_t(event->args[1]);
+    request.value = uint8_t(std::clamp(event->args[2], 0, 255));
+    GAME_replayentry(request);
+}
+
+void REPLAY_queuehighlight(int32_t sideandrow, int32_t kind, int32_t value)
+{
+    // A demo game shows no play card and so no highlight.
+    if (!REPLAY_isavailable() || kind == KIND_AUTOMATIC || kind <= 0 || kind > 255 || EntryModeWord == ENTRYMODE_DEMO)
+        return;
+    const int32_t side = (sideandrow >> 8) & 1, row = sideandrow & 0xFF;
+    const TeamRecord* team = TEAM_data(side);
+    if (!team)
+        return;
+    // The card names a roster row; the replay follows the on-field slot that row played in.
+    int32_t slot = -1;
+    for (int s = 0; s < 11 && slot < 0; s++)
+        if (team->onfield[s] == row)
+            slot = s;
+    if (slot < 0)
+        return;
+    DISP_queueevent(DispEvent{showhighlight, {side * 256 + slot, kind, value}, 0});
 }
 
 bool REPLAY_isplaying() { return playing != 0; }

@@ -139,6 +139,7 @@ ObjRecord* lowerfgnet() {
 }
 
 bool isfgnetup() { return net.object != nullptr; }
+ObjRecord* FGNET_object() { return net.object; }
 
 void removefgnet() {
     ObjRecord* object = net.object;

@@ -19,6 +19,8 @@ void raisefgnet();
 // Starts the net dropping; the net object or null.
 ObjRecord* lowerfgnet();
 bool isfgnetup();
+// The net's object, null when there is none (a replay hides it without touching its state).
+ObjRecord* FGNET_object();
 void removefgnet();
 
 // Object type routines.

@@ -3,6 +3,7 @@
 // nothing from stream 0, and run their passes at the specified speed on the replay camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,10 +15,15 @@
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "frontend/frontend.h"
 #include "game/programmain.h"
 #include "match/match_fixture.h"
 #include "match/matchsnap.h"
 #include "match/matchtypes.h"
+#include "match/officials.h"
+#include "match/fieldmarks.h"
+#include "render/sprite.h"
+#include "scene/fieldgoalnet.h"
 #include "platform/clock.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
@@ -411,6 +417,240 @@ TEST_F(ReplayPlayback, AReviewWithoutAFlagShowsThePlayAgainBeforeTheRuling)
         EXPECT_EQ(second.count, uint16_t(std::max(replay_endtick(REPLAY_buffer()) - 60, 0)));
     }
     DISP_resetqueue();
+}
+
+TEST_F(ReplayPlayback, TheScreenStandsTheChainCrewOnTheRecordedLinesAndHidesTheTarget)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    const uint8_t* buf = REPLAY_buffer();
+    const bool mirror = replay_get16(buf, REPLAYHDR_MIRROR) != 0;
+    const int32_t los = int32_t(replay_get32(buf, REPLAYHDR_LOS));
+    const int32_t firstdown = int32_t(replay_get32(buf, REPLAYHDR_FIRSTDOWN));
+    // Move the crew off their lines and the target marker onto the field, so the screen's own
+    // placing shows; the match is compared after with these.
+    for (int i = 0; i < 4; i++)
+        if (ObjRecord* body = gamestate.officials[REF_OFFICIALS + i].body)
+            body->pos[1] += 7 * CAM_YARD;
+    ObjRecord* target = gamestate.markerobject;
+    if (target)
+        target->flags |= OBJF_ACTIVE;
+    flipswait();
+    const World before = capture();
+    flipshook();
+    struct Seen {
+        int32_t x, y, action;
+        uint16_t facing;
+    } crew[4]{};
+    bool targethidden = false;
+    uint32_t targetsequence = 0;
+    int frames = 0;
+    onflip = [&]() {
+        if (++frames != 3)
+            return;
+        for (int i = 0; i < 4; i++) {
+            const PlayerRec& m = gamestate.officials[REF_OFFICIALS + i];
+            crew[i] = {m.body->pos[0], m.body->pos[1], m.action, m.facing};
+        }
+        targethidden = target && !(target->flags & OBJF_ACTIVE);
+        if (const SpriteInstance* sprite = target ? spriteinstance(target) : nullptr)
+            targetsequence = sprite->anim.id;
+        AppState = APPSTATE_EXITING;
+    };
+    REPLAY_begin();
+    AppState = APPSTATE_ACTIVE;
+    onflip = nullptr;
+    ASSERT_EQ(frames, 3);
+    const int32_t pole = 26 * CAM_YARD + 3 * CAM_YARD / 4;
+    const Seen wanted[4] = {{-pole, firstdown, 512, 1024},
+                            {pole, firstdown, 512, 3072},
+                            {int32_t(0xFE61999A), los, 512, 1024},
+                            {-pole, firstdown + (mirror ? 10 : -10) * CAM_YARD, 512, 1024}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(crew[i].x, wanted[i].x) << "crew " << i;
+        EXPECT_EQ(crew[i].y, wanted[i].y) << "crew " << i;
+        EXPECT_EQ(crew[i].action, wanted[i].action) << "crew " << i;
+        EXPECT_EQ(crew[i].facing, wanted[i].facing) << "crew " << i;
+    }
+    expectsame(before, capture(), "interactive replay with the crew placed");
+    // The landing marker is the screen's target marker where the match could make it.
+    if (target) {
+        EXPECT_TRUE(targethidden) << "the screen follows the ball with the target marker hidden";
+        EXPECT_EQ(targetsequence, 289u);
+        EXPECT_TRUE(target->flags & OBJF_ACTIVE) << "the target marker shows again as it did";
+    }
+}
+
+TEST_F(ReplayPlayback, TheNetStandsForARecordedKickAtGoalOnlyAndTheLiveOneComesBack)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    uint8_t* buf = REPLAY_buffer();
+    const uint32_t kind = replay_get32(buf, REPLAYOFF_KIND);
+    flipshook();
+    struct Case {
+        uint32_t kind;
+        bool liveup;
+        bool shown;
+    } cases[] = {{3, false, true}, {0, false, false}, {0, true, false}, {3, true, true}};
+    for (const Case& c : cases) {
+        removefgnet();
+        if (c.liveup)
+            createfgnet();
+        ASSERT_EQ(isfgnetup(), c.liveup);
+        ObjRecord* live = FGNET_object();
+        replay_put32(buf, REPLAYOFF_KIND, c.kind);
+        bool shown = false;
+        onflip = [&]() { shown = isfgnetup() && (FGNET_object()->flags & OBJF_ACTIVE); };
+        REPLAY_play(0, 0, 8, replay_endtick(buf) - 8);
+        onflip = nullptr;
+        EXPECT_EQ(shown, c.shown) << "kind word " << c.kind << ", live net " << c.liveup;
+        EXPECT_EQ(isfgnetup(), c.liveup);
+        EXPECT_EQ(FGNET_object(), live) << "the live net is the same object after";
+        if (live) {
+            EXPECT_TRUE(live->flags & OBJF_ACTIVE);
+        }
+    }
+    removefgnet();
+    replay_put32(buf, REPLAYOFF_KIND, kind);
+}
+
+TEST_F(ReplayPlayback, ThePlaysBestMomentAsksForItsHighlight)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(untilrecorded(1));
+    const TeamRecord* team = TEAM_data(1);
+    ASSERT_NE(team, nullptr);
+    const int16_t row = team->onfield[6];
+    DISP_resetqueue();
+    // A row not on the field and the automatic replay's kind ask for nothing.
+    int16_t bench = 0;
+    while (std::find(team->onfield, team->onfield + 11, bench) != team->onfield + 11)
+        bench++;
+    REPLAY_queuehighlight(1 << 8 | bench, 14, 40);
+    REPLAY_queuehighlight(1 << 8 | row, 19, 40);
+    EXPECT_EQ(DISP_queuelength(), 0);
+    REPLAY_queuehighlight(1 << 8 | row, 14, 40);
+    EXPECT_EQ(DISP_queuelength(), 0) << "a demo game shows no highlight";
+    EntryModeWord = ENTRYMODE_EXHIBITION;
+    REPLAY_queuehighlight(1 << 8 | row, 14, 40);
+    EntryModeWord = ENTRYMODE_DEMO;
+    DispEvent event{};
+    DISP_takeevent(&event);
+    ASSERT_NE(event.routine, nullptr);
+    EXPECT_EQ(event.args[0], 1 * 256 + 6) << "the on-field slot the row plays in";
+    EXPECT_EQ(event.args[1], 14);
+    EXPECT_EQ(event.args[2], 40);
+    // The event runs the highlight replay (with its logo) and puts the match back.
+    flipshook();
+    bool logo = false;
+    onflip = [&]() { logo = logo || REPLAY_logo() != nullptr; };
+    const World before = capture();
+    event.routine(&event);
+    onflip = nullptr;
+    EXPECT_TRUE(logo);
+    expectsame(before, capture(), "highlight from the play card");
+    DISP_resetqueue();
+}
+
+TEST_F(ReplayPlayback, TheCursorsDirectionsAndPickDistance)
+{
+    struct Dir {
+        uint32_t buttons;
+        int32_t angle;
+    } dirs[] = {{0, -1}, {0x100000, 0}, {0x200000, 1024}, {0x400000, 2048}, {0x800000, 3072},
+                {0x300000, 512}, {0x600000, 1536}, {0xC00000, 2560}, {0x900000, 3584},
+                {0x500000, -1}, {0xA00000, -1}, {0x700000, 1024}, {0xF00000, -1}, {0xFF0FFFFF, -1}};
+    for (const Dir& d : dirs)
+        EXPECT_EQ(replay_cursorbuttons(d.buttons), d.angle) << std::hex << d.buttons;
+    const int32_t o[2] = {0, 0};
+    const int32_t a[2] = {4 * 65536, -2 * 65536}, b[2] = {INT32_MAX, INT32_MIN};
+    EXPECT_EQ(replay_cursordistance(o, a), 5 * 65536);
+    EXPECT_EQ(replay_cursordistance(a, a), 0);
+    EXPECT_EQ(replay_cursordistance(a, b), INT32_MAX) << "far points saturate instead of wrapping";
+}
+
+// Up to the demo's first touchdown, every frame the recorder adds is compared with the field as the
+// match left it in that step: the decoded bodies, facings, animation frames, ball and carrier agree
+// to the stored precision (a sixteenth of a yard, a 256th of a turn).
+TEST_F(ReplayPlayback, EveryRecordedFrameUpToTheFirstTouchdownDecodesToTheLiveField)
+{
+    resetworld(SEED);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    auto points = []() {
+        const TeamRecord* a = TEAM_data(0);
+        const TeamRecord* b = TEAM_data(1);
+        return (a ? a->score : 0) + (b ? b->score : 0);
+    };
+    auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1; };
+    uint32_t lastwrite = 0xFFFF;
+    int compared = 0, failures = 0, startpoints = -1;
+    bool touchdown = false;
+    const bool ran = rununtil(
+        [&]() {
+            const uint8_t* buf = REPLAY_buffer();
+            if (!buf || !GAME_objectlist())
+                return false;
+            if (startpoints < 0)
+                startpoints = points();
+            const uint32_t write = replay_get16(buf, REPLAYHDR_WRITE);
+            const bool one = write == (lastwrite + 1) % REPLAY_FRAMES;
+            lastwrite = write;
+            if (points() >= startpoints + 6)
+                touchdown = true;
+            if (!one || !replay_valid(buf) || failures > 20)
+                return touchdown;
+            const uint32_t d = (write + REPLAY_FRAMES - 1) % REPLAY_FRAMES;
+            ReplayDecoded f{};
+            replay_rebuild(buf, d, &f);
+            const bool m = REPLAY_getflags() != 0;
+            const int32_t sign = m ? -1 : 1;
+            compared++;
+            for (int i = 0; i < REPLAY_BODIES; i++) {
+                const PlayerRec* p = i < REPLAY_PLAYERS ? gamestate.players[i / 11][i % 11]
+                                                        : &gamestate.officials[i - REPLAY_PLAYERS];
+                if (!p || !p->body)
+                    continue;
+                const ReplayKeyBody& b = f.bodies[i];
+                bool ok = near(b.x, sign * (p->body->pos[0] >> 16)) && near(b.y, sign * (p->body->pos[1] >> 16)) &&
+                          near(b.height, p->body->pos[2] >> 16) &&
+                          f.facings[i] == uint8_t((p->facing >> 4) + (m ? 128 : 0));
+                if (p->body->data && p->body->type == OBJTYPE_PLAYER) {
+                    const AnimState* st = ANIMST_of(p->body);
+                    ok = ok && b.frame == (ANIMST_frame(st) & 0x1F03FF) && b.idle == ANIMST_isidle(st);
+                }
+                if (!ok && ++failures <= 5)
+                    ADD_FAILURE() << "frame " << d << " body " << i << ": recorded (" << b.x << ", " << b.y << ", "
+                                  << int(b.height) << ") facing " << int(f.facings[i]) << " frame " << b.frame
+                                  << ", live (" << (p->body->pos[0] >> 16) << ", " << (p->body->pos[1] >> 16) << ", "
+                                  << (p->body->pos[2] >> 16) << ") facing " << (p->facing >> 4);
+            }
+            ReplayView v{};
+            uint32_t clock = 0x7FFFFF00u;
+            if (replay_decode(buf, &clock, &v) && v.pair.later == d) {
+                const ObjRecord* ballbody = BALL_body();
+                const bool ballok = !ballbody || (near(v.ballpos[0] >> 16, sign * (ballbody->pos[0] >> 16)) &&
+                                                  near(v.ballpos[1] >> 16, sign * (ballbody->pos[1] >> 16)) &&
+                                                  near(v.ballpos[2] >> 16, ballbody->pos[2] >> 16));
+                const PlayerRec* carrier = gamestate.ballcarrier;
+                const bool carrierok = carrier ? (v.carrierside == carrier->side && v.carrierslot == carrier->slot)
+                                               : v.carrierside < 0;
+                if ((!ballok || !carrierok) && ++failures <= 5)
+                    ADD_FAILURE() << "frame " << d << ": the ball or its carrier";
+            }
+            return touchdown;
+        },
+        60000);
+    EXPECT_TRUE(ran && touchdown) << "the demo reached no touchdown";
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, 200);
 }
 
 }  // namespace
