@@ -6,6 +6,7 @@
 #include "engine/files.h"
 #include "engine/memory.h"
 #include "engine/threads.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -542,6 +543,10 @@ static bool ARC_startload(ArchiveSlot* slot, uint32_t entry, uint8_t* target, ui
         if (packed) MEM_free(0, buffer);
         return false;
     }
+    // On a driven clock (a headless run) the load has landed when the call returns: whatever the
+    // caller does next with the entry (an animation found, a bank swapped) then happens on the same
+    // frame every run, however slowly the file worker is scheduled.
+    if (PLAT_isdrivenclock()) waitentry(slot, entry);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/launch.h"
 #include "engine/memory.h"
 #include "mkdata/archivewriter.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -860,6 +862,44 @@ TEST_F(Archives, AsyncEntryReturnsAtOnceAndShowsLoadingUntilDone) {
     EXPECT_EQ(ARC_waitidle(2), 0u);
     releaser.join();
     EXPECT_EQ(ARC_entryflags(archive, 2), ARCF_LOADED);
+}
+
+// On a driven clock (a headless run) a background load has landed, completion told, when the call
+// that started it returns, however late the file worker gets to it: a seeded match must not depend
+// on the worker's timing. The worker is held and let go 30 ms of real time later.
+TEST_F(Archives, OnADrivenClockBackgroundLoadsHaveLandedWhenTheCallReturns) {
+    Sample sample = makesample();
+    const char* file = name("driven.dat");
+    putprogram("", file, sample.file);
+    uint16_t archive = ARC_open(file, Sample::TABLE * 12);
+    struct RealClockAfter {
+        ~RealClockAfter() { PLAT_userealclock(); }
+    } realclockafter;
+    PLAT_usedrivenclock(5000);
+    PLAT_driveclock();
+    Bytes buffer(expected(sample, 2).size());
+    uint32_t done = 0;
+    for (bool callerbuffer : {false, true}) {
+        SCOPED_TRACE(callerbuffer);
+        ASSERT_NO_FATAL_FAILURE(TEST_holdworker(located(file)));
+        std::thread releaser([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            TEST_releaseworker();
+        });
+        ARC_setcompletion(ARCDONE_INCREMENT, &done);
+        void* block = buffer.data();
+        if (callerbuffer) ARC_loadasync(archive, 2, buffer.data());
+        else block = ARC_getentryasync(archive, 2);
+        const uint32_t flags = ARC_entryflags(archive, 2);
+        const uint32_t told = std::atomic_ref<uint32_t>(done).load();
+        releaser.join();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(flags & (ARCF_LOADING | ARCF_LOADED), uint32_t(ARCF_LOADED));
+        EXPECT_EQ(told, callerbuffer ? 2u : 1u);
+        EXPECT_EQ(bytesat(block, expected(sample, 2).size()), expected(sample, 2));
+        ARC_waitidle(0);
+        ARC_releaseentry(archive, 2);
+    }
 }
 
 TEST_F(Archives, CompletionModes) {
