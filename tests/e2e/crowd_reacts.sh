@@ -2,16 +2,7 @@
 # The crowd reacts: over a few seeds, the loudness of the recorded match (RMS over 1 s windows) in the
 # 6 s after each touchdown's WAV frame, as the trace gives it, is above the match's median window for
 # every touchdown, and at least 6 dB above it on average. No window of any match clips.
-set -u
-tolvar=$1
-data=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-fail() {
-    echo "$1"
-    exit 1
-}
+source "$(dirname "$0")/common.bash"
 command -v perl >/dev/null || { echo "no perl"; exit 77; }
 
 seeds="1 11"

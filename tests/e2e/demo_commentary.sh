@@ -2,16 +2,7 @@
 # The spoken commentary of a headless demo match: the trace carries it for the whole match (down and
 # distance before the snaps, play results, scores, period ends) with the clips chosen, the same lines
 # for the same seed; the commentary changes nothing the match prints, with or without sound.
-set -u
-tolvar=$1
-data=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-fail() {
-    echo "$1"
-    exit 1
-}
+source "$(dirname "$0")/common.bash"
 
 run() {
     local name=$1

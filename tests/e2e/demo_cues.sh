@@ -3,16 +3,7 @@
 # hit layers, the touchdown cue at every touchdown, the stadium music at the start and after scores,
 # the home crowd's cheers on runs; the box score is the same with the trace and the WAV sink
 # as without them.
-set -u
-tolvar=$1
-data=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-fail() {
-    echo "$1"
-    exit 1
-}
+source "$(dirname "$0")/common.bash"
 
 seed=6
 "$tolvar" --headless --demo --seed "$seed" --data "$data" --wav "$dir/m.wav" --trace "$dir/m.trace" >"$dir/traced.out" 2>/dev/null &

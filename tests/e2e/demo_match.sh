@@ -3,16 +3,7 @@
 # byte for byte and other seeds play other matches; over a few seeds the box scores show the whole
 # game (first downs, punts, kicks, returns, turnovers, scores by both sides); a key press from a
 # script ends the demo.
-set -u
-tolvar=$1
-data=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-fail() {
-    echo "$1"
-    exit 1
-}
+source "$(dirname "$0")/common.bash"
 
 seeds="1 2 3 4 5 6 7 8 9 10 11 12"
 for seed in $seeds; do

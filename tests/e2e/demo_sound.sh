@@ -3,16 +3,7 @@
 # same bytes for the same seed and others for another seed; --trace writes the same lines for the
 # same seed, with every score and period end of the match; neither, nor --nosound, changes what the
 # match prints.
-set -u
-tolvar=$1
-data=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-fail() {
-    echo "$1"
-    exit 1
-}
+source "$(dirname "$0")/common.bash"
 
 run() {
     local name=$1
