@@ -78,6 +78,14 @@ protected:
     }
 
     // Runs the demo until a recording has stopped and the next play is not yet live.
+    // The seed's demo from its start until its first play is recorded.
+    bool demountilrecorded()
+    {
+        resetworld(SEED);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        return untilrecorded(1);
+    }
     bool untilrecorded(int plays)
     {
         int seen = 0;
@@ -189,10 +197,7 @@ TEST_F(ReplayPlayback, TheRecordingAgreesWithTheLiveFiguresAtTheLastFrame)
 
 TEST_F(ReplayPlayback, PlaybacksPutTheMatchBackAndDrawOnlyTheirOwnStream)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     const uint8_t* buf = REPLAY_buffer();
     const int32_t end = replay_endtick(buf);
     ASSERT_GT(end, 60);
@@ -228,10 +233,7 @@ TEST_F(ReplayPlayback, PlaybacksPutTheMatchBackAndDrawOnlyTheirOwnStream)
 
 TEST_F(ReplayPlayback, TheBallReplayFollowsTheBallFromTheFarSideUnmirrored)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     REPLAY_setupcamera(36, 0, 0);
     const CameraRec* cam = REPLAY_camera();
     EXPECT_EQ(cam->target, BALL_body());
@@ -241,10 +243,7 @@ TEST_F(ReplayPlayback, TheBallReplayFollowsTheBallFromTheFarSideUnmirrored)
 
 TEST_F(ReplayPlayback, TheHighlightShowsItsLogoOnlyWhileItPlays)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     flipshook();
     int frames = 0, withlogo = 0;
     uint16_t width = 0, height = 0;
@@ -297,10 +296,7 @@ TEST_F(ReplayPlayback, TheLogoPictureAndScaleFollowTheScreenWidth)
 
 TEST_F(ReplayPlayback, TheInteractiveScreenShowsItsHelpAndDrivesItsControllerWithTheReplayMap)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     // A mouse opened the replay: the first keyboard drives it with the keyboard's replay map.
     ControllerRec saved[2];
     std::memcpy(static_cast<void*>(saved), controllers, sizeof saved);
@@ -374,10 +370,7 @@ TEST_F(ReplayPlayback, TheReplayMapsAndHelpFrames)
 
 TEST_F(ReplayPlayback, TheFieldGoalViewStandsBehindThePostsAtTheBallsX)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     const CameraRec kept = *REPLAY_camera();
     REPLAY_setupcamera(47, 0, 0);
     const CameraRec* cam = REPLAY_camera();
@@ -393,10 +386,7 @@ TEST_F(ReplayPlayback, TheFieldGoalViewStandsBehindThePostsAtTheBallsX)
 
 TEST_F(ReplayPlayback, AReviewWithoutAFlagShowsThePlayAgainBeforeTheRuling)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     for (int32_t ticks : {175, 350}) {
         DISP_resetqueue();
         DISP_queuereview(ticks, 0);
@@ -421,10 +411,7 @@ TEST_F(ReplayPlayback, AReviewWithoutAFlagShowsThePlayAgainBeforeTheRuling)
 
 TEST_F(ReplayPlayback, TheScreenStandsTheChainCrewOnTheRecordedLinesAndHidesTheTarget)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     const uint8_t* buf = REPLAY_buffer();
     const bool mirror = replay_get16(buf, REPLAYHDR_MIRROR) != 0;
     const int32_t los = int32_t(replay_get32(buf, REPLAYHDR_LOS));
@@ -485,10 +472,7 @@ TEST_F(ReplayPlayback, TheScreenStandsTheChainCrewOnTheRecordedLinesAndHidesTheT
 
 TEST_F(ReplayPlayback, TheNetStandsForARecordedKickAtGoalOnlyAndTheLiveOneComesBack)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     uint8_t* buf = REPLAY_buffer();
     const uint32_t kind = replay_get32(buf, REPLAYOFF_KIND);
     flipshook();
@@ -521,10 +505,7 @@ TEST_F(ReplayPlayback, TheNetStandsForARecordedKickAtGoalOnlyAndTheLiveOneComesB
 
 TEST_F(ReplayPlayback, ThePlaysBestMomentAsksForItsHighlight)
 {
-    resetworld(SEED);
-    EntryModeWord = ENTRYMODE_DEMO;
-    currentmode = GAME_start;
-    ASSERT_TRUE(untilrecorded(1));
+    ASSERT_TRUE(demountilrecorded());
     const TeamRecord* team = TEAM_data(1);
     ASSERT_NE(team, nullptr);
     const int16_t row = team->onfield[6];

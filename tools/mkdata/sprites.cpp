@@ -127,6 +127,17 @@ MkPoseKind officialkind(uint16_t event, uint32_t) {
     }
 }
 
+// A builder for a file of the players' or the officials' actions, under its header.
+SetBuilder setof(MkPoseKind (*kindof)(uint16_t, uint32_t), uint16_t eventtable, uint16_t header) {
+    SetBuilder s;
+    s.kindof = kindof;
+    s.file.eventtable = eventtable;
+    s.file.header = header;
+    return s;
+}
+SetBuilder playerset(uint16_t header) { return setof(playerkind, ANIMTABLE_PLAYER, header); }
+SetBuilder officialset(uint16_t header) { return setof(officialkind, ANIMTABLE_OFFICIAL, header); }
+
 MkAnimCandidate only(uint16_t script) { return MkAnimCandidate{script, 0}; }
 
 // Root motion: x to the right, y forward, z up, in 1/256 yard.
@@ -137,10 +148,7 @@ std::vector<uint16_t> motion(int8_t x, int8_t y, int8_t z) {
 
 // Stances, idles and locomotion. Its first transition (stand) is what a new figure shows.
 std::vector<uint8_t> playermoves() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PLAYERMOVES;
+    SetBuilder s = playerset(ANIMFILE_PLAYERMOVES);
     s.answer(ACT_STAND, {only(s.cycle(64, 0, 4))});
     // Breathing twice more, then a glance around; values 1..4 shuffle a step to the right (1, 3) or
     // to the left (2, 4).
@@ -185,10 +193,7 @@ std::vector<uint8_t> playermoves() {
 
 // Passing, catching and ball handling.
 std::vector<uint8_t> playerball() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PLAYERBALL;
+    SetBuilder s = playerset(ANIMFILE_PLAYERBALL);
     // The standing throw (value 0) releases at its key frame; the pump fake (value 1) shows the ball
     // at its key frame and keeps it.
     s.answer(ACT_THROW, {{s.once(40, 7, {{4, {flag(0), cmd(ANIMOP_CUE, 1)}}}), 0}, {s.once(40, 6, {{3, {flag(0)}}}), 1}});
@@ -208,10 +213,7 @@ std::vector<uint8_t> playerball() {
 
 // Blocks, tackles, falls, dives and get-ups (4, and 5 for arcade mode).
 std::vector<uint8_t> playercontact(uint16_t header) {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = header;
+    SetBuilder s = playerset(header);
     s.answer(ACT_JAM, {only(s.cycle(48, 0, 6))});
     // Falls by direction class: ahead (1, 5), to either side (2, 7 and 3, 4), behind (0, 6).
     const uint16_t forward = s.once(40, 6, {{1, motion(0, 40, 0)}, {4, {cmd(ANIMOP_DOWN)}}});
@@ -242,10 +244,7 @@ std::vector<uint8_t> playercontact(uint16_t header) {
 
 // Kicks, punts and holds.
 std::vector<uint8_t> playerkicks() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PLAYERKICKS;
+    SetBuilder s = playerset(ANIMFILE_PLAYERKICKS);
     s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
     s.answer(ACT_PUNT, {only(s.once(40, 8, {{1, motion(0, 32, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
     // The holder kneels down (value 2), then keeps the ball on the spot while it is kicked (value 0).
@@ -256,10 +255,7 @@ std::vector<uint8_t> playerkicks() {
 // The carrier's moves (17, and 23 for arcade mode): spins, jukes, cuts, stiff arms, hurdles, the
 // power move, sheds, lunges, leaps and stumbles.
 std::vector<uint8_t> carriermoves(uint16_t header) {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = header;
+    SetBuilder s = playerset(header);
     s.answer(ACT_SPIN, {{s.once(32, 6, {{0, {cmd(ANIMOP_TURN, 64)}}, {1, {cmd(ANIMOP_TURN, 64)}},
                                         {2, {cmd(ANIMOP_TURN, 64)}}, {3, {cmd(ANIMOP_TURN, 64)}},
                                         {4, {cmd(ANIMOP_STOPTURN)}}}), 0},
@@ -282,10 +278,7 @@ std::vector<uint8_t> carriermoves(uint16_t header) {
 
 // The kicker's raised arm before a kickoff.
 std::vector<uint8_t> kickoff() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_KICKOFF;
+    SetBuilder s = playerset(ANIMFILE_KICKOFF);
     s.answer(ACT_KICKOFFREADY, {only(s.cycle(64, 0, 4))});
     return s.build();
 }
@@ -293,10 +286,7 @@ std::vector<uint8_t> kickoff() {
 // The quarterback's gestures: the clap before the snap, calling the signals, pointing at the
 // defence, quieting the crowd.
 std::vector<uint8_t> quarterback() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_QUARTERBACK;
+    SetBuilder s = playerset(ANIMFILE_QUARTERBACK);
     s.answer(ACT_CLAP, {only(s.once(48, 4, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
     s.answer(ACT_CALLSIGNALS, {only(s.once(48, 6, {{2, {cmd(ANIMOP_CUE, 4)}}}))});
     s.answer(ACT_POINT, {only(s.once(48, 5, {{3, {cmd(ANIMOP_HOLD)}}}))});
@@ -306,10 +296,7 @@ std::vector<uint8_t> quarterback() {
 
 // An injured player on the ground and the team-mate kneeling by him.
 std::vector<uint8_t> injury() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_INJURY;
+    SetBuilder s = playerset(ANIMFILE_INJURY);
     s.answer(ACT_INJURED, {only(s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}))});
     s.answer(ACT_TENDINJURED, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
     return s.build();
@@ -317,10 +304,7 @@ std::vector<uint8_t> injury() {
 
 // A team-mate cheering, the quarterback leaving the play.
 std::vector<uint8_t> sideline() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_SIDELINE;
+    SetBuilder s = playerset(ANIMFILE_SIDELINE);
     s.answer(ACT_LEAVEPLAY, {only(s.once(56, 6, {{1, motion(0, -32, 0)}, {4, motion(0, -32, 0)}}))});
     s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}}))});
     return s.build();
@@ -328,20 +312,14 @@ std::vector<uint8_t> sideline() {
 
 // The carrier downs the ball.
 std::vector<uint8_t> kneel() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_KNEEL;
+    SetBuilder s = playerset(ANIMFILE_KNEEL);
     s.answer(ACT_KNEEL, {only(s.once(48, 4, {{3, {cmd(ANIMOP_DOWN)}}}))});
     return s.build();
 }
 
 // Waiting under a kick, the fair-catch signal.
 std::vector<uint8_t> returns() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_RETURNS;
+    SetBuilder s = playerset(ANIMFILE_RETURNS);
     s.answer(ACT_CATCHPOSE, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_FAIRCATCH, {only(s.once(48, 4, {{2, {cmd(ANIMOP_HOLD)}}}))});
     return s.build();
@@ -350,10 +328,7 @@ std::vector<uint8_t> returns() {
 // The place-kick set reserved for a field goal or a kickoff: a longer approach and a slower hold than
 // the always-loaded kicks, chosen among them when the set is in.
 std::vector<uint8_t> placekick() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PLACEKICK;
+    SetBuilder s = playerset(ANIMFILE_PLACEKICK);
     s.answer(ACT_KICK, {only(s.once(40, 10, {{2, motion(0, 32, 0)}, {4, motion(0, 24, 0)}, {7, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
     s.answer(ACT_HOLDKICK, {{s.once(56, 5, {{4, {flag(0)}}}), 2}, {s.cycle(72, 0, 4), 0}});
     return s.build();
@@ -361,10 +336,7 @@ std::vector<uint8_t> placekick() {
 
 // The punt set: a two-step drop and a high leg swing.
 std::vector<uint8_t> punt() {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = ANIMFILE_PUNT;
+    SetBuilder s = playerset(ANIMFILE_PUNT);
     s.answer(ACT_PUNT, {only(s.once(40, 9, {{1, motion(0, 24, 0)}, {3, motion(0, 24, 0)}, {6, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
     return s.build();
 }
@@ -372,10 +344,7 @@ std::vector<uint8_t> punt() {
 // The huddle (107) and its breaks (100..106): the team's clap as the huddle breaks, each set its own
 // length and pace.
 std::vector<uint8_t> huddle(uint16_t id) {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = id;
+    SetBuilder s = playerset(id);
     const uint16_t n = static_cast<uint16_t>(4 + id % 3);
     s.answer(ACT_CLAP, {only(s.once(static_cast<uint8_t>(44 + 4 * (id % 4)), n, {{2, {cmd(ANIMOP_CUE, 3)}}}))});
     return s.build();
@@ -386,10 +355,7 @@ std::vector<uint8_t> huddle(uint16_t id) {
 // reaction), so the loaded file's gesture wins the choice. Marks: flag 0 the crowd moment, flags 1
 // and 2 a short and a long step, flag 3 the ball let go (the spike).
 std::vector<uint8_t> celebration(uint16_t id) {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = id;
+    SetBuilder s = playerset(id);
     const bool ground = id >= 'P' && id <= 'T';
     const uint16_t n = static_cast<uint16_t>(5 + id % 5);
     std::map<uint16_t, std::vector<uint16_t>> keys = {{1, {flag(0)}}};
@@ -405,10 +371,7 @@ std::vector<uint8_t> celebration(uint16_t id) {
 
 // A touchdown dance: a longer routine answering action 59, each id its own length, steps and holds.
 std::vector<uint8_t> dance(uint16_t id) {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = id;
+    SetBuilder s = playerset(id);
     const uint16_t n = static_cast<uint16_t>(8 + id % 7);
     std::map<uint16_t, std::vector<uint16_t>> keys = {{2, {flag(0)}}};
     keys[static_cast<uint16_t>(3 + id % 4)] = {cmd(ANIMOP_HOLD)};
@@ -421,10 +384,7 @@ std::vector<uint8_t> dance(uint16_t id) {
 // Wrap-up moves: the tackler's (kind 5) and the carrier's matching ones, and joining moves (kinds 0..3).
 // The pair table maps every variant to itself: the carrier's move carries the tackler's variant.
 std::vector<uint8_t> wrapup(uint16_t header, uint8_t firstvariant, uint8_t count) {
-    SetBuilder s;
-    s.kindof = playerkind;
-    s.file.eventtable = ANIMTABLE_PLAYER;
-    s.file.header = header;
+    SetBuilder s = playerset(header);
     MkAnimTransition tackler{ACT_WRAPTACKLER, {}, {}};
     MkAnimTransition carrier{ACT_WRAPCARRIER, {}, {}};
     for (uint8_t i = 0; i < count; ++i) {
@@ -455,10 +415,7 @@ std::vector<uint8_t> wrapup(uint16_t header, uint8_t firstvariant, uint8_t count
 
 // The officials' walking, running, ball and flag handling, and the signals every crew gives.
 std::vector<uint8_t> officials() {
-    SetBuilder s;
-    s.kindof = officialkind;
-    s.file.eventtable = ANIMTABLE_OFFICIAL;
-    s.file.header = ANIMFILE_OFFICIALS;
+    SetBuilder s = officialset(ANIMFILE_OFFICIALS);
     s.answer(REFACT_STAND, {only(s.cycle(64, 0, 4, {{4, {cmd(ANIMOP_RANDOMHOLD, 6)}}}))});
     s.answer(REFACT_WALK, {only(s.cycle(56, 1, 8))});
     s.answer(REFACT_RUN, {only(s.cycle(40, 1, 8))});
@@ -479,10 +436,7 @@ std::vector<uint8_t> officials() {
 // A signal file: one gesture answering the given officials' events; the gesture's length and hold
 // differ per signal so that each reads apart.
 std::vector<uint8_t> signal(uint16_t id, std::initializer_list<uint16_t> events) {
-    SetBuilder s;
-    s.kindof = officialkind;
-    s.file.eventtable = ANIMTABLE_OFFICIAL;
-    s.file.header = id;
+    SetBuilder s = officialset(id);
     const uint16_t frames = static_cast<uint16_t>(4 + id % 4);
     const uint16_t gesture = s.once(48, frames, {{static_cast<uint16_t>(frames - 1), {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}},
                                                  {frames, {cmd(ANIMOP_UNLOCK)}}});
