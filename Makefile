@@ -3,7 +3,7 @@
 #   make test   the same set-up, then every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
-PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev libpng-dev libespeak-ng-dev xvfb xauth libfreetype-dev fonts-dejavu-core tesseract-ocr libfluidsynth-dev fluid-soundfont-gm
+PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev libpng-dev libespeak-ng-dev xvfb xauth libfreetype-dev fonts-dejavu-core tesseract-ocr libfluidsynth-dev fluid-soundfont-gm ccache
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # A window when a display is present; otherwise a headless computer-against-computer match.
 HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless --demo)

@@ -402,8 +402,8 @@ protected:
     void SetUp() override
     {
         PrepareTeam::SetUp();
-        offence = playfixture::archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE);
-        defence = playfixture::archiveentry(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
+        offence = playfixture::archiveentry(TOLVAR_BUILD_DIR + "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE);
+        defence = playfixture::archiveentry(TOLVAR_BUILD_DIR + "/playbook.dat", PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
         ASSERT_FALSE(offence.empty());
         ASSERT_FALSE(defence.empty());
         playfixture::hand(0, offence);

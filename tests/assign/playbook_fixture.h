@@ -74,7 +74,7 @@ inline void call(int side, uint32_t index, int16_t slotnumber)
 }
 
 // Entry `index` of an archive file the build wrote, unpacked; empty when it cannot be read.
-inline Bytes archiveentry(const char* path, uint32_t count, uint32_t index)
+inline Bytes archiveentry(const std::string& path, uint32_t count, uint32_t index)
 {
     std::ifstream in(path, std::ios::binary);
     Bytes file((std::istreambuf_iterator<char>(in)), {});

@@ -26,7 +26,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes archiveentry(uint32_t i) {
-    std::ifstream in(TOLVAR_BUILD_DIR "/snddata.dat", std::ios::binary);
+    std::ifstream in(TOLVAR_BUILD_DIR + "/snddata.dat", std::ios::binary);
     const Bytes archive((std::istreambuf_iterator<char>(in)), {});
     if (archive.size() < 204) return {};
     const ArchiveEntry e = ARC_tableentry(archive.data(), i);

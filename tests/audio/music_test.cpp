@@ -65,7 +65,7 @@ class ClipSequencer : public ArchiveLayerTest {
 protected:
     ClipSequencer() : ArchiveLayerTest(16u << 20) {}
     void SetUp() override {
-        launchoptions.data = TOLVAR_BUILD_DIR "/data";
+        launchoptions.data = TOLVAR_BUILD_DIR + "/data";
         ArchiveLayerTest::SetUp();
         AUD_enginereset();
         SND_reset();

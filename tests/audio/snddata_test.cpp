@@ -39,7 +39,7 @@ struct SoundData : StartedEngine {
     Bytes archive;
     std::vector<Bytes> banks;
     void SetUp() override {
-        std::ifstream in(TOLVAR_BUILD_DIR "/snddata.dat", std::ios::binary);
+        std::ifstream in(TOLVAR_BUILD_DIR + "/snddata.dat", std::ios::binary);
         ASSERT_TRUE(in) << "the build writes snddata.dat";
         archive.assign(std::istreambuf_iterator<char>(in), {});
         StartedEngine::SetUp();

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 // An entry of the builder's "songs.dat" (stored entries: offset and size from the 12-byte table).
 Bytes songsentry(uint32_t n) {
-    std::ifstream in(TOLVAR_BUILD_DIR "/songs.dat", std::ios::binary);
+    std::ifstream in(TOLVAR_BUILD_DIR + "/songs.dat", std::ios::binary);
     const Bytes file((std::istreambuf_iterator<char>(in)), {});
     auto le = [&file](size_t at) {
         return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;

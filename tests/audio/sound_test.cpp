@@ -38,7 +38,7 @@ protected:
         SND_reset();
         PLAT_soundselect(PLAT_SOUND_VIRTUAL, nullptr);
         PLAT_usedrivenclock(1000);
-        std::ifstream in(TOLVAR_BUILD_DIR "/snddata.dat", std::ios::binary);
+        std::ifstream in(TOLVAR_BUILD_DIR + "/snddata.dat", std::ios::binary);
         ASSERT_TRUE(in) << "the build writes snddata.dat";
         archive.assign(std::istreambuf_iterator<char>(in), {});
         name = TEST_uniquename("snd") + ".dat";

@@ -387,9 +387,9 @@ std::vector<double> envelope(const float* x, size_t n) {
 }  // namespace
 
 TEST(SpeechClip, Format432KeepsTheWaveform) {
-    const std::vector<float> clip = samplesof(readfile(TOLVAR_BUILD_DIR "/testclips/speech.raw"));
+    const std::vector<float> clip = samplesof(readfile(TOLVAR_BUILD_DIR + "/testclips/speech.raw"));
     ASSERT_GT(clip.size(), 22050u) << "the build writes the test clip";
-    Blocks q = datablocks(readfile(TOLVAR_BUILD_DIR "/testclips/speech432.sch"), 0);
+    Blocks q = datablocks(readfile(TOLVAR_BUILD_DIR + "/testclips/speech432.sch"), 0);
     ASSERT_FALSE(q.blocks.empty());
     ASSERT_EQ(q.blocks[0][0], 1);  // the first block carries the header
     const std::vector<float> decoded = decodequeue(q, AUD_KIND_SPEECH432);
@@ -410,14 +410,14 @@ TEST(SpeechClip, Format432KeepsTheWaveform) {
     ASSERT_GT(frames, 50);
     const double snr = sum / frames;
     std::printf("432 format: segmental SNR %.2f dB over %d frames, %zu bytes for %.2f s\n", snr, frames,
-                readfile(TOLVAR_BUILD_DIR "/testclips/speech432.sch").size(), clip.size() / 22050.0);
+                readfile(TOLVAR_BUILD_DIR + "/testclips/speech432.sch").size(), clip.size() / 22050.0);
     EXPECT_GE(snr, 5.0);
 }
 
 TEST(SpeechClip, Format160KeepsEnergyAndEnvelope) {
-    const std::vector<float> clip = samplesof(readfile(TOLVAR_BUILD_DIR "/testclips/speech8k.raw"));
+    const std::vector<float> clip = samplesof(readfile(TOLVAR_BUILD_DIR + "/testclips/speech8k.raw"));
     ASSERT_GT(clip.size(), 8000u);
-    Blocks q = datablocks(readfile(TOLVAR_BUILD_DIR "/testclips/speech160.sch"), 1);
+    Blocks q = datablocks(readfile(TOLVAR_BUILD_DIR + "/testclips/speech160.sch"), 1);
     AUD_lpcnoisereset();
     const std::vector<float> decoded = decodequeue(q, AUD_KIND_SPEECH160);
     ASSERT_GE(decoded.size(), clip.size());

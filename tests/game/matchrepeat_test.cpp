@@ -33,7 +33,7 @@ protected:
         launchoptions = LaunchOptions{};
         if (MEM_active()) MEM_shutdown();
     }
-    static std::string data() { return TOLVAR_BUILD_DIR "/data"; }
+    static std::string data() { return TOLVAR_BUILD_DIR + "/data"; }
     static Played play(uint32_t seed) {
         // The real clock, as the game binary runs: a seeded headless match does not depend on it.
         PLAT_userealclock();
@@ -43,7 +43,7 @@ protected:
         launchoptions.seeded = true;
         launchoptions.seed = seed;
         launchoptions.data = data();
-        std::string line = TOLVAR_BUILD_DIR "/tolvar --headless --demo --seed " + std::to_string(seed) + " --data " + data();
+        std::string line = TOLVAR_BUILD_DIR + "/tolvar --headless --demo --seed " + std::to_string(seed) + " --data " + data();
         testing::internal::CaptureStdout();
         int rc = APP_main(line.c_str());
         Played p;
@@ -62,7 +62,7 @@ protected:
     }
     // The same match played by the game binary in a process of its own; empty without the binary.
     static std::string fresh(uint32_t seed) {
-        std::string binary = TOLVAR_BUILD_DIR "/tolvar";
+        std::string binary = TOLVAR_BUILD_DIR + "/tolvar";
         if (!std::filesystem::exists(binary)) return "";
         std::string command =
             binary + " --headless --demo --seed " + std::to_string(seed) + " --data " + data() + " 2>/dev/null";

@@ -101,7 +101,7 @@ protected:
         MEM_init(&startup);
         TEST_collectmessages();
         TEST_clearmessages();
-        entries = readarchive(TOLVAR_BUILD_DIR "/playbook.dat", PLAYBK_ARCHIVEENTRIES);
+        entries = readarchive(TOLVAR_BUILD_DIR + "/playbook.dat", PLAYBK_ARCHIVEENTRIES);
         ASSERT_EQ(entries.size(), static_cast<size_t>(PLAYBK_ARCHIVEENTRIES));
     }
     void TearDown() override {
@@ -793,7 +793,7 @@ TEST_F(PlaybookData, ComputerCallsFitTheSituation) {
 // ---- the assignment library of custom plays (entry 95 of "holding.dat") ----
 
 TEST_F(PlaybookData, AssignmentLibraryHoldsPackedScriptsOfValidParts) {
-    std::vector<Bytes> holding = readarchive(TOLVAR_BUILD_DIR "/holding.dat", 1404 / 12);
+    std::vector<Bytes> holding = readarchive(TOLVAR_BUILD_DIR + "/holding.dat", 1404 / 12);
     ASSERT_EQ(holding.size(), 117u);
     EXPECT_FALSE(holding[98].empty()) << "the force-feedback project stays";
     const Bytes& lib = holding[95];

@@ -19,7 +19,7 @@
 #include <string>
 #include <system_error>
 
-inline const char* const ROSTERTEST_BUILTFILE = TOLVAR_BUILD_DIR "/rosters/ROSTDATA.DAT";
+inline const std::string ROSTERTEST_BUILTFILE = TOLVAR_BUILD_DIR + "/rosters/ROSTDATA.DAT";
 
 // A 32-bit word of a file image, in the file's (little-endian) order.
 inline uint32_t TEST_getword(const std::string& bytes, size_t at) {

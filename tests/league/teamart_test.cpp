@@ -336,7 +336,7 @@ TEST_F(TeamArt, HandlesOutsideTheTableNameNoObject) {
 // ---- the data set ----
 
 TEST(TeamArtData, TheBuildWritesIgtDatWithItsTable) {
-    std::ifstream in(TOLVAR_BUILD_DIR "/igt.dat", std::ios::binary);
+    std::ifstream in(TOLVAR_BUILD_DIR + "/igt.dat", std::ios::binary);
     ASSERT_TRUE(in.good());
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GE(bytes.size(), IGT_TABLESIZE);

@@ -89,7 +89,7 @@ TEST(Bmp8, ReadsUncompressedEightBitFilesAndRefusesTheRest) {
 // The data builder's sponsor boards are what the board takes: uncompressed 8-bit, 128 x 80.
 TEST(Bmp8, TheBuildersSponsorBoardsRead) {
     for (const char* name : {"orbital.bmp", "kestrel.bmp", "halvard.bmp"}) {
-        std::string bytes = TEST_getfile(TOLVAR_BUILD_DIR "/sponsors/stadium", name);
+        std::string bytes = TEST_getfile(TOLVAR_BUILD_DIR + "/sponsors/stadium", name);
         std::vector<uint8_t> file(bytes.begin(), bytes.end()), pixels(128 * 80), palette(1024);
         EXPECT_EQ(bmpwidth(file), 128u) << name;
         EXPECT_EQ(bmpheight(file), 80u) << name;

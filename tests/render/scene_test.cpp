@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(RAST_isopen());
         watchdraws();
         ASSERT_NO_FATAL_FAILURE(MODELWORLD_start());
-        setsponsorfolder(TOLVAR_BUILD_DIR "/sponsors/stadium");   // the builder's boards
+        setsponsorfolder(TOLVAR_BUILD_DIR + "/sponsors/stadium");   // the builder's boards
         OBJ_init(matchobjtypes);
         initviews();
         view = createview(4, 11);

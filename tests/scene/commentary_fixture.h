@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override {
         savedlaunch = launchoptions.data;
-        launchoptions.data = TOLVAR_BUILD_DIR "/data";
+        launchoptions.data = TOLVAR_BUILD_DIR + "/data";
         ArchiveLayerTest::SetUp();
         AUD_enginereset();
         SND_reset();
@@ -64,7 +64,7 @@ protected:
         name = TEST_uniquename("comntary") + ".dat";
         archivepath = std::filesystem::path(getdatapath()) / name;
         if (wholearchive()) {
-            std::filesystem::create_symlink(TOLVAR_BUILD_DIR "/COMNTARY.DAT", archivepath);
+            std::filesystem::create_symlink(TOLVAR_BUILD_DIR + "/COMNTARY.DAT", archivepath);
         } else {
             std::vector<MkEntry> entries(2);
             entries[0] = {MKCOMMENT_table(TEST_commentary()), false};
