@@ -581,7 +581,7 @@ protected:
     void SetUp() override
     {
         Scripts::SetUp();
-        const char* path = TOLVAR_BUILD_DIR + "/playbook.dat";
+        const std::string path = TOLVAR_BUILD_DIR + "/playbook.dat";
         block = archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_SCRIPTENTRY);
         for (uint32_t i = 0; i < PLAYBK_BOOKS; i++)
             offence[i] = archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE + i);

@@ -244,7 +244,7 @@ namespace {
 TEST_F(ImageFrame, StartPictureFrameShowsTheBuildersTiles) {
     std::filesystem::path frames = root / "frames";
     std::filesystem::create_directories(frames);
-    std::string line = TOLVAR_BUILD_DIR + "/tolvar --headless --seed 1 --frames " + frames.string() + " --data " TOLVAR_BUILD_DIR
+    std::string line = TOLVAR_BUILD_DIR + "/tolvar --headless --seed 1 --frames " + frames.string() + " --data " + TOLVAR_BUILD_DIR +
                        "/data > /dev/null 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0);
     std::vector<uint8_t> rgb(640 * 480 * 3);
