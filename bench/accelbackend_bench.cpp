@@ -4,6 +4,7 @@
 // pixels (queue and back end only); 2 a back end that does nothing (the queue alone).
 #include "engine/frameclock.h"
 #include "engine/memory.h"
+#include "platform/rasterizer.h"
 #include "render/accelbackend.h"
 #include "render/palettes.h"
 #include "render/pixformat.h"
@@ -123,13 +124,25 @@ void BM_AccelMatchFrame(benchmark::State& state) {
     initpixformats(renderkind);
     GLIDE_load();
     const RenderOps* saved = renderbackends[3];
+    // Drawing on whatever an earlier benchmark left (a headless display turns it off), as found after.
+    const bool drawing = RAST_drawing();
+    RAST_setdrawing(true);
     if (state.range(0) == 1) {
         GLIDE_entries()->drawarray = [](uint32_t, uint32_t, const void* const*) {};
         GLIDE_entries()->drawarraycontiguous = [](uint32_t, uint32_t, const void*, uint32_t) {};
     }
     if (state.range(0) == 2) renderbackends[3] = &nullops;
+    auto finish = [&] {
+        stoprender();
+        renderbackends[3] = saved;
+        GLIDE_load();
+        RAST_setdrawing(drawing);
+        PIX_killpalettes();
+        MEM_shutdown();
+    };
     if (!startrender(3) || !setrendermode(640, 480, 16)) {
         state.SkipWithError("no display");
+        finish();
         return;
     }
     Textures t = maketextures();
@@ -137,11 +150,7 @@ void BM_AccelMatchFrame(benchmark::State& state) {
         drawframe(t);
         benchmark::ClobberMemory();
     }
-    stoprender();
-    renderbackends[3] = saved;
-    GLIDE_load();
-    PIX_killpalettes();
-    MEM_shutdown();
+    finish();
 }
 
 }  // namespace

@@ -69,12 +69,19 @@ int32_t drawobject(ObjRecord* object, void* context) {
 
 void BM_ViewFrame(benchmark::State& state) {
     BENCH_startarena(16u << 20, 4096);
-    if (!BENCH_startdisplay(state, false)) return;   // windowed: drawing on
+    if (!BENCH_startdisplay(state, false)) {   // windowed: drawing on
+        BENCH_stopdisplay();
+        MEM_shutdown();
+        return;
+    }
     TexRect* texture = createtexture(32, 32, 0, &pixformat565);
     std::vector<uint16_t> texels(32 * 32);
     for (size_t i = 0; i < texels.size(); i++) texels[i] = uint16_t(i * 2654435761u >> 16);
     if (!texture || !uploadtexture(texture, texels.data(), 64, &pixformat565)) {
         state.SkipWithError("no texture");
+        freetexture(texture);
+        BENCH_stopdisplay();
+        MEM_shutdown();
         return;
     }
     texturehandle = texture->page;

@@ -124,10 +124,26 @@ Textures maketextures() {
 
 // ---- states ----
 
-void open() {
+// The drawing switch as an earlier benchmark left it (a headless display turns it off).
+bool drawingbefore = true;
+
+// The rasterizer shut down and the drawing switch as it was found, whatever runs next.
+void closeoutput() {
+    RAST_shutdown();
+    RAST_setdrawing(drawingbefore);
+}
+
+// A fresh rasterizer with drawing on; false, the benchmark skipped, when the output cannot open.
+bool open(benchmark::State& state) {
+    drawingbefore = RAST_drawing();
     RAST_resetfacts();
     RAST_init();
-    RAST_open(RAST_RES_640x480, 0, 0, 0, 3, 1);
+    RAST_setdrawing(true);
+    if (RAST_open(RAST_RES_640x480, 0, 0, 0, 3, 1) == 0) {
+        closeoutput();
+        state.SkipWithError("the rasterizer's output did not open");
+        return false;
+    }
     RAST_vertexlayout(RAST_PARAM_XY, 0, 1);
     RAST_vertexlayout(RAST_PARAM_Q, 8, 1);
     RAST_vertexlayout(RAST_PARAM_ARGB, 12, 1);
@@ -139,6 +155,7 @@ void open() {
     uint8_t table[RAST_FOGENTRIES];
     RAST_foggenerateexp2(table, 0.02f);
     RAST_fogtable(table);
+    return true;
 }
 
 void vertexcolour() {
@@ -184,7 +201,7 @@ std::vector<Vert> screenquad(float wnear, float wfar, float repeat) {
 }
 
 void fill(benchmark::State& state, bool depthon, bool textured) {
-    open();
+    if (!open(state)) return;
     Textures t = maketextures();
     std::vector<Vert> v = screenquad(2.0f, textured ? 30.0f : 3.0f, 4.0f);
     RAST_clear(0, 0, 0xFFFF);
@@ -205,7 +222,7 @@ void fill(benchmark::State& state, bool depthon, bool textured) {
     }
     state.counters["Mpix/s"] =
         benchmark::Counter(double(state.iterations()) * WIDTH * HEIGHT / 1e6, benchmark::Counter::kIsRate);
-    RAST_shutdown();
+    closeoutput();
 }
 
 void BM_FillFlat(benchmark::State& state) { fill(state, false, false); }
@@ -349,7 +366,7 @@ void drawframe(const Frame& f, const Textures& t, uint32_t parts = 31) {
 }
 
 void BM_MatchFrame(benchmark::State& state) {
-    open();
+    if (!open(state)) return;
     Textures t = maketextures();
     Frame f = makeframe();
     for (auto _ : state) {
@@ -360,12 +377,12 @@ void BM_MatchFrame(benchmark::State& state) {
     size_t triangles = (f.sky.size() + f.field.size() + f.stadium.size() + f.figures.size() + f.sprites.size()) / 3;
     state.counters["triangles"] = double(triangles);
     state.counters["overdraw"] = f.area / (WIDTH * HEIGHT);
-    RAST_shutdown();
+    closeoutput();
 }
 
 // One group of the frame alone (the argument as drawframe's parts), with the clear and the swap.
 void BM_MatchFramePart(benchmark::State& state) {
-    open();
+    if (!open(state)) return;
     Textures t = maketextures();
     Frame f = makeframe();
     for (auto _ : state) {
@@ -373,7 +390,7 @@ void BM_MatchFramePart(benchmark::State& state) {
         RAST_swap(1);
         benchmark::ClobberMemory();
     }
-    RAST_shutdown();
+    closeoutput();
 }
 
 }  // namespace

@@ -543,8 +543,9 @@ inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
     __m128i over = _mm_cmpgt_epi32(c, m);
     return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, m));
 }
+// div255 per 16-bit lane, for 0 <= x < 65535: (x + 1) × 257 >> 16 is (x + 1 + (x >> 8)) >> 8 there.
 inline __m128i div255x16(__m128i x) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257));
 }
 // 32-bit lanes clamped to 0..0xFFFF.
 inline __m128i clamp16(__m128i v) {
@@ -936,7 +937,8 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
             __m128i bits = _mm_castps_si128(_mm_loadu_ps(gr.w));
             z = clamp16(_mm_sub_epi32(_mm_srai_epi32(bits, 11), _mm_set1_epi32(127 << 12)));
         }
-        z = clamp16(_mm_add_epi32(z, _mm_set1_epi32(rast.depthbias)));
+        // Both encodings give 0..0xFFFF already: only a bias can take z outside.
+        if (rast.depthbias != 0) z = clamp16(_mm_add_epi32(z, _mm_set1_epi32(rast.depthbias)));
         if (p.depthtest) {
             __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer)),
                                                 _mm_setzero_si128());
@@ -1190,8 +1192,6 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 
     alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
-    uint32_t steps4[16];
-    std::memcpy(steps4, tri.steps4, sizeof steps4);
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
@@ -1213,7 +1213,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
         int32_t i = 0;
         if (p.fast) {
             Group group;
-            group.steps4 = steps4;
+            group.steps4 = tri.steps4;
             group.y = y;
             group.dither = ditherrow;
             group.lambda = &lambdasetup;
