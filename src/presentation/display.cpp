@@ -12,6 +12,7 @@
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/tasks.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/gameteams.h"
@@ -74,6 +75,8 @@ struct OverlayText {
 DispSlot items[DISP_ITEMS] = {{0, -1, nullptr}, {0, -1, nullptr}, {0, -1, nullptr}, {0, -1, nullptr}, {0, -1, nullptr},
                               {0, -1, nullptr}, {0, -1, nullptr}, {0, -1, nullptr}, {0, -1, nullptr}};
 ItemTexts itemtexts[DISP_ITEMS];
+// The trace's word for each item: "msgbox" for the message boxes, "banner" for the rest.
+const char* itemkinds[DISP_ITEMS];
 OverlayText overlay[DISP_OVERLAYFIELDS];
 const char* overlaystrings[DISP_OVERLAYFIELDS];
 TextList overlaylist = {DISP_OVERLAYFIELDS, overlaystrings};
@@ -179,6 +182,30 @@ void copytexts(ItemTexts& texts, const char* const* args, int32_t count)
 
 bool ingameperiods24() { return gamestate.gamephase == 2 || gamestate.gamephase == 4; }
 bool lasttwominutes() { return ingameperiods24() && gamestate.secondsleft <= TWOMINUTES; }
+
+// The trace line of an item put up: its entry, picture and texts (joined by '|').
+void traceshow(int16_t n, uint16_t picture, const ItemTexts& texts)
+{
+    if (!TRACE_active())
+        return;
+    std::string joined;
+    for (uint32_t i = 0; i < texts.list.count; i++) {
+        if (i)
+            joined += '|';
+        joined += texts.strings[i];
+    }
+    if (joined.size() > 400)
+        joined.resize(400);
+    TRACE_add(itemkinds[n], "show item=%d picture=%u \"%s\"", int(n), unsigned(picture), joined.c_str());
+}
+
+// The trace lines of the items in use, all taken down at once.
+void tracehideall()
+{
+    for (int16_t n = 0; n < DISP_ITEMS; n++)
+        if (items[n].picture != -1 && items[n].object)
+            TRACE_add(itemkinds[n] ? itemkinds[n] : "banner", "hide item=%d picture=%d", int(n), int(items[n].picture));
+}
 
 void removeitem(int16_t& n)
 {
@@ -311,6 +338,7 @@ void DISP_reset(int32_t keep)
     // (4)
     timerstate = 0;
     timeritem = -1;
+    tracehideall();
     for (DispSlot& slot : items)
         slot = DispSlot{0, -1, nullptr};
     for (OverlayText& field : overlay) {
@@ -378,6 +406,7 @@ void DISP_free()
         OBJ_destroyunlinked(itemlayer);
     }
     itemlayer = nullptr;
+    tracehideall();
     for (DispSlot& slot : items)
         slot = DispSlot{0, -1, nullptr};
     DISP_destroycard();
@@ -426,8 +455,8 @@ int16_t DISP_printat(uint16_t picture, const char* const* args, int32_t count, i
     return DISP_makeitem(picture, args, count, nullptr, style);
 }
 
-int16_t DISP_makeitem(uint16_t picture, const char* const* args, int32_t count, const PictureTable* side,
-                      int32_t style)
+static int16_t makeitem(uint16_t picture, const char* const* args, int32_t count, const PictureTable* side,
+                        int32_t style, const char* kind)
 {
     ObjList* layer = layeritems();
     if (!layer)
@@ -448,7 +477,21 @@ int16_t DISP_makeitem(uint16_t picture, const char* const* args, int32_t count, 
     if (!object)
         return -1;
     items[n] = DispSlot{1, int16_t(picture), object};
+    itemkinds[n] = kind;
+    traceshow(n, picture, itemtexts[n]);
     return n;
+}
+
+int16_t DISP_makeitem(uint16_t picture, const char* const* args, int32_t count, const PictureTable* side,
+                      int32_t style)
+{
+    return makeitem(picture, args, count, side, style, "banner");
+}
+
+int16_t DISP_makeboxitem(uint16_t picture, const char* const* args, int32_t count, const PictureTable* side,
+                         int32_t style)
+{
+    return makeitem(picture, args, count, side, style, "msgbox");
 }
 
 void DISP_removetext(int16_t n)
@@ -456,6 +499,8 @@ void DISP_removetext(int16_t n)
     if (n < 0 || n >= DISP_ITEMS)
         return;
     ObjRecord* object = items[n].object;
+    if (object && items[n].picture != -1)
+        TRACE_add(itemkinds[n] ? itemkinds[n] : "banner", "hide item=%d picture=%d", int(n), int(items[n].picture));
     items[n].picture = -1;
     items[n].object = nullptr;
     destroyobject(object);

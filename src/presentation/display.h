@@ -89,6 +89,9 @@ ObjList* DISP_displaylist();
 int16_t DISP_printat(uint16_t picture, const char* const* args, int32_t count, int32_t style);
 int16_t DISP_makeitem(uint16_t picture, const char* const* args, int32_t count, const PictureTable* side,
                       int32_t style);
+// The same for a message box: the trace names it "msgbox" where other items are "banner"s.
+int16_t DISP_makeboxitem(uint16_t picture, const char* const* args, int32_t count, const PictureTable* side,
+                         int32_t style);
 void DISP_removetext(int16_t n);
 ObjRecord* DISP_textobject(int16_t n);
 const DispSlot* DISP_slot(int16_t n);

@@ -452,7 +452,7 @@ int16_t DISP_msgbox(int32_t picture, int32_t team, const char* const* texts, int
     DISP_setsideobject(DISPPLACE_LOGO, logo ? logo : teamlogo);
     DISP_markside();
     uint16_t image = picture < 0 ? DISP_boxpicture(count) : uint16_t(picture);
-    int16_t item = DISP_makeitem(image, texts, count, DISP_gettextstyle(), 3);
+    int16_t item = DISP_makeboxitem(image, texts, count, DISP_gettextstyle(), 3);
     if (record)
         DISP_colourchildren(item, 102, 104, TEAM_colour(record->header.teamid));
     DISP_moveitem(item, (screenwidth() - 640) / 2, screenheight() - 480);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# A seeded headless demo with --frames writes the selected frames as 640x480 PNG files, the same
-# bytes on every run, and plays the same match as without them: drawing never reaches the match.
+# A seeded headless demo with --frames, --wav and --trace writes the selected frames as 640x480 PNG
+# files, its soundtrack and its trace, the same bytes on every run, and plays the same match as without
+# them: drawing never reaches the match. A whole match with every frame drawn takes minutes: the frames
+# are bounded (the sanitizer build runs the same whole match with sound and frames).
 set -u
 tolvar=$1
 data=$2
@@ -12,15 +14,15 @@ fail() {
     exit 1
 }
 
-seed=5
+seed=11
 # The three matches side by side: under the sanitizers each takes minutes.
 "$tolvar" --headless --demo --seed "$seed" --data "$data" >"$work/plain.txt" 2>/dev/null &
 plain=$!
 pids=()
 for run in a b; do
     mkdir "$work/$run"
-    "$tolvar" --headless --demo --seed "$seed" --data "$data" --frames "$work/$run" --frame-select 0-600/100 \
-        >"$work/$run.txt" 2>/dev/null &
+    "$tolvar" --headless --demo --seed "$seed" --data "$data" --frames "$work/$run" --frame-select 0-1200/150 \
+        --wav "$work/$run.wav" --trace "$work/$run.trace" >"$work/$run.txt" 2>/dev/null &
     pids+=($!)
 done
 wait $plain || fail "plain run failed"
@@ -30,7 +32,7 @@ for i in 0 1; do
     cmp -s "$work/plain.txt" "$work/$run.txt" || fail "run $run: the box score changed with --frames"
 done
 files=$(cd "$work/a" && ls)
-expected=$(printf 'frame-%06d.png\n' 0 100 200 300 400 500 600)
+expected=$(printf 'frame-%06d.png\n' 0 150 300 450 600 750 900 1050 1200)
 [ "$files" = "$expected" ] || fail "frames written: $files"
 for f in $files; do
     # The PNG signature, then IHDR with width 640 and height 480.
@@ -38,6 +40,13 @@ for f in $files; do
     [ "$header" = "89504e470d0a1a0a0000000d4948445200000280000001e0" ] || fail "$f is not a 640x480 PNG: $header"
     cmp -s "$work/a/$f" "$work/b/$f" || fail "$f differs between two runs"
 done
+# The whole match's sound and trace, the same bytes twice; the trace reaches the final score.
+[ "$(stat -c %s "$work/a.wav")" -gt 1000000 ] || fail "the WAV holds only $(stat -c %s "$work/a.wav") bytes"
+cmp -s "$work/a.wav" "$work/b.wav" || fail "the WAV differs between two runs"
+cmp -s "$work/a.trace" "$work/b.trace" || { diff "$work/a.trace" "$work/b.trace" | head; fail "the trace differs between two runs"; }
+final=$(grep -E '^(SCORE|END) ' "$work/plain.txt" | tail -1)
+[ "$(grep -E ' (score|period) ' "$work/a.trace" | tail -1 | sed 's/^.* \(score\|period\) //')" = "$final" ] ||
+    fail "the trace does not end with the match's last score or period: $final"
 
 # A bad frame list is a usage error.
 "$tolvar" --headless --demo --seed "$seed" --data "$data" --frames "$work/a" --frame-select 5-2 >/dev/null 2>&1

@@ -2,9 +2,9 @@
 # A scripted pad plays an exhibition on the home team (stick up, the snap button every half second).
 # For a while between plays it also presses the instant-replay button: the interactive replay screen
 # opens, takes the pad with its replay map (button 1 slows or pauses, button 10 leaves) and shows its
-# help overlay in the bottom-left corner until the pad leaves it. The screen's frames show the help's
-# plate and lettering over the replayed field, the same bytes in two runs, and writing them changes
-# nothing of the match.
+# help overlay in the bottom-left corner until the pad leaves it. The screen's frames, from the first
+# one the trace names, show the help's plate and lettering over the replayed field, the same bytes in
+# two runs, and writing them changes nothing of the match.
 set -u
 tolvar=$1
 data=$2
@@ -54,7 +54,7 @@ grep -q '^FINAL ' "$work/traced.out" || fail "the match did not go on to its end
 frame=$((start + 60))
 for name in a b; do
     mkdir "$work/$name"
-    run "$name" --frames "$work/$name" --frame-select "$frame" &
+    run "$name" --frames "$work/$name" --frame-select "$((start - 1)),$start,$frame" &
 done
 wait
 png=$(printf 'frame-%06d.png' "$frame")
@@ -65,8 +65,9 @@ done
 cmp -s "$work/a/$png" "$work/b/$png" || fail "$png differs between two runs"
 
 # The help overlay: a dark plate with gold and white lettering in the bottom-left corner, the field
-# above it.
-counts=$(E2E_DIR="$(dirname "$0")" python3 - "$work/a/$png" <<'PY'
+# above it. helpcounts FRAME prints the gold, white, plate and turf pixels and the turf sampled.
+helpcounts() {
+E2E_DIR="$(dirname "$0")" python3 - "$work/a/$(printf 'frame-%06d.png' "$1")" <<'PY'
 import os, sys
 sys.path.insert(0, os.environ["E2E_DIR"])
 from pngrows import load
@@ -85,8 +86,15 @@ for y in range(h // 4, h // 2):
         if g > r + 20 and g > b + 20: turf += 1
 print(gold, white, dark, turf, (h // 2 - h // 4) * (w // 2))
 PY
-)
-read -r gold white dark turf sampled <<<"$counts"
+}
+# The frame the trace stamps the screen's start with is its first: the help is up on it, not on the
+# frame before.
+read -r gold white dark turf sampled <<<"$(helpcounts $start)"
+[ "$gold" -gt 150 ] && [ "$white" -gt 150 ] && [ "$dark" -gt 10000 ] ||
+    fail "the replay's first frame $start shows $gold gold, $white white and $dark plate pixels"
+read -r gold white dark turf sampled <<<"$(helpcounts $((start - 1)))"
+[ "$dark" -lt 10000 ] || fail "frame $((start - 1)) before the replay screen shows the help's plate ($dark pixels)"
+read -r gold white dark turf sampled <<<"$(helpcounts $frame)"
 [ "$gold" -gt 150 ] || fail "frame $frame: only $gold gold pixels in the help overlay"
 [ "$white" -gt 150 ] || fail "frame $frame: only $white white pixels in the help overlay"
 [ "$dark" -gt 10000 ] || fail "frame $frame: the help's plate covers only $dark pixels"

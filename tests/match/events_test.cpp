@@ -1,11 +1,19 @@
 #include "match/events.h"
 
+#include "engine/trace.h"
+#include "league/players.h"
+#include "match/ball.h"
 #include "match/state.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +117,65 @@ TEST_F(EventLog, FullLogKeepsTheFirstEventsAndEndsLookups) {
     GAME_clearevents();
     logop(EVENT_SNAP);
     EXPECT_EQ(GAME_eventcount(), 1);
+}
+
+// The trace names what a viewer sees of a play: the snap with its down, distance and spot, a forward
+// pass thrown and how it ended, a tackle; other events and a carrier down untouched write nothing.
+TEST_F(EventLog, TheTraceHasTheSnapPassesAndTackles) {
+    const std::string path = testing::TempDir() + "events_" + std::to_string(getpid()) + ".trace";
+    ASSERT_TRUE(TRACE_open(path.c_str()));
+    PlayerRec receiver{}, defender{};
+    receiver.side = 1;
+    receiver.slot = 7;
+    defender.side = 0;
+    defender.slot = 3;
+    constexpr int32_t YARDS = 1 << 20;
+    struct Row {
+        int16_t down;
+        int32_t linetogain, spoty;
+        uint8_t op;
+        uint8_t aux;
+        int16_t x, y;
+        PlayerRec* player;
+        const char* line;   // expected, without the stamps; null: no line
+    };
+    const Row rows[] = {
+        {2, -10 * YARDS, -17 * YARDS, EVENT_SNAP, 0, 0, 0, &receiver, "snap down=2 togo=112 side=1 x=48 y=-272"},
+        {1, 50 * YARDS, 45 * YARDS, EVENT_SNAP, 0, 0, 0, nullptr, "snap down=1 togo=-1 side=1 x=48 y=720"},  // and goal
+        {DOWN_KICKOFF, 0, -20 * YARDS, EVENT_SNAP, 0, 0, 0, nullptr, "snap down=-1 togo=-1 side=1 x=48 y=-320"},
+        {DOWN_TRY, 48 * YARDS, 47 * YARDS, EVENT_SNAP, 0, 0, 0, nullptr, "snap down=0 togo=-1 side=1 x=48 y=752"},
+        {2, 0, 0, EVENT_PASSTHROWN, 0, 5, -240, &receiver, "pass thrown side=1 slot=7 x=5 y=-240"},
+        {2, 0, 0, EVENT_PASSCAUGHT, 0, 40, 32, &receiver, "pass caught side=1 slot=7 x=40 y=32"},
+        {2, 0, 0, EVENT_INCOMPLETE, 0, -300, 90, nullptr, "pass incomplete x=-300 y=90"},
+        {2, 0, 0, EVENT_INTERCEPTION, 0, 12, 400, &defender, "pass intercepted side=0 slot=3 x=12 y=400"},
+        {2, 0, 0, EVENT_CARRIERDOWN, 0, 41, 40, &defender, "tackle side=0 slot=3 x=41 y=40"},
+        {2, 0, 0, EVENT_CARRIERDOWN, EVENTAUX_NOPLAYER, 41, 40, &defender, nullptr},   // no carrier
+        {2, 0, 0, EVENT_CARRIERDOWN, 0, 41, 40, nullptr, nullptr},                      // went down alone
+        {2, 0, 0, EVENT_PITCHTHROWN, 0, 1, 2, &receiver, nullptr},
+        {2, 0, 0, EVENT_WHISTLE, 0, 1, 2, nullptr, nullptr},
+    };
+    offenceside = 1;
+    ball.spotx = 3 * YARDS;
+    std::vector<std::string> want;
+    for (const Row& row : rows) {
+        gamestate.down = row.down;
+        gamestate.linetogain = row.linetogain;
+        ball.spoty = row.spoty;
+        gamestate.event.aux = row.aux;
+        logop(row.op, row.x, row.y, row.player);
+        if (row.line) want.push_back(row.line);
+    }
+    TRACE_close();
+    std::ifstream in(path);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(in, line);) {
+        // "tick=N frame=N " before the kind.
+        size_t at = line.find(' ', line.find(' ') + 1);
+        got.push_back(at == std::string::npos ? line : line.substr(at + 1));
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(GAME_eventcount(), std::size(rows));
 }
 
 TEST(EventSixteenths, TruncateTowardsMinusInfinity) {

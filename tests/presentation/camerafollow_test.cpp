@@ -6,14 +6,19 @@
 // camera's choice changes after each long pass, as the camera menu would change it between plays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "camerasight.h"
 #include "engine/mathops.h"
 #include "engine/objects.h"
+#include "engine/trace.h"
 #include "game/programmain.h"
 #include "match/match_fixture.h"
 #include "presentation/cameras.h"
@@ -86,7 +91,7 @@ protected:
         CAM_viewcallback(watchview, &watcher);
     }
 
-    void check(ViewRec* view, int16_t choice, const char* when, uint32_t seed)
+    void check(ViewRec* view, int16_t choice, const std::string& when, uint32_t seed)
     {
         const ObjRecord* body = BALL_body();
         int32_t sx = 0, sy = 0;
@@ -168,6 +173,64 @@ TEST_F(CameraFollow, TheBallStaysInFrameThroughEveryLongPassOfWholeDemos)
     for (const std::string& miss : misses)
         ADD_FAILURE() << miss;
     EXPECT_GT(checked, 20);
+}
+
+// Every forward pass of a whole demo, short or long, at its throw and where it ends: the telecast keeps
+// the ball inside the frame while it directs the main view (not an isolated camera, not its circling
+// shot of the backfield, which holds on the backfield by design). The match's trace has a thrown line
+// and an ending line for each pass.
+TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameAtEveryPassTheTraceNames)
+{
+    const std::string path = testing::TempDir() + "camerafollow_" + std::to_string(getpid()) + ".trace";
+    ASSERT_TRUE(TRACE_open(path.c_str()));
+    constexpr uint32_t seed = 15;
+    // A ball tipped in the air leaves the forward-pass state for a few ticks: the same pass goes on.
+    constexpr uint32_t TIPPED = 16;
+    resetworld(seed);
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    bool started = false, flying = false;
+    int passes = 0, telecast = 0;
+    uint32_t landed = 0;
+    auto pass = [&]() {
+        if (started && !GAME_objectlist())
+            return true;
+        if (currentmode != GAME_framecallback)
+            return false;
+        started = true;
+        const bool now = ball.state == BALL_FORWARDPASS && !(PlayFlags & PLAYFLAG_BACKWARDPASS) &&
+                         (PlayFlags & PLAYFLAG_BALLLIVE);
+        const bool directs = !ISOCAM_record() && maincamera.choice == 7 && CAM_currentstyle() != CIRCLINGSTYLE;
+        if (now && !flying && !(passes > 0 && framecounter - landed <= TIPPED)) {
+            passes++;
+            if (directs) {
+                telecast++;
+                check(GAME_mainview(), 7, "throw of pass " + std::to_string(passes), seed);
+            }
+        } else if (!now && flying) {
+            landed = framecounter;
+            if (directs)
+                check(GAME_mainview(), 7, "end of pass " + std::to_string(passes), seed);
+        }
+        flying = now;
+        return false;
+    };
+    EXPECT_TRUE(rununtil(pass, 400000)) << "the demo did not end";
+    TRACE_close();
+    int thrown = 0, ended = 0;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        thrown += line.find(" pass thrown ") != std::string::npos;
+        ended += line.find(" pass caught ") != std::string::npos || line.find(" pass incomplete ") != std::string::npos ||
+                 line.find(" pass intercepted ") != std::string::npos;
+    }
+    std::remove(path.c_str());
+    EXPECT_GE(passes, 10);
+    EXPECT_EQ(thrown, passes);
+    EXPECT_EQ(ended, passes);
+    EXPECT_GE(telecast, passes / 2) << "the telecast directed few of the throws";
+    for (const std::string& miss : misses)
+        ADD_FAILURE() << miss;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/archive.h"
 #include "engine/inputdevices.h"
 #include "engine/memory.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/gamestats.h"
@@ -28,8 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -467,6 +471,52 @@ TEST_F(DisplayTest, ResultSentencesBoxesAndCalls) {
     DISP_setresultmsg(23, 0, nullptr, nullptr);
     DISP_showresult();
     EXPECT_EQ(resultcues, 2) << "every blocked field goal plays it";
+}
+
+// Every item put up or taken down is a trace line: banners with their texts, the message box as
+// "msgbox"; a reset takes down what was up, one line each, and a removal of nothing writes none.
+TEST_F(DisplayTest, TheTraceShowsAndHidesBannersAndTheMessageBox) {
+    const std::string path = testing::TempDir() + "display_" + std::to_string(getpid()) + ".trace";
+    ASSERT_TRUE(TRACE_open(path.c_str()));
+    DISP_showcentremsg(0);
+    const int16_t centre = DISP_centreitem();
+    DISP_setbigmsg("TOUCHDOWN! ");
+    DISP_setresultmsg(1, 80, p(0, 0), nullptr);
+    const int16_t box = DISP_showresult();   // takes the centre message down first
+    ASSERT_NE(box, -1);
+    const std::string boxtexts = texts(box);
+    const int boxpicture = DISP_slot(box)->picture;
+    DISP_clearmsgbox();
+    DISP_clearmsgbox();
+    DISP_showcentremsg(9);
+    const int16_t warning = DISP_centreitem();
+    DISP_reset(0);
+    TRACE_close();
+    std::vector<std::string> got;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find(' ', line.find(' ') + 1);
+        got.push_back(line.substr(at + 1));
+    }
+    std::remove(path.c_str());
+    auto item = [](const char* kind, const char* verb, int n, int picture, const std::string& shown) {
+        return std::string(kind) + " " + verb + " item=" + std::to_string(n) + " picture=" + std::to_string(picture) +
+               (shown.empty() ? "" : " \"" + shown + "\"");
+    };
+    // The name tag the set-up made stays up until the reset, which makes a new (hidden) one.
+    const int16_t tag = DISP_nametagitem();
+    const std::vector<std::string> want = {
+        item("banner", "show", centre, DISPPIC_CENTRE, "|INTERCEPTION| "),
+        item("banner", "hide", centre, DISPPIC_CENTRE, ""),
+        item("msgbox", "show", box, boxpicture, boxtexts),
+        item("msgbox", "hide", box, boxpicture, ""),
+        item("banner", "show", warning, DISPPIC_CENTRE, "|TWO MINUTE WARNING| "),
+        item("banner", "hide", tag, DISPPIC_NAMETAG, ""),
+        item("banner", "hide", warning, DISPPIC_CENTRE, ""),
+        item("banner", "show", tag, DISPPIC_NAMETAG, "||"),
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(boxtexts, "TOUCHDOWN!|A.RUNNER RUNS FOR|A GAIN OF 5 YARDS.");
 }
 
 TEST_F(DisplayTest, PrefixesAndResultsThatShowNothing) {
