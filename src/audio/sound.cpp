@@ -362,13 +362,11 @@ void SND_updatecrowdslots() {
         if (c.state != 0) continue;
         const auto entry = static_cast<uint32_t>(c.entry);
         // On a driven clock the exchange must land on the same frame every run: wait for the load,
-        // but only while it is in flight (a load that failed or never started would hold the match).
-        auto inflight = [&] {
-            const uint32_t flags = ARC_entryflags(st.archive, entry);
-            return c.buffer && !(flags & ARCF_LOADED) && (flags & ARCF_LOADING);
-        };
-        if (PLAT_isdrivenclock())
-            while (inflight()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // when there is one (without a sound archive, or with an entry it lacks, nothing ever loads).
+        const bool loads = st.archive != ARC_NONE && entry < ARC_entrycount(st.archive);
+        if (PLAT_isdrivenclock() && loads)
+            while (!(ARC_entryflags(st.archive, entry) & ARCF_LOADED))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!(ARC_entryflags(st.archive, entry) & ARCF_LOADED)) continue;
         if (n < st.bankcount) {
             LoadedBank& b = st.banks[n];
