@@ -361,8 +361,10 @@ void SND_updatecrowdslots() {
         CrowdSlot& c = st.crowd[n];
         if (c.state != 0) continue;
         const auto entry = static_cast<uint32_t>(c.entry);
-        // On a driven clock the exchange must land on the same frame every run: wait for the load.
-        if (PLAT_isdrivenclock())
+        // On a driven clock the exchange must land on the same frame every run: wait for the load,
+        // when there is one (without a sound archive, or with an entry it lacks, nothing ever loads).
+        const bool loads = st.archive != ARC_NONE && entry < ARC_entrycount(st.archive);
+        if (PLAT_isdrivenclock() && loads)
             while (!(ARC_entryflags(st.archive, entry) & ARCF_LOADED))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!(ARC_entryflags(st.archive, entry) & ARCF_LOADED)) continue;

@@ -333,7 +333,8 @@ static int32_t ARC_openfile(const char* name, uint64_t* filesize, uint32_t* devi
             FILE_closesync(handle, FILEPRIORITY);
         }
         if (DEV_retryprompt(DEVKIND_CDROM, DEV_ERR_OPEN) == DEV_RETRY) continue;
-        fatalerror(nullptr);
+        // The program stops: say which file it could not do without.
+        fatalerror("Unable To Open %s", name);
         return 0;
     }
 }

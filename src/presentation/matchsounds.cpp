@@ -83,6 +83,7 @@ struct State {
     bool firstdown = false;
     int32_t tenyards = 0;
     bool landing = false;
+    bool visitorsdrive = false;  // the visitors' long-yardage drive remark's condition held last tick
     uint32_t commentflags = 0;  // 1 event 10 sent, 2 event 2 armed, 8 event 13 sent
     int32_t event2countdown = 0;
     uint32_t playflags = 0;
@@ -293,18 +294,19 @@ void chantandcheer() {
     bool live = gamestate.down != DOWN_KICKOFF && !(PlayFlags & PLAYFLAG_POSSCHANGED) &&
                 (ms.playphase == 1 || ms.playphase == 2);
     if (!live) {
+        ms.visitorsdrive = false;
         MSND_stopcheer();
         stopchant();
         return;
     }
-    bool chanttried = false, cheertried = false;
+    bool chanttried = false, cheertried = false, visitorsdrive = false;
     int32_t scrimmage = ball.spoty / YARD;
     const TeamRecord* home = TEAM_data(0);
     const TeamRecord* away = TEAM_data(1);
     int32_t margin = home && away ? std::abs(home->score - away->score) : 0;
     if (gamestate.down == DOWN_TRY && offenceside == 0) {
         if (!ms.chant) trychant();
-        chanttried = true;
+        ms.visitorsdrive = false;
         MSND_stopcheer();
         return;
     }
@@ -315,13 +317,16 @@ void chantandcheer() {
         cheertried = chanttried = true;
     } else if (offenceside == 1 && scrimmage > 25 && margin <= 7) {
         trycheer();
-        if (PHYS_diff16(ball.spoty >> 16, gamestate.linetogain >> 16) >= 7) commentgameevent(34, 0, 0);
+        // The remark is made once when the situation arises, not on every tick it lasts.
+        visitorsdrive = PHYS_diff16(ball.spoty >> 16, gamestate.linetogain >> 16) >= 7;
+        if (visitorsdrive && !ms.visitorsdrive) commentgameevent(34, 0, 0);
         trychant();
         cheertried = chanttried = true;
     } else if (offenceside == 1 && scrimmage > 25) {
         trychant();
         chanttried = true;
     }
+    ms.visitorsdrive = visitorsdrive;
     if (!chanttried) stopchant();
     if (!cheertried) MSND_stopcheer();
 }

@@ -6,6 +6,7 @@
 #include "platform/rasterizer.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 // The front buffer the last flip showed, as the window would show it.
@@ -33,6 +34,12 @@ static void setdrawing(bool on) {
 
 void FRAMES_start(bool headless, const std::string& frames, const FrameSelect& select) {
     capturing = !frames.empty();
+    if (capturing) {
+        // The folder is made when it does not exist yet, rather than every frame failing to write.
+        std::error_code error;
+        std::filesystem::create_directories(frames, error);
+        if (error) format_message("frames - FOLDER %s NOT MADE: %s\n", frames.c_str(), error.message().c_str());
+    }
     windowed = !headless;
     folder = frames;
     selection = select;

@@ -19,8 +19,9 @@ seed=11
 "$tolvar" --headless --demo --seed "$seed" --data "$data" >"$work/plain.txt" 2>/dev/null &
 plain=$!
 pids=()
+# Run b's folder does not exist yet: the game makes it.
+mkdir "$work/a"
 for run in a b; do
-    mkdir "$work/$run"
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --frames "$work/$run" --frame-select 0-1200/150 \
         --wav "$work/$run.wav" --trace "$work/$run.trace" >"$work/$run.txt" 2>/dev/null &
     pids+=($!)

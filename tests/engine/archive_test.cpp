@@ -617,12 +617,16 @@ TEST_F(Archives, MissingArchiveAsksAndOpensOnceItIsThere) {
     EXPECT_EQ(prompts[0], "UNABLE TO ACCESS THE TOLVAR FOOTBALL CD!");
     EXPECT_EQ(bytesat(ARC_getentry(handle, 0), 500), text(500, 1));
 
-    // Cancelled: the program stops (here, off the game thread, the box shows and the call fails).
+    // Cancelled: the program stops (here, off the game thread, the box shows and the call fails),
+    // and its box names the file that is missing.
     promptaction = nullptr;
     prompts.clear();
-    EXPECT_EQ(ARC_open(name("never.dat"), 12), ARC_NONE);
+    const char* never = name("never.dat");
+    EXPECT_EQ(ARC_open(never, 12), ARC_NONE);
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_EQ(boxes(), 1u);
+    EXPECT_STREQ(PLAT_lastmessagebox().caption, "Fatal Error");
+    EXPECT_EQ(std::string(PLAT_lastmessagebox().text), std::string("Unable To Open ") + never);
 }
 
 TEST_F(Archives, DamagedArchivesAreReportedNamingTheFile) {

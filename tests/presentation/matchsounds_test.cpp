@@ -3,6 +3,7 @@
 #include "presentation/matchsounds.h"
 
 #include "../match/bodies_fixture.h"
+#include "../scene/commentary_fixture.h"
 #include "engine/tasks.h"
 #include "engine/trace.h"
 #include "frontend/frontend.h"
@@ -354,3 +355,42 @@ TEST_F(MatchSounds, EffectListsPlayTheirSlots) {
 }
 
 }  // namespace
+
+// The sound cues' commentary over a started clip sequencer: every send of a game event leaves a
+// speech line in the trace (said, queued, or dropped with its reason).
+class MatchSoundsCommentary : public CommentaryTest {};
+
+TEST_F(MatchSoundsCommentary, TheVisitorsLongYardageRemarkIsSentOnceWhenTheSituationArises) {
+    // Second and ten for the visitors past the 25, in a close game.
+    offenceside = 1;
+    defenceside = 0;
+    gamestate.down = 2;
+    gamestate.periodlength = 900;
+    gamestate.secondsleft = 300;
+    ball.spoty = 30 * YARD;
+    gamestate.linetogain = 40 * YARD;
+    MSND_tracesilent(true);
+    MSND_gamestart();
+    MSND_setsoundlevel(127);
+    auto remarks = [&](int ticks) {
+        std::vector<std::string> lines = traced([&] {
+            for (int i = 0; i < ticks; ++i) MSND_update();
+        });
+        int32_t n = 0;
+        for (const std::string& line : lines) n += line.find("event=100.34 ") != std::string::npos;
+        return n;
+    };
+    MSND_setplayphase(1);
+    EXPECT_EQ(remarks(120), 1) << "sent when the situation arises, then not while it lasts";
+    MSND_setplayphase(2);
+    EXPECT_EQ(remarks(120), 0) << "nor through the snap";
+    MSND_setplayphase(3);
+    EXPECT_EQ(remarks(10), 0) << "the play is over";
+    MSND_setplayphase(1);
+    EXPECT_EQ(remarks(60), 1) << "the next play may say it again";
+    gamestate.linetogain = 35 * YARD;
+    EXPECT_EQ(remarks(30), 0) << "five to go: no remark";
+    gamestate.linetogain = 45 * YARD;
+    EXPECT_EQ(remarks(30), 1) << "fifteen to go again";
+    MSND_tracesilent(false);
+}
