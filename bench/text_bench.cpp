@@ -34,11 +34,20 @@ void BM_RenderTextLine(benchmark::State& state) {
     if (!BENCH_startfonts(state)) return;
     int32_t w = (textwidth(0, LINE) + 7) & ~7, h = textheight(0, LINE);
     std::vector<uint8_t> bitmap(size_t(w * h / 2));
+    // The whole line, all 60 glyphs: a pen stopped early (at a display's width) would time less.
+    int32_t end = 0;
+    rendertextbitmap(0, &end, LINE, 0, bitmap.data());
+    if (end != textwidth(0, LINE)) {
+        state.SkipWithError("the line was not rendered whole");
+        BENCH_stopfonts();
+        return;
+    }
     for (auto _ : state) {
         int32_t pen = 0;
         benchmark::DoNotOptimize(rendertextbitmap(0, &pen, LINE, 0, bitmap.data()));
     }
     state.SetItemsProcessed(state.iterations() * 60);
+    state.counters["width"] = double(w);
     BENCH_stopfonts();
 }
 BENCHMARK(BM_RenderTextLine)->Unit(benchmark::kMicrosecond);

@@ -334,9 +334,16 @@ int PIX_convert(const PixImage* source, const PixImage* destination) {
         const bool nibbles = s->bits == 4;
         for (uint32_t y = 0; y < height; y++, in += source->pitch, out += destination->pitch) {
             // The common cases (to 8 or 16 bits) kept inline.
-            if (d->bits == 8) {
-                for (uint32_t x = 0; x < width; x++)
-                    out[x] = uint8_t(table[nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x]]);
+            if (d->bits == 8 && nibbles) {
+                // A byte of two pixels at a time, the left one in the high nibble.
+                for (uint32_t x = 0; x + 1 < width; x += 2) {
+                    const uint8_t pair = in[x >> 1];
+                    out[x] = uint8_t(table[pair >> 4]);
+                    out[x + 1] = uint8_t(table[pair & 0xF]);
+                }
+                if (width & 1) out[width - 1] = uint8_t(table[in[width >> 1] >> 4]);
+            } else if (d->bits == 8) {
+                for (uint32_t x = 0; x < width; x++) out[x] = uint8_t(table[in[x]]);
             } else if (d->bits == 16) {
                 for (uint32_t x = 0; x < width; x++) {
                     const uint32_t value = table[nibbles ? ((x & 1) ? in[x >> 1] & 0xF : in[x >> 1] >> 4) : in[x]];

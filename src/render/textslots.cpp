@@ -211,6 +211,30 @@ int32_t glyphheight(int32_t slot) {
     return font ? font->height : 0;
 }
 
+// ORs n 4-bit pixels of a row, from pixel `from` of the source on, into the destination row from
+// pixel `at` on (left pixel of a byte in the high nibble). Whole bytes at a time: when both start on
+// the same half of a byte they are ORed as they stand, else each output byte takes the low nibble
+// of one source byte and the high nibble of the next. Only bytes holding the n pixels are read.
+static void orpixels(uint8_t* destination, uint32_t at, const uint8_t* source, uint32_t from, int32_t n) {
+    if (n <= 0) return;
+    uint8_t* out = destination + at / 2;
+    if (at & 1) {
+        uint8_t byte = source[from / 2];
+        *out++ |= (from & 1) ? byte & 15 : byte >> 4;
+        from++;
+        n--;
+    }
+    const uint8_t* in = source + from / 2;
+    int32_t pairs = n / 2;
+    if (!(from & 1)) {
+        for (int32_t i = 0; i < pairs; i++) out[i] |= in[i];
+        if (n & 1) out[pairs] |= in[pairs] & 0xF0;
+    } else {
+        for (int32_t i = 0; i < pairs; i++) out[i] |= uint8_t(in[i] << 4 | in[i + 1] >> 4);
+        if (n & 1) out[pairs] |= uint8_t(in[pairs] << 4);
+    }
+}
+
 uint8_t* rendertextbitmap(int32_t slot, int32_t* startx, const char* text, uint32_t flags, uint8_t* buffer) {
     const FontSlot* font = usedslot(slot);
     if (!font) return nullptr;
@@ -230,16 +254,9 @@ uint8_t* rendertextbitmap(int32_t slot, int32_t* startx, const char* text, uint3
             int gw = font->widths[index];
             uint32_t first = uint32_t(index - 1) * uint32_t(font->cellwidth);
             int from = std::max(0, -pen), to = std::min(gw, w - pen);
-            for (int row = 0; row < font->height && from < to; row++) {
-                uint8_t* line = buffer + size_t(row) * size_t(w) / 2;
-                const uint8_t* source = font->bitmap + size_t(row) * font->rowbytes;
-                for (int x = from; x < to; x++) {
-                    uint32_t column = first + uint32_t(x);
-                    int value = (column & 1) ? source[column / 2] & 15 : source[column / 2] >> 4;
-                    int32_t at = pen + x;
-                    line[at / 2] = uint8_t(line[at / 2] | ((at & 1) ? value : value << 4));
-                }
-            }
+            for (int row = 0; row < font->height && from < to; row++)
+                orpixels(buffer + size_t(row) * size_t(w) / 2, uint32_t(pen + from),
+                         font->bitmap + size_t(row) * font->rowbytes, first + uint32_t(from), to - from);
         }
         pen += font->proportional == 1 ? font->widths[index] : font->widths[0];
         previous = index;

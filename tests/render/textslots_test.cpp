@@ -201,6 +201,62 @@ TEST_F(TextSlots, RenderingPlacesKernedGlyphsAndNeverWritesOutside) {
     MEM_free(0, block);
 }
 
+// Every font of the builder renders a line, kerned pairs and all, exactly as its glyph strip reads
+// pixel by pixel, whatever the start pen's half of a byte and however the line is clipped at the left.
+TEST_F(TextSlots, RenderedLineIsTheGlyphStripAtEveryStart) {
+    const std::string line = "WAVE AT 1,234567 ~GJOY~J QUICK FOX: {TAB}";
+    for (int entry = 0; entry < FONTCOUNT; entry++) {
+        int32_t slot = alloctextslot(entry);
+        ASSERT_EQ(slot, 0);
+        const FontSlot* font = textslot(slot);
+        // The glyphs, each drawn where the measure of the line up to it and with it puts it.
+        std::vector<int> glyphs;
+        std::vector<int32_t> pens, places;
+        int32_t advance = 0;
+        for (size_t i = 0; i < line.size(); i++) {
+            std::string upto = line.substr(0, i), with = line.substr(0, i + 1);
+            int glyph = line[i] - 32;
+            if (line[i] == '~' && line[i + 1] >= 'G' && line[i + 1] <= 'J') {
+                glyph = 123 - 32 + (line[i + 1] - 'G');
+                with = line.substr(0, ++i + 1);
+            }
+            int32_t kern = font->widths[glyph] - (textwidth(slot, with.c_str()) - textwidth(slot, upto.c_str()));
+            pens.push_back(advance);
+            places.push_back(advance - kern);
+            advance += (font->proportional == 1 ? font->widths[glyph] : font->widths[0]) - kern;
+            glyphs.push_back(glyph);
+        }
+        int32_t w = (textwidth(slot, line.c_str()) + 7) & ~7, h = font->height;
+        // The pen stops at the display's width.
+        int32_t limit = std::min<int32_t>(w, int32_t(screenwidth()));
+        for (int32_t start : {0, 1, 2, 3, 5, -1, -2, -7, -16}) {
+            std::vector<uint8_t> expected(size_t(w * h / 2), 0);
+            int32_t end = start;
+            for (size_t g = 0; g < glyphs.size() && start + pens[g] < limit; g++) {
+                end = start + (g + 1 < pens.size() ? pens[g + 1] : advance);
+                if (glyphs[g] == 0) continue;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < font->widths[glyphs[g]]; x++) {
+                        uint32_t column = uint32_t(glyphs[g] - 1) * uint32_t(font->cellwidth) + uint32_t(x);
+                        uint8_t byte = font->bitmap[size_t(y) * font->rowbytes + column / 2];
+                        int value = (column & 1) ? byte & 15 : byte >> 4;
+                        int32_t at = start + places[g] + x;
+                        if (at < 0 || at >= w) continue;
+                        expected[size_t(y * w / 2 + at / 2)] |= uint8_t((at & 1) ? value : value << 4);
+                    }
+            }
+            std::vector<uint8_t> bitmap(expected.size() + 16, 0xA5);
+            int32_t pen = start;
+            rendertextbitmap(slot, &pen, line.c_str(), 0, bitmap.data());
+            EXPECT_EQ(pen, end) << "font " << entry << " start " << start;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bitmap.begin()))
+                << "font " << entry << " start " << start;
+            EXPECT_EQ(bitmap[expected.size()], 0xA5);
+        }
+        freetextslot(slot);
+    }
+}
+
 TEST_F(TextSlots, ColourTableTurnsToAlphaRedHighColours) {
     MkFont font = fixturefont({});
     font.colours[0x12] = 0x001F;  // pure red in the font's order (red low)
