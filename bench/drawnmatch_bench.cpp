@@ -40,7 +40,7 @@ struct Run {
     unsigned long ticks = 0;
 };
 
-// One demo run with the extra arguments; its verbose lines go to a pipe and are read for the tick count.
+// One demo run with the extra arguments; its standard output goes to a pipe and is read for the tick count.
 Run playdemo(const std::vector<std::string>& extra) {
     std::vector<std::string> words = {std::string(TOLVAR_BUILD_DIR) + "/tolvar", "--headless", "--demo", "--verbose",
                                       "--seed", "7", "--data", std::string(TOLVAR_BUILD_DIR) + "/data"};
@@ -60,10 +60,10 @@ Run playdemo(const std::vector<std::string>& extra) {
         return run;
     }
     if (child == 0) {
-        // The verbose lines come on standard error; the box score on standard output is not wanted.
-        dup2(channel[1], STDERR_FILENO);
+        // The verbose lines come on standard output, with the box score; standard error is not wanted.
+        dup2(channel[1], STDOUT_FILENO);
         const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDOUT_FILENO);
+        if (null >= 0) dup2(null, STDERR_FILENO);
         close(channel[0]);
         close(channel[1]);
         execv(argv[0], argv.data());
