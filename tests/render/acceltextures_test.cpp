@@ -227,7 +227,8 @@ TEST_F(AccelStorage, APaletteTheRasterizerHoldsIsNotSentAgain) {
     // Colours changed in place are sent.
     const uint32_t changed = 0xFF445566;
     PaletteDesc one{0xFF0000, 0xFF00, 0xFF, 0xFF000000, 1, 32, const_cast<uint32_t*>(&changed)};
-    PIX_setpaletteentries(first, 5, 1, &one);
+    ASSERT_NE(texturepage(pages[0]), nullptr);
+    PIX_setpaletteentries(texturepage(pages[0])->format.paletteid, 5, 1, &one);
     GLIDE_selectpagepalette(pages[0]);
     EXPECT_EQ(tables(), 1);
     EXPECT_EQ(gliderecord.palette[5], 0xFF445566u);
