@@ -517,7 +517,6 @@ void drawmodel(ObjRecord* object) {
     }
     model->level = uint8_t(level);
     const ModelMesh* mesh = teammesh(model->side, model->build, level);
-    const bool samemesh = model->mesh == mesh;
     model->mesh = mesh;
     if (!mesh || !fitarrays(model, mesh->vertices)) return;
     // The box round the figure against the screen.
@@ -571,9 +570,7 @@ void drawmodel(ObjRecord* object) {
     // Skin in model space when the pose holds (the next frames only project it again) or the shadow
     // needs it; a pose seen for the first time goes straight to the screen in one pass.
     const bool shadows = shadowsetting() != 0;
-    if (shadows && same && samemesh && (model->cacheflags & 1u)) {
-        // The shadow reads the model-space skin, which still holds this pose on this mesh.
-    } else if ((same && !(model->cacheflags & 1u)) || shadows) {
+    if ((same && !(model->cacheflags & 1u)) || shadows) {
         skin(model, mesh, pose, d, nullptr);
         model->cacheflags |= 1u;
     } else if (!(model->cacheflags & 1u)) {
