@@ -60,6 +60,8 @@ static bool depthwrites;
 static Cached colourcombine, alphacombine, blend, alphafunction, alphareference, constantcolour, chromamode;
 static bool filterunit0;
 static uint32_t palette[256];
+// Counts the palette downloads and the resets that lose the rasterizer's table.
+static uint32_t paletteserial = 1;
 static uint8_t expanded[EXPANDVERTICES * EXPANDEDBYTES];
 static const void* pointers[EXPANDVERTICES];
 static FieldObjects fieldset;
@@ -167,6 +169,7 @@ int GLIDE_init() {
     }
     std::memset(fogbytes, 0, fogbytessize);
     colourcombine = alphacombine = blend = alphafunction = alphareference = constantcolour = chromamode = Cached{};
+    paletteserial++;
     filterunit0 = false;
     depthwrites = false;
     selected = -1;
@@ -226,6 +229,7 @@ int GLIDE_openwindow(int width, int height) {
     entries.texcombine(0, RAST_FUNC_LOCAL, RAST_FACTOR_ZERO, RAST_FUNC_LOCAL, RAST_FACTOR_ZERO, 0, 0);
     entries.texcombine(1, RAST_FUNC_LOCAL, RAST_FACTOR_ZERO, RAST_FUNC_LOCAL, RAST_FACTOR_ZERO, 0, 0);
     colourcombine = alphacombine = blend = Cached{true, NOPRESET};
+    paletteserial++;
     if (changed(constantcolour, 0xFFFFFFFFu)) entries.constantcolor(0xFFFFFFFFu);
     if (changed(alphafunction, RAST_CMP_ALWAYS)) entries.alphatestfunction(RAST_CMP_ALWAYS);
     if (changed(alphareference, 0)) entries.alphatestreference(0);
@@ -245,6 +249,7 @@ int GLIDE_openwindow(int width, int height) {
 }
 
 int GLIDE_closemode() {
+    paletteserial++;
     if (initialised && context) {
         entries.close(context);
         context = 0;
@@ -446,7 +451,10 @@ void GLIDE_setpalette(uint32_t first, uint32_t count, const uint8_t* triples) {
         palette[first + i] = alpha | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     }
     entries.downloadtable(RAST_TABLE_PALETTE, palette, first, first + count - 1);
+    paletteserial++;
 }
+
+uint32_t GLIDE_paletteserial() { return paletteserial; }
 
 // ---- drawing ----
 

@@ -89,6 +89,8 @@ void GLIDE_expandvertices(const RenderVertex* vertices, uint32_t count, float su
 void GLIDE_setunits(uint32_t mode);
 // Palette entries first.. of RGB triples; entry 0 is sent transparent.
 void GLIDE_setpalette(uint32_t first, uint32_t count, const uint8_t* triples);
+// Changes whenever the palette is sent or the rasterizer's table may be lost (start, mode change).
+uint32_t GLIDE_paletteserial();
 
 // Chroma keying on with the key colour 0xFFRRGGBB, or off; the mode goes through its cache.
 void GLIDE_chromakey(bool on, uint32_t value);

@@ -180,6 +180,13 @@ static uint32_t keycolour(const PixFormat* format, uint32_t key) {
            widen(key, format->bluemask);
 }
 
+// The colours of the palette the last page selection sent, and the download it was.
+static struct {
+    uint32_t colours[256];
+    uint32_t count;
+    uint32_t serial;
+} sent;
+
 void GLIDE_selectpagepalette(uint16_t handle) {
     const TexPage* page = texturepage(handle);
     if (!page) return;
@@ -190,13 +197,21 @@ void GLIDE_selectpagepalette(uint16_t handle) {
         if (!palette || palette->bits != 32 || !palette->entries) return;
         uint32_t count = std::min<uint32_t>(palette->count, 256);
         const uint32_t* colours = static_cast<const uint32_t*>(palette->entries);
-        uint8_t triples[256 * 3];
-        for (uint32_t i = 0; i < count; i++) {
-            triples[3 * i] = uint8_t(colours[i] >> 16);
-            triples[3 * i + 1] = uint8_t(colours[i] >> 8);
-            triples[3 * i + 2] = uint8_t(colours[i]);
+        // Pages drawn one after another mostly share a palette: one the rasterizer already holds
+        // from this routine's last download is not converted and sent again.
+        if (GLIDE_paletteserial() != sent.serial || count != sent.count ||
+            std::memcmp(colours, sent.colours, count * sizeof(uint32_t)) != 0) {
+            uint8_t triples[256 * 3];
+            for (uint32_t i = 0; i < count; i++) {
+                triples[3 * i] = uint8_t(colours[i] >> 16);
+                triples[3 * i + 1] = uint8_t(colours[i] >> 8);
+                triples[3 * i + 2] = uint8_t(colours[i]);
+            }
+            GLIDE_setpalette(0, count, triples);
+            std::memcpy(sent.colours, colours, count * sizeof(uint32_t));
+            sent.count = count;
+            sent.serial = GLIDE_paletteserial();
         }
-        GLIDE_setpalette(0, count, triples);
         if (keyed && format.colourkey < count)
             GLIDE_chromakey(true, 0xFF000000u | (colours[format.colourkey] & 0xFFFFFF));
         else

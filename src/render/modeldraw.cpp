@@ -33,6 +33,10 @@ struct Corner {
 
 uint32_t argb(uint32_t alpha, uint32_t r, uint32_t g, uint32_t b) { return alpha << 24 | r << 16 | g << 8 | b; }
 
+// A stadium vertex's shade byte brightened: 1.5 s + 75 rounded half up, at most 255 (in integers:
+// the half of an odd 3 s rounds up).
+uint32_t stadiumshade(uint32_t s) { return std::min<uint32_t>(255, 75 + (3 * s + 1) / 2); }
+
 int32_t fixedangle(float radians) { return int32_t(std::lround(radians * 2048.0 * 0.3184713375796178)); }
 
 void rotx(float a) {
@@ -188,6 +192,8 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
     uint32_t texturecount = MD_u32(m, MD_TEXTURECOUNT);
     int64_t previous = -1;
     bool textured = false;
+    const uint32_t instancealpha = uint32_t(std::lround(std::clamp(mi->alpha, 0.0f, 1.0f) * 255.0f));
+    uint32_t alpha = 0;
     float texwidth = 0, texheight = 0, texx = 0, texy = 0;
     for (uint32_t f = 0; f < faces; ++f) {
         const uint8_t* face = m.base + MD_u32(m, MD_FACES) + size_t(f) * facesize;
@@ -207,6 +213,12 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
         if (material != previous) {
             previous = material;
             textured = mflags & MAT_TEXTURED;
+            // The faces' alpha: the material's own times the instance's, the instance's, or the light's
+            // for the shadow; the same for every face of the material.
+            if (mflags & MAT_ALPHA)
+                alpha = uint32_t(std::lround(std::clamp(MD_f32(m, mo + 44) * mi->alpha, 0.0f, 1.0f) * 255.0f));
+            else
+                alpha = shadowpass ? env->lightlevel : instancealpha;
             uint32_t slot = MD_u32(m, mo + 36);
             const TexRect* texture = textured && slot < texturecount ? mi->textures[slot] : nullptr;
             if (texture) {
@@ -230,11 +242,6 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
             std::memcpy(uv, face + 16 + 8 * k, 8);
             c[k] = Corner{s[0], s[1], s[2], texwidth * uv[0] + texx, texheight * uv[1] + texy, 0, mi->nearflags[index[k]] != 0};
         }
-        // Alpha.
-        uint32_t alpha;
-        if (mflags & MAT_ALPHA) alpha = uint32_t(std::lround(std::clamp(MD_f32(m, mo + 44) * mi->alpha, 0.0f, 1.0f) * 255.0f));
-        else if (!shadowpass) alpha = uint32_t(std::lround(std::clamp(mi->alpha, 0.0f, 1.0f) * 255.0f));
-        else alpha = env->lightlevel;
         if (alpha == 0) continue;
         // Colours.
         uint8_t level = mi->facelight ? mi->facelight[f] : 255;
@@ -253,8 +260,7 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
         } else if (version >= 2 && stadium) {
             for (int k = 0; k < 3; ++k) {
                 uint32_t ch[3];
-                for (int i = 0; i < 3; ++i)
-                    ch[i] = uint32_t(std::lround(std::min(255.0, face[40 + 4 * k + i] * 1.5 + 75.0)));
+                for (int i = 0; i < 3; ++i) ch[i] = stadiumshade(face[40 + 4 * k + i]);
                 c[k].colour = argb(alpha, ch[0], ch[1], ch[2]);
             }
         } else {

@@ -195,4 +195,55 @@ TEST_F(AccelStorage, PalettesAndChromaKeys) {
     EXPECT_TRUE(take().empty());
 }
 
+TEST_F(AccelStorage, APaletteTheRasterizerHoldsIsNotSentAgain) {
+    start(2, 4);
+    std::vector<uint32_t> colours(16, 0xFF204060);
+    const int32_t first = registerentries(colours), second = registerentries(colours);
+    colours[5] = 0xFF112233;
+    const int32_t other = registerentries(colours);
+    PixFormat formats[3] = {indexedformat(first), indexedformat(second), indexedformat(other)};
+    uint16_t pages[3];
+    for (int i = 0; i < 3; i++) {
+        ASSERT_NE(place(16, 16, 0, &formats[i]), nullptr);
+        pages[i] = handle;
+    }
+    auto tables = [&] {
+        int sent = 0;
+        for (const std::string& call : take()) sent += call.rfind("table 2 ", 0) == 0;
+        return sent;
+    };
+    take();
+    GLIDE_selectpagepalette(pages[0]);
+    EXPECT_EQ(tables(), 1);
+    // Again, and another palette of the same colours: the rasterizer holds them.
+    GLIDE_selectpagepalette(pages[0]);
+    GLIDE_selectpagepalette(pages[1]);
+    EXPECT_EQ(tables(), 0);
+    // Other colours, then back: each is sent.
+    GLIDE_selectpagepalette(pages[2]);
+    GLIDE_selectpagepalette(pages[0]);
+    EXPECT_EQ(tables(), 2);
+    EXPECT_EQ(gliderecord.palette[5], 0xFF204060u);
+    // Colours changed in place are sent.
+    const uint32_t changed = 0xFF445566;
+    PaletteDesc one{0xFF0000, 0xFF00, 0xFF, 0xFF000000, 1, 32, const_cast<uint32_t*>(&changed)};
+    ASSERT_NE(texturepage(pages[0]), nullptr);
+    PIX_setpaletteentries(texturepage(pages[0])->format.paletteid, 5, 1, &one);
+    GLIDE_selectpagepalette(pages[0]);
+    EXPECT_EQ(tables(), 1);
+    EXPECT_EQ(gliderecord.palette[5], 0xFF445566u);
+    // A palette sent by another caller, or a reopened output, does not count as held.
+    const uint8_t black[3] = {0, 0, 0};
+    GLIDE_setpalette(5, 1, black);
+    take();
+    GLIDE_selectpagepalette(pages[0]);
+    EXPECT_EQ(tables(), 1);
+    ASSERT_EQ(setrendermode(640, 480, 16), 1);
+    take();
+    ASSERT_TRUE(usetexturepage(pages[0]));
+    take();
+    GLIDE_selectpagepalette(pages[0]);
+    EXPECT_EQ(tables(), 1);
+}
+
 }  // namespace
