@@ -5,6 +5,7 @@
 #include "assign/defence.h"
 #include "assign/offence.h"
 #include "engine/objects.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/drives.h"
@@ -326,6 +327,7 @@ void AI_snap()
         PLAYER_resetforplay();
         ASSIGND_resetplay();
         PlayFlags = (PlayFlags & ~PLAYFLAGS_SNAPCLEAR) | PLAYFLAGS_SNAPSET;
+        TRACE_add("snap", "down=%d", int(gamestate.down));
         if (STAT_drive().side != offenceside && gamestate.down >= 1)
             STAT_drivebegin();
         STAT_redzone();
