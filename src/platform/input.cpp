@@ -111,15 +111,12 @@ static std::atomic<int32_t> wheelmotion;
 
 void PLAT_innotewheel(int32_t clicks) { wheelmotion.fetch_add(clicks * 120); }
 
-// Written by the window thread's event pump, read by the thread that polls the keyboard: 0x80 while
-// held, 0x01 once pressed since the last read, so that a tap shorter than a frame is still read.
+// Written by the window thread's event pump, read by the thread that polls the keyboard.
 static std::atomic<uint8_t> heldkeys[256];
 
 void PLAT_innotekey(int sdlscancode, bool down) {
     uint8_t code = PLAT_keycodefor(sdlscancode);
-    if (!code) return;
-    if (down) heldkeys[code].store(0x81, std::memory_order_relaxed);
-    else heldkeys[code].fetch_and(0x01, std::memory_order_relaxed);
+    if (code) heldkeys[code].store(down ? 0x80 : 0, std::memory_order_relaxed);
 }
 
 // Script lines (times in ms from the opening; devices numbered from 0 in the order declared):
@@ -456,8 +453,7 @@ static int32_t scaleaxis(const PlatInputDevice& device, int slot, int32_t raw) {
 static void readsdl(Source& source) {
     switch (source.info.type) {
     case PLAT_DEVTYPE_KEYBOARD: {
-        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++)
-            source.keys[code] = heldkeys[code].fetch_and(0x80, std::memory_order_relaxed) ? 0x80 : 0;
+        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++) source.keys[code] = heldkeys[code].load(std::memory_order_relaxed);
         break;
     }
     case PLAT_DEVTYPE_MOUSE: {

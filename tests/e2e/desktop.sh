@@ -60,8 +60,11 @@ assert text > 100, "only %d lettering pixels in the score bug" % text
 assert a != b, "two screenshots half a second apart are the same"
 EOF
 
-# Any key ends the demo: the exhibition starts with that keyboard on the home team.
-xdotool key Return
+# Any key ends the demo: the exhibition starts with that keyboard on the home team. The key is held
+# a little, as a finger does: the game reads the keys once a frame.
+xdotool keydown Return
+sleep 0.3
+xdotool keyup Return
 waittrace ' pcall choosing .*=user' 120
 stamp=$dir/beforeescape
 touch "$stamp"

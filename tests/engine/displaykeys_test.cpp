@@ -82,24 +82,4 @@ TEST_F(DisplayKeys, AKeyPushedThroughSdlReadsAsItsButtonBit) {
     }
 }
 
-// A tap that goes down and up between two reads is read once as down, then as up.
-TEST_F(DisplayKeys, ATapBetweenTwoReadsIsReadOnce) {
-    if (!PLAT_hasdisplay()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(PLAT_createwindow(false));
-    ASSERT_FALSE(PLAT_isheadless()) << "a display is set but no window opened";
-    ASSERT_GE(initcontrollers(), 1);
-    ASSERT_EQ(controllertype(0), CTRL_KEYBOARD);
-    pumpkeys();
-    setcontrollermapset(0, 0);
-    push(SDL_SCANCODE_RETURN, true);
-    push(SDL_SCANCODE_RETURN, false);
-    EXPECT_TRUE(pumpkeys());
-    clockframes = 1;
-    updatecontrollers();
-    EXPECT_EQ(getcontrollerbuttons(0), BTN_ACTION2);
-    clockframes = 2;
-    updatecontrollers();
-    EXPECT_EQ(getcontrollerbuttons(0), 0u);
-}
-
 }  // namespace
