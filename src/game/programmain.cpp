@@ -521,8 +521,10 @@ void programmain() {
         char ticks[48];
         std::snprintf(ticks, sizeof ticks, "main loop ran %u ticks", PLAT_elapsed(PLAT_millis(), loopstart) * 3u / 50u);
         announce("run", ticks);
-        // The pacing of the last match's frames, and the sound's gaps: the frame-pacing benchmark
-        // reads these.
+    }
+    if (launchoptions.verbose && !PLAT_isheadless()) {
+        // A window's pacing of the last match's frames, and the sound's gaps: the frame-pacing
+        // benchmark reads these.
         const FrameIntervals spread = frameintervals();
         char line[160];
         std::snprintf(line, sizeof line,
