@@ -3,7 +3,7 @@
 #   make test   the same set-up, then every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
-PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev libpng-dev libespeak-ng-dev xvfb xauth libfreetype-dev fonts-dejavu-core tesseract-ocr libfluidsynth-dev fluid-soundfont-gm ccache
+PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev libpng-dev libespeak-ng-dev xvfb xauth libfreetype-dev fonts-dejavu-core tesseract-ocr libfluidsynth-dev fluid-soundfont-gm ccache xdotool
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # A window when a display is present; otherwise a headless computer-against-computer match.
 HEADLESS := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless --demo)
@@ -27,8 +27,8 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	# The window and the keyboard again on a virtual X display.
-	xvfb-run -a ctest --test-dir $(BUILD) --output-on-failure -R '^(e2e[.]window|DisplayKeys[.]|DisplayFrames[.])'
+	# The window and the keyboard again on a virtual X display (xdotool presses the keys).
+	xvfb-run -a ctest --test-dir $(BUILD) --output-on-failure -R '^(e2e[.]window|e2e[.]desktop|DisplayKeys[.]|DisplayFrames[.])'
 
 clean:
 	rm -rf $(BUILD) build-asan

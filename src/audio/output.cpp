@@ -8,6 +8,7 @@
 #include "platform/sounddevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +60,7 @@ constexpr int32_t HWSAMPLES = 96;
 constexpr int32_t MAXVOICES = 256;
 
 Driver driver;
+std::atomic<uint32_t> underruns{0};
 HwSample hwsamples[HWSAMPLES];
 HwVoice hwvoices[MAXVOICES];
 AudChannelModeRoutine channelmode;
@@ -301,6 +303,7 @@ void adaptlead() {
             driver.lowestslack = driver.ring;
         }
     } else if (driver.written != 0) {
+        underruns.fetch_add(1, std::memory_order_relaxed);
         driver.lead = std::min(down16(driver.lead - d + 15), driver.maxlead);
         driver.passcount = 0;
     }
@@ -326,6 +329,8 @@ void writepart(int32_t from, int32_t frames) {
 }  // namespace
 
 // ---- query, defaults, start, stop ----
+
+uint32_t AUD_underruns() { return underruns.load(std::memory_order_relaxed); }
 
 struct QueryResult {
     int32_t hw3d, effects, voicemanager;

@@ -20,6 +20,9 @@ void AUD_driverrefill();
 uint32_t AUD_drivertickcount();
 // Milliseconds of audio written ahead of the play cursor; 0 without a device.
 int32_t AUD_outputlatency();
+// Refill passes that found the device had played past the written samples (an audible gap), counted
+// over the whole run, across driver restarts.
+uint32_t AUD_underruns();
 
 // The routine that applies effect channel 0's mode (the reverb); the driver runs it at start with the
 // channel's mode and with 0 at stop. Null: none installed.

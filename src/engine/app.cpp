@@ -157,6 +157,8 @@ int APP_windowproc(const PlatMessage& message) {
         return 1;
     case PLAT_MSG_KEYDOWN:
         if (message.param == PLAT_KEY_LWIN) PLAT_showwindow(PLAT_SHOW_MINIMISED);
+        // Escape leaves the game at any moment, as closing the window does.
+        if (message.param == PLAT_KEY_ESCAPE) return APP_windowproc(PlatMessage{PLAT_MSG_CLOSE, 0, 0});
         return 0;
     case PLAT_MSG_SYSKEYUP:
         if (message.param == PLAT_KEY_TAB && (message.flags & PLAT_MSGFLAG_ALT)) PLAT_showwindow(PLAT_SHOW_MINIMISED);

@@ -1,4 +1,5 @@
 #include "engine/frameclock.h"
+#include "engine/framepacing.h"
 
 #include "engine/app.h"
 #include "engine/controllers.h"
@@ -6,7 +7,9 @@
 #include "engine/launch.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 int32_t frameticks;
@@ -73,9 +76,57 @@ uint32_t frameclock(uint8_t mode) {
 uint32_t readframeclock() { return frameclock(0); }
 uint32_t frameclockbase() { return clockbase; }
 
+// The interval histogram: one bucket a millisecond, the last for 250 ms and more.
+static constexpr uint32_t INTERVALBUCKETS = 251;
+static uint32_t intervalcounts[INTERVALBUCKETS];
+static uint32_t intervalcount, intervallargest;
+static double intervalsum, intervalsquares;
+static bool intervalstarted;
+static uint32_t intervallast;
+
+void resetframeintervals() {
+    std::fill(std::begin(intervalcounts), std::end(intervalcounts), 0u);
+    intervalcount = intervallargest = 0;
+    intervalsum = intervalsquares = 0;
+    intervalstarted = false;
+}
+
 void noteframetime(uint32_t ms) {
     frameindex = (frameindex + 1) & (FRAMERING - 1);
     framering[frameindex] = ms;
+    if (intervalstarted) {
+        const uint32_t interval = ms - intervallast;
+        intervalcounts[std::min(interval, INTERVALBUCKETS - 1)]++;
+        intervalcount++;
+        intervallargest = std::max(intervallargest, interval);
+        intervalsum += interval;
+        intervalsquares += double(interval) * interval;
+    }
+    intervalstarted = true;
+    intervallast = ms;
+}
+
+FrameIntervals frameintervals() {
+    FrameIntervals out{};
+    out.count = intervalcount;
+    if (!intervalcount) return out;
+    out.mean = intervalsum / intervalcount;
+    out.deviation = std::sqrt(std::max(0.0, intervalsquares / intervalcount - out.mean * out.mean));
+    out.largest = intervallargest;
+    // The smallest interval with more than the given share of the intervals at or below it.
+    auto percentile = [](uint32_t share) {
+        const uint64_t need = (uint64_t(intervalcount) * share + 99) / 100;
+        uint64_t seen = 0;
+        for (uint32_t i = 0; i < INTERVALBUCKETS; i++) {
+            seen += intervalcounts[i];
+            if (seen >= need && seen > 0) return i;
+        }
+        return INTERVALBUCKETS - 1;
+    };
+    out.median = percentile(50);
+    out.p95 = percentile(95);
+    out.p99 = percentile(99);
+    return out;
 }
 
 void waitframe() {
@@ -83,6 +134,16 @@ void waitframe() {
     if (hardwareservices.loopmusicfile) hardwareservices.loopmusicfile();
     if (hardwareservices.fliprender) hardwareservices.fliprender();
     noteframetime(PLAT_millis());
+}
+
+void paceframe(uint32_t target, uint32_t most) {
+    if (clockstate == CLOCK_HELD) return;
+    const uint32_t now = readframeclock();
+    const int32_t ahead = static_cast<int32_t>(target - now);
+    if (ahead <= 0 || static_cast<uint32_t>(ahead) > most) return;
+    const uint32_t due = clockbase + (target * 50u + 2u) / 3u;
+    const int32_t wait = static_cast<int32_t>(due - PLAT_millis());
+    if (wait > 0) PLAT_sleep(static_cast<uint32_t>(wait));
 }
 
 // The ring holds 1024 stamps, so 1023 frames are the most it spans; 1024 would compare a stamp with

@@ -15,6 +15,8 @@ bool TRACE_open(const char* path) {
     TRACE_close();
     std::lock_guard guard(tracelock);
     tracefile = path && *path ? std::fopen(path, "w") : nullptr;
+    // Whole lines reach the file as they are added, so a watcher can follow a running game.
+    if (tracefile) std::setvbuf(tracefile, nullptr, _IOLBF, 0);
     return tracefile != nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "frontend/frontend.h"
 
+#include "engine/app.h"
+#include "engine/controllers.h"
 #include "engine/debug.h"
 #include "engine/launch.h"
 #include "engine/mainloop.h"
@@ -16,6 +18,7 @@
 #include "league/stadiums.h"
 #include "frontend/usersettings.h"
 #include "match/coachmode.h"
+#include "match/gameloop.h"
 #include "match/gamestart.h"
 #include "match/matchinput.h"
 #include "match/state.h"
@@ -27,6 +30,7 @@
 #include "render/poly.h"
 #include "render/sprite.h"
 #include "render/windsock.h"
+#include "scene/loadingscreen.h"
 #include "ui/graphicobjects.h"
 
 #include <cstring>
@@ -174,10 +178,10 @@ void startmatchfromcselect() {
     CTRL_saveall();
 }
 
-// A run with scripted devices and no --demo: the exhibition quick start (arcade style, or with
-// --traditional the traditional style, which tosses the coin), then CONTROLLER SELECT accepted with
-// controller 0 on the home team.
-static bool scriptedpath() {
+// The exhibition a player takes over: the quick start (arcade style, or with --traditional the
+// traditional style, which tosses the coin), then CONTROLLER SELECT accepted with the given
+// controller on the home team.
+static bool userexhibition(uint8_t controller) {
     for (int side = 0; side < 2; side++) {
         if (TeamRecord* team = TEAM_data(side)) {
             team->chosenbook = -1;
@@ -188,9 +192,9 @@ static bool scriptedpath() {
     if (EntryModeWord != ENTRYMODE_EXHIBITION) return false;
     if (launchoptions.traditional) matchstyle = 0;
     arcademode = matchstyle == 1 ? 1 : 0;
-    ControllerSelectList[0] = 0;
+    ControllerSelectList[0] = controller;
     ControllerSelectList[1] = CTRLLIST_END;
-    controllerteamside[0] = 0;
+    controllerteamside[controller & 7] = 0;
     startmatchfromcselect();
     return true;
 }
@@ -204,14 +208,53 @@ static uint32_t mixseed(uint32_t seed) {
     return x ^ (x >> 16);
 }
 
+// A player at a desktop: a window, and neither --demo nor scripted devices.
+static bool desktoprun() { return !launchoptions.demo && launchoptions.input.empty() && !APP_isheadless(); }
+
+static bool quitasked() {
+    const uint32_t state = AppState.load();
+    return state == APPSTATE_QUITASKED || state == APPSTATE_EXITING;
+}
+
+// The first controller whose latched word holds a bit of mask; else the keyboard's, else 0.
+static uint8_t pressedcontroller(uint32_t mask) {
+    for (int32_t c = 0; c < controllercount; c++)
+        if (getcontrollerbuttons(c) & mask) return uint8_t(c);
+    const int32_t keyboard = findcontrollertype4();
+    return keyboard >= 0 && keyboard < MAXCONTROLLERS ? uint8_t(keyboard) : 0;
+}
+
+// The title page of a desktop's first visit: the intro picture until a button is pressed, or until
+// its idle time passes, which sets demorequest. The controller pressed, or -1.
+static int32_t titlepage() {
+    startloadingscreen();
+    stoploadingscreen();
+    // Seen once: the loading screens of the matches after it show their pictures without waiting.
+    loadingscreen.intro = 0;
+    if (demorequest || quitasked()) return -1;
+    return pressedcontroller(LOADING_SKIPBUTTON);
+}
+
 // PLACEHOLDER: no menus, screens or front-end assets yet. The first visit plays the demo match that
 // --demo asks for (as the title page's idle time would), or, with scripted devices, a user's
-// exhibition (the quick start and controller 0 on the home team); any other visit ends the program.
+// exhibition (the quick start and controller 0 on the home team). On a desktop the first visit shows
+// the title page and then the demo; a button on the title or during a demo starts the exhibition
+// with the controller pressed on the home team, and a demo played to its end is followed by the
+// next. Any other visit ends the program.
 void runfrontend() {
     demorequest = 0;
     SVGM_clear();
     // The program's start leaves the entry mode 0; every visit sets it (a match's kind or quit).
     bool firstvisit = EntryModeWord == 0;
+    // The controller of a player taking over on a desktop, -1 for none.
+    int32_t taker = -1;
+    if (desktoprun() && firstvisit) {
+        taker = titlepage();
+    } else if (desktoprun() && EntryModeWord == ENTRYMODE_DEMO) {
+        taker = demoexitcontroller;
+        if (taker < 0) demorequest = 1;
+    }
+    demoexitcontroller = -1;
     if (firstvisit && launchoptions.demo) demorequest = 1;
     ctrlactive[0] = CTRLLIST_END;
     matchweather = 0;
@@ -220,7 +263,12 @@ void runfrontend() {
     ROST_loadfiles();
     // Stream 1 drives cosmetic choices (the demo match-up); a seeded run repeats them too.
     if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? mixseed(launchoptions.seed) : PLAT_millis();
-    bool scripted = firstvisit && !demorequest && !launchoptions.input.empty() && scriptedpath();
+    if (quitasked()) demorequest = 0;
+    bool scripted = false;
+    if (!quitasked() && !demorequest) {
+        if (taker >= 0) scripted = userexhibition(uint8_t(taker));
+        else if (firstvisit && !launchoptions.input.empty()) scripted = userexhibition(0);
+    }
     if (!demorequest && !scripted) {
         dprint("runfrontend - NO MENUS YET\n");
         EntryModeWord = ENTRYMODE_QUIT;

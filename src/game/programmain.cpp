@@ -1,6 +1,7 @@
 #include "game/programmain.h"
 
 #include "audio/music.h"
+#include "audio/output.h"
 #include "audio/sound.h"
 #include "engine/app.h"
 #include "engine/archive.h"
@@ -8,6 +9,7 @@
 #include "engine/devices.h"
 #include "engine/files.h"
 #include "engine/frameclock.h"
+#include "engine/framepacing.h"
 #include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "engine/mathops.h"
@@ -519,6 +521,18 @@ void programmain() {
         char ticks[48];
         std::snprintf(ticks, sizeof ticks, "main loop ran %u ticks", PLAT_elapsed(PLAT_millis(), loopstart) * 3u / 50u);
         announce("run", ticks);
+    }
+    if (launchoptions.verbose && !PLAT_isheadless()) {
+        // A window's pacing of the last match's frames, and the sound's gaps: the frame-pacing
+        // benchmark reads these.
+        const FrameIntervals spread = frameintervals();
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "frame intervals n=%u mean=%.2f sd=%.2f median=%u p95=%u p99=%u max=%u ms", spread.count,
+                      spread.mean, spread.deviation, spread.median, spread.p95, spread.p99, spread.largest);
+        announce("run", line);
+        std::snprintf(line, sizeof line, "sound underruns %u", AUD_underruns());
+        announce("run", line);
     }
 
     SHUTDOWN(PLAT_crashremove());

@@ -111,7 +111,10 @@ void GAME_registerpausechannel()
 
 void GAME_framecallback() { GAME_frame(); }
 
-// The demo game ends at any button of the text-entry mapping.
+int32_t demoexitcontroller = -1;
+
+// The demo game ends at any button of the text-entry mapping; the controller pressed is kept for
+// whoever takes over.
 static bool demobutton()
 {
     bool pressed = false;
@@ -120,6 +123,8 @@ static bool demobutton()
         setcontrollermapset(c, 2);
         pressed = (getcontrollerpresses(c, nullptr) & DEMO_EXITMASK) != 0;
         setcontrollermapset(c, set);
+        if (pressed)
+            demoexitcontroller = c;
     }
     return pressed;
 }

@@ -18,6 +18,8 @@ constexpr int32_t CAMERAONLY_ROUNDS = 3;
 constexpr uint32_t NETAPPLY_FIRSTFRAME = 100;
 constexpr uint32_t BUTTON_SKIP = 0x40000000;
 constexpr uint32_t DEMO_EXITMASK = 0xFFFFC003;
+// The controller whose button ended the last demo game; -1 while none has.
+extern int32_t demoexitcontroller;
 
 // The mode function; calls GAME_frame.
 void GAME_framecallback();

@@ -36,10 +36,6 @@ void PLAT_frametorgb(const uint16_t* frame, uint32_t width, uint32_t height, flo
 
 void PLAT_presentframe(const uint16_t* frame, uint32_t width, uint32_t height) {
     if (PLAT_isheadless() || !frame) return;
-    // Our retrace: the next 1/60-second boundary of the platform clock.
-    uint32_t now = PLAT_millis();
-    uint32_t next = uint32_t((uint64_t(now) * 60 / 1000 + 1) * 1000 / 60);
-    if (next > now) PLAT_sleep(next - now);
     {
         std::lock_guard<std::mutex> hold(mailboxlock);
         mailbox.assign(frame, frame + size_t(width) * height);
@@ -68,6 +64,8 @@ void PLAT_showpresented() {
     if (!texture || texwidth != width || texheight != height) {
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
+        // Nearest-pixel scaling: every frame pixel stays a sharp block at any window size.
+        if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         texwidth = width;
         texheight = height;
     }

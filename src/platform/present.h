@@ -1,6 +1,6 @@
 // Frames of the rasterizer shown in the main window: the game thread hands each new front buffer to
 // a one-slot mailbox (the newest wins) and the window thread uploads and presents it, scaled to the
-// window with a 4:3 letterbox. The game thread never calls SDL.
+// window with a 4:3 letterbox (nearest pixel). The game thread never calls SDL.
 #pragma once
 #include <cstdint>
 
@@ -9,8 +9,7 @@
 void PLAT_frametorgb(const uint16_t* frame, uint32_t width, uint32_t height, float gamma, uint8_t* rgb);
 
 // The frame sink of the rasterizer's swap: copies the frame into the mailbox and wakes the window
-// thread. Windowed, it first waits for the next 1/60-second boundary of the platform clock (the
-// retrace); headless it never waits and keeps nothing.
+// thread; it never waits (the frame loop keeps the pace). Headless it keeps nothing.
 void PLAT_presentframe(const uint16_t* frame, uint32_t width, uint32_t height);
 // Window thread: shows the mailbox's frame when a new one is there (called from the window's pump).
 void PLAT_showpresented();

@@ -166,7 +166,7 @@ bool PLAT_createwindow(bool wantheadless) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             sdlwindow = SDL_CreateWindow("TolvarPC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                                         SDL_WINDOW_HIDDEN);
+                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
             if (!sdlwindow) {
                 std::fprintf(stderr, "TolvarPC: cannot open a window (%s), running headless\n", SDL_GetError());
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);

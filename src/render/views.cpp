@@ -5,6 +5,7 @@
 #include "engine/environment.h"
 #include "engine/fixmatrix.h"
 #include "engine/frameclock.h"
+#include "engine/framepacing.h"
 #include "engine/mainloop.h"
 #include "engine/mathops.h"
 #include "engine/memory.h"
@@ -352,6 +353,8 @@ static void drawview(ViewRec* view) {
 
 // On the driven clock a frame's two ticks pass at the flip: the clock moves to the first millisecond
 // of the tick two on from the last frame (unless time already passed it).
+static constexpr uint32_t FRAME_TICKS = 2;
+
 static void advancedrivenclock() {
     uint32_t target = framelasttick + 2;
     uint32_t now = readframeclock();
@@ -375,6 +378,10 @@ void updateframe() {
         if (view->flags & VIEW_ACTIVE) drawview(view);
     }
     if (PLAT_isdrivenclock()) advancedrivenclock();
+    // A window shows a frame every two ticks (30 a second), each at its own tick of the frame clock,
+    // so the picture keeps to real time without drift; a late frame is not waited for (the match's
+    // fixed steps catch up).
+    else if (!PLAT_isheadless()) paceframe(framelasttick + FRAME_TICKS, FRAME_TICKS);
     waitframe();
     FRAMES_afterflip(flips++);
     checkactivation();
@@ -395,6 +402,7 @@ void countframe() { FRAMES_afterflip(flips++); }
 void resetframecount() {
     framelasttick = readframeclock();
     frameticks = 0;
+    resetframeintervals();
 }
 
 void resetanimlist() {

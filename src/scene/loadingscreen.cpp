@@ -1,5 +1,6 @@
 #include "scene/loadingscreen.h"
 
+#include "engine/app.h"
 #include "engine/archive.h"
 #include "engine/controllers.h"
 #include "engine/frameclock.h"
@@ -391,6 +392,9 @@ void stoploadingscreen() {
             // timing; on the real clock the thread's counter measures the time.
             const bool virtualtime = PLAT_isvirtualclock();
             for (int32_t steps = 0;; steps++) {
+                // A close request (the window closed, Escape) ends the wait too.
+                const uint32_t appstate = AppState.load();
+                if (appstate == APPSTATE_QUITASKED || appstate == APPSTATE_EXITING) break;
                 if (buttonpressed()) break;
                 if ((virtualtime ? steps : int32_t(s.ticks.load())) > LOADING_INTROWAIT) {
                     demorequest = 1;

@@ -145,8 +145,10 @@ TEST_F(OutputDriver, UnderrunGrowsTheLeadByTheDeficit) {
     start(plaindevice());
     pass(20);
     const AudDriverView before = AUD_driverview();
+    const uint32_t underruns = AUD_underruns();
     PLAT_advanceclock(110);
     const AudDriverView after = AUD_driverview();
+    EXPECT_EQ(AUD_underruns(), underruns + 1);
     const int32_t moved = (after.position - before.position + R) % R;
     const int32_t d = static_cast<int32_t>(before.written - (before.played + static_cast<uint32_t>(moved)));
     ASSERT_LT(d, 0);

@@ -80,6 +80,7 @@ TEST_F(Shell, ApplicationStateTable) {
     };
     const PlatMessage close{PLAT_MSG_CLOSE, 0, 0};
     const PlatMessage destroy{PLAT_MSG_DESTROY, 0, 0};
+    const PlatMessage escape{PLAT_MSG_KEYDOWN, PLAT_KEY_ESCAPE, 0};  // leaves as closing does
     const PlatMessage activate{PLAT_MSG_ACTIVATE, 1, 0};
     const PlatMessage deactivate{PLAT_MSG_ACTIVATE, 0, 0};
     const PlatMessage deactivatehighword{PLAT_MSG_ACTIVATE, 0x10000, 0};  // only the low word counts
@@ -98,6 +99,8 @@ TEST_F(Shell, ApplicationStateTable) {
         {"close while active asks to quit", 2, {{0, close}}, 4, PLAT_SHOW_NORMAL, false, false},
         {"close while exiting destroys", 3, {{0, close}}, 3, PLAT_SHOW_HIDDEN, true, false},
         {"close after a quit request is ignored", 4, {{0, close}}, 4, PLAT_SHOW_NORMAL, false, false},
+        {"Escape while active asks to quit", 2, {{0, escape}}, 4, PLAT_SHOW_NORMAL, false, false},
+        {"Escape while exiting destroys", 3, {{0, escape}}, 3, PLAT_SHOW_HIDDEN, true, false},
         {"destroy posts quit", 2, {{0, destroy}}, 2, PLAT_SHOW_NORMAL, true, false},
         {"deactivation", 2, {{0, deactivate}}, 1, PLAT_SHOW_MINIMISED, false, true},
         {"deactivation by the low word", 2, {{0, deactivatehighword}}, 1, PLAT_SHOW_MINIMISED, false, true},

@@ -1,4 +1,5 @@
 #include "engine/frameclock.h"
+#include "engine/framepacing.h"
 
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -85,6 +86,63 @@ TEST_F(FrameClock, HoldAndResumeContinueFromTheSameFrame) {
     EXPECT_EQ(frameclock(1), 120u);
     PLAT_advanceclock(500);
     EXPECT_EQ(readframeclock(), 150u);
+}
+
+TEST_F(FrameClock, PacedFramesLandOnEverySecondTickWithoutDrift) {
+    // Across the millisecond wrap: 600 frames of work that fits leave exactly 1200 ticks (20 s), each
+    // frame released at the first millisecond of its tick; a late frame is not held back.
+    PLAT_usevirtualclock(0xFFFFF000u, 1);
+    inithardware();
+    const uint32_t start = PLAT_millis();
+    uint32_t last = readframeclock();
+    const uint32_t work[] = {0, 5, 16, 30, 33};
+    for (int frame = 0; frame < 600; frame++) {
+        PLAT_advanceclock(work[frame % 5]);
+        paceframe(last + 2, 2);
+        const uint32_t tick = readframeclock();
+        ASSERT_EQ(tick, last + 2) << frame;
+        ASSERT_EQ(PLAT_millis() - start, (tick * 50u + 2u) / 3u) << frame;
+        last = tick;
+    }
+    EXPECT_EQ(PLAT_millis() - start, 20000u);
+    // A frame that took 50 ms is late: no wait, and the next is paced from where it ended.
+    PLAT_advanceclock(50);
+    uint32_t before = PLAT_millis();
+    paceframe(last + 2, 2);
+    EXPECT_EQ(PLAT_millis(), before);
+    last = readframeclock();
+    EXPECT_EQ(last, 1203u);
+    paceframe(last + 2, 2);
+    EXPECT_EQ(readframeclock(), 1205u);
+    // A target far ahead (a restarted clock) and a held clock never wait.
+    before = PLAT_millis();
+    paceframe(readframeclock() + 100, 2);
+    EXPECT_EQ(PLAT_millis(), before);
+    frameclock(0x80);
+    paceframe(readframeclock() + 2, 2);
+    EXPECT_EQ(PLAT_millis(), before);
+}
+
+TEST_F(FrameClock, FrameIntervalSpread) {
+    // Across the millisecond wrap; an interval past 250 ms counts as 250 in the percentiles only.
+    resetframeintervals();
+    for (uint32_t ms : {0xFFFFFFF0u, 0x11u, 0x32u, 0x54u, 0x75u, 0x1E4u}) noteframetime(ms);
+    FrameIntervals spread = frameintervals();
+    EXPECT_EQ(spread.count, 5u);  // 33, 33, 34, 33, 367
+    EXPECT_DOUBLE_EQ(spread.mean, 100.0);
+    EXPECT_NEAR(spread.deviation, 133.5, 0.1);
+    EXPECT_EQ(spread.median, 33u);
+    EXPECT_EQ(spread.p95, 250u);
+    EXPECT_EQ(spread.largest, 367u);
+    resetframeintervals();
+    EXPECT_EQ(frameintervals().count, 0u);
+    noteframetime(5);  // the first stamp after a reset starts the count
+    EXPECT_EQ(frameintervals().count, 0u);
+    noteframetime(38);
+    spread = frameintervals();
+    EXPECT_EQ(spread.count, 1u);
+    EXPECT_EQ(spread.p99, 33u);
+    EXPECT_DOUBLE_EQ(spread.deviation, 0.0);
 }
 
 TEST_F(FrameClock, StartUpSetsTheModeAndStopsOnFailure) {

@@ -2,6 +2,7 @@
 #include "platform/pngwrite.h"
 #include "platform/window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+void* PLAT_windowhandle();
 
 namespace {
 
@@ -69,6 +72,71 @@ TEST(DisplayFrames, APresentedFrameReadsBackFromTheRenderer) {
     std::vector<uint8_t> shown(640 * 480 * 3);
     EXPECT_TRUE(PLAT_readpresented(shown.data(), 640, 480));
     EXPECT_EQ(shown, rgb);
+    PLAT_destroywindow();
+}
+
+// A resized window shows the whole frame as large as fits at 4:3, centred between black bars.
+TEST(DisplayFrames, AResizedWindowLetterboxesTheFrame) {
+    if (!PLAT_hasdisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(PLAT_createwindow(false));
+    if (PLAT_isheadless()) {
+        PLAT_destroywindow();
+        GTEST_SKIP() << "no window";
+    }
+    // A white frame with red left columns and blue bottom rows (4 wide, so that a halved frame
+    // keeps them), to find its edges.
+    std::vector<uint16_t> frame(640 * 480, 0xFFFF);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 4; x++) frame[size_t(y) * 640 + size_t(x)] = 0xF800;
+    for (int y = 476; y < 480; y++)
+        for (int x = 4; x < 640; x++) frame[size_t(y) * 640 + size_t(x)] = 0x001F;
+    struct Case {
+        int width, height;   // the window
+        int x, y, w, h;      // where the frame must land
+    };
+    const Case cases[] = {
+        {1000, 480, 180, 0, 640, 480},   // wider: bars left and right
+        {640, 800, 0, 160, 640, 480},    // taller: bars above and below
+        {1280, 960, 0, 0, 1280, 960},    // twice the size: no bars
+        {320, 300, 0, 30, 320, 240},     // smaller and wider than tall
+    };
+    auto* window = static_cast<SDL_Window*>(PLAT_windowhandle());
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SDL_SetWindowSize(window, c.width, c.height);
+        PlatMessage message;
+        for (int i = 0; i < 200; i++) {
+            while (PLAT_peekmessage(&message)) {
+            }
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            if (w == c.width && h == c.height) break;
+            SDL_Delay(5);
+        }
+        PLAT_presentframe(frame.data(), 640, 480);
+        while (PLAT_peekmessage(&message)) {
+        }
+        std::vector<uint8_t> shown(size_t(c.width) * size_t(c.height) * 3);
+        ASSERT_TRUE(PLAT_readpresented(shown.data(), uint32_t(c.width), uint32_t(c.height)));
+        auto pixel = [&](int x, int y) {
+            const uint8_t* p = &shown[(size_t(y) * size_t(c.width) + size_t(x)) * 3];
+            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        };
+        const int midy = c.y + c.h / 2, midx = c.x + c.w / 2;
+        EXPECT_EQ(pixel(midx, midy), 0xFFFFFFu);
+        EXPECT_EQ(pixel(c.x, midy), 0xFF0000u);              // the red column at the left edge
+        EXPECT_EQ(pixel(midx, c.y + c.h - 1), 0x0000FFu);    // the blue row at the bottom edge
+        EXPECT_EQ(pixel(c.x + c.w - 1, c.y), 0xFFFFFFu);     // the top right corner is the frame's
+        if (c.x > 0) {
+            EXPECT_EQ(pixel(c.x - 1, midy), 0u);
+            EXPECT_EQ(pixel(c.x + c.w, midy), 0u);
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(pixel(midx, c.y - 1), 0u);
+            EXPECT_EQ(pixel(midx, c.y + c.h), 0u);
+        }
+    }
     PLAT_destroywindow();
 }
 
