@@ -55,13 +55,25 @@ TEST(FramePng, GammaCorrectedRgbRoundTripsAndTheSameFrameGivesTheSameFile) {
     std::remove(b.c_str());
 }
 
-TEST(DisplayFrames, APresentedFrameReadsBackFromTheRenderer) {
-    if (!PLAT_hasdisplay()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(PLAT_createwindow(false));
-    if (PLAT_isheadless()) {
-        PLAT_destroywindow();
-        GTEST_SKIP() << "no window";
+// A real window on the display, or the test is skipped.
+class DisplayFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PLAT_hasdisplay()) GTEST_SKIP() << "no display";
+        ASSERT_TRUE(PLAT_createwindow(false));
+        if (PLAT_isheadless()) {
+            PLAT_destroywindow();
+            GTEST_SKIP() << "no window";
+        }
+        opened = true;
     }
+    void TearDown() override {
+        if (opened) PLAT_destroywindow();
+    }
+    bool opened = false;
+};
+
+TEST_F(DisplayFrames, APresentedFrameReadsBackFromTheRenderer) {
     std::vector<uint16_t> frame = knownframe();
     std::vector<uint8_t> rgb(640 * 480 * 3);
     PLAT_frametorgb(frame.data(), 640, 480, 1.2f, rgb.data());
@@ -72,17 +84,10 @@ TEST(DisplayFrames, APresentedFrameReadsBackFromTheRenderer) {
     std::vector<uint8_t> shown(640 * 480 * 3);
     EXPECT_TRUE(PLAT_readpresented(shown.data(), 640, 480));
     EXPECT_EQ(shown, rgb);
-    PLAT_destroywindow();
 }
 
 // A resized window shows the whole frame as large as fits at 4:3, centred between black bars.
-TEST(DisplayFrames, AResizedWindowLetterboxesTheFrame) {
-    if (!PLAT_hasdisplay()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(PLAT_createwindow(false));
-    if (PLAT_isheadless()) {
-        PLAT_destroywindow();
-        GTEST_SKIP() << "no window";
-    }
+TEST_F(DisplayFrames, AResizedWindowLetterboxesTheFrame) {
     // A white frame with red left columns and blue bottom rows (4 wide, so that a halved frame
     // keeps them), to find its edges.
     std::vector<uint16_t> frame(640 * 480, 0xFFFF);
@@ -137,7 +142,6 @@ TEST(DisplayFrames, AResizedWindowLetterboxesTheFrame) {
             EXPECT_EQ(pixel(midx, c.y + c.h), 0u);
         }
     }
-    PLAT_destroywindow();
 }
 
 }  // namespace
