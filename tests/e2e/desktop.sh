@@ -33,18 +33,14 @@ window=$(xdotool search --name '^TolvarPC$' | tail -1)
 # The window takes the keyboard, with the pointer over it (no window manager gives it the focus).
 xdotool mousemove --window "$window" 320 240
 xdotool windowfocus --sync "$window"
-shots=()
-for n in 1 2; do
-    python3 "$here/xshot.py" "$window" "$dir/shot$n.ppm" || fail "no screenshot of the window"
-    shots+=("$dir/shot$n.ppm")
-    sleep 0.5
-done
-python3 - "$here" "${shots[@]}" <<'EOF' || fail "the window does not show the match"
+# The trace can list the snap before the window shows the match (a loaded machine presents late):
+# screenshots are taken every half second, for at most a minute, until one shows the match.
+check() {
+    python3 - "$here" "$@" <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1])
 import xshot
 w, h, a = xshot.load(sys.argv[2])
-_, _, b = xshot.load(sys.argv[3])
 assert (w, h) == (640, 480), "window is %dx%d" % (w, h)
 def px(p, x, y):
     i = 3 * (y * w + x)
@@ -57,8 +53,25 @@ text = sum(1 for r, g, b_ in bug if r > 180 and g > 160 and (b_ > 180 or b_ < 10
 print("green %.2f of the lower half, %d lettering pixels in the score bug" % (green, text))
 assert green > 0.5, "the field's green covers %.2f of the lower half" % green
 assert text > 100, "only %d lettering pixels in the score bug" % text
-assert a != b, "two screenshots half a second apart are the same"
+if len(sys.argv) > 3:
+    _, _, b = xshot.load(sys.argv[3])
+    assert a != b, "two screenshots half a second apart are the same"
 EOF
+}
+shown=
+for ((n = 0; n < 120; n++)); do
+    python3 "$here/xshot.py" "$window" "$dir/shot.ppm" || fail "no screenshot of the window"
+    if last=$(check "$dir/shot.ppm" 2>&1); then
+        shown=1
+        break
+    fi
+    sleep 0.5
+done
+[ -n "$shown" ] || fail "the window does not show the match within a minute: $(echo "$last" | tail -2)"
+echo "$last"
+sleep 0.5
+python3 "$here/xshot.py" "$window" "$dir/shot2.ppm" || fail "no screenshot of the window"
+last=$(check "$dir/shot.ppm" "$dir/shot2.ppm" 2>&1) || fail "the window does not show the match: $(echo "$last" | tail -2)"
 
 # Any key ends the demo: the exhibition starts with that keyboard on the home team. The key is held
 # a little, as a finger does: the game reads the keys once a frame.
