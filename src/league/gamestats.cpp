@@ -1,6 +1,7 @@
 #include "league/gamestats.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "league/drives.h"
@@ -211,15 +212,20 @@ static bool possessionchanged(const Walk& w) { return w.flipped || (playflags() 
 // Yards of a punt from the line to `spot`, counted in the punting team's direction: once the field
 // has been mirrored for the receivers that direction is -y.
 static int32_t puntyards(const Walk& w, int32_t spot) { return w.flipped ? yards(spot, w.line) : yards(w.line, spot); }
+// A kickoff's length: its spots are in the receivers' frame, so it runs toward -y.
+static int32_t kickoffyards(const Walk& w, int32_t spot) { return std::abs(yards(w.line, spot)); }
 static int8_t touchbackflag() { return MatchLink.touchback ? MatchLink.touchback() : -1; }
 
 // A punt that came to rest without a player: credited (positive yards), downed inside the 20 or a
-// touchback.
-static void puntdead(Walk& w, const StatEvent& ev)
+// touchback. The result names the punter; a downed punt is offered twice so that it reads as
+// downed rather than out of bounds.
+static void puntdead(Walk& w, const StatEvent& ev, bool downed)
 {
     int32_t y = yards(w.line, ev.y);
     creditpunt(w.punter, y < 0 ? -y : y);
-    message(13, y);
+    message(13, y < 0 ? -y : y, byteof(w.punter));
+    if (downed)
+        message(13, 0x7fff, byteof(w.punter));
     if (ev.y > OWNGOAL && ev.y < OWN20)
         add(w.punter, SC_INSIDE20, 1);
     if (ev.y <= OWNGOAL - 1 && touchbackflag() >= 0)
@@ -233,7 +239,7 @@ static void sack(Walk& w, const StatEvent& ev)
     add(qb, SC_SACKED, 1);
     if (MatchLink.commentgame)
         MatchLink.commentgame(15, byteof(sacker), byteof(qb));
-    message(3);
+    message(3, 0, byteof(sacker), byteof(qb));
     int32_t loss = yards(w.snapline, w.finalspot);
     for (int c : {TC_PASSYARDS, TC_YARDS, TC_ALLYARDS})
         STAT_addteamcat(qb.side, c, loss);
@@ -272,7 +278,8 @@ static bool returnintouchback(Walk& w, const StatEvent& ev)
 {
     if ((w.state != WS_PUNTRETURN && w.state != WS_KICKRETURN) || ev.y > OWNGOAL - 1 || touchbackflag() < 0)
         return false;
-    message(w.state == WS_PUNTRETURN ? 13 : 14, 0x7fff);
+    bool punt = w.state == WS_PUNTRETURN;
+    message(punt ? 13 : 14, 0x7fff, byteof(punt ? w.punter : w.kicker), byteof(w.holder));
     w.state = WS_FINISHED;
     return true;
 }
@@ -343,7 +350,7 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         creditpunt(w.punter, puntyards(w, ev.y));
         if (ev.y > OWNGOAL && ev.y < OWN20)
             add(w.punter, SC_INSIDE20, 1);
-        message(13);
+        message(13, puntyards(w, ev.y), byteof(w.punter), byteof(who));
         w.line = ev.y;
         w.holder = who;
         w.state = WS_PUNTRETURN;
@@ -351,19 +358,26 @@ static bool walkevent(Walk& w, const StatEvent& ev)
     case 11:
     case 22:
         if (w.state == WS_INTRETURN && w.turnover == TO_INTERCEPTION)
-            message(4);
+            message(4, 0, byteof(w.holder), byteof(w.passer));
         else if (w.state == WS_RECOVERED && w.fumbled) {
         } else if (!who.known())
-            puntdead(w, ev);
+            puntdead(w, ev, true);
         else {
-            message(13);
+            // Caught and downed, or a fair catch: the kick's length (unless the catch already gave
+            // it), then no return.
+            bool kickoff = w.state == WS_KICKRETURN || (w.state == WS_NONE && !w.punted && w.kicker.known());
+            int kind = kickoff ? 14 : 13;
+            uint8_t kicker = byteof(kickoff ? w.kicker : w.punter);
+            if (w.state != WS_PUNTRETURN && w.state != WS_KICKRETURN)
+                message(kind, kickoff ? kickoffyards(w, ev.y) : puntyards(w, ev.y), kicker, byteof(who));
+            message(kind, 0x7fff, kicker, byteof(who));
             if (ev.y <= OWNGOAL - 1 && touchbackflag() >= 0)
                 add(w.punter, SC_TOUCHBACKS, 1);
         }
         w.state = WS_FINISHED;
         break;
     case 12:
-        message(14, who.known() ? 0x7fff : yards(w.line, ev.y));
+        message(14, who.known() ? 0x7fff : yards(w.line, ev.y), byteof(w.kicker), byteof(who));
         w.state = WS_FINISHED;
         break;
     case 13:
@@ -380,14 +394,14 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         {
             Who kickingteam = w.state == WS_PUNT ? w.punter : w.kicker;
             if (who.known() && kickingteam.known() && who.side == kickingteam.side) {
-                message(ev.y > w.snapline - 320 ? 20 : 21);
+                message(ev.y > w.snapline - 320 ? 20 : 21, 0, byteof(who));
                 w.holder = who;
                 w.turnover = TO_OWNKICK;
                 w.state = WS_OWNKICK;
                 break;
             }
         }
-        message(14);
+        message(14, w.state == WS_PUNT ? puntyards(w, ev.y) : kickoffyards(w, ev.y), byteof(w.kicker), byteof(who));
         w.line = ev.y;
         w.holder = who;
         w.state = WS_KICKRETURN;
@@ -410,10 +424,10 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         if (ev.op == 16) {
             add(w.kicker, SC_FGMADE, 1);
             add(w.kicker, SC_LONGFG, distance);
-            message(7, distance);
+            message(7, distance, byteof(w.kicker));
             STAT_driveresult(byteof(w.kicker), distance, 7, distance);
         } else
-            message(8, distance);
+            message(8, distance, byteof(w.kicker));
         STAT_setsummary(7, distance, byteof(w.kicker), ev.op == 16 ? 1 : 0);
         break;
     }
@@ -447,7 +461,7 @@ static bool walkevent(Walk& w, const StatEvent& ev)
             else if (possessionchanged(w))
                 STAT_addteamcat(1 - who.side, TC_TURNOVERS, 1);
         }
-        message(18);
+        message(18, 0, byteof(w.holder), byteof(who));
         w.holder = who;
         add(who, SC_FUMBLESRECOVERED, 1);
         w.state = WS_RECOVERED;
@@ -459,26 +473,26 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         // The return is measured from where the ball was caught, as punt and kick returns are.
         w.line = ev.y;
         w.holder = who;
-        message(4);
+        message(4, 0, byteof(who), byteof(w.passer));
         w.turnover = TO_INTERCEPTION;
         STAT_setsummary(6, 0, byteof(who), byteof(w.passer));
         w.state = WS_INTRETURN;
         break;
     case 23:
         w.state = WS_NONE;
-        message(9);
+        message(9, 0, byteof(w.passer));
         STAT_setsummary(2, 0, byteof(w.passer), 255);
         break;
     case 24:
         if (w.state == WS_PASS && !who.known()) {
             w.state = WS_NONE;
-            message(9);
+            message(9, 0, byteof(w.passer));
             STAT_setsummary(2, 0, byteof(w.passer), 255);
         } else if (w.state == WS_PUNT && !who.known()) {
-            puntdead(w, ev);
+            puntdead(w, ev, false);
             w.state = WS_FINISHED;
         } else if (w.fumbled && !who.known())
-            message(18);
+            message(18, 0, byteof(w.holder));
         else
             returnintouchback(w, ev);
         if (MatchLink.reviewkind && MatchLink.reviewkind() == 1)
@@ -505,7 +519,7 @@ static bool walkevent(Walk& w, const StatEvent& ev)
     case 31:
         if (w.state == WS_PASS) {
             add(who, SC_DEFENDED, 1);
-            message(10);
+            message(10, 0, byteof(who), byteof(w.passer));
         } else if (w.state == WS_PUNT) {
             add(w.punter, SC_PUNTSBLOCKED, 1);
             w.holder = {};
@@ -518,7 +532,7 @@ static bool walkevent(Walk& w, const StatEvent& ev)
         w.flipped = !w.flipped;
         break;
     case 33:
-        message(17);
+        message(17, 0, byteof(w.holder));
         creditrun(w.holder, yards(w.line, ev.y));
         w.state = WS_NONE;
         break;
@@ -530,12 +544,14 @@ static bool walkevent(Walk& w, const StatEvent& ev)
 static void endofwalk(Walk& w)
 {
     int32_t y = yards(w.line, w.finalspot);
+    // The result box and the commentary read a play's gain in sixteenths (they round it themselves).
+    int32_t gain = int32_t(int16_t(w.finalspot)) - int16_t(w.line);
     bool scored = w.finalspot >= GOAL;
     uint8_t holder = byteof(w.holder);
     switch (w.state) {
     case WS_PUNTRETURN:
         creditpuntreturn(w.holder, y);
-        message(13, y);
+        message(13, gain, byteof(w.punter), holder);
         if (scored) {
             add(w.holder, SC_PRTD, 1);
             STAT_driveresult(holder, y, 4, y);
@@ -553,7 +569,7 @@ static void endofwalk(Walk& w)
             MatchLink.carriery && MatchLink.lineofscrimmage)
             message(1, std::min(MatchLink.carriery(), GOAL) - MatchLink.lineofscrimmage());
         else
-            message(1, y, holder, byteof(w.tackler));
+            message(1, gain, holder, byteof(w.tackler));
         break;
     case WS_RECEIVER:
         creditpass(w.passer, y);
@@ -561,7 +577,7 @@ static void endofwalk(Walk& w)
         add(w.holder, SC_AFTERCATCH, yards(w.catchspot, w.finalspot));
         if (MatchLink.setframetimerword)
             MatchLink.setframetimerword(std::min<int32_t>(w.finalspot, GOAL));
-        message(2, y, holder, byteof(w.passer));
+        message(2, gain, byteof(w.passer), holder);
         if (scored) {
             add(w.holder, SC_RECTD, 1);
             add(w.passer, SC_PASSTD, 1);
@@ -571,7 +587,7 @@ static void endofwalk(Walk& w)
     case WS_RECOVERED:
         if (w.fumbled)
             break;
-        message(w.punted ? 22 : 23);
+        message(w.punted ? 22 : 23, 0, holder);
         if (scored)
             STAT_driveresult(holder, y, w.punted ? 10 : 11, y);
         else if (!possessionchanged(w))
@@ -579,7 +595,7 @@ static void endofwalk(Walk& w)
         break;
     case WS_KICKRETURN:
         creditkickreturn(w.holder, y);
-        message(14, y);
+        message(14, gain, byteof(w.kicker), holder);
         if (scored) {
             add(w.holder, SC_KRTD, 1);
             STAT_driveresult(holder, y, 3, y);
@@ -591,7 +607,7 @@ static void endofwalk(Walk& w)
             add(w.holder, SC_INTTD, 1);
             STAT_driveresult(holder, y, 6, y);
         }
-        message(1, y, holder, 255);
+        message(1, gain, holder, 255);
         break;
     case WS_OWNKICK:
         if (scored)

@@ -11,6 +11,7 @@
 #include "match/state.h"
 #include "presentation/display.h"
 #include "presentation/resultcues.h"
+#include "engine/debug.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "render/textslots.h"
@@ -287,7 +288,7 @@ int16_t DISP_showresult()
 
     switch (pending.kind) {
     case 1:
-        format = value > 0 || !player2 ? "~F~A RUNS FOR ~C." : "~F~A IS STOPPED BY ~D FOR ~C.";
+        format = value > 0 || !*d ? "~F~A RUNS FOR ~C." : "~F~A IS STOPPED BY ~D FOR ~C.";
         playerevent(2, 1, value, asvalue(player), asvalue(player2));
         if ((gamestate.outcome.flags & 0xC) != OUTCOME_NEWSERIES) {
             if (value < 0)
@@ -334,13 +335,19 @@ int16_t DISP_showresult()
         playerevent(2, 10, value, pending.kind == 7 ? 0 : 1, 0);
         break;
     case 9:
-        format = player2 ? "PASS BY ~A INTENDED FOR ~D IS INCOMPLETE." : "~FINCOMPLETE PASS BY ~A.";
+        format = *d ? "PASS BY ~A INTENDED FOR ~D IS INCOMPLETE." : "~FINCOMPLETE PASS BY ~A.";
         playerevent(2, 3, 5, asvalue(player2), 0);
         team = player2 ? sideof(player2) : int32_t(offenceside);
         break;
     case 10:
         format = "PASS INCOMPLETE! PLAY BROKEN UP BY ~A.";
         playerevent(2, 8, asvalue(player), asvalue(player2), 0);
+        if (!*a && *d) {
+            // No defender to name: the incomplete pass of the passer.
+            format = "~FINCOMPLETE PASS BY ~A.";
+            std::memcpy(a, d, sizeof a);
+            team = sideof(player2);
+        }
         break;
     case 11:
     case 12:
@@ -407,11 +414,11 @@ int16_t DISP_showresult()
         format = "~FFREE KICK RECOVERED BY ~A.";
         break;
     case 22:
-        format = player ? "~FPUNT BLOCKED! RECOVERED BY ~A." : "~FPUNT BLOCKED!";
+        format = *a ? "~FPUNT BLOCKED! RECOVERED BY ~A." : "~FPUNT BLOCKED!";
         crowd(offenceside == 1 ? 1 : 5);
         break;
     case 23:
-        format = player ? "~FFIELD GOAL BLOCKED! RECOVERED BY ~A." : "~FFIELD GOAL BLOCKED!";
+        format = *a ? "~FFIELD GOAL BLOCKED! RECOVERED BY ~A." : "~FFIELD GOAL BLOCKED!";
         if (dispresultservices.resultcue)
             dispresultservices.resultcue();
         break;
@@ -421,6 +428,11 @@ int16_t DISP_showresult()
     DISP_setresultmsg(0, 0, nullptr, nullptr);
     if (!format)
         return -1;
+    // A sentence never shows a gap where a name belongs: without the name it is not shown.
+    if ((!*a && std::strstr(format, "~A")) || (!*d && std::strstr(format, "~D"))) {
+        format_message("DISP_showresult - NO NAME FOR RESULT %d\n", int(pending.kind));
+        return -1;
+    }
     const char* args[6] = {a, b, c, d, e, f};
     int32_t count = DISP_formatlines(format, args, 6, BOXWIDTH, lines, MAXLINES);
     const char* shown[MAXLINES];

@@ -398,8 +398,8 @@ TEST_F(GameStatsTest, GameLinesAndThePlayLogReachTheTeamRecordsBytes)
 }
 
 // A run in practice with the practice flag reports where the carrier really is (capped at the goal
-// line) against the ball spot, with no players named; anywhere else the run's whole yards with the
-// carrier and the tackler.
+// line) against the ball spot, with no players named; anywhere else the run's gain (in sixteenths,
+// as the result box reads it) with the carrier and the tackler.
 TEST_F(GameStatsTest, APracticeRunReportsTheCarriersOwnSpot)
 {
     struct Message {
@@ -427,8 +427,8 @@ TEST_F(GameStatsTest, APracticeRunReportsTheCarriersOwnSpot)
     const Case cases[] = {
         {"practice with the flag", 13, true, 70, {1, 70 - 16, 255, 255}},
         {"practice, carried past the goal line", 13, true, 830, {1, 800 - 16, 255, 255}},
-        {"practice without the flag", 13, false, 70, {1, 3, 4, 0x80 + 7}},
-        {"a match", 0, true, 70, {1, 3, 4, 0x80 + 7}},
+        {"practice without the flag", 13, false, 70, {1, 48, 4, 0x80 + 7}},
+        {"a match", 0, true, 70, {1, 48, 4, 0x80 + 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -449,4 +449,74 @@ TEST_F(GameStatsTest, APracticeRunReportsTheCarriersOwnSpot)
         EXPECT_EQ(run->second, c.expected.second);
     }
     linkfix::los16 = 0;
+}
+
+// Every result the walk offers names the players its sentence needs (runner and tackler, passer
+// and receiver, sacker and quarterback, kicker and returner ...) as player bytes (roster row, 0x80
+// for side 1), and gives gains and returns in sixteenths, kick lengths in yards.
+TEST_F(GameStatsTest, ResultOffersNameTheirPlayers)
+{
+    struct Offer {
+        int kind;
+        int32_t value;
+        int first, second;
+        bool operator==(const Offer&) const = default;
+    };
+    static std::vector<Offer> sent;
+    MatchLink.resultmessage = [](int kind, int32_t value, int first, int second) {
+        sent.push_back({kind, value, first, second});
+    };
+    constexpr int NONE = 255, V = 0x80;
+    struct Case {
+        const char* name;
+        int16_t down;
+        uint32_t flags;
+        std::vector<StatEvent> log;
+        int32_t finalspot;
+        std::vector<Offer> offers;
+    };
+    const std::vector<Case> cases = {
+        {"kickoff returned: the kicker, then the return and the returner", -1, 0,
+         {ev(3, 320, 0, 0), ev(13, 320, 1, 0), ev(14, -746, 0, 2), ev(30, -484, 1, 5), ev(2)}, -484,
+         {{14, 67, V + 0, 2}, {14, 262, V + 0, 2}}},
+        {"kickoff fair catch", -1, 0,
+         {ev(3, 320, 0, 0), ev(13, 320, 1, 0), ev(14, -746, 0, 2), ev(22, -746, 0, 2), ev(2)}, -746,
+         {{14, 67, V + 0, 2}, {14, 0x7fff, V + 0, 2}}},
+        {"punt caught and returned", 4, 0,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 9), ev(9, -16, 0, 9), ev(32), ev(10, -600, 1, 2), ev(30, -400, 0, 4), ev(2)},
+         -400, {{13, 38, 9, V + 2}, {13, 200, 9, V + 2}}},
+        {"punt downed without a player", 4, 0,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 9), ev(9, -16, 0, 9), ev(32), ev(11, -600), ev(2)}, -600,
+         {{13, 38, 9, NONE}, {13, 0x7fff, 9, NONE}}},
+        {"run stopped by a tackler", 1, 0, {ev(3, 0, 0, 5), ev(4, 0, 0, 4), ev(30, 72, 1, 7), ev(2)}, 72,
+         {{1, 72, 4, V + 7}}},
+        {"completion: the passer, then the receiver", 1, 0x40,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(5, -80, 0, 0), ev(6, 160, 0, 3), ev(2)}, 200, {{2, 200, 0, 3}}},
+        {"incomplete pass", 2, 0x40, {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(5, -80, 0, 0), ev(23, 0), ev(2)}, 0,
+         {{9, 0, 0, NONE}}},
+        {"sack: the sacker, then the quarterback, and the loss", 2, 0x40,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(30, -112, 1, 7), ev(2)}, -112, {{3, 0, V + 7, 0}, {1, -112, NONE, NONE}}},
+        {"interception returned", 1, 0x40,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(5, -80, 0, 0), ev(21, 160, 1, 9), ev(32), ev(2)}, 80,
+         {{4, 0, V + 9, 0}, {1, 240, V + 9, NONE}}},
+        {"fumble: the fumbler, then the recoverer", 1, 0x40,
+         {ev(3, 0, 0, 5), ev(4, 0, 0, 0), ev(5, -80, 0, 0), ev(6, 160, 0, 3), ev(19, 320, 0, 3, 0),
+          ev(20, 330, 1, 6, 1), ev(2)}, 330, {{18, 0, 3, V + 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        STAT_clearplay();
+        linkfix::events = c.log;
+        linkfix::down = c.down;
+        linkfix::playflags = c.flags;
+        STAT_afterplay(int(c.log.size()) - 1, c.finalspot);
+        ASSERT_EQ(sent.size(), c.offers.size());
+        for (size_t i = 0; i < sent.size(); i++) {
+            EXPECT_EQ(sent[i].kind, c.offers[i].kind) << i;
+            EXPECT_EQ(sent[i].value, c.offers[i].value) << i;
+            EXPECT_EQ(sent[i].first, c.offers[i].first) << i;
+            EXPECT_EQ(sent[i].second, c.offers[i].second) << i;
+        }
+    }
 }

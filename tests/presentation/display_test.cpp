@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -558,6 +559,60 @@ TEST_F(DisplayTest, PrefixesAndResultsThatShowNothing) {
         EXPECT_NE(DISP_gettextstyle()->images[DISPPLACE_PORTRAIT - DISPPLACE_FIRST], nullptr) << "pass " << i;
         DISP_clearmsgbox();
     }
+}
+
+// A result whose sentence needs a name it lacks (no player, or a player with no roster entry) takes
+// the sentence without that name where there is one, and otherwise shows no box rather than a gap.
+TEST_F(DisplayTest, ResultsNeverShowAGapForAName) {
+    PlayerRec benched = *p(1, 0);
+    benched.slot = 11;   // off the field: no roster entry to name him
+    struct Row {
+        int32_t kind, value;
+        PlayerRec* player;
+        PlayerRec* player2;
+        int32_t returnvalue;   // offered again as the same kind's second offer; -1 none
+        const char* sentence;  // nullptr: no box
+    } rows[] = {
+        {14, 60, p(0, 1), nullptr, 400, nullptr},
+        {14, 60, nullptr, p(1, 1), 400, "KICKOFF RETURNED BY E.SAFETY FOR A GAIN OF 25 YARDS."},
+        {14, 60, nullptr, nullptr, -1, nullptr},
+        {13, 44, p(0, 1), &benched, 96, nullptr},
+        {1, -20, p(0, 0), &benched, -1, "A.RUNNER RUNS FOR A LOSS OF 1 YARD."},
+        {1, 20, nullptr, p(1, 0), -1, nullptr},
+        {2, 192, p(0, 1), nullptr, -1, nullptr},
+        {3, -64, p(1, 0), nullptr, -1, nullptr},
+        {4, 0, nullptr, nullptr, -1, nullptr},
+        {7, 42, nullptr, nullptr, -1, nullptr},
+        {9, 0, p(0, 1), &benched, -1, "INCOMPLETE PASS BY B.PASSER."},
+        {10, 0, nullptr, p(0, 1), -1, "INCOMPLETE PASS BY B.PASSER."},
+        {10, 0, nullptr, nullptr, -1, nullptr},
+        {18, 0, p(0, 0), &benched, -1, nullptr},
+        {20, 0, nullptr, nullptr, -1, nullptr},
+        {23, 0, &benched, nullptr, -1, "FIELD GOAL BLOCKED!"},
+    };
+    TEST_clearmessages();
+    std::map<int32_t, size_t> refused;   // by kind
+    for (const Row& row : rows) {
+        std::string what = std::to_string(row.kind) + " " + (row.sentence ? row.sentence : "(none)");
+        DISP_setresultmsg(0, 0, nullptr, nullptr);
+        DISP_setresultmsg(row.kind, row.value, row.player, row.player2);
+        if (row.returnvalue >= 0) DISP_setresultmsg(row.kind, row.returnvalue, nullptr, row.player2);
+        int16_t item = DISP_showresult();
+        EXPECT_EQ(DISP_resultmsg()->kind, 0) << what;
+        if (!row.sentence) {
+            refused[row.kind]++;
+            EXPECT_EQ(item, -1) << what;
+            EXPECT_EQ(DISP_msgboxitem(), -1) << what;
+            EXPECT_EQ(result(), "") << what;
+            continue;
+        }
+        ASSERT_NE(item, -1) << what;
+        EXPECT_EQ(result(), row.sentence);
+        DISP_clearmsgbox();
+    }
+    for (const auto& [kind, count] : refused)
+        EXPECT_EQ(TEST_countmessages("DISP_showresult - NO NAME FOR RESULT " + std::to_string(kind) + "\n"), count)
+            << kind;
 }
 
 TEST_F(DisplayTest, PortraitsLoadWithinTheBuffer) {
