@@ -37,6 +37,9 @@ int16_t previous[REPLAY_BODIES][3];    // true x, y, height at the previous reco
 
 uint32_t field(int32_t value, int bits) { return uint32_t(value) & ((1u << bits) - 1); }
 int16_t sixteenths(int32_t v) { return int16_t(v >> 16); }
+// A height is kept in 8 unsigned bits: a body pressed below the turf is stored on it (not 255, a
+// player 16 yards up in the replay), and one higher than the field holds at its top.
+int16_t heightsixteenths(int32_t v) { return std::clamp<int16_t>(sixteenths(v), 0, 255); }
 int16_t sidedsixteenths(int32_t v, bool mirrored) { return int16_t(mirrored ? -(v >> 16) : (v >> 16)); }
 uint32_t angle9(int32_t a) { return uint32_t(a >> 3) & 0x1FF; }
 uint8_t mark5(uint8_t m) { return m < REPLAY_PLAYERS ? m : REPLAY_NOMARK; }
@@ -85,7 +88,7 @@ void writekey(uint32_t d, const ReplaySample& s)
     for (int i = 0; i < REPLAY_BODIES; i++) {
         const ReplayBody& b = s.bodies[i];
         const int16_t x = sidedsixteenths(b.pos[0], s.mirrored), y = sidedsixteenths(b.pos[1], s.mirrored);
-        const int16_t h = sixteenths(b.pos[2]);
+        const int16_t h = heightsixteenths(b.pos[2]);
         const uint32_t at = REPLAYOFF_KEYS + REPLAY_BLOCKSIZE * k + 8 * uint32_t(i);
         replay_put32(buffer, at, field(x, 12) | field(y, 12) << 12 | field(h, 8) << 24);
         replay_put16(buffer, at + 4, animword(b));
@@ -106,7 +109,7 @@ void writedelta(uint32_t d, const ReplaySample& s)
     for (int i = 0; i < REPLAY_BODIES; i++) {
         const ReplayBody& b = s.bodies[i];
         const int16_t now[3] = {sidedsixteenths(b.pos[0], s.mirrored), sidedsixteenths(b.pos[1], s.mirrored),
-                                sixteenths(b.pos[2])};
+                                heightsixteenths(b.pos[2])};
         const int32_t dx = std::clamp(now[0] - previous[i][0], -32, 31);
         const int32_t dy = std::clamp(now[1] - previous[i][1], -32, 31);
         const int32_t dh = std::clamp(now[2] - previous[i][2], -16, 15);

@@ -197,6 +197,15 @@ TEST_F(DressingFrames, AKnockedPylonLiesOnTheTurf)
     drawing();
     int32_t sx, sy;
     ASSERT_TRUE(CAMTEST_inframe(GAME_mainview(), pylon->pos, &sx, &sy)) << "the shot does not see the pylon";
+    // The players are left out of these frames: one standing between the camera and the pylon would
+    // hide the shape the test measures.
+    std::vector<ObjRecord*> people;
+    for (int side = 0; side < 2; side++)
+        for (int slot = 0; slot < 11; slot++)
+            if (const PlayerRec* p = gamestate.players[side][slot]; p && p->body && (p->body->flags & OBJF_ACTIVE))
+                people.push_back(p->body);
+    for (ObjRecord* body : people)
+        setshown(body, false);
     Frame lyingframe, standingframe;
     const Diff lying = pixelsof(pylon, &lyingframe);
     FRAME_save(lyingframe, "dressingframes", "pylon_lying.png");
@@ -205,6 +214,8 @@ TEST_F(DressingFrames, AKnockedPylonLiesOnTheTurf)
     setmodelrotation(pylon, upright);
     const Diff standing = pixelsof(pylon, &standingframe);
     FRAME_save(standingframe, "dressingframes", "pylon_standing.png");
+    for (ObjRecord* body : people)
+        setshown(body, true);
 
     const std::string seen = "lying " + std::to_string(lying.count) + " px (" + std::to_string(lying.orange) +
                              " orange) in " + std::to_string(lying.width()) + "x" + std::to_string(lying.height()) +

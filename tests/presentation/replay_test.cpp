@@ -149,6 +149,27 @@ TEST_F(Replay, AFrameIsRebuiltFromItsKeyFrameAndTheDeltasAfterIt) {
     EXPECT_EQ(d.facings[3], uint8_t(13 * 160 >> 4));
 }
 
+TEST_F(Replay, HeightsBelowTheTurfOrAboveTheTopAreHeldInRange) {
+    // Frame 0 is a key frame, 1 and 2 deltas: a body pressed into the turf must not come back from
+    // the 8-bit field as 255 (high in the air), in either kind of frame.
+    const struct {
+        int32_t live[3];
+        int32_t stored[3];
+    } cases[] = {{{-1, -1, 2}, {0, 0, 2}}, {{3, -40, 1}, {3, 0, 1}}, {{250, 300, 254}, {250, 255, 254}}};
+    for (const auto& c : cases) {
+        start(false);
+        for (int32_t h : c.live) {
+            sample.bodies[4].pos[2] = S16(h);
+            frames(1);
+        }
+        for (uint32_t f = 0; f < 3; f++) {
+            ReplayDecoded d{};
+            replay_rebuild(buf(), f, &d);
+            EXPECT_EQ(d.bodies[4].height, c.stored[f]) << "live height " << c.live[f] << ", frame " << f;
+        }
+    }
+}
+
 TEST_F(Replay, AMirroredRecordingHoldsUnmirroredPositionsAndTurnedFacings) {
     start(true);
     sample.bodies[2].pos[0] = S16(80);

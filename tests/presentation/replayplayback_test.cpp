@@ -23,6 +23,7 @@
 #include "match/officials.h"
 #include "match/fieldmarks.h"
 #include "render/sprite.h"
+#include "render/viewmirror.h"
 #include "scene/fieldgoalnet.h"
 #include "platform/clock.h"
 #include "presentation/cameras.h"
@@ -591,7 +592,10 @@ TEST_F(ReplayPlayback, EveryRecordedFrameUpToTheFirstTouchdownDecodesToTheLiveFi
             const uint32_t d = (write + REPLAY_FRAMES - 1) % REPLAY_FRAMES;
             ReplayDecoded f{};
             replay_rebuild(buf, d, &f);
-            const bool m = REPLAY_getflags() != 0;
+            // Stored on the side the view showed when the frame was taken: a field turned for the
+            // other team's direction turns the view with it, and the recording runs on unbroken.
+            const ViewRec* view = GAME_mainview();
+            const bool m = view && viewmirrored(view);
             const int32_t sign = m ? -1 : 1;
             compared++;
             for (int i = 0; i < REPLAY_BODIES; i++) {
@@ -601,7 +605,7 @@ TEST_F(ReplayPlayback, EveryRecordedFrameUpToTheFirstTouchdownDecodesToTheLiveFi
                     continue;
                 const ReplayKeyBody& b = f.bodies[i];
                 bool ok = near(b.x, sign * (p->body->pos[0] >> 16)) && near(b.y, sign * (p->body->pos[1] >> 16)) &&
-                          near(b.height, p->body->pos[2] >> 16) &&
+                          near(b.height, std::clamp(p->body->pos[2] >> 16, 0, 255)) &&
                           f.facings[i] == uint8_t((p->facing >> 4) + (m ? 128 : 0));
                 if (p->body->data && p->body->type == OBJTYPE_PLAYER) {
                     const AnimState* st = ANIMST_of(p->body);
