@@ -114,9 +114,13 @@ void PLAT_innotewheel(int32_t clicks) { wheelmotion.fetch_add(clicks * 120); }
 // Written by the window thread's event pump, read by the thread that polls the keyboard.
 static std::atomic<uint8_t> heldkeys[256];
 
+// Bit 0x80: the key is held; bit 0x01: it went down since the keyboard was last read. A tap that
+// goes down and up between two reads (shorter than a frame) still reads as down once.
 void PLAT_innotekey(int sdlscancode, bool down) {
     uint8_t code = PLAT_keycodefor(sdlscancode);
-    if (code) heldkeys[code].store(down ? 0x80 : 0, std::memory_order_relaxed);
+    if (!code) return;
+    if (down) heldkeys[code].store(0x81, std::memory_order_relaxed);
+    else heldkeys[code].fetch_and(0x01, std::memory_order_relaxed);
 }
 
 // Script lines (times in ms from the opening; devices numbered from 0 in the order declared):
@@ -453,7 +457,8 @@ static int32_t scaleaxis(const PlatInputDevice& device, int slot, int32_t raw) {
 static void readsdl(Source& source) {
     switch (source.info.type) {
     case PLAT_DEVTYPE_KEYBOARD: {
-        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++) source.keys[code] = heldkeys[code].load(std::memory_order_relaxed);
+        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++)
+            source.keys[code] = heldkeys[code].fetch_and(0x80, std::memory_order_relaxed) ? 0x80 : 0;
         break;
     }
     case PLAT_DEVTYPE_MOUSE: {

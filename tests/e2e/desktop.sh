@@ -75,10 +75,21 @@ last=$(check "$dir/shot.ppm" "$dir/shot2.ppm" 2>&1) || fail "the window does not
 
 # Any key ends the demo: the exhibition starts with that keyboard on the home team. The key is held
 # a little, as a finger does: the game reads the keys once a frame.
-xdotool keydown Return
-sleep 0.3
-xdotool keyup Return
-waittrace ' pcall choosing .*=user' 120
+tap() {
+    xdotool keydown Return
+    sleep 0.3
+    xdotool keyup Return
+}
+tap
+# When the toss gives the home team the kickoff, the game waits for the user to kick: the key is
+# tapped again every two seconds until the user calls a play.
+for ((i = 0; ; i++)); do
+    grep -qE ' pcall choosing .*=user' "$trace" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || fail "the game ended early: $(tail -5 "$dir/err")"
+    ((i < 120)) || fail "no play called by the user within 120 s: $(tail -3 "$trace")"
+    sleep 0.7
+    if ((i % 3 == 2)); then tap; fi
+done
 stamp=$dir/beforeescape
 touch "$stamp"
 sleep 1

@@ -80,6 +80,17 @@ TEST_F(DisplayKeys, AKeyPushedThroughSdlReadsAsItsButtonBit) {
         updatecontrollers();
         EXPECT_EQ(getcontrollerbuttons(0), 0u) << "released " << SDL_GetScancodeName(row.key);
     }
+    // A tap shorter than a frame: down and up between two reads still reads as down for one frame.
+    setcontrollermapset(0, 0);
+    push(SDL_SCANCODE_RETURN, true);
+    push(SDL_SCANCODE_RETURN, false);
+    pumpkeys();
+    clockframes = ++frame;
+    updatecontrollers();
+    EXPECT_EQ(getcontrollerbuttons(0), BTN_ACTION2) << "a quick tap is lost";
+    clockframes = ++frame;
+    updatecontrollers();
+    EXPECT_EQ(getcontrollerbuttons(0), 0u) << "a tap reads once";
 }
 
 }  // namespace
