@@ -477,7 +477,7 @@ TEST(ChallengeWrap, LinesBreaksAndLimits)
     // a width past the line buffer is held to it
     std::string longtext(300, 'W');
     char lines[2][CHAL_LINESIZE];
-    const uint8_t wide[] = {2, 255};
+    const uint8_t wide[] = {2, 255, 0};
     EXPECT_EQ(CHAL_wraplines(lines, wide, longtext.c_str()), 2);
     EXPECT_EQ(std::strlen(lines[0]), size_t(CHAL_LINESIZE - 1));
 }
