@@ -4,6 +4,7 @@
 
 #include "modes/codenotices.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,30 @@ TEST_F(Codes, ANoticeRecordBeyondTheLastCodeEndsTheSeries)
     notice->next = 82;
     CODE_unlocknotice(notice, 0);
     EXPECT_FALSE(MSGBOX_isactive());
+}
+
+TEST_F(Codes, WordsAndNamesInTheTextLibrary)
+{
+    int opened = 0;
+    const uint16_t library = ARC_openshared("textlib.dat", 21 * 12, &opened);
+    ASSERT_NE(library, ARC_NONE);
+    ASSERT_EQ(TEXT_register(library, NOTICE_WORDENTRY, NOTICE_WORDKEY), 1);
+    ASSERT_EQ(TEXT_register(library, NOTICE_NAMEENTRY, NOTICE_NAMEKEY), 1);
+    std::set<std::string> words;
+    for (int code = 0; code < CODE_COUNT; code++) {
+        const std::string word = TEXT_decode(TEXT_ref(NOTICE_WORDKEY, uint32_t(code + 1)), 1);
+        const std::string name = TEXT_decode(TEXT_ref(NOTICE_NAMEKEY, uint32_t(code + 1)), 1);
+        EXPECT_TRUE(words.insert(word).second) << "code " << code << " repeats the word " << word;
+        EXPECT_GE(word.size(), 4u) << code;
+        EXPECT_LT(name.size(), size_t(NOTICE_TEXTSIZE)) << name;
+        const char* kind = code < CODE_FIRSTTEAM ? "STADIUM: OPENS " : code < CODE_FIRSTCHANGER ? "CLASSIC TEAM: THE " : "";
+        EXPECT_EQ(name.rfind(kind, 0), 0u) << "code " << code << ": " << name;
+        EXPECT_NE(name.find(':'), std::string::npos) << name;
+    }
+    EXPECT_EQ(std::string(TEXT_decode(TEXT_ref(NOTICE_NAMEKEY, 60), 1)), "BUTTERFINGERS: FUMBLES ARE EIGHT TIMES LIKELIER.");
+    TEXT_unregister(NOTICE_WORDKEY, 1);
+    TEXT_unregister(NOTICE_NAMEKEY, 1);
+    if (opened) ARC_close(library);
 }
 
 }  // namespace
