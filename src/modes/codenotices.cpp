@@ -13,6 +13,8 @@
 static uint16_t textarchive = ARC_NONE;
 static int textopened;
 static bool textsregistered;
+// The series being shown; a check meanwhile starts no second one (it would register the texts twice).
+static CodeNotice* series;
 
 static void registertexts()
 {
@@ -53,6 +55,8 @@ int CODE_checkunlocks()
     CODE_save();
     if (!CHAL_checkunlocks())
         return 0;
+    if (series)
+        return 1;
     auto* notice = static_cast<CodeNotice*>(MEM_alloc(0, sizeof(CodeNotice)));
     if (!notice)
         return 1;
@@ -62,6 +66,7 @@ int CODE_checkunlocks()
     if (SAVE_settingsslot < 0 || !SAVE_readblock(notice->saved, SAVE_settingsslot, "CODE"))
         std::memset(notice->saved, 0, sizeof notice->saved);
     notice->next = 0;
+    series = notice;
     CODE_unlocknotice(notice, 0);
     return 1;
 }
@@ -93,6 +98,9 @@ void CODE_unlocknotice(void* record, int)
         MSGBOX_show(&desc);
         return;
     }
-    unregistertexts();
+    if (notice == series) {
+        unregistertexts();
+        series = nullptr;
+    }
     MEM_free(0, notice);
 }

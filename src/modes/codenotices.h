@@ -18,7 +18,8 @@ struct CodeNotice {
 };
 
 // Saves the code sets, unlocks what the challenge points have earned and, when anything was
-// unlocked, shows the first notice. Result 1 when a code was unlocked.
+// unlocked, shows the first notice (unless a series is still being shown: it goes on to the codes
+// after its current one). Result 1 when a code was unlocked.
 int CODE_checkunlocks();
 // Shows the notice of the next code unlocked since the saved copy; the OK callback of each box.
 // After the last one the texts are unregistered and the record freed.

@@ -169,6 +169,21 @@ TEST_F(Codes, NoticesOneAfterAnotherInCodeOrder)
     EXPECT_FALSE(MSGBOX_isactive());
 }
 
+TEST_F(Codes, ACheckDuringASeriesStartsNoSecondOne)
+{
+    const int user = profile(0);
+    PROF_record(user)->bytes[PROFO_COUNT] = 20;   // code 0
+    EXPECT_EQ(CODE_checkunlocks(), 1);
+    ASSERT_TRUE(MSGBOX_isactive());
+    PROF_record(user)->bytes[PROFO_COUNT] = 70;   // codes 25 and 57 while the first box is open
+    EXPECT_EQ(CODE_checkunlocks(), 1);
+    std::vector<Shown> shown = closeall();
+    ASSERT_EQ(shown.size(), 3u) << "the running series goes on to the later codes";
+    EXPECT_EQ(shown[2].name, "IRON MEN: NO PLAYER IS HURT DURING A GAME.");
+    // the texts were registered once and are gone with the series
+    EXPECT_STRNE(TEXT_decode(TEXT_ref(NOTICE_NAMEKEY, 1), 1), "STADIUM: OPENS HARBOR LIGHTS BOWL.");
+}
+
 TEST_F(Codes, ACodeUnlockedAndSavedBeforeGetsNoNotice)
 {
     const int user = profile(2);
