@@ -394,6 +394,29 @@ void textseeds(const DataSet& data, Corpus& corpus) {
             corpus.add(seedname(archive, i), concat({key, uint8_t(CAPACITY), uint8_t(CAPACITY >> 8)}, table));
         }
     }
+    // The challenge texts of "holding.dat".
+    constexpr uint32_t CHALLENGES = 103, KEY = 8;
+    const Archive& holding = findarchive(data.archives, "holding.dat");
+    Bytes table = mustread(holding, CHALLENGES);
+    bool good = !table.empty() && TEXT_registermemory(table.data(), static_cast<uint32_t>(table.size()), KEY) == 1 &&
+                std::strcmp(TEXT_decode(TEXT_ref(KEY, 100), 1), TEXT_FALLBACK) != 0;
+    TEXT_unregister(KEY, 0);
+    if (!good) fail(seedname(holding, CHALLENGES) + " is not the challenge texts' table");
+    corpus.add(seedname(holding, CHALLENGES), concat({KEY, uint8_t(CAPACITY), uint8_t(CAPACITY >> 8)}, table));
+}
+
+// codes_fuzz: a "CODE" item, the profile's bonus count and its challenge levels: nothing earned,
+// every code unlocked and switched on, bits above the last code, and levels that reach every
+// unlock threshold.
+void codeseeds(const DataSet&, Corpus& corpus) {
+    Bytes empty(24, 0), all(24, 0xFF), high(24, 0);
+    high[10] = high[11] = high[22] = high[23] = 0xFF;
+    corpus.add("nothing", concat(empty, {0}));
+    corpus.add("everything", concat(all, {255}));
+    corpus.add("past-the-last", concat(high, {20}));
+    corpus.add("bonus-70", concat(empty, {70}));
+    Bytes levels(40, 0x92);   // 3-bit fields of 4
+    corpus.add("all-level-four", concat(concat(empty, {255}), levels));
 }
 
 // helptext_fuzz: alternative, width, mode and slot, line count, then a template: every string of
@@ -1507,6 +1530,7 @@ const TargetSeeds targets[] = {
     {"commentary_fuzz", commentaryseeds},
     {"replaybuf_fuzz", replayseeds},
     {"questions_fuzz", questionseeds},
+    {"codes_fuzz", codeseeds},
     {"replayitem_fuzz", replayitemseeds},
 };
 

@@ -2,6 +2,7 @@
 
 #include "audio/sound.h"
 #include "engine/savestore.h"
+#include "modes/codes.h"
 
 #include <cstring>
 
@@ -68,6 +69,7 @@ void loadusersettings() {
         std::memcpy(usersettings, block, sizeof usersettings);
     else
         setdefaults();
+    CODE_load();
 }
 
 void applyusersettings() {
@@ -87,4 +89,5 @@ void saveusersettings() {
     uint8_t block[USETBLOCK_SIZE] = {};
     std::memcpy(block, usersettings, sizeof usersettings);
     if (SAVE_settingsslot >= 0) SAVE_writeblock(block, SAVE_settingsslot, "USET");
+    CODE_save();
 }

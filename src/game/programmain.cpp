@@ -370,7 +370,7 @@ void fillservices() {
     StatisticsHooks.resuming = SVGM_isresuming;
     profileservices = ProfileServices{};
     profileservices.profileswitch = profileswitchsetting;
-    profileservices.checkunlocks = CHAL_checkunlocks;
+    profileservices.checkunlocks = [] { CHAL_checkunlocks(); };
     MATCH_fillprofiles();
     savedgameservices = SavedGameServices{
         .infrontend = frontendrunning,

@@ -287,7 +287,7 @@ void REF_applyresult()
             DISP_clearteamcard();
         }
         if (CHAL_isenabled() && usersplaying())
-            CHAL_evaluate(1, 0, 0, 0);
+            CHAL_evaluate(1, 0, 0);
     }
 
     GAME_clearevents();

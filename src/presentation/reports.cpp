@@ -343,7 +343,7 @@ void DISP_evdrivesummary(DispEvent* event)
 void DISP_evscorechecks(DispEvent*)
 {
     DISP_queueevent(DispEvent{DISP_evgameover, {0, 0, 0}, 0});
-    CHAL_evaluate(2, 0, 0, 0);
+    CHAL_evaluate(2, 0, 0);
     busy = 1;
 }
 

@@ -6,6 +6,7 @@
 #include "displayart.h"
 #include "effectartwriter.h"
 #include "archivewriter.h"
+#include "challengetexts.h"
 #include "ffprojectwriter.h"
 #include "mkdata.h"
 #include "playbookcontent.h"
@@ -15,6 +16,8 @@
 #include "engine/inputdevices.h"
 #include "match/introdata.h"
 #include "presentation/pcalldraw.h"
+#include "modes/challenges.h"
+#include "textwriter.h"
 
 static constexpr uint32_t HOLDINGENTRIES = HOLDINGTABLESIZE / 12;
 static constexpr uint32_t ASSIGNLIBRARYENTRY = 95;
@@ -195,5 +198,10 @@ void MK_holding(const MkContext& context) {
     entries[PCALLCOLOURS_ENTRY] = {MKDISP_pcallcolours(), false};
     MKSCENE_holding(entries);
     MKEFFECT_holding(entries);
+    if (entries.size() <= CHAL_TEXTENTRY) entries.resize(CHAL_TEXTENTRY + 1);
+    if (!entries[CHAL_TEXTENTRY].data.empty()) MK_fail("holding.dat: the challenge texts' entry is taken");
+    std::vector<uint8_t> challenges = MKTEXT_compressed(MKCHAL_texts(), false);
+    if (challenges.empty()) MK_fail("holding.dat: a challenge text is too long");
+    entries[CHAL_TEXTENTRY] = {challenges, true};
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));
 }

@@ -4,6 +4,7 @@
 // phrases by number ("~1" ... "~14"). Entries 1-20 are the menus' own help texts; they come with
 // the front end's menus (16 and 17 with the secret codes' notices) and are empty until then.
 #include "archivewriter.h"
+#include "challengetexts.h"
 #include "mkdata.h"
 #include "textwriter.h"
 
@@ -47,5 +48,9 @@ void MK_textlib(const MkContext& context) {
     if (global.empty()) MK_fail("textlib.dat: global texts too long");
     entries.push_back({global, true});
     for (uint32_t entry = 1; entry < TEXTLIB_ENTRIES; entry++) entries.push_back({{}, false});
+    // 16 and 17: the secret codes' words and names, string n + 1 for code n.
+    entries[16] = {MKTEXT_compressed(MKCODE_words(), false), true};
+    entries[17] = {MKTEXT_compressed(MKCODE_names(), false), true};
+    if (entries[16].data.empty() || entries[17].data.empty()) MK_fail("textlib.dat: a secret code's text is too long");
     MK_writefile(context.programdir + "textlib.dat", MKARC_build(entries, TEXTLIB_ENTRIES));
 }
