@@ -60,6 +60,8 @@ static constexpr uint32_t USETBLOCK_SIZE = 6832;
 
 void resetusersettings() {
     setdefaults();
+    // Reset settings lock the codes again, in memory too (not only in the stored item).
+    CODE_reset();
     saveusersettings();
 }
 

@@ -125,6 +125,16 @@ TEST_F(Codes, StoredItemAndSettingsRoundTrip)
     CODE_load();
     SAVE_settingsslot = slot;
     EXPECT_FALSE(CODE_isunlocked(5));
+
+    // resetting the settings locks every code, in memory as well as in the stored item
+    CODE_unlock(20);
+    CODE_setactive(60, 1);
+    CODE_save();
+    resetusersettings();
+    EXPECT_FALSE(CODE_isunlocked(20));
+    EXPECT_FALSE(CODE_isactive(60));
+    storeditem(item);
+    for (int w = 0; w < 6; w++) EXPECT_EQ(le32(item + 4 * w), 0u);
 }
 
 // ---- unlock notices ----
