@@ -130,6 +130,8 @@ int32_t CHAL_findprofile(int32_t controller)
 static bool activeslot(int slot) { return slot >= 0 && slot < CHAL_SLOTS && (challengeslots[slot].flags & CHALS_ACTIVE); }
 static int slotprofile(int slot) { return challengeslots[slot].flags >> CHALS_PROFILESHIFT & 31; }
 
+int32_t CHAL_slotprofile(int32_t slot) { return activeslot(slot) ? slotprofile(slot) : 255; }
+
 // The active slot tracking a profile, -1 when it is not tracked.
 static int trackedslot(int user)
 {

@@ -103,6 +103,8 @@ const char* CHAL_getentry(int32_t row);
 int32_t CHAL_getlevelvalue(int32_t level, int32_t group);
 // The profile index of a controller's user, 255 when he has none.
 int32_t CHAL_findprofile(int32_t controller);
+// The profile index an active tracking slot (as CHAL_nextcompleted gives it) tracks, 255 for none.
+int32_t CHAL_slotprofile(int32_t slot);
 // Closes the challenge box.
 void CHAL_closebox();
 

@@ -128,7 +128,8 @@ void DISP_resetqueue()
     queuelength = 0;
     busy = 0;
     challengebox = -1;
-    challengecursor = 0;
+    // Before row 0: the first box of a game looks from row 0 on.
+    challengecursor = -1;
     challengeslot = 0;
     celebwait = 0;
 }
@@ -381,7 +382,9 @@ void DISP_evchallengebox(DispEvent* event)
     int32_t level = challengecursor / 20;
     char value[16];
     std::snprintf(value, sizeof value, "%d", CHAL_getlevelvalue(level, 0));
-    const char* profile = PROF_name(challengeslot);
+    // The slot is the user's controller; the name is his profile's.
+    const int32_t user = CHAL_slotprofile(challengeslot);
+    const char* profile = user != 255 ? PROF_name(user) : nullptr;
     const char* args[2] = {value, profile && *profile ? profile : "NO NAME 1"};
     char lines[CHALLENGE_LINES][128];
     int32_t count = DISP_formatlines(CHAL_getentry(challengecursor), nullptr, 0, CHALLENGE_WIDTH, lines,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/sound.h"
+#include "engine/texttables.h"
 #include "frontend/frontend.h"
 #include "league/gameteams.h"
 #include "league/players.h"
@@ -191,6 +192,14 @@ uint16_t DISP_boxpicture(int32_t count)
 int32_t DISP_formatlines(const char* format, const char* const* args, int32_t count, int32_t width,
                          char (*out)[128], int32_t maxlines)
 {
+    // A text may come as a reference into a registered table (a challenge's text does).
+    char resolved[TEXT_BUFFERSIZE];
+    if (format && TEXT_isref(format)) {
+        TEXT_copy(resolved, format, sizeof resolved);
+        format = resolved;
+    }
+    if (!format)
+        format = "";
     // Fill the arguments.
     char filled[512];
     size_t used = 0;

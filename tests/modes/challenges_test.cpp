@@ -5,6 +5,7 @@
 
 #include "match/state.h"
 #include "modes/modes.h"
+#include "presentation/reports.h"
 
 #include <functional>
 #include <set>
@@ -356,6 +357,27 @@ TEST_F(Challenges, RecordsBrokenCountOnce)
     CHAL_resetflags();
     EXPECT_EQ(challengeslots[0].flags >> CHALS_RECORDSHIFT & 31, 0);
     EXPECT_TRUE(challengeslots[0].flags & CHALS_ACTIVE);
+}
+
+TEST_F(Challenges, TheFirstChallengeBoxOfAGameCanShowRowZero)
+{
+    // The box's cursor starts before row 0: a game whose only completed row is row 0 announces it.
+    // The user plays on controller 2 with the second profile: the slot names his profile, not
+    // the profile numbered like his controller.
+    profile(0);
+    const int mine = profile(2);
+    ASSERT_NE(mine, 2);
+    ASSERT_TRUE(track(2));
+    stat(RLB, 48, 30);    // row 0
+    CHAL_evaluate(CHALMOMENT_PLAY, 0, 0);
+    EXPECT_EQ(CHAL_slotprofile(2), mine);
+    EXPECT_EQ(CHAL_slotprofile(0), 255) << "controller 0 is not tracked";
+    DISP_resetqueue();
+    DispEvent box{DISP_evchallengebox, {0, 0, 0}, 300};
+    DISP_evchallengebox(&box);
+    EXPECT_EQ(DISP_challengecursor(), 0);
+    DISP_closechallengebox(&box);
+    DISP_resetqueue();
 }
 
 TEST_F(Challenges, AnnouncedRowsInOrderEachOnce)
