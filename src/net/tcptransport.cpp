@@ -140,7 +140,7 @@ void receivefrom(TcpTransport* u, uint32_t now) {
     }
 }
 
-void sendto(TcpTransport* u, uint32_t now) {
+void sendframes(TcpTransport* u, uint32_t now) {
     while (u->out.read != u->out.write && u->state == LINK_UP) {
         const uint32_t total = framelength(u->out, u->out.read) + 2u;
         if (u->sendpos < 0) {
@@ -225,7 +225,7 @@ void servicepass(uint32_t now) {
             frame(u->out, u->out.write)[1] = 0;
             u->out.write = RING_next(u->out, u->out.write);
         }
-        if (u->state == LINK_UP) sendto(u, now);
+        if (u->state == LINK_UP) sendframes(u, now);
     }
     for (TcpTransport* u = k.list; u; u = u->next) {
         uint32_t pending;

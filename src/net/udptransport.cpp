@@ -118,11 +118,16 @@ void sendcontrol(UdpTransport* u, uint32_t word0, uint32_t word1, uint32_t now) 
     senddatagram(u, d, 8, now);
 }
 
+// Bytes transmitted and not yet acknowledged.
+int32_t inflight(const UdpTransport* u) {
+    int32_t bytes = 0;
+    for (uint32_t p = u->out.read; p != u->totransmit; p = RING_next(u->out, p)) bytes += elemat(u->out, p)->length;
+    return bytes;
+}
+
 // Sends batches from next-to-transmit while the in-flight budget lasts. Under the record's lock.
 void flush(UdpTransport* u, uint32_t now) {
-    if (u->sock < 0 && u->state != LINK_UP) return;
-    int32_t budget = INFLIGHT_BUDGET;
-    for (uint32_t p = u->out.read; p != u->totransmit; p = RING_next(u->out, p)) budget -= elemat(u->out, p)->length;
+    int32_t budget = INFLIGHT_BUDGET - inflight(u);
     while (budget > 0 && u->totransmit != u->out.write) {
         // The batch: at most 8 fresh packets within min(budget, 512) bytes, ending after a long one.
         int32_t room = std::min(budget, PAYLOAD_MAX);
@@ -267,7 +272,9 @@ void keepalive(UdpTransport* u, uint32_t now) {
         u->totransmit = RING_prev(u->out, u->totransmit);
         flush(u, now);
     } else {
-        sendcontrol(u, u->nextseq, u->expected - 1, now);
+        // The next number to go on the link: the first packet waiting, else the next to be given.
+        const uint32_t next = u->totransmit != u->out.write ? elemat(u->out, u->totransmit)->sequence : u->nextseq;
+        sendcontrol(u, next, u->expected - 1, now);
         u->lastacked = u->expected;
     }
 }
@@ -317,6 +324,10 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
             const uint32_t quiet = PLAT_elapsed(now, u->lastsent);
             const bool owed = u->expected != u->lastacked || u->out.read != u->out.write;
             if ((quiet > 100 && owed) || quiet > 2500) keepalive(u, now);
+        } else if (u->state == LINK_UP && u->expected != u->lastacked && inflight(u) >= INFLIGHT_BUDGET) {
+            // Both sides with their budgets used up would each wait for the other's acknowledgement
+            // for ever: an owed one goes out at once when no data can carry it.
+            keepalive(u, now);
         }
         if (dg && !dg->used && dg->sock == u->sock && dg->from == u->peer &&
             (u->state == LINK_UP || u->state == LINK_CONNECTING)) {
