@@ -61,7 +61,13 @@ bool PLAT_bind(int sock, PlatAddr local) {
 
 bool PLAT_listen(int sock) { return ::listen(sock, 5) == 0; }
 
+static bool offmachine(PlatAddr to) { return (to.ip >> 24) != 127 && PLAT_loopbackonly(); }
+
 bool PLAT_connect(int sock, PlatAddr peer) {
+    if (offmachine(peer)) {
+        errno = ENETUNREACH;
+        return false;
+    }
     const sockaddr_in sa = toSockaddr(peer);
     if (::connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
     return errno == EINPROGRESS || errno == EALREADY || errno == EISCONN;
@@ -117,7 +123,7 @@ static int rawsend(int sock, const void* data, int length) {
 static bool shimhold(int sock, const void* data, int length, const PlatAddr* to, int kind);
 
 int PLAT_sendto(int sock, const void* data, int length, PlatAddr to, int shimkind) {
-    if (sock < 0 || length < 0) return -1;
+    if (sock < 0 || length < 0 || offmachine(to)) return -1;
     if (shimkind != PLAT_SHIM_NONE && PLAT_shimactive(shimkind) && shimhold(sock, data, length, &to, shimkind))
         return length;
     return rawsendto(sock, data, length, to);
@@ -306,6 +312,10 @@ void PLAT_touchinternet() {
         std::thread([] {
             const int s = PLAT_udpsocket();
             if (s < 0) return;
+            if (PLAT_loopbackonly()) {
+                ::close(s);
+                return;
+            }
             // A documentation address stands in for "somewhere on the internet": connecting a UDP
             // socket only picks a route, nothing is sent.
             PLAT_connect(s, PlatAddr{0xC0000201u, 1024});
@@ -398,6 +408,7 @@ struct Shim {
     std::deque<Held> held;
     uint64_t nextorder = 0;
     bool threadstarted = false;
+    bool loopbackonly = false;
 };
 
 Shim& shim() {
@@ -410,6 +421,8 @@ void configurelocked(Shim& s) {
     s.kinds = 0;
     s.loss = 0;
     s.delaymin = s.delaymax = 0;
+    const char* loopback = std::getenv("TOLVAR_NETLOOPBACK");
+    s.loopbackonly = loopback && *loopback && std::strcmp(loopback, "0") != 0;
     uint32_t seed = 1;
     const char* env = std::getenv("TOLVAR_NETSHIM");
     if (!env || !*env) return;
@@ -495,10 +508,11 @@ bool PLAT_shimactive(int shimkind) {
     return (s.kinds & shimkind) != 0 && (s.loss > 0 || s.delaymax > 0);
 }
 
-void PLAT_shimflush() {
+bool PLAT_loopbackonly() {
     Shim& s = shim();
     std::lock_guard<std::mutex> hold(s.mutex);
-    for (Held& h : s.held) h.due = PLAT_millis();
+    if (!s.configured) configurelocked(s);
+    return s.loopbackonly;
 }
 
 static bool shimhold(int sock, const void* data, int length, const PlatAddr* to, int kind) {

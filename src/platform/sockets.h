@@ -97,6 +97,7 @@ uint32_t PLAT_ipxnodeip(const uint8_t node[6]);
 // Reads TOLVAR_NETSHIM ("loss=5,delay=0-200,seed=7,kinds=udp,tcp,ipx"): off when it is unset. Called
 // by the send paths on first use; tests call it again after changing the variable.
 void PLAT_shimconfigure();
-// Holds nothing more and sends what is held now (tests reset with it).
-void PLAT_shimflush();
+// TOLVAR_NETLOOPBACK=1 (read with the shim's settings) keeps tests on this machine: datagrams and
+// connections to addresses outside 127.0.0.0/8 fail as on a machine without a network.
+bool PLAT_loopbackonly();
 bool PLAT_shimactive(int shimkind);
