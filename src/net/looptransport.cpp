@@ -16,7 +16,7 @@ namespace {
 struct LoopTransport : Transport {
     char signature[4] = {'c', 'M', 'e', 'm'};
     uint32_t number = 0;   // this transport's address: its key in the table of live loopbacks
-    LoopTransport* peer = nullptr;
+    uint32_t peer = 0;     // the peer's number, 0 when none: a destroyed peer is then simply not found
     int32_t state = LINK_IDLE;
     int32_t maxpacket = 0;
     PacketRing ring;
@@ -36,6 +36,13 @@ LoopShared& shared() {
 }
 
 LoopTransport* self(Transport* t) { return static_cast<LoopTransport*>(t); }
+
+// The live transport of that number; under the lock.
+LoopTransport* find(uint32_t number) {
+    if (number == 0) return nullptr;
+    const auto found = shared().live.find(number);
+    return found == shared().live.end() ? nullptr : found->second;
+}
 
 int32_t loopaddresstext(Transport* t, const char* text, char* out, int32_t outsize, char) {
     const int32_t check = TRANSPORT_checkaddresstext(text, out, outsize);
@@ -66,16 +73,13 @@ int32_t loopconnect(Transport* t, const char* text) {
         number = number * 10 + static_cast<uint32_t>(*p - '0');
         if (number > 0x7FFFFFFFu) return 0;
     }
-    LoopShared& s = shared();
-    std::lock_guard<std::recursive_mutex> hold(s.lock);
-    const auto found = s.live.find(number);
-    if (found == s.live.end()) return 0;
-    LoopTransport* other = found->second;
-    if (other == lt || other->peer || other->state != LINK_LISTENING || lt->peer ||
+    std::lock_guard<std::recursive_mutex> hold(shared().lock);
+    LoopTransport* other = find(number);
+    if (!other || other == lt || other->peer || other->state != LINK_LISTENING || lt->peer ||
         std::memcmp(other->signature, "cMem", 4) != 0)
         return 0;
-    other->peer = lt;
-    lt->peer = other;
+    other->peer = lt->number;
+    lt->peer = other->number;
     other->state = LINK_UP;
     lt->state = LINK_UP;
     return 0;
@@ -84,8 +88,9 @@ int32_t loopconnect(Transport* t, const char* text) {
 int32_t loopdisconnect(Transport* t) {
     LoopTransport* lt = self(t);
     std::lock_guard<std::recursive_mutex> hold(shared().lock);
-    if (lt->peer && lt->peer->peer == lt && lt->peer->state == LINK_UP) lt->peer->state = LINK_BROKEN;
-    lt->peer = nullptr;
+    LoopTransport* peer = find(lt->peer);
+    if (peer && peer->peer == lt->number && peer->state == LINK_UP) peer->state = LINK_BROKEN;
+    lt->peer = 0;
     lt->state = LINK_IDLE;
     return 0;
 }
@@ -114,7 +119,7 @@ int32_t loopsend(Transport* t, const void* data, int32_t length) {
         elem->tick = PLAT_millis();
         lt->ring.write = RING_next(lt->ring, lt->ring.write);
         queued++;
-        peer = lt->peer;
+        peer = find(lt->peer);
     }
     // The notice runs with the lock released: the hub's pump it runs sends into other transports.
     if (peer && peer->dataarrived) peer->dataarrived(peer, 1);
@@ -125,9 +130,9 @@ int32_t looptake(Transport* t, void* buf, int32_t size, uint32_t* tick, bool rem
     LoopTransport* lt = self(t);
     std::lock_guard<std::recursive_mutex> hold(shared().lock);
     if (lt->state != LINK_UP || !lt->peer) return TRANSPORT_NOTHING;
-    LoopTransport* peer = lt->peer;
-    if (peer->peer != lt || peer->state != LINK_UP) {
-        lt->peer = nullptr;
+    LoopTransport* peer = find(lt->peer);
+    if (!peer || peer->peer != lt->number || peer->state != LINK_UP) {
+        lt->peer = 0;
         lt->state = LINK_BROKEN;
         return TRANSPORT_NOTHING;
     }

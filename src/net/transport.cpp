@@ -17,8 +17,9 @@ int32_t TRANSPORT_linkstatefor(int32_t state) {
 bool RING_alloc(PacketRing& ring, int32_t count, uint32_t elemsize) {
     ring = PacketRing{};
     if (count < 2 || count > 65536 || elemsize == 0 || elemsize > 0x10000) return false;
-    ring.elemsize = elemsize;
-    ring.size = static_cast<uint32_t>(count) * elemsize;
+    // Elements start on 4-byte boundaries so their headers can be read in place.
+    ring.elemsize = (elemsize + 3u) & ~3u;
+    ring.size = static_cast<uint32_t>(count) * ring.elemsize;
     ring.bytes = static_cast<uint8_t*>(std::calloc(ring.size, 1));
     return ring.bytes != nullptr;
 }

@@ -25,6 +25,7 @@ constexpr uint32_t CODE_CONNECT = 1, CODE_ACCEPT = 2, CODE_DISCONNECT = 3, CODE_
 constexpr uint32_t PASS_PERIOD = 100;
 constexpr uint32_t SILENCE_LIMIT = 120000;
 constexpr uint32_t REQUEST_PERIOD = 2000;
+constexpr uint32_t PROMPT_ACKNOWLEDGE = 8;
 
 struct UdpTransport : Transport {
     UdpTransport* next = nullptr;
@@ -123,6 +124,11 @@ int32_t inflight(const UdpTransport* u) {
     int32_t bytes = 0;
     for (uint32_t p = u->out.read; p != u->totransmit; p = RING_next(u->out, p)) bytes += elemat(u->out, p)->length;
     return bytes;
+}
+
+// Packets wait to be transmitted but the in-flight budget is spent.
+bool budgetspent(const UdpTransport* u) {
+    return u->totransmit != u->out.write && inflight(u) >= INFLIGHT_BUDGET;
 }
 
 // Sends batches from next-to-transmit while the in-flight budget lasts. Under the record's lock.
@@ -267,15 +273,21 @@ void disconnectexchange(UdpTransport* u) {
     u->state = LINK_BROKEN;
 }
 
+// A datagram without payload: word 0 the next number to go on the link (the first packet waiting,
+// else the next to be given), word 1 the acknowledgement.
+void sendacknowledgement(UdpTransport* u, uint32_t now) {
+    const uint32_t next = u->totransmit != u->out.write ? elemat(u->out, u->totransmit)->sequence : u->nextseq;
+    sendcontrol(u, next, u->expected - 1, now);
+    u->lastacked = u->expected;
+}
+
 void keepalive(UdpTransport* u, uint32_t now) {
-    if (u->out.read != u->out.write && u->totransmit == u->out.write) {
+    if (u->out.read != u->out.write && u->totransmit != u->out.read &&
+        (u->totransmit == u->out.write || budgetspent(u))) {
         u->totransmit = RING_prev(u->out, u->totransmit);
         flush(u, now);
     } else {
-        // The next number to go on the link: the first packet waiting, else the next to be given.
-        const uint32_t next = u->totransmit != u->out.write ? elemat(u->out, u->totransmit)->sequence : u->nextseq;
-        sendcontrol(u, next, u->expected - 1, now);
-        u->lastacked = u->expected;
+        sendacknowledgement(u, now);
     }
 }
 
@@ -320,14 +332,15 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
             for (uint32_t draw = now; u->connid == 0; draw++) u->connid = draw ^ identity;
             sendcontrol(u, CODE_CONNECT, u->connid, now);
         }
-        if (u->state == LINK_UP && u->totransmit == u->out.write) {
+        // Packets waiting behind a spent budget wait as if none were waiting: when every datagram in
+        // flight was lost nothing else would ever send again.
+        if (u->state == LINK_UP && (u->totransmit == u->out.write || budgetspent(u))) {
             const uint32_t quiet = PLAT_elapsed(now, u->lastsent);
             const bool owed = u->expected != u->lastacked || u->out.read != u->out.write;
             if ((quiet > 100 && owed) || quiet > 2500) keepalive(u, now);
-        } else if (u->state == LINK_UP && u->expected != u->lastacked && inflight(u) >= INFLIGHT_BUDGET) {
-            // Both sides with their budgets used up would each wait for the other's acknowledgement
-            // for ever: an owed one goes out at once when no data can carry it.
-            keepalive(u, now);
+            // Both sides with their budgets spent would each wait for the other's acknowledgement: an
+            // owed one goes out at once when no data can carry it.
+            else if (u->totransmit != u->out.write && u->expected != u->lastacked) sendacknowledgement(u, now);
         }
         if (dg && !dg->used && dg->sock == u->sock && dg->from == u->peer &&
             (u->state == LINK_UP || u->state == LINK_CONNECTING)) {
@@ -345,6 +358,9 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
                 }
             }
             u->lastrecv = now;
+            // A sender that keeps its budget in flight waits for acknowledgements: once 8 packets are
+            // owed one goes out at once rather than after 100 ms of quiet.
+            if (u->state == LINK_UP && u->expected - u->lastacked >= PROMPT_ACKNOWLEDGE) sendacknowledgement(u, now);
         }
         if (dg && !dg->used && !candidate && dg->sock == u->sock && u->state == LINK_LISTENING &&
             dg->length == 0 && dg->word1 != 0 && dg->word0 == CODE_CONNECT)
@@ -483,7 +499,8 @@ int32_t udpdisconnect(Transport* t) {
         // The socket may be shared with the transports that came up on it.
         closesocket(u);
     } else if (u->sock >= 0) {
-        if (u->state == LINK_UP) disconnectexchange(u);
+        // A connecting link says goodbye too: its peer may have come up on a lost acceptance.
+        if (u->connid != 0) disconnectexchange(u);
         closesocket(u);
     }
     u->connid = 0;

@@ -107,6 +107,10 @@ bool PLAT_localaddr(int sock, PlatAddr* local) {
     return true;
 }
 
+static std::atomic<uint64_t> datagrambytes{0};
+
+uint64_t PLAT_datagrambytes() { return datagrambytes.load(std::memory_order_relaxed); }
+
 static int rawsendto(int sock, const void* data, int length, PlatAddr to) {
     const sockaddr_in sa = toSockaddr(to);
     const ssize_t n = ::sendto(sock, data, static_cast<size_t>(length), MSG_NOSIGNAL,
@@ -124,6 +128,7 @@ static bool shimhold(int sock, const void* data, int length, const PlatAddr* to,
 
 int PLAT_sendto(int sock, const void* data, int length, PlatAddr to, int shimkind) {
     if (sock < 0 || length < 0 || offmachine(to)) return -1;
+    datagrambytes.fetch_add(static_cast<uint64_t>(length), std::memory_order_relaxed);
     if (shimkind != PLAT_SHIM_NONE && PLAT_shimactive(shimkind) && shimhold(sock, data, length, &to, shimkind))
         return length;
     return rawsendto(sock, data, length, to);

@@ -35,6 +35,8 @@ enum PlatShimKind : int { PLAT_SHIM_NONE = 0, PLAT_SHIM_UDP = 1, PLAT_SHIM_IPX =
 
 // One datagram: the bytes sent (what the shim dropped counts as sent), or -1 on failure.
 int PLAT_sendto(int sock, const void* data, int length, PlatAddr to, int shimkind);
+// Bytes of all datagrams this process has sent (the shim's dropped ones included): what went on the wire.
+uint64_t PLAT_datagrambytes();
 // One datagram: its length (cut to size), -1 when none waits or on failure.
 int PLAT_recvfrom(int sock, void* data, int size, PlatAddr* from);
 // Stream write without SIGPIPE: bytes accepted (0 when the socket's buffer is full), -1 when the

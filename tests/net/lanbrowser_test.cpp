@@ -29,7 +29,13 @@ std::string query(LanBrowser* b, const char* kinds, int32_t size, int32_t max, i
 
 struct Browser : ::testing::Test {
     LanBrowser* b = nullptr;
-    void SetUp() override { b = startbrowser(); ASSERT_NE(b, nullptr); }
+    void SetUp() override {
+        // Broadcasts stay on this machine, however the test is started.
+        setenv("TOLVAR_NETLOOPBACK", "1", 1);
+        PLAT_shimconfigure();
+        b = startbrowser();
+        ASSERT_NE(b, nullptr);
+    }
     void TearDown() override { stopbrowser(b); }
 };
 

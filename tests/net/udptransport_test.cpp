@@ -207,6 +207,25 @@ TEST(UdpTransport, LossDelayAndAFullReceiverAreRepaired) {
     });
 }
 
+// Everything in flight is lost while more packets wait behind the spent budget: the link must
+// still recover once datagrams get through again.
+TEST(UdpTransport, LosingEveryDatagramInFlightDoesNotStallTheLink) {
+    Pair pair;
+    makepair(pair, UDP_create, ":1791", "127.0.0.1:1791");
+    const std::vector<uint8_t> packet(200, 'q');
+    {
+        ShimScope blackout("loss=100,kinds=udp");
+        for (int i = 0; i < 20; i++) ASSERT_GT(pair.joiner->ops.send(pair.joiner, packet.data(), 200), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    int got = 0;
+    waitfor([&] {
+        while (pair.listener->ops.receive(pair.listener, nullptr, 0, nullptr) >= 0) got++;
+        return got == 20;
+    }, 10000);
+    EXPECT_EQ(got, 20);
+}
+
 TEST(UdpTransport, DisconnectReachesThePeer) {
     {
         Pair pair;
