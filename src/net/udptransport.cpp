@@ -361,6 +361,8 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
             // A sender that keeps its budget in flight waits for acknowledgements: once 8 packets are
             // owed one goes out at once rather than after 100 ms of quiet.
             if (u->state == LINK_UP && u->expected - u->lastacked >= PROMPT_ACKNOWLEDGE) sendacknowledgement(u, now);
+            // Budget the datagram's acknowledgement freed is used now, not at the next pass.
+            if (u->state == LINK_UP && u->totransmit != u->out.write) flush(u, now);
         }
         if (dg && !dg->used && !candidate && dg->sock == u->sock && u->state == LINK_LISTENING &&
             dg->length == 0 && dg->word1 != 0 && dg->word0 == CODE_CONNECT)
