@@ -194,16 +194,12 @@ TEST(UdpTransport, LossDelayAndAFullReceiverAreRepaired) {
     ShimScope shim("loss=5,delay=0-200,seed=7,kinds=udp");
     Pair pair;
     makepair(pair, UDP_create, ":1791", "127.0.0.1:1791");
-    // The joiner stops reading for a while after 300 packets: its ring fills and arrivals are dropped.
-    const auto start = std::chrono::steady_clock::now();
-    bool held = false;
+    // The joiner stops reading for a second after 300 packets: its ring fills and arrivals are dropped.
+    std::chrono::steady_clock::time_point heldsince{};
     exchange(pair.listener, pair.joiner, 1000, 90, [&](int got) {
         if (got < 300) return false;
-        if (!held) {
-            held = true;
-            return true;
-        }
-        return std::chrono::steady_clock::now() - start < std::chrono::seconds(1) && got == 300;
+        if (heldsince == std::chrono::steady_clock::time_point{}) heldsince = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - heldsince < std::chrono::seconds(1);
     });
 }
 
