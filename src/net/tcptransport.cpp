@@ -238,7 +238,7 @@ void servicepass(uint32_t now) {
     }
 }
 
-void servicethread() {
+void servicethread(PlatWake* wake) {
     TcpKind& k = kind();
     std::vector<int> socks;
     for (;;) {
@@ -249,7 +249,7 @@ void servicethread() {
             for (TcpTransport* u = k.list; u; u = u->next)
                 if (u->sock >= 0) socks.push_back(u->sock);
         }
-        PLAT_waitsockets(socks.data(), static_cast<int>(socks.size()), k.wake, PASS_PERIOD, nullptr);
+        PLAT_waitsockets(socks.data(), static_cast<int>(socks.size()), wake, PASS_PERIOD, nullptr);
         std::lock_guard<std::recursive_mutex> hold(k.lock);
         if (k.quit) return;
         servicepass(PLAT_millis());
@@ -262,7 +262,7 @@ void startkind() {
     if (k.count++ > 0) return;
     k.quit = false;
     k.wake = PLAT_createwake();
-    k.thread = std::thread(servicethread);
+    k.thread = std::thread(servicethread, k.wake);   // the thread keeps its own copy: stopkind clears k.wake
 }
 
 void stopkind() {

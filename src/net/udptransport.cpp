@@ -392,7 +392,7 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
     return flags;
 }
 
-void servicethread() {
+void servicethread(PlatWake* wake) {
     UdpKind& k = kind();
     uint32_t lasttimer = PLAT_millis();
     std::vector<int> socks;
@@ -407,7 +407,7 @@ void servicethread() {
                 if (u->sock >= 0 && std::find(socks.begin(), socks.end(), u->sock) == socks.end()) socks.push_back(u->sock);
         }
         const uint32_t since = PLAT_elapsed(PLAT_millis(), lasttimer);
-        PLAT_waitsockets(socks.data(), static_cast<int>(socks.size()), k.wake, since >= PASS_PERIOD ? 0 : PASS_PERIOD - since,
+        PLAT_waitsockets(socks.data(), static_cast<int>(socks.size()), wake, since >= PASS_PERIOD ? 0 : PASS_PERIOD - since,
                          nullptr);
         std::lock_guard<std::recursive_mutex> hold(k.lock);
         if (k.quit) return;
@@ -449,7 +449,7 @@ void startkind() {
     if (k.count++ > 0) return;
     k.quit = false;
     k.wake = PLAT_createwake();
-    k.thread = std::thread(servicethread);
+    k.thread = std::thread(servicethread, k.wake);   // the thread keeps its own copy: stopkind clears k.wake
 }
 
 void stopkind() {
