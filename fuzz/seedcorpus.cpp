@@ -46,6 +46,9 @@
 #include "presentation/trivia.h"
 #include "presentation/replayfile.h"
 #include "render/flic.h"
+#include "net/lanbrowser.h"
+#include "netcapture.h"
+#include "netfuzz_input.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1490,6 +1493,55 @@ void questionseeds(const DataSet& data, Corpus& corpus) {
     corpus.add("questions-cut", Bytes(entry.begin(), entry.begin() + std::min<size_t>(entry.size(), 2048)));
 }
 
+// ---- network ----
+
+// udpdatagram_fuzz: what a UDP transport sends (netcapture.h), each datagram alone and all of them
+// in order, framed for the up link from its peer; the control datagrams also for the connecting and
+// listening links.
+void udpdatagramseeds(const DataSet&, Corpus& corpus) {
+    const std::vector<Bytes> sent = netcapture::udpdatagrams();
+    if (sent.size() < 8) fail("the UDP transport sent too few datagrams");
+    Bytes all;
+    for (size_t i = 0; i < sent.size(); i++) {
+        Bytes one;
+        netfuzz::frame(one, 0, sent[i].data(), sent[i].size());
+        if (sent[i].size() == 8)
+            for (uint8_t selector : {1, 2, 4}) netfuzz::frame(one, selector, sent[i].data(), sent[i].size());
+        corpus.add("datagram-" + std::to_string(i), one);
+        netfuzz::frame(all, 0, sent[i].data(), sent[i].size());
+    }
+    corpus.add("all", all);
+}
+
+// tcpstream_fuzz: a stream of frames and keep-alives from a TCP transport, cut in several ways.
+void tcpstreamseeds(const DataSet&, Corpus& corpus) {
+    const Bytes stream = netcapture::tcpstream();
+    if (stream.size() < 400) fail("the TCP transport sent too little");
+    const uint8_t cuts[][8] = {{255, 255, 255, 255, 255, 255, 255, 255}, {0, 1, 2, 3, 4, 5, 6, 7}, {1, 0, 63, 2, 200, 9, 0, 30}};
+    for (size_t i = 0; i < std::size(cuts); i++)
+        corpus.add("stream-" + std::to_string(i), concat(Bytes(cuts[i], cuts[i] + 8), stream));
+}
+
+// lanadvert_fuzz: this program's advert, its withdrawal and a query, over each family.
+void lanadvertseeds(const DataSet&, Corpus& corpus) {
+    Bytes advert(LAN_ADVERTSIZE), farewell(LAN_ADVERTSIZE), query(LAN_ADVERTSIZE);
+    LAN_makeadvert(advert.data(), "TOLVAR2000", "Player's Game", "", "UDP:~1:1791\tIPX:~2:1791", 30);
+    LAN_makeadvert(farewell.data(), "TOLVAR2000", "Player's Game", "", "", 30);
+    LAN_makeadvert(query.data(), nullptr, nullptr, nullptr, nullptr, 0);
+    Bytes all;
+    for (uint8_t family : {0, 1}) {
+        for (const auto& [name, d] : {std::pair{"advert", &advert}, std::pair{"farewell", &farewell}, std::pair{"query", &query}}) {
+            Bytes one;
+            netfuzz::frame(one, family, d->data(), d->size());
+            corpus.add(std::string(name) + "-" + std::to_string(family), one);
+        }
+        netfuzz::frame(all, family, advert.data(), advert.size());
+    }
+    netfuzz::frame(all, 2, query.data(), query.size());
+    netfuzz::frame(all, 0, farewell.data(), farewell.size());
+    corpus.add("heard-both", all);
+}
+
 struct TargetSeeds {
     const char* target;
     SeedWriter write;
@@ -1532,6 +1584,9 @@ const TargetSeeds targets[] = {
     {"questions_fuzz", questionseeds},
     {"codes_fuzz", codeseeds},
     {"replayitem_fuzz", replayitemseeds},
+    {"udpdatagram_fuzz", udpdatagramseeds},
+    {"tcpstream_fuzz", tcpstreamseeds},
+    {"lanadvert_fuzz", lanadvertseeds},
 };
 
 }  // namespace
