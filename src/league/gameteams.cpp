@@ -382,6 +382,16 @@ void LEAGUE_defaultorder()
     ROST_refresh();
 }
 
+uint8_t LEAGUE_slotconference(int slot)
+{
+    return slot >= 0 && slot < LEAGUE_SLOTS ? SlotConference[slot] : 255;
+}
+
+uint8_t LEAGUE_slotdivision(int slot)
+{
+    return slot >= 0 && slot < LEAGUE_SLOTS ? SlotDivision[slot] : 255;
+}
+
 void LEAGUE_initdivisions()
 {
     TeamEntry* table = ROST_teamtable();

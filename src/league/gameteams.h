@@ -109,3 +109,7 @@ uint32_t TEAM_colour(uint16_t teamid);
 const PlayerEntry* PLIST_nthatposition(const uint16_t* ids, int n, int position);
 void LEAGUE_defaultorder();
 void LEAGUE_initdivisions();
+// The league's default alignment of league slot 0..30: conference 0 or 1 (divisions of 6, 5 and 5
+// teams in conference 1, three of 5 in conference 0) and division 0..2; 255 for another slot.
+uint8_t LEAGUE_slotconference(int slot);
+uint8_t LEAGUE_slotdivision(int slot);
