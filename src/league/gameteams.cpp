@@ -176,7 +176,7 @@ void DEPTH_load(uint16_t teamid, DepthChart& chart, const uint16_t* ids, const P
     if (const RosterBlock* block = ROST_block()) {
         uint16_t slot = leagueslot(teamid);
         if (slot == NOSLOT)
-            slot = GameTeamHooks.seasonteamslot ? GameTeamHooks.seasonteamslot() : NOSLOT;
+            slot = GameTeamHooks.seasonteamslot ? GameTeamHooks.seasonteamslot(teamid) : NOSLOT;
         if (slot < LEAGUE_SLOTS) {
             chart = block->teams[slot].chart;
             return;

@@ -139,7 +139,7 @@ ScheduleEntry* SEAS_game(int week, int game);
 StandingRec* SEAS_standing(int slot);
 int SEAS_teamofslot(int n);
 // The slot of a team in the slot table; 31 when absent.
-int SEAS_teamslotof(int team);
+int SEAS_teamslot(int team);
 // The index of the team's game (either side) in the week, 16 when none.
 int SEAS_gameofteam(int team, int week);
 ScheduleEntry* SEAS_gameentryofteam(int team, int week);

@@ -10,6 +10,7 @@
 #include "league/injuries.h"
 #include "league/players.h"
 #include "league/ratings.h"
+#include "league/rosterdb.h"
 #include "league/seasonstats.h"
 #include "modes/modes.h"
 #include "modes/seasonrec.h"
@@ -1282,7 +1283,8 @@ void AISTAT_simgame(const uint8_t* game, uint8_t* periodscores)
 {
     uint16_t team0 = uint16_t(SEAS_teamofslot(game[0]));
     uint16_t team1 = uint16_t(SEAS_teamofslot(game[1]));
-    GAME_setupteams(team0, team1, 1);
+    // The roster files are read (and closed again) only when the season has none open.
+    GAME_setupteams(team0, team1, ROST_isopen() ? 0 : 1);
     bool logged = FRAN_getactive() != nullptr;
     if (logged)
         AISTAT_openlog(game, SeasonRecord.week);
