@@ -68,7 +68,7 @@ int SEAS_gameofteam(int team, int week)
 {
     for (int g = 0; g < WEEK_GAMESLOTS; g++) {
         const ScheduleEntry* e = SEAS_game(week, g);
-        if (e && e->first != SLOT_NONE && (e->first == team || e->second == team))
+        if (e && e->team1 != SLOT_NONE && (e->team1 == team || e->team2 == team))
             return g;
     }
     return WEEK_GAMESLOTS;
@@ -309,7 +309,7 @@ bool SEAS_validate(const SeasonRec& record, const char** why)
             return refuse("slot table entry that is not a team");
     for (int w = 0; w < SEASON_WEEKS; w++)
         for (const ScheduleEntry& e : record.schedule[w]) {
-            if (!slotbyte(e.first, w == WEEK_ALLSTARS) || !slotbyte(e.second, w == WEEK_ALLSTARS))
+            if (!slotbyte(e.team1, w == WEEK_ALLSTARS) || !slotbyte(e.team2, w == WEEK_ALLSTARS))
                 return refuse("schedule slot byte above 30");
             if (GAME_status(e) > GAME_COUNTED)
                 return refuse("game status above 8");

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "league/stadiums.h"   // ScheduleEntry: team1 (home; the higher seed in play-offs), team2, scores, status, users
+
 static_assert(std::endian::native == std::endian::little, "the season record is stored little-endian");
 
 static constexpr uint16_t SEASON_MAGIC = 0xA55A;
@@ -43,14 +45,6 @@ enum : uint8_t {
 };
 
 #pragma pack(push, 1)
-struct ScheduleEntry {
-    uint8_t first;      // home team (league slot; 255 no game); the higher seed in play-offs
-    uint8_t second;     // visitors (league slot, or 150/151 in the all-star game)
-    uint8_t score1;
-    uint8_t score2;
-    uint8_t status;     // low nibble status, high nibble kick-off slot
-    uint8_t usergame;   // 1 when users play this game themselves
-};
 struct StandingRec {
     uint8_t wins, losses, ties;
     uint8_t confwins, conflosses, confties;
@@ -85,7 +79,7 @@ struct SeasonRec {
     uint8_t frontbyte;
 };
 #pragma pack(pop)
-static_assert(sizeof(ScheduleEntry) == 6 && sizeof(StandingRec) == 15 && sizeof(SeedRec) == 3);
+static_assert(sizeof(StandingRec) == 15 && sizeof(SeedRec) == 3);
 static_assert(sizeof(SeasonRec) == SEASREC_SIZE);
 static_assert(offsetof(SeasonRec, year) == 2 && offsetof(SeasonRec, quarterlength) == 3);
 static_assert(offsetof(SeasonRec, week) == 5 && offsetof(SeasonRec, kind) == 7);

@@ -37,19 +37,19 @@ void SEAS_markusergames(int team)
         return;
     for (int g = 0; g < WEEK_GAMESLOTS; g++) {
         ScheduleEntry& e = rec().schedule[week][g];
-        if (e.first == SLOT_NONE || GAME_status(e) != GAME_UNPLAYED)
+        if (e.team1 == SLOT_NONE || GAME_status(e) != GAME_UNPLAYED)
             continue;
         if (team == -1) {
-            if (userflag(e.first) || userflag(e.second))
-                e.usergame = 1;
-            else if (!(FRAN_getactive() == nullptr && e.usergame == 1))
-                e.usergame = 0;
-        } else if (e.first == team || e.second == team) {
-            int other = e.first == team ? e.second : e.first;
+            if (userflag(e.team1) || userflag(e.team2))
+                e.usersplayed = 1;
+            else if (!(FRAN_getactive() == nullptr && e.usersplayed == 1))
+                e.usersplayed = 0;
+        } else if (e.team1 == team || e.team2 == team) {
+            int other = e.team1 == team ? e.team2 : e.team1;
             if (userflag(team))
-                e.usergame = 1;
+                e.usersplayed = 1;
             else if (!userflag(other))
-                e.usergame = 0;
+                e.usersplayed = 0;
         }
     }
 }
@@ -83,7 +83,7 @@ int SEAS_gamesinweek(int week)
     int count = 0;
     for (int g = 0; g < n; g++) {
         const ScheduleEntry* e = SEAS_game(week, g);
-        count += e && e->first != SLOT_NONE;
+        count += e && e->team1 != SLOT_NONE;
     }
     return count;
 }
@@ -91,7 +91,7 @@ int SEAS_gamesinweek(int week)
 void SEAS_simgame(int n)
 {
     ScheduleEntry* e = SEAS_game(rec().week, n);
-    if (!e || n >= 16 || e->usergame)
+    if (!e || n >= 16 || e->usersplayed)
         return;
     int status = GAME_status(*e);
     uint8_t* periods = SeasonPeriodScores[n];
@@ -101,7 +101,7 @@ void SEAS_simgame(int n)
         setupquarterlength = rec().quarterlength;
         TEAM_setflag(0);
         TEAM_setflag(1);
-        AISTAT_simgame(&e->first, periods);
+        AISTAT_simgame(&e->team1, periods);
         TEAM_clearflag(0);
         TEAM_clearflag(1);
         GAME_setstatus(*e, GAME_SIMULATED);
@@ -144,7 +144,7 @@ static void playout(int count, Take take)
     int week = rec().week;
     for (int g = 0; g < count && g < WEEK_GAMESLOTS; g++) {
         ScheduleEntry& e = rec().schedule[week][g];
-        if (e.first == SLOT_NONE || GAME_status(e) != GAME_UNPLAYED || e.usergame || !take(e))
+        if (e.team1 == SLOT_NONE || GAME_status(e) != GAME_UNPLAYED || e.usersplayed || !take(e))
             continue;
         GAME_setstatus(e, GAME_TOSIMULATE);
         for (int step = 0; step < 6; step++)
@@ -161,17 +161,17 @@ int SEAS_simunplayed(ScheduleEntry* out, int preferred)
     CHAL_cleargamemarks();
     for (int g = 0; g < WEEK_GAMESLOTS; g++) {
         const ScheduleEntry& e = rec().schedule[week][g];
-        if (e.first != SLOT_NONE && GAME_status(e) != GAME_UNPLAYED)
+        if (e.team1 != SLOT_NONE && GAME_status(e) != GAME_UNPLAYED)
             std::memset(SeasonPeriodScores[g], 1, 10);
     }
     int count = SEAS_gamesinweek(week);
     int all = 0, computer = 0;
     for (int g = 0; g < count && g < WEEK_GAMESLOTS; g++) {
         const ScheduleEntry& e = rec().schedule[week][g];
-        if (e.first == SLOT_NONE || GAME_status(e) != GAME_UNPLAYED)
+        if (e.team1 == SLOT_NONE || GAME_status(e) != GAME_UNPLAYED)
             continue;
         all++;
-        computer += !e.usergame;
+        computer += !e.usersplayed;
     }
     int users = all - computer;
     PIDX_open();
@@ -179,14 +179,14 @@ int SEAS_simunplayed(ScheduleEntry* out, int preferred)
     if (users == 0) {
         playout(count, [](const ScheduleEntry&) { return true; });
     } else {
-        auto usergame = [&](int g) {
+        auto usersplayed = [&](int g) {
             const ScheduleEntry& e = rec().schedule[week][g];
-            return e.first != SLOT_NONE && e.usergame && GAME_status(e) == GAME_UNPLAYED;
+            return e.team1 != SLOT_NONE && e.usersplayed && GAME_status(e) == GAME_UNPLAYED;
         };
-        if (preferred >= 0 && preferred < WEEK_GAMESLOTS && usergame(preferred))
+        if (preferred >= 0 && preferred < WEEK_GAMESLOTS && usersplayed(preferred))
             chosen = preferred;
         for (int g = 0; chosen < 0 && g < WEEK_GAMESLOTS; g++)
-            if (usergame(g))
+            if (usersplayed(g))
                 chosen = g;
         int slot = GAME_kickoffslot(rec().schedule[week][chosen]);
         usergamekickoff = slot;
@@ -210,16 +210,16 @@ void SEAS_closeweek()
         GAME_setstatus(e, GAME_COUNTED);
         bool playoff = FAN_active() ? week >= FAN_playoffteams() : week >= SEASON_REGULARWEEKS;
         // A slot byte that is no league slot has no standing to count in.
-        if (playoff || !validslot(e.first) || !validslot(e.second))
+        if (playoff || !validslot(e.team1) || !validslot(e.team2))
             continue;
-        StandingRec& a = rec().standings[e.first];
-        StandingRec& b = rec().standings[e.second];
+        StandingRec& a = rec().standings[e.team1];
+        StandingRec& b = rec().standings[e.team2];
         a.pointsfor = uint16_t(a.pointsfor + e.score1);
         a.pointsagainst = uint16_t(a.pointsagainst + e.score2);
         b.pointsfor = uint16_t(b.pointsfor + e.score2);
         b.pointsagainst = uint16_t(b.pointsagainst + e.score1);
-        bool conference = SEAS_slotconference(e.first) == SEAS_slotconference(e.second);
-        bool division = conference && SEAS_slotdivision(e.first) == SEAS_slotdivision(e.second);
+        bool conference = SEAS_slotconference(e.team1) == SEAS_slotconference(e.team2);
+        bool division = conference && SEAS_slotdivision(e.team1) == SEAS_slotdivision(e.team2);
         auto count = [&](StandingRec& s, int result) {   // 0 win, 1 loss, 2 tie
             uint8_t* all = &s.wins;
             all[result]++;
@@ -242,7 +242,7 @@ void SEAS_closeweek()
     }
 }
 
-int SEAS_winner(const ScheduleEntry& e) { return e.score1 > e.score2 ? e.first : e.second; }
+int SEAS_winner(const ScheduleEntry& e) { return e.score1 > e.score2 ? e.team1 : e.team2; }
 
 void SEAS_clearweek()
 {
@@ -250,9 +250,9 @@ void SEAS_clearweek()
     if (week >= SEASON_WEEKS)
         return;
     for (ScheduleEntry& e : rec().schedule[week]) {
-        e.first = e.second = SLOT_NONE;
+        e.team1 = e.team2 = SLOT_NONE;
         e.score1 = e.score2 = 0;
-        e.usergame = 0;
+        e.usersplayed = 0;
         e.status = uint8_t(e.status & 0x0F);
     }
 }
@@ -260,11 +260,11 @@ void SEAS_clearweek()
 static void setgame(int game, int first, int second, int slot)
 {
     ScheduleEntry& e = rec().schedule[rec().week][game];
-    e.first = uint8_t(first);
-    e.second = uint8_t(second);
+    e.team1 = uint8_t(first);
+    e.team2 = uint8_t(second);
     e.score1 = e.score2 = 0;
     e.status = uint8_t(slot << 4);
-    e.usergame = 0;
+    e.usersplayed = 0;
 }
 
 // Seed n (1-6) of the conference with conference byte `conference`.
@@ -339,7 +339,7 @@ void SEAS_endweek()
     SEAS_markusergames(-1);
 }
 
-static bool countsfor(const ScheduleEntry& e) { return e.first != SLOT_NONE && GAME_status(e) != GAME_UNPLAYED; }
+static bool countsfor(const ScheduleEntry& e) { return e.team1 != SLOT_NONE && GAME_status(e) != GAME_UNPLAYED; }
 
 int SEAS_teamwins(int team, int first, int last)
 {
@@ -349,7 +349,7 @@ int SEAS_teamwins(int team, int first, int last)
             const ScheduleEntry* e = SEAS_game(w, g);
             if (!e || !countsfor(*e))
                 continue;
-            wins += (e->first == team && e->score1 > e->score2) || (e->second == team && e->score2 > e->score1);
+            wins += (e->team1 == team && e->score1 > e->score2) || (e->team2 == team && e->score2 > e->score1);
         }
     return wins;
 }
@@ -362,7 +362,7 @@ int SEAS_countwins(int team, int first, int last)
             const ScheduleEntry* e = SEAS_game(w, g);
             if (!e || !countsfor(*e))
                 continue;
-            losses += (e->first == team && e->score1 < e->score2) || (e->second == team && e->score2 < e->score1);
+            losses += (e->team1 == team && e->score1 < e->score2) || (e->team2 == team && e->score2 < e->score1);
         }
     return losses;
 }
@@ -374,7 +374,7 @@ bool SEAS_teamplaysthisweek(int team, int* game)
         return false;
     for (int g = 0; g < WEEK_GAMESLOTS; g++) {
         const ScheduleEntry& e = rec().schedule[week][g];
-        if (e.first != SLOT_NONE && (e.first == team || e.second == team) && GAME_status(e) != GAME_UNPLAYED) {
+        if (e.team1 != SLOT_NONE && (e.team1 == team || e.team2 == team) && GAME_status(e) != GAME_UNPLAYED) {
             if (game)
                 *game = g;
             return true;

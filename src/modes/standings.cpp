@@ -65,15 +65,15 @@ static void countedgames(Visit visit)
 {
     for (int w = 0; w < SEASON_REGULARWEEKS; w++)
         for (const ScheduleEntry& e : SeasonRecord.schedule[w])
-            if (e.first != SLOT_NONE && GAME_status(e) == GAME_COUNTED && validslot(e.first) && validslot(e.second))
+            if (e.team1 != SLOT_NONE && GAME_status(e) == GAME_COUNTED && validslot(e.team1) && validslot(e.team2))
                 visit(e);
 }
 
 // The result of a counted game for a slot in it: 0 win, 1 loss, 2 tie; its own and the other score.
 static int resultfor(const ScheduleEntry& e, int slot, int* own, int* other)
 {
-    int a = e.first == slot ? e.score1 : e.score2;
-    int b = e.first == slot ? e.score2 : e.score1;
+    int a = e.team1 == slot ? e.score1 : e.score2;
+    int b = e.team1 == slot ? e.score2 : e.score1;
     if (own)
         *own = a;
     if (other)
@@ -98,14 +98,14 @@ static std::vector<int> headtohead(const std::vector<int>& group, bool samedivis
     std::vector<int> wins(n), losses(n), ties(n), earned(n);
     std::vector<std::vector<int>> metcount(n, std::vector<int>(n)), beat(n, std::vector<int>(n));
     countedgames([&](const ScheduleEntry& e) {
-        auto a = std::find(group.begin(), group.end(), e.first);
-        auto b = std::find(group.begin(), group.end(), e.second);
+        auto a = std::find(group.begin(), group.end(), e.team1);
+        auto b = std::find(group.begin(), group.end(), e.team2);
         if (a == group.end() || b == group.end())
             return;
         size_t i = size_t(a - group.begin()), j = size_t(b - group.begin());
         metcount[i][j]++;
         metcount[j][i]++;
-        int r = resultfor(e, e.first, nullptr, nullptr);
+        int r = resultfor(e, e.team1, nullptr, nullptr);
         if (r == 0) {
             wins[i]++, losses[j]++, earned[i] += 2, beat[i][j]++;
         } else if (r == 1) {
@@ -141,10 +141,10 @@ static std::vector<int> commonopponents(const std::vector<int>& group)
     std::vector<std::vector<bool>> met(group.size(), std::vector<bool>(SEASON_SLOTS));
     countedgames([&](const ScheduleEntry& e) {
         for (size_t i = 0; i < group.size(); i++) {
-            if (e.first == group[i])
-                met[i][e.second] = true;
-            if (e.second == group[i])
-                met[i][e.first] = true;
+            if (e.team1 == group[i])
+                met[i][e.team2] = true;
+            if (e.team2 == group[i])
+                met[i][e.team1] = true;
         }
     });
     std::vector<bool> common(SEASON_SLOTS, true);
@@ -155,9 +155,9 @@ static std::vector<int> commonopponents(const std::vector<int>& group)
     countedgames([&](const ScheduleEntry& e) {
         for (size_t i = 0; i < group.size(); i++) {
             int slot = group[i];
-            if (e.first != slot && e.second != slot)
+            if (e.team1 != slot && e.team2 != slot)
                 continue;
-            int other = e.first == slot ? e.second : e.first;
+            int other = e.team1 == slot ? e.team2 : e.team1;
             if (!common[size_t(other)])
                 continue;
             int r = resultfor(e, slot, nullptr, nullptr);
@@ -176,9 +176,9 @@ static std::vector<int> netconference(const std::vector<int>& group, bool samedi
     countedgames([&](const ScheduleEntry& e) {
         for (size_t i = 0; i < group.size(); i++) {
             int slot = group[i];
-            if (e.first != slot && e.second != slot)
+            if (e.team1 != slot && e.team2 != slot)
                 continue;
-            int other = e.first == slot ? e.second : e.first;
+            int other = e.team1 == slot ? e.team2 : e.team1;
             bool counts = SEAS_slotconference(other) == SEAS_slotconference(slot) &&
                           (!samedivision || SEAS_slotdivision(other) == SEAS_slotdivision(slot));
             if (!counts)

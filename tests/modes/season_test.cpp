@@ -51,13 +51,13 @@ TEST_F(Season, KindTwoRunsToItsChampion)
     int regular = 0;
     for (int w = 0; w < SEASON_REGULARWEEKS; w++)
         for (const ScheduleEntry& e : SeasonRecord.schedule[w])
-            regular += e.first != SLOT_NONE;
+            regular += e.team1 != SLOT_NONE;
     ASSERT_EQ(regular, 248) << "the fixed schedule was not read";
     SEASDRV_runto(WEEK_FINAL);
     ASSERT_EQ(SeasonRecord.week, WEEK_FINAL);
     for (int w = 0; w < SEASON_REGULARWEEKS; w++)
         for (const ScheduleEntry& e : SeasonRecord.schedule[w])
-            if (e.first != SLOT_NONE) {
+            if (e.team1 != SLOT_NONE) {
                 EXPECT_EQ(GAME_status(e), GAME_COUNTED) << "week " << w;
             }
     int wins = 0, losses = 0, pointsfor = 0, pointsagainst = 0;
@@ -99,21 +99,21 @@ TEST_F(Season, KindTwoRunsToItsChampion)
     const auto& divisional = SeasonRecord.schedule[WEEK_DIVISIONAL];
     for (int conference : {1, 0}) {
         int base = conference == 1 ? 0 : 2;
-        EXPECT_EQ(wildcard[base].first, seedslot(conference, 3));
-        EXPECT_EQ(wildcard[base].second, seedslot(conference, 6));
-        EXPECT_EQ(wildcard[base + 1].first, seedslot(conference, 4));
+        EXPECT_EQ(wildcard[base].team1, seedslot(conference, 3));
+        EXPECT_EQ(wildcard[base].team2, seedslot(conference, 6));
+        EXPECT_EQ(wildcard[base + 1].team1, seedslot(conference, 4));
         int w0 = SEAS_winner(wildcard[base]), w1 = SEAS_winner(wildcard[base + 1]);
         int lowest = w0 == seedslot(conference, 6) ? w0 : w1;
-        EXPECT_EQ(divisional[base].first, seedslot(conference, 1));
-        EXPECT_EQ(divisional[base].second, lowest);
-        EXPECT_EQ(divisional[base + 1].first, seedslot(conference, 2));
-        std::set<int> finalists{SeasonRecord.schedule[WEEK_CONFFINALS][conference == 1 ? 0 : 1].first,
-                                SeasonRecord.schedule[WEEK_CONFFINALS][conference == 1 ? 0 : 1].second};
+        EXPECT_EQ(divisional[base].team1, seedslot(conference, 1));
+        EXPECT_EQ(divisional[base].team2, lowest);
+        EXPECT_EQ(divisional[base + 1].team1, seedslot(conference, 2));
+        std::set<int> finalists{SeasonRecord.schedule[WEEK_CONFFINALS][conference == 1 ? 0 : 1].team1,
+                                SeasonRecord.schedule[WEEK_CONFFINALS][conference == 1 ? 0 : 1].team2};
         EXPECT_EQ(finalists, (std::set<int>{SEAS_winner(divisional[base]), SEAS_winner(divisional[base + 1])}));
     }
     const ScheduleEntry& final = SeasonRecord.schedule[WEEK_FINAL][0];
-    EXPECT_EQ(final.first, SEAS_winner(SeasonRecord.schedule[WEEK_CONFFINALS][1]));
-    EXPECT_EQ(final.second, SEAS_winner(SeasonRecord.schedule[WEEK_CONFFINALS][0]));
+    EXPECT_EQ(final.team1, SEAS_winner(SeasonRecord.schedule[WEEK_CONFFINALS][1]));
+    EXPECT_EQ(final.team2, SEAS_winner(SeasonRecord.schedule[WEEK_CONFFINALS][0]));
     SEASDRV_week();
     EXPECT_EQ(SeasonRecord.week, WEEK_FINAL) << "a kind-2 season ends with the final";
     EXPECT_EQ(GAME_status(SeasonRecord.schedule[WEEK_FINAL][0]), GAME_COUNTED);
@@ -126,8 +126,8 @@ TEST_F(Season, KindZeroEndsWithTheAllStarGame)
     SEASDRV_runto(WEEK_ALLSTARS);
     ASSERT_EQ(SeasonRecord.week, WEEK_ALLSTARS);
     const ScheduleEntry& game = SeasonRecord.schedule[WEEK_ALLSTARS][0];
-    EXPECT_EQ(game.first, ALLSTAR_TEAM1);
-    EXPECT_EQ(game.second, ALLSTAR_TEAM0);
+    EXPECT_EQ(game.team1, ALLSTAR_TEAM1);
+    EXPECT_EQ(game.team2, ALLSTAR_TEAM0);
     for (int i = 0; i < 3; i++) {
         SEASDRV_week();
         EXPECT_EQ(SeasonRecord.week, WEEK_ALLSTARS);
@@ -171,8 +171,8 @@ TEST_F(Season, DamagedRecordsAreRefused)
     const Case cases[] = {
         {"week 22", [](SeasonRec& r) { r.week = 22; }},
         {"slot table entry 255", [](SeasonRec& r) { r.slots[4] = 255; }},
-        {"schedule slot 31", [](SeasonRec& r) { r.schedule[3][2].first = 31; }},
-        {"all-star team in week 5", [](SeasonRec& r) { r.schedule[5][0].second = ALLSTAR_TEAM0; }},
+        {"schedule slot 31", [](SeasonRec& r) { r.schedule[3][2].team1 = 31; }},
+        {"all-star team in week 5", [](SeasonRec& r) { r.schedule[5][0].team2 = ALLSTAR_TEAM0; }},
         {"seed slot 40", [](SeasonRec& r) { r.seeds[2].slot = 40; }},
         {"status 9", [](SeasonRec& r) { r.schedule[1][1].status = 0x19; }},
     };

@@ -17,7 +17,7 @@ void SEASDRV_week()
 {
     int week = SeasonRecord.week;
     for (ScheduleEntry& e : SeasonRecord.schedule[week])
-        e.usergame = 0;
+        e.usersplayed = 0;
     SEAS_simunplayed(nullptr, -1);
     SEAS_endweek();
 }
