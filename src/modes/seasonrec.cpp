@@ -1,6 +1,7 @@
 #include "modes/seasonrec.h"
 
 #include <cstring>
+#include <span>
 
 #include "engine/debug.h"
 #include "engine/savestore.h"
@@ -106,6 +107,15 @@ const char* TEAM_slotname(int slot)
 // ---------------------------------------------------------------------------------------------
 // Creation
 
+// The season slot's injury block, null when the slot has none.
+static uint8_t* injuryblock() { return SAVE_findchunk("SINJ", SAVE_seasonslot); }
+
+static void createinjuries()
+{
+    uint8_t* block = injuryblock();
+    SINJ_create(block ? std::span<const uint8_t>(block, SINJ_SIZE) : std::span<const uint8_t>());
+}
+
 // PLACEHOLDER: the settings keep no injuries option yet: a season's games have injuries.
 static void applyinjuriesoption() { INJ_enable(); }
 
@@ -196,7 +206,7 @@ void SEAS_init(SeasonRec& record, int kind, int parameter)
         PIDX_close();
     }
     ROST_usecreated(1, SAVE_seasonslot);
-    SINJ_create({});
+    createinjuries();
     SINJ_clear();
     if (kind != 8)
         applyinjuriesoption();
@@ -252,11 +262,12 @@ void SEAS_begin(bool skiprosterupdate)
     for (int n = 0; n < SEASON_SLOTS; n++)
         TEAM_setleagueteam(n, SeasonRecord.slots[n]);
     ROST_refresh();
-    if (PlayerEntry* league = ROST_leaguearray())
+    // Only a kind-0 season wrote its player block: another would read back zeros over the league.
+    if (PlayerEntry* league = ROST_leaguearray(); league && SeasonRecord.kind == 0)
         SAVE_readblock(league, SAVE_seasonslot, "PSEA");
     LEAGUE_initdivisions();
     STAT_attachseason(STATMODE_SEASON);
-    SINJ_create({});
+    createinjuries();
     applyinjuriesoption();
     if (!skiprosterupdate)
         updateseasonrosters(SAVE_seasonslot);
@@ -268,8 +279,12 @@ void SEAS_flushplayers()
     if (STAT_mode() != STATMODE_NONE)
         STAT_detachseason();
     if (SINJ_active()) {
-        uint8_t block[SINJ_SIZE];
-        SINJ_free(block);
+        // The list goes back to the slot's block.
+        static uint8_t scratch[SINJ_SIZE];
+        uint8_t* block = injuryblock();
+        SINJ_free(std::span<uint8_t, SINJ_SIZE>(block ? block : scratch, SINJ_SIZE));
+        if (block)
+            SAVE_touchblock(SAVE_seasonslot, "SINJ");
     }
     ROST_usecreated(0, SAVE_seasonslot);
 }

@@ -159,6 +159,44 @@ TEST_F(Season, SavedAndLoadedAtWeekNine)
     EXPECT_EQ(std::memcmp(&SeasonRecord, &saved, sizeof saved), 0);
 }
 
+// A season saved at week 9 and resumed from its blocks, with stream 0 seeded as the uninterrupted
+// run seeds it there, ends with the same season record.
+TEST_F(Season, ResumedRunEndsLikeTheUninterruptedOne)
+{
+    auto reseed = [](uint32_t seed) {
+        RAND_shutdown();
+        RAND_fixseed(true, seed);
+        RAND_init(2);
+    };
+    SEASDRV_start(0);
+    SEASDRV_runto(9);
+    SEAS_save();
+    reseed(77);
+    SEASDRV_runto(WEEK_ALLSTARS);
+    SEASDRV_week();
+    const SeasonRec straight = SeasonRecord;
+    SEAS_flushplayers();
+
+    reseed(11);
+    SEASDRV_start(0);
+    SEASDRV_runto(9);
+    SEAS_save();
+    SEAS_flushplayers();
+    std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+    ASSERT_TRUE(SEAS_load());
+    SEAS_begin(true);
+    reseed(77);
+    SEASDRV_runto(WEEK_ALLSTARS);
+    SEASDRV_week();
+    EXPECT_EQ(SeasonRecord.loadmarker, 0);
+    EXPECT_EQ(std::memcmp(&SeasonRecord, &straight, sizeof straight), 0);
+    int differ = 0;
+    for (int w = 0; w < SEASON_WEEKS; w++)
+        for (int g = 0; g < WEEK_GAMESLOTS; g++)
+            differ += std::memcmp(&SeasonRecord.schedule[w][g], &straight.schedule[w][g], sizeof(ScheduleEntry)) != 0;
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(Season, DamagedRecordsAreRefused)
 {
     SEASDRV_start(2);
