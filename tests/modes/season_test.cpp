@@ -9,10 +9,12 @@
 #include "engine/random.h"
 #include "engine/savestore.h"
 #include "league/roster_fixture.h"
+#include "league/rosterdb.h"
 #include "league/seasonstats.h"
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -128,6 +130,10 @@ TEST_F(Season, KindZeroEndsWithTheAllStarGame)
     const ScheduleEntry& game = SeasonRecord.schedule[WEEK_ALLSTARS][0];
     EXPECT_EQ(game.team1, ALLSTAR_TEAM1);
     EXPECT_EQ(game.team2, ALLSTAR_TEAM0);
+    for (int team : {ALLSTAR_TEAM0, ALLSTAR_TEAM1}) {
+        std::string name = TEAM_name(team);
+        EXPECT_NE(name.find("ALL-STARS"), std::string::npos) << name;
+    }
     for (int i = 0; i < 3; i++) {
         SEASDRV_week();
         EXPECT_EQ(SeasonRecord.week, WEEK_ALLSTARS);
@@ -351,6 +357,32 @@ TEST_F(Standings, DivisionRank)
         }
     EXPECT_EQ(SEAS_divisionrank(d[0]), 2) << "no other leader can reach 16 wins";
     EXPECT_EQ(SEAS_divisionrank(d[1]), -2) << "no games left, below the last place";
+}
+
+TEST_F(Standings, StandingsListOrdersByValueThenPointDifference)
+{
+    // Slot 3: 2-0 (value 36); slots 5 and 7: 1-0 (34), 7 with the better point difference;
+    // everybody else 0-0 (32) or worse.
+    auto& st = SeasonRecord.standings;
+    st[3].wins = 2;
+    st[5].wins = 1;
+    st[5].pointsfor = 10;
+    st[7].wins = 1;
+    st[7].pointsfor = 30;
+    st[9].losses = 1;
+    PlayerList* list = SEAS_standingslist();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, SEASON_SLOTS);
+    EXPECT_EQ(list->values[0], 3u);
+    EXPECT_EQ(list->values[1], 7u);
+    EXPECT_EQ(list->values[2], 5u);
+    EXPECT_EQ(list->values[SEASON_SLOTS - 1], 9u);
+    // Tied values share the better rank.
+    EXPECT_EQ(SEAS_listrank(list, 5), 1);
+    EXPECT_EQ(SEAS_listrank(list, 3), 0);
+    EXPECT_EQ(SEAS_listrank(list, 9), SEASON_SLOTS - 1);
+    EXPECT_EQ(SEAS_listrank(list, 40), -1);
+    PLIST_free(list);
 }
 
 TEST(SeasonCalendar, DatesAndTimes)
