@@ -188,7 +188,8 @@ int SEAS_simunplayed(ScheduleEntry* out, int preferred)
         for (int g = 0; chosen < 0 && g < WEEK_GAMESLOTS; g++)
             if (usersplayed(g))
                 chosen = g;
-        int slot = GAME_kickoffslot(rec().schedule[week][chosen]);
+        // Users' games counted beyond the week's game count are none to wait for.
+        int slot = chosen >= 0 ? GAME_kickoffslot(rec().schedule[week][chosen]) : 15;
         usergamekickoff = slot;
         playout(count, [&](const ScheduleEntry& e) { return users == 1 || GAME_kickoffslot(e) <= slot; });
     }

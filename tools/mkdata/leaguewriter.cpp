@@ -288,11 +288,21 @@ MkRoster MKROST_league() {
                 return PLAYER_positionrating(pa, PLAYER_poscode(pa)) > PLAYER_positionrating(pb, PLAYER_poscode(pb));
             });
         size_t used[POSITION_CODES] = {};
+        bool worn[100] = {};
         for (uint16_t id : entry.ids) {
             if (id == PLAYERID_NONE) continue;
             int code = PLAYER_poscode(roster.players[id]);
-            if (code >= POSITION_CODES || used[code] >= candidates[code].size()) continue;
-            roster.players[id] = roster.players[candidates[code][used[code]++]];
+            if (code < POSITION_CODES && used[code] < candidates[code].size())
+                roster.players[id] = roster.players[candidates[code][used[code]++]];
+            // Stars of different teams may wear the same number: the later one takes a free one.
+            PlayerEntry& player = roster.players[id];
+            int number = player.jersey;
+            for (int step = 0; step < 99 && (number < 1 || number > 99 || worn[number] || !JERSEY_allowed(code, number)); ++step)
+                number = number % 99 + 1;
+            for (int step = 0; step < 99 && (number < 1 || number > 99 || worn[number]); ++step)
+                number = number % 99 + 1;
+            player.jersey = uint8_t(number);
+            worn[number] = true;
         }
     }
     for (int n = 0; n < EXTRAPLAYERS; ++n) {
