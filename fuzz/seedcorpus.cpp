@@ -41,6 +41,8 @@
 #include "league/savedgame.h"
 #include "league/savefiles.h"
 #include "league/stadiums.h"
+#include "modes/leaguedata.h"
+#include "modes/seasonrec.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
 #include "presentation/trivia.h"
@@ -1542,6 +1544,59 @@ void lanadvertseeds(const DataSet&, Corpus& corpus) {
     corpus.add("heard-both", all);
 }
 
+// leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
+void leaguedataseeds(const DataSet& data, Corpus& corpus) {
+    Bytes file = readfile(data.programdir / "league.dat");
+    FixedSchedule schedule;
+    const char* why = nullptr;
+    if (!LDAT_parsefile(file.data(), uint32_t(file.size()), schedule, &why)) fail(std::string("league.dat is refused: ") + why);
+    corpus.add("league", file);
+    corpus.add("league-cut", Bytes(file.begin(), file.begin() + long(file.size() / 2)));
+}
+
+// seasonrecord_fuzz: season records as a season saves them, over the builder's fixed schedule: at
+// week 9 with the earlier weeks counted and one game half shown, and at week 21 with the play-offs
+// and the all-star game; each followed by the start of a player block.
+void seasonrecordseeds(const DataSet& data, Corpus& corpus) {
+    Bytes file = readfile(data.programdir / "league.dat");
+    FixedSchedule fixed;
+    const char* why = nullptr;
+    if (!LDAT_parsefile(file.data(), uint32_t(file.size()), fixed, &why)) fail(std::string("league.dat is refused: ") + why);
+    for (int week : {9, 21}) {
+        SeasonRec record{};
+        record.magic = SEASON_MAGIC;
+        record.quarterlength = 300;
+        record.week = uint8_t(week);
+        record.kind = 0;
+        for (int n = 0; n < SEASON_SLOTS; n++) record.slots[n] = uint8_t(n);
+        for (auto& week_ : record.schedule)
+            for (ScheduleEntry& e : week_) e = {SLOT_NONE, SLOT_NONE, 0, 0, 0, 0};
+        for (int w = 0; w < SEASON_REGULARWEEKS; w++)
+            for (int g = 0; g < WEEK_GAMESLOTS; g++) {
+                const FixedGame& f = fixed.games[w][g];
+                if (f.home == 255) continue;
+                ScheduleEntry& e = record.schedule[w][g];
+                e = {f.home, f.visitors, 0, 0, uint8_t(f.slot << 4), 0};
+                if (w < week) {
+                    e.score1 = uint8_t((w * 7 + g * 3) % 38);
+                    e.score2 = uint8_t((w * 5 + g * 11) % 35);
+                    e.status = uint8_t(e.status | GAME_COUNTED);
+                }
+            }
+        record.schedule[9][0].status = uint8_t(record.schedule[9][0].status | 4);
+        for (int n = 0; n < 12; n++) record.seeds[n] = {uint8_t(n * 2), uint8_t(20 - n), uint8_t(n)};
+        for (StandingRec& s : record.standings) s.created = 255;
+        if (week == 21) {
+            for (int w = WEEK_WILDCARD; w <= WEEK_FINAL; w++) record.schedule[w][0] = {0, 2, 24, 17, GAME_COUNTED, 0};
+            record.schedule[WEEK_ALLSTARS][0] = {ALLSTAR_TEAM1, ALLSTAR_TEAM0, 0, 0, 0x10, 0};
+        }
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+        Bytes seed(bytes, bytes + sizeof record);
+        seed.resize(seed.size() + 53 * 4, 0x41);
+        corpus.add("season-week" + std::to_string(week), seed);
+    }
+}
+
 struct TargetSeeds {
     const char* target;
     SeedWriter write;
@@ -1587,6 +1642,8 @@ const TargetSeeds targets[] = {
     {"udpdatagram_fuzz", udpdatagramseeds},
     {"tcpstream_fuzz", tcpstreamseeds},
     {"lanadvert_fuzz", lanadvertseeds},
+    {"leaguedata_fuzz", leaguedataseeds},
+    {"seasonrecord_fuzz", seasonrecordseeds},
 };
 
 }  // namespace

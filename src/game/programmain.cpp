@@ -53,6 +53,7 @@
 #include "modes/challenges.h"
 #include "modes/codes.h"
 #include "modes/modes.h"
+#include "modes/seasonhooks.h"
 #include "net/netpump.h"
 #include "net/netstart.h"
 #include "net/session.h"
@@ -323,7 +324,7 @@ void fillservices() {
         .tournamentteam = TOURN_team,
         .setcontractinfo = FRAN_setcontractinfo,
         .customteam = getcustomteamparts,
-        .seasonteamslot = SEAS_teamslot,
+        .seasonteamslot = SEAS_rostslot,
         .injuriestoteams = INJ_toteams,
         .arcadestyle = arcadestylesetting,
         .openwaitbox = openwaitbox,
@@ -368,6 +369,7 @@ void fillservices() {
     SaveFileHooks.resetusersettings = resetusersettings;
     SaveFileHooks.profileslot = PROF_slot;
     StatisticsHooks.resuming = SVGM_isresuming;
+    SEAS_connect();
     profileservices = ProfileServices{};
     profileservices.profileswitch = profileswitchsetting;
     profileservices.checkunlocks = [] { CHAL_checkunlocks(); };

@@ -772,3 +772,16 @@ int PLAYER_gamerating(int team, int slot, int r)
     const TeamRecord* record = TEAM_data(team);
     return record ? PLAYER_attr(*record, slot, r) : 0;
 }
+
+uint16_t DEPTH_swap(int team, int slot)
+{
+    const TeamRecord* record = TEAM_data(team);
+    if (!record || !validslot(slot))
+        return DEPTH_NONE;
+    int position = record->players[slot].position & 0x3F;
+    uint16_t rank = DEPTH_rankof(*record, position, slot);
+    if (rank == DEPTH_NONE)
+        return uint16_t(slot);
+    uint8_t backup = DEPTH_player(*record, position, rank + 1);
+    return backup == DEPTH_EMPTY ? uint16_t(slot) : backup;
+}

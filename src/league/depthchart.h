@@ -104,6 +104,9 @@ uint16_t DEPTH_replaceplayer(int team, int slot);
 uint16_t DEPTH_replacefromtop(int team, int slot);
 uint16_t DEPTH_nextfor(int team, int position, uint16_t id, bool fromtop);
 uint16_t DEPTH_nextplayer(int team, int slot);
+// The backup of a game team's player: the next filled entry after him in the chart list of his own
+// position; the player himself when he has none (or is not on that list), 0xFFFF for no player.
+uint16_t DEPTH_swap(int team, int slot);
 
 // ---------------------------------------------------------------------------------------------
 // Substitution

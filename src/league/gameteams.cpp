@@ -176,7 +176,7 @@ void DEPTH_load(uint16_t teamid, DepthChart& chart, const uint16_t* ids, const P
     if (const RosterBlock* block = ROST_block()) {
         uint16_t slot = leagueslot(teamid);
         if (slot == NOSLOT)
-            slot = GameTeamHooks.seasonteamslot ? GameTeamHooks.seasonteamslot() : NOSLOT;
+            slot = GameTeamHooks.seasonteamslot ? GameTeamHooks.seasonteamslot(teamid) : NOSLOT;
         if (slot < LEAGUE_SLOTS) {
             chart = block->teams[slot].chart;
             return;
@@ -380,6 +380,16 @@ void LEAGUE_defaultorder()
     defaultslots();
     ROST_setleaguecount(LEAGUE_SLOTS);
     ROST_refresh();
+}
+
+uint8_t LEAGUE_slotconference(int slot)
+{
+    return slot >= 0 && slot < LEAGUE_SLOTS ? SlotConference[slot] : 255;
+}
+
+uint8_t LEAGUE_slotdivision(int slot)
+{
+    return slot >= 0 && slot < LEAGUE_SLOTS ? SlotDivision[slot] : 255;
 }
 
 void LEAGUE_initdivisions()

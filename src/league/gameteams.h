@@ -48,9 +48,9 @@ struct GameTeamServices {
     void (*setcontractinfo)(uint8_t team, uint8_t slot, uint16_t id, PlayerEntry& record);
     // The parts of a loaded custom team (getcustomteam); null or false: not loaded.
     bool (*customteam)(uint16_t teamid, CustomTeamParts& out);
-    // The season record's team-slot byte: the league team whose "ROST" entry a team from outside
-    // the league uses; null: none (255).
-    uint8_t (*seasonteamslot)();
+    // The season's league slot of the team being loaded: the slot whose "ROST" entry it uses;
+    // null or 255: none.
+    uint8_t (*seasonteamslot)(uint16_t teamid);
     // Copies the season's injuries into both game teams (INJ_toteams); null: nothing.
     void (*injuriestoteams)();
     // The arcade-style flag of the match settings; null: off.
@@ -109,3 +109,7 @@ uint32_t TEAM_colour(uint16_t teamid);
 const PlayerEntry* PLIST_nthatposition(const uint16_t* ids, int n, int position);
 void LEAGUE_defaultorder();
 void LEAGUE_initdivisions();
+// The league's default alignment of league slot 0..30: conference 0 or 1 (divisions of 6, 5 and 5
+// teams in conference 1, three of 5 in conference 0) and division 0..2; 255 for another slot.
+uint8_t LEAGUE_slotconference(int slot);
+uint8_t LEAGUE_slotdivision(int slot);

@@ -14,9 +14,8 @@ const uint8_t* SEAS_record(uint32_t* size);
 uint8_t SEAS_kickoffslot();
 // One byte of the season's pair-flag table: 1 while that game is in progress.
 uint8_t SEAS_pairflag(int game, int side, int row);
-// The season record's team-slot byte: the league slot whose "ROST" entry a team from outside the
-// league uses; 255 none.
-uint8_t SEAS_teamslot();
+// The season's league slot of a team (its "ROST" entry); 255 when the season has none.
+uint8_t SEAS_rostslot(uint16_t teamid);
 
 // The season's other games of the week advance while the match is played.
 void SEAS_simweek();

@@ -471,7 +471,7 @@ TEST_F(GameTeamsTest, DepthChartSources) {
     EXPECT_TRUE(sameChart(chart, block->teams[5].chart));
     DEPTH_load(CLASSIC, chart, ids, records);          // no season slot byte: built
     EXPECT_TRUE(sameChart(chart, built));
-    GameTeamHooks.seasonteamslot = [] { return uint8_t(7); };
+    GameTeamHooks.seasonteamslot = [](uint16_t) { return uint8_t(7); };
     DEPTH_load(CLASSIC, chart, ids, records);
     EXPECT_TRUE(sameChart(chart, block->teams[7].chart));
 }

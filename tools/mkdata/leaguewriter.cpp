@@ -6,6 +6,7 @@
 
 #include "assign/afterplay.h"
 #include "presentation/celebration.h"
+#include "league/gameteams.h"
 #include "league/ratings.h"
 
 #include <algorithm>
@@ -221,6 +222,10 @@ TeamEntry maketeamentry(Dice& dice, uint16_t teamid, const std::string& nickname
 
 }  // namespace
 
+// The conferences' names (conference byte 0 and 1) and the first of their all-star squads' team ids.
+constexpr const char* ConferenceNames[2] = {"SOUTH", "NORTH"};
+constexpr size_t ALLSTARFIRST = 150;
+
 MkRoster MKROST_league() {
     MkRoster roster;
     Dice dice(0x70C4A1u);
@@ -263,6 +268,42 @@ MkRoster MKROST_league() {
             roster.charts[teamid] = MKROST_depthchart(records);
         }
         roster.teams.push_back(entry);
+    }
+    // Teams 150 and 151 are the all-star squads of conferences 0 and 1: copies of the conference's
+    // best league players, position by position.
+    for (int conference = 0; conference < 2; ++conference) {
+        TeamEntry& entry = roster.teams[ALLSTARFIRST + size_t(conference)];
+        std::string name = std::string(ConferenceNames[conference]) + " ALL-STARS";
+        copytext(entry.header.name, sizeof entry.header.name, name);
+        copytext(entry.header.statname, sizeof entry.header.statname, name);
+        std::vector<size_t> candidates[POSITION_CODES];
+        for (uint16_t teamid = 0; teamid < LEAGUE_SLOTS; ++teamid) {
+            if (LEAGUE_slotconference(teamid) != conference) continue;
+            for (uint16_t id : roster.teams[teamid].ids)
+                if (id != PLAYERID_NONE) candidates[PLAYER_poscode(roster.players[id])].push_back(id);
+        }
+        for (auto& list : candidates)
+            std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+                const PlayerEntry &pa = roster.players[a], &pb = roster.players[b];
+                return PLAYER_positionrating(pa, PLAYER_poscode(pa)) > PLAYER_positionrating(pb, PLAYER_poscode(pb));
+            });
+        size_t used[POSITION_CODES] = {};
+        bool worn[100] = {};
+        for (uint16_t id : entry.ids) {
+            if (id == PLAYERID_NONE) continue;
+            int code = PLAYER_poscode(roster.players[id]);
+            if (code < POSITION_CODES && used[code] < candidates[code].size())
+                roster.players[id] = roster.players[candidates[code][used[code]++]];
+            // Stars of different teams may wear the same number: the later one takes a free one.
+            PlayerEntry& player = roster.players[id];
+            int number = player.jersey;
+            for (int step = 0; step < 99 && (number < 1 || number > 99 || worn[number] || !JERSEY_allowed(code, number)); ++step)
+                number = number % 99 + 1;
+            for (int step = 0; step < 99 && (number < 1 || number > 99 || worn[number]); ++step)
+                number = number % 99 + 1;
+            player.jersey = uint8_t(number);
+            worn[number] = true;
+        }
     }
     for (int n = 0; n < EXTRAPLAYERS; ++n) {
         int code = n % POSITION_CODES;

@@ -47,3 +47,5 @@ void MK_portraits(const MkContext& context);
 void MK_loadscreens(const MkContext& context);
 // "mouse1.dat": the four mouse pointer images.
 void MK_mousepointer(const MkContext& context);
+// "league.dat": the league's fixed schedule.
+void MK_leaguedata(const MkContext& context);

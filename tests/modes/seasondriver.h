@@ -1,0 +1,14 @@
+// What the play-week screen does with a season, for the tests, benchmarks and fuzzers while no
+// screen reaches it: start a season in the season slot from the roster file, then week by week
+// clear the people's marks, have the computer's games simulated and end the week.
+#pragma once
+#include <cstdint>
+
+// A new season of kind 2 (SEAS_new) or 0 (SEAS_savestate) in the season slot, the season's
+// services connected. The roster database, save store, archives and random streams are the
+// caller's.
+void SEASDRV_start(int kind);
+// One week: nobody plays, every game of the week is simulated and counted, the week ends.
+void SEASDRV_week();
+// Weeks until the week byte reaches `week` or stops moving; the number of weeks run.
+int SEASDRV_runto(int week);

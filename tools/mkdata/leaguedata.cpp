@@ -1,0 +1,280 @@
+// "league.dat": the league's fixed data. Entry 0, the fixed regular-season schedule, is composed
+// from the league's alignment: every division rival twice (home and away), the rest of the 16 games
+// against teams of other divisions, laid out over 17 weeks (15 games in weeks 0, 1 and 9-16, 14 in
+// weeks 2-8, so every team has one bye), home and away so that nobody plays four in a row at home
+// or away, and one Sunday-night and one Monday-night game a week. The search draws on its own
+// generator from a fixed seed, so the file is the same on every build; the game's own reader and
+// rule check pass it before it is written.
+#include "archivewriter.h"
+#include "mkdata.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "league/gameteams.h"
+#include "modes/leaguedata.h"
+
+namespace {
+
+constexpr int TEAMS = 31;
+
+struct Rng {
+    uint64_t state;
+    uint32_t next()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    }
+    int below(int n) { return n > 0 ? int(next() % uint32_t(n)) : 0; }
+};
+
+struct Game {
+    int home, visitors;
+    bool division;
+    int partner;   // the other meeting of division rivals, -1 none
+    int week;
+};
+
+struct Alignment {
+    uint8_t conference[TEAMS];
+    uint8_t division[TEAMS];
+    bool rivals(int a, int b) const { return conference[a] == conference[b] && division[a] == division[b]; }
+};
+
+template <typename T>
+void shuffle(std::vector<T>& items, Rng& rng)
+{
+    for (size_t i = items.size(); i > 1; i--)
+        std::swap(items[i - 1], items[size_t(rng.below(int(i)))]);
+}
+
+// The weeks of the schedule, games as {first, second} pairs (home and away set later). Every
+// division plays a double round robin in weeks 0-9 (a 5-team division rests one team a round);
+// the resting teams of those weeks take their byes (1 a week in weeks 0, 1 and 9, 3 in weeks 2-8)
+// or meet each other; weeks 10-16 are games between teams of different divisions with the last
+// seven byes.
+bool layweeks(const Alignment& align, Rng& rng, std::vector<Game>& games)
+{
+    games.clear();
+    std::vector<int> resting[FIXED_WEEKS];
+    bool met[TEAMS][TEAMS] = {};
+    for (int conf = 0; conf < 2; conf++)
+        for (int div = 0; div < 3; div++) {
+            std::vector<int> teams;
+            for (int t = 0; t < TEAMS; t++)
+                if (align.conference[t] == conf && align.division[t] == div)
+                    teams.push_back(t);
+            if (teams.size() != 5 && teams.size() != 6)
+                MK_fail("a division of other than 5 or 6 teams");
+            shuffle(teams, rng);
+            std::vector<int> weeks(10);
+            for (int w = 0; w < 10; w++)
+                weeks[size_t(w)] = w;
+            shuffle(weeks, rng);
+            // The circle method over six places; place 5 is nobody in a division of five.
+            for (int round = 0; round < 10; round++) {
+                int r = round % 5, week = weeks[size_t(round)];
+                int pairs[3][2] = {{5, r}, {(r + 1) % 5, (r + 4) % 5}, {(r + 2) % 5, (r + 3) % 5}};
+                for (auto& p : pairs) {
+                    if (round >= 5)
+                        std::swap(p[0], p[1]);
+                    if (p[0] >= int(teams.size()) || p[1] >= int(teams.size())) {
+                        resting[week].push_back(teams[size_t(p[0] >= int(teams.size()) ? p[1] : p[0])]);
+                        continue;
+                    }
+                    int a = teams[size_t(p[0])], b = teams[size_t(p[1])];
+                    games.push_back({a, b, true, -1, week});
+                    met[a][b] = met[b][a] = true;
+                }
+            }
+        }
+    // Division rivals' two meetings are partners: one at each home.
+    for (size_t i = 0; i < games.size(); i++)
+        for (size_t j = i + 1; j < games.size(); j++)
+            if (games[i].home == games[j].visitors && games[i].visitors == games[j].home) {
+                games[i].partner = int(j);
+                games[j].partner = int(i);
+            }
+    bool bye[TEAMS] = {};
+    for (int w = 0; w < 10; w++) {
+        int byes = w >= 2 && w <= 8 ? 3 : 1;
+        std::vector<int> rest = resting[w];
+        shuffle(rest, rng);
+        std::stable_sort(rest.begin(), rest.end(), [&](int a, int b) { return bye[a] < bye[b]; });
+        if (int(rest.size()) < byes || bye[rest[size_t(byes - 1)]])
+            return false;
+        for (int i = 0; i < byes; i++)
+            bye[rest[size_t(i)]] = true;
+        for (size_t i = size_t(byes); i + 1 < rest.size(); i += 2) {
+            int a = rest[i], b = rest[i + 1];
+            if (met[a][b] || align.rivals(a, b))
+                return false;
+            met[a][b] = met[b][a] = true;
+            games.push_back({a, b, false, -1, w});
+        }
+    }
+    std::vector<int> later;
+    for (int t = 0; t < TEAMS; t++)
+        if (!bye[t])
+            later.push_back(t);
+    if (later.size() != 7)
+        return false;
+    shuffle(later, rng);
+    for (int w = 10; w < FIXED_WEEKS; w++) {
+        bool done = false;
+        for (int tries = 0; tries < 200 && !done; tries++) {
+            std::vector<int> teams;
+            for (int t = 0; t < TEAMS; t++)
+                if (t != later[size_t(w - 10)])
+                    teams.push_back(t);
+            shuffle(teams, rng);
+            std::vector<std::array<int, 2>> pairs;
+            while (!teams.empty()) {
+                int a = teams.back();
+                teams.pop_back();
+                size_t pick = teams.size();
+                for (size_t i = 0; i < teams.size(); i++)
+                    if (!met[a][teams[i]] && !align.rivals(a, teams[i])) {
+                        pick = i;
+                        break;
+                    }
+                if (pick == teams.size())
+                    break;
+                pairs.push_back({a, teams[pick]});
+                teams.erase(teams.begin() + long(pick));
+            }
+            if (pairs.size() != 15)
+                continue;
+            for (const auto& p : pairs) {
+                met[p[0]][p[1]] = met[p[1]][p[0]] = true;
+                games.push_back({p[0], p[1], false, -1, w});
+            }
+            done = true;
+        }
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+// The longest run at home or away of each team, by week.
+int longestrun(const std::vector<Game>& games, int team)
+{
+    int side[FIXED_WEEKS];
+    std::fill(side, side + FIXED_WEEKS, -1);
+    for (const Game& g : games)
+        if (g.home == team || g.visitors == team)
+            side[g.week] = g.home == team;
+    int run = 0, last = -1, longest = 0;
+    for (int w = 0; w < FIXED_WEEKS; w++) {
+        if (side[w] < 0)
+            continue;
+        run = side[w] == last ? run + 1 : 1;
+        last = side[w];
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+void flip(std::vector<Game>& games, size_t i)
+{
+    std::swap(games[i].home, games[i].visitors);
+    if (games[i].partner >= 0)
+        std::swap(games[size_t(games[i].partner)].home, games[size_t(games[i].partner)].visitors);
+}
+
+// Home and away: random, then games of teams with runs of four turned until none is left.
+bool sethomes(std::vector<Game>& games, Rng& rng)
+{
+    for (size_t i = 0; i < games.size(); i++)
+        if ((games[i].partner < 0 || size_t(games[i].partner) > i) && rng.below(2))
+            flip(games, i);
+    for (int step = 0; step < 20000; step++) {
+        int worst = -1;
+        for (int t = 0; t < TEAMS && worst < 0; t++)
+            if (longestrun(games, t) >= 4)
+                worst = t;
+        if (worst < 0)
+            return true;
+        std::vector<size_t> mine;
+        for (size_t i = 0; i < games.size(); i++)
+            if (games[i].home == worst || games[i].visitors == worst)
+                mine.push_back(i);
+        size_t i = mine[size_t(rng.below(int(mine.size())))];
+        int before = longestrun(games, games[i].home) + longestrun(games, games[i].visitors);
+        flip(games, i);
+        int after = longestrun(games, games[i].home) + longestrun(games, games[i].visitors);
+        if (after > before && rng.below(4))
+            flip(games, i);
+    }
+    return false;
+}
+
+FixedSchedule compose(const Alignment& align)
+{
+    Rng rng{20261214};
+    for (int attempt = 0; attempt < 100000; attempt++) {
+        std::vector<Game> games;
+        if (!layweeks(align, rng, games) || !sethomes(games, rng))
+            continue;
+        FixedSchedule schedule;
+        for (int w = 0; w < FIXED_WEEKS; w++) {
+            std::vector<const Game*> week;
+            for (const Game& g : games)
+                if (g.week == w)
+                    week.push_back(&g);
+            int sunday = rng.below(int(week.size()));
+            int monday = (sunday + 1 + rng.below(int(week.size()) - 1)) % int(week.size());
+            for (int g = 0; g < FIXED_GAMES; g++) {
+                if (g >= int(week.size())) {
+                    schedule.games[w][g] = {255, 255, 0};
+                    continue;
+                }
+                uint8_t slot = g == sunday ? 3 : g == monday ? 4 : uint8_t(1 + g % 2);
+                schedule.games[w][g] = {uint8_t(week[size_t(g)]->visitors), uint8_t(week[size_t(g)]->home), slot};
+            }
+        }
+        const char* why = nullptr;
+        if (LDAT_checkrules(schedule, align.conference, align.division, &why))
+            return schedule;
+    }
+    MK_fail("no schedule meets the league's rules");
+}
+
+void put16(std::vector<uint8_t>& out, unsigned value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+}  // namespace
+
+void MK_leaguedata(const MkContext& context)
+{
+    Alignment align;
+    for (int t = 0; t < TEAMS; t++) {
+        align.conference[t] = LEAGUE_slotconference(t);
+        align.division[t] = LEAGUE_slotdivision(t);
+    }
+    FixedSchedule schedule = compose(align);
+    std::vector<uint8_t> entry;
+    for (int w = 0; w < FIXED_WEEKS; w++)
+        for (int g = 0; g < FIXED_GAMES; g++) {
+            const FixedGame& game = schedule.games[w][g];
+            put16(entry, game.visitors);
+            put16(entry, game.home);
+            put16(entry, game.slot);
+        }
+    std::vector<uint8_t> file = MKARC_build({{entry, true}}, LEAGUEDAT_ENTRIES);
+    // The game's reader takes it back as written.
+    FixedSchedule back;
+    const char* why = nullptr;
+    if (!LDAT_parsefile(file.data(), uint32_t(file.size()), back, &why))
+        MK_fail(std::string("league.dat does not read back: ") + (why ? why : ""));
+    if (!LDAT_checkrules(back, align.conference, align.division, &why))
+        MK_fail(std::string("league.dat breaks the league's rules: ") + (why ? why : ""));
+    MK_writefile(context.programdir + "league.dat", file);
+}
