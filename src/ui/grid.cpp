@@ -58,13 +58,11 @@ char* cellbuffer(const GridState* s, int32_t r, int32_t d) {
     return at + width(s, d) + 1 <= s->cellsize ? s->cells + at : nullptr;
 }
 
-void refreshslot(GridState* s, uint32_t slot) { GOBJ_freeslot(s->display, slot + 1); }
-
 void settext(GridState* s, uint32_t slot, const char* text) {
     const char** table = texttable(s);
-    if (!table || slot >= textcount(s)) return;
-    table[slot] = text;
-    refreshslot(s, slot);
+    if (!table || slot < 1 || slot > textcount(s)) return;
+    table[slot - 1] = text;
+    GOBJ_freeslot(s->display, slot);
 }
 
 // Fills the cell of window row r, window column d (cleared beyond the table).
@@ -84,10 +82,10 @@ void drawcell(GridState* s, int32_t r, int32_t d) {
         return;
     }
     ObjRecord** table = picturetable(s);
-    if (!table || slot >= picturecount(s)) return;
+    if (!table || slot < 1 || slot > picturecount(s)) return;
     ObjRecord* picture = nullptr;
     if (routine) routine(row, argument, &picture, 0, s->user);
-    table[slot] = picture;
+    table[slot - 1] = picture;
 }
 
 void drawcolumn(GridState* s, int32_t d) {
@@ -109,8 +107,9 @@ void scrollcolumns(GridState* s, bool right) {
             std::memmove(dst, src, n);
             dst[n] = 0;
             settext(s, toslot, dst);
-        } else if (!width(s, to) && !width(s, from) && pictures && toslot < picturecount(s) && fromslot < picturecount(s)) {
-            pictures[toslot] = pictures[fromslot];
+        } else if (!width(s, to) && !width(s, from) && pictures && toslot >= 1 && fromslot >= 1 &&
+                   toslot <= picturecount(s) && fromslot <= picturecount(s)) {
+            pictures[toslot - 1] = pictures[fromslot - 1];
         }
     };
     for (int32_t r = 0; r < s->visiblerows; r++) {
@@ -155,7 +154,7 @@ int32_t arrowleave(uint32_t, int32_t, void*) {
 bool findcell(const GridState* s, uint32_t item, int32_t* r, int32_t* d) {
     for (int32_t c = 0; c < s->visiblecolumns; c++)
         for (int32_t row = 0; row < s->visiblerows; row++)
-            if (slotof(s, c, row) == item) {
+            if (slotof(s, c, row) == item + 1) {
                 *r = row, *d = c;
                 return true;
             }
@@ -218,7 +217,7 @@ template <typename Fn> void eachcellitem(GridState* s, Fn fn) {
     if (!s->display) return;
     for (int32_t d = 0; d < s->visiblecolumns; d++)
         for (int32_t r = 0; r < s->visiblerows; r++)
-            if (GObjItem* child = GOBJ_findchild(&s->display->item, slotof(s, d, r)); child && child->binding) fn(child);
+            if (GObjItem* child = GOBJ_findchild(&s->display->item, slotof(s, d, r) - 1); child && child->binding) fn(child);
 }
 
 }  // namespace
@@ -640,7 +639,7 @@ int32_t LIST_dragrow(uint32_t item, int32_t index, void* argument) {
     source->droprow = -1;
     const int32_t column = (source->flags & 0x100) ? 1 : 0;
     if (!source->picture && column < s->visiblecolumns && s->display)
-        if (GObjItem* cell = GOBJ_findchild(&s->display->item, slotof(s, column, r))) source->pressed = cell;
+        if (GObjItem* cell = GOBJ_findchild(&s->display->item, slotof(s, column, r) - 1)) source->pressed = cell;
     MOUSE_dragbegin(item, index, source);
     return 0;
 }

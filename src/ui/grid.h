@@ -4,9 +4,10 @@
 // slots changed. It keeps a cursor cell, scrolls by rows and by columns (the first columns may stay
 // fixed), shows scroll bars from the object's children 11 to 14 and answers the pointer.
 //
-// Slots: the cell of window row r and window column c is slot slotbases[c] + r: the display child
-// with that id, the object's own text entry slot + 1 (textslots[slot]), and pictureslots[slot]. Slots
-// beyond the object's tables are skipped.
+// Slots: the cell of window row r and window column c is slot slotbases[c] + r, counted from 1: the
+// object's own text entry of that number (textslots[slot - 1]), pictureslots[slot - 1], and the display
+// child whose id is slot - 1 (its own text 0 is that entry). Slots outside the object's tables are
+// skipped.
 #pragma once
 #include "ui/gobjrecords.h"
 

@@ -66,7 +66,7 @@ protected:
         ASSERT_NE(CTRL_add(CONTROLTYPE_GRID, &grid), nullptr);
     }
     std::string text(uint8_t d, uint8_t r) {
-        const char* t = slots[size_t(bases[d]) + r];
+        const char* t = slots[size_t(bases[d]) + r - 1];
         return t ? t : "(null)";
     }
     // Each key through the control's message routine as the control manager sends it: the codes the
@@ -235,7 +235,7 @@ TEST_F(Grid, CellsAreCutHeadersPageAndShortTablesAreSkipped) {
     make(2, 10, 2, 4, 1, 0);
     grid.headers = headers;
     grid.headercount = 4;
-    grid.headerslot = 90;
+    grid.headerslot = 91;  // entries 91.. are slots[90..]
     LIST_setheaders(&grid);
     EXPECT_STREQ(slots[90], "H2");
     EXPECT_STREQ(slots[92], "H4");
@@ -261,7 +261,7 @@ TEST_F(Grid, CellsAreCutHeadersPageAndShortTablesAreSkipped) {
 
     // A slot table that ends inside the grid: the slots beyond it are never written.
     CTRL_freechain(&chain);
-    make(3, 3, 3, 3, 1, 0, 21);
+    make(3, 3, 3, 3, 1, 0, 20);
     EXPECT_EQ(text(0, 2), "r2c0");
     EXPECT_EQ(text(1, 0), "r0c0");
     LIST_drawall(&grid);

@@ -57,7 +57,7 @@ MkImage fill() {
 
 // A slider along `length`: track groove, track marker, optional fill bar, thumb at the range end,
 // arrows before and after the track with the given part ids.
-MkImage slider(uint16_t base, bool horizontal, int length, bool withfill, uint8_t first, uint8_t second) {
+MkImage slider(uint16_t base, bool horizontal, int length, bool withfill, uint8_t first, uint8_t second, bool signs = false) {
     MkDrawList l;
     const int w = horizontal ? length : CTL_TRACKWIDTH, h = horizontal ? CTL_TRACKWIDTH : length;
     l.gradv(navy, blue, rect(0, 0, w, h));
@@ -67,9 +67,59 @@ MkImage slider(uint16_t base, bool horizontal, int length, bool withfill, uint8_
     const int16_t end = int16_t(length - CTL_THUMB);
     l.subimage(uint16_t(base + (horizontal ? CTL_THUMBH : CTL_THUMBV)), 10, horizontal ? end : 0, horizontal ? 0 : end);
     const int16_t before = -(CTL_ARROW + CTL_ARROWGAP), after = int16_t(length + CTL_ARROWGAP);
-    l.subimage(uint16_t(base + (horizontal ? CTL_ARROWLEFT : CTL_ARROWUP)), first, horizontal ? before : 0, horizontal ? 0 : before);
-    l.subimage(uint16_t(base + (horizontal ? CTL_ARROWRIGHT : CTL_ARROWDOWN)), second, horizontal ? after : 0, horizontal ? 0 : after);
+    const uint16_t firstimage = signs ? CTL_MINUS : horizontal ? CTL_ARROWLEFT : CTL_ARROWUP;
+    const uint16_t secondimage = signs ? CTL_PLUS : horizontal ? CTL_ARROWRIGHT : CTL_ARROWDOWN;
+    l.subimage(uint16_t(base + firstimage), first, horizontal ? before : 0, horizontal ? 0 : before);
+    l.subimage(uint16_t(base + secondimage), second, horizontal ? after : 0, horizontal ? 0 : after);
     return image(l);
+}
+
+// Row looks, in the menu list's order: plain, lit, greyed, greyed lit, option, option lit, member,
+// member lit, header, header lit, open header, open header lit, left flash, right flash.
+MkImage rowlook(int n) {
+    MkDrawList l;
+    const bool lit = n % 2 == 1 && n < 12;
+    const MkRgb grey{90, 90, 98}, darkslate{40, 44, 60};
+    const bool greyed = n == 2 || n == 3;
+    const MkRgb top = greyed ? grey : lit ? amber : n >= 12 ? amber : navy;
+    const MkRgb bottom = greyed ? darkslate : lit ? darkamber : n >= 12 ? darkamber : blue;
+    const int inset = n == 6 || n == 7 ? 16 : 0;  // members sit further in
+    l.gradv(top, bottom, rect(inset, 0, CTL_ROWW, CTL_ROWH));
+    bevel(l, inset, 0, CTL_ROWW, CTL_ROWH, lit || n >= 12 ? MkRgb{255, 230, 150} : paleblue, navy);
+    if (n == 3) bevel(l, inset + 1, 1, CTL_ROWW - 1, CTL_ROWH - 1, amber, amber);
+    if (n >= 8 && n <= 11) {  // a plus (closed) or a minus (open) at the left
+        const MkRgb c[4] = {MkRgb{255, 255, 255}, MkRgb{255, 255, 255}, paleblue, paleblue};
+        l.quadbox(c, rect(4, 11, 12, 13));
+        if (n < 10) l.quadbox(c, rect(7, 8, 9, 16));
+    }
+    if (n >= 12) {  // an arrow flash behind the value arrow
+        const MkRgb c[4] = {MkRgb{255, 255, 255}, MkRgb{255, 255, 255}, amber, amber};
+        l.quadbox(c, n == 12 ? rect(166, 2, 190, 22) : rect(272, 2, 296, 22));
+    }
+    return image(l);
+}
+
+MkImage menurow(uint16_t base) {
+    MkDrawList l;
+    std::vector<uint16_t> looks;
+    for (int n = 0; n < CTL_ROWLOOKCOUNT; n++) looks.push_back(uint16_t(base + CTL_ROWLOOKS + n));
+    l.statelist(0, 0, 0, looks);
+    l.owntext(0, 24, 18, MKALIGN_LEFT, 1, 0);
+    l.owntext(CTL_VALUETEXT, 231, 18, MKALIGN_CENTRE, 1, 0);
+    l.subimage(uint16_t(base + CTL_ARROWLEFT), 6, 170, 4);
+    l.subimage(uint16_t(base + CTL_ARROWRIGHT), 7, 276, 4);
+    return image(l, {MkHot{CTL_HOTROW, 0, 0, CTL_ROWW, CTL_ROWH}});
+}
+
+// A - or + button for the row slider.
+MkImage signbutton(bool plus) {
+    MkDrawList l;
+    l.gradv(lightblue, blue, rect(0, 0, CTL_ARROW, CTL_ARROW));
+    bevel(l, 0, 0, CTL_ARROW, CTL_ARROW, paleblue, navy);
+    const MkRgb c[4] = {MkRgb{255, 255, 255}, MkRgb{255, 255, 255}, paleblue, paleblue};
+    l.quadbox(c, rect(4, 7, 12, 9));
+    if (plus) l.quadbox(c, rect(7, 4, 9, 12));
+    return image(l, {MkHot{CTL_HOTARROW, 0, 0, CTL_ARROW, CTL_ARROW}});
 }
 
 }  // namespace
@@ -90,4 +140,9 @@ void MKCTL_images(std::vector<MkImage>& images, uint16_t base) {
     out[CTL_ARROWRIGHT] = arrow(1, 0);
     out[CTL_ARROWUP] = arrow(0, -1);
     out[CTL_ARROWDOWN] = arrow(0, 1);
+    out[CTL_MENUROW] = menurow(base);
+    for (int n = 0; n < CTL_ROWLOOKCOUNT; n++) out[CTL_ROWLOOKS + n] = rowlook(n);
+    out[CTL_ROWSLIDER] = slider(base, true, CTL_ROWSLIDERLENGTH, true, 3, 4, true);
+    out[CTL_MINUS] = signbutton(false);
+    out[CTL_PLUS] = signbutton(true);
 }

@@ -20,8 +20,21 @@ enum CtlImage : uint16_t {
     CTL_ARROWRIGHT,
     CTL_ARROWUP,
     CTL_ARROWDOWN,
+    CTL_MENUROW,       // a menu row: state list of the looks below, caption text 0, value text CTL_VALUETEXT,
+                       // value arrows 6 and 7, hot item 5
+    CTL_ROWLOOKS,      // CTL_ROWLOOKCOUNT looks, in the menu list's row-state order
+    CTL_ROWLOOKLAST = CTL_ROWLOOKS + 13,
+    CTL_ROWSLIDER,     // a menu row's value slider: track marker 9, thumb 10, parts 3 (-) and 4 (+)
+    CTL_MINUS,         // its - and + buttons (hot item 3)
+    CTL_PLUS,
     CTL_COUNT
 };
+
+constexpr uint8_t CTL_ROWLOOKCOUNT = 14;
+constexpr int16_t CTL_ROWW = 300, CTL_ROWH = 24;
+constexpr uint8_t CTL_VALUETEXT = 20;  // the value's own-text index, relative to the caption's
+constexpr uint16_t CTL_HOTROW = 5;
+constexpr int16_t CTL_ROWSLIDERLENGTH = 100;
 
 // Slider geometry (virtual-screen pixels): the track runs from x (or y) 0 to CTL_TRACKLENGTH; the
 // thumb's range is 0 .. CTL_TRACKLENGTH - CTL_THUMB; arrows sit outside the track.
