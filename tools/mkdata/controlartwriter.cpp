@@ -122,6 +122,21 @@ MkImage signbutton(bool plus) {
     return image(l, {MkHot{CTL_HOTARROW, 0, 0, CTL_ARROW, CTL_ARROW}});
 }
 
+MkImage editfield(uint16_t base) {
+    MkDrawList l;
+    l.gradv(MkRgb{6, 12, 40}, navy, rect(0, 0, CTL_EDITW, CTL_EDITH));
+    bevel(l, 0, 0, CTL_EDITW, CTL_EDITH, darkgrey, paleblue);
+    l.subimage(uint16_t(base + CTL_EDITCURSOR), CTL_EDITCURSORCHILD, CTL_EDITTEXTX, 20);
+    l.owntext(0, CTL_EDITTEXTX, 20, MKALIGN_LEFT, 1, 0);
+    return image(l);
+}
+
+MkImage editcursor() {
+    MkDrawList l;
+    l.halfbox(amber, rect(0, 0, 5, 3));
+    return image(l);
+}
+
 }  // namespace
 
 void MKCTL_images(std::vector<MkImage>& images, uint16_t base) {
@@ -145,4 +160,6 @@ void MKCTL_images(std::vector<MkImage>& images, uint16_t base) {
     out[CTL_ROWSLIDER] = slider(base, true, CTL_ROWSLIDERLENGTH, true, 3, 4, true);
     out[CTL_MINUS] = signbutton(false);
     out[CTL_PLUS] = signbutton(true);
+    out[CTL_EDITFIELD] = editfield(base);
+    out[CTL_EDITCURSOR] = editcursor();
 }

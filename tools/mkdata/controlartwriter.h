@@ -27,6 +27,8 @@ enum CtlImage : uint16_t {
     CTL_ROWSLIDER,     // a menu row's value slider: track marker 9, thumb 10, parts 3 (-) and 4 (+)
     CTL_MINUS,         // its - and + buttons (hot item 3)
     CTL_PLUS,
+    CTL_EDITFIELD,     // a name field: own text 0, the cursor as child 1
+    CTL_EDITCURSOR,    // the text entry's cursor: its list starts with an opcode-5 box
     CTL_COUNT
 };
 
@@ -35,6 +37,8 @@ constexpr int16_t CTL_ROWW = 300, CTL_ROWH = 24;
 constexpr uint8_t CTL_VALUETEXT = 20;  // the value's own-text index, relative to the caption's
 constexpr uint16_t CTL_HOTROW = 5;
 constexpr int16_t CTL_ROWSLIDERLENGTH = 100;
+constexpr int16_t CTL_EDITW = 240, CTL_EDITH = 26, CTL_EDITTEXTX = 8;
+constexpr uint8_t CTL_EDITCURSORCHILD = 1;
 
 // Slider geometry (virtual-screen pixels): the track runs from x (or y) 0 to CTL_TRACKLENGTH; the
 // thumb's range is 0 .. CTL_TRACKLENGTH - CTL_THUMB; arrows sit outside the track.
