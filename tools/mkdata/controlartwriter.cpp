@@ -137,6 +137,68 @@ MkImage editcursor() {
     return image(l);
 }
 
+MkImage textcell(int w, bool header) {
+    MkDrawList l;
+    if (header) {
+        l.gradv(blue, navy, rect(0, 0, w, CTL_CELLH));
+        bevel(l, 0, 0, w, CTL_CELLH, amber, navy);
+    } else {
+        l.box(&navy, rect(0, 0, w, CTL_CELLH));
+        l.box(&darkgrey, rect(0, CTL_CELLH - 1, w, CTL_CELLH));
+    }
+    l.owntext(0, 4, 17, MKALIGN_LEFT, 1, header ? 1 : 0);
+    if (header) return image(l);
+    return image(l, {MkHot{CTL_HOTCELL, 0, 0, int16_t(w), CTL_CELLH}});
+}
+
+MkImage picturecell() {
+    MkDrawList l;
+    l.box(&navy, rect(0, 0, CTL_PICTUREW, CTL_CELLH));
+    l.picture(221, 4, 1, -1, 20, 20);
+    return image(l, {MkHot{CTL_HOTCELL, 0, 0, CTL_PICTUREW, CTL_CELLH}});
+}
+
+MkImage gridbar() {
+    MkDrawList l;
+    const MkRgb c[4] = {amber, amber, darkamber, darkamber};
+    const uint8_t alpha[4] = {150, 150, 110, 110};
+    l.quadboxa(c, alpha, rect(0, 0, CTL_GRIDW, CTL_CELLH));
+    return image(l);
+}
+
+MkImage panel(uint16_t base) {
+    MkDrawList l;
+    // No backdrop of its own: the screen's clear colour is the ground, and nothing lies under the
+    // controls that could win their pixels.
+    l.text("CONTROLS", 320, 34, MKALIGN_CENTRE, 1, 1);
+    l.text("MENU", CTL_PANELMENUX, CTL_PANELMENUY - 8, MKALIGN_LEFT, 0, 0);
+    l.text("TABLE", CTL_PANELGRIDX, CTL_PANELGRIDY - CTL_CELLH - 8, MKALIGN_LEFT, 0, 0);
+    l.text("NAME", CTL_PANELFIELDX, CTL_PANELFIELDY - 8, MKALIGN_LEFT, 0, 0);
+    l.text("LEVEL", CTL_PANELSLIDERX, CTL_PANELSLIDERY - 8, MKALIGN_LEFT, 0, 0);
+    // The grid: the cells, the highlight bar over them, the headers and the scroll bars.
+    for (int d = 0; d < 5; d++) {
+        const uint16_t cell = d == 0 ? CTL_NUMBERCELL : d == 1 ? CTL_PICTURECELL : CTL_TEXTCELL;
+        for (int r = 0; r < 5; r++)
+            l.subimage(uint16_t(base + cell), uint8_t(CTL_PANELGRIDSLOTS[d] - 1 + r), CTL_gridcolumnx(d), int16_t(CTL_PANELGRIDY + r * CTL_CELLH));
+    }
+    l.subimage(uint16_t(base + CTL_GRIDBAR), CTL_PANELBAR, CTL_PANELGRIDX, CTL_PANELGRIDY);
+    for (int h = 0; h < 3; h++)
+        l.subimage(uint16_t(base + CTL_HEADERCELL), uint8_t(CTL_PANELHEADERS - 1 + h), CTL_gridcolumnx(2 + h), int16_t(CTL_PANELGRIDY - CTL_CELLH));
+    l.subimage(uint16_t(base + CTL_VSCROLL), CTL_PANELVSCROLL, int16_t(CTL_PANELGRIDX + CTL_GRIDW + 6), int16_t(CTL_PANELGRIDY - 2 + CTL_ARROW + CTL_ARROWGAP - 20));
+    l.subimage(uint16_t(base + CTL_HSCROLL), CTL_PANELHSCROLL, int16_t(CTL_gridcolumnx(2) + CTL_ARROW + CTL_ARROWGAP), int16_t(CTL_PANELGRIDY + 5 * CTL_CELLH + 6));
+    l.subimage(uint16_t(base + CTL_EDITFIELD), CTL_PANELFIELD, CTL_PANELFIELDX, CTL_PANELFIELDY);
+    l.subimage(uint16_t(base + CTL_HSLIDER), CTL_PANELSLIDER, CTL_PANELSLIDERX, CTL_PANELSLIDERY);
+    return image(l);
+}
+
+MkImage menupanel(uint16_t base) {
+    MkDrawList l;
+    for (uint8_t r = 0; r < 6; r++)
+        l.subimage(uint16_t(base + CTL_MENUROW), uint8_t(CTL_PANELROWS - 1 + r), CTL_PANELMENUX, int16_t(CTL_PANELMENUY + r * CTL_PANELROWSTEP));
+    l.subimage(uint16_t(base + CTL_ROWSLIDER), CTL_PANELROWSLIDER, CTL_PANELROWSLIDERX, CTL_PANELMENUY + 4);
+    return image(l);
+}
+
 }  // namespace
 
 void MKCTL_images(std::vector<MkImage>& images, uint16_t base) {
@@ -162,4 +224,11 @@ void MKCTL_images(std::vector<MkImage>& images, uint16_t base) {
     out[CTL_PLUS] = signbutton(true);
     out[CTL_EDITFIELD] = editfield(base);
     out[CTL_EDITCURSOR] = editcursor();
+    out[CTL_TEXTCELL] = textcell(CTL_TEXTCELLW, false);
+    out[CTL_NUMBERCELL] = textcell(CTL_NUMBERW, false);
+    out[CTL_PICTURECELL] = picturecell();
+    out[CTL_HEADERCELL] = textcell(CTL_TEXTCELLW, true);
+    out[CTL_GRIDBAR] = gridbar();
+    out[CTL_PANEL] = panel(base);
+    out[CTL_MENUPANEL] = menupanel(base);
 }
