@@ -141,7 +141,11 @@ void answer(const char* control, int event, const std::string& values) {
 std::string menuvalues() {
     const MenuItem* item = LIST_curitem(menu);
     std::string out = "row " + std::to_string(LIST_itemid(menu)) + " " + (item && item->caption ? item->caption : "-");
-    if (const OptionValue* value = item ? LIST_valueptr(item) : nullptr) out += std::string(" = ") + value->caption;
+    if (const OptionValue* value = item ? LIST_valueptr(item) : nullptr) {
+        out += std::string(" = ") + value->caption;
+        if ((item->flags & ITEM_TWOPARTS) && *(value->caption + std::strlen(value->caption) + 1))
+            out += std::string(" ") + (value->caption + std::strlen(value->caption) + 1);
+    }
     return out;
 }
 
@@ -314,6 +318,12 @@ void controlsinit(void*) {
 int16_t controlsevent(void*, Control* control, int16_t code) {
     placerowslider();
     if (code == UICODE_NONE) return code;
+    // A typed key reaches the pane every frame the key is down: the name is told when it changed.
+    static std::string lasttyped;
+    if (control == entry && code == UICODE_TYPEDKEY) {
+        if (lasttyped == name) return code;
+        lasttyped = name;
+    }
     std::string values;
     if (control == menu) values = menuvalues();
     else if (control == grid) values = gridvalues();
