@@ -1272,6 +1272,13 @@ void gobjseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// controlimages_fuzz: one image-set entry (used as both sets): the screen kit's sets of "holding.dat",
+// entries 73, 74 and the common set 76 with the controls' pictures.
+void controlimagesseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "holding.dat");
+    for (uint32_t entry : {73u, 74u, 76u}) corpus.add(seedname(archive, entry), mustread(archive, entry));
+}
+
 // The chunks of a chunk file up to a byte budget (whole chunks only).
 Bytes firstchunks(const Bytes& file, size_t budget) {
     size_t at = 0;
@@ -1623,6 +1630,7 @@ const TargetSeeds targets[] = {
     {"flic_fuzz", flicseeds},
     {"bgimage_fuzz", bgimageseeds},
     {"gobj_fuzz", gobjseeds},
+    {"controlimages_fuzz", controlimagesseeds},
     {"movie_fuzz", movieseeds},
     {"videoframe_fuzz", videoframeseeds},
     {"camshot_fuzz", camshotseeds},

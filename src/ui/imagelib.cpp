@@ -36,7 +36,6 @@ struct Library {
 };
 
 Library library;
-uint32_t listoptions;
 
 uint32_t readu32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -89,8 +88,6 @@ void PIX_shutdown() {
     library = Library{};
     library.pixlib = ARC_NONE;
 }
-
-void LIST_setoptions(uint32_t bits) { listoptions = bits; }
 
 void PIX_selectimageset(uint16_t archive, uint32_t entry, uint32_t commonentry) {
     if (library.current.data) PIX_releaseimageset();

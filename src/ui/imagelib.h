@@ -1,7 +1,7 @@
 // The sprite image library: the image sets graphic objects are made from (a current and a common
 // set, archive entries of draw-command lists and hot-item tables), the 221 reference-counted library
 // pictures of "pixlib.dat", the pools of child items and event bindings, the registration table of
-// graphic objects and the shared text list. Also the global menu-list options.
+// graphic objects and the shared text list.
 #pragma once
 #include <cstdint>
 
@@ -40,6 +40,7 @@ struct PixSetImage {
 void PIX_init(uint32_t itemcount);
 void PIX_start(uint32_t itemcount, uint16_t pixlib);
 void PIX_shutdown();
+// The global menu-list options (ui/menulist.cpp).
 void LIST_setoptions(uint32_t bits);
 
 void PIX_selectimageset(uint16_t archive, uint32_t entry, uint32_t commonentry);

@@ -9,7 +9,10 @@
 // pane has a help line and a help page. Back ends the run. Besides the game's options it takes
 // --enlarged FILE: the first frame drawn after the slide-in, and --enlarged-help FILE: a frame with
 // the help box shown, each written three times enlarged as its light ink on white (for text
-// recognition; needs --frames, which turns headless drawing on).
+// recognition; needs --frames, which turns headless drawing on). --screen NAME opens the named test
+// screen instead: "controls" (controlscreen.h).
+#include "controlscreen.h"
+
 #include "engine/app.h"
 #include "engine/archive.h"
 #include "engine/debug.h"
@@ -60,7 +63,7 @@ constexpr uint32_t HELPLINE_TEXT = 1, HELPPAGE_TEXT = 5;  // strings of the text
 constexpr uint32_t HELPCAPTUREFRAME = 10;                  // frames of the help box before its capture
 constexpr uint16_t CAPTURETASKKEY = 200;
 
-std::string enlargedpath, helppath;
+std::string enlargedpath, helppath, screenname;
 ObjList* items;
 bool capturepending;
 
@@ -263,8 +266,9 @@ void rigmode() {
     TaskRecord* capture = helppath.empty() ? nullptr : TASK_add(capturetask, CAPTURETASKKEY, 1);
 
     SCR_open(view, items, nullptr, 80, 2048, 20);
-    SCR_pushset(&rigpane);
+    SCR_pushset(screenname == "controls" ? CONTROLS_pane(items, font, launchoptions.frames) : &rigpane);
     SCR_close();
+    if (screenname == "controls") CONTROLS_finish();
 
     if (capture) TASK_remove(capture);
     MOUSE_shutdown();
@@ -287,11 +291,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; i++) {
         if (std::strcmp(argv[i], "--enlarged") == 0 && i + 1 < argc) enlargedpath = argv[++i];
         else if (std::strcmp(argv[i], "--enlarged-help") == 0 && i + 1 < argc) helppath = argv[++i];
+        else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) screenname = argv[++i];
         else args.push_back(argv[i]);
     }
     std::string error;
     if (!LAUNCH_parse(int(args.size()), args.data(), &error)) {
-        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE]\n", error.c_str());
+        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE] [--screen NAME]\n", error.c_str());
+        return 2;
+    }
+    if (!screenname.empty() && screenname != "controls") {
+        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls)\n", screenname.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);

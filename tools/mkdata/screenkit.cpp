@@ -128,6 +128,7 @@ std::vector<uint8_t> MKKIT_commonset() {
     images[KIT_HIGHLIGHTBAR] = highlightbar();
     images[KIT_SEPARATOR] = separator();
     MKDISP_commonimages(images, KIT_TEAMCHIP);
+    MKCTL_images(images, KIT_CONTROLS);
     return MKDL_commonset(images);
 }
 

@@ -1,6 +1,8 @@
 // The screen kit: the image sets of "holding.dat" that menus and overlays are drawn from. Entry 73
 // is the front end's current set, 74 the match's, 76 the common set both modes share.
 #pragma once
+#include "controlartwriter.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +35,8 @@ enum KitImage : uint16_t {
     KIT_PCALLPREVIEWTOP = 20,     // the play-calling screen's formation preview boxes, the line of
     KIT_PCALLPREVIEWBOTTOM = 21,  // scrimmage at the top (offence) or the bottom (defence)
     KIT_PCALLHELP = 22,           // its practice help strip: the formation panel's own texts 4-6
+    KIT_CONTROLS = 23,            // the menu controls' pictures, CtlImage order (controlartwriter.h)
+    KIT_CONTROLSLAST = KIT_CONTROLS + CTL_COUNT - 1,
     KIT_COMMONCOUNT
 };
 
