@@ -652,6 +652,50 @@ TEST_F(PlaybookData, EveryTreeEntryNamesAPlayOfItsSlot) {
     }
 }
 
+// Each situation's root holds the formations whose plays it can run: the kickoff's (root 2) those
+// whose kicker kicks off or that return a kick, the free kick's after a safety (root 0) the kicking
+// team's free kick, the scrimmage's (root 1) every other one, punts and field goals among them. A
+// punt called at a kickoff would wait for a snap that never comes.
+TEST_F(PlaybookData, EachSituationRootHoldsTheFormationsItCanRun) {
+    struct Case {
+        int n;
+        int16_t root;
+        std::set<std::string> formations;
+    } cases[] = {
+        {0, 1, {"PRO SET", "I FORM", "SHOTGUN", "SPREAD", "GOAL LINE", "PUNT", "FIELD GOAL"}},
+        {0, 2, {"KICK RETURN"}},
+        {1, 2, {"KICKOFF"}},
+        {1, 0, {"SAFETY KICK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("book " + std::to_string(c.n) + " root " + std::to_string(c.root));
+        const uint32_t entry = c.n ? uint32_t{PLAYBK_DEFENCEBASE} : uint32_t{PLAYBK_OFFENCEBASE};
+        std::vector<Play> plays = readbook(c.n, entry);
+        PlaybookCursor cursor;
+        PLAYBK_cursorinit(&cursor, c.root, c.n);
+        std::set<std::string> got;
+        for (int16_t f = 0; f < PLAYBK_cursorcount(&cursor, 0); ++f) {
+            PLAYBK_cursorset(&cursor, 0, f);
+            got.insert(PLAYBK_cursorname(&cursor, 0));
+            for (int16_t s = 0; s < PLAYBK_cursorcount(&cursor, 1); ++s) {
+                PLAYBK_cursorset(&cursor, 1, s);
+                for (int16_t p = 0; p < PLAYBK_cursorcount(&cursor, 2); ++p) {
+                    PLAYBK_cursorset(&cursor, 2, p);
+                    const Play& play = plays.at(static_cast<uint32_t>(PLAYBK_cursorget(&cursor, 2)));
+                    const bool kicksoff = has(play.scripts[0], 35);
+                    if (c.n == 1 && c.root == 2) {
+                        EXPECT_TRUE(kicksoff) << play.name;
+                    }
+                    if (c.root == 1) {
+                        EXPECT_FALSE(kicksoff) << play.name;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(got, c.formations);
+    }
+}
+
 // ---- the computer's play calling ----
 
 namespace {

@@ -22,7 +22,10 @@
 #include "mkdata/screenkit.h"
 #include "platform/pngwrite.h"
 #include "presentation/display.h"
+#include "presentation/reportboxes.h"
+#include "presentation/reports.h"
 #include "presentation/results.h"
+#include "league/matchlink.h"
 #include "presentation/statboxes.h"
 #include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
@@ -652,6 +655,39 @@ TEST_F(DisplayTest, PortraitsLoadWithinTheBuffer) {
     DISP_freebuffer();
     DISP_loadportrait(1);
     EXPECT_EQ(DISP_portraitid(), DISP_NOPORTRAIT);
+}
+
+// A record card shows the new holder's portrait when it is the one loaded: the holder is found by
+// name on the roster of the event's team; another portrait, a holder on no roster or on the other
+// team shows none.
+TEST_F(DisplayTest, RecordCardShowsTheHoldersPortraitWhenLoaded) {
+    static uint8_t alltime[476];
+    MatchLink.recordsblock = [] { return alltime; };
+    struct Row {
+        const char* holder;
+        int32_t team, loaded;
+        bool shown;
+    } rows[] = {
+        {"B.PASSER", 0, 101, true},   {"B.PASSER", 0, 102, false}, {"NOBODY", 0, 101, false},
+        {"E.SAFETY", 1, 104, true},   {"B.PASSER", 1, 101, false}, {"E.SAFETY", 1, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.holder) + " team " + std::to_string(row.team) + " loaded " + std::to_string(row.loaded));
+        std::memset(alltime, 0, sizeof alltime);
+        std::memcpy(alltime + 13 * 1, row.holder, std::strlen(row.holder));   // the longest rush
+        alltime[182 + 2] = 61;
+        DISP_loadportrait(0);
+        DISP_loadportrait(row.loaded);
+        DISP_pollportrait();
+        DISP_resetqueue();
+        DISP_queuerecord(1, row.team, 61, "OLD HOLDER");
+        DISP_runevent();
+        ASSERT_NE(DISP_msgboxitem(), -1) << "the card is up";
+        EXPECT_EQ(DISP_gettextstyle()->images[DISPPLACE_PORTRAIT - DISPPLACE_FIRST] != nullptr, row.shown);
+        DISP_clearmsgbox();
+        DISP_setmsgactive(0);
+    }
+    MatchLink.recordsblock = nullptr;
 }
 
 // The status pictures of the builder's "stpix.dat" (a picture archive inside its one entry): status

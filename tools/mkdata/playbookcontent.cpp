@@ -35,9 +35,10 @@ struct Place {
 struct Shape {
     const char* formation;
     const char* set;
-    bool special;
+    bool special;       // called at a kickoff
     uint8_t flags;
     Place places[11];
+    bool freekick;      // called at the free kick after a safety
 };
 
 bool defenceposition(uint8_t p) { return p >= LE && p <= SS; }
@@ -47,6 +48,7 @@ MkSlot makeslot(const Shape& shape, bool defence) {
     slot.formation = shape.formation;
     slot.set = shape.set;
     slot.special = shape.special;
+    slot.freekick = shape.freekick;
     slot.flags = shape.flags;
     slot.key1 = 0;
     slot.key2 = 1;
@@ -105,13 +107,13 @@ const Shape OFFENCE[] = {
     {"GOAL LINE", "NORMAL", false, 0x00,
      {{0, -2, QB, 0}, {0, -12, HB, 0}, {0, -7, FB, 0}, {-9, -1, TE, 1}, {24, -2, WR, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
-    {"PUNT", "PUNT", true, 0x45,
+    {"PUNT", "PUNT", false, 0x45,
      {{0, -30, P, 0}, {0, -14, FB, 0}, {-11, -2, TE, 1}, {-40, -1, WR, 2}, {40, -1, WR, 3}, {11, -2, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
-    {"FIELD GOAL", "FIELD GOAL", true, 0x45,
+    {"FIELD GOAL", "FIELD GOAL", false, 0x45,
      {{-1, -14, P, 0}, {-10, -20, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
-    {"FIELD GOAL", "EXTRA POINT", true, 0x45,
+    {"FIELD GOAL", "EXTRA POINT", false, 0x45,
      {{-1, -14, P, 0}, {-10, -20, K, 0}, {-9, -1, TE, 1}, {-12, -2, FB, 0}, {12, -2, HB, 0}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     // At a kickoff the receiving team has the ball: its returners stand deep, the front line at the
@@ -474,9 +476,8 @@ const Place BASE[11] = {{0, 26, FS, 0},  {-28, 14, LCB, 0}, {8, 18, SS, 0},  {-1
                         {0, 9, LILB, 0}, {28, 14, RCB, 0},  {10, 8, ROLB, 0}, {-8, 2, LE, 0},
                         {-3, 2, DT, 0},  {3, 2, DT, 1},     {8, 2, RE, 0}};
 
-Shape defshape(const char* formation, const char* set, uint8_t flags, std::initializer_list<std::pair<int, Place>> changes,
-               bool special = false) {
-    Shape shape{formation, set, special, flags, {}};
+Shape defshape(const char* formation, const char* set, uint8_t flags, std::initializer_list<std::pair<int, Place>> changes) {
+    Shape shape{formation, set, false, flags, {}};
     for (int k = 0; k < 11; ++k) shape.places[k] = BASE[k];
     for (const auto& c : changes) shape.places[c.first] = c.second;
     return shape;
@@ -491,6 +492,13 @@ Shape kickshape(const char* formation, const char* set, const Place& kicker, con
     Shape shape{formation, set, true, 0x45, {}};
     shape.places[0] = kicker;
     for (int k = 1; k <= 10; ++k) shape.places[k] = {xs[k - 1], 2, COVER[k - 1][0], COVER[k - 1][1]};
+    return shape;
+}
+
+// The kicking team of the free kick after a safety: called there only.
+Shape freekickshape(Shape shape) {
+    shape.special = false;
+    shape.freekick = true;
     return shape;
 }
 
@@ -713,11 +721,11 @@ MkBook MKPB_defencebook() {
         // yard behind the ball (+y), the kicker a few yards further back.
         kickshape("KICKOFF", "DEEP KICK", {4, 10, K, 0}, {-48, -38, -28, -18, -8, 8, 18, 28, 38, 48}),
         kickshape("KICKOFF", "ONSIDE", {4, 8, K, 0}, {-30, -24, -18, -12, -6, 6, 12, 18, 24, 30}),
-        kickshape("SAFETY KICK", "FREE KICK", {0, 8, P, 0}, {-48, -38, -28, -18, -8, 8, 18, 28, 38, 48}),
+        freekickshape(kickshape("SAFETY KICK", "FREE KICK", {0, 8, P, 0}, {-48, -38, -28, -18, -8, 8, 18, 28, 38, 48})),
         defshape("PUNT RETURN", "RETURN", 0x40,
-                 {{0, {0, 84, PR, 0}}, {1, {-40, 2, LCB, 0}}, {5, {40, 2, RCB, 0}}, {2, {0, 30, SS, 0}}}, true),
-        defshape("PUNT RETURN", "BLOCK", 0x40, {{0, {0, 84, PR, 0}}, {2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}}, true),
-        defshape("FIELD GOAL", "BLOCK", 0x40, {{2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}, {0, {0, 10, FS, 0}}}, true),
+                 {{0, {0, 84, PR, 0}}, {1, {-40, 2, LCB, 0}}, {5, {40, 2, RCB, 0}}, {2, {0, 30, SS, 0}}}),
+        defshape("PUNT RETURN", "BLOCK", 0x40, {{0, {0, 84, PR, 0}}, {2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}}),
+        defshape("FIELD GOAL", "BLOCK", 0x40, {{2, {-12, 2, SS, 0}}, {6, {12, 2, ROLB, 0}}, {0, {0, 10, FS, 0}}}),
     };
     enum { KICKOFFSLOT = 10, ONSIDESLOT, SAFETYSLOT, PUNTRETURNSLOT, PUNTBLOCKSLOT, FGBLOCKSLOT };
     for (const Shape& shape : shapes) book.slots.push_back(makeslot(shape, true));

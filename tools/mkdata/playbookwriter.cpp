@@ -85,13 +85,18 @@ std::vector<uint8_t> MKPB_buildbook(const MkBook& book) {
         setnode[formation] = static_cast<uint32_t>(nodes.size());
         nodes.emplace_back();
     }
+    // Root 1 holds the scrimmage formations (punts and field goals among them), root 2 the kickoff's
+    // and root 0 the free kick's after a safety (every formation in a book without one): a side can
+    // only call a play its situation can run.
+    bool anyfreekick = false;
+    for (const MkSlot& slot : book.slots) anyfreekick = anyfreekick || slot.freekick;
     for (const std::string& formation : formations) {
-        bool special = false;
+        bool special = false, freekick = false;
         for (const MkSlot& slot : book.slots)
-            if (slot.formation == formation) special = slot.special;
+            if (slot.formation == formation) special = slot.special, freekick = slot.freekick;
         std::array<uint32_t, 3> entry = {0, names.index[formation], setnode[formation]};
-        nodes[0].push_back(entry);
-        nodes[special ? 2 : 1].push_back(entry);
+        if (freekick || !anyfreekick) nodes[0].push_back(entry);
+        if (!freekick) nodes[special ? 2 : 1].push_back(entry);
     }
     for (size_t s = 0; s < book.slots.size(); ++s) {
         uint32_t playnode = static_cast<uint32_t>(nodes.size());

@@ -24,7 +24,8 @@ struct MkPlay {
 
 struct MkSlot {
     std::string formation, set;
-    bool special;              // a kicking formation (tree root 2, not root 1)
+    bool special;              // a kickoff formation (tree root 2, not root 1)
+    bool freekick;             // the free kick after a safety (tree root 0 only)
     uint8_t flags, value, key1, key2;
     std::array<std::pair<uint8_t, uint8_t>, 11> personnel;  // depth position, depth rank
     std::array<uint32_t, 11> placement, mirrored;
