@@ -199,6 +199,11 @@ ObjRecord* OBJ_create(ObjList* list, int type, const void* argument) {
     return object;
 }
 
+uint32_t OBJ_freeblocks(int type) {
+    if (!objtypes || type < 0 || type >= OBJ_TYPECOUNT || !datapools[type]) return 0;
+    return datapools[type]->freecount;
+}
+
 ObjRecord* OBJ_createunlinked(int type, const void* argument) {
     const ObjTypeRow* row = OBJ_creatable("OBJ_createunlinked", type);
     if (!row) return nullptr;

@@ -116,6 +116,9 @@ void OBJ_setlisthooks(ObjList* list, ObjBeforeDrawFn before, ObjAfterDrawFn afte
 // A zero-filled object at the head of the list, flags 1, through the type's create. Null (with a
 // message) for a null list, a type outside the table or without a pool, or an exhausted pool.
 ObjRecord* OBJ_create(ObjList* list, int type, const void* argument);
+// How many more objects of the type can be made before its data blocks run out: 0 for a type
+// outside the table or without a pool.
+uint32_t OBJ_freeblocks(int type);
 // The same in no list and without the zero fill: the pool's old contents stay in every field but
 // links, owner, update, flags, type and data.
 ObjRecord* OBJ_createunlinked(int type, const void* argument);

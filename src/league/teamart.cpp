@@ -15,21 +15,16 @@ TeamArtServices teamartservices;
 namespace {
 
 constexpr int SIDES = 2;
-constexpr int ARTTEAMS = ROSTF_TEAMS + 1;         // the roster file's teams and the extra-player team
+constexpr int ARTTEAMS = TEAM_ARTTEAMS;
 constexpr int EXTRATEAM = ARTTEAMS - 1;
 constexpr int CLASSICFIRST = LEAGUE_SLOTS;
 constexpr uint16_t PICTURELAYER = 3;
-constexpr uint32_t TEAMPICTURES = 224;            // picture 224 + u: the team picture of team u
-constexpr int IMAGEFRONTEND = 227;                // image pictures of the front end's archive
-constexpr int IMAGEMATCH = 448;                   // and of the match's
 
-// One byte per team id. Every league team has pictures of its own; the classic teams share those
-// of their era (eight images, sixteen logos); the extra-player team has its own.
 constexpr std::array<uint8_t, ARTTEAMS> makeimagetable()
 {
     std::array<uint8_t, ARTTEAMS> table{};
     for (int t = 0; t < ARTTEAMS; ++t)
-        table[t] = uint8_t(t < CLASSICFIRST ? t : t == EXTRATEAM ? 39 : 31 + (t - CLASSICFIRST) % 8);
+        table[t] = TEAM_imageindex(t);
     return table;
 }
 
@@ -75,7 +70,7 @@ static ObjRecord* TEAM_makepicture(uint32_t picture, uint32_t flags, ObjRecord* 
 int TEAM_imageid(uint16_t teamid)
 {
     bool frontend = TEAM_frontendmode && currentmode == TEAM_frontendmode;
-    return ImageTable[TEAM_artteam(teamid)] + (frontend ? IMAGEFRONTEND : IMAGEMATCH);
+    return ImageTable[TEAM_artteam(teamid)] + (frontend ? TEAM_IMAGEFRONTEND : TEAM_IMAGEMATCH);
 }
 
 ObjRecord* TEAM_logoart(uint16_t teamid)
@@ -103,10 +98,10 @@ void TEAM_makeart()
         uint16_t teamid = record->header.teamid;
         uint32_t u = iscustomteam(teamid) ? uint32_t(ROST_teamcount() - 1) : teamid;
         ObjRecord** objects = &artobjects[side * TEAMART_COUNT];
-        objects[TEAMART_PICTURE] = TEAM_makepicture(TEAMPICTURES + u, 0, nullptr);
+        objects[TEAMART_PICTURE] = TEAM_makepicture(TEAM_PICTUREFIRST + u, 0, nullptr);
         // The copy shares the first object's data: none without it.
         if (objects[TEAMART_PICTURE])
-            objects[TEAMART_COPY] = TEAM_makepicture(TEAMPICTURES + u, TEAMART_COPYFLAG, objects[TEAMART_PICTURE]);
+            objects[TEAMART_COPY] = TEAM_makepicture(TEAM_PICTUREFIRST + u, TEAMART_COPYFLAG, objects[TEAMART_PICTURE]);
         objects[TEAMART_LOGO] = TEAM_logoart(teamid);
         objects[TEAMART_IMAGE] = TEAM_makepicture(uint32_t(TEAM_imageid(teamid)), 0, nullptr);
         for (int place = 0; place < TEAMART_COUNT; ++place)

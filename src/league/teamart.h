@@ -9,11 +9,29 @@
 #include <cstdint>
 
 #include "engine/mainloop.h"
+#include "league/players.h"
+#include "league/rosterfile.h"
 
 struct ObjRecord;
 
 // The entry table of "igt.dat": 6364 entries of 12 bytes.
 static constexpr uint32_t IGT_TABLESIZE = 76368;
+
+// Team pictures and images of the archive current while the art is made ("igt.dat" in a match):
+// picture TEAM_PICTUREFIRST + u is the picture of team u (u < TEAM_ARTTEAMS), and the image of a team
+// is its image index plus TEAM_IMAGEFRONTEND in the front end, plus TEAM_IMAGEMATCH in a match.
+static constexpr uint32_t TEAM_PICTUREFIRST = 224;
+static constexpr int TEAM_IMAGEFRONTEND = 227, TEAM_IMAGEMATCH = 448;
+static constexpr int TEAM_ARTTEAMS = ROSTF_TEAMS + 1;   // the roster file's teams and the extra-player team
+static constexpr int TEAM_IMAGES = 40;
+
+// A team's image index: every league team has one of its own; the classic teams share those of
+// their era (eight); the extra-player team has its own.
+constexpr uint8_t TEAM_imageindex(int team)
+{
+    return uint8_t(team < LEAGUE_SLOTS ? team : team == TEAM_ARTTEAMS - 1 ? TEAM_IMAGES - 1
+                                                                         : LEAGUE_SLOTS + (team - LEAGUE_SLOTS) % 8);
+}
 
 // The places of a team's four art objects in `TeamRecord::art`.
 enum TeamArtPlace { TEAMART_PICTURE, TEAMART_COPY, TEAMART_LOGO, TEAMART_IMAGE, TEAMART_COUNT };

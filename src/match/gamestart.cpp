@@ -65,6 +65,7 @@
 #include "net/session.h"
 #include "presentation/cameras.h"
 #include "scene/modelentries.h"
+#include "render/imageobjects.h"
 #include "render/model.h"
 #include "presentation/display.h"
 #include "presentation/fielddressing.h"
@@ -318,7 +319,17 @@ void GAME_loadteamart()
     bool special = TEAM_inspecialset(side0->header.teamid) || TEAM_inspecialset(side1->header.teamid);
     side0->uniform = special ? 1 : 0;
     side1->uniform = special ? 0 : 1;
+    // The team pictures and images are entries of "igt.dat": it is the current picture archive
+    // while the art is made, then the previous one is current again.
+    int opened = 0;
+    const uint16_t igt = ARC_openshared("igt.dat", IGT_TABLESIZE, &opened);
+    const uint16_t previous = getpicturearchive();
+    if (igt != ARC_NONE)
+        setpicturearchive(igt);
     TEAM_makeart();
+    setpicturearchive(previous);
+    if (opened)
+        ARC_close(igt);
 }
 
 void GAME_loadmatchmodels()

@@ -238,9 +238,12 @@ static int32_t teampalette(int side, uint16_t teamid)
     return allocspritepalette(FIGCOLOUR_COUNT, entries);
 }
 
-static ObjRecord* makefigure(ObjList* list, uint32_t sequence, int32_t palette, uint32_t variant, bool mirror)
+// A figure, unless the sprite pool is down to the reserve's blocks (a team's figures leave the chain
+// crew's free).
+static ObjRecord* makefigure(ObjList* list, uint32_t sequence, int32_t palette, uint32_t variant, bool mirror,
+                             uint32_t reserve = SIDE_CREWFIGURES)
 {
-    if (scenery.figurecount >= SIDE_MAXFIGURES)
+    if (scenery.figurecount >= SIDE_MAXFIGURES || OBJ_freeblocks(OBJTYPE_SPRITE) <= reserve)
         return nullptr;
     const bool officials = sequence > SPRITESEQ_SIDELINELAST;
     SpriteCreateArgs args{};
@@ -353,7 +356,7 @@ void SIDE_createfigures(ObjList* list)
     int n = 0;
     for (uint32_t sequence : {775u, 776u, 777u})
         for (int i = 0; i < 2; i++, n++) {
-            ObjRecord* figure = makefigure(list, sequence, -1, 0, false);
+            ObjRecord* figure = makefigure(list, sequence, -1, 0, false, 0);
             int32_t x, y;
             sidelinespot((n & 1) ? sidex : -sidex, point[1], &x, &y);
             stand(figure, x, y);

@@ -12,8 +12,10 @@ struct ObjRecord;
 struct PlayerRec;
 
 constexpr int SIDE_GOALPOSTS = 2, SIDE_PYLONS = 8, SIDE_BENCHES = 4, SIDE_TABLES = 6;
-// Figures: up to 34 a side and the chain crew's six.
-constexpr int SIDE_SIDEFIGURES = 34, SIDE_MAXFIGURES = 2 * SIDE_SIDEFIGURES + 6;
+// Figures: up to 34 a side and the chain crew's six. The teams' figures take only the sprite blocks
+// the chain crew leaves them: the match's sprite pool does not hold 34 on both sides with the other
+// sprites of the match.
+constexpr int SIDE_SIDEFIGURES = 34, SIDE_CREWFIGURES = 6, SIDE_MAXFIGURES = 2 * SIDE_SIDEFIGURES + SIDE_CREWFIGURES;
 
 // Game start: goalposts, the pole, the pylons and (outside practice and fantasy stadiums) the props;
 // the ball's goal plane at 60 yards.

@@ -324,8 +324,9 @@ TEST_F(ClipSequencer, SampleCuesAndSequencesPlayToTheirEnds) {
         int32_t state;
         void (*play)();
     } cases[] = {
-        {"sample cue", 2, [] { playmusicsample(5, 0); }},
+        {"sample cue", 2, [] { playmusicsample(15, 0); }},
         {"streamed cue", 1, [] { playmusiccue(26, 0); }},
+        {"random stadium cue", 1, [] { playmusiccue(5, 0); }},
         {"sequence", 3, [] {
              clearmusicqueue();
              pushmusictrack(25);

@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=7c83c763fd187d5e5c9e99bb83e6b8e7952ddcab84bb78d931933f8e823c1c82
+expected=048ea22379ca487bd8424cd9b8034330f1110d7542a2e4644079ee88ab409d97
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

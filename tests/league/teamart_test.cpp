@@ -342,6 +342,12 @@ TEST(TeamArtData, TheBuildWritesIgtDatWithItsTable) {
     ASSERT_GE(bytes.size(), IGT_TABLESIZE);
     for (uint32_t i = 0; i < IGT_TABLESIZE / 12; ++i)
         ASSERT_TRUE(ARC_checkentry(ARC_tableentry(bytes.data(), i), bytes.size())) << i;
+    // A match makes its team pictures and images from this archive: every team's are there.
+    for (int team = 0; team < TEAM_ARTTEAMS; ++team) {
+        EXPECT_GT(ARC_tableentry(bytes.data(), TEAM_PICTUREFIRST + uint32_t(team)).size, 10u) << "picture of " << team;
+        EXPECT_GT(ARC_tableentry(bytes.data(), uint32_t(TEAM_IMAGEMATCH + TEAM_imageindex(team))).size, 10u)
+            << "image of " << team;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "match/player.h"
 #include "match/snapshot.h"
 #include "presentation/cameras.h"
+#include "league/teamart.h"
+#include "render/imageobjects.h"
 #include "render/textslots.h"
 #include "scene/cointoss.h"
 
@@ -64,6 +66,44 @@ TEST_F(GameStart, ExhibitionReachesTheKickoffSetupTheSameWayTwice)
     // Weather, placement, the replay style, the shot set, the facings and the coin toss all drew.
     for (const char* file : {"matchweather.cpp", "gamestart.cpp", "intro.cpp", "cointoss.cpp"})
         EXPECT_TRUE(drawnfrom(logs[0], file)) << file;
+}
+
+// The team art is made from "igt.dat" as the current picture archive: every one of the eight
+// objects shows a picture of the data set, and the archive current before is current again.
+TEST_F(GameStart, TeamArtIsMadeFromTheTeamArchive)
+{
+    const struct {
+        int home, away;
+    } rows[] = {{13, 3}, {17, 18}, {0, 30}};
+    const TeamArtServices saved = teamartservices;
+    teamartservices = TeamArtServices{makepictureobject, getpicturearchive, setpicturearchive};
+    for (const auto& row : rows) {
+        resetworld(SEED);
+        hometeam = row.home;
+        awayteam = row.away;
+        GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 1);
+        TEST_clearmessages();
+        const uint16_t before = getpicturearchive();
+        currentmode = GAME_start;
+        currentmode();
+        EXPECT_EQ(getpicturearchive(), before) << row.home;
+        EXPECT_EQ(ARC_findopen("igt.dat"), ARC_NONE) << row.home;
+        for (int side = 0; side < 2; side++) {
+            const TeamRecord* team = TEAM_data(side);
+            for (int place = 0; place < TEAMART_COUNT; place++) {
+                ImageObj* image = imagedata(TEAM_artobject(team->art[place]));
+                ASSERT_NE(image, nullptr) << row.home << " side " << side << " place " << place;
+                EXPECT_GT(image->width, 0) << row.home << " side " << side << " place " << place;
+            }
+            const uint32_t image = imagedata(TEAM_artobject(team->art[TEAMART_IMAGE]))->source;
+            EXPECT_EQ(image, uint32_t(TEAM_imageid(team->header.teamid)));
+        }
+        std::lock_guard<std::mutex> hold(testmessages::mutex);
+        for (const std::string& text : testmessages::texts)
+            EXPECT_EQ(text.find("BAD PICTURE"), std::string::npos) << row.home << ": " << text;
+        endmatch();
+    }
+    teamartservices = saved;
 }
 
 TEST_F(GameStart, AnotherSeedDrawsAnotherStream)

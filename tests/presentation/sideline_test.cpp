@@ -6,11 +6,13 @@
 
 #include "engine/objects.h"
 #include "match/collide.h"
+#include "match/matchtypes.h"
 #include "match/match_fixture.h"
 #include "match/physics.h"
 #include "match/player.h"
 #include "presentation/cameras.h"
 #include "menus/ingamemenus.h"
+#include "render/sprite.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/animsets.h"
@@ -66,6 +68,41 @@ TEST_F(Sideline, EveryFieldHasGoalpostsAndPylonsOnlyMatchGroundsHavePropsAndFigu
         } else {
             EXPECT_EQ(s.figurecount, 0) << row.what;
         }
+        endmatch();
+    }
+}
+
+// The match's sprite pool holds fewer than 34 figures a side besides its other sprites: the teams'
+// figures stop short of the chain crew's blocks, so the crew always stands and no creation fails.
+TEST_F(Sideline, TheTeamsFiguresLeaveRoomForTheChainCrew) {
+    const struct {
+        const char* what;
+        int home, away;
+        uint16_t stadium;
+    } rows[] = {
+        {"no bench group", 17, 18, 0},
+        {"the home bench group", 13, 3, 0},
+        {"both bench groups", 13, 3, 31},
+    };
+    for (const auto& row : rows) {
+        resetworld(SEED);
+        hometeam = row.home;
+        awayteam = row.away;
+        STAD_id = row.stadium;
+        GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 1);
+        TEST_clearmessages();
+        currentmode = GAME_start;
+        currentmode();
+        EXPECT_EQ(TEST_countmessages("OBJ_create - OUT OF DATA BLOCKS OF TYPE 6\n"), 0u) << row.what;
+        const SideScenery& s = SIDE_scenery();
+        int crew = 0;
+        for (int i = 0; i < s.figurecount; i++) {
+            ASSERT_NE(s.figures[i], nullptr) << row.what << " " << i;
+            crew += static_cast<const SpriteInstance*>(s.figures[i]->data)->palette == 255;
+        }
+        EXPECT_EQ(crew, SIDE_CREWFIGURES) << row.what;
+        EXPECT_GE(s.figurecount, 2 * 25 + SIDE_CREWFIGURES) << row.what;
+        EXPECT_EQ(OBJ_freeblocks(OBJTYPE_SPRITE), 0u) << row.what << ": the teams fill what the crew leaves";
         endmatch();
     }
 }

@@ -11,7 +11,7 @@
 
 // "igt.dat": the match's team art (logos, uniform images and palettes), with the table size the game
 // opens it with (76368 bytes, 6364 entries): the end zones, midfield logos and bowl art (scenery.cpp),
-// the teams' logos (teamlogos.cpp) and the uniform art (playerglyphs.cpp).
+// the teams' logos, pictures and images (teamlogos.cpp) and the uniform art (playerglyphs.cpp).
 static constexpr uint32_t IGTENTRIES = IGT_TABLESIZE / 12;
 // "model01.dat": the match's models, field surface and sideline scenery, with the table size the game
 // opens it with (8016 bytes, 668 entries): stadiums, surfaces, placement model and ball
@@ -29,14 +29,16 @@ static void mergeinto(std::vector<MkEntry>& into, std::vector<MkEntry>& from, co
 }
 
 void MK_archives(const MkContext& context) {
-    std::vector<MkEntry> scene, logos, players(IGTENTRIES), igt;
+    std::vector<MkEntry> scene, logos, pictures, players(IGTENTRIES), igt;
     std::vector<MkEntry> scenemodels, playermodels(MODEL01ENTRIES), model01;
     MKSCENE_igt(scene);
     MKLOGO_addlogos(logos);
+    MKLOGO_addteampictures(pictures);
     MKSCENE_model01(scenemodels);
     MK_playerart(players, playermodels);
     mergeinto(igt, scene, "igt.dat");
     mergeinto(igt, logos, "igt.dat");
+    mergeinto(igt, pictures, "igt.dat");
     mergeinto(igt, players, "igt.dat");
     mergeinto(model01, scenemodels, "model01.dat");
     mergeinto(model01, playermodels, "model01.dat");

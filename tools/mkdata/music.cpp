@@ -1,7 +1,7 @@
 // The game's music: the compositions of musicdata.cpp rendered by FluidSynth with the General MIDI
 // sound font at 22050 Hz (one synth thread, fixed reverb and chorus), the crowd chants spoken by
-// eSpeak NG over drums and a crowd bed. Writes "music.dat" (503 entries: 0 the result fanfare, 1-23
-// one-sound banks of stadium riffs, 24-51 streamed cues: the arcade touchdown cue 24, the home
+// eSpeak NG over drums and a crowd bed. Writes "music.dat" (503 entries: 0 the result fanfare, 1-12
+// streamed stadium riffs, 13-23 one-sound banks of stadium riffs, 24-51 streamed cues: the arcade touchdown cue 24, the home
 // crowds' chants and stingers; 52-502 the referee's and announcer's spoken lines, the rest empty),
 // the five looping menu tracks "MENU1.ASF".."MENU5.ASF" on the disc's "tolvar00/sound/", and
 // "songs.dat" (an instrument bank, a percussion bank and the fight song and menu compositions as song
@@ -229,10 +229,12 @@ void MK_music(const MkContext& context) {
     Stereo fanfare = render(MKMUS_resultfanfare());
     normalize(fanfare, 0.6);
     entries[0] = {chunkfile(fanfare), false};
+    // Riffs 1-12 are the stadium cues the match draws at random and streams; 13-23 the own riffs
+    // of stadiums 41-51, played as one-sound banks.
     for (int32_t n = 1; n <= 23; ++n) {
         Stereo riff = render(MKMUS_stadiumriff(n - 1));
         normalize(riff, 0.6);
-        entries[size_t(n)] = {riffbank(riff), false};
+        entries[size_t(n)] = {n <= 12 ? chunkfile(riff) : riffbank(riff), false};
     }
     Stereo touchdown = render(MKMUS_touchdowncue());
     normalize(touchdown, 0.6);

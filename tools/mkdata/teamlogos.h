@@ -6,3 +6,6 @@
 #include <vector>
 
 void MKLOGO_addlogos(std::vector<MkEntry>& entries);
+// The team pictures (a pennant per team) and the team images (a helmet per image index) that the
+// match makes its team art from.
+void MKLOGO_addteampictures(std::vector<MkEntry>& entries);
