@@ -20,10 +20,13 @@ struct PictureTable {
 };
 
 // A rectangle the pointer can hit, relative to the object's position (10 bytes in an image).
-struct HotItem {
+// Hot items are read in place from the image sets, where a table may lie on any byte: packed, so the
+// compiler reads the fields byte-safely.
+struct __attribute__((packed)) HotItem {
     uint16_t id;
     int16_t x, y, width, height;
 };
+static_assert(sizeof(HotItem) == 10, "a hot item is 10 bytes in the image sets");
 
 // The binding of an object to the pointer manager: the hot item it answers for, then the block
 // copied as a whole when a screen binds an index.

@@ -371,3 +371,31 @@ TEST_F(GObjFrame, MenuPanelDrawsIntoTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GObjFrame, AHotTableOnAnOddAddressReadsTheSame) {
+    // The hot items are read in place from the set, which may put the table on any byte: a copy of
+    // the set one byte further on gives the same items (under the sanitizers, without a misaligned
+    // read).
+    MkDrawList list;
+    const std::vector<uint8_t> set = MKDL_currentset({img(list, {MkHot{7, 1, 2, 30, 40}})});
+    std::vector<uint8_t> storage(set.size() + 2);
+    for (size_t shift : {size_t(0), size_t(1)}) {
+        uint8_t* at = storage.data() + shift;
+        std::copy(set.begin(), set.end(), at);
+        PIX_usesets(at, uint32_t(set.size()), nullptr, 0);
+        SCOPED_TRACE("shifted by " + std::to_string(shift));
+        EXPECT_NE(PIX_image(0), nullptr);
+        EXPECT_EQ(GOBJ_hotcount(0), 1);
+        const HotItem* hot = GOBJ_hotitems(0);
+        ASSERT_NE(hot, nullptr);
+        EXPECT_EQ(hot->id, 7);
+        EXPECT_EQ(hot->y, 2);
+        EXPECT_EQ(hot->width, 30);
+        EXPECT_EQ(hot->height, 40);
+    }
+    PIX_usesets(nullptr, 0, nullptr, 0);
+}
+
+}  // namespace
