@@ -19,6 +19,8 @@ constexpr uint16_t commonimage(uint16_t d) { return uint16_t(0x8000 | d << 3); }
 class ControlFrame : public ImageFrame {
 protected:
     std::vector<uint8_t> currentbytes, commonbytes;
+    // Sets replaced during a test: objects made from them read them until they are destroyed.
+    std::vector<std::vector<uint8_t>> retired;
     int32_t font = -1;
 
     void addtypes(ObjTypeTable& types) override {
@@ -48,6 +50,8 @@ protected:
     }
     // Common images of the test's own; the current set holds only an empty image.
     void useimages(const std::vector<MkImage>& common, const std::vector<MkImage>& current = {MkImage{MkDrawList{}.bytes(), {}}}) {
+        retired.push_back(std::move(currentbytes));
+        retired.push_back(std::move(commonbytes));
         currentbytes = MKDL_currentset(current);
         commonbytes = MKDL_commonset(common);
         PIX_usesets(currentbytes.data(), uint32_t(currentbytes.size()), commonbytes.data(), uint32_t(commonbytes.size()));
