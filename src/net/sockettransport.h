@@ -5,6 +5,8 @@
 #include "platform/sockets.h"
 
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 // "a.b.c.d:port" (characters 1 to 32 before it skipped, blanks around the colon allowed). Answers
 // false when the address or the port is missing; a missing port is allowed when portoptional is set
@@ -40,3 +42,32 @@ uint32_t TCP_feedstream(Transport* t, const uint8_t* bytes, int32_t length, uint
 // Tests and fuzzing: marks the transport up without a socket, with fresh rings.
 void TCP_forceup(Transport* t);
 uint16_t TCP_localport(Transport* t);
+
+// The service thread of a transport kind, shared by its transports: the first start makes the
+// thread and its wake-up, the last stop wakes it to quit, joins it and frees the wake-up. Kind holds
+// lock (recursive), count, thread, wake and quit.
+template <class Kind>
+void SOCKT_startservice(Kind& k, void (*service)(PlatWake*)) {
+    std::lock_guard<std::recursive_mutex> hold(k.lock);
+    if (k.count++ > 0) return;
+    k.quit = false;
+    k.wake = PLAT_createwake();
+    k.thread = std::thread(service, k.wake);   // the thread keeps its own copy: the stop clears k.wake
+}
+
+template <class Kind>
+void SOCKT_stopservice(Kind& k) {
+    std::thread thread;
+    PlatWake* wake;
+    {
+        std::lock_guard<std::recursive_mutex> hold(k.lock);
+        if (--k.count > 0) return;
+        k.quit = true;
+        thread = std::move(k.thread);
+        wake = k.wake;
+        k.wake = nullptr;
+        PLAT_wake(wake);
+    }
+    if (thread.joinable()) thread.join();
+    PLAT_deletewake(wake);
+}

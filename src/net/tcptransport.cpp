@@ -256,31 +256,9 @@ void servicethread(PlatWake* wake) {
     }
 }
 
-void startkind() {
-    TcpKind& k = kind();
-    std::lock_guard<std::recursive_mutex> hold(k.lock);
-    if (k.count++ > 0) return;
-    k.quit = false;
-    k.wake = PLAT_createwake();
-    k.thread = std::thread(servicethread, k.wake);   // the thread keeps its own copy: stopkind clears k.wake
-}
+void startkind() { SOCKT_startservice(kind(), servicethread); }
 
-void stopkind() {
-    TcpKind& k = kind();
-    std::thread thread;
-    PlatWake* wake;
-    {
-        std::lock_guard<std::recursive_mutex> hold(k.lock);
-        if (--k.count > 0) return;
-        k.quit = true;
-        thread = std::move(k.thread);
-        wake = k.wake;
-        k.wake = nullptr;
-        PLAT_wake(wake);
-    }
-    if (thread.joinable()) thread.join();
-    PLAT_deletewake(wake);
-}
+void stopkind() { SOCKT_stopservice(kind()); }
 
 int32_t tcpdisconnect(Transport* t) {
     TcpTransport* u = self(t);
