@@ -7,33 +7,33 @@
 
 namespace {
 
-Transport* link;
+Transport* stream;
 constexpr int32_t MAXPACKET = 64;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    link = TCP_create(MAXPACKET, 4, 4);
+    stream = TCP_create(MAXPACKET, 4, 4);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8 || size > 0x10000) return 0;
-    TCP_forceup(link);
+    TCP_forceup(stream);
     const uint8_t* cuts = data;
     size_t at = 8, piece = 0;
     uint8_t buf[MAXPACKET];
     while (at < size) {
         size_t n = static_cast<size_t>(cuts[piece++ % 8]) + 1;
         if (n > size - at) n = size - at;
-        TCP_feedstream(link, data + at, static_cast<int32_t>(n), 1);
+        TCP_feedstream(stream, data + at, static_cast<int32_t>(n), 1);
         at += n;
         if (piece % 3 == 0) {
-            const int32_t got = link->ops.receive(link, buf, sizeof buf, nullptr);
+            const int32_t got = stream->ops.receive(stream, buf, sizeof buf, nullptr);
             if (got == 0 || got > MAXPACKET) std::abort();
         }
     }
-    for (int32_t got; (got = link->ops.receive(link, buf, sizeof buf, nullptr)) >= 0;)
+    for (int32_t got; (got = stream->ops.receive(stream, buf, sizeof buf, nullptr)) >= 0;)
         if (got == 0 || got > MAXPACKET) std::abort();
     return 0;
 }
