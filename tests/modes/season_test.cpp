@@ -6,6 +6,7 @@
 #include "modes/seasondriver.h"
 
 #include "engine/archive_fixture.h"
+#include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
 #include "league/roster_fixture.h"
@@ -120,6 +121,27 @@ TEST_F(Season, KindTwoRunsToItsChampion)
     EXPECT_EQ(SeasonRecord.week, WEEK_FINAL) << "a kind-2 season ends with the final";
     EXPECT_EQ(GAME_status(SeasonRecord.schedule[WEEK_FINAL][0]), GAME_COUNTED);
     EXPECT_NE(final.score1, final.score2) << "the final has a winner";
+}
+
+// Season after season in one run (as the benchmark plays them): what a season takes from the arena
+// goes back when its players are flushed, so the arena holds after each season what it held before
+// the first.
+TEST_F(Season, ArenaUseIsTheSameAfterEachFlushedSeason)
+{
+    const uint32_t before = MEM_stats().usedbytes;
+    uint32_t used[3] = {};
+    for (uint32_t& u : used) {
+        SEASDRV_start(2);
+        SEASDRV_runto(WEEK_FINAL);
+        SEASDRV_week();
+        SEAS_flushplayers();
+        MemStats stats = MEM_stats();
+        ASSERT_TRUE(stats.consistent);
+        u = stats.usedbytes;
+    }
+    EXPECT_EQ(used[0], before);
+    EXPECT_EQ(used[1], before);
+    EXPECT_EQ(used[2], before);
 }
 
 TEST_F(Season, KindZeroEndsWithTheAllStarGame)
