@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/savestore.h"
+#include "league/customteams.h"
 #include "league/injuries.h"
 #include "league/rosterupdate.h"
 #include "league/savefiles.h"
@@ -56,6 +57,17 @@ static void clearmarkers()
     FantasyRecord[0] = FantasyRecord[1] = 0;
 }
 
+// A season played with custom teams: one of its league slots holds a custom team.
+static bool customseason()
+{
+    if (!SEAS_active())
+        return false;
+    for (uint8_t team : SeasonRecord.slots)
+        if (iscustomteam(team))
+            return true;
+    return false;
+}
+
 static void seasonload() { SEAS_load(); }
 static int seasonkind() { return SeasonRecord.kind; }
 
@@ -73,6 +85,7 @@ void SEAS_connect()
     SaveFileHooks.seasonload = seasonload;
     SaveFileHooks.flushplayers = SEAS_flushplayers;
     SaveFileHooks.seasonweek = seasonweek;
+    SaveFileHooks.customseason = customseason;
     RosterUpdateHooks.seasonkind = seasonkind;
     RosterUpdateHooks.seasonactive = SEAS_active;
     RosterUpdateHooks.clearinjuries = SINJ_clear;

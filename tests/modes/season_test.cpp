@@ -11,6 +11,7 @@
 #include "engine/savestore.h"
 #include "league/roster_fixture.h"
 #include "league/rosterdb.h"
+#include "league/savefiles.h"
 #include "league/seasonstats.h"
 
 #include <cstring>
@@ -161,6 +162,20 @@ TEST_F(Season, KindZeroEndsWithTheAllStarGame)
         EXPECT_EQ(SeasonRecord.week, WEEK_ALLSTARS);
     }
     EXPECT_EQ(GAME_status(game), GAME_COUNTED);
+}
+
+// A season's save takes its default name from the week, with "CUST" when a league slot holds a
+// custom team.
+TEST_F(Season, DefaultSaveNameTellsACustomSeason)
+{
+    SEASDRV_start(2);
+    SEASDRV_runto(4);
+    char name[64];
+    SAVE_defaultname(name, sizeof name, SAVEKIND_SEASON);
+    EXPECT_STREQ(name, "TLVR2K WK 5.SEA0");
+    SeasonRecord.slots[7] = uint8_t(ROST_teamcount());
+    SAVE_defaultname(name, sizeof name, SAVEKIND_SEASON);
+    EXPECT_STREQ(name, "TLVR2K CUST WK 5.SEA0");
 }
 
 TEST_F(Season, SavedAndLoadedAtWeekNine)
