@@ -2,6 +2,7 @@
 
 #include "audio/sound.h"
 #include "engine/savestore.h"
+#include "league/injuries.h"
 #include "modes/codes.h"
 
 #include <cstring>
@@ -18,6 +19,14 @@ uint8_t usersettings[USERSETTINGS_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1
 uint8_t USET_byte(int n) { return n >= 0 && n < USERSETTINGS_SIZE ? usersettings[n] : 0; }
 
 int32_t getpausedcontrol() { return 0; }
+
+void applyinjuryoption()
+{
+    if (USET_byte(USET_INJURIES))
+        INJ_enable();
+    else
+        INJ_disable();
+}
 
 uint16_t USET_word(int n) { return uint16_t(USET_byte(n) | USET_byte(n + 1) << 8); }
 

@@ -4,7 +4,7 @@
 
 constexpr int USERSETTINGS_SIZE = 6831;
 // Bytes the match reads.
-enum : int { USET_QUARTERLENGTH = 0, USET_SKILL = 2, USET_PASSINGMODE = 6, USET_COACHMODE = 7, USET_TUTORIAL = 8, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
+enum : int { USET_QUARTERLENGTH = 0, USET_SKILL = 2, USET_INJURIES = 3, USET_PASSINGMODE = 6, USET_COACHMODE = 7, USET_TUTORIAL = 8, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
              USET_COACHSCAM = 15,   // the play art: high nibble the offence's, low nibble the defence's
              USET_WEATHER = 16, USET_CAMERA = 56, USET_AUTOSUBS = 124, USET_SIDELINES = 135 };
 
@@ -20,5 +20,7 @@ void resetusersettings();
 void loadusersettings();
 void applyusersettings();
 void saveusersettings();
+// Switches injuries on or off as the settings say.
+void applyinjuryoption();
 // The practice control value recorded when the pause session opened.
 int32_t getpausedcontrol();

@@ -6,6 +6,7 @@
 #include "engine/debug.h"
 #include "engine/savestore.h"
 #include "frontend/frontend.h"
+#include "frontend/usersettings.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/playerindex.h"
@@ -116,9 +117,6 @@ static void createinjuries()
     SINJ_create(block ? std::span<const uint8_t>(block, SINJ_SIZE) : std::span<const uint8_t>());
 }
 
-// PLACEHOLDER: the settings keep no injuries option yet: a season's games have injuries.
-static void applyinjuriesoption() { INJ_enable(); }
-
 static void clearothermagics(uint16_t keep)
 {
     if (keep != SEASON_MAGIC)
@@ -209,7 +207,7 @@ void SEAS_init(SeasonRec& record, int kind, int parameter)
     createinjuries();
     SINJ_clear();
     if (kind != 8)
-        applyinjuriesoption();
+        applyinjuryoption();
     record.loadmarker = 0;
     STAT_attachseason(STATMODE_SEASON);
     STAT_seasonreset();
@@ -268,7 +266,7 @@ void SEAS_begin(bool skiprosterupdate)
     LEAGUE_initdivisions();
     STAT_attachseason(STATMODE_SEASON);
     createinjuries();
-    applyinjuriesoption();
+    applyinjuryoption();
     if (!skiprosterupdate)
         updateseasonrosters(SAVE_seasonslot);
     closeoverlay(overlay);

@@ -6,6 +6,8 @@
 #include "modes/seasondriver.h"
 
 #include "engine/archive_fixture.h"
+#include "frontend/usersettings.h"
+#include "league/injuries.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
@@ -176,6 +178,23 @@ TEST_F(Season, DefaultSaveNameTellsACustomSeason)
     SeasonRecord.slots[7] = uint8_t(ROST_teamcount());
     SAVE_defaultname(name, sizeof name, SAVEKIND_SEASON);
     EXPECT_STREQ(name, "TLVR2K CUST WK 5.SEA0");
+}
+
+// A new season and a resumed one switch injuries on or off as the settings say.
+TEST_F(Season, InjuriesFollowTheSettings)
+{
+    for (uint8_t on : {0, 1}) {
+        SEASDRV_start(2);
+        usersettings[USET_INJURIES] = on;
+        SEAS_new(0);
+        EXPECT_EQ(INJ_enabled(), on == 1);
+        SEAS_save();
+        usersettings[USET_INJURIES] = uint8_t(1 - on);
+        SEAS_load();
+        SEAS_begin(true);
+        EXPECT_EQ(INJ_enabled(), on == 0);
+    }
+    usersettings[USET_INJURIES] = 1;
 }
 
 TEST_F(Season, SavedAndLoadedAtWeekNine)

@@ -1,5 +1,6 @@
 #include "seasondriver.h"
 
+#include "frontend/usersettings.h"
 #include "modes/seasonhooks.h"
 #include "modes/seasonrec.h"
 #include "modes/seasonweek.h"
@@ -7,6 +8,8 @@
 void SEASDRV_start(int kind)
 {
     SEAS_connect();
+    // The settings' default, as the game starts: injuries on.
+    usersettings[USET_INJURIES] = 1;
     if (kind == 0)
         SEAS_savestate(0);
     else
