@@ -119,7 +119,7 @@ struct TeamHeader {
     uint8_t snowchance;      // 102
     uint8_t cpudefence;      // 103: computer-coach value read when defending
     uint8_t cpuoffence;      // 104: computer-coach value read with the ball
-    uint8_t simkind[2];      // 105, 106: read by the game simulation's play-kind choice
+    uint8_t simkind[2];      // 105 go-for-it, 106 run tendency: the game simulation's play-kind choice
     uint8_t unused107[2];    // 107, 108
     uint8_t offbook;         // 109: offensive playbook index
     uint8_t defbook;         // 110: defensive playbook index

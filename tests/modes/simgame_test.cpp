@@ -396,7 +396,7 @@ TEST_F(SimGame, WholeGames)
 TEST_F(SimGame, ThreeHundredGamesLookLikeFootball)
 {
     const uint16_t pairs[][2] = {{13, 3}, {0, 1}, {7, 22}, {30, 12}, {5, 18}, {9, 26}};
-    double points = 0, yards = 0;
+    double points = 0, yards = 0, rushing = 0;
     int games = 0, ties = 0;
     for (int g = 0; g < 300; g++) {
         const uint16_t* pair = pairs[g % 6];
@@ -408,12 +408,14 @@ TEST_F(SimGame, ThreeHundredGamesLookLikeFootball)
         for (int side = 0; side < 2; side++) {
             points += AISTAT_score(ctx, side);
             yards += ctx.passyards[side] + ctx.rushyards[side];
+            rushing += ctx.rushyards[side];
         }
         ties += AISTAT_score(ctx, 0) == AISTAT_score(ctx, 1);
         games++;
     }
     double meanpoints = points / (2 * games), meanyards = yards / (2 * games);
-    std::printf("simulated: %.1f points and %.1f yards per team and game, %d ties in %d games\n", meanpoints, meanyards, ties, games);
+    std::printf("simulated: %.1f points and %.1f yards per team and game (%.0f %% on the ground), %d ties in %d games\n",
+                meanpoints, meanyards, 100 * rushing / yards, ties, games);
     EXPECT_GE(meanpoints, 10);
     EXPECT_LE(meanpoints, 35);
     EXPECT_GE(meanyards, 200);

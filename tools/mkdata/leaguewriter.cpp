@@ -212,8 +212,11 @@ TeamEntry maketeamentry(Dice& dice, uint16_t teamid, const std::string& nickname
     h.snowchance = uint8_t(dice.range(0, 25));
     h.cpudefence = uint8_t(dice.range(0, 3));
     h.cpuoffence = uint8_t(dice.range(0, 3));
-    h.simkind[0] = uint8_t(dice.range(0, 2));
-    h.simkind[1] = uint8_t(dice.range(0, 2));
+    // The simulation's play choice: the go-for-it byte (a run on a short fourth down near the goal,
+    // less 32 a yard to go, out of 256) and the run tendency (out of 256 before the down's and the
+    // score's corrections: about 55 % runs on first and ten, a third on second and ten).
+    h.simkind[0] = uint8_t(dice.range(80, 160));
+    h.simkind[1] = uint8_t(dice.range(95, 140));
     h.offbook = uint8_t(teamid < LEAGUE_SLOTS ? teamid : dice.range(0, 30));
     h.defbook = uint8_t(dice.range(0, 1));
     std::fill(std::begin(entry.ids), std::end(entry.ids), PLAYERID_NONE);
