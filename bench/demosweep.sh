@@ -3,7 +3,8 @@
 # points a match, rushing yards a carry, completions a match, sacks a dropback, the field goals made
 # of those tried and the share of matches in which both teams score. Carries, attempts and
 # completions come from the Leaders lines (the leading rusher and passer of each team), the other
-# figures from the team rows.
+# figures from the team rows. The demo's periods are 3 minutes: the figures a team and 60 minutes of
+# game clock (x 5) compare with the season simulation's and real football's.
 # usage: bench/demosweep.sh TOLVAR DATA [FIRST LAST]
 set -u
 tolvar=$1
@@ -15,6 +16,7 @@ trap 'rm -rf "$dir"' EXIT
 seq "$first" "$last" | xargs -P 4 -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' >'$dir/{}.out' 2>/dev/null"
 cat "$dir"/*.out | awk '
     /^Rushing yards / { rush += $3 + $4 }
+    /^Total yards / { total += $3 + $4 }
     /^Sacks / { sacks += $2 + $3 }
     /^Field goals / { split($3, v, "/"); split($4, h, "/"); fgm += v[1] + h[1]; fga += v[2] + h[2] }
     /^Leaders / {
@@ -39,6 +41,7 @@ cat "$dir"/*.out | awk '
         if (matches == 0) { print "no matches"; exit 1 }
         printf "matches %d\n", matches
         printf "points a match %.1f\n", points / matches
+        printf "a team and 60 minutes: %.1f points, %.1f yards, %.0f %% of them on the ground\n", 5 * points / (2 * matches), 5 * total / (2 * matches), total ? 100 * rush / total : 0
         printf "rushing yards a carry (leading rushers) %.2f\n", carries ? leadrush / carries : 0
         printf "team rushing yards a match %.1f\n", rush / matches
         printf "completions a match %.1f of %.1f attempts (leading passers)\n", comp / matches, att / matches
