@@ -7,6 +7,7 @@
 #include "league/rosterupdate.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "modes/franchise.h"
 #include "modes/seasonrec.h"
 
 static int seasonweek() { return SeasonRecord.week; }
@@ -76,4 +77,5 @@ void SEAS_connect()
     RosterUpdateHooks.seasonkind = seasonkind;
     RosterUpdateHooks.seasonactive = SEAS_active;
     RosterUpdateHooks.clearinjuries = SINJ_clear;
+    FRAN_connect();
 }
