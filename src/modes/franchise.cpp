@@ -96,8 +96,7 @@ FranchiseRec* FRAN_attach()
     return current;
 }
 
-// Attaches a stored item after checking the bytes that index the record's tables.
-static FranchiseRec* attachchecked()
+FranchiseRec* FRAN_attachstored()
 {
     FranchiseRec* rec = FRAN_attach();
     if (!rec)
@@ -205,7 +204,7 @@ void FRAN_loadslot(int, int, int keep)
 
 void FRAN_open(int flag)
 {
-    if (!attachchecked())
+    if (!FRAN_attachstored())
         return;
     FRAN_setphase(current->prevphase);
     SEAS_begin(flag != 0);
@@ -238,7 +237,7 @@ void FRAN_save()
 void FRAN_handleload()
 {
     bool season = SEAS_load() && SeasonRecord.magic == SEASON_MAGIC;
-    if (season && attachchecked())
+    if (season && FRAN_attachstored())
         return;
     FRAN_close();
     SeasonRecord.magic = 0;

@@ -85,6 +85,9 @@ void FRAN_formatslot();
 void FRAN_releaseslot();
 // Makes the slot's "FRAN" item current; null when absent or refused (a refused item is reported).
 FranchiseRec* FRAN_attach();
+// The same for a stored item: its indexing bytes are checked first (a refused item is reported and
+// leaves none current) and its coach names cut at 12 characters.
+FranchiseRec* FRAN_attachstored();
 void FRAN_new();
 void FRAN_loadslot(int screen, int context, int keep);
 void FRAN_resetseasonstate();
