@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "league/players.h"
+#include "league/gameteams.h"
 #include "league/playerindex.h"
 #include "league/ratings.h"
 #include "modes/development.h"
@@ -251,6 +252,29 @@ int CONTRACT_nextcode(int c, int m, int phase, int primelength)
         return (c + (primelength - 1) * m) / primelength;
     default: return c;
     }
+}
+
+void CONTRACT_revise(int)
+{
+    FranchiseRec* r = rec();
+    if (!r)
+        return;
+    PIDX_open();
+    DEV_performancescale();
+    static uint16_t ids[ROSTER_SLOTS];
+    for (int t = 0; t < FRAN_TEAMS; t++) {
+        TEAM_loadroster(uint16_t(t), ids);
+        for (int s = 0; s < ROSTER_SLOTS && ids[s] != PLAYERID_NONE; s++) {
+            PlayerEntry p = *ROST_player(ids[s]);
+            FRAN_setcontractinfo(uint8_t(t), uint8_t(s), ids[s], p);
+            ContractWord w = r->contracts[t][s];
+            int c = DEV_performancecode(t, s, ids[s], p);
+            FRAN_setcontractcode(t, s, CONTRACT_nextcode(c, CONTRACT_code(w), DEV_phase(p), DEV_primeyears(p.careercurve)));
+            FRAN_setyears(t, s, CONTRACT_nextyears(CONTRACT_years(w)) + 1);
+        }
+    }
+    DEV_freescale();
+    PIDX_close();
 }
 
 void FA_revisecodes()

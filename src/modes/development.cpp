@@ -252,6 +252,82 @@ bool DEV_isregular(uint16_t id, int cls)
     return STAT_get(id, REGULAR[cls].category) >= REGULAR[cls].minimum;
 }
 
+// The league performance scale: per class and measure, the bottom regular's value and a 64th of
+// the range up to the top regular (16.16).
+struct ScaleEntry {
+    bool valid;
+    int64_t base, step;
+};
+static ScaleEntry scale[POS_CLASSES][STAT_CLASSCATEGORIES];
+
+void DEV_performancescale()
+{
+    DEV_freescale();
+    static uint16_t order[LEAGUE_PLAYERS];
+    static int64_t values[LEAGUE_PLAYERS];
+    for (int cls = 0; cls < POS_CLASSES; cls++) {
+        int count = 0;
+        const StatMeasure* measures = STAT_classmeasures(cls, &count);
+        for (int k = 0; k < count; k++) {
+            int listed = 0;
+            for (uint16_t id = 0; id < LEAGUE_PLAYERS; id++) {
+                int64_t v = STAT_normalised(id, measures[k]);
+                if (v != 0) {
+                    order[listed] = id;
+                    values[id] = v;
+                    listed++;
+                }
+            }
+            // Best first; ties by id so that the scale does not depend on the sort.
+            std::sort(order, order + listed, [](uint16_t a, uint16_t b) {
+                return values[a] != values[b] ? values[a] > values[b] : a < b;
+            });
+            int top = 0, bottom = listed - 1;
+            while (top < listed && !DEV_isregular(order[top], cls))
+                top++;
+            while (bottom >= 0 && !DEV_isregular(order[bottom], cls))
+                bottom--;
+            if (top >= listed || bottom < 0)
+                continue;
+            ScaleEntry& e = scale[cls][k];
+            e.valid = true;
+            e.base = values[order[bottom]];
+            e.step = (values[order[top]] - e.base) / 64;
+        }
+    }
+}
+
+void DEV_freescale()
+{
+    for (auto& row : scale)
+        for (ScaleEntry& e : row)
+            e = ScaleEntry{};
+}
+
+int DEV_performancecode(int, int, uint16_t id, const PlayerEntry& player)
+{
+    int cls = POS_class(PLAYER_poscode(player));
+    int count = 0;
+    const StatMeasure* measures = STAT_classmeasures(cls, &count);
+    int64_t sum = 0;
+    int valid = 0;
+    for (int k = 0; k < count; k++) {
+        const ScaleEntry& e = scale[cls][k];
+        if (!e.valid)
+            continue;
+        valid++;
+        int64_t v = STAT_normalised(id, measures[k]);
+        int64_t contribution = v < e.base || e.step < 256 ? 0 : ((v - e.base) / (e.step >> 8)) << 8;
+        if (STAT_lessisbetter(measures[k]))
+            contribution = (int64_t(64) << 16) - contribution;
+        sum += contribution;
+    }
+    int64_t code = valid == 0 ? 16 : ((sum / valid + 0x8000) >> 16) - 1;
+    if (!DEV_isregular(id, cls))
+        code = std::min<int64_t>(code, 44);
+    return int(std::clamp<int64_t>(code, 16, 63));
+}
+
 void FRAN_lastseasonroster(int t, const uint16_t* ids, PlayerEntry* records)
 {
     FranchiseRec* rec = FRAN_get();

@@ -23,6 +23,14 @@
 static FranchiseRec* current;              // the slot's "FRAN" item while a franchise is loaded
 static uint8_t workbytes[FRAN_PLAYERBYTES]; // working copy of the development-code block
 static bool workopen;
+static bool indexopen;                     // FRAN_open's use of the player-to-team index
+
+static void releaseindex()
+{
+    if (indexopen)
+        PIDX_close();
+    indexopen = false;
+}
 
 // Texts per owner's comment row.
 static const uint8_t COMMENTROWSIZE[] = {13, 12, 13, 14, 9, 25, 29, 11, 12, 20, 19, 12, 13,
@@ -208,7 +216,9 @@ void FRAN_open(int flag)
         return;
     FRAN_setphase(current->prevphase);
     SEAS_begin(flag != 0);
+    releaseindex();
     PIDX_open();
+    indexopen = true;
     if (current->phase >= 8 && current->phase <= 19)
         NEEDS_build();
     NEWS_create(320);
@@ -221,6 +231,7 @@ void FRAN_beginseason()
         return;
     NEWS_free();
     FRAN_endoffseason();
+    releaseindex();
     if (workopen)
         FRAN_closeplayerbytes();
     FRAN_setphase(FRANPHASE_SEASON);
@@ -250,6 +261,7 @@ void FRAN_close()
     if (!current)
         return;
     FRAN_beginseason();
+    releaseindex();
     // The item's sum is taken before the slot image goes.
     SAVE_touchblock(SAVE_seasonslot, "FRAN");
     current = nullptr;

@@ -17,6 +17,7 @@
 #include "league/roster_fixture.h"
 #include "league/rosterdb.h"
 #include "league/savefiles.h"
+#include "league/seasonstats.h"
 
 #include <bit>
 #include <cstring>
@@ -613,6 +614,59 @@ TEST_F(Franchise, CoachEntriesAndTeamBits)
     EXPECT_EQ(POS_groupclass(9), 6);
     EXPECT_EQ(POS_groupclass(16), 10);
     EXPECT_EQ(FRAN_commentrowsize(6), 29);
+}
+
+TEST_F(Franchise, SeasonEndRevisionFromThePlayersSeasons)
+{
+    FRANDRV_start(nullptr, 0);
+    FRANDRV_beginseason();
+    SEASDRV_runto(SEASON_REGULARWEEKS);
+    ASSERT_EQ(SeasonRecord.week, SEASON_REGULARWEEKS);
+    static uint16_t ids[ROSTER_SLOTS];
+    // Before the scale is built every code is 16; with it, regulars spread over 16..63 and
+    // players who did not play regularly stay at 44 or below.
+    TEAM_loadroster(0, ids);
+    PlayerEntry first = *ROST_player(ids[0]);
+    EXPECT_EQ(DEV_performancecode(0, 0, ids[0], first), 16);
+    DEV_performancescale();
+    int regulars = 0, above44 = 0;
+    for (int t = 0; t < FRAN_TEAMS; t++) {
+        TEAM_loadroster(uint16_t(t), ids);
+        for (int s = 0; s < ROSTER_SLOTS && ids[s] != PLAYERID_NONE; s++) {
+            PlayerEntry p = *ROST_player(ids[s]);
+            int cls = POS_class(PLAYER_poscode(p));
+            int code = DEV_performancecode(t, s, ids[s], p);
+            EXPECT_GE(code, 16);
+            EXPECT_LE(code, 63);
+            if (DEV_isregular(ids[s], cls))
+                regulars++, above44 += code > 44;
+            else
+                EXPECT_LE(code, 44) << t << "/" << s;
+        }
+    }
+    EXPECT_GT(regulars, 31 * 11);
+    EXPECT_GT(above44, 0);
+    // The revision: codes by phase from the season's code, years run down.
+    FranchiseRec* rec = FRAN_get();
+    TEAM_loadroster(0, ids);
+    const int years[4] = {0, -1, -2, 3};
+    std::vector<int> expected;
+    for (int s = 0; s < 4; s++) {
+        FRAN_setyears(0, s, years[s] + 1);
+        FRAN_setcontractcode(0, s, 40);
+        PlayerEntry p = *ROST_player(ids[s]);
+        FRAN_setcontractinfo(0, uint8_t(s), ids[s], p);
+        expected.push_back(CONTRACT_nextcode(DEV_performancecode(0, s, ids[s], p), 40, DEV_phase(p), DEV_primeyears(p.careercurve)));
+    }
+    CONTRACT_revise(1);
+    const int after[4] = {-1, -1, -1, 2};
+    for (int s = 0; s < 4; s++) {
+        EXPECT_EQ(CONTRACT_years(rec->contracts[0][s]), after[s]) << s;
+        EXPECT_EQ(CONTRACT_code(rec->contracts[0][s]), expected[size_t(s)]) << s;
+    }
+    // Without a scale again, a declining player's code falls to 16 and a developing one keeps his.
+    EXPECT_EQ(CONTRACT_nextcode(16, 40, DEVPHASE_DECLINING, 5), 16);
+    EXPECT_EQ(CONTRACT_nextcode(16, 40, DEVPHASE_DEVELOPING, 5), 40);
 }
 
 // The box score's lines and the games' texts in the log of one simulated franchise game.
