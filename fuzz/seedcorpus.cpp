@@ -41,6 +41,7 @@
 #include "league/savedgame.h"
 #include "league/savefiles.h"
 #include "league/stadiums.h"
+#include "modes/franchise.h"
 #include "modes/leaguedata.h"
 #include "modes/seasonrec.h"
 #include "presentation/replay.h"
@@ -1561,6 +1562,70 @@ void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     corpus.add("league-cut", Bytes(file.begin(), file.begin() + long(file.size() / 2)));
 }
 
+// franchise_fuzz: franchise items laid out as a new franchise stores them (phase 7, no coach,
+// growth, seeds, contracts and codes filled) and as one in mid-season (phase 5, season 3, two
+// coaches with records, picks traded), each followed by a player record and a team and slot byte.
+void franchiseseeds(const DataSet&, Corpus& corpus) {
+    for (int mid : {0, 1}) {
+        FranchiseRec rec{};
+        rec.phase = uint8_t(mid ? FRANPHASE_SEASON : FRANPHASE_HUB);
+        rec.prevphase = uint8_t(mid ? FRANPHASE_HUB : 0);
+        rec.season = int8_t(mid ? 3 : 0);
+        rec.curcoach = uint8_t(mid ? 1 : FRAN_NOCOACH);
+        rec.coachcount = uint8_t(mid ? 2 : 0);
+        for (int k = 0; k < FRAN_DRAFTCLASSES; k++) {
+            rec.growth[k] = uint8_t(5 + (k * 7) % 6);
+            int adjust = 1 + k % 5;
+            rec.draftseeds[k] = 1u << (k % 5) | 1u << (5 + k % 9) | 1u << (14 + (k + 4) % 9) | uint32_t(k % 2 ? 32 - adjust : adjust) << 23;
+        }
+        for (int t = 0; t < FRAN_TEAMS; t++) {
+            rec.security[t] = uint8_t(20 + t);
+            rec.rating[t] = uint8_t(2 + t * 3);
+            rec.teamwords[t] = uint16_t(t % 32 | (30 - t) << 5);
+            for (int s = 0; s < 50; s++)
+                rec.contracts[t][s] = uint32_t((t + s) % 64) | uint32_t(5 + (t * s) % 200) << 6 | uint32_t((s % 7)) << 16;
+        }
+        for (int c = 0; c < FRAN_COACHES; c++) {
+            CoachEntry& e = rec.coaches[c];
+            e.name[0] = ' ';
+            e.team = FRAN_NOCOACH;
+        }
+        if (mid) {
+            std::memcpy(rec.coaches[0].name, "T. BRANDVOLD", 12);
+            std::memcpy(rec.coaches[1].name, "K. MARSDEN", 10);
+            rec.coaches[0].team = 3;
+            rec.coaches[1].team = 9;
+            rec.coaches[0].seasonwins = 2;
+            rec.coaches[1].careerwins = 30;
+        }
+        for (int p = 0; p < FRAN_PICKS; p++) {
+            rec.picks[p][0] = uint8_t(p % 31);
+            rec.picks[p][1] = uint8_t(mid && p % 13 == 0 ? (p + 5) % 31 : p % 31);
+        }
+        for (int n = 0; n < FREEAGENT_COUNT; n++)
+            rec.fawords[n] = uint16_t(16 + n % 16 | (5 + n) << 6);
+        for (int i = 0; i < FRAN_PLAYERBYTES; i++)
+            rec.devcodes[i] = uint8_t(i % 64);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rec);
+        Bytes seed(bytes, bytes + FRANREC_SIZE);
+        PlayerEntry player{};
+        std::memcpy(player.name, "A.SEED", 6);
+        player.jersey = 12;
+        player.position = uint8_t(mid ? POS_WR : POS_QB);
+        for (int r = 2; r <= 18; r++)
+            player.ratings[r] = uint8_t(90 + r * 5);
+        player.ratings[RATING_YEARSPRO] = uint8_t(mid ? 4 : 0);
+        player.age = uint8_t(mid ? 27 : 22);
+        player.unnamed40 = 100;
+        player.careercurve = uint8_t(mid ? 9 : 2);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&player);
+        seed.insert(seed.end(), p, p + PLAYER_ENTRYSIZE);
+        seed.push_back(uint8_t(mid ? 3 : 0));
+        seed.push_back(uint8_t(mid ? 7 : 0));
+        corpus.add(mid ? "midseason" : "new", seed);
+    }
+}
+
 // seasonrecord_fuzz: season records as a season saves them, over the builder's fixed schedule: at
 // week 9 with the earlier weeks counted and one game half shown, and at week 21 with the play-offs
 // and the all-star game; each followed by the start of a player block.
@@ -1652,6 +1717,7 @@ const TargetSeeds targets[] = {
     {"lanadvert_fuzz", lanadvertseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
+    {"franchise_fuzz", franchiseseeds},
 };
 
 }  // namespace

@@ -581,6 +581,37 @@ int32_t STAT_get(uint16_t id, int category) {
     return STAT_recordget(recordat(block, index), category);
 }
 
+static const StatMeasure CLASSMEASURES[11][STAT_CLASSCATEGORIES] = {
+    {{5, 0}, {6, 0}, {4, 3}, {7, 3}},              // QB: yards and touchdowns a game, completions, interceptions
+    {{10, 9}, {10, 0}, {11, 0}, {12, 9}, {14, 0}}, // HB: yards a carry and a game, touchdowns, fumbles, receiving
+    {{10, 9}, {9, 0}, {13, 0}, {12, 9}},           // FB
+    {{14, 13}, {13, 0}, {14, 0}, {15, 0}},         // WR: yards a catch, catches, yards, touchdowns
+    {{13, 0}, {14, 0}, {15, 0}},                   // TE
+    {{18, 0}, {17, 0}},                            // offensive line: sacks allowed and category 17 a game
+    {{19, 0}, {20, 0}, {27, 0}},                   // defensive line: tackles, sacks, forced fumbles
+    {{19, 0}, {20, 0}, {23, 0}, {46, 0}},          // linebackers
+    {{19, 0}, {23, 0}, {46, 0}, {24, 0}},          // defensive backs
+    {{30, 29}, {33, 32}, {47, 0}},                 // K: field goals and tries made, longest
+    {{36, 35}, {37, 35}},                          // P: yards a punt, inside the 20
+};
+static const uint8_t CLASSMEASURECOUNT[11] = {4, 5, 4, 4, 3, 2, 3, 4, 4, 3, 2};
+
+const StatMeasure* STAT_classmeasures(int cls, int* count) {
+    bool known = cls >= 0 && cls < 11;
+    *count = known ? CLASSMEASURECOUNT[cls] : 0;
+    return known ? CLASSMEASURES[cls] : nullptr;
+}
+
+bool STAT_lessisbetter(StatMeasure m) {
+    return (m.stat == 7 && m.per == 3) || (m.stat == 17 && m.per == 0) || (m.stat == 12 && m.per == 9) ||
+           (m.stat == 18 && m.per == 0);
+}
+
+int64_t STAT_normalised(uint16_t id, StatMeasure m) {
+    int64_t per = STAT_get(id, m.per);
+    return per > 0 ? (int64_t(STAT_get(id, m.stat)) << 16) / per : 0;
+}
+
 int32_t STAT_pct(uint16_t id, int a, int b) { return STAT_percent(STAT_get(id, a), STAT_get(id, b)); }
 int32_t STAT_tenths(uint16_t id, int a, int b) { return STAT_ratiotenths(STAT_get(id, a), STAT_get(id, b)); }
 

@@ -110,6 +110,20 @@ int32_t STAT_percent(int32_t a, int32_t b);
 int32_t STAT_ratiotenths(int32_t a, int32_t b);
 
 int32_t STAT_get(uint16_t id, int category);
+// Statistics that judge a season's play, by position class (0 QB, 1 HB, 2 FB, 3 WR, 4 TE, 5
+// offensive line, 6 defensive line, 7 linebacker, 8 defensive back, 9 K, 10 P): up to five
+// (statistic, per-statistic) pairs; per-statistic 0 (games) means per game.
+static constexpr int STAT_CLASSCATEGORIES = 5;
+struct StatMeasure {
+    uint8_t stat, per;
+};
+// The class's measures (count in *count; null for a class outside 0..10).
+const StatMeasure* STAT_classmeasures(int cls, int* count);
+// A measure where less is better (interceptions and fumbles per try, sacks allowed and category 17
+// per game).
+bool STAT_lessisbetter(StatMeasure m);
+// The player's season value of a measure, 16.16: stat / per (0 when per is 0).
+int64_t STAT_normalised(uint16_t id, StatMeasure m);
 int32_t STAT_pct(uint16_t id, int a, int b);
 int32_t STAT_tenths(uint16_t id, int a, int b);
 int32_t CSTT_value(uint16_t id, int category);

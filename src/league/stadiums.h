@@ -79,7 +79,7 @@ struct SeasonServices {
     uint8_t (*kickoffslot)();                        // the season's current kick-off slot
     uint8_t (*pairflag)(int game, int side, int row); // SEAS_pairflag
     uint8_t (*famode)();                             // FA_getmode
-    int (*franchisephase)();                         // byte 2 of "FRAN", -1 when none
+    int (*franchisephase)();                         // byte 0 of "FRAN", -1 when none
 };
 extern SeasonServices SeasonHooks;
 

@@ -131,3 +131,57 @@ const FixedSchedule* LDAT_schedule()
     }
     return state == 1 ? &schedule : nullptr;
 }
+
+bool LDAT_parselastseason(const uint8_t* data, uint32_t size, LastSeasonRecords& out, const char** why)
+{
+    if (!data || size != LASTSEASON_SIZE)
+        return refuse(why, "last-season entry of the wrong size");
+    for (int t = 0; t < LASTSEASON_TEAMS; t++) {
+        uint8_t wins = data[t * 2], losses = data[t * 2 + 1];
+        if (wins + losses > 16)
+            return refuse(why, "last-season record of more than 16 games");
+        out.wins[t] = wins;
+        out.losses[t] = losses;
+    }
+    return true;
+}
+
+bool LDAT_parselastseasonfile(const uint8_t* data, uint32_t size, LastSeasonRecords& out, const char** why)
+{
+    if (!data || size < 12 * LEAGUEDAT_ENTRIES)
+        return refuse(why, "file shorter than its table");
+    ArchiveEntry entry = ARC_tableentry(data, 1);
+    if (!ARC_checkentry(entry, size))
+        return refuse(why, "entry 1 outside the file");
+    if (!ARC_ispacked(entry))
+        return LDAT_parselastseason(data + entry.offset, entry.size, out, why);
+    if (entry.size != LASTSEASON_SIZE)
+        return refuse(why, "last-season entry of the wrong size");
+    uint8_t unpacked[LASTSEASON_SIZE];
+    if (!ARC_unpackmemory(unpacked, entry.size, data + entry.offset, entry.packedsize & 0x7FFFFFFFu))
+        return refuse(why, "last-season entry does not unpack");
+    return LDAT_parselastseason(unpacked, entry.size, out, why);
+}
+
+bool LDAT_lastseason(int t, int* wins, int* losses)
+{
+    static LastSeasonRecords records;
+    static int state = 0;   // 0 unread, 1 read, -1 refused
+    if (state == 0) {
+        state = -1;
+        uint16_t archive = ARC_open("league.dat", LEAGUEDAT_ENTRIES * 12);
+        if (archive != ARC_NONE) {
+            const uint8_t* data = static_cast<const uint8_t*>(ARC_getentry(archive, 1));
+            const char* why = nullptr;
+            if (data && LDAT_parselastseason(data, ARC_entrysize(archive, 1), records, &why))
+                state = 1;
+            else
+                format_message("LDAT_lastseason - league.dat: %s\n", why ? why : "no last-season entry");
+            ARC_close(archive);
+        }
+    }
+    bool known = state == 1 && t >= 0 && t < LASTSEASON_TEAMS;
+    *wins = known ? records.wins[t] : 0;
+    *losses = known ? records.losses[t] : 0;
+    return known;
+}

@@ -23,7 +23,7 @@ void SEAS_simweek();
 // ---- franchise ----
 // The franchise record while a franchise is loaded and its phase is not 0, 1 or 5; else null.
 const FranchiseRec* FRAN_getactive();
-// The franchise phase byte (byte 2 of "FRAN"), -1 when no franchise is loaded.
+// The franchise phase byte (byte 0 of "FRAN"), -1 when no franchise is loaded.
 int FRAN_phase();
 // Puts the team's coach values into header bytes 94 and 95.
 void FRAN_getteamfields(uint16_t teamid, TeamRecord& record);
@@ -49,6 +49,9 @@ int POS_rostergroup(int position);
 // A group's roster minimum and short name.
 int ROSTER_mincount(int group);
 const char* POS_groupname(int group);
+// The value weight of a position class (QB 100 ... P 40) and of a roster group (its class's).
+int POS_classweight(int cls);
+int POS_valueweight(int group);
 // The team's players of a group in id-list order up to the first empty entry; flags bit 1 skips
 // injured players, bit 2 counts only hold-outs, bit 0 skips hold-outs.
 int ROSTER_countgroup(int t, const TeamRecord& team, int group, int flags);

@@ -1,5 +1,7 @@
 #include "modes/modes.h"
 
+#include "modes/franchise.h"
+
 #include "league/players.h"
 
 #include <iterator>
@@ -23,6 +25,13 @@ int ROSTER_mincount(int group) {
 const char* POS_groupname(int group) {
     return group >= 0 && group < int(std::size(GROUPNAME)) ? GROUPNAME[group] : "";
 }
+
+// Value weights of the position classes.
+static const uint8_t CLASSWEIGHT[POS_CLASSES] = {100, 95, 75, 84, 72, 78, 92, 84, 86, 48, 40};
+
+int POS_classweight(int cls) { return cls >= 0 && cls < POS_CLASSES ? CLASSWEIGHT[cls] : 0; }
+
+int POS_valueweight(int group) { return POS_classweight(POS_groupclass(group)); }
 
 // PLACEHOLDER: no season injury list or franchise hold-outs: the exclusion flags leave everyone in.
 int ROSTER_countgroup(int, const TeamRecord& team, int group, int) {

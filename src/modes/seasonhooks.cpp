@@ -8,6 +8,7 @@
 #include "league/rosterupdate.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "modes/franchise.h"
 #include "modes/seasonrec.h"
 
 static int seasonweek() { return SeasonRecord.week; }
@@ -89,4 +90,5 @@ void SEAS_connect()
     RosterUpdateHooks.seasonkind = seasonkind;
     RosterUpdateHooks.seasonactive = SEAS_active;
     RosterUpdateHooks.clearinjuries = SINJ_clear;
+    FRAN_connect();
 }

@@ -12,6 +12,7 @@
 #include "league/ratings.h"
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
+#include "modes/franchise.h"
 #include "modes/modes.h"
 #include "modes/seasonrec.h"
 #include "modes/simlog.h"
@@ -1285,7 +1286,8 @@ void AISTAT_simgame(const uint8_t* game, uint8_t* periodscores)
     uint16_t team1 = uint16_t(SEAS_teamofslot(game[1]));
     // The roster files are read (and closed again) only when the season has none open.
     GAME_setupteams(team0, team1, ROST_isopen() ? 0 : 1);
-    bool logged = FRAN_getactive() != nullptr;
+    // Games of a human-coached franchise team are written to the week's log.
+    bool logged = FRAN_get() && (FRAN_coachofteam(team0) != FRAN_NOCOACH || FRAN_coachofteam(team1) != FRAN_NOCOACH);
     if (logged)
         AISTAT_openlog(game, SeasonRecord.week);
     TEAM_clearplayerstate();

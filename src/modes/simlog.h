@@ -1,5 +1,5 @@
-// The play-by-play text log of simulated games: the simulator hands it every text; it writes them
-// only while a log is open.
+// The play-by-play text log of simulated games of human-coached franchise teams: the simulator hands
+// it every text; it writes them to "FranchNN.txt" (the season week) only while a log is open.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +8,7 @@ struct SimContext;
 // Opens the log of the week for the game (6-byte schedule entry).
 void AISTAT_openlog(const uint8_t* game, int week);
 void AISTAT_closelog();
+bool AISTAT_logopen();
 // The box score of a finished game.
 void AISTAT_boxscore(const SimContext& ctx);
 // A fixed text piece ("First down. ", "\n" at a change of possession, ...).

@@ -390,7 +390,8 @@ PlayerList* SEAS_ratinglist(int kind)
     const uint16_t* teams = ROST_leagueteams();
     for (int s = 0; s < SEASON_SLOTS; s++) {
         uint16_t team = teams ? teams[s] : uint16_t(s);
-        GAME_setupteams(team, team, 1);
+        // An open roster file stays open for the caller.
+        GAME_setupteams(team, team, ROST_isopen() ? 0 : 1);
         const TeamRecord& record = *TEAM_data(0);
         bool single = record.header.defbook != 0;
         list->values[s] = team;

@@ -1,6 +1,14 @@
 #include "seasondriver.h"
 
+#include <algorithm>
+
 #include "frontend/usersettings.h"
+#include "league/gameteams.h"
+#include "league/players.h"
+#include "league/rosterdb.h"
+#include "modes/contracts.h"
+#include "modes/franchise.h"
+#include "modes/modes.h"
 #include "modes/seasonhooks.h"
 #include "modes/seasonrec.h"
 #include "modes/seasonweek.h"
@@ -36,4 +44,35 @@ int SEASDRV_runto(int week)
             break;
     }
     return weeks;
+}
+
+static bool franchiseactive() { return FRAN_getactive() != nullptr; }
+
+void FRANDRV_start(const uint8_t* teams, int count)
+{
+    static const char* const NAMES[] = {"T. BRANDVOLD", "K. MARSDEN"};
+    SEAS_connect();
+    LeagueHooks.franchiseactive = franchiseactive;
+    LeagueHooks.getteamfields = FRAN_getteamfields;
+    GameTeamHooks.setcontractinfo = FRAN_setcontractinfo;
+    RosterHooks.franchiserecord = FRAN_completerecord;
+    FRAN_loadslot(0, 0, 7);
+    for (int i = 0; i < count && i < 2; i++) {
+        int c = FRAN_addcoach(NAMES[i]);
+        FRAN_setcoachteam(c, teams[i]);
+        FRAN_setcoachentryrating(c, std::max<int>(2, FRAN_get()->rating[teams[i]]));
+    }
+    if (count > 0)
+        FRAN_setcurcoach(0);
+}
+
+void FRANDRV_beginseason() { FRAN_beginseason(); }
+
+void FRANDRV_stop()
+{
+    FRAN_close();
+    LeagueHooks.franchiseactive = nullptr;
+    LeagueHooks.getteamfields = nullptr;
+    GameTeamHooks.setcontractinfo = nullptr;
+    RosterHooks.franchiserecord = nullptr;
 }

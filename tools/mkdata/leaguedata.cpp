@@ -4,9 +4,12 @@
 // weeks 2-8, so every team has one bye), home and away so that nobody plays four in a row at home
 // or away, and one Sunday-night and one Monday-night game a week. The search draws on its own
 // generator from a fixed seed, so the file is the same on every build; the game's own reader and
-// rule check pass it before it is written.
+// rule check pass it before it is written. Entry 1, the league teams' last real season, follows
+// the built league's strength: teams ranked by their players' mean salary value get 13..3 wins,
+// each with a little deterministic noise and now and then a tie.
 #include "archivewriter.h"
 #include "mkdata.h"
+#include "rosterwriter.h"
 
 #include <algorithm>
 #include <array>
@@ -250,6 +253,36 @@ void put16(std::vector<uint8_t>& out, unsigned value)
     out.push_back(uint8_t(value >> 8));
 }
 
+// The last season of the league teams (entry 1): wins, losses per team.
+std::vector<uint8_t> lastseason()
+{
+    MkRoster roster = MKROST_league();
+    int strength[TEAMS];
+    for (int t = 0; t < TEAMS; t++) {
+        int sum = 0, count = 0;
+        for (uint16_t id : roster.teams[size_t(t)].ids)
+            if (id != PLAYERID_NONE && id < roster.players.size()) {
+                sum += roster.players[id].ratings[RATING_SALARY];
+                count++;
+            }
+        strength[t] = count ? sum * 16 / count : 0;
+    }
+    std::vector<int> order(TEAMS);
+    for (int t = 0; t < TEAMS; t++)
+        order[size_t(t)] = t;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return strength[a] > strength[b]; });
+    Rng rng{0x1A57'5EA5ull};
+    std::vector<uint8_t> entry(size_t(TEAMS) * 2);
+    for (int rank = 0; rank < TEAMS; rank++) {
+        int t = order[size_t(rank)];
+        int wins = std::clamp(13 - rank * 10 / (TEAMS - 1) + rng.below(3) - 1, 0, 16);
+        int ties = rng.below(8) == 0 && wins < 16 ? 1 : 0;
+        entry[size_t(t) * 2] = uint8_t(wins);
+        entry[size_t(t) * 2 + 1] = uint8_t(16 - wins - ties);
+    }
+    return entry;
+}
+
 }  // namespace
 
 void MK_leaguedata(const MkContext& context)
@@ -268,7 +301,7 @@ void MK_leaguedata(const MkContext& context)
             put16(entry, game.home);
             put16(entry, game.slot);
         }
-    std::vector<uint8_t> file = MKARC_build({{entry, true}}, LEAGUEDAT_ENTRIES);
+    std::vector<uint8_t> file = MKARC_build({{entry, true}, {lastseason(), false}}, LEAGUEDAT_ENTRIES);
     // The game's reader takes it back as written.
     FixedSchedule back;
     const char* why = nullptr;
@@ -276,5 +309,8 @@ void MK_leaguedata(const MkContext& context)
         MK_fail(std::string("league.dat does not read back: ") + (why ? why : ""));
     if (!LDAT_checkrules(back, align.conference, align.division, &why))
         MK_fail(std::string("league.dat breaks the league's rules: ") + (why ? why : ""));
+    LastSeasonRecords last;
+    if (!LDAT_parselastseasonfile(file.data(), uint32_t(file.size()), last, &why))
+        MK_fail(std::string("league.dat's last season does not read back: ") + (why ? why : ""));
     MK_writefile(context.programdir + "league.dat", file);
 }
