@@ -43,6 +43,7 @@
 #include "league/stadiums.h"
 #include "modes/leaguedata.h"
 #include "modes/seasonrec.h"
+#include "modes/tournament.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
 #include "presentation/trivia.h"
@@ -1601,6 +1602,45 @@ void seasonrecordseeds(const DataSet& data, Corpus& corpus) {
         Bytes seed(bytes, bytes + sizeof record);
         seed.resize(seed.size() + 53 * 4, 0x41);
         corpus.add("season-week" + std::to_string(week), seed);
+    }
+    // Tournaments as the driver saves them: 8 teams after three games, 16 after the first round
+    // with a forfeit decided by its override and a mercy margin.
+    for (int count : {8, 16}) {
+        TournamentRec record{};
+        record.magic = TOURNAMENT_MAGIC;
+        record.teamcount = uint8_t(count);
+        record.quarterlength = 300;
+        record.mercy = count == 16 ? 21 : 0;
+        for (int i = 0; i < TOURN_MAXTEAMS; i++) {
+            std::snprintf(record.participants[i].name, TOURN_NAMESIZE, "PLR %d", i + 1);
+            record.participants[i].team = uint8_t((i * 7 + 3) % SEASON_SLOTS);
+        }
+        for (ScheduleEntry& e : record.games) e = {SLOT_NONE, SLOT_NONE, 0, 0, 0, 1};
+        for (int k = 0; k < count / 2; k++) record.games[k] = {uint8_t(2 * k), uint8_t(2 * k + 1), 0, 0, 0, 1};
+        const int decided = count == 8 ? 3 : count / 2;
+        for (int g = 0; g < decided; g++) {
+            ScheduleEntry& e = record.games[g];
+            e.score1 = uint8_t((g * 9 + 10) % 38);
+            e.score2 = uint8_t((g * 13 + 7) % 35);
+            e.status = TOURN_DECIDED;
+        }
+        record.current = uint8_t(decided);
+        if (count == 16) {
+            record.override[3] = TOURN_SECONDWINS;
+            record.games[3].score1 = record.games[3].score2 = 0;
+            for (int g = 0; g < count / 2; g += 2) {
+                auto winner = [&](int n) {
+                    const ScheduleEntry& e = record.games[n];
+                    if (record.override[n] == TOURN_SECONDWINS) return e.team2;
+                    return e.score1 > e.score2 ? e.team1 : e.team2;
+                };
+                record.games[count / 2 + g / 2] = {winner(g), winner(g + 1), 0, 0, 0, 1};
+            }
+        }
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+        Bytes seed(bytes, bytes + sizeof record);
+        seed.resize(SEASREC_SIZE, 0);
+        corpus.add("tournament-" + std::to_string(count), seed);
     }
 }
 
