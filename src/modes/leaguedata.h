@@ -1,13 +1,13 @@
 // "league.dat": the league's fixed data. Entry 0 is the fixed schedule of the regular season:
 // 17 weeks x 16 entries of three little-endian 16-bit words {visitors, home, kick-off slot}; an
-// unused entry holds 255 as both teams.
+// unused entry holds 255 as both teams. Entry 4 holds the historic-game situations (modes/situation.h).
 #pragma once
 #include <cstdint>
 
 static constexpr int FIXED_WEEKS = 17;
 static constexpr int FIXED_GAMES = 16;
 static constexpr uint32_t FIXED_SCHEDULESIZE = FIXED_WEEKS * FIXED_GAMES * 6;
-static constexpr uint32_t LEAGUEDAT_ENTRIES = 1;
+static constexpr uint32_t LEAGUEDAT_ENTRIES = 5;
 
 struct FixedGame {
     uint8_t visitors;
