@@ -43,6 +43,7 @@
 #include "league/stadiums.h"
 #include "modes/leaguedata.h"
 #include "modes/seasonrec.h"
+#include "modes/situation.h"
 #include "modes/tournament.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
@@ -1644,6 +1645,35 @@ void seasonrecordseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// situation_fuzz: the "SITU" items of the ten historic games of "league.dat" and of the default
+// situation, as a situation save file holds them.
+void situationseeds(const DataSet& data, Corpus& corpus) {
+    Bytes file = readfile(data.programdir / "league.dat");
+    if (file.size() < 12 * LEAGUEDAT_ENTRIES) fail("league.dat is too short");
+    ArchiveEntry entry = ARC_tableentry(file.data(), LEAGUEDAT_PRESETENTRY);
+    if (!ARC_checkentry(entry, file.size()) || ARC_ispacked(entry)) fail("league.dat's presets are not stored");
+    SituationPreset presets[SITU_PRESETS];
+    const char* why = nullptr;
+    if (!SITU_parsepresets(file.data() + entry.offset, entry.size, 0, presets, &why))
+        fail(std::string("league.dat's presets are refused: ") + why);
+    auto item = [](const SituationRec& r) {
+        Bytes seed(SITUATION_ITEMSIZE, 0);
+        std::memcpy(seed.data(), &r, sizeof r);
+        return seed;
+    };
+    for (int n = 0; n < SITU_PRESETS; n++) corpus.add("preset-" + std::to_string(n), item(presets[n].situation));
+    SituationRec standard{};
+    standard.first = 3;
+    standard.second = 13;
+    standard.timeouts[0] = standard.timeouts[1] = 3;
+    standard.phase = 1;
+    standard.secondsleft = standard.periodlength = 300;
+    standard.down = -1;
+    standard.distance = 10 * SITU_YARD;
+    standard.preset = -1;
+    corpus.add("default", item(standard));
+}
+
 struct TargetSeeds {
     const char* target;
     SeedWriter write;
@@ -1692,6 +1722,7 @@ const TargetSeeds targets[] = {
     {"lanadvert_fuzz", lanadvertseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
+    {"situation_fuzz", situationseeds},
 };
 
 }  // namespace
