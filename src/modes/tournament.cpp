@@ -204,6 +204,7 @@ void TOURN_reset()
     r.current = 0;
     newinjurylist();
     SINJ_clear();
+    // As in a season: the settings keep no injuries option, so the games have injuries.
     INJ_enable();
     loadrosterblock();
     STAT_seasonreset();
