@@ -2,7 +2,9 @@
 // of the league's player block) in the season slot, over the builder's roster file: the record is
 // loaded or refused; a loaded season resumes, plays one week of the flow (the computer's games
 // simulated and counted, the week ended) and its standings are ordered, seeded and ranked. The
-// week byte never passes 21 and every seed is a league slot or none.
+// week byte never passes 21 and every seed is a league slot or none. A loaded tournament plays up to
+// three games of its bracket as the tree screen simulates them; its current game never passes the
+// final and every filled game slot is one of its teams.
 #include "engine/archive.h"
 #include "engine/devices.h"
 #include "engine/files.h"
@@ -12,8 +14,11 @@
 #include "league/rosterdb.h"
 #include "modes/seasonrec.h"
 #include "modes/seasonweek.h"
+#include "modes/seasonhooks.h"
 #include "modes/standings.h"
+#include "modes/tournament.h"
 #include "../tests/modes/seasondriver.h"
+#include "../tests/modes/tournamentdriver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
         SEAS_flushplayers();
     }
+    if (TOURN_active()) {
+        SEAS_connect();
+        TOURNDRV_run(3);
+        const TournamentRec& r = TOURN_record();
+        if (r.current >= r.teamcount - 1)
+            __builtin_trap();
+        for (int g = 0; g < r.teamcount - 1; g++)
+            for (uint8_t slot : {r.games[g].team1, r.games[g].team2})
+                if (slot != SLOT_NONE && slot >= r.teamcount)
+                    __builtin_trap();
+        TOURN_finish();
+    }
     std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+    std::memset(TournamentRecord, 0, sizeof TournamentRecord);
     RAND_shutdown();
     return 0;
 }

@@ -44,6 +44,8 @@
 #include "modes/franchise.h"
 #include "modes/leaguedata.h"
 #include "modes/seasonrec.h"
+#include "modes/situation.h"
+#include "modes/tournament.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
 #include "presentation/trivia.h"
@@ -1667,6 +1669,74 @@ void seasonrecordseeds(const DataSet& data, Corpus& corpus) {
         seed.resize(seed.size() + 53 * 4, 0x41);
         corpus.add("season-week" + std::to_string(week), seed);
     }
+    // Tournaments as the driver saves them: 8 teams after three games, 16 after the first round
+    // with a forfeit decided by its override and a mercy margin.
+    for (int count : {8, 16}) {
+        TournamentRec record{};
+        record.magic = TOURNAMENT_MAGIC;
+        record.teamcount = uint8_t(count);
+        record.quarterlength = 300;
+        record.mercy = count == 16 ? 21 : 0;
+        for (int i = 0; i < TOURN_MAXTEAMS; i++) {
+            std::snprintf(record.participants[i].name, TOURN_NAMESIZE, "PLR %d", i + 1);
+            record.participants[i].team = uint8_t((i * 7 + 3) % SEASON_SLOTS);
+        }
+        for (ScheduleEntry& e : record.games) e = {SLOT_NONE, SLOT_NONE, 0, 0, 0, 1};
+        for (int k = 0; k < count / 2; k++) record.games[k] = {uint8_t(2 * k), uint8_t(2 * k + 1), 0, 0, 0, 1};
+        const int decided = count == 8 ? 3 : count / 2;
+        for (int g = 0; g < decided; g++) {
+            ScheduleEntry& e = record.games[g];
+            e.score1 = uint8_t((g * 9 + 10) % 38);
+            e.score2 = uint8_t((g * 13 + 7) % 35);
+            e.status = TOURN_DECIDED;
+        }
+        record.current = uint8_t(decided);
+        if (count == 16) {
+            record.override[3] = TOURN_SECONDWINS;
+            record.games[3].score1 = record.games[3].score2 = 0;
+            for (int g = 0; g < count / 2; g += 2) {
+                auto winner = [&](int n) {
+                    const ScheduleEntry& e = record.games[n];
+                    if (record.override[n] == TOURN_SECONDWINS) return e.team2;
+                    return e.score1 > e.score2 ? e.team1 : e.team2;
+                };
+                record.games[count / 2 + g / 2] = {winner(g), winner(g + 1), 0, 0, 0, 1};
+            }
+        }
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+        Bytes seed(bytes, bytes + sizeof record);
+        seed.resize(SEASREC_SIZE, 0);
+        corpus.add("tournament-" + std::to_string(count), seed);
+    }
+}
+
+// situation_fuzz: the "SITU" items of the ten historic games of "league.dat" and of the default
+// situation, as a situation save file holds them.
+void situationseeds(const DataSet& data, Corpus& corpus) {
+    Bytes file = readfile(data.programdir / "league.dat");
+    if (file.size() < 12 * LEAGUEDAT_ENTRIES) fail("league.dat is too short");
+    ArchiveEntry entry = ARC_tableentry(file.data(), LEAGUEDAT_PRESETENTRY);
+    if (!ARC_checkentry(entry, file.size()) || ARC_ispacked(entry)) fail("league.dat's presets are not stored");
+    SituationPreset presets[SITU_PRESETS];
+    const char* why = nullptr;
+    if (!SITU_parsepresets(file.data() + entry.offset, entry.size, 0, presets, &why))
+        fail(std::string("league.dat's presets are refused: ") + why);
+    auto item = [](const SituationRec& r) {
+        Bytes seed(SITUATION_ITEMSIZE, 0);
+        std::memcpy(seed.data(), &r, sizeof r);
+        return seed;
+    };
+    for (int n = 0; n < SITU_PRESETS; n++) corpus.add("preset-" + std::to_string(n), item(presets[n].situation));
+    SituationRec standard{};
+    standard.first = 3;
+    standard.second = 13;
+    standard.timeouts[0] = standard.timeouts[1] = 3;
+    standard.phase = 1;
+    standard.secondsleft = standard.periodlength = 300;
+    standard.down = -1;
+    standard.distance = 10 * SITU_YARD;
+    standard.preset = -1;
+    corpus.add("default", item(standard));
 }
 
 struct TargetSeeds {
@@ -1718,6 +1788,7 @@ const TargetSeeds targets[] = {
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},
+    {"situation_fuzz", situationseeds},
 };
 
 }  // namespace

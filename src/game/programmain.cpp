@@ -54,6 +54,8 @@
 #include "modes/codes.h"
 #include "modes/modes.h"
 #include "modes/seasonhooks.h"
+#include "modes/situation.h"
+#include "modes/tournament.h"
 #include "net/netpump.h"
 #include "net/netstart.h"
 #include "net/session.h"
@@ -370,6 +372,8 @@ void fillservices() {
     SaveFileHooks.profileslot = PROF_slot;
     StatisticsHooks.resuming = SVGM_isresuming;
     SEAS_connect();
+    SITU_connect();
+    SaveFileHooks.tournamentround = TOURN_round;
     profileservices = ProfileServices{};
     profileservices.profileswitch = profileswitchsetting;
     profileservices.checkunlocks = [] { CHAL_checkunlocks(); };

@@ -1,14 +1,15 @@
 // "league.dat": the league's fixed data. Entry 0 is the fixed schedule of the regular season:
 // 17 weeks x 16 entries of three little-endian 16-bit words {visitors, home, kick-off slot}; an
 // unused entry holds 255 as both teams. Entry 1 is the last real season's record of each league
-// team: 31 x {wins, losses}, a byte each, the rest of the 16 games ties.
+// team: 31 x {wins, losses}, a byte each, the rest of the 16 games ties. Entry 4 holds the
+// historic-game situations (modes/situation.h).
 #pragma once
 #include <cstdint>
 
 static constexpr int FIXED_WEEKS = 17;
 static constexpr int FIXED_GAMES = 16;
 static constexpr uint32_t FIXED_SCHEDULESIZE = FIXED_WEEKS * FIXED_GAMES * 6;
-static constexpr uint32_t LEAGUEDAT_ENTRIES = 2;
+static constexpr uint32_t LEAGUEDAT_ENTRIES = 5;
 static constexpr int LASTSEASON_TEAMS = 31;
 static constexpr uint32_t LASTSEASON_SIZE = LASTSEASON_TEAMS * 2;
 

@@ -18,6 +18,7 @@
 #include "modes/modes.h"
 #include "modes/schedule.h"
 #include "modes/seasonweek.h"
+#include "modes/tournament.h"
 
 SeasonRec SeasonRecord;
 uint8_t TournamentRecord[TOURNREC_SIZE];
@@ -32,9 +33,6 @@ int FAN_week() { return FantasyRecord[3]; }
 
 // PLACEHOLDER: no fantasy league record: its play-off threshold is past every week.
 int FAN_playoffteams() { return 255; }
-
-// PLACEHOLDER: no tournament record: no mercy margin.
-int TOURN_mercymargin() { return 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Accessors
@@ -344,8 +342,18 @@ bool SEAS_load()
     uint16_t magic = uint16_t(block[0] | block[1] << 8);
     bool taken = true;
     if (magic == TOURNAMENT_MAGIC) {
-        std::memcpy(TournamentRecord, block, TOURNREC_SIZE);
-        clearothermagics(TOURNAMENT_MAGIC);
+        TournamentRec candidate;
+        std::memcpy(&candidate, block, TOURNREC_SIZE);
+        const char* why = nullptr;
+        if (TOURN_validate(candidate, &why)) {
+            std::memcpy(TournamentRecord, block, TOURNREC_SIZE);
+            clearothermagics(TOURNAMENT_MAGIC);
+            TOURN_load();
+        } else {
+            format_message("SEAS_load - tournament record refused: %s\n", why);
+            clearothermagics(0);
+            taken = false;
+        }
     } else if (magic == FANTASY_MAGIC) {
         std::memcpy(FantasyRecord, block, FANTASYREC_SIZE);
         clearothermagics(FANTASY_MAGIC);
@@ -381,6 +389,11 @@ void SEAS_save()
         std::memset(block, 0, sizeof block);
         std::memcpy(block, TournamentRecord, TOURNREC_SIZE);
         SAVE_writeblock(block, SAVE_seasonslot, "SEAS");
+        // The bracket's injuries go with it: a reload plays on with the same players out.
+        if (uint8_t* injuries = SINJ_active() ? injuryblock() : nullptr) {
+            SINJ_store(std::span<uint8_t, SINJ_SIZE>(injuries, SINJ_SIZE));
+            SAVE_touchblock(SAVE_seasonslot, "SINJ");
+        }
     } else if (FAN_active()) {
         static uint8_t block[SEASREC_SIZE];
         std::memset(block, 0, sizeof block);

@@ -13,6 +13,7 @@
 #include "modes/seasonrec.h"
 #include "modes/simgame.h"
 #include "modes/standings.h"
+#include "modes/tournament.h"
 
 uint8_t SeasonPeriodScores[16][10];
 
@@ -90,7 +91,13 @@ int SEAS_gamesinweek(int week)
 
 void SEAS_simgame(int n)
 {
-    ScheduleEntry* e = SEAS_game(rec().week, n);
+    // While a tournament keeps the statistics the entry is its bracket game n.
+    const bool tournament = STAT_mode() == STATMODE_TOURNAMENT && TOURN_active();
+    ScheduleEntry* e = nullptr;
+    if (tournament)
+        e = n >= 0 && n < TOURN_teamcount() - 1 ? &TOURN_record().games[n] : nullptr;
+    else
+        e = SEAS_game(rec().week, n);
     if (!e || n >= 16 || e->usersplayed)
         return;
     int status = GAME_status(*e);
@@ -98,7 +105,7 @@ void SEAS_simgame(int n)
     switch (status) {
     case GAME_TOSIMULATE:
         std::memset(periods, 0, 10);
-        setupquarterlength = rec().quarterlength;
+        setupquarterlength = tournament ? TOURN_record().quarterlength : rec().quarterlength;
         TEAM_setflag(0);
         TEAM_setflag(1);
         AISTAT_simgame(&e->team1, periods);

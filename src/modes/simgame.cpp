@@ -1280,10 +1280,18 @@ void AISTAT_playgame(SimContext& ctx)
     }
 }
 
+// A tournament's slots are its teams in the league team table; a season's are its slot table's.
+static uint16_t slotteam(uint8_t slot)
+{
+    if (STAT_mode() == STATMODE_TOURNAMENT && TOURN_active())
+        return TOURN_team(slot);
+    return uint16_t(SEAS_teamofslot(slot));
+}
+
 void AISTAT_simgame(const uint8_t* game, uint8_t* periodscores)
 {
-    uint16_t team0 = uint16_t(SEAS_teamofslot(game[0]));
-    uint16_t team1 = uint16_t(SEAS_teamofslot(game[1]));
+    uint16_t team0 = slotteam(game[0]);
+    uint16_t team1 = slotteam(game[1]);
     // The roster files are read (and closed again) only when the season has none open.
     GAME_setupteams(team0, team1, ROST_isopen() ? 0 : 1);
     // Games of a human-coached franchise team are written to the week's log.

@@ -6,19 +6,25 @@
 // generator from a fixed seed, so the file is the same on every build; the game's own reader and
 // rule check pass it before it is written. Entry 1, the league teams' last real season, follows
 // the built league's strength: teams ranked by their players' mean salary value get 13..3 wins,
-// each with a little deterministic noise and now and then a tie.
+// each with a little deterministic noise and now and then a tie. Entry 4 holds the ten
+// historic-game situations, each between two classic teams of the built roster file, checked by
+// the game's own reader.
 #include "archivewriter.h"
 #include "mkdata.h"
 #include "rosterwriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "league/gameteams.h"
 #include "modes/leaguedata.h"
+#include "modes/situation.h"
+#include "modes/codes.h"
 
 namespace {
 
@@ -283,6 +289,121 @@ std::vector<uint8_t> lastseason()
     return entry;
 }
 
+// A historic game: the classic teams (first, second), the side with the ball and the side that must
+// win (0 the second team, 1 the first), the scores of sides 0 and 1, period, seconds left, down,
+// the ball on the possessing side's own yard line, yards to go, and the description's wording
+// ("%W" the side that must win, "%L" the other).
+struct HistoricGame {
+    uint16_t first, second;
+    int possession, winner;
+    int score0, score1;
+    int period, seconds, down, ownyard, togo;
+    const char* description;
+    const char* kickoff;
+    const char* date;
+};
+
+// Teams taken in pairs from the coded classic teams, so that winning one unlocks them.
+const HistoricGame HistoricGames[SITU_PRESETS] = {
+    {155, 156, 1, 1, 24, 20, 4, 112, 1, 20, 10,
+     "DOWN 24-20 WITH 1:52 LEFT IN THE TITLE GAME, THE %W MUST DRIVE 80 YARDS AGAINST THE %L.", "1:00 PM", "JANUARY 14, 1968"},
+    {157, 158, 0, 0, 13, 14, 4, 35, 4, 66, 1,
+     "FOURTH AND ONE AT THE 34 WITH 35 SECONDS LEFT: THE %W NEED POINTS TO BEAT THE %L.", "7:30 PM", "DECEMBER 2, 1974"},
+    {160, 152, 0, 1, 17, 17, 5, 300, -1, 35, 10,
+     "OVERTIME IN THE SNOW. THE %W RECEIVE THE KICK-OFF AND THE FIRST SCORE WINS AGAINST THE %L.", "12:30 PM", "DECEMBER 31, 1967"},
+    {159, 153, 0, 0, 21, 27, 4, 68, 1, 25, 10,
+     "TRAILING 27-21 WITH 1:08 LEFT, THE %W START AT THEIR OWN 25 AGAINST THE %L.", "4:05 PM", "JANUARY 4, 1981"},
+    {154, 188, 0, 0, 20, 20, 4, 5, 0, 48, 2,
+     "A TOUCHDOWN TIED IT AT 20-20 WITH FIVE SECONDS LEFT. THE %W GO FOR TWO TO BEAT THE %L.", "8:15 PM", "NOVEMBER 23, 1972"},
+    {181, 182, 1, 0, 10, 7, 4, 140, 1, 30, 10,
+     "UP 10-7 WITH 2:20 LEFT, THE %W DEFENCE MUST STOP THE %L AT THEIR OWN 30.", "1:00 PM", "DECEMBER 23, 1972"},
+    {183, 187, 1, 1, 3, 0, 3, 90, 2, 45, 7,
+     "A SCORELESS BATTLE IN THE MUD: THE %W HAVE THE BALL AT MIDFIELD, THE %L LEAD 3-0.", "1:00 PM", "JANUARY 7, 1979"},
+    {185, 180, 0, 0, 28, 31, 4, 23, 3, 82, 6,
+     "THIRD AND SIX AT THE 18 WITH 23 SECONDS LEFT. THE %W TRAIL THE %L 31-28.", "9:00 PM", "OCTOBER 19, 1983"},
+    {184, 186, 1, 1, 7, 3, 2, 110, 1, 20, 10,
+     "TWO-MINUTE DRILL BEFORE THE HALF: THE %W TRAIL THE %L 7-3 AND NEED POINTS.", "6:30 PM", "SEPTEMBER 12, 1976"},
+    {179, 189, 1, 0, 35, 38, 4, 150, -1, 20, 10,
+     "A SHOOT-OUT: THE %W TRAIL THE %L 38-35 AND RECEIVE THE KICK-OFF WITH 2:30 LEFT.", "4:00 PM", "JANUARY 10, 1982"},
+};
+
+std::string teamname(const MkRoster& roster, uint16_t id)
+{
+    const TeamHeader& h = roster.teams.at(id).header;
+    std::string name = std::string(h.location1) + " " + h.name;
+    for (char& c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string fill(const char* wording, const std::string& winner, const std::string& loser)
+{
+    std::string out;
+    for (const char* c = wording; *c; c++) {
+        if (c[0] == '%' && (c[1] == 'W' || c[1] == 'L')) {
+            out += c[1] == 'W' ? winner : loser;
+            c++;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
+void copyfield(char* field, size_t size, const std::string& text, const char* what)
+{
+    if (text.empty() || text.size() >= size)
+        MK_fail(std::string("historic game ") + what + " does not fit: " + text);
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), text.size());
+}
+
+std::vector<uint8_t> presetentry()
+{
+    const MkRoster roster = MKROST_league();
+    constexpr int32_t PERIOD = 300;
+    std::vector<uint8_t> entry;
+    for (int n = 0; n < SITU_PRESETS; n++) {
+        const HistoricGame& g = HistoricGames[n];
+        if (g.first < LEAGUE_SLOTS || g.second < LEAGUE_SLOTS || g.first >= roster.teams.size() ||
+            g.second >= roster.teams.size())
+            MK_fail("a historic game's team is not a classic team of the roster file");
+        SituationPreset p{};
+        SituationRec& r = p.situation;
+        r.first = g.first;
+        r.second = g.second;
+        r.possession = uint16_t(g.possession);
+        r.timeouts[0] = r.timeouts[1] = uint8_t(g.period >= 3 ? 2 : 3);
+        r.scores[0] = uint8_t(g.score0);
+        r.scores[1] = uint8_t(g.score1);
+        r.phase = uint16_t(g.period);
+        r.secondsleft = uint16_t(g.seconds);
+        r.down = int16_t(g.down);
+        // The own yard line of the side with the ball, from side 0's view.
+        const int32_t offence = (g.ownyard - 50) * SITU_YARD;
+        r.spot = g.possession == 0 ? offence : -offence;
+        r.distance = g.togo * SITU_YARD;
+        r.periodlength = uint16_t(PERIOD);
+        r.preset = int8_t(n);
+        p.value = int16_t(n + 1);
+        p.winner = int16_t(g.winner);
+        // Side 0 is the second team, side 1 the first.
+        const std::string side[2] = {teamname(roster, g.second), teamname(roster, g.first)};
+        copyfield(p.description, sizeof p.description, fill(g.description, side[g.winner], side[g.winner ^ 1]), "description");
+        copyfield(p.kickoff, sizeof p.kickoff, g.kickoff, "kick-off time");
+        copyfield(p.date, sizeof p.date, g.date, "date");
+        if (g.seconds > PERIOD || (g.period < 1 || g.period > 5))
+            MK_fail("a historic game's clock is outside its period");
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&p);
+        entry.insert(entry.end(), bytes, bytes + sizeof p);
+    }
+    SituationPreset back[SITU_PRESETS];
+    const char* why = nullptr;
+    if (!SITU_parsepresets(entry.data(), uint32_t(entry.size()), uint32_t(roster.teams.size()), back, &why))
+        MK_fail(std::string("the historic games do not read back: ") + (why ? why : ""));
+    return entry;
+}
+
 }  // namespace
 
 void MK_leaguedata(const MkContext& context)
@@ -301,7 +422,9 @@ void MK_leaguedata(const MkContext& context)
             put16(entry, game.home);
             put16(entry, game.slot);
         }
-    std::vector<uint8_t> file = MKARC_build({{entry, true}, {lastseason(), false}}, LEAGUEDAT_ENTRIES);
+    std::vector<uint8_t> empty;
+    std::vector<uint8_t> file = MKARC_build(
+        {{entry, true}, {lastseason(), false}, {empty, false}, {empty, false}, {presetentry(), false}}, LEAGUEDAT_ENTRIES);
     // The game's reader takes it back as written.
     FixedSchedule back;
     const char* why = nullptr;
