@@ -3,6 +3,7 @@
 // whole packets of at most its maximum packet size and stamps each received packet with its arrival
 // time on the platform clock.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct Transport;
@@ -44,8 +45,9 @@ struct Transport {
     TransportOps ops;
     TransportSendMonitor sendmonitor = nullptr;
     TransportRecvMonitor recvmonitor = nullptr;
-    TransportNotice dataarrived = nullptr;
-    void* user = nullptr;
+    // Set by the layer above while the transport's threads run: atomic, read at each notice.
+    std::atomic<TransportNotice> dataarrived{nullptr};
+    std::atomic<void*> user{nullptr};
     char kind[16] = {};
 };
 

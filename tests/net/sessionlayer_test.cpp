@@ -412,9 +412,10 @@ TEST(SessionLayer, MalformedPacketsAreDropped) {
     SessionObj* fed = SESS_create(feed, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        netfeed::push(feed, c.packet.data(), c.packet.size());
         {
+            // Held before the packet is queued, so the poll thread does not take it first.
             std::lock_guard<std::recursive_mutex> hold(fed->lock);
+            netfeed::push(feed, c.packet.data(), c.packet.size());
             EXPECT_EQ(SESS_pumpone(fed), 1);
             EXPECT_EQ(SESS_pumpone(fed), 0);
         }
