@@ -338,7 +338,8 @@ static void SESS_thread(SessionObj* s) {
                 SESS_sendraw(s, timing);
             }
         }
-        PLAT_sleep(100);
+        // 100 ms, in slices so that a stop is seen soon.
+        for (int slice = 0; slice < 10 && s->control.load(std::memory_order_acquire) != 1; slice++) PLAT_sleep(10);
     }
     s->control.store(2, std::memory_order_release);
 }

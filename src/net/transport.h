@@ -134,3 +134,6 @@ Transport* LOOP_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
 Transport* UDP_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
 Transport* IPX_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
 Transport* TCP_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
+// The serial cable ("COM") and the modem line ("TAP") over it.
+Transport* SERIAL_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
+Transport* MODEM_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
