@@ -46,6 +46,9 @@
 #include "modes/seasonrec.h"
 #include "modes/situation.h"
 #include "modes/tournament.h"
+#include "net/net.h"
+#include "net/relayhub.h"
+#include "netfeed.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
 #include "presentation/trivia.h"
@@ -1554,6 +1557,168 @@ void lanadvertseeds(const DataSet&, Corpus& corpus) {
     corpus.add("heard-both", all);
 }
 
+// The session layer's real send paths on a fed transport: player tables, control texts, data with
+// and without trailer, input messages of one to four local players with sparse records, an echo
+// sent back, a timing message and a disconnect order.
+std::vector<Bytes> sessionpackets() {
+    netfeed::FeedTransport* feed = netfeed::create();
+    SessionObj* s = SESS_create(feed, true);
+    const auto table = [&](int locals) {
+        for (int k = 0; k < 4; k++) {
+            SessionPlayer p;
+            std::snprintf(p.name, sizeof p.name, "Default");
+            p.index = k;
+            p.kind = k + 1;
+            p.localref = k < locals ? uint32_t(k + 1) : 0;
+            Bytes packet(SESS_PLAYERSIZE + 1);
+            SESS_writeplayer(p, packet.data());
+            packet.back() = SESS_PLAYER;
+            netfeed::push(feed, packet.data(), packet.size());
+        }
+        std::lock_guard<std::recursive_mutex> hold(s->lock);
+        while (SESS_pumpone(s)) {
+        }
+    };
+    SessionPlayer players[4];
+    for (int k = 0; k < 4; k++) {
+        std::snprintf(players[k].name, sizeof players[k].name, "Default");
+        players[k].kind = k + 1;
+        players[k].localref = uint32_t(k + 1);
+    }
+    SESS_sendplayers(s, 4, players);
+    SESS_sendtext(s, NETTAG("name"), "Alice");
+    SESS_sendtext(s, NETTAG("sync"), "Alice\tpw\t77\tV0.22\t1");
+    SESS_sendtext(s, NETTAG("chat"), "Bob\thello");
+    const uint8_t one = 1;
+    SESS_senddata(s, NETTAG("busy"), 1, &one);
+    SessionMsg m;
+    m.type = SESS_DATA | SESS_TRAILERBIT;
+    m.length = 8;
+    std::memcpy(m.payload, "llamdata", 8);
+    SESS_sendraw(s, m);
+    for (int locals = 1; locals <= 4; locals++) {
+        table(locals);
+        SESS_resetwindow(s);
+        uint8_t records[32] = {};
+        records[0] = 0x80;
+        records[4] = 3;
+        if (locals > 2) records[2 * 8 + 7] = 9;
+        SESS_sendinput(s, locals, 8, records);
+    }
+    const uint8_t echo[] = {2, 0, 'p', 'i', 'n', 'g', SESS_ECHO};
+    netfeed::push(feed, echo, sizeof echo);
+    {
+        std::lock_guard<std::recursive_mutex> hold(s->lock);
+        while (SESS_pumpone(s)) {
+        }
+    }
+    m = SessionMsg{};
+    m.type = SESS_TIMING | SESS_TRAILERBIT;
+    SESS_sendraw(s, m);
+    m.type = SESS_DISCONNECT;
+    SESS_sendraw(s, m);
+    std::vector<Bytes> out;
+    {
+        std::lock_guard<std::mutex> hold(feed->lock);
+        out = feed->sent;
+    }
+    SESS_destroy(s);
+    return out;
+}
+
+// What the hub sends its link 0 when two machines log in: the merged table and the combined text.
+std::vector<Bytes> hublogin() {
+    netfeed::FeedTransport* feeds[2] = {netfeed::create(), netfeed::create()};
+    Transport* links[] = {feeds[0], feeds[1], nullptr};
+    HubObj* hub = HUB_create(links);
+    for (int m = 0; m < 2; m++) {
+        for (int k = 0; k < 2; k++) {
+            SessionPlayer p;
+            std::snprintf(p.name, sizeof p.name, "Default");
+            p.index = k;
+            p.kind = 2 * k + m + 1;
+            p.localref = uint32_t(k + 1);
+            Bytes packet(SESS_PLAYERSIZE + 1);
+            SESS_writeplayer(p, packet.data());
+            packet.back() = SESS_PLAYER;
+            netfeed::push(feeds[m], packet.data(), packet.size());
+        }
+        const std::string login = std::string(m ? "Bob" : "Alice") + "\tpw\t77\tV0.22\t1";
+        Bytes text = {'c', 'n', 'y', 's'};
+        text.insert(text.end(), login.begin(), login.end());
+        text.push_back(0);
+        text.push_back(SESS_CONTROL);
+        netfeed::push(feeds[m], text.data(), text.size());
+    }
+    HUB_pump(hub);
+    std::vector<Bytes> out = feeds[0]->sent;
+    HUB_destroy(hub);
+    return out;
+}
+
+// sessionmsg_fuzz: each packet alone, and all of them in order with input sent between.
+void sessionmsgseeds(const DataSet&, Corpus& corpus) {
+    const std::vector<Bytes> sent = sessionpackets();
+    if (sent.size() < 12) fail("the session sent too few packets");
+    Bytes all;
+    for (size_t i = 0; i < sent.size(); i++) {
+        Bytes one;
+        netfuzz::frame(one, 0, sent[i].data(), sent[i].size());
+        corpus.add("packet-" + std::to_string(i), one);
+        netfuzz::frame(all, uint8_t(i & 1), sent[i].data(), sent[i].size());
+    }
+    corpus.add("all", all);
+}
+
+// hubmsg_fuzz: the session's packets on each link, and a login of two machines.
+void hubmsgseeds(const DataSet&, Corpus& corpus) {
+    const std::vector<Bytes> sent = sessionpackets();
+    Bytes all, login;
+    for (size_t i = 0; i < sent.size(); i++) {
+        Bytes one;
+        netfuzz::frame(one, uint8_t(i & 1), sent[i].data(), sent[i].size());
+        corpus.add("packet-" + std::to_string(i), one);
+        netfuzz::frame(all, uint8_t(2 | (i & 1)), sent[i].data(), sent[i].size());
+        if (sent[i].back() == SESS_PLAYER || (sent[i].back() & 0x3F) == SESS_CONTROL)
+            for (uint8_t link : {0, 1}) netfuzz::frame(login, link, sent[i].data(), sent[i].size());
+    }
+    corpus.add("all", all);
+    corpus.add("login", login);
+}
+
+// netlogin_fuzz: the hub's merged table and combined text of two machines.
+void netloginseeds(const DataSet&, Corpus& corpus) {
+    const std::vector<Bytes> sent = hublogin();
+    if (sent.size() < 5) fail("the hub sent too little for a login");
+    Bytes all;
+    for (const Bytes& p : sent) netfuzz::frame(all, 0, p.data(), p.size());
+    corpus.add("login", all);
+}
+
+// netdata_fuzz: a 'smal' message and a 5,000-byte one as 'bigh' and 'bigd' chunks, as NET_send
+// sends them (tag and bytes, trailer and type byte removed).
+void netdataseeds(const DataSet&, Corpus& corpus) {
+    netfeed::FeedTransport* feed = netfeed::create();
+    NET_testsession(SESS_create(feed, true), 4, true);
+    Bytes message(5000);
+    for (size_t i = 0; i < message.size(); i++) message[i] = uint8_t(i * 7);
+    NET_send(message.data(), 100);
+    NET_send(message.data(), 5000);
+    std::vector<Bytes> sent;
+    {
+        std::lock_guard<std::mutex> hold(feed->lock);
+        sent = feed->sent;
+    }
+    NET_reset();
+    Bytes all;
+    for (Bytes p : sent) {
+        if ((p.back() & 0x3F) != SESS_DATA) continue;
+        p.resize(p.size() - ((p.back() & SESS_TRAILERBIT) ? 11 : 1));
+        netfuzz::frame(all, 7 | 16, p.data(), p.size());
+    }
+    corpus.add("smal-big", all);
+}
+
 // leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
 void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     Bytes file = readfile(data.programdir / "league.dat");
@@ -1785,6 +1950,10 @@ const TargetSeeds targets[] = {
     {"udpdatagram_fuzz", udpdatagramseeds},
     {"tcpstream_fuzz", tcpstreamseeds},
     {"lanadvert_fuzz", lanadvertseeds},
+    {"sessionmsg_fuzz", sessionmsgseeds},
+    {"hubmsg_fuzz", hubmsgseeds},
+    {"netlogin_fuzz", netloginseeds},
+    {"netdata_fuzz", netdataseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},

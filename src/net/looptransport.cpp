@@ -122,7 +122,7 @@ int32_t loopsend(Transport* t, const void* data, int32_t length) {
         peer = find(lt->peer);
     }
     // The notice runs with the lock released: the hub's pump it runs sends into other transports.
-    if (peer && peer->dataarrived) peer->dataarrived(peer, 1);
+    if (TransportNotice notice = peer ? peer->dataarrived.load() : nullptr) notice(peer, 1);
     return queued;
 }
 

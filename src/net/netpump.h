@@ -1,5 +1,3 @@
-// The network session's per-frame step.
+// The network session's per-frame step (NET_pump, declared in net/net.h with the other services).
 #pragma once
-
-// The frame step calls it before drawing and again at the end of the frame.
-void NET_pump();
+#include "net/net.h"

@@ -2,15 +2,36 @@
 
 #include "engine/mainloop.h"
 
-// PLACEHOLDER: no transports or session; an online-lobby launch is never detected and every
-// session query answers as with no session.
+#include <cstdio>
+#include <cstring>
+
+// PLACEHOLDER: no connect screen or online-lobby launch yet: starting and stopping the network only
+// set up and end the network game, a lobby launch is never detected, and the chat history is a bare
+// list of the last 30 lines.
 static int onlinelobby;
 
-void startnetwork() {}
-void stopnetwork() {}
+void startnetwork() { NET_init(); }
+void stopnetwork() { NET_shutdown(); }
 int detectonlinelobby() { return onlinelobby; }
 int isonlinelobby() { return onlinelobby; }
 void lobbygamestate() { currentmode = nullptr; }
-int NET_isstate(int code) { return code == 0; }
-int32_t NET_event(uint32_t) { return 0; }
-void NET_disconnect() {}
+
+namespace {
+constexpr int CHATLINES = 30;
+char chathistory[CHATLINES][128];
+int chatcount;   // lines kept, at most CHATLINES; the oldest first
+void (*chathook)(const char*);
+}  // namespace
+
+void setchathook(void (*hook)(const char* text)) { chathook = hook; }
+
+void addchatline(const char* name, const char* text)
+{
+    if (chatcount == CHATLINES) {
+        std::memmove(chathistory[0], chathistory[1], sizeof chathistory[0] * (CHATLINES - 1));
+        chatcount--;
+    }
+    std::snprintf(chathistory[chatcount++], sizeof chathistory[0], "%.40s: %.80s", name ? name : "", text ? text : "");
+}
+
+const char* chatline(int n) { return n >= 0 && n < chatcount ? chathistory[n] : nullptr; }

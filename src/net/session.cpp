@@ -2,8 +2,8 @@
 
 #include "engine/mainloop.h"
 
-// PLACEHOLDER: no network session: the state is offline, agreement points and deliveries complete
-// at once, nothing is received from a peer and what is sent goes nowhere, except that a message sent
+// PLACEHOLDER: no keyed messages, lockstep input or online lobby yet: deliveries complete at once,
+// no input frame comes from a peer and what is sent goes nowhere, except that a keyed message sent
 // with mode 1 (stamped for both machines) is handed straight back to the sender's own handler.
 
 static NetHandler handlers[8];
@@ -16,13 +16,8 @@ static int32_t sendoffline(NetHandler* handler, const void* data, uint32_t lengt
     return int32_t(length);
 }
 
-uint32_t NET_statetag() { return NETSTATE_OFFLINE; }
-int32_t NET_syncpoint(const char*, int32_t) { return 0; }
-int32_t NET_syncpointstep() { return 1; }
 int32_t NET_deliverupto(uint32_t) { return 1; }
 uint32_t NET_peektimed() { return 0; }
-int32_t NET_setbusy(int32_t) { return 0; }
-void NET_close() {}
 void NET_resetlockstep() {}
 uint32_t NET_recvinput(uint8_t*, uint32_t) { return 0; }
 void NET_sendinput(const uint8_t*, uint32_t) {}
@@ -57,11 +52,12 @@ void NET_removehandler(NetHandler* handler)
         *handler = NetHandler{};
 }
 
-int32_t NET_service() { return 0; }
-int32_t NET_send(const void*, uint32_t size) { return int32_t(size); }
-int32_t NET_receive(void*, uint32_t) { return -1; }
-uint32_t NET_elapsed() { return 0; }
-int32_t NET_escape() { return 0; }
+void NET_freehandlers()
+{
+    for (NetHandler& handler : handlers)
+        handler = NetHandler{};
+}
+
 void setnetgameend(int32_t) {}
 void startrostersync() {}
 bool isnetsynctaskdone() { return true; }

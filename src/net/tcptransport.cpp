@@ -234,7 +234,7 @@ void servicepass(uint32_t now) {
             pending = u->notice;
             u->notice = 0;
         }
-        if (pending && u->dataarrived) u->dataarrived(u, pending);
+        if (TransportNotice notice = u->dataarrived.load(); pending && notice) notice(u, pending);
     }
 }
 

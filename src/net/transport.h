@@ -3,6 +3,7 @@
 // whole packets of at most its maximum packet size and stamps each received packet with its arrival
 // time on the platform clock.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct Transport;
@@ -44,8 +45,9 @@ struct Transport {
     TransportOps ops;
     TransportSendMonitor sendmonitor = nullptr;
     TransportRecvMonitor recvmonitor = nullptr;
-    TransportNotice dataarrived = nullptr;
-    void* user = nullptr;
+    // Set by the layer above while the transport's threads run: atomic, read at each notice.
+    std::atomic<TransportNotice> dataarrived{nullptr};
+    std::atomic<void*> user{nullptr};
     char kind[16] = {};
 };
 
@@ -132,3 +134,6 @@ Transport* LOOP_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
 Transport* UDP_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
 Transport* IPX_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
 Transport* TCP_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
+// The serial cable ("COM") and the modem line ("TAP") over it.
+Transport* SERIAL_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);
+Transport* MODEM_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount);

@@ -387,7 +387,7 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
             u->notice = 0;
         }
         flags |= pending;
-        if (notify && pending && u->dataarrived) u->dataarrived(u, pending);
+        if (TransportNotice notice = u->dataarrived.load(); notify && pending && notice) notice(u, pending);
     }
     return flags;
 }

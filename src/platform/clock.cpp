@@ -171,12 +171,44 @@ static void sleepdriven(DrivenClock& d, std::unique_lock<std::mutex>& hold, uint
 
 void PLAT_setclockhook(PlatClockHook hook) { clockhook.store(hook, std::memory_order_release); }
 
-uint32_t PLAT_millis() {
-    if (virtualclock.load(std::memory_order_acquire)) return virtualnow.load(std::memory_order_acquire);
+// The clock rate: from realbase (real ms) on, the platform clock runs rate times faster than the
+// monotonic clock, starting at ratebase.
+static std::atomic<uint32_t> clockrate{1};
+static std::atomic<uint64_t> realbase{0};
+static std::atomic<uint64_t> ratebase{0};
+
+static uint64_t monotonicus() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+static uint64_t scaledms(uint64_t realus) {
+    const uint32_t rate = clockrate.load(std::memory_order_acquire);
+    if (rate <= 1 && ratebase.load(std::memory_order_relaxed) == 0) return realus / 1000u;
+    const uint64_t base = realbase.load(std::memory_order_relaxed);
+    const uint64_t since = realus > base ? realus - base : 0;
+    return ratebase.load(std::memory_order_relaxed) + since * rate / 1000u;
+}
+
+void PLAT_setclockrate(uint32_t rate) {
+    rate = rate < 1 ? 1 : rate > 64 ? 64 : rate;
+    const uint64_t now = monotonicus();
+    const uint64_t current = scaledms(now);
+    realbase.store(now, std::memory_order_relaxed);
+    ratebase.store(current, std::memory_order_relaxed);
+    clockrate.store(rate, std::memory_order_release);
+}
+
+uint32_t PLAT_clockrate() { return clockrate.load(std::memory_order_acquire); }
+
+int64_t PLAT_scaledwaitns(uint32_t ms) {
+    return static_cast<int64_t>(ms) * 1'000'000 / static_cast<int64_t>(clockrate.load(std::memory_order_acquire));
+}
+
+uint32_t PLAT_millis() {
+    if (virtualclock.load(std::memory_order_acquire)) return virtualnow.load(std::memory_order_acquire);
+    return static_cast<uint32_t>(scaledms(monotonicus()));
 }
 
 void PLAT_realsleep(uint32_t ms) {
@@ -206,7 +238,11 @@ void PLAT_sleep(uint32_t ms) {
         std::this_thread::yield();
         return;
     }
-    PLAT_realsleep(ms);
+    if (ms == 0 || clockrate.load(std::memory_order_acquire) == 1) {
+        PLAT_realsleep(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(PLAT_scaledwaitns(ms)));
 }
 
 // Every switch of the clock ends the waits of the driven one and forgets its driver.

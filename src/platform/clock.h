@@ -8,6 +8,14 @@ uint32_t PLAT_millis();
 // Sleeps for ms milliseconds; 0 gives up the rest of the time slice.
 void PLAT_sleep(uint32_t ms);
 
+// Makes the real monotonic clock run rate (1 to 64) times faster for every reader and every wait
+// (sleeps, timed waits, socket waits, the timer thread), so that tests of two processes cover minutes
+// of network time in seconds. Virtual clocks are not affected. Set it before other threads start.
+void PLAT_setclockrate(uint32_t rate);
+uint32_t PLAT_clockrate();
+// Real nanoseconds a wait of ms platform milliseconds takes at the clock rate.
+int64_t PLAT_scaledwaitns(uint32_t ms);
+
 // Wrap-safe comparison of two 32-bit millisecond times: true once now is at or past due.
 inline bool PLAT_timereached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
 // Milliseconds from then to now, wrap-safe.

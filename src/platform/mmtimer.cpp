@@ -210,7 +210,7 @@ uint32_t PLAT_timersetevent(uint32_t delayms, PlatTimerCallback callback, void* 
         if (f.nextid == 0) f.nextid = 1;
         e.virtualtime = PLAT_isvirtualclock();
         e.duems = PLAT_millis() + delayms;
-        e.deadlinens = monotonicns() + static_cast<int64_t>(delayms) * 1'000'000;
+        e.deadlinens = monotonicns() + PLAT_scaledwaitns(delayms);
         e.callback = callback;
         e.context = context;
         if (!PLAT_isdrivenclock()) f.wake.notify_all();  // on a driven clock the driver fires it

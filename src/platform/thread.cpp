@@ -177,7 +177,7 @@ int PLAT_waitany(PlatEvent* const* events, int count, uint32_t timeoutms) {
     for (int i = 0; i < count; ++i) events[i]->waiters.push_back(Registration{&waiter, i});
 
     const bool forever = timeoutms == PLAT_INFINITE;
-    const Clock::time_point realdeadline = Clock::now() + std::chrono::milliseconds(timeoutms);
+    const Clock::time_point realdeadline = Clock::now() + std::chrono::nanoseconds(PLAT_scaledwaitns(timeoutms));
     const uint32_t clockdeadline = PLAT_millis() + timeoutms;
     while (waiter.fired < 0) {
         if (forever) {
