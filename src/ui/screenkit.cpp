@@ -355,8 +355,7 @@ void GS_rowselect(Control* control, MenuItem* item, uint32_t, void* user, int32_
         desc.closepart = 0;
         if (w && w->decl) desc.x = w->decl->popupx, desc.y = w->decl->popupy;
         POPUP_fromlist(&desc, control);
-        if (Popup* popup = POPUP_open(&desc))
-            if (GObj* frame = POPUP_getitem(popup)) frame->record->pos[0] = 0, frame->record->pos[1] = 0;
+        POPUP_open(&desc);
         return;
     }
     UI_soundnext();

@@ -25,7 +25,7 @@ constexpr uint32_t KIT_HOTCHILD = 100;     // a panel's child of hot items (the 
 constexpr uint32_t KIT_CLOSEBOX = 50;      // the close box, a part of child 100
 constexpr uint8_t KIT_FIRSTROWPART = 21;   // row parts are numbered from 21
 constexpr uint32_t KIT_PICTUREBASE = 220;  // picture slot n is entry n - 220 of a picture table
-constexpr uint8_t KIT_DIMMED = 0x80;       // graphic-object flag of a dimmed panel
+constexpr uint8_t KIT_DIMMED = 0x40;       // a dimmed panel's mark (0x80 is an item's own-list flag here)
 constexpr int KIT_NAMEBUFS = 31, KIT_NAMESIZE = 21;
 
 // Menu-widget list flags beyond the menu list's own.

@@ -86,7 +86,8 @@ TEST_F(Popups, ValuePopupOpensOnTheCurrentValueAndChoosesARow) {
     EXPECT_EQ(CTRL_getfocus(), list);
     EXPECT_EQ(LIST_curitem(list)->caption, values[3].caption) << "the fourth row, value 3";
     EXPECT_EQ(popup->shown, 5);
-    EXPECT_EQ(POPUP_getitem(popup)->record->pos[0], 0) << "the frame is placed at 0, 0";
+    EXPECT_EQ(POPUP_getitem(popup)->record->pos[0], 300) << "at the declaration's position";
+    EXPECT_EQ(POPUP_getitem(popup)->record->pos[1], 100);
     // Up twice to TWO, confirm.
     LIST_handler(list, UICODE_UP, -1, nullptr);
     LIST_handler(list, UICODE_UP, -1, nullptr);
