@@ -90,6 +90,7 @@
 #include "ui/mouse.h"
 #include "ui/pointer.h"
 #include "ui/msgbox.h"
+#include "ui/screenkit.h"
 #include "ui/screens.h"
 #include "ui/stattexts.h"
 #include "ui/textformats.h"
@@ -305,6 +306,20 @@ void fillservices() {
     ARC_setsessiontest(NET_isstate);
     settransitionsessiontest(NET_isstate);
     DEV_setscreenprompt(SCR_retryprompt);
+    uiservices = UIServices{
+        .playflags = matchplayflags,
+        .clearmatchinput =
+            [](int32_t controller) {
+                if (controller >= 0 && controller < MATCH_CONTROLLERS) gamestate.inputs[controller].buttons = 0;
+            },
+        .menusrunning = [] { return currentmode == runfrontend || SCR_active() != nullptr; },
+        .frontend = [] { return currentmode == runfrontend; },
+        .waitboxopen = nullptr,
+        .closewaitbox = closewaitbox,
+        .openwaitbox = openwaitbox,
+        .stepframe = stepframe,
+        .matchobjects = nullptr,
+    };
 
     TEAM_frontendmode = runfrontend;  // team pictures are numbered apart while the front end runs
     static_assert(TEAMART_COPYFLAG == IMAGEF_COPY);
@@ -395,7 +410,7 @@ void fillservices() {
         .addhandler = addcustomhandler,
         .removehandler = removecustomhandler,
         .send = sendcustom,
-        .messagebox = MSGBOX_ok,
+        .messagebox = [](const char* l1, const char* l2, const char* l3) { MSGBOX_ok(l1, l2, l3); },
         .makeimage = makecustomteamimage,
         .handimage = handcustomteamimage,
     };

@@ -64,10 +64,10 @@ sys.path.insert(0, sys.argv[1])
 from pngrows import load
 def px(rows, x, y): return tuple(rows[y][3 * x:3 * x + 3])
 _, _, opened = load(sys.argv[2])
-# The lit row: TEAMS on window row 1 (y 100..124) amber, HOME below it not.
-r, g, b = px(opened, 100, 112)
+# The lit row: TEAMS on window row 0 (y 70..94) amber, HOME below it not.
+r, g, b = px(opened, 100, 82)
 assert r > 150 and b < 90, ("TEAMS not lit", (r, g, b))
-r, g, b = px(opened, 100, 142)
+r, g, b = px(opened, 100, 112)
 assert not (r > 150 and b < 90), ("HOME lit", (r, g, b))
 # The free slider's thumb at x 60 + 160 (12 wide), the track beyond it navy.
 _, _, slid = load(sys.argv[3])

@@ -15,6 +15,8 @@
 #include "ui/grid.h"
 #include "ui/imagelib.h"
 #include "ui/menulist.h"
+#include "ui/dialogs.h"
+#include "ui/msgbox.h"
 #include "ui/pointer.h"
 #include "ui/screens.h"
 #include "ui/slider.h"
@@ -62,11 +64,12 @@ int16_t onexit();
 int16_t ongroup();
 int16_t onmember();
 int16_t onvalue(int16_t code);
+int16_t onquestion();
 OptionValue speeds[3] = {{"SLOW", onvalue}, {"NORMAL", onvalue}, {"FAST", onvalue}};
 OptionValue sides[2] = {{"LEFT", onvalue}, {"RIGHT", onvalue}};
 OptionValue plays[2] = {{"HURR\0UP\0", onvalue}, {"NO\0HUDDLE\0", onvalue}};
 OptionValues speed{3, 1, speeds}, side{2, 0, sides}, play{2, 0, plays};
-MenuItem menuitems[10] = {
+MenuItem menuitems[11] = {
     {"START", 0, nullptr, onstart},
     {"VOLUME", 0, nullptr, nullptr},
     {"SPEED", ITEM_OPTION | ITEM_HANDLERONMOVE, &speed, nullptr},
@@ -77,9 +80,10 @@ MenuItem menuitems[10] = {
     {"AWAY", ITEM_MEMBER, nullptr, onmember},
     {"LOCKED", ITEM_SKIPDISABLED, nullptr, onstart},
     {"EXIT", 0, nullptr, onexit},
+    {"QUESTION", 0, nullptr, onquestion},
 };
 constexpr int VOLUMEITEM = 1, LOCKEDITEM = 8;
-MenuListDecl menudecl{MENU_TWOCOLUMNS | MENU_SOUNDS, nullptr, CTL_PANELROWS, uint8_t(CTL_PANELROWS + CTL_VALUETEXT), 6, 10,
+MenuListDecl menudecl{MENU_TWOCOLUMNS | MENU_SOUNDS, nullptr, CTL_PANELROWS, uint8_t(CTL_PANELROWS + CTL_VALUETEXT), 6, 11,
                       menuitems, nullptr};
 Slider* rowslider;
 int16_t volume = 5;
@@ -121,7 +125,12 @@ void writefront(const std::string& file) {
     if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
 }
 
+void answer(const char* control, int event, const std::string& values);
+int boxframes;  // frames drawn with the question's box up
+
 void capture(TaskRecord*) {
+    // A few frames into the question the box is on screen: told once, so its frame is written.
+    if (DLG_isopen() && ++boxframes == 5) answer("question", 0, "box up");
     if (pending.empty() || flipcount() == pendingflip) return;
     char file[32];
     for (int n : pending) {
@@ -163,6 +172,12 @@ int16_t onstart() {
 int16_t onexit() {
     answer("menu", 9, "action EXIT");
     CTRL_postevent(-1, UICODE_BACK, nullptr);
+    return UICODE_NONE;
+}
+// The question is asked from the pane's event routine, over a screen that knows nothing of boxes.
+bool askpending;
+int16_t onquestion() {
+    askpending = true;
     return UICODE_NONE;
 }
 int16_t ongroup() {
@@ -323,6 +338,13 @@ int16_t controlsevent(void*, Control* control, int16_t code) {
     if (control == entry && code == UICODE_TYPEDKEY) {
         if (lasttyped == name) return code;
         lasttyped = name;
+    }
+    if (askpending) {
+        askpending = false;
+        boxframes = 0;
+        const int result = MSGBOX_yesno("DO YOU WANT TO SAVE", "YOUR CHANGES?", nullptr);
+        answer("question", result, result == 0 ? "YES" : result == 1 ? "NO" : "CANCELLED");
+        return code;
     }
     std::string values;
     if (control == menu) values = menuvalues();

@@ -1,5 +1,6 @@
 // The `controls` test screen of screenrig: one pane with a menu list, a scrolling grid, a name entry
-// and two sliders, printing a line per answer:
+// and two sliders (the menu's last row asks a YES/NO question over the screen), printing a line per
+// answer:
 //     UITEST <control> <event> <values>
 // and, with a frames folder, writing the frame after each answer (answer-NNN.png, from 000) and the
 // last frame (answer-last.png).

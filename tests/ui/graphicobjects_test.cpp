@@ -86,7 +86,7 @@ TEST_F(GObjFrame, ImageIdsReachOnlyWholeImagesOfTheSets) {
     ASSERT_NE(hot, nullptr);
     EXPECT_EQ(hot->width, KIT_BUTTONW);
     // Words beyond either table give no list.
-    EXPECT_EQ(PIX_image(uint16_t((KIT_HELPBOXID / 4 + 1) * 4)), nullptr);
+    EXPECT_EQ(PIX_image(uint16_t((KIT_LASTCURRENTID / 4 + 1) * 4)), nullptr);
     EXPECT_EQ(PIX_image(common(KIT_COMMONCOUNT)), nullptr);
     EXPECT_EQ(PIX_image(0xFFFF), nullptr);
     // An object of a bad id is made empty and draws nothing.

@@ -1,6 +1,7 @@
 // The screen kit: the image sets of "holding.dat" that menus and overlays are drawn from. Entry 73
 // is the front end's current set, 74 the match's, 76 the common set both modes share.
 #pragma once
+#include "boxartwriter.h"
 #include "controlartwriter.h"
 
 #include <cstdint>
@@ -37,6 +38,8 @@ enum KitImage : uint16_t {
     KIT_PCALLHELP = 22,           // its practice help strip: the formation panel's own texts 4-6
     KIT_CONTROLS = 23,            // the menu controls' pictures, CtlImage order (controlartwriter.h)
     KIT_CONTROLSLAST = KIT_CONTROLS + CTL_COUNT - 1,
+    KIT_BOXART,                   // the boxes' and widgets' pictures, BoxImage order (boxartwriter.h)
+    KIT_BOXARTLAST = KIT_BOXART + BOX_COUNT - 1,
     KIT_COMMONCOUNT
 };
 
@@ -46,6 +49,7 @@ constexpr uint16_t KIT_HELPBOXID = 552;   // backdrop plus the help box
 constexpr uint16_t KIT_HELPTEXTID = 8;    // the help box's text panel: its 17 own-text lines
 constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel (front end set; the match's 528 is the display's)
 constexpr uint32_t KIT_HELPLINES = 17;
+constexpr uint16_t KIT_LASTCURRENTID = BOX_LASTID;  // the last image id of both current sets
 
 // The menu panel's geometry (virtual-screen pixels, relative to the object's position).
 constexpr int16_t KIT_MENUX = 170, KIT_MENUY = 90, KIT_MENUW = 300, KIT_MENUH = 300;
