@@ -45,6 +45,7 @@ static bool started()
         for (int slot = 0; slot < 31; slot++)
             TEAM_setleagueteam(slot, uint16_t(slot));
         ROST_setleaguecount(31);
+        SEAS_connect();
         return ROST_open("ROSTDATA.DAT") && SAVE_seasonslot >= 0;
     }();
     return ready;
@@ -81,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SEAS_flushplayers();
     }
     if (TOURN_active()) {
-        SEAS_connect();
         TOURNDRV_run(3);
         const TournamentRec& r = TOURN_record();
         if (r.current >= r.teamcount - 1)
