@@ -7,6 +7,7 @@
 #include "engine/debug.h"
 #include "engine/savestore.h"
 #include "frontend/frontend.h"
+#include "frontend/usersettings.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/playerindex.h"
@@ -16,6 +17,7 @@
 #include "match/state.h"
 #include "modes/challengeeval.h"
 #include "modes/challenges.h"
+#include "modes/franchise.h"
 #include "modes/modes.h"
 
 TournamentRec& TOURN_record() { return *std::launder(reinterpret_cast<TournamentRec*>(TournamentRecord)); }
@@ -204,8 +206,7 @@ void TOURN_reset()
     r.current = 0;
     newinjurylist();
     SINJ_clear();
-    // As in a season: the settings keep no injuries option, so the games have injuries.
-    INJ_enable();
+    applyinjuryoption();
     loadrosterblock();
     STAT_seasonreset();
 }
@@ -228,6 +229,7 @@ void TOURN_finish()
 
 void TOURN_start(int teamcount)
 {
+    FRAN_close();
     if (TOURN_active())
         TOURN_finish();
     SeasonRecord.magic = 0;

@@ -1,5 +1,6 @@
 #include "tournamentdriver.h"
 
+#include "frontend/usersettings.h"
 #include "modes/seasonhooks.h"
 #include "modes/seasonweek.h"
 #include "modes/tournament.h"
@@ -7,6 +8,8 @@
 void TOURNDRV_start(int teamcount, const uint8_t* teams)
 {
     SEAS_connect();
+    // The settings' default, as the game starts: injuries on.
+    usersettings[USET_INJURIES] = 1;
     TOURN_start(teamcount);
     if (!teams)
         return;
