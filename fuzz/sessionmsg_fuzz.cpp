@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (SESS_pumpone(session)) {
     }
     SESS_resetwindow(session);
-    const uint8_t mine[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    // Records for as many local players as a table can make local (every entry of it).
+    uint8_t mine[SESS_MAXPLAYERS * SESS_INPUTSIZE];
+    for (size_t k = 0; k < sizeof mine; k++) mine[k] = static_cast<uint8_t>(k + 1);
     SESS_sendinput(session, 2, 8, mine);
     const uint8_t* at = data;
     uint8_t selector;
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t n; (n = SESS_nextframe(session, SESS_MAXPLAYERS, 8, frame)) > 0;)
         if (n > SESS_MAXPLAYERS) std::abort();
     char text[256];
-    while (SESS_recvcontrol(session, text, sizeof text) > 0) {
+    // A down link answers 'brok' for as long as it stays down: read no more than the ring holds.
+    for (int k = 0; k < 256 && SESS_recvcontrol(session, text, sizeof text) > 0; k++) {
     }
     uint32_t tag;
     int32_t n;

@@ -251,7 +251,7 @@ void takeplayers() {
     for (int32_t k = 0; k < used; k++) {
         const SessionPlayer& p = table[k];
         kinds[k] = p.kind >= 0 && p.kind <= 4 ? static_cast<uint8_t>(p.kind) : 0;
-        if (p.localref != 0 && static_cast<int32_t>(p.localref) <= count) {
+        if (p.localref != 0 && p.localref <= static_cast<uint32_t>(count)) {
             controllers[k] = aside[p.localref - 1];
         } else {
             ControllerRec rec{};
