@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/savestore.h"
 #include "league/gameteams.h"
+#include "league/injuries.h"
 #include "league/playerindex.h"
 #include "league/ratings.h"
 #include "league/rosterdb.h"
@@ -270,8 +271,31 @@ void FRAN_close()
     SeasonRecord.magic = 0;
 }
 
+// Before a save: the season injury list, the season statistics and the created players go back
+// into the slot and are taken up again.
+static void writebackseason()
+{
+    int slot = SAVE_seasonslot;
+    bool injuries = SINJ_active();
+    bool statistics = STAT_mode() != STATMODE_NONE;
+    uint16_t mode = STAT_mode();
+    SEAS_flushplayers();
+    if (injuries) {
+        const uint8_t* block = SAVE_findchunk("SINJ", slot);
+        SINJ_create(block ? std::span<const uint8_t>(block, SINJ_SIZE) : std::span<const uint8_t>());
+    }
+    if (statistics)
+        STAT_attachseason(mode);
+    ROST_usecreated(1, slot);
+}
+
 int FRAN_loadsavecallback(int step, int filekind, int flag)
 {
+    if (step == FRANLS_LOADFAILED && filekind == SAVEKIND_FRANCHISE) {
+        FRAN_close();
+        FRAN_loadslot(0, 0, 7);
+        return 0;
+    }
     if (!current)
         return 0;
     if (step == FRANLS_CLOSED) {
@@ -291,11 +315,7 @@ int FRAN_loadsavecallback(int step, int filekind, int flag)
     switch (step) {
     case FRANLS_LOADED: FRAN_setphase(3); break;
     case FRANLS_SAVED: FRAN_setphase(4); break;
-    case FRANLS_BEFORESAVE: SEAS_flushplayers(); SEAS_begin(true); break;
-    case FRANLS_LOADFAILED:
-        FRAN_close();
-        FRAN_loadslot(0, 0, 7);
-        break;
+    case FRANLS_BEFORESAVE: writebackseason(); break;
     default: break;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "league/players.h"
 #include "league/seasonstats.h"
 #include "frontend/frontend.h"
+#include "modes/franchise.h"
 #include "modes/modes.h"
 #include "modes/seasonrec.h"
 #include "modes/simgame.h"
@@ -25,8 +26,15 @@ static bool validslot(int slot) { return slot >= 0 && slot < SEASON_SLOTS; }
 
 static bool userflag(int slot) { return validslot(slot) && rec().userflags[slot] == 1; }
 
-// PLACEHOLDER: no franchise record: the franchise's weekly processing does nothing.
+// PLACEHOLDER: no weekly franchise processing: the hook does nothing.
 static void FRAN_weekhook(int) {}
+
+// The year index: the franchise's season while a franchise is loaded, else the season record's.
+static int yearindex()
+{
+    const FranchiseRec* franchise = FRAN_get();
+    return franchise ? franchise->season : rec().year;
+}
 
 // PLACEHOLDER: no challenges: no per-game challenge marks to clear.
 static void CHAL_cleargamemarks() {}
@@ -43,7 +51,7 @@ void SEAS_markusergames(int team)
         if (team == -1) {
             if (userflag(e.team1) || userflag(e.team2))
                 e.usersplayed = 1;
-            else if (!(FRAN_getactive() == nullptr && e.usersplayed == 1))
+            else if (!(FRAN_get() == nullptr && e.usersplayed == 1))
                 e.usersplayed = 0;
         } else if (e.team1 == team || e.team2 == team) {
             int other = e.team1 == team ? e.team2 : e.team1;
@@ -280,7 +288,7 @@ static int seed(int conference, int n) { return rec().seeds[(conference == 1 ? 0
 
 void SEAS_endweek()
 {
-    if (FRAN_getactive())
+    if (FRAN_get())
         FRAN_weekhook(rec().week);
     int last = rec().kind == 0 ? WEEK_ALLSTARS : WEEK_FINAL;
     if (rec().week >= last) {
@@ -330,8 +338,7 @@ void SEAS_endweek()
     case WEEK_FINAL: {
         SEAS_clearweek();
         int a = SEAS_winner(prev[0]), b = SEAS_winner(prev[1]);
-        int year = rec().year;
-        if (FRAN_getactive() && year % 2 == 1)
+        if (FRAN_get() && yearindex() % 2 == 1)
             setgame(0, a, b, 3);
         else
             setgame(0, b, a, 3);
@@ -424,8 +431,7 @@ const char* SEAS_datetext(int week, int game)
     static const char* const months[7] = {"AUG. ", "SEPT.", "OCT. ", "NOV. ", "DEC. ", "JAN. ", "FEB. "};
     static const uint8_t lengths[7] = {31, 30, 31, 30, 31, 31, 28};
     static char text[24];
-    // PLACEHOLDER: no franchise record: the year index is always the season record's.
-    int y = rec().year % 30;
+    int y = yearindex() % 30;
     int w = week;
     if (w >= WEEK_FINAL && y != 0 && y != 11 && y != 22 && y != 28)
         w++;

@@ -484,6 +484,40 @@ TEST_F(Franchise, SavedThroughTheFlowsAndLoadedBack)
     EXPECT_NE(SAVE_findchunk("SEAS", FRAN_slot()), nullptr);
 }
 
+TEST_F(Franchise, LoadSaveScreenSteps)
+{
+    const uint8_t humans[] = {3};
+    FRANDRV_start(humans, 1);
+    FranchiseRec* rec = FRAN_get();
+    FRAN_setphase(2);
+    EXPECT_EQ(FRAN_loadsavecallback(FRANLS_CLOSED, SAVEKIND_FRANCHISE, 0), 0);
+    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
+    // A save: phase 4 while the screen is up, the previous phase when it closes.
+    uint16_t mode = STAT_mode();
+    FRAN_loadsavecallback(FRANLS_BEFORESAVE, SAVEKIND_FRANCHISE, 0);
+    EXPECT_EQ(STAT_mode(), mode);
+    FRAN_loadsavecallback(FRANLS_SAVED, SAVEKIND_FRANCHISE, 0);
+    EXPECT_EQ(rec->phase, 4);
+    FRAN_loadsavecallback(FRANLS_CLOSED, SAVEKIND_SEASON, 0);
+    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
+    // Other kinds of file leave the franchise alone.
+    FRAN_loadsavecallback(FRANLS_SAVED, SAVEKIND_SEASON, 0);
+    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
+    // A load: phase 3, then the loaded franchise is opened into the hub (kind 4 with flag bit 0).
+    FRAN_setphase(FRANPHASE_SEASON);
+    FRAN_setphase(FRANPHASE_HUB);
+    FRAN_loadsavecallback(FRANLS_LOADED, SAVEKIND_FRANCHISE, 0);
+    EXPECT_EQ(FRAN_get()->phase, 3);
+    EXPECT_EQ(FRAN_loadsavecallback(FRANLS_CLOSED, SAVEKIND_FRANCHISE, 1), 4);
+    ASSERT_NE(FRAN_get(), nullptr);
+    EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB) << "the loaded franchise opens at the hub";
+    // A failed load starts a new franchise in the slot.
+    FRAN_loadsavecallback(FRANLS_LOADFAILED, SAVEKIND_FRANCHISE, 0);
+    ASSERT_NE(FRAN_get(), nullptr);
+    EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB);
+    EXPECT_EQ(FRAN_get()->coachcount, 0);
+}
+
 TEST_F(Franchise, DamagedItemsAreRefused)
 {
     const uint8_t humans[] = {3, 9};
