@@ -129,10 +129,14 @@ TEST(NetSession, TheMergedTableRewritesTheControllerRecords) {
     f.push(player(0, 1, CTRL_PAD, 1, 10, 1));
     f.push(player(1, 0, CTRL_JOYSTICK, 0x9, 42, 2));
     f.push(player(2, 2, CTRL_KEYBOARD, 1, 11, 7));   // a kind past 4 counts as none
+    // A local reference past this machine's records (from a damaged table) names no record here.
+    f.push(player(3, 0xFFFFFFFFu, CTRL_MOUSE, 1, 12, 1));
     f.push(text(NETTAG("sync"), std::string("0\f") + LINE + LINE));
     for (int i = 0; i < 50 && NET_statetag() == NETSTATE_AUTH; i++) NET_pump();
     ASSERT_EQ(NET_statetag(), NETSTATE_PLAY);
-    EXPECT_EQ(controllercount, 3);
+    EXPECT_EQ(controllercount, 4);
+    EXPECT_EQ(controllers[3].type, CTRL_MOUSE);
+    EXPECT_TRUE(controllerisremote(3));
     EXPECT_EQ(std::memcmp(&controllers[0], &first, sizeof first), 0) << "a local entry gets its own record back";
     EXPECT_EQ(std::memcmp(&controllers[2], &second, sizeof second), 0);
     EXPECT_EQ(controllers[1].type, CTRL_JOYSTICK);
