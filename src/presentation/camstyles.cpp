@@ -26,6 +26,7 @@ constexpr uint32_t STYLE_STREAM = 9;
 constexpr uint32_t STYLE_HOLD = 240;
 constexpr uint32_t STYLE_EXTEND = 241;
 constexpr uint32_t NOSCORE = 0xFFFFFFFFu;
+constexpr int32_t BALLFLIGHT_NEAR = 8 * YARD;
 
 enum { STYLE_SIDELINE, STYLE_BALLFLIGHT, STYLE_NONE, STYLE_CIRCLE, STYLE_FIXED, STYLE_COUNT };
 enum { OP_RUN = 0, OP_START = 1, OP_SCORE = 2 };
@@ -37,6 +38,8 @@ static uint32_t started;
 static bool lastmirror;
 static int32_t referencey;
 static int32_t circleangle;
+static uint32_t circlestart;   // the tick of the circling cut
+static bool circleheld;        // the circling holds while the offence stands set
 static int32_t shotpoint[3];
 
 static int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -48,6 +51,8 @@ void CAM_resetstyles()
     lastmirror = false;
     referencey = 0;
     circleangle = 0;
+    circlestart = 0;
+    circleheld = false;
     std::memset(shotpoint, 0, sizeof shotpoint);
 }
 
@@ -206,12 +211,22 @@ static uint32_t stylecircle(CameraRec* camera, int32_t op)
     CAM_setdestangles(camera, angles);
     if (op == OP_START)
         CAM_snapangles(camera);
-    // While the offence stands set for the snap the circling holds: the next change comes no sooner
-    // than 241 ticks on. Adding 241 on every tick instead piles the hold up (a few seconds set kept
-    // the camera circling the backfield for minutes, through the plays that followed); the offence
-    // stays set through the live play, which the circling does not hold.
-    if (sidestate[offenceside & 1] == SIDESTATE_SET && !live() && int32_t(framecounter - started) > 0)
-        started = framecounter;
+    // While the offence stands set for the snap the circling holds, and the hold ends with the snap:
+    // the style's start goes back to the tick of its cut, so the live play goes to the style the next
+    // check scores best once the circling has had its own 241 ticks. Adding 241 ticks on every tick
+    // set piles the hold up (a few seconds set kept the camera circling the backfield for minutes,
+    // through the plays that followed); a hold of 241 ticks from the last tick set still circled on
+    // for four seconds of the live play, and a quick pass flew out of the picture.
+    if (op == OP_START)
+        circlestart = framecounter;
+    if (sidestate[offenceside & 1] == SIDESTATE_SET && !live()) {
+        if (int32_t(framecounter - started) > 0)
+            started = framecounter;
+        circleheld = true;
+    } else if (circleheld) {
+        circleheld = false;
+        started = circlestart;
+    }
     return NOSCORE;
 }
 
@@ -265,7 +280,10 @@ static uint32_t styleballflight(CameraRec* camera, int32_t op)
     int32_t distance = CAM_distto(camera, at);
     if (op == OP_RUN) {
         CAM_zoomfordistance(distance, 0);
-        CAM_aimat(camera, true);
+        // A ball thrown past its receiver comes down beside the camera faster than the eased turn
+        // can follow it (it dropped out of the picture for the last ticks of its flight): within
+        // a few yards the camera turns with the ball at once.
+        CAM_aimat(camera, distance >= BALLFLIGHT_NEAR);
     } else {
         setscales(4608, 4608);
         CAM_aimat(camera, false);
