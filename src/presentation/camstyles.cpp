@@ -38,8 +38,7 @@ static uint32_t started;
 static bool lastmirror;
 static int32_t referencey;
 static int32_t circleangle;
-static uint32_t circlestart;   // the tick of the circling cut
-static bool circleheld;        // the circling holds while the offence stands set
+static int32_t circlelive = -1;   // the shot the circling shows while the ball is live
 static int32_t shotpoint[3];
 
 static int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -51,8 +50,7 @@ void CAM_resetstyles()
     lastmirror = false;
     referencey = 0;
     circleangle = 0;
-    circlestart = 0;
-    circleheld = false;
+    circlelive = -1;
     std::memset(shotpoint, 0, sizeof shotpoint);
 }
 
@@ -185,10 +183,36 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
     return score;
 }
 
+static uint32_t stylesideline(CameraRec* camera, int32_t op);
+static uint32_t styleballflight(CameraRec* camera, int32_t op);
+
+// The circling shot shows the line of scrimmage between plays. Its hold runs 241 ticks on from the
+// last tick the offence stood set, into the live play, where circling the backfield lost a quick
+// pass out of the picture: while the ball is live the circling shows the ball-flight shot while a
+// pass is in the air, else the sideline shot, each cut to as a style change would. The styles' own
+// order and start ticks stay as they are (the isolated camera reads them, and through its display
+// events the pace of the match).
+static uint32_t circlelivestep(CameraRec* camera)
+{
+    const int32_t shot = styleballflight(camera, OP_SCORE) == 0 ? STYLE_BALLFLIGHT : STYLE_SIDELINE;
+    const auto run = shot == STYLE_BALLFLIGHT ? styleballflight : stylesideline;
+    if (shot != circlelive) {
+        circlelive = shot;
+        referencey = gamestate.linetogain;
+        run(camera, OP_START);
+    }
+    run(camera, OP_RUN);
+    return NOSCORE;
+}
+
 static uint32_t stylecircle(CameraRec* camera, int32_t op)
 {
     if (op == OP_SCORE)
         return NOSCORE;
+    if (op == OP_START || !live())
+        circlelive = -1;
+    else
+        return circlelivestep(camera);
     circleangle = (circleangle + std::max<int32_t>(frameticks, 0)) & 0xFFF;
     int32_t centre[3] = {ball.spotx, wrap32(int64_t(ball.spoty) - 11LL * YARD), YARD};
     int32_t v[2];
@@ -211,22 +235,12 @@ static uint32_t stylecircle(CameraRec* camera, int32_t op)
     CAM_setdestangles(camera, angles);
     if (op == OP_START)
         CAM_snapangles(camera);
-    // While the offence stands set for the snap the circling holds, and the hold ends with the snap:
-    // the style's start goes back to the tick of its cut, so the live play goes to the style the next
-    // check scores best once the circling has had its own 241 ticks. Adding 241 ticks on every tick
-    // set piles the hold up (a few seconds set kept the camera circling the backfield for minutes,
-    // through the plays that followed); a hold of 241 ticks from the last tick set still circled on
-    // for four seconds of the live play, and a quick pass flew out of the picture.
-    if (op == OP_START)
-        circlestart = framecounter;
-    if (sidestate[offenceside & 1] == SIDESTATE_SET && !live()) {
-        if (int32_t(framecounter - started) > 0)
-            started = framecounter;
-        circleheld = true;
-    } else if (circleheld) {
-        circleheld = false;
-        started = circlestart;
-    }
+    // While the offence stands set for the snap the circling holds: the next change comes no sooner
+    // than 241 ticks on. Adding 241 on every tick instead piles the hold up (a few seconds set kept
+    // the camera circling the backfield for minutes, through the plays that followed). The hold
+    // runs on into the live play, where the picture follows the play instead (above).
+    if (sidestate[offenceside & 1] == SIDESTATE_SET && !live() && int32_t(framecounter - started) > 0)
+        started = framecounter;
     return NOSCORE;
 }
 

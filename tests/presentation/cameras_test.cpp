@@ -574,7 +574,7 @@ TEST_F(Styles, TheCirclingCutComesOnAboutHalfTheChecksFromItsOwnStream) {
     }
 }
 
-TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndEndsAtTheSnap) {
+TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndShowsTheLivePlay) {
     // A circling cut (drawn until one comes), then the offence stands set for 300 ticks and snaps.
     cam.viewkind = 1;
     uint32_t tick = 0;
@@ -591,33 +591,24 @@ TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndEndsAtTheSnap) {
     for (uint32_t t = tick + 2; t <= tick + 300; t += 2)
         EXPECT_EQ(styleafter(t), CIRCLING) << "held at " << t;
     const uint32_t snap = tick + 300;
-    EXPECT_EQ(CAM_stylestart(), snap) << "held from the last tick set, not 241 more on every tick";
-    // The snap ends the hold (whether or not the offence's state has moved on yet): the circling's
-    // last step gives the start of its cut back, and the next check cuts to the pass in flight.
-    PlayFlags = PLAYFLAG_BALLLIVE;
+    EXPECT_EQ(CAM_stylestart(), snap) << "one hold from the last tick set, not 241 more on every tick";
+    PlayFlags = PLAYFLAG_BALLLIVE;   // the offence stays set through the live play
     cam.viewkind = 3;
+    // The hold runs on, but the picture follows the pass in the air: the ball-flight shot, cut to.
     EXPECT_EQ(styleafter(snap + 2), CIRCLING);
-    EXPECT_EQ(CAM_stylestart(), tick);
-    EXPECT_EQ(styleafter(snap + 4), BALLFLIGHT);
-
-    // A circling cut just before the snap still runs its own 241 ticks.
-    PlayFlags = 0;
-    cam.viewkind = 1;
-    sidestate[offenceside & 1] = SIDESTATE_CALLED;
-    uint32_t cut = snap + 4;
-    for (int i = 0; i < 64 && CAM_currentstyle() != CIRCLING; i++) {
-        cut += 242;
-        styleafter(cut);
-    }
-    ASSERT_EQ(CAM_currentstyle(), CIRCLING);
-    cam.viewkind = 16;
-    sidestate[offenceside & 1] = SIDESTATE_SET;
-    EXPECT_EQ(styleafter(cut + 20), CIRCLING);
-    PlayFlags = PLAYFLAG_BALLLIVE;
-    cam.viewkind = 3;
-    EXPECT_EQ(styleafter(cut + 22), CIRCLING);
-    EXPECT_EQ(styleafter(cut + 240), CIRCLING);
-    EXPECT_EQ(styleafter(cut + 242), BALLFLIGHT);
+    EXPECT_EQ(cam.destpos[0], ball.targetx + Y(7));
+    EXPECT_EQ(cam.destpos[1], ball.targety + Y(8));
+    EXPECT_EQ(cam.destpos[2], Y(4));
+    EXPECT_EQ(cam.viewpos[1], cam.destpos[1]) << "a cut";
+    // Without a pass in the air the sideline shot: 17 yards out from the target's x (2), at the
+    // first-down line.
+    ball.state = 0;
+    EXPECT_EQ(styleafter(snap + 4), CIRCLING);
+    EXPECT_EQ(cam.destpos[0], Y(19) & ~0x2FFFF);
+    EXPECT_EQ(cam.destpos[1], gamestate.linetogain & ~0x2FFFF);
+    passinflight();
+    EXPECT_EQ(styleafter(snap + 240), CIRCLING);
+    EXPECT_EQ(styleafter(snap + 241), BALLFLIGHT);
     PlayFlags = 0;
     sidestate[offenceside & 1] = SIDESTATE_CALLED;
 }
