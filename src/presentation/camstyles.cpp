@@ -26,6 +26,7 @@ constexpr uint32_t STYLE_STREAM = 9;
 constexpr uint32_t STYLE_HOLD = 240;
 constexpr uint32_t STYLE_EXTEND = 241;
 constexpr uint32_t NOSCORE = 0xFFFFFFFFu;
+constexpr int32_t BALLFLIGHT_NEAR = 8 * YARD;
 
 enum { STYLE_SIDELINE, STYLE_BALLFLIGHT, STYLE_NONE, STYLE_CIRCLE, STYLE_FIXED, STYLE_COUNT };
 enum { OP_RUN = 0, OP_START = 1, OP_SCORE = 2 };
@@ -37,6 +38,7 @@ static uint32_t started;
 static bool lastmirror;
 static int32_t referencey;
 static int32_t circleangle;
+static int32_t circlelive = -1;   // the shot the circling shows while the ball is live
 static int32_t shotpoint[3];
 
 static int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -48,6 +50,7 @@ void CAM_resetstyles()
     lastmirror = false;
     referencey = 0;
     circleangle = 0;
+    circlelive = -1;
     std::memset(shotpoint, 0, sizeof shotpoint);
 }
 
@@ -180,10 +183,36 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
     return score;
 }
 
+static uint32_t stylesideline(CameraRec* camera, int32_t op);
+static uint32_t styleballflight(CameraRec* camera, int32_t op);
+
+// The circling shot shows the line of scrimmage between plays. Its hold runs 241 ticks on from the
+// last tick the offence stood set, into the live play, where circling the backfield lost a quick
+// pass out of the picture: while the ball is live the circling shows the ball-flight shot while a
+// pass is in the air, else the sideline shot, each cut to as a style change would. The styles' own
+// order and start ticks stay as they are (the isolated camera reads them, and through its display
+// events the pace of the match).
+static uint32_t circlelivestep(CameraRec* camera)
+{
+    const int32_t shot = styleballflight(camera, OP_SCORE) == 0 ? STYLE_BALLFLIGHT : STYLE_SIDELINE;
+    const auto run = shot == STYLE_BALLFLIGHT ? styleballflight : stylesideline;
+    if (shot != circlelive) {
+        circlelive = shot;
+        referencey = gamestate.linetogain;
+        run(camera, OP_START);
+    }
+    run(camera, OP_RUN);
+    return NOSCORE;
+}
+
 static uint32_t stylecircle(CameraRec* camera, int32_t op)
 {
     if (op == OP_SCORE)
         return NOSCORE;
+    if (op == OP_START || !live())
+        circlelive = -1;
+    else
+        return circlelivestep(camera);
     circleangle = (circleangle + std::max<int32_t>(frameticks, 0)) & 0xFFF;
     int32_t centre[3] = {ball.spotx, wrap32(int64_t(ball.spoty) - 11LL * YARD), YARD};
     int32_t v[2];
@@ -208,8 +237,8 @@ static uint32_t stylecircle(CameraRec* camera, int32_t op)
         CAM_snapangles(camera);
     // While the offence stands set for the snap the circling holds: the next change comes no sooner
     // than 241 ticks on. Adding 241 on every tick instead piles the hold up (a few seconds set kept
-    // the camera circling the backfield for minutes, through the plays that followed); the offence
-    // stays set through the live play, which the circling does not hold.
+    // the camera circling the backfield for minutes, through the plays that followed). The hold
+    // runs on into the live play, where the picture follows the play instead (above).
     if (sidestate[offenceside & 1] == SIDESTATE_SET && !live() && int32_t(framecounter - started) > 0)
         started = framecounter;
     return NOSCORE;
@@ -265,7 +294,10 @@ static uint32_t styleballflight(CameraRec* camera, int32_t op)
     int32_t distance = CAM_distto(camera, at);
     if (op == OP_RUN) {
         CAM_zoomfordistance(distance, 0);
-        CAM_aimat(camera, true);
+        // A ball thrown past its receiver comes down beside the camera faster than the eased turn
+        // can follow it (it dropped out of the picture for the last ticks of its flight): within
+        // a few yards the camera turns with the ball at once.
+        CAM_aimat(camera, distance >= BALLFLIGHT_NEAR);
     } else {
         setscales(4608, 4608);
         CAM_aimat(camera, false);

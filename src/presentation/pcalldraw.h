@@ -1,31 +1,37 @@
-// What the play-calling screen puts on the picture: its eight panels as graphic objects of the
-// match image set, the formation preview's jersey tags, the three play diagrams of each side as
-// pictures, and the mouse highlight. The screen's state says what is shown; these objects only
-// follow it, so nothing here changes the match. Made and moved headless as windowed.
+// What the play-calling screen puts on the picture: one graphic object of the match image set
+// whose children are its eight panels, the formation previews' jersey tags and the two mouse
+// highlight bars, and the three play diagrams of each side as pictures of that object. The screen's
+// state says what is shown; the object only follows it, so nothing here changes the match. Made
+// and moved headless as windowed.
+//
+// A child's own texts are the object's text slots from its child id on (a child's id is added to
+// the slot numbers of the texts it draws), so the children's ids are spaced by their text counts.
 #pragma once
 #include <cstdint>
 
 struct ObjList;
 struct ObjRecord;
 
-// Image ids of the match image set ("holding.dat" 74): each side's formation panel, play panel and
-// "ready" indicator, the flip indicator, the scoreboard strip, a jersey tag and the highlight bar.
-enum : uint16_t {
-    PCALLPIC_DEFFORM = 560,
-    PCALLPIC_OFFFORM = 564,
-    PCALLPIC_DEFPLAY = 568,
-    PCALLPIC_OFFPLAY = 572,
-    PCALLPIC_DEFREADY = 576,
-    PCALLPIC_OFFREADY = 580,
-    PCALLPIC_FLIP = 584,
-    PCALLPIC_SCORE = 588,
-    PCALLPIC_TAG = 592,
-    PCALLPIC_HIGHLIGHT = 596,
+// The screen's image in the match image set ("holding.dat" 74).
+enum : uint16_t { PCALLPIC_SCREEN = 560 };
+// The children of the builder's screen image: each panel's id (its first own-text slot less one),
+// the first of the 22 jersey tags (defence 0-10, offence 11-21) and of the two highlight bars.
+enum : uint8_t {
+    PCALLCHILD_DEFFORM = 1,    // own texts 1-6
+    PCALLCHILD_DEFPLAY = 7,    // 1-11
+    PCALLCHILD_OFFFORM = 18,   // 1-6
+    PCALLCHILD_OFFPLAY = 24,   // 1-11
+    PCALLCHILD_SCORE = 35,     // 1-11
+    PCALLCHILD_TAG = 46,       // 1 each
+    PCALLCHILD_DEFREADY = 70,  // no own texts from here on
+    PCALLCHILD_OFFREADY = 71,
+    PCALLCHILD_FLIP = 72,
+    PCALLCHILD_HIGHLIGHT = 73,
 };
 // The screen's declaration, "holding.dat" entry 80: the mark 163 (u16), then for each panel in the
-// screen's panel order its image id (u16) and the x its picture rests at (i16), then the jersey
-// tag's and the highlight bar's image ids; 656 bytes. Entry 82: the diagram pictures' 16 colours
-// (a1r5g5b5, u16 each).
+// screen's panel order its child id (u16) and the x its picture rests at (i16), then the first
+// jersey tag's and the first highlight bar's child ids and the screen's image id (u16 each); 656
+// bytes. Entry 82: the diagram pictures' 16 colours (a1r5g5b5, u16 each).
 enum : uint32_t {
     PCALLDECL_ENTRY = 80,
     PCALLDECL_BYTES = 656,
@@ -33,14 +39,18 @@ enum : uint32_t {
     PCALLCOLOURS_ENTRY = 82,
     PCALLCOLOURS_BYTES = 32,
 };
+// The own-text slots of the screen object: every child id plus its texts stays below this.
+enum : uint32_t { PCALLDRAW_SLOTS = 256, PCALLDRAW_PANELTEXTS = 11 };
 struct PcallDecl {
-    uint16_t image[8];
+    uint8_t child[8];
     int16_t restx[8];
-    uint16_t tag, highlight;
+    uint8_t tag, highlight;
+    uint16_t image;
     uint16_t colours[16];
 };
-// Reads the two entries; false (out untouched) when either is short, the mark is wrong, an image id
-// is not the first of its four or a rest x lies off the 640-pixel screen.
+// Reads the two entries; false (out untouched) when either is short, the mark is wrong, the image id
+// is not the first of its four, a rest x lies off the 640-pixel screen, or a child's texts or the
+// tags and bars would reach past the object's text slots.
 bool PCALLDRAW_readdecl(const uint8_t* decl, uint32_t declsize, const uint8_t* colours, uint32_t coloursize,
                         PcallDecl* out);
 // The declaration the screen draws from; null while none was read.
@@ -59,18 +69,19 @@ enum : uint32_t { PCALLDRAW_RECORDBYTES = 10 + PCALLDRAW_CROPW / 2 * PCALLDRAW_C
 // into `record`.
 void PCALLDRAW_record(const uint8_t* pixels, const uint16_t* colours, uint8_t* record);
 
-// Makes the screen's objects in the list (nothing without a list).
+// Makes the screen's object in the list (nothing without a list or a declaration).
 void PCALLDRAW_open(ObjList* list);
 // Follows the screen: panel places, which panels show, texts, diagrams, tags and the highlight.
 void PCALLDRAW_update();
+// Destroys the object and the diagram pictures.
 void PCALLDRAW_close();
 bool PCALLDRAW_isopen();
 
-// Tests: a panel's object (0..7 in the screen's panel order), a side's tag (0..10) and diagram
-// picture (0..2); null when not made or not shown.
-ObjRecord* PCALLDRAW_panel(int panel);
+// Tests: the screen's object; whether a panel (0..7 in the screen's panel order) or a side's tag
+// (0..10) shows; a side's diagram picture (0..2), null when none.
+ObjRecord* PCALLDRAW_object();
 bool PCALLDRAW_panelshown(int panel);
+bool PCALLDRAW_tagshown(int side, int k);
 ObjRecord* PCALLDRAW_diagram(int side, int place);
-ObjRecord* PCALLDRAW_tag(int side, int k);
 // The own text n (from 1) a panel shows; null when none.
 const char* PCALLDRAW_text(int panel, uint32_t n);

@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=048ea22379ca487bd8424cd9b8034330f1110d7542a2e4644079ee88ab409d97
+expected=33979b743bb7872935fbc80e3aaaa0ec5b1ed6e984c823a2c572dc1a9683a425
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

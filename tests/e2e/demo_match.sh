@@ -2,15 +2,21 @@
 # Headless demo matches play four periods and end with their box score; a seed repeats its match
 # byte for byte and other seeds play other matches; over a few seeds the box scores show the whole
 # game (first downs, punts, kicks, returns, turnovers, scores by both sides); a key press from a
-# script ends the demo.
+# script ends the demo. No pool of the picture runs out over a whole match: the debug print shows
+# no full table of graphic objects and no exhausted object lists.
 source "$(dirname "$0")/common.bash"
 
 seeds="1 2 3 4 5 6 7 8 9 10 11 12"
 for seed in $seeds; do
-    "$tolvar" --headless --demo --seed "$seed" --data "$data" >"$dir/$seed.out" 2>"$dir/$seed.err" &
+    "$tolvar" --headless --demo --seed "$seed" --data "$data" --verbose >"$dir/$seed.out" 2>"$dir/$seed.err" &
 done
 "$tolvar" --headless --demo --seed 1 --data "$data" >"$dir/again.out" 2>/dev/null &
 wait
+# The verbose runs' own lines on standard output ("start: ...", "run: ...") are left out.
+for seed in $seeds; do
+    grep -vE '^[a-z]+: ' "$dir/$seed.out" >"$dir/$seed.box"
+    mv "$dir/$seed.box" "$dir/$seed.out"
+done
 
 for seed in $seeds; do
     out="$dir/$seed.out"
@@ -24,6 +30,9 @@ for seed in $seeds; do
         grep -q "^$label " "$out" || fail "seed $seed: no '$label' row"
     done
     [ "$(grep -c '^Leaders ' "$out")" -eq 2 ] || fail "seed $seed: not two Leaders lines"
+    if grep -E 'GRAPHIC OBJECTS REGISTERED|OUT OF LISTS' "$dir/$seed.err" | head -3 | grep .; then
+        fail "seed $seed: a pool of the picture ran out"
+    fi
 done
 
 cmp -s "$dir/1.out" "$dir/again.out" || { diff "$dir/1.out" "$dir/again.out" | head; fail "seed 1 twice printed different text"; }

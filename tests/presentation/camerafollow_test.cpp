@@ -35,7 +35,6 @@ struct Watch {
 // (whose framing swings or cuts on its own time) at the throw and the catch.
 constexpr Watch WATCHES[] = {{0, true}, {1, true}, {3, true}, {9, true}, {2, false}, {5, false}, {8, false}, {10, false}};
 constexpr int WATCHCOUNT = int(sizeof WATCHES / sizeof WATCHES[0]);
-constexpr int32_t CIRCLINGSTYLE = 3;   // the telecast's circling shot, fourth in its table
 
 class CameraFollow : public MatchWorld {
 protected:
@@ -123,11 +122,8 @@ protected:
             stepwatcher();
             const Watch& w = WATCHES[current];
             const bool now = longpass();
-            // The telecast is the main view's camera while no isolated camera holds the view. The
-            // circling shot of the backfield, cut to between plays, runs on for 241 ticks after the
-            // snap as any style does: a quick long pass is caught out of its view.
+            // The telecast is the main view's camera while no isolated camera holds the view.
             const bool telecast = !ISOCAM_record() && maincamera.choice == 7;
-            const bool circling = CAM_currentstyle() == CIRCLINGSTYLE;
             if (now && !flying) {
                 check(watchview, w.choice, "throw", seed);
                 if (telecast)
@@ -136,7 +132,7 @@ protected:
                 check(watchview, w.choice, "flight", seed);
             } else if (!now && flying) {
                 check(watchview, w.choice, "catch", seed);
-                if (telecast && !circling)
+                if (telecast)
                     check(GAME_mainview(), 7, "catch", seed);
                 passes[w.choice]++;
                 current = (current + 1) % WATCHCOUNT;
@@ -175,62 +171,71 @@ TEST_F(CameraFollow, TheBallStaysInFrameThroughEveryLongPassOfWholeDemos)
     EXPECT_GT(checked, 20);
 }
 
-// Every forward pass of a whole demo, short or long, at its throw and where it ends: the telecast keeps
-// the ball inside the frame while it directs the main view (not an isolated camera, not its circling
-// shot of the backfield, which holds on the backfield by design). The match's trace has a thrown line
-// and an ending line for each pass.
-TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameAtEveryPassTheTraceNames)
+// Every forward pass of a whole demo, short or long, from the tick the trace says it was thrown to the
+// tick it says it ended: the telecast keeps the ball inside the frame on every tick of the flight,
+// whichever style or camera directs the main view then. The circling shot of the backfield, cut to
+// between plays, gives way at the snap (it held on for four seconds of the live play, and a quick
+// pass of this seed flew out of its picture).
+TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameThroughEveryPassTheTraceNames)
 {
     const std::string path = testing::TempDir() + "camerafollow_" + std::to_string(getpid()) + ".trace";
     ASSERT_TRUE(TRACE_open(path.c_str()));
     constexpr uint32_t seed = 15;
-    // A ball tipped in the air leaves the forward-pass state for a few ticks: the same pass goes on.
-    constexpr uint32_t TIPPED = 16;
     resetworld(seed);
     EntryModeWord = ENTRYMODE_DEMO;
     currentmode = GAME_start;
-    bool started = false, flying = false;
-    int passes = 0, telecast = 0;
-    uint32_t landed = 0;
+    bool started = false;
+    // Each tick of a live ball: where the ball was seen on the main view ("" when inside the frame).
+    std::map<uint32_t, std::string> seen;
     auto pass = [&]() {
         if (started && !GAME_objectlist())
             return true;
         if (currentmode != GAME_framecallback)
             return false;
         started = true;
-        const bool now = ball.state == BALL_FORWARDPASS && !(PlayFlags & PLAYFLAG_BACKWARDPASS) &&
-                         (PlayFlags & PLAYFLAG_BALLLIVE);
-        const bool directs = !ISOCAM_record() && maincamera.choice == 7 && CAM_currentstyle() != CIRCLINGSTYLE;
-        if (now && !flying && !(passes > 0 && framecounter - landed <= TIPPED)) {
-            passes++;
-            if (directs) {
-                telecast++;
-                check(GAME_mainview(), 7, "throw of pass " + std::to_string(passes), seed);
-            }
-        } else if (!now && flying) {
-            landed = framecounter;
-            if (directs)
-                check(GAME_mainview(), 7, "end of pass " + std::to_string(passes), seed);
-        }
-        flying = now;
+        if (!(PlayFlags & PLAYFLAG_BALLLIVE))
+            return false;
+        int32_t sx = 0, sy = 0;
+        const int32_t* at = BALL_body()->pos;
+        const bool in = CAMTEST_inframe(GAME_mainview(), at, &sx, &sy) && maincamera.choice == 7;
+        seen[framecounter] = in ? "" : "style " + std::to_string(CAM_currentstyle()) + " kind " +
+                                           std::to_string(maincamera.viewkind) + ": ball at " +
+                                           std::to_string(at[0] / double(YARD)) + ", " + std::to_string(at[1] / double(YARD)) +
+                                           ", " + std::to_string(at[2] / double(YARD)) + " seen at " + std::to_string(sx) +
+                                           ", " + std::to_string(sy);
         return false;
     };
     EXPECT_TRUE(rununtil(pass, 400000)) << "the demo did not end";
     TRACE_close();
-    int thrown = 0, ended = 0;
+    // The passes of the trace: the tick of each throw and of the line that ends it.
+    std::vector<std::pair<uint32_t, uint32_t>> flights;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
-        thrown += line.find(" pass thrown ") != std::string::npos;
-        ended += line.find(" pass caught ") != std::string::npos || line.find(" pass incomplete ") != std::string::npos ||
-                 line.find(" pass intercepted ") != std::string::npos;
+        const uint32_t tick = uint32_t(std::strtoul(line.c_str() + 5, nullptr, 10));   // "tick=N ..."
+        if (line.find(" pass thrown ") != std::string::npos)
+            flights.push_back({tick, UINT32_MAX});
+        else if (line.find(" pass caught ") != std::string::npos || line.find(" pass incomplete ") != std::string::npos ||
+                 line.find(" pass intercepted ") != std::string::npos) {
+            ASSERT_FALSE(flights.empty()) << "a pass ended that was not thrown: " << line;
+            EXPECT_EQ(flights.back().second, UINT32_MAX) << "a pass ended twice: " << line;
+            flights.back().second = tick;
+        }
     }
     std::remove(path.c_str());
-    EXPECT_GE(passes, 10);
-    EXPECT_EQ(thrown, passes);
-    EXPECT_EQ(ended, passes);
-    EXPECT_GE(telecast, passes / 2) << "the telecast directed few of the throws";
-    for (const std::string& miss : misses)
-        ADD_FAILURE() << miss;
+    EXPECT_GE(flights.size(), 10u);
+    int ticks = 0;
+    for (size_t n = 0; n < flights.size(); n++) {
+        const auto [thrown, ended] = flights[n];
+        ASSERT_NE(ended, UINT32_MAX) << "pass " << n + 1 << " never ended";
+        int checked = 0;
+        for (auto it = seen.lower_bound(thrown); it != seen.end() && it->first <= ended; ++it, ++checked)
+            if (!it->second.empty())
+                ADD_FAILURE() << "pass " << n + 1 << " (ticks " << thrown << "-" << ended << ") at tick " << it->first
+                              << ", " << it->second;
+        EXPECT_GT(checked, 0) << "pass " << n + 1 << " had no live tick";
+        ticks += checked;
+    }
+    EXPECT_GT(ticks, 200);
 }
 
 }  // namespace

@@ -574,7 +574,7 @@ TEST_F(Styles, TheCirclingCutComesOnAboutHalfTheChecksFromItsOwnStream) {
     }
 }
 
-TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndNotLonger) {
+TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndShowsTheLivePlay) {
     // A circling cut (drawn until one comes), then the offence stands set for 300 ticks and snaps.
     cam.viewkind = 1;
     uint32_t tick = 0;
@@ -594,6 +594,19 @@ TEST_F(Styles, TheCirclingShotHoldsWhileTheOffenceStandsSetAndNotLonger) {
     EXPECT_EQ(CAM_stylestart(), snap) << "one hold from the last tick set, not 241 more on every tick";
     PlayFlags = PLAYFLAG_BALLLIVE;   // the offence stays set through the live play
     cam.viewkind = 3;
+    // The hold runs on, but the picture follows the pass in the air: the ball-flight shot, cut to.
+    EXPECT_EQ(styleafter(snap + 2), CIRCLING);
+    EXPECT_EQ(cam.destpos[0], ball.targetx + Y(7));
+    EXPECT_EQ(cam.destpos[1], ball.targety + Y(8));
+    EXPECT_EQ(cam.destpos[2], Y(4));
+    EXPECT_EQ(cam.viewpos[1], cam.destpos[1]) << "a cut";
+    // Without a pass in the air the sideline shot: 17 yards out from the target's x (2), at the
+    // first-down line.
+    ball.state = 0;
+    EXPECT_EQ(styleafter(snap + 4), CIRCLING);
+    EXPECT_EQ(cam.destpos[0], Y(19) & ~0x2FFFF);
+    EXPECT_EQ(cam.destpos[1], gamestate.linetogain & ~0x2FFFF);
+    passinflight();
     EXPECT_EQ(styleafter(snap + 240), CIRCLING);
     EXPECT_EQ(styleafter(snap + 241), BALLFLIGHT);
     PlayFlags = 0;

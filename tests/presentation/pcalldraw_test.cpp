@@ -61,14 +61,15 @@ TEST(PcallDeclaration, BuiltEntriesReadAndBadOnesRefused) {
     EXPECT_EQ(declsize, uint32_t(PCALLDECL_BYTES));
     PcallDecl d{};
     ASSERT_TRUE(PCALLDRAW_readdecl(decl, declsize, colours, coloursize, &d));
-    const uint16_t images[8] = {PCALLPIC_DEFFORM, PCALLPIC_DEFPLAY, PCALLPIC_DEFREADY, PCALLPIC_OFFFORM,
-                                PCALLPIC_OFFPLAY, PCALLPIC_OFFREADY, PCALLPIC_FLIP,     PCALLPIC_SCORE};
+    const uint8_t children[8] = {PCALLCHILD_DEFFORM, PCALLCHILD_DEFPLAY, PCALLCHILD_DEFREADY, PCALLCHILD_OFFFORM,
+                                 PCALLCHILD_OFFPLAY, PCALLCHILD_OFFREADY, PCALLCHILD_FLIP,     PCALLCHILD_SCORE};
     for (int i = 0; i < 8; i++) {
-        EXPECT_EQ(d.image[i], images[i]) << i;
+        EXPECT_EQ(d.child[i], children[i]) << i;
         EXPECT_EQ(d.restx[i], PCALL_RESTX[i]) << "panel " << i << " rests where its picture is drawn";
     }
-    EXPECT_EQ(d.tag, PCALLPIC_TAG);
-    EXPECT_EQ(d.highlight, PCALLPIC_HIGHLIGHT);
+    EXPECT_EQ(d.tag, PCALLCHILD_TAG);
+    EXPECT_EQ(d.highlight, PCALLCHILD_HIGHLIGHT);
+    EXPECT_EQ(d.image, PCALLPIC_SCREEN);
     // Opaque colours: a dark field (0), light symbols (1-4).
     for (int i = 0; i < 16; i++) EXPECT_TRUE(d.colours[i] & 0x8000) << i;
     const auto light = [](uint16_t c) { return ((c >> 10) & 31) + ((c >> 5) & 31) + (c & 31); };
@@ -81,13 +82,29 @@ TEST(PcallDeclaration, BuiltEntriesReadAndBadOnesRefused) {
     EXPECT_FALSE(PCALLDRAW_readdecl(bad.data(), declsize, colours, 31, &untouched)) << "short colours";
     bad[0] = 162;
     EXPECT_FALSE(PCALLDRAW_readdecl(bad.data(), declsize, colours, coloursize, &untouched)) << "no mark";
+    // One field at a time made bad: the offset of its low byte and the value written there.
+    const struct {
+        size_t at;
+        uint16_t value;
+        const char* what;
+    } cases[] = {
+        {38, uint16_t(PCALLPIC_SCREEN + 1), "image id not the first of its four"},
+        {4, 640, "rest x off screen"},
+        {4, 0xFFF0, "rest x negative"},
+        {2, 246, "a panel's texts past the object's slots"},
+        {34, 233, "the tags reach child id 255"},
+        {36, 253, "the bars reach child id 255"},
+    };
+    for (const auto& c : cases) {
+        bad.assign(decl, decl + declsize);
+        bad[c.at] = uint8_t(c.value), bad[c.at + 1] = uint8_t(c.value >> 8);
+        EXPECT_FALSE(PCALLDRAW_readdecl(bad.data(), declsize, colours, coloursize, &untouched)) << c.what;
+    }
+    EXPECT_EQ(untouched.image, 0);
+    // The largest ids that still fit are taken.
     bad.assign(decl, decl + declsize);
-    bad[2] = uint8_t(bad[2] + 1);
-    EXPECT_FALSE(PCALLDRAW_readdecl(bad.data(), declsize, colours, coloursize, &untouched)) << "image id";
-    bad.assign(decl, decl + declsize);
-    bad[4] = 0x80, bad[5] = 0x02;
-    EXPECT_FALSE(PCALLDRAW_readdecl(bad.data(), declsize, colours, coloursize, &untouched)) << "rest x off screen";
-    EXPECT_EQ(untouched.image[0], 0);
+    bad[2] = 245, bad[3] = 0, bad[34] = 232, bad[36] = 252;
+    EXPECT_TRUE(PCALLDRAW_readdecl(bad.data(), declsize, colours, coloursize, &untouched));
     EXPECT_FALSE(PCALLDRAW_readdecl(nullptr, declsize, colours, coloursize, &untouched));
 }
 

@@ -3,10 +3,14 @@
 // Both sides' panels and the scoreboard strip are in, the defence's three play diagrams are drawn
 // (dark fields with light symbols), and the picture record of a diagram has the layout the image
 // objects read. Written beside the build (pcallframes/choosing.png); the same seed draws the same
-// bytes.
+// bytes. The screen is one graphic object: over the demo's first screens the image library's table
+// of graphic objects and the object lists never run out, and closing the screen gives back what it
+// took.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "framepixels.h"
 #include "engine/archive.h"
@@ -20,6 +24,8 @@
 #include "presentation/playcalling.h"
 #include "render/accel_fixture.h"
 #include "render/imageobjects.h"
+#include "ui/graphicobjects.h"
+#include "ui/imagelib.h"
 
 namespace {
 
@@ -37,9 +43,12 @@ protected:
         ASSERT_TRUE(RAST_isopen());
         FRAMES_start(true, "", FrameSelect{});
         linkanimations();
+        // The image library as the game starts it: graphic objects get their child items.
+        PIX_init(1000);
     }
     void TearDown() override {
         endmatch();
+        PIX_shutdown();
         shutdownhardware();
         hardwareservices = HardwareServices{};
         stoprender();
@@ -49,7 +58,8 @@ protected:
 
     // The demo of the seed up to the first choosing step whose defence shows its three diagrams;
     // that step's frame drawn by the match. Empty when none came.
-    Frame choosing(uint32_t seed) {
+    // The demo of the seed, started; false when the match did not start.
+    bool startdemo(uint32_t seed) {
         endmatch();
         resetworld(seed);
         // The game's ten random streams: the screen's browsing and cameras draw the presentation's.
@@ -59,8 +69,13 @@ protected:
         EntryModeWord = ENTRYMODE_DEMO;
         currentmode = GAME_start;
         FRAMES_start(false, "", FrameSelect{});
-        if (!rununtil([]() { return currentmode != GAME_start; }, 5)) return {};
+        const bool started = rununtil([]() { return currentmode != GAME_start; }, 5);
         FRAMES_start(true, "", FrameSelect{});
+        return started;
+    }
+
+    Frame choosing(uint32_t seed) {
+        if (!startdemo(seed)) return {};
         auto ready = []() {
             if (currentmode != GAME_framecallback || pcallscreen != 3) return false;
             if (pcallsides[PCALL_DEFENCE].flags & PCF_FORMPHASE) return false;
@@ -106,6 +121,79 @@ TEST_F(PcallFrames, ChoosingScreenShowsBothSidesPanelsAndThreeDiagrams) {
     }
     const Frame again = choosing(SEED);
     EXPECT_TRUE(again == first) << "the same seed drew another frame";
+}
+
+// The messages of a full image library's table or object list pool.
+static std::vector<std::string> exhausted() {
+    std::vector<std::string> found;
+    std::lock_guard<std::mutex> hold(testmessages::mutex);
+    for (const std::string& text : testmessages::texts)
+        if (text.find("GRAPHIC OBJECTS REGISTERED") != std::string::npos || text.find("OUT OF LISTS") != std::string::npos)
+            found.push_back(text);
+    return found;
+}
+
+TEST_F(PcallFrames, TheScreenIsOneObjectAndGivesBackWhatItTakes) {
+    ASSERT_TRUE(startdemo(SEED));
+    TEST_clearmessages();
+    // The first two screens, drawn now and then while they are up (their texts are made).
+    int opened = 0, closed = 0;
+    bool was = false;
+    for (int pass = 0; pass < 40000 && closed < 2 && currentmode; pass++) {
+        FRAMES_start(!(was && pass % 16 == 0), "", FrameSelect{});
+        rununtil([]() { return true; }, 1);
+        const bool open = PCALLDRAW_isopen();
+        if (open && !was) {
+            opened++;
+            int registered = 0;
+            for (uint32_t i = 0; i < PIX_objectcount(); i++) registered += PIX_object(i) == PCALLDRAW_object();
+            EXPECT_EQ(registered, 1) << "screen " << opened << ": its object is registered once";
+            GObj* root = GOBJ_data(PCALLDRAW_object());
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->item.childcount, uint32_t(PCALL_PANELS + 22 + 2)) << "panels, tags and bars are its children";
+        }
+        closed += was && !open;
+        was = open;
+    }
+    FRAMES_start(true, "", FrameSelect{});
+    EXPECT_EQ(closed, 2) << "two screens came and went";
+    EXPECT_EQ(exhausted(), std::vector<std::string>{});
+
+    // Opened again and again, drawn, and closed: closing gives back the object, its registration,
+    // its text objects and its diagram pictures.
+    ASSERT_TRUE(rununtil([]() { return pcallscreen == 3; }, 40000));
+    ObjList* list = GAME_objectlist();
+    ASSERT_NE(list, nullptr);
+    int cycles = 0;
+    for (; cycles < 8; cycles++) {
+        SCOPED_TRACE(cycles);
+        PCALLDRAW_close();
+        const uint32_t gobjs = OBJ_freeblocks(OBJTYPE_GOBJ), registered = PIX_objectcount();
+        PCALLDRAW_open(list);
+        ASSERT_TRUE(PCALLDRAW_isopen());
+        EXPECT_EQ(OBJ_freeblocks(OBJTYPE_GOBJ), gobjs - 1);
+        EXPECT_EQ(PIX_objectcount(), registered + 1);
+        FRAMES_start(false, "", FrameSelect{});
+        rununtil([]() { return true; }, 1);
+        FRAMES_start(true, "", FrameSelect{});
+        if (!PCALLDRAW_isopen()) break;  // the match's own screen ended
+        GObj* root = GOBJ_data(PCALLDRAW_object());
+        ASSERT_NE(root, nullptr);
+        uint32_t texts = 0, pictures = 0;
+        for (ObjRecord* o = root->objects ? root->objects->first : nullptr; o; o = o->next) texts++;
+        for (int side = 0; side < 2; side++)
+            for (int k = 0; k < 3; k++) pictures += PCALLDRAW_diagram(side, k) != nullptr;
+        EXPECT_GT(texts, 20u) << "its texts were made";
+        const uint32_t images = OBJ_freeblocks(OBJTYPE_IMAGE), gobjsopen = OBJ_freeblocks(OBJTYPE_GOBJ);
+        const uint32_t registeredopen = PIX_objectcount();
+        PCALLDRAW_close();
+        EXPECT_EQ(OBJ_freeblocks(OBJTYPE_IMAGE), images + texts + pictures);
+        EXPECT_EQ(OBJ_freeblocks(OBJTYPE_GOBJ), gobjsopen + 1);
+        EXPECT_EQ(PIX_objectcount(), registeredopen - 1);
+        PCALLDRAW_open(list);
+    }
+    EXPECT_EQ(cycles, 8);
+    EXPECT_EQ(exhausted(), std::vector<std::string>{});
 }
 
 }  // namespace

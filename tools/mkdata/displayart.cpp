@@ -480,6 +480,10 @@ MkDrawList pcallformation(bool offence) {
     // help strip below the panel (child 104, shown only in practice).
     l.subimage(offence ? KIT_PCALLPREVIEWTOP : KIT_PCALLPREVIEWBOTTOM, 103, 160, int16_t(y + 22));
     l.subimage(KIT_PCALLHELP, 104, 40, int16_t(y + 116));
+    // The help lines are the panel's own texts 4-6 over the strip (a child's id would move the
+    // slots its own texts name); they are empty while the strip is hidden.
+    for (uint8_t i = 0; i < 3; i++)
+        l.owntext(uint8_t(3 + i), 52, int16_t(y + 116 + 17 + 18 * i), MKALIGN_LEFT, SMALL, TEXTWHITE);
     return l;
 }
 
@@ -493,17 +497,16 @@ MkDrawList pcallpreview(bool offence) {
     return l;
 }
 
-// The practice help strip, 560 x 62: three lines of the formation panel's own texts 4-6.
+// The practice help strip, 560 x 62, under the formation panel's help lines.
 MkDrawList pcallhelp() {
     MkDrawList l;
     glass(l, 0, 0, 560, 62);
-    for (uint8_t i = 0; i < 3; i++) l.owntext(uint8_t(3 + i), 12, int16_t(17 + 18 * i), MKALIGN_LEFT, SMALL, TEXTWHITE);
     return l;
 }
 
 // Play panel: own texts 1-3 the plays' names, 4-6 their button labels, 7-9 the pass marks, 10 the
-// formation and set, 11 the page; pictures 221-223 the three diagrams' bands (80 x 64) at twice
-// their size.
+// formation and set, 11 the page; pictures 221-223 (defence) or 224-226 (offence) the three
+// diagrams' bands (80 x 64) at twice their size.
 MkDrawList pcallplays(bool offence) {
     const int y = pcally(offence);
     MkDrawList l;
@@ -517,7 +520,7 @@ MkDrawList pcallplays(bool offence) {
         l.owntext(uint8_t(i), int16_t(cx), int16_t(y + 35), MKALIGN_CENTRE, BOLD, TEXTWHITE);
         l.box(&gold, rect(cx - 82, y + 38, cx + 82, y + 170));
         l.box(&ink, rect(cx - 81, y + 39, cx + 81, y + 169));
-        l.picture(uint8_t(PLACE_FIRST + i), int16_t(cx - 80), int16_t(y + 40), -1, 160, 128);
+        l.picture(uint8_t(PLACE_FIRST + (offence ? 3 : 0) + i), int16_t(cx - 80), int16_t(y + 40), -1, 160, 128);
         // The button label at the top left of the frame, the pass mark at its top right.
         l.owntext(uint8_t(3 + i), int16_t(cx - 76), int16_t(y + 56), MKALIGN_LEFT, BOLD, TEXTGOLD);
         l.owntext(uint8_t(6 + i), int16_t(cx + 76), int16_t(y + 56), MKALIGN_RIGHT, SMALL, TEXTWHITE);
@@ -569,6 +572,21 @@ MkDrawList pcallscore() {
     l.owntext(4, 572, 472, MKALIGN_RIGHT, BOLD, TEXTWHITE);
     l.owntext(5, 604, 472, MKALIGN_RIGHT, BOLD, TEXTGOLD);
     l.owntext(10, 626, 476, MKALIGN_RIGHT, LARGE, TEXTGOLD);
+    return l;
+}
+
+// The screen's one image: its pieces as children in drawing order, panels below the jersey tags
+// and the highlight bars; all at 0, the screen moves them.
+MkDrawList pcallscreen() {
+    MkDrawList l;
+    const uint16_t pieces[PCALL_PANELS] = {KIT_PCALLDEFFORM, KIT_PCALLDEFPLAY, KIT_PCALLDEFREADY, KIT_PCALLOFFFORM,
+                                           KIT_PCALLOFFPLAY, KIT_PCALLOFFREADY, KIT_PCALLFLIP,    KIT_PCALLSCORE};
+    const uint8_t ids[PCALL_PANELS] = {PCALLCHILD_DEFFORM, PCALLCHILD_DEFPLAY, PCALLCHILD_DEFREADY,
+                                       PCALLCHILD_OFFFORM, PCALLCHILD_OFFPLAY, PCALLCHILD_OFFREADY,
+                                       PCALLCHILD_FLIP,    PCALLCHILD_SCORE};
+    for (int i = 0; i < PCALL_PANELS; i++) l.subimage(pieces[i], ids[i], 0, 0);
+    for (uint8_t k = 0; k < 22; k++) l.subimage(KIT_PCALLTAG, uint8_t(PCALLCHILD_TAG + k), 0, 0);
+    for (uint8_t k = 0; k < 2; k++) l.subimage(KIT_PCALLHIGHLIGHT, uint8_t(PCALLCHILD_HIGHLIGHT + k), 0, 0);
     return l;
 }
 
@@ -646,16 +664,7 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 524, teamcard());
     put(images, 376, challengebox());
     put(images, 544, triviapanel());
-    put(images, 560, pcallformation(false));
-    put(images, 564, pcallformation(true));
-    put(images, 568, pcallplays(false));
-    put(images, 572, pcallplays(true));
-    put(images, 576, pcallready(false));
-    put(images, 580, pcallready(true));
-    put(images, 584, pcallflip());
-    put(images, 588, pcallscore());
-    put(images, 592, pcalltag());
-    put(images, 596, pcallhighlight());
+    put(images, PCALLPIC_SCREEN, pcallscreen());
     const size_t hint = 440 / 4;
     if (images.size() <= hint) images.resize(hint + 1, image(MkDrawList{}));
     images[hint] = hintbox();
@@ -694,6 +703,17 @@ void MKDISP_commonimages(std::vector<MkImage>& images, uint16_t first) {
     images[KIT_PCALLPREVIEWTOP] = image(pcallpreview(true));
     images[KIT_PCALLPREVIEWBOTTOM] = image(pcallpreview(false));
     images[KIT_PCALLHELP] = image(pcallhelp());
+    if (images.size() < size_t(KIT_PCALLHIGHLIGHT) + 1) images.resize(size_t(KIT_PCALLHIGHLIGHT) + 1);
+    images[KIT_PCALLDEFFORM] = image(pcallformation(false));
+    images[KIT_PCALLOFFFORM] = image(pcallformation(true));
+    images[KIT_PCALLDEFPLAY] = image(pcallplays(false));
+    images[KIT_PCALLOFFPLAY] = image(pcallplays(true));
+    images[KIT_PCALLDEFREADY] = image(pcallready(false));
+    images[KIT_PCALLOFFREADY] = image(pcallready(true));
+    images[KIT_PCALLFLIP] = image(pcallflip());
+    images[KIT_PCALLSCORE] = image(pcallscore());
+    images[KIT_PCALLTAG] = image(pcalltag());
+    images[KIT_PCALLHIGHLIGHT] = image(pcallhighlight());
 }
 
 std::vector<uint8_t> MKDISP_pcalldeclaration() {
@@ -705,21 +725,22 @@ std::vector<uint8_t> MKDISP_pcalldeclaration() {
     put16at(0, PCALLDECL_MARK);
     struct Panel {
         int index;
-        uint16_t image;
+        uint8_t child;
         int left;
     };
     const Panel panels[] = {
-        {PCPANEL_DEFFORM, PCALLPIC_DEFFORM, PCALLLEFT},        {PCPANEL_DEFPLAY, PCALLPIC_DEFPLAY, PCALLLEFT},
-        {PCPANEL_DEFREADY, PCALLPIC_DEFREADY, PCALLREADYLEFT}, {PCPANEL_OFFFORM, PCALLPIC_OFFFORM, PCALLLEFT},
-        {PCPANEL_OFFPLAY, PCALLPIC_OFFPLAY, PCALLLEFT},        {PCPANEL_OFFREADY, PCALLPIC_OFFREADY, PCALLREADYLEFT},
-        {PCPANEL_FLIP, PCALLPIC_FLIP, PCALLFLIPLEFT},          {PCPANEL_SCORE, PCALLPIC_SCORE, PCALLSCORELEFT},
+        {PCPANEL_DEFFORM, PCALLCHILD_DEFFORM, PCALLLEFT},        {PCPANEL_DEFPLAY, PCALLCHILD_DEFPLAY, PCALLLEFT},
+        {PCPANEL_DEFREADY, PCALLCHILD_DEFREADY, PCALLREADYLEFT}, {PCPANEL_OFFFORM, PCALLCHILD_OFFFORM, PCALLLEFT},
+        {PCPANEL_OFFPLAY, PCALLCHILD_OFFPLAY, PCALLLEFT},        {PCPANEL_OFFREADY, PCALLCHILD_OFFREADY, PCALLREADYLEFT},
+        {PCPANEL_FLIP, PCALLCHILD_FLIP, PCALLFLIPLEFT},          {PCPANEL_SCORE, PCALLCHILD_SCORE, PCALLSCORELEFT},
     };
     for (const Panel& p : panels) {
-        put16at(size_t(2 + 4 * p.index), p.image);
+        put16at(size_t(2 + 4 * p.index), p.child);
         put16at(size_t(4 + 4 * p.index), uint16_t(p.left));
     }
-    put16at(2 + 4 * PCALL_PANELS, PCALLPIC_TAG);
-    put16at(4 + 4 * PCALL_PANELS, PCALLPIC_HIGHLIGHT);
+    put16at(2 + 4 * PCALL_PANELS, PCALLCHILD_TAG);
+    put16at(4 + 4 * PCALL_PANELS, PCALLCHILD_HIGHLIGHT);
+    put16at(6 + 4 * PCALL_PANELS, PCALLPIC_SCREEN);
     return out;
 }
 

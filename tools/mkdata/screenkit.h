@@ -40,6 +40,16 @@ enum KitImage : uint16_t {
     KIT_CONTROLSLAST = KIT_CONTROLS + CTL_COUNT - 1,
     KIT_BOXART,                   // the boxes' and widgets' pictures, BoxImage order (boxartwriter.h)
     KIT_BOXARTLAST = KIT_BOXART + BOX_COUNT - 1,
+    KIT_PCALLDEFFORM,             // the play-calling screen's pieces: each side's formation panel,
+    KIT_PCALLOFFFORM,             // play panel and "ready" indicator, the flip indicator, the
+    KIT_PCALLDEFPLAY,             // scoreboard strip, a preview's jersey tag and the highlight bar
+    KIT_PCALLOFFPLAY,             // (children of the screen's one image, displayart.cpp)
+    KIT_PCALLDEFREADY,
+    KIT_PCALLOFFREADY,
+    KIT_PCALLFLIP,
+    KIT_PCALLSCORE,
+    KIT_PCALLTAG,
+    KIT_PCALLHIGHLIGHT,
     KIT_COMMONCOUNT
 };
 
