@@ -156,10 +156,12 @@ int16_t entrychoose() {
     if (!panel || entrycontrol) return UICODE_NONE;
     entrydecl = TextEntry{};
     entrydecl.display = panel;
-    entrydecl.cursor = cursor ? &cursor->item : nullptr;
+    // The cursor object's bar (child 1) is what the entry moves.
+    entrydecl.cursor = cursor ? GOBJ_findchild(&cursor->item, 1) : nullptr;
     entrydecl.font = 0;
     entrydecl.flags = EDIT_ENDREMOVES;
-    const uint32_t slot = uint32_t(boxmenu.list.firstrow - 1);
+    // The row shows text slot firstrow - 1; the entry writes slot (given slot + 1).
+    const uint32_t slot = uint32_t(boxmenu.list.firstrow - 2);
     entrycontrol = GS_openeditat(&entrydecl, slot, entrybuffer, int16_t(std::max(entrymax - 1, 1)));
     return UICODE_NONE;
 }

@@ -301,10 +301,11 @@ void POPUP_bindclose(ObjRecord* frame, Popup* popup, int16_t closepart) {
 }
 
 int32_t POPUP_closebox(uint32_t, int32_t, void* user) {
-    if (LIST_clicked) return 0;
+    // A row click being delivered goes on; the close takes the click, so nothing behind gets it.
+    if (LIST_clicked) return PRESS_PASSON;
     auto* popup = static_cast<Popup*>(user);
     if (popup && popup == POPUP_top()) POPUP_close(popup);
-    return 2;
+    return PRESS_TAKEN;
 }
 
 int16_t POPUP_filter(Control* control, int16_t code, void* user) {

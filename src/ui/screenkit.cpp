@@ -786,10 +786,11 @@ int16_t GS_focuspane(ScreenDef* pane) {
 
 Control* GS_openeditat(TextEntry* decl, uint32_t slot, char* buffer, int16_t length) {
     if (!decl || !decl->display) return nullptr;
+    // The entry shows text slot slot + 1 (entry slot + 2 of the panel's own texts).
     int32_t at[2] = {0, 0};
-    GOBJ_slotpos(decl->display, slot + 1, at);
+    GOBJ_slotpos(decl->display, slot + 2, at);
     int32_t x = at[0], y = at[1];
-    if (decl->cursor) GOBJ_setposition(decl->cursor, 0, 0);
+    if (decl->cursor) decl->cursor->x = 0, decl->cursor->y = 0;
     y += 6;
     const int32_t sw = std::max(1, screenwidth()), sh = std::max(1, screenheight());
     x = (x * virtualwidth() + sw / 2) / sw;

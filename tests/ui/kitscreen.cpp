@@ -137,6 +137,12 @@ void capture(TaskRecord*) {
     } else {
         boxframes = 0;
     }
+    // The name typed and not yet confirmed: its frame shows it in the prompt's row.
+    static bool typedtold;
+    if (DLG_isopen() && !typedtold && std::strncmp(name, "KADE MORROW", 11) == 0) {
+        typedtold = true;
+        answer("name", 1, "typed");
+    }
     if (messageup && flipcount() - messagestart >= MESSAGEFRAMES) {
         messageup = false;
         MSGBOX_cancel();
@@ -207,7 +213,7 @@ void runrow(int row) {
         desc.frame = int16_t(BOX_VALUEPOPUPID);
         desc.head = BOX_VALUEHEAD;
         desc.closepart = 0;
-        desc.x = 320, desc.y = 200;
+        desc.x = 320, desc.y = 330;  // below the list, so the pointer that closes it rests on nothing
         desc.rows = popuprows;
         desc.count = 3;
         desc.rowheight = BOX_VALUEROWH;

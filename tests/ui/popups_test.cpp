@@ -125,7 +125,7 @@ TEST_F(Popups, BackClosesAndAClickOnTheCloseBoxWaitsForTheRowClick) {
     Popup* popup = POPUP_top();
     ASSERT_NE(popup, nullptr);
     LIST_clicked = 1;
-    EXPECT_EQ(POPUP_closebox(0, 0, popup), 0);
+    EXPECT_EQ(POPUP_closebox(0, 0, popup), PRESS_PASSON);
     EXPECT_EQ(POPUP_top(), popup);
     LIST_clicked = 0;
     LIST_handler(POPUP_getcontrol(popup), UICODE_BACK, -1, nullptr);

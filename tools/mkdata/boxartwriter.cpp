@@ -139,9 +139,16 @@ MkImage messagepanel() {
     return image(l);
 }
 
-MkImage cursor() {
+MkImage cursorbar() {
     MkDrawList l;
     l.halfbox(amber, rect(0, 0, 8, 3));
+    return image(l);
+}
+
+// The cursor object: its bar as child 1, which the text entry moves under the current character.
+MkImage cursor(uint16_t base) {
+    MkDrawList l;
+    l.subimage(uint16_t(base + BOX_CURSORBAR), 1, 0, 0);
     return image(l);
 }
 
@@ -152,7 +159,7 @@ MkImage valuepopup(uint16_t base) {
     l.subimage(uint16_t(base + BOX_VALUEROW), BOX_VALUEHEAD, 0, 0, 4);
     for (uint8_t r = 0; r < BOX_VALUEROWS + 1; r++)
         l.subimage(uint16_t(base + BOX_VALUEROW), uint8_t(BOX_FIRSTROWPART + r), 0, int16_t((r + 1) * BOX_VALUEROWH));
-    l.subimage(uint16_t(base + BOX_SMALLBUTTON), 0, BOX_VALUEW - BOX_SMALL, 0);
+    l.subimage(uint16_t(base + BOX_SMALLBUTTON), 0, BOX_VALUEW + 2, 0);  // the close part, beside the head
     return image(l);
 }
 
@@ -208,13 +215,14 @@ void MKBOX_commonimages(std::vector<MkImage>& images, uint16_t base) {
     out[BOX_CLOSEBOX] = closebox();
     out[BOX_PICTURECELL] = picturecell();
     out[BOX_FIELDROW] = fieldrow(base);
+    out[BOX_CURSORBAR] = cursorbar();
 }
 
 void MKBOX_currentimages(std::vector<MkImage>& images, uint16_t base) {
     put(images, BOX_FRAMEID, boxframe(base));
     put(images, BOX_ENTRYFRAMEID, entryframe(base));
     put(images, BOX_MESSAGEID, messagepanel());
-    put(images, BOX_CURSORID, cursor());
+    put(images, BOX_CURSORID, cursor(base));
     put(images, BOX_VALUEPOPUPID, valuepopup(base));
     put(images, BOX_KITMENUID, kitmenu(base));
     put(images, BOX_KITLISTID, kitlist(base));

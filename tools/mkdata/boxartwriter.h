@@ -24,6 +24,7 @@ enum BoxImage : uint16_t {
     BOX_CLOSEBOX,
     BOX_PICTURECELL,     // a list's picture cell: picture-table entry 221 by depth (hot item 6)
     BOX_FIELDROW,        // a text field row: plain / lit looks, own text 0 at the left, hot item 5
+    BOX_CURSORBAR,       // the text entry's cursor bar: an opcode-5 box first
     BOX_COUNT
 };
 
@@ -34,7 +35,7 @@ constexpr uint16_t BOX_KITMENUID = 1484, BOX_KITLISTID = 1488;
 constexpr uint16_t BOX_LASTID = BOX_KITLISTID;
 
 // The box frame's geometry (virtual-screen pixels).
-constexpr int16_t BOX_X = 150, BOX_Y = 100, BOX_W = 340, BOX_H = 280, BOX_TITLEH = 26;
+constexpr int16_t BOX_X = 120, BOX_Y = 100, BOX_W = 400, BOX_H = 280, BOX_TITLEH = 26;
 constexpr int16_t BOX_LINEY0 = 150, BOX_LINESTEP = 24;
 constexpr int16_t BOX_BUTTONW = 180, BOX_BUTTONH = 24, BOX_BUTTONX = BOX_X + (BOX_W - BOX_BUTTONW) / 2;
 constexpr int16_t BOX_ROWY0 = 232, BOX_ROWSTEP = 34;  // part 21's top; parts 22-24 below
