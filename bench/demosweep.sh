@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Plays headless demo matches over a range of seeds (four at a time) and prints what they average:
-# points a match, rushing yards a carry, completions a match, sacks a dropback, the field goals made
-# of those tried and the share of matches in which both teams score. Carries, attempts and
+# Plays headless demo matches over a range of seeds (four at a time, or JOBS) and prints what they
+# average: points a match, rushing yards a carry, the rushing share of the yards gained, completions a
+# match, sacks a dropback, the field goals made of those tried and the share of matches in which both
+# teams score. Carries, attempts and
 # completions come from the Leaders lines (the leading rusher and passer of each team), the other
 # figures from the team rows.
-# usage: bench/demosweep.sh TOLVAR DATA [FIRST LAST]
+# usage: [JOBS=N] bench/demosweep.sh TOLVAR DATA [FIRST LAST]
 set -u
 tolvar=$1
 data=$2
@@ -12,9 +13,10 @@ first=${3:-1}
 last=${4:-100}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-seq "$first" "$last" | xargs -P 4 -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' >'$dir/{}.out' 2>/dev/null"
+seq "$first" "$last" | xargs -P "${JOBS:-4}" -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' >'$dir/{}.out' 2>/dev/null"
 cat "$dir"/*.out | awk '
     /^Rushing yards / { rush += $3 + $4 }
+    /^Passing yards / { pass += $3 + $4 }
     /^Sacks / { sacks += $2 + $3 }
     /^Field goals / { split($3, v, "/"); split($4, h, "/"); fgm += v[1] + h[1]; fga += v[2] + h[2] }
     /^Leaders / {
@@ -41,6 +43,7 @@ cat "$dir"/*.out | awk '
         printf "points a match %.1f\n", points / matches
         printf "rushing yards a carry (leading rushers) %.2f\n", carries ? leadrush / carries : 0
         printf "team rushing yards a match %.1f\n", rush / matches
+        printf "rushing share of yards %.3f\n", (rush + pass) ? rush / (rush + pass) : 0
         printf "completions a match %.1f of %.1f attempts (leading passers)\n", comp / matches, att / matches
         printf "sacks a dropback %.3f\n", (att + sacks) ? sacks / (att + sacks) : 0
         printf "field goals made %d of %d tried\n", fgm, fga
