@@ -44,16 +44,19 @@
 
 int32_t crowdmark;
 
-// --trace-players: one line a live tick for each of the 22 players, after the blocking re-plan, to
-// watch a play step by step: his step code, place (sixteenths of a yard) and velocity (256ths of a yard a tick), facing, the
-// heading and speed factor his step asked for, his block partner (side/slot, -/- for none), the
-// engage timer and how many blockers hold him. Only reads the match.
+// --trace-players: a play line at each play's first live tick, then one line a live tick for each of
+// the 22 players, after the blocking re-plan, to watch a play step by step: his step code, place
+// (sixteenths of a yard) and velocity (256ths of a yard a tick), facing, the heading and speed factor
+// his step asked for, his block partner (side/slot, -/- for none), the engage timer, how many blockers
+// hold him and his knock-back request. Only reads the match.
+static bool playtraced;   // the play line of the live play is written
 static void traceplayers()
 {
     // Once a play, at its first live tick: the play flags, the run hole and its x, the snap surge.
-    if (offencestate.sincesnap <= frameticks)
+    if (!playtraced)
         TRACE_add("play", "flags=%#x hole=%d holex=%d surge=%d", PlayFlags, offencedata.hole,
                   GAME_sixteenths(offencedata.holex), offencestate.surge);
+    playtraced = true;
     PlayerRec* carrier = gamestate.ballcarrier;
     for (int side = 0; side < 2; side++)
         for (int slot = 0; slot < 11; slot++) {
@@ -114,6 +117,8 @@ void AI_gameframe()
         PLAYER_trackcarrier(ticks);
         if (launchoptions.traceplayers && TRACE_active())
             traceplayers();
+    } else {
+        playtraced = false;
     }
     JOY_updatelabels();
     PLAYER_facingtobody();
