@@ -423,20 +423,6 @@ TEST_F(PlaybookData, OffensiveBooksHoldRealPlaysForEverySituation) {
                         EXPECT_EQ(endx > 0, hole % 2 == 0) << "hole " << hole << " is away from the tight end";
                     }
                 }
-                // Outside the tackles (holes 5..9 and 0) the end lineman on the hole's side, the left tackle
-                // for the odd holes and the right one for the even, lead-blocks (step 47): only that step
-                // seals the end man while the back turns the corner.
-                if (hole == 0 || (hole > 4 && hole < 10)) {
-                    const uint8_t* shape = PLAYBK_slot(0, play.slot());
-                    ASSERT_NE(shape, nullptr);
-                    int sealers = 0;
-                    for (int k = 1; k <= 10; ++k)
-                        if (shape[SLOT_PERSONNEL + 2 * k] == (hole % 2 ? POS_LT : POS_RT)) {
-                            ++sealers;
-                            EXPECT_TRUE(has(play.scripts[k], 47)) << "the tackle on hole " << hole << "'s side does not seal";
-                        }
-                    EXPECT_EQ(sealers, 1) << "hole " << hole;
-                }
                 ++found[(hole >= 1 && hole <= 4) ? "inside run" : "outside run"];
                 break;
             }

@@ -372,12 +372,6 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     // standing at the mesh is in the path of the backs who cross behind him (a lead back from the
     // other side of the backfield ran into him and stayed there).
     double away = hx < qx ? 1 : -1;
-    // Outside the tackles the end lineman on the hole's side (the left tackle for the odd holes, the
-    // right for the even ones and hole 0) blocks with the lead-block step: it is the step whose seal
-    // turns him out onto the end man early in the play, keeping the edge for the back; a run-blocking
-    // tackle only ever drives at his man.
-    bool outside = hole == 0 || (hole > 4 && hole < 10);
-    uint8_t sealer = hole % 2 ? LT : RT;
     play.scripts[0].push_back(cmd(LEG, 16, direction(away * 3, -2)));
     play.symbols[0] = SYM_PASS;
     for (int k = 1; k <= 10; ++k) {
@@ -398,7 +392,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
         } else if (k == lead) {
             play.scripts[k] = {cmd(LEADLEG, quarteryards(hx - cx, 0.5 - cy), direction(hx - cx, 0.5 - cy)), cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
-        } else if (p.position == WR || (outside && p.position == sealer)) {
+        } else if (p.position == WR) {
             play.scripts[k] = {cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
         } else {
