@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Plays headless demo matches over a range of seeds (four at a time) and prints what they average:
-# points a match, rushing yards a carry, completions a match, sacks a dropback, the field goals made
-# of those tried and the share of matches in which both teams score. Carries, attempts and
-# completions come from the Leaders lines (the leading rusher and passer of each team), the other
+# Plays headless demo matches over a range of seeds (four at a time, or JOBS) and prints what they
+# average: points a match, rushing yards a carry, completions a match, sacks a dropback, the field
+# goals made of those tried and the share of matches in which both teams score. Carries, attempts
+# and completions come from the Leaders lines (the leading rusher and passer of each team), the other
 # figures from the team rows. The demo's periods are 3 minutes: the figures a team and 60 minutes of
 # game clock (x 5) compare with the season simulation's and real football's.
-# usage: bench/demosweep.sh TOLVAR DATA [FIRST LAST]
+# usage: [JOBS=N] bench/demosweep.sh TOLVAR DATA [FIRST LAST]
 set -u
 tolvar=$1
 data=$2
@@ -13,7 +13,7 @@ first=${3:-1}
 last=${4:-100}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-seq "$first" "$last" | xargs -P 4 -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' >'$dir/{}.out' 2>/dev/null"
+seq "$first" "$last" | xargs -P "${JOBS:-4}" -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' >'$dir/{}.out' 2>/dev/null"
 cat "$dir"/*.out | awk '
     /^Rushing yards / { rush += $3 + $4 }
     /^Total yards / { total += $3 + $4 }

@@ -12,7 +12,7 @@
 static const char usage[] =
     "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--wav FILE] [--nosound]\n"
     "              [--verbose] [--frames DIR] [--frame-select LIST] [--trace FILE] [--backend d3d]\n"
-    "              [--traditional]\n"
+    "              [--traditional] [--trace-players]\n"
     "  --headless   no window; the sound plays on a silent virtual device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
@@ -27,6 +27,8 @@ static const char usage[] =
     "               S-th frame, separated by commas (default 0-/300)\n"
     "  --trace FILE writes one line per presentation event (sound, score, period end ...) with its\n"
     "               match tick, display frame and, with --wav, WAV sample frame\n"
+    "  --trace-players with --trace, adds a line a live tick for each player: his step, place,\n"
+    "               run heading and speed, and block partner\n"
     "  --backend d3d draws through the second render back end instead of the accelerator's\n"
     "  --traditional with --input, the exhibition plays the traditional style (with the coin toss)\n"
     "               instead of the arcade style\n";

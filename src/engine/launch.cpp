@@ -94,6 +94,8 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             launchoptions.nosound = true;
         } else if (!std::strcmp(word, "--traditional")) {
             launchoptions.traditional = true;
+        } else if (!std::strcmp(word, "--trace-players")) {
+            launchoptions.traceplayers = true;
         } else if (!std::strcmp(word, "--wav") || !std::strcmp(word, "--trace")) {
             if (i + 1 >= argc) {
                 *error = std::string(word) + " needs a value";

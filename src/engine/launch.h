@@ -34,6 +34,7 @@ struct LaunchOptions {
     FrameSelect frameselect; // --frame-select LIST, 0-/300 when not given
     std::string wav;   // --wav FILE: the sound as played, written to a WAV file
     std::string trace; // --trace FILE: one line per presentation event
+    bool traceplayers; // --trace-players: the trace also gets each player's step, place, heading and block partner every live tick
     bool d3dbackend;   // --backend d3d: the second render back end (render kind 3) instead of the accelerator's
     bool traditional;  // --traditional: a scripted exhibition plays the traditional style, coin toss included
 };

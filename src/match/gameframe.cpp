@@ -1,12 +1,17 @@
 #include "match/gameframe.h"
 
+#include <cstdio>
+
 #include "assign/assign.h"
+#include "assign/offence.h"
 #include "audio/sound.h"
 #include "engine/animstate.h"
 #include "engine/controllers.h"
 #include "engine/environment.h"
 #include "engine/frameclock.h"
+#include "engine/launch.h"
 #include "engine/objects.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/players.h"
@@ -14,6 +19,7 @@
 #include "match/arcade.h"
 #include "match/ball.h"
 #include "match/clocks.h"
+#include "match/events.h"
 #include "match/fieldmarks.h"
 #include "match/frametimers.h"
 #include "match/gameloop.h"
@@ -37,6 +43,38 @@
 #include "ui/sequences.h"
 
 int32_t crowdmark;
+
+// --trace-players: a play line at each play's first live tick, then one line a live tick for each of
+// the 22 players, after the blocking re-plan, to watch a play step by step: his step code, place
+// (sixteenths of a yard) and velocity (256ths of a yard a tick), facing, the heading and speed factor
+// his step asked for, his block partner (side/slot, -/- for none), the engage timer, how many blockers
+// hold him and his knock-back request. Only reads the match.
+static bool playtraced;   // the play line of the live play is written
+static void traceplayers()
+{
+    // Once a play, at its first live tick: the play flags, the run hole and its x, the snap surge.
+    if (!playtraced)
+        TRACE_add("play", "flags=%#x hole=%d holex=%d surge=%d", PlayFlags, offencedata.hole,
+                  GAME_sixteenths(offencedata.holex), offencestate.surge);
+    playtraced = true;
+    PlayerRec* carrier = gamestate.ballcarrier;
+    for (int side = 0; side < 2; side++)
+        for (int slot = 0; slot < 11; slot++) {
+            const PlayerRec* p = PLAYER_get(side, slot);
+            if (!p || !p->body)
+                continue;
+            const PlayerRec* partner = p->engagedwith;
+            char with[16] = "-/-";
+            if (partner)
+                std::snprintf(with, sizeof with, "%d/%d", partner->side, partner->slot);
+            TRACE_add("player", "side=%d slot=%d fpos=%d step=%d x=%d y=%d vx=%d vy=%d facing=%d heading=%d "
+                      "speed=%d partner=%s engage=%d held=%d knock=%d%s",
+                      side, slot, p->formationpos, ASSIGN_current(p), GAME_sixteenths(p->body->pos[0]),
+                      GAME_sixteenths(p->body->pos[1]), p->body->vel[0] >> 12, p->body->vel[1] >> 12,
+                      p->facing & 4095, p->runheading, p->runfactor, with, p->engagetimer, p->engaged,
+                      p->knockback, p == carrier ? " carrier" : "");
+        }
+}
 
 static constexpr int32_t GOALLINE = 50 * YARD;
 static constexpr int32_t ISOCAM_SKIPPABLE = 7;
@@ -77,6 +115,10 @@ void AI_gameframe()
         ASSIGNO_updateblocks();
         ASSIGNO_update();
         PLAYER_trackcarrier(ticks);
+        if (launchoptions.traceplayers && TRACE_active())
+            traceplayers();
+    } else {
+        playtraced = false;
     }
     JOY_updatelabels();
     PLAYER_facingtobody();

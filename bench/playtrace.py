@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+# Sums up the plays of a trace written with --trace FILE --trace-players: for every designed run its
+# hole, the hand-off (tick after the snap, the back's depth behind the line and his speed downfield)
+# and the carrier's gain; for every dropback the nearest a defender came to the quarterback while he
+# held the ball. With -v each play's line is printed, else only the totals.
+# usage: bench/playtrace.py TRACE [-v]
+import math
+import re
+import sys
+
+ROW = re.compile(r"tick=(\d+) frame=\d+ (?:wav=\d+ )?player side=(\d) slot=(\d+) fpos=(\d+) step=(\d+) "
+                 r"x=(-?\d+) y=(-?\d+) vx=(-?\d+) vy=(-?\d+) .*?partner=(\S+) engage=(-?\d+) held=(-?\d+)"
+                 r".*?( carrier)?$")
+PLAY = re.compile(r"tick=(\d+) .* play flags=(0x[0-9a-f]+|0) hole=(\d+) holex=(-?\d+) surge=(\d+)")
+SNAP = re.compile(r"tick=(\d+) .* snap down=(-?\d+) togo=(-?\d+) side=(\d) x=(-?\d+) y=(-?\d+)")
+
+
+def plays(lines):
+    play = None
+    for line in lines:
+        m = SNAP.search(line)
+        if m:
+            if play:
+                yield play
+            play = {"tick": int(m[1]), "down": int(m[2]), "side": int(m[4]), "los": int(m[6]), "ticks": {}}
+            continue
+        m = PLAY.search(line)
+        if m and play:
+            play["flags"] = int(m[2], 16)
+            play["hole"] = int(m[3])
+            play["surge"] = int(m[5])
+            continue
+        m = ROW.search(line)
+        if m and play and "flags" in play:
+            t = int(m[1]) - play["tick"]
+            play["ticks"].setdefault(t, []).append(
+                dict(side=int(m[2]), slot=int(m[3]), fpos=int(m[4]), step=int(m[5]), x=int(m[6]) / 16,
+                     y=int(m[7]) / 16, vy=int(m[9]) / 256, partner=m[10], carrier=bool(m[13])))
+    if play:
+        yield play
+
+
+def main():
+    verbose = "-v" in sys.argv[2:]
+    runs = dropbacks = reached = 0
+    rungain = 0.0
+    shortruns = 0
+    with open(sys.argv[1], errors="replace") as f:
+        for play in plays(f):
+            flags = play.get("flags", 0)
+            if flags & 0x100 or not play["ticks"] or play["down"] < 1:
+                continue
+            off = play["side"]
+            ticks = sorted(play["ticks"])
+            los = play["los"] / 16
+            qbslot = None
+            for row in play["ticks"][ticks[0]]:
+                if row["side"] == off and row["fpos"] == 0:
+                    qbslot = row["slot"]
+            if not flags & 0x40 and play.get("hole", 10) < 10:
+                handoff = None
+                gain = None
+                for t in ticks:
+                    for row in play["ticks"][t]:
+                        if row["carrier"] and row["side"] == off:
+                            gain = row["y"] - los
+                            if handoff is None and row["slot"] != qbslot:
+                                handoff = (t, los - row["y"], row["vy"])
+                if gain is None:
+                    continue
+                runs += 1
+                rungain += gain
+                shortruns += gain < 2
+                if verbose:
+                    h = "none" if handoff is None else "tick %d depth %.1f vy %.2f" % handoff
+                    print("run  tick %d hole %d surge %d hand-off %s gain %.1f" %
+                          (play["tick"], play["hole"], play["surge"], h, gain))
+            elif flags & 0x40:
+                nearest = None
+                for t in ticks:
+                    rows = play["ticks"][t]
+                    qb = [r for r in rows if r["side"] == off and r["slot"] == qbslot]
+                    if not qb or not qb[0]["carrier"]:
+                        if t > 10:
+                            break
+                        continue
+                    for r in rows:
+                        if r["side"] != off:
+                            d = math.hypot(r["x"] - qb[0]["x"], r["y"] - qb[0]["y"])
+                            nearest = d if nearest is None else min(nearest, d)
+                if nearest is None:
+                    continue
+                dropbacks += 1
+                reached += nearest < 1.5
+                if verbose:
+                    print("pass tick %d nearest rusher %.1f yd" % (play["tick"], nearest))
+    print("designed runs %d, mean gain %.2f yd, under 2 yd %d" % (runs, rungain / runs if runs else 0, shortruns))
+    print("dropbacks %d, a defender within 1.5 yd of the quarterback in %d" % (dropbacks, reached))
+
+
+main()
