@@ -2,37 +2,16 @@
 // simulated, week 0 to the champion, over the builder's roster file and "league.dat" (beside the
 // program). Counters: seasons and games per second, and the arena's used bytes after the first and
 // after the last season's players were flushed (ten seasons are played: the two must agree).
-#include "benchstart.h"
+#include "leaguebench.h"
 
 #include "engine/memory.h"
-#include "engine/savestore.h"
-#include "league/rosterdb.h"
 #include "modes/seasondriver.h"
 #include "modes/seasonrec.h"
 
-#include <string>
-
 static void BM_WholeSeason(benchmark::State& state)
 {
-    BENCH_startarena(32u << 20, 4096);
-    FILE_init(0, 0);
-    DEV_init(30, 1, 12, 12);
-    ARC_init(32);
-    const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
-    SAVE_init(record);
-    SAVE_settingsslot = SAVE_format(&savelayout_settings);
-    SAVE_seasonslot = SAVE_format(&savelayout_season);
-    std::string folder = TOLVAR_BUILD_DIR;
-    ROST_setdatafolder(folder.c_str());
-    for (int slot = 0; slot < LEAGUE_SLOTS; slot++)
-        TEAM_setleagueteam(slot, uint16_t(slot));
-    ROST_setleaguecount(LEAGUE_SLOTS);
-    RAND_fixseed(true, 7);
-    RAND_init(2);
-    if (!ROST_open("ROSTDATA.DAT")) {
-        state.SkipWithError("no roster file");
+    if (!BENCH_startleague(state))
         return;
-    }
     int64_t games = 0;
     int64_t played = 0;
     uint32_t firstused = 0, lastused = 0;
@@ -55,13 +34,6 @@ static void BM_WholeSeason(benchmark::State& state)
     if (lastused != firstused)
         state.SkipWithError("the arena holds more after the last season than after the first");
     state.counters["seasons"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    ROST_close();
-    RAND_shutdown();
-    RAND_fixseed(false, 0);
-    SAVE_shutdown();
-    ARC_shutdown();
-    DEV_shutdown();
-    FILE_shutdown();
-    MEM_shutdown();
+    BENCH_stopleague();
 }
 BENCHMARK(BM_WholeSeason)->Unit(benchmark::kMillisecond)->Iterations(10);
