@@ -9,6 +9,8 @@
 #include "modes/seasonrec.h"
 #include "modes/simlog.h"
 
+#include "league_fixture.h"
+
 #include "engine/archive_fixture.h"
 #include "engine/devices.h"
 #include "engine/random.h"
@@ -32,16 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Franchise : public RosterTest {
+class Franchise : public LeagueTest {
 protected:
-    Franchise() : RosterTest({.prefix = "tolvar-franchise-", .settings = true, .season = true, .arena = {0, 32u << 20, 2048, 8}}) {}
+    Franchise() : LeagueTest({.prefix = "tolvar-franchise-", .settings = true, .season = true, .arena = {0, 32u << 20, 2048, 8}}) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(RosterTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
-        RAND_fixseed(true, 11);
-        RAND_init(2);
-        ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+        ASSERT_NO_FATAL_FAILURE(LeagueTest::SetUp());
         SAVEDIR_setpath((folder.string() + "/").c_str());
         workdir = fs::current_path();
     }
@@ -54,13 +52,7 @@ protected:
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
         SaveFileHooks = SaveFileServices{};
         SAVEDIR_setpath(nullptr);
-        RAND_shutdown();
-        RAND_fixseed(false, 0);
-        ROST_close();
-        ARC_shutdown();
-        DEV_shutdown();
-        FILE_shutdown();
-        RosterTest::TearDown();
+        LeagueTest::TearDown();
     }
     // A zeroed item in a freshly formatted franchise slot: season 0, no coaches.
     static FranchiseRec& blank()

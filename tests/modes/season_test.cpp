@@ -5,6 +5,8 @@
 #include "modes/standings.h"
 #include "modes/seasondriver.h"
 
+#include "league_fixture.h"
+
 #include "engine/archive_fixture.h"
 #include "frontend/usersettings.h"
 #include "league/injuries.h"
@@ -23,28 +25,18 @@
 
 namespace {
 
-class Season : public RosterTest {
+class Season : public LeagueTest {
 protected:
-    Season() : RosterTest({.prefix = "tolvar-season-", .settings = true, .season = true, .arena = {0, 24u << 20, 2048, 8}}) {}
+    Season() : LeagueTest({.prefix = "tolvar-season-", .settings = true, .season = true, .arena = {0, 24u << 20, 2048, 8}}) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(RosterTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
-        RAND_fixseed(true, 11);
-        RAND_init(2);
-        ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
+        ASSERT_NO_FATAL_FAILURE(LeagueTest::SetUp());
     }
     void TearDown() override
     {
         SEAS_flushplayers();
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
-        RAND_shutdown();
-        RAND_fixseed(false, 0);
-        ROST_close();
-        ARC_shutdown();
-        DEV_shutdown();
-        FILE_shutdown();
-        RosterTest::TearDown();
+        LeagueTest::TearDown();
     }
 
     static int seedslot(int conference, int n) { return SeasonRecord.seeds[(conference == 1 ? 0 : 6) + n - 1].slot; }

@@ -6,6 +6,8 @@
 #include "modes/seasonweek.h"
 #include "modes/tournamentdriver.h"
 
+#include "league_fixture.h"
+
 #include "engine/archive_fixture.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
@@ -22,16 +24,13 @@
 
 namespace {
 
-class Tournament : public RosterTest {
+class Tournament : public LeagueTest {
 protected:
-    Tournament() : RosterTest({.prefix = "tolvar-tourn-", .settings = true, .season = true, .arena = {0, 24u << 20, 2048, 8}}) {}
+    Tournament() : LeagueTest({.prefix = "tolvar-tourn-", .settings = true, .season = true, .arena = {0, 24u << 20, 2048, 8}}) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(RosterTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(TEST_startarchives());
-        reseed(11);
+        ASSERT_NO_FATAL_FAILURE(LeagueTest::SetUp());
         gamestate.gamephase = PHASE_ENDSEQUENCE;
-        ASSERT_TRUE(ROST_open("ROSTDATA.DAT"));
     }
     void TearDown() override
     {
@@ -39,13 +38,7 @@ protected:
         std::memset(TournamentRecord, 0, sizeof TournamentRecord);
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
         gamestate.gamephase = 0;
-        RAND_shutdown();
-        RAND_fixseed(false, 0);
-        ROST_close();
-        ARC_shutdown();
-        DEV_shutdown();
-        FILE_shutdown();
-        RosterTest::TearDown();
+        LeagueTest::TearDown();
     }
 
     static void reseed(uint32_t seed)
