@@ -1,8 +1,8 @@
 #include "modes/franchise.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "engine/debug.h"
 #include "engine/random.h"
@@ -483,22 +483,27 @@ void FRAN_setteamvalue65(int t, int v)
         current->coaches[c].rating = uint8_t(v);
 }
 
-static void setbit(uint32_t FranchiseRec::*set, int t, bool on)
+// The four team bit sets by their offset in the packed record (a member pointer would load them as
+// aligned words).
+static void setbit(size_t offset, int t, bool on)
 {
     if (!current || !teamok(t))
         return;
-    uint32_t bits = current->*set;
-    current->*set = on ? bits | 1u << t : bits & ~(1u << t);
+    uint8_t* at = reinterpret_cast<uint8_t*>(current) + offset;
+    uint32_t bits;
+    std::memcpy(&bits, at, sizeof bits);
+    bits = on ? bits | 1u << t : bits & ~(1u << t);
+    std::memcpy(at, &bits, sizeof bits);
 }
 
-void FRAN_setfiredbit(int t) { setbit(&FranchiseRec::fired, t, true); }
-void FRAN_clearfiredbit(int t) { setbit(&FranchiseRec::fired, t, false); }
-void FRAN_setleftbit(int t) { setbit(&FranchiseRec::left, t, true); }
-void FRAN_clearleftbit(int t) { setbit(&FranchiseRec::left, t, false); }
-void FRAN_setteambit2(int t) { setbit(&FranchiseRec::injuryrefill, t, true); }
-void FRAN_clearteambit2(int t) { setbit(&FranchiseRec::injuryrefill, t, false); }
-void FRAN_setteambit(int t) { setbit(&FranchiseRec::review, t, true); }
-void FRAN_clearteambit(int t) { setbit(&FranchiseRec::review, t, false); }
+void FRAN_setfiredbit(int t) { setbit(offsetof(FranchiseRec, fired), t, true); }
+void FRAN_clearfiredbit(int t) { setbit(offsetof(FranchiseRec, fired), t, false); }
+void FRAN_setleftbit(int t) { setbit(offsetof(FranchiseRec, left), t, true); }
+void FRAN_clearleftbit(int t) { setbit(offsetof(FranchiseRec, left), t, false); }
+void FRAN_setteambit2(int t) { setbit(offsetof(FranchiseRec, injuryrefill), t, true); }
+void FRAN_clearteambit2(int t) { setbit(offsetof(FranchiseRec, injuryrefill), t, false); }
+void FRAN_setteambit(int t) { setbit(offsetof(FranchiseRec, review), t, true); }
+void FRAN_clearteambit(int t) { setbit(offsetof(FranchiseRec, review), t, false); }
 
 void FRAN_setteamfields(int t, int a, int b)
 {
@@ -662,19 +667,21 @@ void FRAN_makedraftseeds()
 {
     if (!current)
         return;
-    for (uint32_t& w : current->draftseeds)
-        w = 0;
+    // The record is packed: its words are read and written by value, never bound by reference.
+    for (size_t c = 0; c < FRAN_DRAFTCLASSES; c++)
+        current->draftseeds[c] = 0;
     drawdistinct(5, 5, 0, RAND_HERE);
     drawdistinct(9, 9, 5, RAND_HERE);
     drawdistinct(9, 9, 14, RAND_HERE);
-    for (uint32_t& w : current->draftseeds) {
+    for (size_t c = 0; c < FRAN_DRAFTCLASSES; c++) {
+        uint32_t w = current->draftseeds[c];
         uint32_t v;
         do
             v = RAND_range(1, 6, RAND_HERE);
         while (v == 0);
         if (RAND_range(1, 100, RAND_HERE) < 50)
             v = (32 - v) & 0x1F;   // -v in five bits
-        w = (w & ~(0x1Fu << 23)) | v << 23;
+        current->draftseeds[c] = (w & ~(0x1Fu << 23)) | v << 23;
     }
 }
 

@@ -138,9 +138,9 @@ TEST_F(Franchise, NewFranchiseFromTheBuiltRoster)
     FRANDRV_start(humans, 1);
     const FranchiseRec* rec = FRAN_get();
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
-    EXPECT_EQ(rec->season, 0);
-    EXPECT_EQ(rec->coachcount, 1);
+    EXPECT_EQ(+rec->phase, FRANPHASE_HUB);
+    EXPECT_EQ(+rec->season, 0);
+    EXPECT_EQ(+rec->coachcount, 1);
     EXPECT_STREQ(rec->coaches[0].name, "T. BRANDVOLD");
     EXPECT_EQ(FRAN_coachofteam(3), 0);
     EXPECT_EQ(FRAN_coachofteam(4), FRAN_NOCOACH);
@@ -165,7 +165,8 @@ TEST_F(Franchise, NewFranchiseFromTheBuiltRoster)
             EXPECT_EQ(std::popcount(seen), count);
         }
     }
-    for (uint32_t w : rec->draftseeds) {
+    for (int c = 0; c < FRAN_DRAFTCLASSES; c++) {
+        const uint32_t w = rec->draftseeds[c];
         int adjust = FRAN_seedadjustment(w);
         EXPECT_NE(adjust, 0);
         EXPECT_GE(adjust, -5);
@@ -178,7 +179,7 @@ TEST_F(Franchise, NewFranchiseFromTheBuiltRoster)
         int wins = 0, losses = 0;
         ASSERT_TRUE(LDAT_lastseason(t, &wins, &losses));
         EXPECT_LE(wins + losses, 16);
-        EXPECT_EQ(rec->rating[t], FRAN_coachrating(wins, losses)) << t;
+        EXPECT_EQ(+rec->rating[t], FRAN_coachrating(wins, losses)) << t;
         good += wins >= 10;
     }
     EXPECT_GT(good, 0);
@@ -205,7 +206,7 @@ TEST_F(Franchise, NewFranchiseFromTheBuiltRoster)
         EXPECT_EQ(FRAN_payroll(t, team), payroll) << t;
     }
     EXPECT_GT(contracts, 31 * 40);
-    EXPECT_EQ(rec->contracts[0][ids[0].size()], 0u) << "an empty slot has no contract";
+    EXPECT_EQ(+rec->contracts[0][ids[0].size()], 0u) << "an empty slot has no contract";
     // While the franchise is active, a filled record carries his contract's years left.
     ASSERT_NE(FRAN_getactive(), nullptr);
     if (!ROST_isopen()) {
@@ -213,7 +214,7 @@ TEST_F(Franchise, NewFranchiseFromTheBuiltRoster)
     }
     TEAM_loadroster(30, team.ids);
     TEAM_loadplayers(30, team.ids, team.players);
-    EXPECT_EQ(team.players[0].contractyears, CONTRACT_years(rec->contracts[30][0]) + 1);
+    EXPECT_EQ(team.players[0].contractyears, CONTRACT_years(+rec->contracts[30][0]) + 1);
 }
 
 TEST_F(Franchise, CoachRatingOfTheLastSeason)
@@ -247,7 +248,7 @@ TEST_F(Franchise, MoneyTable)
     FRAN_setsalary(2, 7, FRAN_inflate(900));
     EXPECT_EQ(CONTRACT_salary(FRAN_contract(2, 7)), SALARY_LIMIT);
     FRAN_setfasalary(5, 5000);
-    EXPECT_EQ(rec.fawords[5] >> 6, SALARY_LIMIT);
+    EXPECT_EQ(+rec.fawords[5] >> 6, SALARY_LIMIT);
     // Contract fields and the years field's season step.
     FRAN_setcontractcode(2, 7, 45);
     FRAN_setyears(2, 7, 0);
@@ -483,18 +484,18 @@ TEST_F(Franchise, LoadSaveScreenSteps)
     FranchiseRec* rec = FRAN_get();
     FRAN_setphase(2);
     EXPECT_EQ(FRAN_loadsavecallback(FRANLS_CLOSED, SAVEKIND_FRANCHISE, 0), 0);
-    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
+    EXPECT_EQ(+rec->phase, FRANPHASE_HUB);
     // A save: phase 4 while the screen is up, the previous phase when it closes.
     uint16_t mode = STAT_mode();
     FRAN_loadsavecallback(FRANLS_BEFORESAVE, SAVEKIND_FRANCHISE, 0);
     EXPECT_EQ(STAT_mode(), mode);
     FRAN_loadsavecallback(FRANLS_SAVED, SAVEKIND_FRANCHISE, 0);
-    EXPECT_EQ(rec->phase, 4);
+    EXPECT_EQ(+rec->phase, 4);
     FRAN_loadsavecallback(FRANLS_CLOSED, SAVEKIND_SEASON, 0);
-    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
+    EXPECT_EQ(+rec->phase, FRANPHASE_HUB);
     // Other kinds of file leave the franchise alone.
     FRAN_loadsavecallback(FRANLS_SAVED, SAVEKIND_SEASON, 0);
-    EXPECT_EQ(rec->phase, FRANPHASE_HUB);
+    EXPECT_EQ(+rec->phase, FRANPHASE_HUB);
     // A load: phase 3, then the loaded franchise is opened into the hub (kind 4 with flag bit 0).
     FRAN_setphase(FRANPHASE_SEASON);
     FRAN_setphase(FRANPHASE_HUB);
@@ -532,10 +533,15 @@ TEST_F(Franchise, DamagedItemsAreRefused)
         {"pick owner 31", [](FranchiseRec& r) { r.picks[100][1] = 31; }},
         {"pick original 40", [](FranchiseRec& r) { r.picks[5][0] = 40; }},
     };
+    // The save block is two bytes longer than the record: a block-sized buffer is written.
+    struct FranchiseBlock {
+        FranchiseRec rec;
+        uint8_t spare[2];
+    };
     for (const Case& c : cases) {
-        FranchiseRec bad;
-        std::memcpy(&bad, good.data(), FRANREC_SIZE);
-        c.damage(bad);
+        FranchiseBlock bad{};
+        std::memcpy(&bad.rec, good.data(), FRANREC_SIZE);
+        c.damage(bad.rec);
         ASSERT_TRUE(SAVE_writeblock(&bad, slot, "FRAN"));
         FRAN_handleload();
         EXPECT_EQ(FRAN_get(), nullptr) << c.name;
@@ -550,9 +556,9 @@ TEST_F(Franchise, DamagedItemsAreRefused)
         FRAN_close();
     }
     // The good item is taken; a damaged name is cut at 12 characters.
-    FranchiseRec named;
-    std::memcpy(&named, good.data(), FRANREC_SIZE);
-    std::memset(named.coaches[0].name, 'Q', sizeof named.coaches[0].name);
+    FranchiseBlock named{};
+    std::memcpy(&named.rec, good.data(), FRANREC_SIZE);
+    std::memset(named.rec.coaches[0].name, 'Q', sizeof named.rec.coaches[0].name);
     ASSERT_TRUE(SAVE_writeblock(&named, slot, "FRAN"));
     FRAN_handleload();
     ASSERT_NE(FRAN_get(), nullptr);
@@ -585,13 +591,13 @@ TEST_F(Franchise, CoachEntriesAndTeamBits)
     for (int c = 0; c < FRAN_COACHES; c++)
         EXPECT_EQ(FRAN_addcoach("COACH"), c);
     EXPECT_EQ(FRAN_addcoach("ONE TOO MANY"), FRAN_NOCOACH);
-    EXPECT_EQ(rec.coachcount, FRAN_COACHES);
+    EXPECT_EQ(+rec.coachcount, FRAN_COACHES);
     FRAN_removecoach(31);
     FRAN_removecoach(-1);
-    EXPECT_EQ(rec.coachcount, FRAN_COACHES);
+    EXPECT_EQ(+rec.coachcount, FRAN_COACHES);
     for (int c = FRAN_COACHES - 1; c >= 2; c--)
         FRAN_removecoach(c);
-    ASSERT_EQ(rec.coachcount, 2);
+    ASSERT_EQ(+rec.coachcount, 2);
     FRAN_setcoachname(0, "ABCDEFGHIJKLMNOP");
     EXPECT_STREQ(rec.coaches[0].name, "ABCDEFGHIJKL");
     FRAN_setcoachname(1, "");
@@ -600,40 +606,40 @@ TEST_F(Franchise, CoachEntriesAndTeamBits)
     FRAN_setcurcoach(1);
     FRAN_setcoachteam(1, 6);
     FRAN_removecoach(1);
-    EXPECT_EQ(rec.curcoach, 0);
-    EXPECT_EQ(rec.coachcount, 1);
-    EXPECT_EQ(rec.coaches[1].team, FRAN_NOCOACH);
+    EXPECT_EQ(+rec.curcoach, 0);
+    EXPECT_EQ(+rec.coachcount, 1);
+    EXPECT_EQ(+rec.coaches[1].team, FRAN_NOCOACH);
     EXPECT_EQ(FRAN_coachofteam(6), FRAN_NOCOACH);
     FRAN_removecoach(0);
     FRAN_removecoach(0);
-    EXPECT_EQ(rec.coachcount, 0);
+    EXPECT_EQ(+rec.coachcount, 0);
     // Owner's comments draw below the row's size.
     FRAN_addcoach("C");
     for (int i = 0; i < 50; i++) {
         FRAN_setownercomment(0, 14, 0x80);
-        EXPECT_LT(rec.coaches[0].commentvariant, 7);
-        EXPECT_EQ(rec.coaches[0].commentrow, 14);
+        EXPECT_LT(+rec.coaches[0].commentvariant, 7);
+        EXPECT_EQ(+rec.coaches[0].commentrow, 14);
     }
     FRAN_setcoachseason(0, 9, -1, 3);
     FRAN_setcoachseason(0, -1, 1, -1);
-    EXPECT_EQ(rec.coaches[0].seasonwins, 9);
-    EXPECT_EQ(rec.coaches[0].seasonties, 1);
-    EXPECT_EQ(rec.coaches[0].seasonlosses, 3);
+    EXPECT_EQ(+rec.coaches[0].seasonwins, 9);
+    EXPECT_EQ(+rec.coaches[0].seasonties, 1);
+    EXPECT_EQ(+rec.coaches[0].seasonlosses, 3);
     // Team words, bits and picks.
     FRAN_setteamfields(4, 17, 9);
     FRAN_setteamfields(4, 0x80, 30);
-    EXPECT_EQ(rec.teamwords[4], 17 | 30 << 5);
+    EXPECT_EQ(uint16_t(+rec.teamwords[4]), 17 | 30 << 5);
     FRAN_setfiredbit(30);
     FRAN_setteambit(0);
     FRAN_clearteambit(0);
-    EXPECT_EQ(rec.fired, 1u << 30);
-    EXPECT_EQ(rec.review, 0u);
+    EXPECT_EQ(+rec.fired, 1u << 30);
+    EXPECT_EQ(+rec.review, 0u);
     for (int p = 0; p < FRAN_PICKS; p++)
         FRAN_setdraftpick(p, p % 31, 4);
     FRAN_setdraftpick(7, -1, 9);
     EXPECT_EQ(FRAN_countpicks(3), 0);
     EXPECT_EQ(FRAN_countpicks(4), FRAN_PICKS - 1);
-    EXPECT_EQ(rec.picks[7][0], 7);
+    EXPECT_EQ(+rec.picks[7][0], 7);
     EXPECT_EQ(POS_class(POS_RT), 5);
     EXPECT_EQ(POS_class(POS_SS), 8);
     EXPECT_EQ(POS_class(23), -1);
@@ -687,8 +693,8 @@ TEST_F(Franchise, SeasonEndRevisionFromThePlayersSeasons)
     CONTRACT_revise(1);
     const int after[4] = {-1, -1, -1, 2};
     for (int s = 0; s < 4; s++) {
-        EXPECT_EQ(CONTRACT_years(rec->contracts[0][s]), after[s]) << s;
-        EXPECT_EQ(CONTRACT_code(rec->contracts[0][s]), expected[size_t(s)]) << s;
+        EXPECT_EQ(CONTRACT_years(+rec->contracts[0][s]), after[s]) << s;
+        EXPECT_EQ(CONTRACT_code(+rec->contracts[0][s]), expected[size_t(s)]) << s;
     }
     // Without a scale again, a declining player's code falls to 16 and a developing one keeps his.
     EXPECT_EQ(CONTRACT_nextcode(16, 40, DEVPHASE_DECLINING, 5), 16);

@@ -58,8 +58,8 @@ TEST_F(Situation, DefaultIsAKickOffBetweenTeamsThreeAndThirteen)
     setupquarterlength = 420;
     SITU_setdefault();
     const SituationRec& r = SITU_get();
-    EXPECT_EQ(r.first, 3);
-    EXPECT_EQ(r.second, 13);
+    EXPECT_EQ(uint16_t(r.first), 3);
+    EXPECT_EQ(uint16_t(r.second), 13);
     EXPECT_EQ(r.possession, 0);
     EXPECT_EQ(r.timeouts[0], 3);
     EXPECT_EQ(r.timeouts[1], 3);
@@ -145,13 +145,14 @@ TEST_F(Situation, PresetsAreHistoricGamesOfClassicTeams)
         SCOPED_TRACE(n);
         const SituationPreset* p = SITU_preset(n);
         ASSERT_NE(p, nullptr) << "league.dat has no presets";
-        const SituationRec& r = p->situation;
+        // A copy: the presets lie packed in the file's data, at any address.
+        alignas(4) const SituationRec r = p->situation;
         EXPECT_EQ(r.preset, n);
-        EXPECT_GE(r.first, LEAGUE_SLOTS);
-        EXPECT_GE(r.second, LEAGUE_SLOTS);
-        EXPECT_TRUE(teams.insert(r.first).second && teams.insert(r.second).second) << "a team in two presets";
+        EXPECT_GE(uint16_t(r.first), LEAGUE_SLOTS);
+        EXPECT_GE(uint16_t(r.second), LEAGUE_SLOTS);
+        EXPECT_TRUE(teams.insert(uint16_t(r.first)).second && teams.insert(uint16_t(r.second)).second) << "a team in two presets";
         EXPECT_FALSE(SITU_presetusable(n)) << "its teams are locked until won or typed";
-        EXPECT_LE(r.secondsleft, r.periodlength);
+        EXPECT_LE(uint16_t(r.secondsleft), uint16_t(r.periodlength));
         const TeamEntry* first = TEAM_headerptr(r.first);
         const TeamEntry* second = TEAM_headerptr(r.second);
         ASSERT_TRUE(first && second);
