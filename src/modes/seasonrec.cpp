@@ -109,7 +109,7 @@ const char* TEAM_slotname(int slot)
 // The season slot's injury block, null when the slot has none.
 static uint8_t* injuryblock() { return SAVE_findchunk("SINJ", SAVE_seasonslot); }
 
-static void createinjuries()
+void SEAS_createinjuries()
 {
     uint8_t* block = injuryblock();
     SINJ_create(block ? std::span<const uint8_t>(block, SINJ_SIZE) : std::span<const uint8_t>());
@@ -202,7 +202,7 @@ void SEAS_init(SeasonRec& record, int kind, int parameter)
         PIDX_close();
     }
     ROST_usecreated(1, SAVE_seasonslot);
-    createinjuries();
+    SEAS_createinjuries();
     SINJ_clear();
     if (kind != 8)
         applyinjuryoption();
@@ -263,14 +263,14 @@ void SEAS_begin(bool skiprosterupdate)
         SAVE_readblock(league, SAVE_seasonslot, "PSEA");
     LEAGUE_initdivisions();
     STAT_attachseason(STATMODE_SEASON);
-    createinjuries();
+    SEAS_createinjuries();
     applyinjuryoption();
     if (!skiprosterupdate)
         updateseasonrosters(SAVE_seasonslot);
     closeoverlay(overlay);
 }
 
-void SEAS_flushplayers()
+void SEAS_releaseinjuries()
 {
     if (STAT_mode() != STATMODE_NONE)
         STAT_detachseason();
@@ -282,6 +282,11 @@ void SEAS_flushplayers()
         if (block)
             SAVE_touchblock(SAVE_seasonslot, "SINJ");
     }
+}
+
+void SEAS_flushplayers()
+{
+    SEAS_releaseinjuries();
     ROST_usecreated(0, SAVE_seasonslot);
 }
 

@@ -120,6 +120,10 @@ void SEAS_generateschedule(int parameter, int schedule);
 // Resumes a loaded season: league slots, "PSEA", divisions, statistics, injuries, rosters.
 void SEAS_begin(bool skiprosterupdate);
 void SEAS_flushplayers();
+// The season slot's injury list ("SINJ"), shared by seasons and tournaments: made from the block
+// (empty without one), and, with the season statistics detached, given back to it.
+void SEAS_createinjuries();
+void SEAS_releaseinjuries();
 // Reads "SEAS" from the season slot; a damaged block leaves no mode in use. False when refused.
 bool SEAS_load();
 void SEAS_save();

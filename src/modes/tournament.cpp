@@ -120,14 +120,6 @@ static void setcontrol(int team, int16_t value)
 void TOURN_setteamcontrol(int team, int16_t value) { setcontrol(team, value); }
 int16_t TOURN_teamcontrol(int team) { return team >= 0 && team < TOURN_MAXTEAMS ? teamcontrol[team] : -1; }
 
-static uint8_t* injuryblock() { return SAVE_findchunk("SINJ", SAVE_seasonslot); }
-
-static void newinjurylist()
-{
-    uint8_t* block = injuryblock();
-    SINJ_create(block ? std::span<const uint8_t>(block, SINJ_SIZE) : std::span<const uint8_t>());
-}
-
 static void stepframes(int n)
 {
     for (int i = 0; i < n && GameTeamHooks.stepframe; i++)
@@ -204,7 +196,7 @@ void TOURN_reset()
     }
     r.byte2 = 0;
     r.current = 0;
-    newinjurylist();
+    SEAS_createinjuries();
     SINJ_clear();
     applyinjuryoption();
     loadrosterblock();
@@ -215,15 +207,7 @@ static void connectchallenges() { ChallengeHooks.tournamentround = TOURN_round; 
 
 void TOURN_finish()
 {
-    if (STAT_mode() != STATMODE_NONE)
-        STAT_detachseason();
-    if (SINJ_active()) {
-        static uint8_t scratch[SINJ_SIZE];
-        uint8_t* block = injuryblock();
-        SINJ_free(std::span<uint8_t, SINJ_SIZE>(block ? block : scratch, SINJ_SIZE));
-        if (block)
-            SAVE_touchblock(SAVE_seasonslot, "SINJ");
-    }
+    SEAS_releaseinjuries();
     ROST_setleaguecount(SEASON_SLOTS);
 }
 
@@ -262,7 +246,7 @@ void TOURN_load()
     TOURN_setupteams();
     STAT_attachseason(STATMODE_TOURNAMENT);
     connectchallenges();
-    newinjurylist();
+    SEAS_createinjuries();
     // "PSEA" is not read back: the tournament never writes it, and an earlier season's player
     // block would replace the tournament teams' players with other teams'.
 }
