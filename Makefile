@@ -27,8 +27,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	# The window and the keyboard again on a virtual X display (xdotool presses the keys).
-	xvfb-run -a ctest --test-dir $(BUILD) --output-on-failure -R '^(e2e[.]window|e2e[.]desktop|DisplayKeys[.]|DisplayFrames[.])'
+	# The window and the keyboard again on virtual X displays (xdotool presses the keys). The desktop
+	# run has a display of its own beside the others: both mostly wait on the game's clock.
+	xvfb-run -a -n 110 ctest --test-dir $(BUILD) --output-on-failure -R '^e2e[.]desktop$$' \
+		>$(BUILD)/xvfb-desktop.log 2>&1 & desktop=$$!; \
+	xvfb-run -a -n 130 ctest --test-dir $(BUILD) --output-on-failure -R '^(e2e[.]window|DisplayKeys[.]|DisplayFrames[.])'; \
+	others=$$?; wait $$desktop; ran=$$?; cat $(BUILD)/xvfb-desktop.log; [ $$others -eq 0 ] && [ $$ran -eq 0 ]
 
 clean:
 	rm -rf $(BUILD) build-asan

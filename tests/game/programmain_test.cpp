@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/mmtimer.h"
 #include "platform/system.h"
+#include "render/renderqueue.h"
+#include "render/vram.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,13 @@ protected:
         APP_setgameroutine(nullptr);
         PLAT_settimeravailable(true);
         PLAT_userealclock();
-        if (MEM_active()) MEM_shutdown();
+        // A run that ended in a fatal error left the renderer started in its arena: a process would
+        // end there; the next test starts the renderer again.
+        if (MEM_active()) {
+            stoprender();
+            killtextures();
+            MEM_shutdown();
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include "match/fieldmarks.h"
 #include "match/humancontrol.h"
 #include "match/matchinput.h"
+#include "render/palettes.h"
 
 #include "player_fixture.h"
 
@@ -22,6 +23,8 @@ protected:
         ctrlactive[0] = 0;
         ctrlactive[1] = CTRLLIST_END;
         JOY_createobjects(list);
+        // The labels make palettes: the registry is this test's, like its arena.
+        PIX_initpalettes();
         // The labels go to the match's object list, which a unit test has not made.
         for (ObjRecord*& label : fieldmarks.labels)
             label = OBJ_create(list, 5, nullptr);
@@ -31,6 +34,7 @@ protected:
     void TearDown() override
     {
         JOY_freeobjects();
+        PIX_killpalettes();
         ctrlactive[0] = CTRLLIST_END;
         offencedata = OffencePlayData{};
         CTRL_setsaved(0);

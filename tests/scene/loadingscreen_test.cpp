@@ -12,6 +12,7 @@
 #include "render/pixformat.h"
 #include "render/renderqueue.h"
 #include "render/vram.h"
+#include "ui/pointer.h"
 #include "mkdata/picturewriter.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,8 @@ protected:
         LOADING_setstatetag(nullptr);
         PLAT_userealclock();
         demorequest = 0;
+        // The screen's end restarts the pointer in this test's arena: give its records back with it.
+        MOUSE_shutdown();
         SceneTest::TearDown();
     }
     PointerServices savedpointer{};

@@ -120,9 +120,10 @@ printf 'pass 1500\n' > "$work/name.js"
 grep -q '^connect 1$' "$work/name" && ! grep -q '^state auth$' "$work/name" ||
     { echo "FAIL hostname"; cat "$work/name"; failures=$((failures + 1)); }
 
-# With every UDP datagram lost, the internet game links over TCP once it was up 300 ticks (5 s).
+# With every UDP datagram lost, the internet game links over TCP once it was up 300 ticks (5 s). The
+# clock runs four times fast, not eight: at eight a loaded machine once dropped the joiner at log-in.
 export TOLVAR_NETSHIM=loss=100,kinds=udp
-run tcp "inet :1791 --clockrate 8" "inet x 127.0.0.1 --clockrate 8" 'wait play 20000\n' 'wait play 20000\n'
+run tcp "inet :1791 --clockrate 4" "inet x 127.0.0.1 --clockrate 4" 'wait play 20000\n' 'wait play 20000\n'
 unset TOLVAR_NETSHIM
 for side in host join; do
     expect tcp $side '^state play$'
