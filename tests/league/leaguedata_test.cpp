@@ -95,6 +95,8 @@ TEST_F(LeagueData, PlayersArePlausibleForTheirPositions) {
             EXPECT_TRUE(height >= 66 && height <= 80) << p.name;
             EXPECT_TRUE(weight >= 170 && weight <= 340) << p.name;
             EXPECT_TRUE(p.age >= 21 && p.age <= 40) << p.name;
+            // The development scale (percent of a season's progression): at 0 a franchise's ratings never move.
+            EXPECT_TRUE(p.unnamed40 >= 50 && p.unnamed40 <= 100) << p.name << " " << int(p.unnamed40);
             EXPECT_TRUE(std::memchr(p.name, 0, sizeof p.name) && std::strlen(p.name) > 2);
             // Generated names: an initial, a point and the surname.
             EXPECT_TRUE(std::isupper(static_cast<unsigned char>(p.name[0])) && p.name[1] == '.' &&

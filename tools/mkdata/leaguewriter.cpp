@@ -139,6 +139,9 @@ PlayerEntry makeplayer(Dice& dice, int code, int skill, int depth, uint16_t iden
     player.age = uint8_t(age);
     player.contractyears = uint8_t(dice.range(1, 5));
     player.careercurve = uint8_t(dice.range(0, 19));
+    // The development scale, a percentage of the progression a season gives (a created player has 50):
+    // 50 to 100, spread by identity so the other ratings keep their draws.
+    player.unnamed40 = uint8_t(50 + (uint32_t(identity) * 37u) % 51u);
     player.ratings[RATING_SALARY] = uint8_t(PLAYER_salaryvalue(player));
     int group = POS_groupcode(code);
     int variants = std::max(1, POS_groupvariants(group));
