@@ -530,8 +530,10 @@ void GS_loadpicture(uint16_t team, KitPictures* table, uint32_t slot) {
 void GS_showpicture(KitPictures* table, uint32_t slot, bool show) {
     ObjRecord** entry = slotof(table, slot);
     if (!entry || !*entry) return;
-    if (show)
+    if (show) {
+        showobject(*entry);
         markchanged(*entry);
+    }
     else if (ImageObj* image = static_cast<ImageObj*>((*entry)->data))
         image->shown = 0;
 }
@@ -603,6 +605,8 @@ void GS_animstep(PictureLoader* loader, int16_t entry) {
             decl.source = uint32_t(entry);
             loader->object = OBJ_createunlinked(OBJTYPE_IMAGE, &decl);
             if (loader->object) {
+                // Made hidden, like every image object: the list draws it in its cell once shown.
+                showobject(loader->object);
                 markchanged(loader->object);
                 if (loader->table && uint32_t(loader->index) < loader->table->table.count)
                     loader->table->entries[loader->index] = loader->object;

@@ -42,6 +42,21 @@ ink = [x for y in range(292, 312) for x in range(142, 318) if min(px(rows, x, y)
 assert len(ink) > 150 and max(ink) - min(ink) > 90, ("no name in the row", len(ink))
 PY
 
+# The list's picture cells show the pictures loaded in the background: many colours in each cell, not
+# the cell's flat slate box.
+n=$(grep -nxF "UITEST menu 9 SPEED = FAST" "$out" | head -1 | cut -d: -f1)
+listed=$(printf '%s/frames/answer-%03d.png' "$dir" $((n - 1)))
+python3 - "$here" "$listed" <<'PY' || fail "the list's picture cells are empty"
+import sys
+sys.path.insert(0, sys.argv[1])
+from pngrows import load
+def px(rows, x, y): return tuple(rows[y][3 * x:3 * x + 3])
+_, _, rows = load(sys.argv[2])
+for row in range(8):
+    top = 102 + 24 * row
+    colours = {px(rows, x, y) for y in range(top, top + 18) for x in range(345, 368)}
+    assert len(colours) > 8, ("picture cell %d: %d colours" % (row, len(colours)))
+PY
 [ "$status" -eq 1 ] || { cat "$dir/missingerr.txt"; fail "CANCEL did not stop the program with exit code 1 ($status)"; }
 grep -q "Unable To Open kitmissing.dat" "$dir/missingerr.txt" || fail "no fatal error for the missing archive"
 [ "$(grep -cxF "UITEST box 0 up" "$dir/missing.txt")" -eq 2 ] || { cat "$dir/missing.txt"; fail "RETRY did not ask again"; }
