@@ -120,8 +120,12 @@ void readdevices(Stand& s) {
     }
 }
 
-// "host[:port]" to an address; false when it does not resolve.
-bool resolve(const std::string& dial, PlatAddr* out) {
+// "host[:port]" to an address (port 1793 when none is given); false when it does not resolve.
+bool resolve(const std::string& text, PlatAddr* out) {
+    // A dial string may name the kind of address first ("IP_ADDRESS 10.0.0.2:5601"): the address is
+    // its last word.
+    const size_t blank = text.find_last_of(' ');
+    const std::string dial = blank == std::string::npos ? text : text.substr(blank + 1);
     std::string host = dial;
     uint16_t port = PLAT_MODEMPORT;
     const size_t colon = dial.rfind(':');
@@ -131,7 +135,6 @@ bool resolve(const std::string& dial, PlatAddr* out) {
         if (p <= 0 || p > 65535) return false;
         port = static_cast<uint16_t>(p);
     }
-    while (!host.empty() && host.front() == ' ') host.erase(host.begin());
     if (host.empty()) return false;
     uint32_t ip;
     if (!PLAT_parseip(host.c_str(), &ip)) {
