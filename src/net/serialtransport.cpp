@@ -47,6 +47,7 @@ struct SerialTransport : Transport {
     int32_t writepos = 0;  // how far that buffer got
     uint32_t writefailures = 0;
     uint32_t lastqueued = 0;
+    uint32_t lastdata = 0;   // the last data frame queued
     uint32_t lastrecv = 0;
     std::recursive_mutex lock;
     uint32_t notice = 0;
@@ -61,7 +62,7 @@ void resetrings(SerialTransport* s, uint32_t now) {
     s->totransmit = 0;
     s->expected = s->lastacked = RELINK_FIRSTSEQUENCE;
     s->nextseq = RELINK_FIRSTSEQUENCE;
-    s->lastqueued = now - 5000;
+    s->lastqueued = s->lastdata = now - 5000;
     s->lastrecv = now;
 }
 
@@ -127,6 +128,7 @@ void flush(SerialTransport* s, uint32_t now) {
         const uint8_t* data = RELINK_data(s->out, s->totransmit);
         if (!queueframe(s, e->sequence, s->expected - 1, data, e->length, now)) break;
         s->lastacked = s->expected;
+        s->lastdata = now;
         if (s->sendmonitor) s->sendmonitor(s, data, e->length, 0);
         budget -= e->length;
         s->totransmit = RING_next(s->out, s->totransmit);
@@ -235,7 +237,14 @@ void timersteps(SerialTransport* s, uint32_t now) {
     // Packets held back by a spent budget wait as if none were waiting: when every frame in flight
     // was lost only the keep-alive makes the peer ask for them again.
     if (s->state == LINK_UP && (s->totransmit == s->out.write || budgetspent(s))) {
-        if (PLAT_elapsed(now, s->lastqueued) > REQUEST_PERIOD) sendacknowledgement(s, s->nextseq, now);
+        // The acknowledgements a spent budget sends keep the line busy: a second without data
+        // sent is quiet enough for the keep-alive too.
+        const bool quiet = PLAT_elapsed(now, s->lastqueued) > REQUEST_PERIOD ||
+                           (budgetspent(s) && PLAT_elapsed(now, s->lastdata) > REQUEST_PERIOD);
+        if (quiet) {
+            sendacknowledgement(s, s->nextseq, now);
+            s->lastdata = now;
+        }
         // Both sides with spent budgets would each wait for the other's acknowledgement: an owed one
         // goes out at once when no data can carry it.
         else if (s->totransmit != s->out.write && s->expected != s->lastacked) sendacknowledgement(s, heldnumber(s), now);
@@ -324,8 +333,14 @@ int32_t openport(SerialTransport* s, const char* text) {
     closeport(s);
     s->fd = fd;
     s->lastrecv = now;
-    if (s->state == LINK_IDLE) s->state = LINK_BROKEN;
-    else if (s->state == LINK_BROKEN) s->state = LINK_UP;
+    if (s->state == LINK_IDLE) {
+        s->state = LINK_BROKEN;
+    } else if (s->state == LINK_BROKEN) {
+        // Back after a dropped line: a keep-alive goes at once, so the peer asks straight away for
+        // what the gap swallowed.
+        s->state = LINK_UP;
+        s->lastqueued = s->lastdata = now - 5000;
+    }
     return 0;
 }
 

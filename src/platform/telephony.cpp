@@ -59,6 +59,9 @@ struct Stand {
     std::vector<Device> devices;
     std::vector<Line> lines;
     std::vector<Notice> pending;
+    // Listening sockets of closed answering lines, by device: a line closed and opened again for
+    // answering (between two calls) takes its socket back with the calls that came meanwhile.
+    std::vector<std::pair<int32_t, int>> parked;
     int32_t nexthandle = 1;
     bool dropdone = false;
     bool dropset = false;
@@ -204,7 +207,13 @@ bool hungup(int fd) {
 void pass(Stand& s) {
     const uint32_t now = PLAT_millis();
     for (Line& l : s.lines) {
-        if (l.answer && l.listen >= 0) {
+        bool ended = false;
+        if ((l.state == CALL_OFFERED || l.state == CALL_CONNECTED) && hungup(l.call)) {
+            notify(l, PLAT_CALLGONE);
+            hangup(l);
+            ended = true;   // the next call waits for the line's answer to this notice
+        }
+        if (l.answer && l.listen >= 0 && !ended) {
             // Connections while a call is offered or up are refused: nobody takes over a call.
             for (int n = 0; n < 8; n++) {
                 const int fd = PLAT_accept(l.listen, nullptr);
@@ -219,10 +228,6 @@ void pass(Stand& s) {
             }
         }
         if (l.state == CALL_DIALING || l.state == CALL_CONNECTING) dialstep(l, now);
-        if ((l.state == CALL_OFFERED || l.state == CALL_CONNECTED) && hungup(l.call)) {
-            notify(l, PLAT_CALLGONE);
-            hangup(l);
-        }
         if (l.state == CALL_CONNECTED && l.dialed && s.dropset && !s.dropdone && PLAT_timereached(now, s.dropat)) {
             s.dropdone = true;
             notify(l, PLAT_CALLGONE);
@@ -277,6 +282,8 @@ void PLAT_lineshutdown() {
             if (l.listen >= 0) PLAT_closesocket(l.listen);
         }
         s.lines.clear();
+        for (const auto& p : s.parked) PLAT_closesocket(p.second);
+        s.parked.clear();
         s.pending.clear();
         s.quit = true;
         thread = std::move(s.thread);
@@ -306,7 +313,12 @@ int32_t PLAT_lineopen(int32_t device, bool answer, PlatLineCallback callback, vo
     l.answer = answer;
     l.callback = callback;
     l.context = context;
-    if (answer) {
+    for (size_t i = 0; answer && i < s.parked.size(); i++) {
+        if (s.parked[i].first != device) continue;
+        l.listen = s.parked[i].second;
+        s.parked.erase(s.parked.begin() + static_cast<long>(i));
+    }
+    if (answer && l.listen < 0) {
         l.listen = PLAT_tcpsocket();
         if (l.listen < 0) return -1;
         PLAT_setreuseaddr(l.listen);
@@ -327,7 +339,7 @@ void PLAT_lineclose(int32_t line) {
     for (size_t i = 0; i < s.lines.size(); i++) {
         if (s.lines[i].handle != line) continue;
         hangup(s.lines[i]);
-        if (s.lines[i].listen >= 0) PLAT_closesocket(s.lines[i].listen);
+        if (s.lines[i].listen >= 0) s.parked.emplace_back(s.lines[i].device, s.lines[i].listen);
         s.lines.erase(s.lines.begin() + static_cast<long>(i));
         return;
     }

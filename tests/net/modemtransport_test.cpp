@@ -134,3 +134,33 @@ TEST_F(Call, ADroppedCallIsRestoredWithoutLosingPackets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModemDrop, TheDialingSidesCallDropsOnceAtTheTimeGiven) {
+    Lines scope(TWO_LINES);
+    const std::string at = std::to_string(PLAT_millis() + 400);
+    setenv("TOLVAR_MODEMDROP", at.c_str(), 1);
+    Transport* host = MODEM_create(250, 128, 128);
+    Transport* join = MODEM_create(250, 128, 128);
+    unsetenv("TOLVAR_MODEMDROP");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(join, nullptr);
+    ASSERT_EQ(host->ops.listen(host, "0"), 0);
+    ASSERT_EQ(join->ops.connect(join, "Line B:IP_ADDRESS 127.0.0.1:15601"), 0);
+    ASSERT_TRUE(waitfor([&] { return linkup(host) && linkup(join); }, 5000));
+    bool waited = false;
+    exchange(host, join, 2000, 60,
+             [&](int got) {
+                 // The last packets go after the drop.
+                 if (got >= 1500 && !waited) waited = waitfor([&] { return MODEM_calls(join) == 2; }, 3000);
+                 return false;
+             },
+             SERIAL_MAXDATA);
+    EXPECT_EQ(MODEM_calls(join), 2) << "dropped and dialled again";
+    EXPECT_EQ(MODEM_calls(host), 2);
+    join->ops.destroy(join);
+    host->ops.destroy(host);
+}
+
+}  // namespace
