@@ -46,7 +46,7 @@ struct Relay {
     std::atomic<bool> quit{false};
     std::atomic<bool> cut{false};
     std::atomic<int> swallow[2] = {0, 0};
-    uint32_t damage = 0;
+    std::atomic<uint32_t> damage{0};
     std::mt19937 random{5};
     std::mutex heldlock;
     std::vector<uint8_t> held[2];
@@ -87,7 +87,8 @@ struct Relay {
                         continue;
                     }
                     uint8_t byte = buf[i];
-                    if (damage && random() % damage == 0) {
+                    const uint32_t every = damage.load();
+                    if (every && random() % every == 0) {
                         byte ^= static_cast<uint8_t>(1 + random() % 255);
                         damaged++;
                     }
