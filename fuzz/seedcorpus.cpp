@@ -48,6 +48,7 @@
 #include "modes/tournament.h"
 #include "net/net.h"
 #include "net/relayhub.h"
+#include "net/serialtransport.h"
 #include "netfeed.h"
 #include "presentation/replay.h"
 #include "presentation/pcalmsg.h"
@@ -1904,6 +1905,35 @@ void situationseeds(const DataSet& data, Corpus& corpus) {
     corpus.add("default", item(standard));
 }
 
+// serialframe_fuzz: frames from the serial frame writer (connect, accept, disconnect and resend
+// requests, data of 0, 1, 100 and 247 bytes), back to back and with noise between them, for each
+// state of the receiver and cut in several ways.
+void serialframeseeds(const DataSet&, Corpus& corpus) {
+    auto make = [](uint32_t word0, uint32_t word1, size_t length) {
+        Bytes data(length), out(SERIAL_MAXFRAME);
+        for (size_t i = 0; i < length; i++) data[i] = static_cast<uint8_t>(i * 7 + word0);
+        out.resize(static_cast<size_t>(SERIAL_makeframe(out.data(), word0, word1, data.data(), static_cast<int32_t>(length))));
+        return out;
+    };
+    const Bytes control = concat(concat(make(1, 0x1234, 0), make(2, 0x1234, 0)), concat(make(4, 102, 0), make(3, 0x1234, 0)));
+    Bytes data;
+    uint32_t sequence = 101;
+    for (size_t length : {0, 1, 100, 247}) data = concat(data, make(sequence++, 100, length));
+    Bytes noisy;
+    const Bytes noise = {0, 'G', 'S', 20, 234, '\r', '\n', 'G'};
+    for (size_t length : {1, 100, 247, 1}) noisy = concat(concat(noisy, noise), make(sequence++, 100, length));
+    const uint8_t cuts[][8] = {{255, 255, 255, 255, 255, 255, 255, 255}, {0, 1, 2, 3, 4, 5, 6, 7}, {1, 0, 63, 2, 200, 9, 0, 30}};
+    for (uint8_t state = 0; state < 3; state++) {
+        for (size_t i = 0; i < std::size(cuts); i++) {
+            const Bytes head = concat({state}, Bytes(cuts[i], cuts[i] + 8));
+            const std::string name = std::to_string(state) + "-" + std::to_string(i);
+            corpus.add("control-" + name, concat(head, control));
+            corpus.add("data-" + name, concat(head, concat(make(1, 0x1234, 0), data)));
+            corpus.add("noisy-" + name, concat(head, noisy));
+        }
+    }
+}
+
 struct TargetSeeds {
     const char* target;
     SeedWriter write;
@@ -1958,6 +1988,7 @@ const TargetSeeds targets[] = {
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},
     {"situation_fuzz", situationseeds},
+    {"serialframe_fuzz", serialframeseeds},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // service thread serves every UDP and IPX transport.
 #include "net/sockettransport.h"
 
+#include "net/reliablelink.h"
+
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -20,8 +22,9 @@ constexpr int32_t DATAGRAM_MAX = 520;
 constexpr int32_t PAYLOAD_MAX = 512;
 constexpr int32_t INFLIGHT_BUDGET = 2048;
 constexpr int32_t REPEAT_PAYLOAD = 64;
-constexpr uint32_t FIRST_SEQUENCE = 101;
-constexpr uint32_t CODE_CONNECT = 1, CODE_ACCEPT = 2, CODE_DISCONNECT = 3, CODE_RESEND = 4;
+constexpr uint32_t FIRST_SEQUENCE = RELINK_FIRSTSEQUENCE;
+constexpr uint32_t CODE_CONNECT = RELINK_CONNECT, CODE_ACCEPT = RELINK_ACCEPT, CODE_DISCONNECT = RELINK_DISCONNECT,
+                   CODE_RESEND = RELINK_RESEND;
 constexpr uint32_t PASS_PERIOD = 100;
 constexpr uint32_t SILENCE_LIMIT = 120000;
 constexpr uint32_t REQUEST_PERIOD = 2000;
@@ -82,20 +85,10 @@ std::atomic<uint32_t> repetitionlimit{0x20000000u};
 
 UdpTransport* self(Transport* t) { return static_cast<UdpTransport*>(t); }
 
-uint32_t rd32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void wr32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-TransportQueueElem* elemat(const PacketRing& ring, uint32_t offset) {
-    return reinterpret_cast<TransportQueueElem*>(RING_at(ring, offset));
-}
-uint8_t* elemdata(const PacketRing& ring, uint32_t offset) { return RING_at(ring, offset) + sizeof(TransportQueueElem); }
+constexpr auto rd32 = RELINK_rd32;
+constexpr auto wr32 = RELINK_wr32;
+constexpr auto elemat = RELINK_elem;
+constexpr auto elemdata = RELINK_data;
 
 void resetrings(UdpTransport* u, uint32_t now) {
     u->recv.write = u->recv.read = 0;
@@ -194,40 +187,14 @@ void flush(UdpTransport* u, uint32_t now) {
 
 // Releases the packets the peer has; a resend request then sends every unacknowledged one again.
 void acknowledge(UdpTransport* u, uint32_t word0, uint32_t word1, uint32_t now) {
-    const bool resend = word0 == CODE_RESEND;
-    const uint32_t upto = resend ? word1 - 1 : word1;
-    while (u->out.read != u->out.write && elemat(u->out, u->out.read)->sequence <= upto) {
-        if (u->totransmit == u->out.read) u->totransmit = RING_next(u->out, u->out.read);
-        u->out.read = RING_next(u->out, u->out.read);
-    }
-    if (resend) {
-        u->totransmit = u->out.read;
-        flush(u, now);
-    }
+    if (RELINK_acknowledge(u, word0, word1)) flush(u, now);
 }
 
 // Answers 1 stored, 0 duplicate or empty, -1 a gap (a resend request went out), 2 dropped.
 int deliver(UdpTransport* u, uint32_t sequence, const uint8_t* data, int32_t length, uint32_t tick, uint32_t now) {
-    if (RING_full(u->recv)) return 2;
-    if (sequence < u->expected) return 0;
-    if (sequence > u->expected) {
-        sendcontrol(u, CODE_RESEND, u->expected, now);
-        return -1;
-    }
-    if (length == 0) return 0;
-    u->expected++;
-    // Longer than this transport's packets: consumed, never stored past its element.
-    if (length > u->maxpacket) return 2;
-    TransportQueueElem* e = elemat(u->recv, u->recv.write);
-    e->length = length;
-    e->tick = tick;
-    e->sequence = sequence;
-    e->acknowledgement = 0;
-    std::memcpy(elemdata(u->recv, u->recv.write), data, static_cast<size_t>(length));
-    if (u->recvmonitor) u->recvmonitor(u, data, length, tick);
-    u->recv.write = RING_next(u->recv, u->recv.write);
-    u->notice |= 1;
-    return 1;
+    const int r = RELINK_deliver(u, sequence, data, length, tick);
+    if (r == -1) sendcontrol(u, CODE_RESEND, u->expected, now);
+    return r;
 }
 
 // Unpacks a datagram of several packets from the end of its payload: older ones as data + length
@@ -522,34 +489,18 @@ int32_t udpsend(Transport* t, const void* data, int32_t length) {
     UdpTransport* u = self(t);
     std::lock_guard<std::recursive_mutex> hold(u->lock);
     if (u->state != LINK_UP) return TRANSPORT_WRONGSTATE;
-    const int32_t queued = static_cast<int32_t>(RING_count(u->out, u->out.read, u->out.write));
-    if (RING_full(u->out)) return 0;
-    if (length == 0) return queued + 1;
-    if (length < 0 || length > u->maxpacket || !data) return TRANSPORT_TOOLARGE;
     const uint32_t now = PLAT_millis();
-    TransportQueueElem* e = elemat(u->out, u->out.write);
-    e->length = length;
-    e->tick = now;
-    e->sequence = u->nextseq++;
-    if (u->nextseq > 0x0FFFFFFFu) u->nextseq = FIRST_SEQUENCE;
-    e->acknowledgement = u->expected - 1;
-    std::memcpy(elemdata(u->out, u->out.write), data, static_cast<size_t>(length));
-    u->out.write = RING_next(u->out, u->out.write);
+    const int32_t r = RELINK_queue(u, data, length, now);
+    if (r <= 0 || length == 0) return r;
     if (RING_count(u->out, u->out.read, u->out.write) < 16) flush(u, now);
     else if (kind().wake) PLAT_wake(kind().wake);
-    return queued + 1;
+    return r;
 }
 
 int32_t udptake(Transport* t, void* buf, int32_t size, uint32_t* tick, bool remove) {
     UdpTransport* u = self(t);
     std::lock_guard<std::recursive_mutex> hold(u->lock);
-    if (RING_empty(u->recv)) return TRANSPORT_NOTHING;
-    const TransportQueueElem* e = elemat(u->recv, u->recv.read);
-    const int32_t length = e->length;
-    if (buf && size > 0) std::memcpy(buf, e + 1, static_cast<size_t>(std::min(size, length)));
-    if (tick) *tick = e->tick;
-    if (remove) u->recv.read = RING_next(u->recv, u->recv.read);
-    return length;
+    return RELINK_take(u, buf, size, tick, remove);
 }
 
 int32_t udppeek(Transport* t, void* buf, int32_t size, uint32_t* tick) { return udptake(t, buf, size, tick, false); }

@@ -285,7 +285,8 @@ TEST(NetSession, ABrokenLinkEndsTheGame) {
 TEST(NetSession, ConnectRefusesWhatItCannotUse) {
     NET_init();
     EXPECT_EQ(NET_connect(0, NETKIND_INTERNET, "", "", "me", "game", nullptr), -1) << "no peer address";
-    EXPECT_EQ(NET_connect(1, NETKIND_SERIAL, "SER:/dev/null", "", "me", "game", nullptr), -1) << "no serial transport";
+    EXPECT_EQ(NET_connect(1, NETKIND_SERIAL, "COM1", "", "me", "game", nullptr), -1) << "neither a port nor a line";
+    EXPECT_EQ(NET_connect(0, NETKIND_SERIAL, "TAP:Line A", "", "me", "game", nullptr), -1) << "a modem join without a number";
     EXPECT_EQ(NET_connect(0, NETKIND_LAN, "XYZ:1", "", "me", "game", nullptr), -1);
     EXPECT_EQ(NET_connect(0, NETTAG("abcd"), "UDP:1", "", "me", "game", nullptr), -1);
     EXPECT_EQ(NET_statetag(), NETSTATE_OFFLINE);

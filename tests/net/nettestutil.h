@@ -50,13 +50,13 @@ inline void makepair(Pair& pair, Transport* (*create)(int32_t, int32_t, int32_t)
         << "link states " << pair.listener->ops.linkstate(pair.listener) << " " << pair.joiner->ops.linkstate(pair.joiner);
 }
 
-// Packet i of direction dir: a length of 1 to 250 from the seeded generator, bytes from (i, dir).
+// Packet i of direction dir: a length of 1 to maxlength from the seeded generator, bytes from (i, dir).
 struct Stream {
     std::vector<int32_t> lengths;
     int dir;
-    Stream(int count, uint32_t seed, int direction) : dir(direction) {
+    Stream(int count, uint32_t seed, int direction, int32_t maxlength = 250) : dir(direction) {
         std::mt19937 random(seed);
-        for (int i = 0; i < count; i++) lengths.push_back(1 + static_cast<int32_t>(random() % 250));
+        for (int i = 0; i < count; i++) lengths.push_back(1 + static_cast<int32_t>(random() % static_cast<uint32_t>(maxlength)));
     }
     void fill(int i, uint8_t* out) const {
         for (int32_t j = 0; j < lengths[static_cast<size_t>(i)]; j++) out[j] = static_cast<uint8_t>(i * 31 + j * 7 + dir * 101);
@@ -64,10 +64,11 @@ struct Stream {
 };
 
 // Sends count packets each way and checks that each side receives the other's complete and in
-// order. pause(i) may hold the receiver of side b (true: do not read now) to fill its ring.
+// order. pause(i) may hold the receiver of side b (true: do not read now) to fill its ring. Packets
+// are 1 to maxlength bytes long.
 inline void exchange(Transport* a, Transport* b, int count, int seconds,
-                     const std::function<bool(int)>& holdb = nullptr) {
-    const Stream ab(count, 11, 0), ba(count, 12, 1);
+                     const std::function<bool(int)>& holdb = nullptr, int32_t maxlength = 250) {
+    const Stream ab(count, 11, 0, maxlength), ba(count, 12, 1, maxlength);
     Transport* side[2] = {a, b};
     const Stream* outgoing[2] = {&ab, &ba};
     int sent[2] = {0, 0}, got[2] = {0, 0};
