@@ -429,6 +429,35 @@ void AI_cpucallplays()
     AI_setaudibleslot(def, -1);
 }
 
+void AI_setupnextplay()
+{
+    PLAYER_resetforplay();
+    if (PlayFlags & PLAYFLAG_RECEIVERICONS)
+        JOY_hidereceivericons();
+    if (kickoff()) {
+        for (int side = 0; side < MATCH_SIDES; side++) {
+            int slot = 0;
+            entryplay(side, AUDIBLE_KICKOFF, &slot);
+            if (TeamRecord* team = TEAM_data(side)) {
+                team->playslot = int16_t(slot);
+                TEAM_setplay(side, slot, false);
+            }
+        }
+        VISSUB_start(0, 1);
+        VISSUB_start(1, 1);
+    } else {
+        // A try: no play is called yet, so both teams line up on the built-in places.
+        if (TeamRecord* team = TEAM_data(offenceside))
+            team->playblock = PLAYBLOCK_DEFAULTOFFENCE;
+        if (TeamRecord* team = TEAM_data(defenceside))
+            team->playblock = PLAYBLOCK_DEFAULTDEFENCE;
+    }
+    preparebothteams();
+    JOY_indicatorsoff();
+    releasecontrol();
+    CAM_setalltype(0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The kickoff set-up and the first play
 
