@@ -233,6 +233,12 @@ void AI_deadballflow()
         deadballtimer = 1;
         return;
     }
+    // A flag ruled on after the play waits for its panel's decision. With nothing left to decide it
+    // (its panel never queued: a full report queue, a match without the league's links) it is
+    // enforced, the panel's own default: left pending, it keeps the officials from spotting the
+    // ball, so the offence never lines up and the match stands until the period ends.
+    if (PEN_flagcount() != 0 && PEN_done())
+        PEN_enforce();
     if (gamestate.playclockstart == 1 || REF_ballatspot())
         REF_startplayclock();
     bool scrimmage = !kickoff();
