@@ -233,6 +233,12 @@ void AI_deadballflow()
         deadballtimer = 1;
         return;
     }
+    // A flag ruled on after the play waits for its panel's decision. With nothing left to decide it
+    // (its panel never queued: a full report queue, a match without the league's links) it is
+    // enforced, the panel's own default: left pending, it keeps the officials from spotting the
+    // ball, so the offence never lines up and the match stands until the period ends.
+    if (PEN_flagcount() != 0 && PEN_done())
+        PEN_enforce();
     if (gamestate.playclockstart == 1 || REF_ballatspot())
         REF_startplayclock();
     bool scrimmage = !kickoff();
@@ -427,6 +433,35 @@ void AI_cpucallplays()
             AI_setcall(def, r == PCALL_NOCALL ? int16_t(-1) : int16_t(r & CALL_PLAY));
     }
     AI_setaudibleslot(def, -1);
+}
+
+void AI_setupnextplay()
+{
+    PLAYER_resetforplay();
+    if (PlayFlags & PLAYFLAG_RECEIVERICONS)
+        JOY_hidereceivericons();
+    if (kickoff()) {
+        for (int side = 0; side < MATCH_SIDES; side++) {
+            int slot = 0;
+            entryplay(side, AUDIBLE_KICKOFF, &slot);
+            if (TeamRecord* team = TEAM_data(side)) {
+                team->playslot = int16_t(slot);
+                TEAM_setplay(side, slot, false);
+            }
+        }
+        VISSUB_start(0, 1);
+        VISSUB_start(1, 1);
+    } else {
+        // A try: no play is called yet, so both teams line up on the built-in places.
+        if (TeamRecord* team = TEAM_data(offenceside))
+            team->playblock = PLAYBLOCK_DEFAULTOFFENCE;
+        if (TeamRecord* team = TEAM_data(defenceside))
+            team->playblock = PLAYBLOCK_DEFAULTDEFENCE;
+    }
+    preparebothteams();
+    JOY_indicatorsoff();
+    releasecontrol();
+    CAM_setalltype(0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,10 @@ void AI_endofplay();
 // The kickoff set-up of a new series (after a score, at a period start, from a restart).
 void AI_setupteams();
 void AI_cpucallplays();
+// The field set up for the next play while a banner covers the dead ball: per-play state cleared,
+// both teams given the kickoff's places (or the built-in places of a try) and sent to them, pass
+// aiming and indicators off, every player back with the computer, the cameras on the field view.
+void AI_setupnextplay();
 void AI_cputimeouts();
 void AI_timeoutbutton(int side);
 void AI_minutewarnings();

@@ -10,16 +10,16 @@
 #include "league/gameteams.h"
 #include "league/players.h"
 #include "league/teamart.h"
-#include "match/humancontrol.h"
 #include "match/fieldmarks.h"
 #include "match/nextseries.h"
-#include "match/player.h"
 #include "match/state.h"
+#include "presentation/cameras.h"
 #include "presentation/display.h"
 #include "presentation/matchsounds.h"
 #include "presentation/reports.h"
 #include "presentation/resultcues.h"
 #include "presentation/results.h"
+#include "presentation/sideline.h"
 
 namespace {
 
@@ -215,17 +215,6 @@ void putbanner()
               args[DRIVEARG_TOTAL], args[DRIVEARG_SENTENCE], args[DRIVEARG_SENTENCE + 1], args[DRIVEARG_SENTENCE + 2]);
 }
 
-// The players are handed back for the next play: no pass aim, no indicators, no user control.
-void clearplayers()
-{
-    JOY_endpassaim();
-    JOY_indicatorsoff();
-    for (int side = 0; side < MATCH_SIDES; side++)
-        for (int slot = 0; slot < MATCH_SIDEPLAYERS; slot++)
-            if (PlayerRec* player = PLAYER_get(side, slot))
-                PLAYER_releasecontrol(player);
-}
-
 }  // namespace
 
 int32_t DRIVE_scoringtext(int32_t kind, char* out)
@@ -257,10 +246,14 @@ void DRIVE_show(DispEvent*)
         putbanner();
         STAT_drivebegin();
     }
-    clearplayers();
+    // The field is made ready for the next play behind the banner; after the last score no play follows.
+    if (gamestate.gamephase < PHASE_GAMEOVER)
+        AI_setupnextplay();
     DISP_setmsgactive(1);
     MSND_stadiumcue(480);
     if (EntryModeWord != ENTRYMODE_EDITOR && gamestate.down == DOWN_KICKOFF) {
+        SIDE_endcamera();
+        ISOCAM_stop();
         // The cut-away's kind is a presentation choice: stream 7, never the match's stream 0.
         CAM_sidelinecut(4 + int32_t(RAND_next(PRESENTATION_STREAM, RAND_HERE) & 1));
         presentationskippable = 1;

@@ -4,7 +4,7 @@
 # in a run with --frames that prints the same match as the traced run; the frames show the glass of
 # each picture where it stands with lettering on it, and the panel lights "accept" with a gold label
 # while the computer has not decided. The banner holds the dead-ball flow its four seconds. A second
-# run writing the trace and the sound as well draws the same penalty box and panel. The PNGs are
+# run writing the trace and the sound as well draws the same banner, penalty box and panel. The PNGs are
 # kept beside the build (reportframes/) for a person to look at.
 set -u
 tolvar=$1
@@ -55,18 +55,23 @@ names="banner:$bannerseed/$(png $((banner + 30))) box:$penaltyseed/$(png $((box 
 for entry in $names; do
     [ -f "$work/${entry#*:}" ] || fail "no frame ${entry#*:}"
 done
-# The penalty box and panel again with the trace and the sound written as well: the same bytes. (The
-# banner's frames come late in the match, and drawing every frame up to them a second time would
-# double the test's time.)
-mkdir -p "$work/again/$penaltyseed"
+# The three pictures again with the trace and the sound written as well: the same bytes, and the
+# same matches. (The two seeds run side by side, so the banner's later frames cost no extra time
+# beyond the penalty seed's run.)
+mkdir -p "$work/again/$bannerseed" "$work/again/$penaltyseed"
+"$tolvar" --headless --demo --seed $bannerseed --data "$data" --frames "$work/again/$bannerseed" \
+    --frame-select "$((banner + 30))" --trace "$work/again/$bannerseed.trace" \
+    --wav "$work/again/$bannerseed.wav" >"$work/again/$bannerseed.txt" 2>/dev/null &
 "$tolvar" --headless --demo --seed $penaltyseed --data "$data" --frames "$work/again/$penaltyseed" \
     --frame-select "$((box + 30)),$((panel + 40))" --trace "$work/again/$penaltyseed.trace" \
-    --wav "$work/again/$penaltyseed.wav" >"$work/again/$penaltyseed.txt" 2>/dev/null
+    --wav "$work/again/$penaltyseed.wav" >"$work/again/$penaltyseed.txt" 2>/dev/null &
+wait
 for entry in $names; do
-    [ "${entry%%:*}" = banner ] && continue
     cmp -s "$work/${entry#*:}" "$work/again/${entry#*:}" || fail "the ${entry%%:*} frame differs with --trace and --wav"
 done
-cmp -s "$work/$penaltyseed.txt" "$work/again/$penaltyseed.txt" || fail "seed $penaltyseed: the box score changed with --trace and --wav"
+for seed in $bannerseed $penaltyseed; do
+    cmp -s "$work/$seed.txt" "$work/again/$seed.txt" || fail "seed $seed: the box score changed with --trace and --wav"
+done
 
 # Each picture's glass (dark blue) covers most of its place, and lettering stands on it.
 verdict=$(E2E_DIR="$(dirname "$0")" python3 - "$work" $names <<'PY'

@@ -991,3 +991,61 @@ TEST_F(PlaybookData, DiagramSymbolsFollowTheScripts) {
     }
     for (uint8_t symbol : {5, 6, 7}) EXPECT_TRUE(marks.count(symbol)) << "the defences use mark " << int(symbol);
 }
+
+// A run's diagram shows the carrier's path (to the hole's side and up the field) instead of a mark,
+// and its blockers' bars are narrower than a player's shape, so a line's neighbours stay apart.
+TEST_F(PlaybookData, RunDiagramsDrawTheCarriersPathAndSeparateBlocks) {
+    const Bytes& sheet = entries[PLAYBK_SHEETENTRY];
+    ASSERT_GT(sheet.size(), 32u);
+    uint32_t count = 0;
+    const uint8_t* bar = sheetglyph(sheet, 6, 0, &count);
+    ASSERT_NE(bar, nullptr);
+    // Linemen 1.5 yd apart stand 3 pixels apart in a diagram.
+    EXPECT_LT(bar[2], 3) << "a block bar as wide as the linemen's spacing runs into the next one's";
+    constexpr uint32_t PATHS = 8 + 16 * 4;   // the glyphs before the carrier paths: marks and route lines
+    for (uint32_t entry : {uint32_t{PLAYBK_OFFENCEBASE}, PLAYBK_ARCADEOFFENCEBASE + 7u}) {
+        SCOPED_TRACE(entry);
+        std::vector<Play> plays = readbook(0, entry);
+        int runs = 0, left = 0, right = 0;
+        for (uint32_t i = 0; i < plays.size(); ++i) {
+            const Play& play = plays[i];
+            if (play.kind() != PLAYKIND_RUN) continue;
+            SCOPED_TRACE(play.name);
+            const uint8_t* data = PLAYBK_playdata(0, i);
+            ASSERT_NE(data, nullptr);
+            for (int k = 1; k <= 10; ++k) {
+                const std::vector<Cmd>& s = play.scripts[k];
+                if (has(s, 17)) {
+                    EXPECT_EQ(data[k], 0) << "run blocker " << k << " drawn as a block";
+                }
+                if (!has(s, 9)) continue;
+                SCOPED_TRACE(k);
+                double x = 0, y = 0;
+                for (const Cmd& c : s) {
+                    if (c.code == 1) continue;
+                    if (c.code != 10) break;
+                    double a = c.p[1] * 2 * M_PI / 128;
+                    x += std::sin(a) * c.p[0] / 4.0;
+                    y += std::cos(a) * c.p[0] / 4.0;
+                }
+                ASSERT_GE(data[k], PATHS) << "the carrier is drawn as his path, not a mark";
+                const uint8_t* g = sheetglyph(sheet, 6, data[k], &count);
+                ASSERT_NE(g, nullptr) << "symbol " << int(data[k]) << " of " << count;
+                const Reach r = reach(g);
+                ++runs;
+                EXPECT_GE(r.up, 4) << "the path ends up the field";
+                if (x > 3) {
+                    ++right;
+                    EXPECT_GT(r.right, r.left + 1) << "a run to the right drawn as one";
+                }
+                if (x < -3) {
+                    ++left;
+                    EXPECT_GT(r.left, r.right + 1) << "a run to the left drawn as one";
+                }
+            }
+        }
+        EXPECT_GE(runs, 10);
+        EXPECT_GT(left, 0);
+        EXPECT_GT(right, 0);
+    }
+}

@@ -2,9 +2,13 @@
 
 #include "../match/ruling_fixture.h"
 #include "league/drives.h"
+#include "league/gameteams.h"
+#include "league/playbook.h"
 #include "league/matchlink.h"
 #include "engine/frameclock.h"
+#include "assign/assign.h"
 #include "match/nextseries.h"
+#include "match/playscripts.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
 
@@ -110,6 +114,72 @@ TEST_F(DriveSummary, BannerFromTheDriveRecord) {
         EXPECT_EQ(STAT_drive().resulttype, 0) << row.name;
         DRIVE_hide();
         EXPECT_EQ(DISP_getmsgactive(), 0) << row.name;
+    }
+}
+
+// Behind the banner the field is set up for the next play: a kickoff's places from the books' kickoff
+// entries or a try's built-in places, every player sent to his place and handed back to the computer.
+// After the game's last score no play follows and nothing is set up.
+TEST_F(DriveSummary, TheFieldIsSetUpForTheNextPlayBehindTheBanner) {
+    struct Row {
+        const char* name;
+        int16_t down;
+        int16_t phase;
+        bool setup;
+    } rows[] = {
+        {"a kickoff follows", DOWN_KICKOFF, PHASE_PERIOD1, true},
+        {"a try follows", DOWN_TRY, PHASE_PERIOD2, true},
+        {"the game is over", DOWN_TRY, PHASE_GAMEOVER, false},
+    };
+    constexpr uint32_t UNSET = 0x7777;
+    for (const Row& row : rows) {
+        STAT_cleardrives();
+        STAT_driveresult(SMITH, 95, 3, 95);
+        gamestate.down = row.down;
+        gamestate.gamephase = row.phase;
+        TEAM_data(0)->playblock = TEAM_data(1)->playblock = UNSET;
+        ASSIGN_clear(carrier);
+        ASSIGN_clear(defender);
+        carrier->controller = PLAYERCTRL_USER;
+        gamestate.controlled[0] = carrier;
+        DispEvent event{DISP_evdrivesummary, {0, 0, 0}, 0};
+        DRIVE_show(&event);
+        if (!row.setup) {
+            EXPECT_EQ(TEAM_data(0)->playblock, UNSET) << row.name;
+            EXPECT_EQ(carrier->queue[0].code, 0) << row.name;
+            DRIVE_hide();
+            continue;
+        }
+        if (row.down == DOWN_KICKOFF) {
+            // Each book's kickoff entry names the slot (the books here are the built-in entries).
+            for (int side = 0; side < 2; side++) {
+                const uint32_t slot = PLAYBK_audible(side == offenceside ? 0 : 1, 2) & PLAYW_SLOT;
+                EXPECT_EQ(TEAM_data(side)->playslot, int16_t(slot)) << row.name;
+                EXPECT_EQ(TEAM_data(side)->playblock, PLAYBLOCK_SLOT + 2 * slot) << row.name;
+            }
+        } else {
+            EXPECT_EQ(TEAM_data(offenceside)->playblock, PLAYBLOCK_DEFAULTOFFENCE) << row.name;
+            EXPECT_EQ(TEAM_data(defenceside)->playblock, PLAYBLOCK_DEFAULTDEFENCE) << row.name;
+        }
+        // Each player walks to his place of the team's block (the built-in places of the try).
+        for (PlayerRec* p : {carrier, defender}) {
+            if (row.down == DOWN_KICKOFF)
+                break;
+            uint32_t words[11];
+            ASSERT_TRUE(PLAY_placement(p->side, words)) << row.name;
+            int32_t spot[2];
+            PLAY_placementspot(words[p->slot], spot);
+            bool walks = false;
+            for (const AssignmentCommand& c : p->queue) walks = walks || c.code == STEP_TARGET;
+            EXPECT_TRUE(walks) << row.name << " side " << int(p->side);
+            const AssignTarget& target = assignshared.targets[p->side * MATCH_SIDEPLAYERS + p->slot];
+            EXPECT_EQ(target.x, int16_t(spot[0] >> 16)) << row.name;
+            EXPECT_EQ(target.y, int16_t(spot[1] >> 16)) << row.name;
+        }
+        EXPECT_EQ(carrier->controller, 0) << row.name;
+        EXPECT_EQ(gamestate.controlled[0], nullptr) << row.name;
+        EXPECT_EQ(DISP_getmsgactive(), 1) << row.name;
+        DRIVE_hide();
     }
 }
 

@@ -314,6 +314,39 @@ TEST_F(ReportBoxes, TheGameOverReportsRunWhenThePlayFlowHadStopped) {
     deadballtimer = 0;
 }
 
+TEST_F(ReportBoxes, AFlagLeftUndecidedIsEnforcedBeforeTheNextPlay) {
+    // The play ends under a flag, and its panel is lost (no link queues it): the dead-ball flow
+    // enforces the penalty before it starts the next play, so the ball can be spotted again.
+    const auto savedreport = MatchLink.penaltyreport;
+    const auto savedpanel = MatchLink.penaltypanel;
+    MatchLink.penaltyreport = nullptr;
+    MatchLink.penaltypanel = nullptr;
+    const int32_t level = PEN_level(PEN_OFFSIDES);
+    PEN_setlevel(PEN_OFFSIDES, 7);
+    for (int i = 0; i < 400 && !PEN_flagpending(); i++) PEN_roll(PEN_OFFSIDES, defender, 0, 0);
+    PEN_setlevel(PEN_OFFSIDES, level);
+    ASSERT_TRUE(PEN_flagpending());
+    ASSERT_EQ(PEN_afterplay(), 1);
+    ASSERT_TRUE(PEN_done());
+    DISP_resetqueue();
+    PlayFlags = PLAYFLAG_ADJUDICATED;
+    gamestate.deadballdelay = 0;
+    deadballtimer = 0;
+    pcallscreen = 0;
+    frameticks = 2;
+    int steps = 0;
+    for (; steps < 100 && pcallscreen == 0; steps++) AI_deadballflow();
+    EXPECT_EQ(pcallscreen, 1) << "the next play's screen never opened";
+    EXPECT_FALSE(PEN_flagpending()) << "the next play began under a flag nobody decided";
+    EXPECT_EQ(PEN_flagcount(), 0);
+    PEN_reset();
+    pcallscreen = 0;
+    deadballtimer = 0;
+    PlayFlags = 0;
+    MatchLink.penaltyreport = savedreport;
+    MatchLink.penaltypanel = savedpanel;
+}
+
 TEST_F(ReportBoxes, ReportHooksQueueTheirEvents) {
     // The review: its first box (a penalty discussed at 350 ticks, a challenge at 175), then the ruling.
     DISP_resetqueue();

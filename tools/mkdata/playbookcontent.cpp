@@ -279,6 +279,31 @@ MkGlyph routeline(const MkScript& script) {
     return g;
 }
 
+// Carrier paths of the diagrams: after the route lines, a line for each distinct path a run's
+// carrier takes (to the mesh, through the hole and upfield), in the order the runs are first made.
+std::vector<MkScript>& carrierpaths() {
+    static std::vector<MkScript> paths;
+    return paths;
+}
+uint8_t carriersymbol(const MkScript& script) {
+    std::vector<MkScript>& paths = carrierpaths();
+    auto same = [&](const MkScript& other) {
+        if (other.size() != script.size()) return false;
+        for (size_t i = 0; i < other.size(); ++i)
+            if (other[i].code != script[i].code || other[i].p1 != script[i].p1 || other[i].p2 != script[i].p2 ||
+                other[i].p3 != script[i].p3)
+                return false;
+        return true;
+    };
+    size_t i = 0;
+    while (i < paths.size() && !same(paths[i])) ++i;
+    if (i == paths.size()) paths.push_back(script);
+    size_t symbol = SYM_ROUTELINES + ROUTEKINDS * 4 + i;
+    // Past the symbol numbers a carrier keeps the plain carry mark.
+    if (symbol >= SYM_NONE) return SYM_CARRY;
+    return static_cast<uint8_t>(symbol);
+}
+
 // A pass play: routes of places 1..5, reads in order (first = primary), the quarterback's drop in
 // quarter yards and, for play action, the back faked to.
 MkPlay pass(const char* name, uint16_t slot, const std::array<Route, 5>& routes, const std::array<int, 5>& reads,
@@ -387,8 +412,8 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
             s.push_back(cmd(LEG, quarteryards(hx - cx, -0.5 - cy), direction(hx - cx, -0.5 - cy)));
             s.push_back(cmd(LEG, 12, 0));
             s.push_back(cmd(CARRY));
+            play.symbols[k] = carriersymbol(s);
             play.scripts[k] = s;
-            play.symbols[k] = SYM_CARRY;
         } else if (k == lead) {
             play.scripts[k] = {cmd(LEADLEG, quarteryards(hx - cx, 0.5 - cy), direction(hx - cx, 0.5 - cy)), cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
@@ -1244,8 +1269,9 @@ std::array<std::vector<MkGlyph>, 7> MKPB_sheet(int sheet) {
     const MkGlyph zone = glyph({"#####", "#...#", "#####"});
     const MkGlyph man = glyph({"#...#", "##.##", "#.#.#"});
     const MkGlyph rush = glyph({"#.#.#", ".#.#.", "..#.."});
-    // Offence: a block is a bar over the player, the quarterback's drop a mark behind him.
-    rows[6] = {at(glyph({"#####", "..#.."}), 0, -2), at(arrow, 0, -5), at(carry, 0, -4), at(pass, 0, 6),
+    // Offence: a block is a short bar over the player, the quarterback's drop a mark behind him.
+    // Linemen stand about 3 pixels apart in a diagram: a bar 2 pixels wide keeps a gap to the next.
+    rows[6] = {at(glyph({"##", "##"}), 2, -3), at(arrow, 0, -5), at(carry, 0, -4), at(pass, 0, 6),
                at(kick, 1, -4),                     at(zone, 0, -4),  at(man, 0, -4),   at(rush, 0, -4)};
     for (int n = 0; n < ROUTEKINDS * 4; ++n) {
         Route r;
@@ -1253,6 +1279,9 @@ std::array<std::vector<MkGlyph>, 7> MKPB_sheet(int sheet) {
         routesymbolspot(n, &r, &x, &y);
         rows[6].push_back(r == BLOCK ? rows[6][SYM_BLOCK] : routeline(route(r, x, y)));
     }
+    // The runs' carrier paths (every run of the books is made once to know them all).
+    if (carrierpaths().empty()) MKPB_offencebook(0, STYLE_BALANCED);
+    for (const MkScript& path : carrierpaths()) rows[6].push_back(routeline(path));
     // Defence: rushes and blocks toward the offence below, zones and man marks behind the player.
     rows[4] = {at(glyph({"..#..", "#####"}), 0, 6), at(arrow, 0, -5), at(carry, 0, -4), at(pass, 0, 6),
                at(kick, 1, 6),                     at(zone, 0, -4),  at(man, 0, -4),   at(rush, 0, 6)};
