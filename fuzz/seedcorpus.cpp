@@ -1719,6 +1719,41 @@ void netdataseeds(const DataSet&, Corpus& corpus) {
     corpus.add("smal-big", all);
 }
 
+// keyedmsg_fuzz: on each channel a peer's stamped message, the answer to one of this machine's own,
+// an unstamped message and the relay's own copy, with the frames that deliver them; then a play call
+// sent and answered through the session.
+void keyedmsgseeds(const DataSet&, Corpus& corpus) {
+    auto payload = [](uint32_t stamp, uint32_t agreed, const Bytes& data) {
+        Bytes b;
+        for (uint32_t v : {stamp, agreed})
+            for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    };
+    auto frame = [](Bytes& all, uint32_t n) {
+        const uint8_t bytes[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        netfuzz::frame(all, 0x80, bytes, 4);
+    };
+    uint8_t call[PCALMSG_SIZE];
+    PCALMSG_write(PcalMsg{1, 0, 0, 2, -1}, call);
+    const Bytes channels[4] = {Bytes{1}, Bytes{'C', 'T', 0, 1, 2, 3}, Bytes(call, call + PCALMSG_SIZE), Bytes{1}};
+    for (uint8_t channel = 0; channel < 4; channel++) {
+        const Bytes& data = channels[channel];
+        Bytes all;
+        frame(all, 100);
+        const Bytes stamped = payload(95, 0, data), unstamped = payload(0, 0, data);
+        netfuzz::frame(all, channel, stamped.data(), stamped.size());
+        netfuzz::frame(all, uint8_t(channel | 16), unstamped.data(), unstamped.size());
+        netfuzz::frame(all, uint8_t(channel | 8 | 16), unstamped.data(), unstamped.size());
+        netfuzz::frame(all, uint8_t(channel | 32 | 8), data.data(), data.size());
+        const Bytes answer = payload(101, 103, data);
+        netfuzz::frame(all, uint8_t(channel | 16), answer.data(), answer.size());
+        frame(all, 101);
+        frame(all, 103);
+        corpus.add(std::string("channel-") + char('0' + channel), all);
+    }
+}
+
 // leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
 void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     Bytes file = readfile(data.programdir / "league.dat");
@@ -1954,6 +1989,7 @@ const TargetSeeds targets[] = {
     {"hubmsg_fuzz", hubmsgseeds},
     {"netlogin_fuzz", netloginseeds},
     {"netdata_fuzz", netdataseeds},
+    {"keyedmsg_fuzz", keyedmsgseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},

@@ -8,7 +8,7 @@ struct LockstepOps {
     bool (*session)();                                   // a network session exists: network play
     uint32_t (*statetag)();                              // NET_statetag
     int32_t (*syncpointstep)();                          // NET_syncpointstep
-    int32_t (*deliverupto)(uint32_t frame);              // NET_deliverupto
+    int32_t (*deliverupto)(uint32_t frame);              // NET_deliverupto: 1 holds the frame
     uint32_t (*peektimed)();                             // NET_peektimed
     int32_t (*setbusy)(int32_t busy);                    // NET_setbusy
     void (*close)();                                     // NET_close

@@ -31,7 +31,7 @@ namespace {
 struct FakeSession {
     bool up = true;
     uint32_t state = 0x706C6179;   // 'play'
-    int32_t deliver = 1;           // 0: a frame-stamped message due now is missing
+    int32_t hold = 0;              // 1: a frame-stamped message due now still lacks its answer
     int32_t busy = 0;
     std::deque<std::vector<uint8_t>> incoming;
     int sent = 0;
@@ -44,7 +44,7 @@ LockstepOps fakeops()
     ops.session = []() { return net.up; };
     ops.statetag = []() { return net.state; };
     ops.syncpointstep = []() -> int32_t { return 1; };
-    ops.deliverupto = [](uint32_t) { return net.deliver; };
+    ops.deliverupto = [](uint32_t) { return net.hold; };
     ops.peektimed = []() -> uint32_t { return 0; };
     ops.setbusy = [](int32_t) { return net.busy; };
     ops.close = []() {};
@@ -300,7 +300,7 @@ TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)
     };
     for (const auto& row : rows) {
         GAME_resetloop();
-        net.deliver = 0;
+        net.hold = 1;
         framecounter = row.counter;
         for (int i = 0; i < row.frames; i++)
             frame(10);
@@ -312,7 +312,7 @@ TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)
     for (int i = 0; i < 7; i++)
         frame(10);
     EXPECT_EQ(GAME_netstatusvalue(), NETSTATUS_BUSY);
-    net.deliver = 1;
+    net.hold = 0;
     framecounter = 50;
     EXPECT_EQ(frame(2), 2u);
     EXPECT_EQ(GAME_netstatusvalue(), NETSTATUS_RUNNING);
