@@ -88,15 +88,21 @@ void NET_testlogin(const char* version, bool userroster, uint32_t rosterword);
 struct SessionObj;
 void NET_testsession(SessionObj* session, int32_t state, bool owns);
 
-// Lockstep input.
+// Lockstep input. list: controller indices ended by a byte with the top bit set; records: the
+// match's records by controller index (MATCH_CONTROLLERS of them).
+struct CtrlInput;
+// Clears the session's input window and both backlog figures.
 void NET_resetlockstep();
-// Receives the peer's merged input frame (the encoded bytes); the bytes delivered, 0 when none.
-uint32_t NET_recvinput(uint8_t* frame, uint32_t size);
-void NET_sendinput(const uint8_t* frame, uint32_t size);
-// Milliseconds until the next input sample is due (negative: wait that long before trying again).
-int32_t NET_pace(uint32_t now, uint32_t nextsample, uint32_t period, int32_t flags);
-// Recomputes the frames-in-flight window and the input delay from the average frame time.
-void NET_latencysetup(int32_t* window, int32_t* inputdelay, int32_t average, int32_t period);
+// Sends this machine's listed local records as one input message: 1 (nothing without a session).
+int32_t NET_sendinput(const uint8_t* list, const CtrlInput* records);
+// The next complete frame's records of the listed controllers into records: 1, or 0 while the frame
+// is incomplete (1 without a session).
+int32_t NET_recvinput(const uint8_t* list, CtrlInput* records);
+// -w when the sampler must wait w more ms; otherwise the step by which it advances its time base.
+int32_t NET_pace(uint32_t now, uint32_t last, uint32_t period, int32_t slack);
+// Frames in flight from the peer's lateness (2-6), received frames kept waiting from the smoothed
+// frame time in ms (2-10).
+void NET_latencysetup(int32_t* inputdelay, int32_t* depth, int32_t measure, int32_t period);
 
 // The network screens' chat: the hook the chat line calls, and the history lines are added to.
 void setchathook(void (*hook)(const char* text));

@@ -15,6 +15,7 @@
 #include "match/state.h"
 #include "net/keyedmsg.h"
 #include "net/lanbrowser.h"
+#include "net/netpump.h"
 #include "net/relayhub.h"
 #include "net/session.h"
 #include "net/sessionlayer.h"
@@ -411,6 +412,9 @@ void linkedstep() {
 bool sessionup() { return g.session != nullptr; }
 
 }  // namespace
+
+SessionObj* NET_currentsession() { return g.session; }
+HubObj* NET_currenthub() { return g.hub; }
 
 void NET_testlogin(const char* version, bool userroster, uint32_t rosterword) {
     versionoverride = version;

@@ -2,14 +2,8 @@
 
 #include "engine/mainloop.h"
 
-// PLACEHOLDER: no lockstep input or online lobby yet: no input frame comes from a peer and what is
-// sent goes nowhere.
-
-void NET_resetlockstep() {}
-uint32_t NET_recvinput(uint8_t*, uint32_t) { return 0; }
-void NET_sendinput(const uint8_t*, uint32_t) {}
-int32_t NET_pace(uint32_t, uint32_t, uint32_t period, int32_t) { return int32_t(period); }
-void NET_latencysetup(int32_t*, int32_t*, int32_t, int32_t) {}
+// PLACEHOLDER: no pre-game exchange or online lobby yet: the roster sync is done at once, no report
+// is written and the game ends without asking.
 
 void setnetgameend(int32_t) {}
 void startrostersync() {}
