@@ -28,6 +28,8 @@
 #include "engine/devices.h"
 #include "engine/frameclock.h"
 #include "engine/memory.h"
+#include "engine/random.h"
+#include "frontend/frontend.h"
 #include "engine/savestore.h"
 #include "engine/streams.h"
 #include "engine/texttables.h"
@@ -46,6 +48,7 @@
 #include "modes/seasonrec.h"
 #include "modes/situation.h"
 #include "modes/tournament.h"
+#include "net/exchange.h"
 #include "net/net.h"
 #include "net/relayhub.h"
 #include "netfeed.h"
@@ -1754,6 +1757,45 @@ void keyedmsgseeds(const DataSet&, Corpus& corpus) {
     }
 }
 
+// exchangemsg_fuzz: the 'sync' exchange's message of each side as sendexchange builds it, framed
+// one message a record (the first record's selector bit 0: the receiver hosts).
+void exchangemsgseeds(const DataSet&, Corpus& corpus) {
+    RAND_init(10);
+    matchstadium = 12;
+    matchweather = 2;
+    nightgame = 1;
+    matchstyle = 1;
+    RandStreams[0] = 0x5EED5EED;
+    rosterchecksums[0][0] = 0x11111111;
+    rosterchecksums[0][1] = 0x22222222;
+    rosterchecksums[1][0] = 0x11111111;
+    rosterchecksums[1][1] = 0x22222222;
+    for (int host = 1; host >= 0; host--) {
+        netfeed::FeedTransport* feed = netfeed::create();
+        NET_testsession(SESS_create(feed, true), 4, true);
+        ExchangeObj* sync = buildsyncexchange();
+        if (!sync) fail("no room for the sync exchange");
+        sync->host = host != 0;
+        sync->sequence = host ? 1 : 0;
+        if (sendexchange(sync) != 1) fail("the sync exchange sent nothing");
+        MEM_free(0, sync);
+        std::vector<Bytes> sent;
+        {
+            std::lock_guard<std::mutex> hold(feed->lock);
+            sent = feed->sent;
+        }
+        NET_reset();
+        for (Bytes p : sent) {
+            if ((p.back() & 0x3F) != SESS_DATA) continue;
+            p.resize(p.size() - ((p.back() & SESS_TRAILERBIT) ? 11 : 1));
+            Bytes all;
+            netfuzz::frame(all, uint8_t(host ? 0 : 1), p.data() + 4, p.size() - 4);
+            corpus.add(host ? "from-host" : "from-joiner", all);
+        }
+    }
+    RAND_shutdown();
+}
+
 // leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
 void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     Bytes file = readfile(data.programdir / "league.dat");
@@ -1990,6 +2032,7 @@ const TargetSeeds targets[] = {
     {"netlogin_fuzz", netloginseeds},
     {"netdata_fuzz", netdataseeds},
     {"keyedmsg_fuzz", keyedmsgseeds},
+    {"exchangemsg_fuzz", exchangemsgseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},
