@@ -1796,6 +1796,16 @@ void exchangemsgseeds(const DataSet&, Corpus& corpus) {
     RAND_shutdown();
 }
 
+// lobbysettings_fuzz: a settings file with all 24 keys, as a lobby writes it for the joining side.
+void lobbysettingsseeds(const DataSet&, Corpus& corpus) {
+    const std::string text =
+        "SESSION_ID 5150\nPLAYER_NAME Ann\nHOME_TEAM 4\nAWAY_TEAM 12\nSTADIUM_NUM 37\nHOME_CONTROL -1\n"
+        "AWAY_CONTROL 0\nHOST_GAME 0\nIP_ADDRESS 127.0.0.1\nCOMMENTARY 1\nPASSING_MODE 1\nPLAYER_DISP 2\n"
+        "PLAYER_LOCK 1\nANY_PLAYER 1\nFIRSTDOWN 1\nQUARTER_LEN 0\nINJURIES 1\nOUTPUT_STATS 1\nCOACH_MODE 0\n"
+        "USER_PROFILE coach\nSKILL_LEVEL 2\nGAME_STYLE 1\nTIME_OF_DAY 1\nWEATHER -5\n";
+    corpus.add("all-keys", Bytes(text.begin(), text.end()));
+}
+
 // leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
 void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     Bytes file = readfile(data.programdir / "league.dat");
@@ -2033,6 +2043,7 @@ const TargetSeeds targets[] = {
     {"netdata_fuzz", netdataseeds},
     {"keyedmsg_fuzz", keyedmsgseeds},
     {"exchangemsg_fuzz", exchangemsgseeds},
+    {"lobbysettings_fuzz", lobbysettingsseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},
