@@ -240,7 +240,7 @@ ExchangeObj* buildsyncexchange() {
     setexchangeslot(item, 1, &matchweather, 2);
     setexchangeslot(item, 2, &nightgame, 2);
     setexchangeslot(item, 3, &matchstyle, 1);
-    setexchangeslot(item, 4, RAND_streamcount() > 0 ? &RandStreams[0] : nullptr, 4);
+    setexchangeslot(item, 4, RandStreams ? &RandStreams[0] : nullptr, 4);
     setexchangeslot(item, 5, usersettings, GAMEOPTIONS);
     item->send = host;
     item = addexchangeitem(exchange, NETTAG("xchg"), 1);
