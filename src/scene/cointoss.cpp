@@ -274,7 +274,8 @@ void readpeer(CoinToss* t) {
 void sendselection(CoinToss* t) {
     if (!netplay() || !t->handler || !t->chooseruser || controllerisremote(t->chooser)) return;
     const uint8_t byte = t->selection;
-    if (t->handler->send) t->handler->send(t->handler, &byte, 1, 1);
+    // Unstamped: the toss runs outside the match's frame steps, which deliver stamped messages.
+    if (t->handler->send) t->handler->send(t->handler, &byte, 1, 0);
 }
 
 // ---- choosing ----
