@@ -28,6 +28,8 @@
 #include "engine/devices.h"
 #include "engine/frameclock.h"
 #include "engine/memory.h"
+#include "engine/random.h"
+#include "frontend/frontend.h"
 #include "engine/savestore.h"
 #include "engine/streams.h"
 #include "engine/texttables.h"
@@ -46,6 +48,7 @@
 #include "modes/seasonrec.h"
 #include "modes/situation.h"
 #include "modes/tournament.h"
+#include "net/exchange.h"
 #include "net/net.h"
 #include "net/relayhub.h"
 #include "net/serialtransport.h"
@@ -1720,6 +1723,90 @@ void netdataseeds(const DataSet&, Corpus& corpus) {
     corpus.add("smal-big", all);
 }
 
+// keyedmsg_fuzz: on each channel a peer's stamped message, the answer to one of this machine's own,
+// an unstamped message and the relay's own copy, with the frames that deliver them; then a play call
+// sent and answered through the session.
+void keyedmsgseeds(const DataSet&, Corpus& corpus) {
+    auto payload = [](uint32_t stamp, uint32_t agreed, const Bytes& data) {
+        Bytes b;
+        for (uint32_t v : {stamp, agreed})
+            for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    };
+    auto frame = [](Bytes& all, uint32_t n) {
+        const uint8_t bytes[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+        netfuzz::frame(all, 0x80, bytes, 4);
+    };
+    uint8_t call[PCALMSG_SIZE];
+    PCALMSG_write(PcalMsg{1, 0, 0, 2, -1}, call);
+    const Bytes channels[4] = {Bytes{1}, Bytes{'C', 'T', 0, 1, 2, 3}, Bytes(call, call + PCALMSG_SIZE), Bytes{1}};
+    for (uint8_t channel = 0; channel < 4; channel++) {
+        const Bytes& data = channels[channel];
+        Bytes all;
+        frame(all, 100);
+        const Bytes stamped = payload(95, 0, data), unstamped = payload(0, 0, data);
+        netfuzz::frame(all, channel, stamped.data(), stamped.size());
+        netfuzz::frame(all, uint8_t(channel | 16), unstamped.data(), unstamped.size());
+        netfuzz::frame(all, uint8_t(channel | 8 | 16), unstamped.data(), unstamped.size());
+        netfuzz::frame(all, uint8_t(channel | 32 | 8), data.data(), data.size());
+        const Bytes answer = payload(101, 103, data);
+        netfuzz::frame(all, uint8_t(channel | 16), answer.data(), answer.size());
+        frame(all, 101);
+        frame(all, 103);
+        corpus.add(std::string("channel-") + char('0' + channel), all);
+    }
+}
+
+// exchangemsg_fuzz: the 'sync' exchange's message of each side as sendexchange builds it, framed
+// one message a record (the first record's selector bit 0: the receiver hosts).
+void exchangemsgseeds(const DataSet&, Corpus& corpus) {
+    RAND_init(10);
+    matchstadium = 12;
+    matchweather = 2;
+    nightgame = 1;
+    matchstyle = 1;
+    RandStreams[0] = 0x5EED5EED;
+    rosterchecksums[0][0] = 0x11111111;
+    rosterchecksums[0][1] = 0x22222222;
+    rosterchecksums[1][0] = 0x11111111;
+    rosterchecksums[1][1] = 0x22222222;
+    for (int host = 1; host >= 0; host--) {
+        netfeed::FeedTransport* feed = netfeed::create();
+        NET_testsession(SESS_create(feed, true), 4, true);
+        ExchangeObj* sync = buildsyncexchange();
+        if (!sync) fail("no room for the sync exchange");
+        sync->host = host != 0;
+        sync->sequence = host ? 1 : 0;
+        if (sendexchange(sync) != 1) fail("the sync exchange sent nothing");
+        MEM_free(0, sync);
+        std::vector<Bytes> sent;
+        {
+            std::lock_guard<std::mutex> hold(feed->lock);
+            sent = feed->sent;
+        }
+        NET_reset();
+        for (Bytes p : sent) {
+            if ((p.back() & 0x3F) != SESS_DATA) continue;
+            p.resize(p.size() - ((p.back() & SESS_TRAILERBIT) ? 11 : 1));
+            Bytes all;
+            netfuzz::frame(all, uint8_t(host ? 0 : 1), p.data() + 4, p.size() - 4);
+            corpus.add(host ? "from-host" : "from-joiner", all);
+        }
+    }
+    RAND_shutdown();
+}
+
+// lobbysettings_fuzz: a settings file with all 24 keys, as a lobby writes it for the joining side.
+void lobbysettingsseeds(const DataSet&, Corpus& corpus) {
+    const std::string text =
+        "SESSION_ID 5150\nPLAYER_NAME Ann\nHOME_TEAM 4\nAWAY_TEAM 12\nSTADIUM_NUM 37\nHOME_CONTROL -1\n"
+        "AWAY_CONTROL 0\nHOST_GAME 0\nIP_ADDRESS 127.0.0.1\nCOMMENTARY 1\nPASSING_MODE 1\nPLAYER_DISP 2\n"
+        "PLAYER_LOCK 1\nANY_PLAYER 1\nFIRSTDOWN 1\nQUARTER_LEN 0\nINJURIES 1\nOUTPUT_STATS 1\nCOACH_MODE 0\n"
+        "USER_PROFILE coach\nSKILL_LEVEL 2\nGAME_STYLE 1\nTIME_OF_DAY 1\nWEATHER -5\n";
+    corpus.add("all-keys", Bytes(text.begin(), text.end()));
+}
+
 // leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
 void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     Bytes file = readfile(data.programdir / "league.dat");
@@ -1984,6 +2071,9 @@ const TargetSeeds targets[] = {
     {"hubmsg_fuzz", hubmsgseeds},
     {"netlogin_fuzz", netloginseeds},
     {"netdata_fuzz", netdataseeds},
+    {"keyedmsg_fuzz", keyedmsgseeds},
+    {"exchangemsg_fuzz", exchangemsgseeds},
+    {"lobbysettings_fuzz", lobbysettingsseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},

@@ -67,6 +67,8 @@ static void setdefaults()
 
 static constexpr uint32_t USETBLOCK_SIZE = 6832;
 
+void USET_setdefaults() { setdefaults(); }
+
 void resetusersettings() {
     setdefaults();
     // Reset settings lock the codes again, in memory too (not only in the stored item).

@@ -17,6 +17,8 @@ void USET_setword(int n, uint16_t value);
 // The settings record and the settings slot's "USET" block: defaults (stored), load (the defaults
 // when no block is stored), apply, store.
 void resetusersettings();
+// The defaults into the live record, nothing stored.
+void USET_setdefaults();
 void loadusersettings();
 void applyusersettings();
 void saveusersettings();

@@ -247,13 +247,16 @@ static int networklateness() { return NET_isstate(1) ? NET_event(NETEVENT_LATE) 
 static ObjRecord* teampicture(uint16_t) { return nullptr; }
 
 // The custom-team store's 'cust' channel, boxes and picture.
-static void customreceive(NetHandler*, const uint8_t* data, uint32_t length) { customteamnetcallback(data, length); }
+// Only the peer's transfers: this machine's own come back from the relay too.
+static void customreceive(MsgHandler*, const uint8_t* data, uint32_t length, int32_t own) {
+    if (!own) customteamnetcallback(data, length);
+}
 static void addcustomhandler() {
-    if (NetHandler* handler = NET_addhandler(NETKEY_CUSTOMTEAMS)) handler->receive = customreceive;
+    if (MsgHandler* handler = NET_addhandler(NETKEY_CUSTOMTEAMS)) handler->hook = customreceive;
 }
 static void removecustomhandler() { NET_removehandler(NET_findhandler(NETKEY_CUSTOMTEAMS)); }
 static bool sendcustom(const uint8_t* message, uint32_t length) {
-    NetHandler* handler = NET_findhandler(NETKEY_CUSTOMTEAMS);
+    MsgHandler* handler = NET_findhandler(NETKEY_CUSTOMTEAMS);
     if (!handler || !handler->send) return false;
     handler->send(handler, message, length, 0);
     return true;

@@ -62,7 +62,7 @@ static int32_t averageframe;      // ms, the latency estimate's average frame ti
 static int32_t netstatus;         // NETSTATUS_*
 static int32_t lastpauseanswer = -1;   // network: JOY_pauserequest at the previous step
 static ObjRecord* statusicons[5];
-static NetHandler* pausechannel;
+static MsgHandler* pausechannel;
 static int8_t pausemailbox = -1;  // the last byte the peer sent on the pause channel, -1 none
 
 // Pictures of pix01.dat for the network status icons, by status (-1 = none).
@@ -91,9 +91,10 @@ void GAME_resetloop()
     pausemailbox = -1;
 }
 
-static void pausereceive(NetHandler*, const uint8_t* data, uint32_t length)
+// Only the peer's requests: this machine's own come back from the relay too.
+static void pausereceive(MsgHandler*, const uint8_t* data, uint32_t length, int32_t own)
 {
-    if (length >= 1)
+    if (length >= 1 && !own)
         pausemailbox = int8_t(data[0]);
 }
 
@@ -103,7 +104,7 @@ void GAME_registerpausechannel()
         return;
     pausechannel = NET_addhandler(NETKEY_PAUSE);
     if (pausechannel)
-        pausechannel->receive = pausereceive;
+        pausechannel->hook = pausereceive;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +301,7 @@ int32_t GAME_netstep(int32_t remaining)
         GAME_inputcontrol(INPUTTAG_CLEAR);
     else
         GAME_inputcontrol(pcallscreen ? INPUTTAG_PAUSE : INPUTTAG_RESUME);
-    if (!lockstep.deliverupto(framecounter))
+    if (lockstep.deliverupto(framecounter))
         return 0;
     if (pauseowner < 0) {
         if (pausemailbox >= 0) {

@@ -655,6 +655,8 @@ static bool lobbyhandshake()
     while (PLAT_millis() - start < ROSTERSYNCMS && NET_statetag() == NETSTATE_PLAY && !NET_escape() &&
            !isnetsynctaskdone())
         service();
+    // Both machines now hold the host's stream-0 state.
+    GAME_seedpresentation();
     return true;
 }
 

@@ -79,11 +79,17 @@ static uint32_t samplelocal(uint32_t now, uint32_t bits)
 
 static uint32_t samplenetwork(uint32_t now, uint32_t bits)
 {
-    uint8_t bytes[INPUTFRAME_BYTES];
     if (inputring.available < INPUTRING_FRAMES && lockstep.recvinput) {
-        uint32_t size = lockstep.recvinput(bytes, sizeof bytes);
-        if (size && INPUT_receive(bytes, size))
+        // The peer's frame lands in the slot written next; controllers not listed read as idle on
+        // both machines alike.
+        InputFrame& frame = inputring.frames[inputring.writeindex];
+        std::memset(frame.inputs, 0, sizeof frame.inputs);
+        if (lockstep.recvinput(ctrlactive, frame.inputs)) {
+            frame.capture = now;
+            inputring.writeindex = nextindex(inputring.writeindex);
+            inputring.available++;
             inputring.inflight--;
+        }
     }
     if (bits & SAMPLE_AIMING) {
         CtrlInput scratch[MATCH_CONTROLLERS] = {};
@@ -99,17 +105,15 @@ static uint32_t samplenetwork(uint32_t now, uint32_t bits)
             if (wait < 0)
                 return uint32_t(-wait);
             inputring.nextsample += uint32_t(wait);
-            InputFrame& frame = inputring.frames[inputring.writeindex];
-            JOY_readall(frame.inputs);
-            frame.capture = now;
+            CtrlInput sampled[MATCH_CONTROLLERS] = {};
+            JOY_readall(sampled);
             for (int c = 0; c < MATCH_CONTROLLERS; c++) {
                 if (!controllerisremote(c)) {
-                    frame.inputs[c].analog = 0;
-                    frame.inputs[c].spare = 0;
+                    sampled[c].analog = 0;
+                    sampled[c].spare = 0;
                 }
             }
-            INPUT_encode(frame, bytes);
-            lockstep.sendinput(bytes, sizeof bytes);
+            lockstep.sendinput(ctrlactive, sampled);
             inputring.inflight++;
             return NETWAIT;
         }
@@ -221,62 +225,4 @@ void GAME_inputrestart()
     APP_periodiclock(false);
     inputring.nextsample = PLAT_millis();
     APP_periodiclock(true);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The frame as bytes
-
-static void putword(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
-static uint32_t getword(const uint8_t* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-void INPUT_encode(const InputFrame& frame, uint8_t out[INPUTFRAME_BYTES])
-{
-    putword(out, frame.capture);
-    for (int c = 0; c < MATCH_CONTROLLERS; c++) {
-        uint8_t* record = out + 4 + 8 * c;
-        const CtrlInput& input = frame.inputs[c];
-        putword(record, input.buttons);
-        record[4] = input.x;
-        record[5] = input.y;
-        record[6] = input.analog;
-        record[7] = input.spare;
-    }
-}
-
-bool INPUT_decode(const uint8_t* bytes, size_t size, InputFrame* frame)
-{
-    if (!bytes || !frame || size != INPUTFRAME_BYTES)
-        return false;
-    frame->capture = getword(bytes);
-    for (int c = 0; c < MATCH_CONTROLLERS; c++) {
-        const uint8_t* record = bytes + 4 + 8 * c;
-        CtrlInput& input = frame->inputs[c];
-        input.buttons = getword(record);
-        input.x = std::min<uint8_t>(record[4], 32);
-        input.y = std::min<uint8_t>(record[5], 32);
-        input.analog = record[6] ? 1 : 0;
-        input.spare = 0;
-    }
-    return true;
-}
-
-bool INPUT_receive(const uint8_t* bytes, size_t size)
-{
-    if (inputring.available >= INPUTRING_FRAMES)
-        return false;
-    InputFrame frame;
-    if (!INPUT_decode(bytes, size, &frame))
-        return false;
-    inputring.frames[inputring.writeindex] = frame;
-    inputring.writeindex = nextindex(inputring.writeindex);
-    inputring.available++;
-    return true;
 }

@@ -2,9 +2,8 @@
 // a ring of 15 time-stamped frames; the fixed-step loop applies one frame per step (local play: the
 // one nearest the step's wall time) or, in network play, the peer's merged frames in order, one every
 // 4 ticks. The ring's indexes and counters change only under the periodic lock.
-//
-// A frame is the unit the peers exchange: 68 bytes, written and read field by field in little-endian
-// order (INPUT_encode, INPUT_decode), never as a memory image.
+// In network play the peer's frames come from the network session's lockstep exchange, which
+// fills the slot written next.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +17,6 @@ struct InputFrame {
 };
 
 constexpr int INPUTRING_FRAMES = 15;
-constexpr uint32_t INPUTFRAME_BYTES = 68;
 constexpr uint32_t INPUT_PERIOD = 66;       // ms between samples
 constexpr uint32_t INPUT_MINGAP = 44;       // local samples never come closer than this
 constexpr uint32_t INPUT_PCALLWAIT = 33;    // local: the sampler's sleep while the play-calling screen is up
@@ -59,12 +57,3 @@ void GAME_inputrestart();
 constexpr uint32_t INPUTTAG_CLEAR = 0x636C6572;   // 'cler'
 constexpr uint32_t INPUTTAG_PAUSE = 0x70617573;   // 'paus'
 constexpr uint32_t INPUTTAG_RESUME = 0x72657375;  // 'resu'
-
-// The frame as the peer sends it.
-void INPUT_encode(const InputFrame& frame, uint8_t out[INPUTFRAME_BYTES]);
-// False (frame untouched) unless size is exactly INPUTFRAME_BYTES. Stick values past 32 are taken
-// as 32 and the analog byte as 0 or 1, so a bad packet can't index past the stick tables.
-bool INPUT_decode(const uint8_t* bytes, size_t size, InputFrame* frame);
-// Network: takes a received frame into the ring (the caller holds the periodic lock); refused (false)
-// while 15 frames wait, since the slot written next would be the oldest frame not yet applied.
-bool INPUT_receive(const uint8_t* bytes, size_t size);

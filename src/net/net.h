@@ -2,6 +2,8 @@
 // (hosting or joining, the login, messages, chat, sync handshakes and agreement points), the
 // keyed-message channels and the lockstep input exchange the match uses.
 #pragma once
+#include "net/keyedmsg.h"
+
 #include <cstdint>
 
 // Tags: the four characters' codes, the first in the highest byte.
@@ -29,15 +31,6 @@ enum : int32_t {
 enum : int32_t {
     NETEND_NONE = 0, NETEND_VERSION = 1, NETEND_PASSWORD = 2, NETEND_ROSTER = 3, NETEND_SYNC = 4, NETEND_USER = 5,
     NETEND_DISCONNECT = 6,
-};
-
-// A message-handler record of a four-letter key: the session calls receive with each message;
-// send goes to the peer (data, length, 0).
-struct NetHandler {
-    uint32_t key;
-    void (*receive)(NetHandler* handler, const uint8_t* data, uint32_t length);
-    int32_t (*send)(NetHandler* handler, const void* data, uint32_t length, int32_t flags);
-    uint32_t user;       // the registering module's own word
 };
 
 // Life of the network game.
@@ -95,25 +88,21 @@ void NET_testlogin(const char* version, bool userroster, uint32_t rosterword);
 struct SessionObj;
 void NET_testsession(SessionObj* session, int32_t state, bool owns);
 
-// Keyed messages and lockstep input.
-// Delivers the frame-stamped messages due up to the frame: 1 when all of them were there, 0 when
-// one due at the frame has not arrived.
-int32_t NET_deliverupto(uint32_t frame);
-// Key of the first queued frame-stamped message, 0 when none.
-uint32_t NET_peektimed();
+// Lockstep input. list: controller indices ended by a byte with the top bit set; records: the
+// match's records by controller index (MATCH_CONTROLLERS of them).
+struct CtrlInput;
+// Clears the session's input window and both backlog figures.
 void NET_resetlockstep();
-// Receives the peer's merged input frame (the encoded bytes); the bytes delivered, 0 when none.
-uint32_t NET_recvinput(uint8_t* frame, uint32_t size);
-void NET_sendinput(const uint8_t* frame, uint32_t size);
-// Milliseconds until the next input sample is due (negative: wait that long before trying again).
-int32_t NET_pace(uint32_t now, uint32_t nextsample, uint32_t period, int32_t flags);
-// Recomputes the frames-in-flight window and the input delay from the average frame time.
-void NET_latencysetup(int32_t* window, int32_t* inputdelay, int32_t average, int32_t period);
-NetHandler* NET_addhandler(uint32_t key);
-NetHandler* NET_findhandler(uint32_t key);
-void NET_removehandler(NetHandler* handler);
-// Frees every handler (program end).
-void NET_freehandlers();
+// Sends this machine's listed local records as one input message: 1 (nothing without a session).
+int32_t NET_sendinput(const uint8_t* list, const CtrlInput* records);
+// The next complete frame's records of the listed controllers into records: 1, or 0 while the frame
+// is incomplete (1 without a session).
+int32_t NET_recvinput(const uint8_t* list, CtrlInput* records);
+// -w when the sampler must wait w more ms; otherwise the step by which it advances its time base.
+int32_t NET_pace(uint32_t now, uint32_t last, uint32_t period, int32_t slack);
+// Frames in flight from the peer's lateness (2-6), received frames kept waiting from the smoothed
+// frame time in ms (2-10).
+void NET_latencysetup(int32_t* inputdelay, int32_t* depth, int32_t measure, int32_t period);
 
 // The network screens' chat: the hook the chat line calls, and the history lines are added to.
 void setchathook(void (*hook)(const char* text));

@@ -13,7 +13,9 @@
 #include "league/rosterfile.h"
 #include "match/matchinput.h"
 #include "match/state.h"
+#include "net/keyedmsg.h"
 #include "net/lanbrowser.h"
+#include "net/netpump.h"
 #include "net/relayhub.h"
 #include "net/session.h"
 #include "net/sessionlayer.h"
@@ -359,11 +361,8 @@ void takedata(uint32_t tag, const uint8_t* data, int32_t length, bool own) {
         return;
     }
     default:
-        // PLACEHOLDER: keyed messages without their frame stamps: the peer's go to the key's
-        // handler at once, the sender's own copies are dropped.
-        if (own) return;
-        if (NetHandler* handler = NET_findhandler(tag))
-            if (handler->receive) handler->receive(handler, data, static_cast<uint32_t>(length));
+        // Every other tag is a keyed message's key.
+        KEYED_incoming(tag, data, length, own ? 1 : 0);
         return;
     }
 }
@@ -414,6 +413,9 @@ bool sessionup() { return g.session != nullptr; }
 
 }  // namespace
 
+SessionObj* NET_currentsession() { return g.session; }
+HubObj* NET_currenthub() { return g.hub; }
+
 void NET_testlogin(const char* version, bool userroster, uint32_t rosterword) {
     versionoverride = version;
     rosteroverride = userroster;
@@ -440,12 +442,13 @@ void NET_init() {
 
 void NET_shutdown() {
     NET_reset();
-    NET_freehandlers();
+    KEYED_freehandlers();
     std::free(g.saved);
     g.saved = nullptr;
 }
 
 void NET_reset() {
+    KEYED_reset();
     freering();
     destroyslots();
     if (g.session && g.sessionowned) SESS_destroy(g.session);
@@ -623,6 +626,12 @@ int32_t NET_escape() {
     const uint32_t app = AppState.load();
     if (app == APPSTATE_EXITING) return 1;
     return app == APPSTATE_QUITASKED && endnetgame() ? 1 : 0;
+}
+
+bool NET_sendkeyed(uint32_t key, const uint8_t* payload, int32_t length) {
+    if (g.state != NET_PLAYING || !g.session) return false;
+    SESS_senddata(g.session, key, length, payload);
+    return true;
 }
 
 int32_t NET_send(const void* data, uint32_t size) {

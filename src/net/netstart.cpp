@@ -1,20 +1,25 @@
 #include "net/netstart.h"
 
+#include "engine/app.h"
 #include "engine/mainloop.h"
+#include "net/lobby.h"
 
 #include <cstdio>
 #include <cstring>
 
-// PLACEHOLDER: no connect screen or online-lobby launch yet: starting and stopping the network only
-// set up and end the network game, a lobby launch is never detected, and the chat history is a bare
-// list of the last 30 lines.
-static int onlinelobby;
-
+// PLACEHOLDER: no connect screen yet: starting and stopping the network only set up and end the
+// network game, and the chat history is a bare list of the last 30 lines.
 void startnetwork() { NET_init(); }
 void stopnetwork() { NET_shutdown(); }
-int detectonlinelobby() { return onlinelobby; }
-int isonlinelobby() { return onlinelobby; }
-void lobbygamestate() { currentmode = nullptr; }
+
+int detectonlinelobby()
+{
+    // PLACEHOLDER: the lobby's match set-up and connection (lobbygamestate) is not built yet, so a
+    // lobby launch is not taken up and the front end starts as usual.
+    return 0;
+}
+int isonlinelobby() { return lobbystate.lobby; }
+void lobbygamestate() { lobbyend(); }
 
 namespace {
 constexpr int CHATLINES = 30;

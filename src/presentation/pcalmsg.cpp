@@ -7,7 +7,7 @@
 static constexpr uint32_t QUEUESIZE = 16;
 static constexpr uint16_t EMPTY = 0xFFFF;
 
-static NetHandler* channel;
+static MsgHandler* channel;
 static PcalMsg slots[2];
 // Messages received since the last step, oldest first; a full queue keeps the newest.
 static PcalMsg queue[QUEUESIZE];
@@ -40,7 +40,8 @@ bool PCALMSG_read(const uint8_t* data, size_t length, PcalMsg* msg) {
     return true;
 }
 
-static void receivemessage(NetHandler*, const uint8_t* data, uint32_t length) { PCALLMSG_receive(data, length); }
+// Both machines act on each call at the same frame, the caller's own included.
+static void receivemessage(MsgHandler*, const uint8_t* data, uint32_t length, int32_t) { PCALLMSG_receive(data, length); }
 
 void PCALLMSG_receive(const uint8_t* data, uint32_t length) {
     PcalMsg msg;
@@ -56,7 +57,7 @@ void PCALLMSG_open() {
     queued = 0;
     slots[0].side = slots[1].side = EMPTY;
     channel = NET_addhandler(NETKEY_PLAYCALL);
-    if (channel) channel->receive = receivemessage;
+    if (channel) channel->hook = receivemessage;
 }
 
 void PCALLMSG_close() {

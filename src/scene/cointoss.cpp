@@ -256,9 +256,10 @@ void finish(CoinToss* t) {
 
 // ---- the network ----
 
-void receive(NetHandler*, const uint8_t* data, uint32_t length) {
+// Only the peer's bytes: this machine's own choice is already taken.
+void receive(MsgHandler*, const uint8_t* data, uint32_t length, int32_t own) {
     CoinToss* t = cointoss;
-    if (!t) return;
+    if (!t || own) return;
     for (uint32_t i = 0; i < length && t->peercount < COIN_PEERQUEUE; i++) t->peerqueue[t->peercount++] = data[i];
 }
 
@@ -273,7 +274,8 @@ void readpeer(CoinToss* t) {
 void sendselection(CoinToss* t) {
     if (!netplay() || !t->handler || !t->chooseruser || controllerisremote(t->chooser)) return;
     const uint8_t byte = t->selection;
-    if (t->handler->send) t->handler->send(t->handler, &byte, 1, 1);
+    // Unstamped: the toss runs outside the match's frame steps, which deliver stamped messages.
+    if (t->handler->send) t->handler->send(t->handler, &byte, 1, 0);
 }
 
 // ---- choosing ----
@@ -360,7 +362,7 @@ int ctenter(CoinToss*) {
     t->peerselection = COIN_NOPEER;
     if (netplay()) {
         t->handler = NET_addhandler(COIN_CHANNEL);
-        if (t->handler) t->handler->receive = receive;
+        if (t->handler) t->handler->hook = receive;
     }
     return 1;
 }

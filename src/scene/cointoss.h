@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct ObjRecord;
-struct NetHandler;
+struct MsgHandler;
 
 constexpr uint32_t COIN_CHANNEL = 0x636F696E;   // 'coin'
 constexpr const char* CTPIX_ARCHIVE = "ctpix.dat";
@@ -68,7 +68,7 @@ struct CoinToss {
     int32_t cursor;
     uint32_t previous[COIN_CONTROLLERS];  // button words last seen, for new presses
     uint32_t buttons;          // the toss's own copy of the chooser's button word
-    NetHandler* handler;
+    MsgHandler* handler;
     uint8_t skiprequested;
     uint8_t peerselection;     // COIN_NOPEER: none
     uint8_t peerqueue[COIN_PEERQUEUE];

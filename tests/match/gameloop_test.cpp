@@ -31,9 +31,10 @@ namespace {
 struct FakeSession {
     bool up = true;
     uint32_t state = 0x706C6179;   // 'play'
-    int32_t deliver = 1;           // 0: a frame-stamped message due now is missing
+    int32_t hold = 0;              // 1: a frame-stamped message due now still lacks its answer
     int32_t busy = 0;
-    std::deque<std::vector<uint8_t>> incoming;
+    std::deque<uint32_t> incoming;   // the peer's frames: controller 0's buttons
+    const uint8_t* sentlist = nullptr;
     int sent = 0;
 };
 FakeSession net;
@@ -44,20 +45,25 @@ LockstepOps fakeops()
     ops.session = []() { return net.up; };
     ops.statetag = []() { return net.state; };
     ops.syncpointstep = []() -> int32_t { return 1; };
-    ops.deliverupto = [](uint32_t) { return net.deliver; };
+    ops.deliverupto = [](uint32_t) { return net.hold; };
     ops.peektimed = []() -> uint32_t { return 0; };
     ops.setbusy = [](int32_t) { return net.busy; };
     ops.close = []() {};
     ops.resetlockstep = []() {};
-    ops.recvinput = [](uint8_t* out, uint32_t size) -> uint32_t {
-        if (net.incoming.empty() || size < net.incoming.front().size())
+    // Like the session's: only the listed controllers' records are written, in frame form.
+    ops.recvinput = [](const uint8_t* list, CtrlInput* records) -> int32_t {
+        if (net.incoming.empty())
             return 0;
-        uint32_t n = uint32_t(net.incoming.front().size());
-        std::memcpy(out, net.incoming.front().data(), n);
+        for (; *list != CTRLLIST_END; list++)
+            records[*list] = CtrlInput{*list == 0 ? net.incoming.front() << 16 | net.incoming.front() >> 16 : 0, 16, 16, 0, 0};
         net.incoming.pop_front();
-        return n;
+        return 1;
     };
-    ops.sendinput = [](const uint8_t*, uint32_t) { net.sent++; };
+    ops.sendinput = [](const uint8_t* list, const CtrlInput*) -> int32_t {
+        net.sent++;
+        net.sentlist = list;
+        return 1;
+    };
     ops.pace = [](uint32_t, uint32_t, uint32_t, int32_t) -> int32_t { return 0; };
     ops.latencysetup = [](int32_t* window, int32_t* delay, int32_t, int32_t) {
         *window = 4;
@@ -66,14 +72,15 @@ LockstepOps fakeops()
     return ops;
 }
 
-// A frame whose controller 0 presses `buttons` (in frame form: halves swapped).
-std::vector<uint8_t> framebytes(uint32_t buttons)
+// The sampler takes the peer's frames (controller 0 pressing first, first + 1, ...), one a run, as
+// long as the ring has room.
+void takeframes(uint32_t first, uint32_t count)
 {
-    InputFrame frame{};
-    frame.inputs[0].buttons = buttons << 16 | buttons >> 16;
-    std::vector<uint8_t> bytes(INPUTFRAME_BYTES);
-    INPUT_encode(frame, bytes.data());
-    return bytes;
+    for (uint32_t i = 0; i < count; i++)
+        net.incoming.push_back(first + i);
+    GAME_publishsampler();
+    for (int guard = 0; !net.incoming.empty() && guard < 64; guard++)
+        GAME_sampleinput(PLAT_millis());
 }
 
 class GameLoop : public ArenaTest {
@@ -271,7 +278,7 @@ TEST_F(GameLoop, NetworkAppliesOneFrameEvery4TicksFromTick100)
     net.up = true;
     GAME_netlatency();
     for (uint32_t buttons = 1; buttons <= 20; buttons++)
-        net.incoming.push_back(framebytes(buttons));
+        net.incoming.push_back(buttons);
     framecounter = 90;
     std::vector<uint32_t> applied;   // step buttons after each step
     for (int i = 0; i < 12; i++) {
@@ -300,7 +307,7 @@ TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)
     };
     for (const auto& row : rows) {
         GAME_resetloop();
-        net.deliver = 0;
+        net.hold = 1;
         framecounter = row.counter;
         for (int i = 0; i < row.frames; i++)
             frame(10);
@@ -312,7 +319,7 @@ TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)
     for (int i = 0; i < 7; i++)
         frame(10);
     EXPECT_EQ(GAME_netstatusvalue(), NETSTATUS_BUSY);
-    net.deliver = 1;
+    net.hold = 0;
     framecounter = 50;
     EXPECT_EQ(frame(2), 2u);
     EXPECT_EQ(GAME_netstatusvalue(), NETSTATUS_RUNNING);
@@ -326,75 +333,65 @@ TEST_F(GameLoop, CatchUpStopsOnceTheFrameHasThirtyTicks)
     net.up = true;
     GAME_netlatency();
     framecounter = 100;
-    for (uint32_t i = 0; i < 14; i++)
-        ASSERT_TRUE(INPUT_receive(framebytes(i + 1).data(), INPUTFRAME_BYTES));
+    takeframes(1, 14);
+    ASSERT_EQ(inputring.available, 14);
     const struct {
         int32_t ticks;
         uint32_t simulated;
         int32_t total;
     } rows[] = {{2, 30, 30}, {29, 32, 31}, {30, 30, 30}, {31, 32, 31}, {4, 30, 30}};
     for (const auto& row : rows) {
-        while (inputring.available < 14) {
-            uint32_t n = uint32_t(inputring.available);
-            INPUT_receive(framebytes(100 + n).data(), INPUTFRAME_BYTES);
-        }
+        takeframes(100 + uint32_t(inputring.available), 14 - uint32_t(inputring.available));
         GAME_setstepdebt(0);
         EXPECT_EQ(frame(row.ticks), row.simulated) << row.ticks;
         EXPECT_EQ(frameticks, row.total) << row.ticks;
     }
     // Without frames waiting there is no catch-up.
     GAME_inputcontrol(INPUTTAG_CLEAR);
-    net.incoming.push_back(framebytes(7));
+    net.incoming.push_back(7);
     framecounter = 100;
     EXPECT_EQ(frame(2), 2u);
 }
 
 TEST_F(GameLoop, ARingOf15WaitingFramesRefusesTheNext)
 {
-    for (uint32_t i = 0; i < INPUTRING_FRAMES; i++)
-        ASSERT_TRUE(INPUT_receive(framebytes(i + 1).data(), INPUTFRAME_BYTES)) << i;
-    EXPECT_FALSE(INPUT_receive(framebytes(99).data(), INPUTFRAME_BYTES));
-    EXPECT_EQ(inputring.available, INPUTRING_FRAMES);
     net.up = true;
-    GAME_publishsampler();
+    framecounter = 100;
+    takeframes(1, INPUTRING_FRAMES + 1);
+    EXPECT_EQ(inputring.available, INPUTRING_FRAMES);
+    EXPECT_EQ(net.incoming.size(), 1u) << "the 16th frame stays with the session";
     // The frames come out oldest first, none overwritten.
     for (uint32_t i = 0; i < INPUTRING_FRAMES; i++) {
         ASSERT_EQ(GAME_applyinput(0), 1);
         EXPECT_EQ(gamestate.stepbuttons[0], i + 1);
     }
+    ASSERT_EQ(GAME_applyinput(0), 1) << "the frame left waiting comes next";
+    EXPECT_EQ(gamestate.stepbuttons[0], INPUTRING_FRAMES + 1);
     EXPECT_EQ(GAME_applyinput(0), 0);
 }
 
-TEST(InputFrames, BytesAreLittleEndianAndBadValuesAreBounded)
+// Both machines must apply identical frames: a received frame holds nothing but what the session
+// wrote, whatever its ring slot held before; the sampled records go out with the active list.
+TEST_F(GameLoop, ReceivedFramesHoldOnlyTheListedRecords)
 {
-    InputFrame frame{};
-    frame.capture = 0x01020304;
-    frame.inputs[7] = CtrlInput{0xA1B2C3D4, 31, 2, 1, 0};
-    uint8_t bytes[INPUTFRAME_BYTES];
-    INPUT_encode(frame, bytes);
-    EXPECT_EQ(bytes[0], 0x04);
-    EXPECT_EQ(bytes[3], 0x01);
-    EXPECT_EQ(bytes[4 + 56], 0xD4);
-    EXPECT_EQ(bytes[4 + 56 + 3], 0xA1);
-    EXPECT_EQ(bytes[4 + 56 + 4], 31);
-    InputFrame back{};
-    ASSERT_TRUE(INPUT_decode(bytes, sizeof bytes, &back));
-    EXPECT_EQ(back.capture, frame.capture);
-    EXPECT_EQ(back.inputs[7].buttons, frame.inputs[7].buttons);
-    EXPECT_EQ(back.inputs[7].x, 31);
-    EXPECT_EQ(back.inputs[7].analog, 1);
-
-    bytes[4 + 4] = 200;    // stick x
-    bytes[4 + 5] = 33;     // stick y
-    bytes[4 + 6] = 9;      // analog
-    bytes[4 + 7] = 5;      // spare
-    ASSERT_TRUE(INPUT_decode(bytes, sizeof bytes, &back));
-    EXPECT_EQ(back.inputs[0].x, 32);
-    EXPECT_EQ(back.inputs[0].y, 32);
-    EXPECT_EQ(back.inputs[0].analog, 1);
-    EXPECT_EQ(back.inputs[0].spare, 0);
-    EXPECT_FALSE(INPUT_decode(bytes, sizeof bytes - 1, &back));
-    EXPECT_FALSE(INPUT_decode(nullptr, sizeof bytes, &back));
+    net.up = true;
+    framecounter = 100;
+    ctrlactive[0] = 0;
+    ctrlactive[1] = 1;
+    ctrlactive[2] = CTRLLIST_END;
+    for (InputFrame& frame : inputring.frames)
+        for (CtrlInput& input : frame.inputs)
+            input = CtrlInput{0xFFFFFFFF, 7, 7, 1, 5};
+    takeframes(3, 1);
+    ASSERT_EQ(inputring.available, 1);
+    const InputFrame& got = inputring.frames[(inputring.writeindex + INPUTRING_FRAMES - 1) % INPUTRING_FRAMES];
+    EXPECT_EQ(got.inputs[0].buttons, 3u << 16);
+    EXPECT_EQ(got.inputs[1].buttons, 0u);
+    EXPECT_EQ(got.inputs[1].x, 16);
+    for (int c = 2; c < MATCH_CONTROLLERS; c++)
+        EXPECT_EQ(got.inputs[c].buttons | got.inputs[c].x | got.inputs[c].analog, 0u) << c;
+    ASSERT_GT(net.sent, 0);
+    EXPECT_EQ(net.sentlist, ctrlactive);
 }
 
 }  // namespace

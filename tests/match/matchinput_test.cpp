@@ -110,16 +110,10 @@ TEST_F(MatchInput, DigitalRecordsTravelWithoutAxesAndAreRebuilt)
         EXPECT_EQ(frame.inputs[0].x, 0);
         EXPECT_EQ(frame.inputs[0].y, 0);
         EXPECT_EQ(frame.inputs[0].spare, 0);
-        // On the wire: the swapped word, little-endian.
-        uint8_t bytes[INPUTFRAME_BYTES];
-        INPUT_encode(frame, bytes);
-        uint32_t wire = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
-                        uint32_t(bytes[7]) << 24;
-        EXPECT_EQ(wire, swapped(row.word));
-        InputFrame back{};
-        ASSERT_TRUE(INPUT_decode(bytes, sizeof bytes, &back));
+        // The frame carries the swapped word; applying it gives the live word back.
+        EXPECT_EQ(frame.inputs[0].buttons, swapped(row.word));
         gamestate.inputs[0] = CtrlInput{0, 9, 9, 1, 0};
-        JOY_applyframe(back.inputs);
+        JOY_applyframe(frame.inputs);
         EXPECT_EQ(gamestate.inputs[0].buttons, row.word);
         EXPECT_EQ(gamestate.inputs[0].x, row.x);
         EXPECT_EQ(gamestate.inputs[0].y, row.y);

@@ -564,12 +564,12 @@ TEST_F(PlayCallingSession, PicksApplyWhenReceived) {
     }
     // The defence's own picks go out on the channel and come back through the session's hand-back:
     // the formation, then place 1.
-    NetHandler* channel = NET_findhandler(NETKEY_PLAYCALL);
+    MsgHandler* channel = NET_findhandler(NETKEY_PLAYCALL);
     ASSERT_NE(channel, nullptr);
     auto send = [&](const PcalMsg& msg) {
         uint8_t bytes[PCALMSG_SIZE];
         PCALMSG_write(msg, bytes);
-        EXPECT_EQ(channel->send(channel, bytes, PCALMSG_SIZE, 1), int32_t(PCALMSG_SIZE));
+        EXPECT_EQ(channel->send(channel, bytes, PCALMSG_SIZE, 1), 0);
     };
     send({0, 0, 0, -1, -1});
     PCALL_handler(2);

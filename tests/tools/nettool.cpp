@@ -10,6 +10,12 @@
 //                                       change, end reason, message, sync text and the controller
 //                                       records once linked. --version and --roster change the login.
 #include "engine/controllers.h"
+#include "engine/frameclock.h"
+#include "engine/memory.h"
+#include "engine/tasks.h"
+#include "frontend/frontend.h"
+#include "league/players.h"
+#include "net/exchange.h"
 #include "engine/random.h"
 #include "match/matchinput.h"
 #include "net/lanbrowser.h"
@@ -194,6 +200,10 @@ uint32_t checksum(const uint8_t* data, uint32_t n) {
 //   busy V               NET_setbusy(V): "busy ANSWER"
 //   disconnect           NET_disconnect
 //   pass MS              passes for MS of platform time
+//   sync STADIUM WEATHER NIGHT STYLE WORD CHKAWAY CHKHOME AWAY HOME [MS]
+//                        sets the match words, stream 0's word, this machine's roster checksums and
+//                        the two teams (ids from 200 on are custom), runs the 'sync' exchange to its
+//                        end: "synced stadium S weather W night N style Y word X rosters R"
 bool sessionstep(SessionRun& run, const std::string& line) {
     std::istringstream in(line);
     std::string op;
@@ -286,6 +296,46 @@ bool sessionstep(SessionRun& run, const std::string& line) {
     }
     if (op == "disconnect") {
         NET_disconnect();
+        return true;
+    }
+    if (op == "sync") {
+        uint32_t stadium = 0, weather = 0, night = 0, style = 0, word = 0, away = 0, home = 0, ms = 10000;
+        uint32_t checks[2] = {};
+        args >> stadium >> weather >> night >> style >> word >> checks[0] >> checks[1] >> away >> home >> ms;
+        if (!MEM_active()) {
+            static const MemStartup startup = {0, 1u << 20, 512, 8};
+            MEM_init(&startup);
+            TASK_init(16);
+        }
+        RosterState.teamcount = 199;   // ids 0..199 are league teams
+        matchstadium = uint16_t(stadium);
+        matchweather = uint16_t(weather);
+        nightgame = uint16_t(night);
+        matchstyle = uint8_t(style);
+        RandStreams[0] = word;
+        awayteam = int16_t(away);
+        hometeam = int16_t(home);
+        const int side = NET_isstate(3) ? 0 : 1;
+        rosterchecksums[side][0] = checks[0];
+        rosterchecksums[side][1] = checks[1];
+        ExchangeObj* exchange = buildsyncexchange();
+        if (!exchange || startexchange(exchange, nullptr, syncexchangedone) != 0) {
+            say("sync not started");
+            return false;
+        }
+        const bool done = passuntil(run, ms, [] {
+            frameticks = 6;
+            TASK_tick();
+            TASK_run();
+            return isnetsynctaskdone();
+        });
+        if (!done) {
+            say("timeout sync");
+            return false;
+        }
+        say("synced stadium " + std::to_string(matchstadium) + " weather " + std::to_string(matchweather) + " night " +
+            std::to_string(nightgame) + " style " + std::to_string(matchstyle) + " word " + std::to_string(RandStreams[0]) +
+            " rosters " + std::to_string(rostersyncdone()));
         return true;
     }
     if (op == "pass") {

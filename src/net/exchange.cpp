@@ -1,0 +1,302 @@
+#include "net/exchange.h"
+
+#include "engine/controllers.h"
+#include "engine/crc32.h"
+#include "engine/memory.h"
+#include "engine/random.h"
+#include "engine/tasks.h"
+#include "frontend/frontend.h"
+#include "frontend/usersettings.h"
+#include "league/gameteams.h"
+#include "league/players.h"
+#include "league/stadiums.h"
+#include "net/net.h"
+#include "net/sessionlayer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uint32_t rosterchecksums[2][2];
+uint8_t netcontrollerbytes[16];
+
+namespace {
+
+constexpr int32_t SYNCITEMS = 16;
+constexpr int32_t SYNCSLOTS = 6;          // the settings item has six
+constexpr uint32_t ROSTERAREA = 3125;      // a team's ids, then its players
+constexpr uint32_t ROSTERPLAYERS = 110;
+constexpr uint32_t GAMEOPTIONS = 55;       // the leading bytes of the user settings
+constexpr int32_t ROSTERIDS = 55;
+
+ExchangeObj* running;                      // the exchange whose task is scheduled
+void (*synccontinuation)(ExchangeObj*);
+
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+void exchangetask(TaskRecord* task) {
+    ExchangeObj* exchange;
+    std::memcpy(&exchange, task->user, sizeof exchange);
+    exchangestep(exchange);
+}
+
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+uint8_t xchgreceived[sizeof netcontrollerbytes];
+bool xchgarrived;
+
+// A peer's settings are adopted only where this machine's data has them; its controller bytes wait
+// for the end of the exchange, which takes those of the network-fed controllers.
+bool checksync(const ExchangeItem* item, int32_t slot, const uint8_t* bytes) {
+    if (item->tag == NETTAG("xchg")) {
+        std::memcpy(xchgreceived, bytes, sizeof xchgreceived);
+        xchgarrived = true;
+        return false;
+    }
+    if (item->tag != NETTAG("hset")) return true;
+    switch (slot) {
+    case 0: return get16(bytes) < STADIUM_COUNT;
+    case 1: return get16(bytes) <= 3;
+    case 2: return get16(bytes) <= 1;
+    case 3: return bytes[0] <= 2;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+ExchangeObj* createexchange(uint32_t tag, int32_t capacity, int32_t slotsper) {
+    if (capacity <= 0 || capacity > 256 || slotsper <= 0 || slotsper > 64) return nullptr;
+    const uint32_t size = uint32_t(sizeof(ExchangeObj) + sizeof(ExchangeItem) * size_t(capacity) +
+                                   sizeof(ExchangeSlot) * size_t(capacity) * size_t(slotsper));
+    auto* block = static_cast<uint8_t*>(MEM_alloc(0, size));
+    if (!block) return nullptr;
+    std::memset(block, 0, size);
+    auto* exchange = reinterpret_cast<ExchangeObj*>(block);
+    exchange->tag = tag;
+    exchange->sequence = 1;
+    exchange->capacity = capacity;
+    exchange->slotsper = slotsper;
+    exchange->host = NET_isstate(3) != 0;
+    exchange->items = reinterpret_cast<ExchangeItem*>(block + sizeof(ExchangeObj));
+    exchange->slotstore = reinterpret_cast<ExchangeSlot*>(block + sizeof(ExchangeObj) + sizeof(ExchangeItem) * size_t(capacity));
+    return exchange;
+}
+
+ExchangeItem* addexchangeitem(ExchangeObj* exchange, uint32_t tag, int32_t slotcount) {
+    if (!exchange || exchange->count >= exchange->capacity || slotcount < 0 || slotcount > exchange->slotsper)
+        return nullptr;
+    ExchangeItem* item = &exchange->items[exchange->count];
+    item->tag = tag;
+    item->slotcount = int16_t(slotcount);
+    item->send = 0;
+    item->slots = exchange->slotstore + exchange->count * exchange->slotsper;
+    std::memset(item->slots, 0, sizeof(ExchangeSlot) * size_t(exchange->slotsper));
+    exchange->count++;
+    return item;
+}
+
+void setexchangeslot(ExchangeItem* item, int32_t n, void* data, uint32_t bytes) {
+    if (!item || n < 0 || n >= item->slotcount) return;
+    item->slots[n] = ExchangeSlot{data, data ? bytes : 0};
+}
+
+void fillexchangeslot(ExchangeItem* item, int32_t n, const void* source) {
+    if (!item || n < 0 || n >= item->slotcount || !source || !item->slots[n].data) return;
+    std::memcpy(item->slots[n].data, source, item->slots[n].bytes);
+}
+
+ExchangeItem* findexchangeitem(ExchangeObj* exchange, uint32_t tag) {
+    if (!exchange) return nullptr;
+    for (int32_t i = exchange->count - 1; i >= 0; i--)
+        if (exchange->items[i].tag == tag) return &exchange->items[i];
+    return nullptr;
+}
+
+void setexchangeitem(ExchangeObj* exchange, uint32_t tag, int16_t flag) {
+    if (ExchangeItem* item = findexchangeitem(exchange, tag)) item->send = flag;
+}
+
+int32_t sendexchange(ExchangeObj* exchange) {
+    if (!exchange || exchange->sequence != (exchange->host ? 1u : 0u)) return 0;
+    uint64_t size = EXCHANGE_HEADER;
+    for (int32_t i = 0; i < exchange->count; i++) {
+        const ExchangeItem& item = exchange->items[i];
+        if (!item.send) continue;
+        size += 8;
+        for (int32_t s = 0; s < item.slotcount; s++) size += item.slots[s].bytes;
+    }
+    if (size > 64 * 1024) return 0;
+    auto* message = static_cast<uint8_t*>(std::malloc(size_t(size)));
+    if (!message) return 0;
+    exchange->sequence ^= 1;
+    put32(message, exchange->tag);
+    put32(message + 4, exchange->sequence);
+    uint8_t* at = message + EXCHANGE_HEADER;
+    for (int32_t i = 0; i < exchange->count; i++) {
+        ExchangeItem& item = exchange->items[i];
+        if (!item.send) continue;
+        item.send = 0;
+        put32(at, item.tag);
+        put32(at + 4, uint32_t(item.slotcount));
+        at += 8;
+        for (int32_t s = 0; s < item.slotcount; s++) {
+            if (item.slots[s].bytes) std::memcpy(at, item.slots[s].data, item.slots[s].bytes);
+            at += item.slots[s].bytes;
+        }
+    }
+    NET_send(message, uint32_t(size));
+    std::free(message);
+    return 1;
+}
+
+int32_t recvexchange(ExchangeObj* exchange) {
+    if (!exchange) return 0;
+    const int32_t length = NET_receive(nullptr, 0);
+    if (length <= 0) return 0;
+    auto* message = static_cast<uint8_t*>(std::malloc(size_t(length)));
+    if (!message) return 0;
+    if (NET_receive(message, uint32_t(length)) != length) {
+        std::free(message);
+        return 0;
+    }
+    const auto size = uint32_t(length);
+    if (size < EXCHANGE_HEADER || get32(message) != exchange->tag || get32(message + 4) != (exchange->host ? 1u : 0u)) {
+        std::free(message);
+        return -1;
+    }
+    // Items are read within the message only; an unknown tag ends the reading, since its size
+    // cannot be known, and so does an item whose slots do not match this machine's.
+    uint32_t at = EXCHANGE_HEADER;
+    while (size - at >= 8) {
+        ExchangeItem* item = findexchangeitem(exchange, get32(message + at));
+        const uint32_t slots = get32(message + at + 4);
+        at += 8;
+        if (!item || slots != uint32_t(item->slotcount)) break;
+        bool complete = true;
+        for (int32_t s = 0; s < item->slotcount; s++) {
+            const ExchangeSlot& slot = item->slots[s];
+            if (size - at < slot.bytes) {
+                complete = false;
+                break;
+            }
+            if (slot.bytes && (!exchange->check || exchange->check(item, s, message + at)))
+                std::memcpy(slot.data, message + at, slot.bytes);
+            at += slot.bytes;
+        }
+        if (!complete) break;
+    }
+    std::free(message);
+    if (exchange->receivehook) exchange->receivehook(exchange);
+    exchange->sequence ^= 1;
+    return length;
+}
+
+uint32_t startexchange(ExchangeObj* exchange, ExchangeHook receivehook, ExchangeHook endhook) {
+    const uint32_t state = NET_statetag();
+    if (!exchange || state != NETSTATE_PLAY) return state;
+    exchange->receivehook = receivehook;
+    exchange->endhook = endhook;
+    exchange->task = TASK_add(exchangetask, 0, EXCHANGE_TASKPERIOD);
+    if (exchange->task) std::memcpy(exchange->task->user, &exchange, sizeof exchange);
+    running = exchange;
+    if (exchange->host) sendexchange(exchange);
+    return 0;
+}
+
+void endexchange(ExchangeObj* exchange) {
+    if (!exchange) return;
+    if (exchange->endhook) exchange->endhook(exchange);
+    if (exchange->task && TASK_exists(exchange->task)) TASK_remove(exchange->task);
+    if (running == exchange) running = nullptr;
+    MEM_free(0, exchange);
+}
+
+void exchangestep(ExchangeObj* exchange) {
+    const int32_t got = recvexchange(exchange);
+    if (got > 0) {
+        if (exchange->host)
+            endexchange(exchange);
+        else
+            sendexchange(exchange);
+    } else if (got < 0 && !exchange->host) {
+        endexchange(exchange);   // its own message came back: the host has it
+    }
+}
+
+bool isnetsynctaskdone() { return !running || !running->task || !TASK_exists(running->task); }
+
+ExchangeObj* buildsyncexchange() {
+    ExchangeObj* exchange = createexchange(NETTAG("sync"), SYNCITEMS, SYNCSLOTS);
+    if (!exchange) return nullptr;
+    exchange->check = checksync;
+    const int16_t host = exchange->host ? 1 : 0;
+    ExchangeItem* item = addexchangeitem(exchange, NETTAG("hset"), 6);
+    setexchangeslot(item, 0, &matchstadium, 2);
+    setexchangeslot(item, 1, &matchweather, 2);
+    setexchangeslot(item, 2, &nightgame, 2);
+    setexchangeslot(item, 3, &matchstyle, 1);
+    setexchangeslot(item, 4, RandStreams ? &RandStreams[0] : nullptr, 4);
+    setexchangeslot(item, 5, usersettings, GAMEOPTIONS);
+    item->send = host;
+    item = addexchangeitem(exchange, NETTAG("xchg"), 1);
+    setexchangeslot(item, 0, netcontrollerbytes, sizeof netcontrollerbytes);
+    item->send = 1;
+    for (int32_t n = 0; n < 2; n++) {
+        item = addexchangeitem(exchange, n == 0 ? NETTAG("chk0") : NETTAG("chk1"), 1);
+        setexchangeslot(item, 0, rosterchecksums[n], sizeof rosterchecksums[n]);
+        item->send = int16_t(n == 0 ? host : !host);
+    }
+    return exchange;
+}
+
+void syncexchangedone(ExchangeObj* exchange) {
+    if (xchgarrived) {
+        for (int32_t c = 0; c < int32_t(sizeof netcontrollerbytes); c++)
+            if (c < controllercount && controllerisremote(c)) netcontrollerbytes[c] = xchgreceived[c];
+        xchgarrived = false;
+    }
+    if (synccontinuation) {
+        void (*continuation)(ExchangeObj*) = synccontinuation;
+        synccontinuation = nullptr;
+        continuation(exchange);
+    }
+}
+
+void startrostersync(void (*continuation)(ExchangeObj*)) {
+    if (RAND_streamcount() > 1) RandStreams[0] = RandStreams[1];
+    std::memset(rosterchecksums, 0, sizeof rosterchecksums);
+    const int32_t side = NET_isstate(3) ? 0 : 1;
+    static uint8_t area[ROSTERAREA];
+    for (int32_t team = 0; team < 2; team++) {
+        const auto id = uint16_t(team == 0 ? awayteam : hometeam);
+        std::memset(area, 0, sizeof area);
+        uint16_t ids[ROSTERIDS];
+        TEAM_loadroster(id, ids);
+        PlayerEntry players[ROSTERIDS];
+        std::memset(static_cast<void*>(players), 0, sizeof players);
+        TEAM_loadplayers(id, ids, players);
+        std::memcpy(area, ids, sizeof ids);
+        std::memcpy(area + ROSTERPLAYERS, players, sizeof players);
+        rosterchecksums[side][team] = CRC_compute(area, ROSTERAREA);
+    }
+    xchgarrived = false;
+    synccontinuation = continuation;
+    ExchangeObj* exchange = buildsyncexchange();
+    if (!exchange) return;
+    if (startexchange(exchange, nullptr, syncexchangedone) != 0) endexchange(exchange);
+}
+
+int32_t rostersyncdone() {
+    if (NET_statetag() != NETSTATE_PLAY) return 1;
+    for (int32_t team = 0; team < 2; team++) {
+        const int16_t id = team == 0 ? awayteam : hometeam;
+        if (id >= 0 && id >= int32_t(ROST_teamcount())) continue;   // custom teams travel whole
+        if (rosterchecksums[0][team] != rosterchecksums[1][team]) return 0;
+    }
+    return 1;
+}
