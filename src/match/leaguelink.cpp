@@ -194,6 +194,7 @@ void MATCH_fillleaguelink()
         return GAME_sixteenths(b ? b->pos[1] : ball.spoty);
     };
     MatchLink.lineofscrimmage16 = [] { return ball.spoty; };
+    MatchLink.kickspot = [] { return GAME_sixteenths(ball.goalplaney); };
     MatchLink.linetogain16 = [] { return gamestate.linetogain; };
     MatchLink.touchback = [] { return int8_t(ball.touchback < 0 ? -1 : 0); };
     MatchLink.formationrow = [](int side) {
