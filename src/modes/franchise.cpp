@@ -18,6 +18,7 @@
 #include "modes/development.h"
 #include "modes/leaguedata.h"
 #include "modes/modes.h"
+#include "modes/needs.h"
 #include "modes/seasonrec.h"
 #include "modes/standings.h"
 
@@ -231,6 +232,7 @@ void FRAN_beginseason()
     if (!current || current->phase == FRANPHASE_SEASON)
         return;
     NEWS_free();
+    NEEDS_free();
     FRAN_endoffseason();
     releaseindex();
     if (workopen)

@@ -172,6 +172,5 @@ int POS_groupclass(int group);
 int COACH_startsecurity(int rank);
 void NEWS_create(int width);
 void NEWS_free();
-void NEEDS_build();
 void FRAN_startphases(int flag);
 void FRAN_endoffseason();
