@@ -19,6 +19,7 @@
 #include "modes/leaguedata.h"
 #include "modes/modes.h"
 #include "modes/needs.h"
+#include "modes/news.h"
 #include "modes/seasonrec.h"
 #include "modes/standings.h"
 
