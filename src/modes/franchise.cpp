@@ -14,6 +14,7 @@
 #include "league/rosterdb.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "modes/coaches.h"
 #include "modes/contracts.h"
 #include "modes/development.h"
 #include "modes/leaguedata.h"

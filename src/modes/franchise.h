@@ -169,6 +169,5 @@ int POS_class(int position);
 int POS_groupclass(int group);
 
 // ---- forward calls of later modules (their own files) ----
-int COACH_startsecurity(int rank);
 void FRAN_startphases(int flag);
 void FRAN_endoffseason();
