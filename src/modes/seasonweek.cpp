@@ -1,6 +1,5 @@
 #include "modes/seasonweek.h"
 
-
 #include <cstdio>
 #include <cstring>
 
