@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,30 +88,47 @@ TEST_F(Coaches, StartingSecurityByRank)
     }
 }
 
-// One season to the all-star week: values stay in their ranges, the human coaches' records follow
-// their teams' standings, and season 0's play-offs leave job security alone.
-TEST_F(Coaches, SeasonJudgedWeekByWeek)
+// Three seasons to the all-star week (the later two on generated schedules): values stay in their
+// ranges, the human coaches' season and career records follow their teams' standings, and only
+// season 0's play-offs leave job security alone.
+TEST_F(Coaches, SeasonsJudgedWeekByWeek)
 {
-    for (int t : humans)
-        r->security[t] = 200;
-    uint8_t security[FRAN_TEAMS] = {};
-    while (SeasonRecord.week < WEEK_ALLSTARS) {
-        int week = SeasonRecord.week;
-        if (week == WEEK_WILDCARD)
-            std::memcpy(security, r->security, sizeof security);
-        SEASDRV_week();
-        ASSERT_NE(SeasonRecord.week, week) << "the season stopped";
-        for (int t = 0; t < FRAN_TEAMS; t++) {
-            ASSERT_GE(r->security[t], 2);
-            ASSERT_LE(r->security[t], 229);
-            ASSERT_GE(r->rating[t], 2);
+    for (int season = 0; season < 3; season++) {
+        SCOPED_TRACE("season " + std::to_string(season));
+        if (season > 0) {
+            COACH_clearseason();
+            r->season = int8_t(season);
+            ScheduleEntry before[SEASON_REGULARWEEKS][WEEK_GAMESLOTS];
+            std::memcpy(before, SeasonRecord.schedule, sizeof before);
+            SEAS_generateschedule(0, season);
+            ASSERT_EQ(SeasonRecord.week, 0);
+            ASSERT_NE(std::memcmp(before, SeasonRecord.schedule, sizeof before), 0) << "no new schedule";
         }
+        CoachEntry start[2];
         for (int c = 0; c < 2; c++) {
-            if (r->coaches[c].team != FRAN_NOCOACH) {
-                EXPECT_EQ(r->coaches[c].rating, r->rating[r->coaches[c].team]) << "the entry's copy";
-            }
+            r->security[humans[c]] = 200;
+            start[c] = r->coaches[c];
+            ASSERT_EQ(start[c].seasonwins + start[c].seasonlosses + start[c].seasonties, 0);
         }
-        if (week == SEASON_REGULARWEEKS - 1)
+        uint8_t security[FRAN_TEAMS] = {};
+        while (SeasonRecord.week < WEEK_ALLSTARS) {
+            int week = SeasonRecord.week;
+            if (week == WEEK_WILDCARD)
+                std::memcpy(security, r->security, sizeof security);
+            SEASDRV_week();
+            ASSERT_NE(SeasonRecord.week, week) << "the season stopped";
+            for (int t = 0; t < FRAN_TEAMS; t++) {
+                ASSERT_GE(r->security[t], 2);
+                ASSERT_LE(r->security[t], 229);
+                ASSERT_GE(r->rating[t], 2);
+            }
+            for (int c = 0; c < 2; c++) {
+                if (r->coaches[c].team != FRAN_NOCOACH) {
+                    EXPECT_EQ(r->coaches[c].rating, r->rating[r->coaches[c].team]) << "the entry's copy";
+                }
+            }
+            if (week != SEASON_REGULARWEEKS - 1)
+                continue;
             for (int c = 0; c < 2; c++) {
                 const CoachEntry& e = r->coaches[c];
                 ASSERT_EQ(e.team, humans[c]);
@@ -118,18 +136,24 @@ TEST_F(Coaches, SeasonJudgedWeekByWeek)
                 EXPECT_EQ(e.seasonwins, s.wins);
                 EXPECT_EQ(e.seasonlosses, s.losses);
                 EXPECT_EQ(e.seasonties, s.ties);
-                EXPECT_EQ(e.careerwins, s.wins);
-                EXPECT_EQ(e.careerlosses, s.losses);
-                EXPECT_EQ(e.pointsfor, s.pointsfor);
-                EXPECT_EQ(e.pointsagainst, s.pointsagainst);
+                EXPECT_EQ(e.careerwins, start[c].careerwins + s.wins);
+                EXPECT_EQ(e.careerlosses, start[c].careerlosses + s.losses);
+                EXPECT_EQ(e.careerties, start[c].careerties + s.ties);
+                EXPECT_EQ(e.pointsfor, start[c].pointsfor + s.pointsfor);
+                EXPECT_EQ(e.pointsagainst, start[c].pointsagainst + s.pointsagainst);
                 int status = SEAS_divisionrank(e.team);
-                EXPECT_EQ(e.playoffs, status >= 0 && status <= 2);
-                EXPECT_EQ(e.winningseasons, s.losses < s.wins);
+                EXPECT_EQ(e.playoffs, start[c].playoffs + (status >= 0 && status <= 2));
+                EXPECT_EQ(e.winningseasons, start[c].winningseasons + (s.losses < s.wins));
                 EXPECT_GE(e.commentrow, 11);
                 EXPECT_LE(e.commentrow, 13);
             }
+        }
+        bool same = std::memcmp(security, r->security, sizeof security) == 0;
+        if (season == 0)
+            EXPECT_TRUE(same) << "season 0: play-offs move nobody";
+        else
+            EXPECT_FALSE(same) << "play-off results move job security";
     }
-    EXPECT_EQ(std::memcmp(security, r->security, sizeof security), 0) << "season 0: play-offs move nobody";
 }
 
 // Job security of a constructed week: streaks double, a tie is a home win, a team at 4 stays,
