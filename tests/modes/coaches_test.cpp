@@ -136,11 +136,11 @@ TEST_F(Coaches, SeasonsJudgedWeekByWeek)
                 EXPECT_EQ(e.seasonwins, s.wins);
                 EXPECT_EQ(e.seasonlosses, s.losses);
                 EXPECT_EQ(e.seasonties, s.ties);
-                EXPECT_EQ(e.careerwins, start[c].careerwins + s.wins);
-                EXPECT_EQ(e.careerlosses, start[c].careerlosses + s.losses);
+                EXPECT_EQ(int(e.careerwins), int(start[c].careerwins) + s.wins);
+                EXPECT_EQ(int(e.careerlosses), int(start[c].careerlosses) + s.losses);
                 EXPECT_EQ(e.careerties, start[c].careerties + s.ties);
-                EXPECT_EQ(e.pointsfor, start[c].pointsfor + s.pointsfor);
-                EXPECT_EQ(e.pointsagainst, start[c].pointsagainst + s.pointsagainst);
+                EXPECT_EQ(int(e.pointsfor), int(start[c].pointsfor) + int(s.pointsfor));
+                EXPECT_EQ(int(e.pointsagainst), int(start[c].pointsagainst) + int(s.pointsagainst));
                 int status = SEAS_divisionrank(e.team);
                 EXPECT_EQ(e.playoffs, start[c].playoffs + (status >= 0 && status <= 2));
                 EXPECT_EQ(e.winningseasons, start[c].winningseasons + (s.losses < s.wins));
