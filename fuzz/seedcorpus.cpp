@@ -1963,6 +1963,19 @@ void seasonrecordseeds(const DataSet& data, Corpus& corpus) {
     }
 }
 
+// schedule_fuzz: year index, stream-1 seed, then the built league's conference, division and
+// place bytes of the 31 slots (places in slot order), for a few year indexes.
+void scheduleseeds(const DataSet&, Corpus& corpus) {
+    Bytes league;
+    for (int t = 0; t < LEAGUE_SLOTS; t++) league.push_back(LEAGUE_slotconference(t));
+    for (int t = 0; t < LEAGUE_SLOTS; t++) league.push_back(LEAGUE_slotdivision(t));
+    int next[256] = {};
+    for (int t = 0; t < LEAGUE_SLOTS; t++)
+        league.push_back(uint8_t(++next[LEAGUE_slotconference(t) * 3 + LEAGUE_slotdivision(t)]));
+    for (int year : {1, 2, 3, 17, 29})
+        corpus.add("league-year" + std::to_string(year), concat({uint8_t(year), 7, 0, 0, 0}, league));
+}
+
 // situation_fuzz: the "SITU" items of the ten historic games of "league.dat" and of the default
 // situation, as a situation save file holds them.
 void situationseeds(const DataSet& data, Corpus& corpus) {
@@ -2079,6 +2092,7 @@ const TargetSeeds targets[] = {
     {"franchise_fuzz", franchiseseeds},
     {"situation_fuzz", situationseeds},
     {"serialframe_fuzz", serialframeseeds},
+    {"schedule_fuzz", scheduleseeds},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The front end as a mode function, and the match set-up it fills.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct ObjList;
@@ -72,3 +73,7 @@ extern uint8_t matchstyle;
 // 1 custom).
 bool isuniformeditoractive();
 int32_t getuniformeditorhelmet();
+
+// Money text of an amount in units of 50,000 (amounts below 4 count as 4): "$200K" .. "$950K",
+// then "$1.000M" .. "$99.950M", from 2,000 units "$100.00M".
+void formatmoney(int32_t amount, char* out, size_t size);

@@ -14,10 +14,13 @@
 #include "league/rosterdb.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "modes/coaches.h"
 #include "modes/contracts.h"
 #include "modes/development.h"
 #include "modes/leaguedata.h"
 #include "modes/modes.h"
+#include "modes/needs.h"
+#include "modes/news.h"
 #include "modes/seasonrec.h"
 #include "modes/standings.h"
 
@@ -231,6 +234,7 @@ void FRAN_beginseason()
     if (!current || current->phase == FRANPHASE_SEASON)
         return;
     NEWS_free();
+    NEEDS_free();
     FRAN_endoffseason();
     releaseindex();
     if (workopen)

@@ -169,9 +169,5 @@ int POS_class(int position);
 int POS_groupclass(int group);
 
 // ---- forward calls of later modules (their own files) ----
-int COACH_startsecurity(int rank);
-void NEWS_create(int width);
-void NEWS_free();
-void NEEDS_build();
 void FRAN_startphases(int flag);
 void FRAN_endoffseason();

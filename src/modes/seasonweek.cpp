@@ -9,6 +9,7 @@
 #include "league/players.h"
 #include "league/seasonstats.h"
 #include "frontend/frontend.h"
+#include "modes/coaches.h"
 #include "modes/franchise.h"
 #include "modes/modes.h"
 #include "modes/seasonrec.h"
@@ -26,8 +27,8 @@ static bool validslot(int slot) { return slot >= 0 && slot < SEASON_SLOTS; }
 
 static bool userflag(int slot) { return validslot(slot) && rec().userflags[slot] == 1; }
 
-// PLACEHOLDER: no weekly franchise processing: the hook does nothing.
-static void FRAN_weekhook(int) {}
+// PLACEHOLDER: of the weekly franchise processing only the head coaches' week runs.
+static void FRAN_weekhook(int week) { COACH_weekly(week); }
 
 // The year index: the franchise's season while a franchise is loaded, else the season record's.
 static int yearindex()
