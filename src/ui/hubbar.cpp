@@ -78,6 +78,42 @@ uint32_t iconkind(uint32_t cls, uint32_t id, bool dropdown) {
     return 0;
 }
 
+// The icons a row shows: on the menu bar only on the highlighted row (one pad: pads 1-4 and the
+// "none" mark 106; pair: the pairs on 101 and 102 and the mark 105); on a drop-down on every row of
+// its class (one pad: 101-104; pair: the pairs on 103 and 104).
+void showicons(GObjItem* row, uint32_t cls, bool shown, bool dropdown) {
+    if (!row) return;
+    const uint32_t last = dropdown ? HUB_ICONFIRST + 3 : HUB_ICONNONE;
+    for (uint32_t id = HUB_ICONFIRST; id <= last; id++) {
+        const uint32_t kind = shown ? iconkind(cls, id, dropdown) : 0;
+        GOBJ_setvisible(row, id, kind != 0);
+        if (kind && kind != PAD_NONE)
+            if (GObjItem* icon = GOBJ_findchild(row, id)) GOBJ_setstate(icon, cls == ROW_PAIR ? 1 : 0);
+    }
+}
+
+// The menu list draws its rows again with looks of its own after a row routine has run: the bar's
+// current row and the drop-down's are given the hub's display states again.
+void restyle(PaneManager* m) {
+    MenuWidget* w = barwidget(m);
+    MenuListState* bar = liststate(w ? w->control : nullptr);
+    if (bar && bar->current) {
+        const int32_t windowrow = bar->current->index - bar->grid.toprow;
+        if (windowrow >= 0 && windowrow < bar->grid.visiblerows)
+            PANE_rowicons(bar, bar->current->item, bar->current, windowrow, bar->current->enabled ? 1 : 3, w);
+    }
+    Popup* popup = drop && drop == POPUP_top() ? drop : nullptr;
+    MenuListState* list = liststate(popup ? POPUP_getcontrol(popup) : nullptr);
+    if (!list || !list->current || list->current->index < 0 || !list->current->enabled) return;
+    const int32_t row = list->current->index;
+    const int32_t display = PANE_menudroprow(popup, popup->control, row, 1, popup->user);
+    GObj* frame = popup->frame ? GOBJ_data(popup->frame) : nullptr;
+    GObjItem* rowpart = frame ? GOBJ_findchild(&frame->item, uint32_t(POPUP_FIRSTROWPART + row - list->grid.toprow)) : nullptr;
+    if (!rowpart) return;
+    GOBJ_selectstate(rowpart, uint32_t(display), false);
+    rowpart->state = uint8_t(display);
+}
+
 void bind(GObjItem* item, void* enter, void* leave, void* press, void* user) {
     if (!item || GOBJ_hotcount(item->image) == 0) return;
     EventBinding binding{};
@@ -103,6 +139,7 @@ int32_t barenter(uint32_t, int32_t, void* user) {
     PANE_setcontroller(kind);
     MOUSE_selectcursor(1);
     LIST_redrawitem(w->control, item);
+    restyle(m);
     return 1;
 }
 
@@ -117,12 +154,10 @@ int32_t barleave(uint32_t, int32_t, void* user) {
     return 1;
 }
 
-int32_t barpress(uint32_t, int32_t, void* user) {
-    auto* icon = static_cast<IconBinding*>(user);
-    MenuWidget* w = barwidget(PANE_get());
+// A click on an icon clicks its row: the row's own press (under the icon) confirms it.
+int32_t barpress(uint32_t, int32_t, void*) {
     MOUSE_selectcursor(0);
-    if (icon && w && w->control && LIST_cursorrow(w->control) == icon->row) CTRL_queueevent(-1, UICODE_CONFIRM, w->control);
-    return PRESS_TAKEN;
+    return PRESS_PASSON;
 }
 
 // Drop-down icons.
@@ -136,8 +171,11 @@ int32_t dropenter(uint32_t, int32_t, void* user) {
     PANE_setcontroller(kind);
     m->lastdroprow = uint8_t(icon->row);
     MOUSE_selectcursor(1);
-    POPUP_highlight(drop, icon->row);
-    if (Control* list = POPUP_getcontrol(drop)) LIST_redrawitem(list, &drop->rows[icon->row]);
+    if (Control* list = POPUP_getcontrol(drop)) {
+        LIST_selectbyptr(list, &drop->rows[icon->row]);
+        LIST_redrawitem(list, &drop->rows[icon->row]);
+    }
+    restyle(m);
     return 1;
 }
 
@@ -147,19 +185,10 @@ int32_t dropleave(uint32_t, int32_t, void*) {
 }
 
 int32_t droppress(uint32_t item, int32_t index, void* user) {
-    auto* icon = static_cast<IconBinding*>(user);
     dropenter(item, index, user);
     MOUSE_selectcursor(0);
-    Popup* popup = drop;
-    if (!icon || !popup || popup != POPUP_top() || !popup->rows || icon->row >= popup->shown) return PRESS_TAKEN;
-    MenuItem* row = &popup->rows[icon->row];
-    if (Control* list = POPUP_getcontrol(popup))
-        if (!LIST_isenabled(list, row)) return PRESS_TAKEN;
-    PANE_menudropclose(popup, row, icon->row, popup->user);
-    return PRESS_TAKEN;
+    return PRESS_PASSON;
 }
-
-// The hub panel's buttons.
 
 // The drop-down went (chosen, backed out of or closed by its box): the bar row shows its own state again.
 void dropclosed(Popup* popup, void*) {
@@ -257,17 +286,21 @@ void PANE_hubupkeep() {
             GObj* root = panelroot(w);
             HELP_set(root ? root->textsection : 0, 15 * (top + state->grid.cursorrow) + 1);
         }
-        if (GObj* root = panelroot(w)) {
-            GOBJ_setvisible(&root->item, HUB_UPARROW, top > 0);
-            GOBJ_setvisible(&root->item, HUB_DOWNARROW, top + decl->visiblerows < decl->count);
-        }
     }
-    if (POPUP_top() || !(m->flags & PANEF_BARFOCUS) || (m->flags & PANEF_LOCKED)) return;
+    if (GObj* root = panelroot(w)) {
+        GOBJ_setvisible(&root->item, HUB_UPARROW, top > 0);
+        GOBJ_setvisible(&root->item, HUB_DOWNARROW, top + decl->visiblerows < decl->count);
+    }
+    if (POPUP_top() || !(m->flags & PANEF_BARFOCUS) || (m->flags & PANEF_LOCKED)) {
+        restyle(m);
+        return;
+    }
     const uint32_t cls = rowclass(LIST_curitem(w->control));
     if (cls && !fits(cls, m->kind)) {
         m->kind = PAD_NONE;
         GS_menuredraw(w);
     }
+    restyle(m);
 }
 
 void PANE_rowicons(MenuListState* state, MenuItem* item, MenuRow* row, int32_t windowrow, int32_t drawstate, void* user) {
@@ -297,6 +330,7 @@ void PANE_rowicons(MenuListState* state, MenuItem* item, MenuRow* row, int32_t w
     }
     const uint32_t id = uint32_t(windowrow + (state->decl ? state->decl->firstrow : KIT_FIRSTROWPART) - 1);
     GS_drawrowstate(w->panel, id, uint32_t(display), false);
+    showicons(part(w->panel, id), rowclass(item), drawstate == 1 && barfocus && display != 5, false);
     if (drawstate == 1 && state->decl && (state->decl->flags & KITMENU_HELPLINE))
         if (GObjItem* rowpart = part(w->panel, id)) {
             GObj* root = panelroot(w);
@@ -313,6 +347,7 @@ int16_t PANE_menukeys(Control* control, int16_t code, void*) {
     UI_soundprev();
     PANE_setcontroller(code == UICODE_LEFT ? PANE_prevpad(m->kind) : PANE_nextpad(m->kind));
     LIST_redrawitem(control, item);
+    restyle(m);
     return code;
 }
 
@@ -382,13 +417,23 @@ void PANE_menudrop(Control* control, MenuItem* item, uint32_t position, void*, i
                  reinterpret_cast<void*>(dropleave), reinterpret_cast<void*>(droppress), &dropicons[i][k]);
         }
     }
+    // The head and the end piece are row pictures too: no icons on them.
+    if (frame) {
+        showicons(GOBJ_findchild(&frame->item, uint32_t(HUB_DROPHEAD)), 0, false, true);
+        for (int32_t i = popup->shown; i <= HUB_DROPROWS; i++)
+            showicons(GOBJ_findchild(&frame->item, uint32_t(POPUP_FIRSTROWPART + i)), 0, false, true);
+    }
     if (list) HELP_set(frame ? frame->textsection : 0, int(helpbase + 1 + uint32_t(std::max(0, LIST_cursorrow(list)))));
     if (hubrow) GS_drawrowstate(w->panel, uint32_t(barrow + firstrow(w) - 1), 5, false);
 }
 
 int32_t PANE_menudroprow(Popup* popup, Control*, int32_t row, int32_t state, void*) {
     PaneManager* m = PANE_get();
-    if (!m || !popup || state != 1 || !popup->rows || row < 0 || row >= popup->count) return state;
+    if (!m || !popup || !popup->rows || row < 0 || row >= popup->count) return state;
+    if (GObj* frame = popup->frame ? GOBJ_data(popup->frame) : nullptr)
+        showicons(GOBJ_findchild(&frame->item, uint32_t(POPUP_FIRSTROWPART + row)), rowclass(&popup->rows[row]),
+                  !(popup->rows[row].flags & HUB_DROPDISABLED), true);
+    if (state != 1) return state;
     pickkind(m, &popup->rows[row], row, m->lastdroprow, true);
     return PANE_dropstate(m->kind);
 }
@@ -403,6 +448,7 @@ int16_t PANE_menudropkeys(Popup* popup, int16_t code, void*) {
     UI_soundprev();
     PANE_setcontroller(code == UICODE_LEFT ? PANE_prevpad(m->kind) : PANE_nextpad(m->kind));
     LIST_redrawitem(list, item);
+    restyle(m);
     return code;
 }
 

@@ -5,6 +5,7 @@
 #include "box_fixture.h"
 
 #include "mkdata/hubartwriter.h"
+#include "mkdata/screenkit.h"
 #include "ui/hubbar.h"
 #include "ui/msgbox.h"
 #include "ui/panes.h"
@@ -183,6 +184,12 @@ TEST_F(HubBar, LeftAndRightStepThePadKind) {
     send({UICODE_LEFT});
     EXPECT_EQ(m->kind, PAD_4);
     EXPECT_EQ(rowstate(0), 11);
+    {
+        GObjItem* row = part(bardecl.widget->panel, HUB_FIRSTROWPART);
+        GObjItem* look = row ? row->statechild : nullptr;
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->image, uint16_t(0x8000 | (int(KIT_HUBART) + int(HUBI_ROWLOOKS) + 11) << 3)) << "the row shows the look of its state";
+    }
     // The pair row: a one-pad kind does not fit, a free pair is taken.
     send({UICODE_DOWN, UICODE_DOWN});
     ASSERT_EQ(LIST_cursorrow(bardecl.widget->control), 2);

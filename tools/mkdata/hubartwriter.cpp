@@ -2,7 +2,6 @@
 
 #include "boxartwriter.h"
 
-#include <string>
 
 namespace {
 
@@ -13,11 +12,11 @@ constexpr MkRgb navy{12, 24, 70}, blue{30, 55, 140}, lightblue{90, 130, 220}, go
 MkRect rect(int l, int t, int r, int b) { return MkRect{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
 MkImage image(const MkDrawList& list, std::vector<MkHot> hot = {}) { return MkImage{list.bytes(), std::move(hot)}; }
 
-void bevel(MkDrawList& l, int x0, int y0, int x1, int y1, MkRgb light, MkRgb dark) {
-    l.box(&light, rect(x0, y0, x1, y0 + 2));
-    l.box(nullptr, rect(x0, y0, x0 + 2, y1));
-    l.box(&dark, rect(x0, y1 - 2, x1, y1));
-    l.box(nullptr, rect(x1 - 2, y0, x1, y1));
+// A framed box in two primitives: the frame colour, then the fill inset by 2. The hub panel stays
+// within the primitives one layer takes in a frame, icons of a highlighted row included.
+void framed(MkDrawList& l, int x0, int y0, int x1, int y1, MkRgb frame, MkRgb top, MkRgb bottom) {
+    l.box(&frame, rect(x0, y0, x1, y1));
+    l.gradv(top, bottom, rect(x0 + 2, y0 + 2, x1 - 2, y1 - 2));
 }
 
 // A white ring around icon position i of a row, under the icon.
@@ -35,53 +34,52 @@ MkImage rowlook(int n) {
     const bool off = n == 3 || n == 7;
     const MkRgb top = off ? grey : lit ? (title ? gold : amber) : title ? navy : lightblue;
     const MkRgb bottom = off ? slate : lit ? darkamber : blue;
-    l.gradv(top, bottom, rect(0, 0, HUB_ROWW, HUB_ROWH));
-    bevel(l, 0, 0, HUB_ROWW, HUB_ROWH, title ? gold : lit ? MkRgb{255, 230, 150} : paleblue, navy);
+    framed(l, 0, 0, HUB_ROWW, HUB_ROWH, title ? gold : lit ? MkRgb{255, 230, 150} : paleblue, top, bottom);
     if (n >= 8 && n <= 11) ring(l, HUB_ICONX0, n - 8, HUB_ICONY);
     if (n >= 12) ring(l, HUB_ICONX0, n - 12, HUB_ICONY);
     return image(l);
 }
 
-// Drop-down row looks: 0 plain, 1 lit, 3 greyed, 4 the head, 5 the end piece, 7-10 lit with pad
+// Drop-down row looks: 0 plain, 1 lit, 2 and 3 greyed, 4 the head, 5 the end piece, 7-10 lit with pad
 // 1-4's icon ringed, 11 and 12 lit with the pair icons (103, 104) ringed.
 MkImage droplook(int n) {
     MkDrawList l;
     if (n == 5) {
-        l.gradv(blue, navy, rect(0, 0, HUB_DROPW, 6));
-        bevel(l, 0, 0, HUB_DROPW, 6, gold, darkgrey);
+        framed(l, 0, 0, HUB_DROPW, 6, gold, blue, navy);
         return image(l);
     }
     const bool lit = n == 1 || n >= 7;
-    const MkRgb top = n == 3 ? grey : lit ? amber : n == 4 ? blue : navy;
-    const MkRgb bottom = n == 3 ? slate : lit ? darkamber : n == 4 ? navy : blue;
-    l.gradv(top, bottom, rect(0, 0, HUB_DROPW, HUB_DROPROWH));
-    if (n == 4) bevel(l, 0, 0, HUB_DROPW, HUB_DROPROWH, gold, darkgrey);
+    const bool off = n == 2 || n == 3;  // the list greys a disabled row with 2
+    const MkRgb top = off ? grey : lit ? amber : n == 4 ? blue : navy;
+    const MkRgb bottom = off ? slate : lit ? darkamber : n == 4 ? navy : blue;
+    if (n == 4)
+        framed(l, 0, 0, HUB_DROPW, HUB_DROPROWH, gold, top, bottom);
+    else
+        l.gradv(top, bottom, rect(0, 0, HUB_DROPW, HUB_DROPROWH));
     if (n >= 7 && n <= 10) ring(l, HUB_DROPICONX0, n - 7, 2);
     if (n >= 11) ring(l, HUB_DROPICONX0, n - 11 + 2, 2);
     return image(l);
 }
 
+// A pad's picture: its colour, numbered by 1 to 4 white dots.
 MkImage padpicture(int pad) {
     MkDrawList l;
     l.box(&HUB_PADCOLOURS[pad], rect(0, 0, HUB_ICONW, HUB_ICONH));
-    bevel(l, 0, 0, HUB_ICONW, HUB_ICONH, white, darkgrey);
-    l.text(std::to_string(pad + 1), HUB_ICONW / 2, HUB_ICONH - 2, MKALIGN_CENTRE, 0, 0);
+    for (int d = 0; d <= pad; d++) l.box(&white, rect(2 + 4 * d, HUB_ICONH / 2 - 1, 4 + 4 * d, HUB_ICONH / 2 + 1));
     return image(l);
 }
 
+// A pair's picture: the two pads' colours side by side.
 MkImage pairpicture(int first) {
     MkDrawList l;
     l.box(&HUB_PADCOLOURS[first], rect(0, 0, HUB_ICONW / 2, HUB_ICONH));
     l.box(&HUB_PADCOLOURS[first + 1], rect(HUB_ICONW / 2, 0, HUB_ICONW, HUB_ICONH));
-    bevel(l, 0, 0, HUB_ICONW, HUB_ICONH, white, darkgrey);
-    l.text(std::to_string(first + 1) + std::to_string(first + 2), HUB_ICONW / 2, HUB_ICONH - 2, MKALIGN_CENTRE, 0, 0);
     return image(l);
 }
 
 MkImage nonemark() {
     MkDrawList l;
     l.box(&grey, rect(0, 0, HUB_ICONW, HUB_ICONH));
-    bevel(l, 0, 0, HUB_ICONW, HUB_ICONH, paleblue, darkgrey);
     l.box(&white, rect(5, HUB_ICONH / 2 - 1, HUB_ICONW - 5, HUB_ICONH / 2 + 1));
     return image(l, {MkHot{HUB_HOTICON, 0, 0, HUB_ICONW, HUB_ICONH}});
 }
@@ -121,17 +119,16 @@ MkImage droprow(uint16_t base) {
 
 MkImage arrow(bool up) {
     MkDrawList l;
-    for (int i = 0; i < 5; i++) {
-        const int y = up ? i * 2 : 8 - i * 2;
-        l.box(&gold, rect(8 - i - 1, y, 8 + i + 1, y + 2));
+    for (int i = 0; i < 3; i++) {
+        const int y = up ? i * 3 : 6 - i * 3;
+        l.box(&gold, rect(7 - 2 * i, y, 9 + 2 * i, y + 3));
     }
     return image(l);
 }
 
 MkImage buttonlook(bool lit) {
     MkDrawList l;
-    l.gradv(lit ? amber : lightblue, lit ? darkamber : blue, rect(0, 0, HUB_BUTTONSIZE, HUB_BUTTONSIZE));
-    bevel(l, 0, 0, HUB_BUTTONSIZE, HUB_BUTTONSIZE, lit ? white : paleblue, navy);
+    framed(l, 0, 0, HUB_BUTTONSIZE, HUB_BUTTONSIZE, lit ? white : paleblue, lit ? amber : lightblue, lit ? darkamber : blue);
     return image(l);
 }
 
@@ -149,14 +146,25 @@ MkImage hubhot() {
 
 MkImage panehot(uint16_t boxbase) {
     MkDrawList l;
-    l.subimage(uint16_t(boxbase + BOX_CLOSEBOX), 50, int16_t(HUB_PANEW - BOX_SMALL - 4), 4);
+    l.subimage(uint16_t(boxbase + BOX_CLOSEBOX), 50, int16_t(HUB_PANEW - BOX_SMALL - 4), 6);
     return image(l, {MkHot{HUB_HOTAREA, 0, 0, HUB_PANEW, HUB_PANEH}});
 }
 
 MkImage veil() {
     MkDrawList l;
-    l.halfbox(black, rect(0, 0, HUB_PANEW, HUB_PANEH));
+    const MkRgb c[4] = {black, black, black, black};
+    const uint8_t alpha[4] = {150, 150, 150, 150};
+    l.quadboxa(c, alpha, rect(0, 0, HUB_PANEW, HUB_PANEH));
     return image(l);
+}
+
+// The drop-down's close part: a red square with a white bar, hot item 13.
+MkImage closemark() {
+    MkDrawList l;
+    const MkRgb red{170, 40, 40};
+    l.box(&red, rect(0, 0, HUB_DROPROWH, HUB_DROPROWH));
+    l.box(&white, rect(4, HUB_DROPROWH / 2 - 1, HUB_DROPROWH - 4, HUB_DROPROWH / 2 + 1));
+    return image(l, {MkHot{13, 0, 0, HUB_DROPROWH, HUB_DROPROWH}});
 }
 
 MkImage tab() {
@@ -166,9 +174,8 @@ MkImage tab() {
 }
 
 void window(MkDrawList& l, int x, int y, int w, int h, int titleh) {
-    l.gradv(navy, blue, rect(x, y, x + w, y + h));
-    l.gradh(blue, lightblue, rect(x, y, x + w, y + titleh));
-    bevel(l, x, y, x + w, y + h, gold, darkgrey);
+    framed(l, x, y, x + w, y + h, gold, navy, blue);
+    l.gradh(blue, lightblue, rect(x + 2, y + 2, x + w - 2, y + titleh));
 }
 
 // The hub panel: title (own text 0), the hot area (child 100, first so that the rows and buttons
@@ -190,13 +197,13 @@ MkImage hubpanel(uint16_t base) {
 
 // The drop-down frame: the tab (part 40), the head (part 39), the rows (parts 21 on, the last one
 // the end piece) and the close part 20 beside the head.
-MkImage dropframe(uint16_t base, uint16_t boxbase) {
+MkImage dropframe(uint16_t base) {
     MkDrawList l;
     l.subimage(uint16_t(base + HUBI_TAB), 40, HUB_DROPX - 8, 0);
     l.subimage(uint16_t(base + HUBI_DROPROW), 39, HUB_DROPX, 0, 4);
     for (uint8_t r = 0; r < HUB_DROPROWPARTS + 1; r++)
         l.subimage(uint16_t(base + HUBI_DROPROW), uint8_t(21 + r), HUB_DROPX, int16_t((r + 1) * HUB_DROPROWH));
-    l.subimage(uint16_t(boxbase + BOX_SMALLBUTTON), 20, HUB_DROPX + HUB_DROPW + 2, 0);
+    l.subimage(uint16_t(base + HUBI_CLOSE), 20, HUB_DROPX + HUB_DROPW + 2, 0);
     return image(l);
 }
 
@@ -246,10 +253,11 @@ void MKHUB_commonimages(std::vector<MkImage>& images, uint16_t base, uint16_t bo
     out[HUBI_PANEHOT] = panehot(boxbase);
     out[HUBI_VEIL] = veil();
     out[HUBI_TAB] = tab();
+    out[HUBI_CLOSE] = closemark();
 }
 
 void MKHUB_currentimages(std::vector<MkImage>& images, uint16_t base, uint16_t boxbase) {
     put(images, HUB_PANELID, hubpanel(base));
     put(images, HUB_PANEID, panepanel(base, boxbase));
-    put(images, HUB_DROPFRAMEID, dropframe(base, boxbase));
+    put(images, HUB_DROPFRAMEID, dropframe(base));
 }

@@ -37,6 +37,7 @@ enum HubImage : uint16_t {
     HUBI_PANEHOT,           // a pane panel's child 100: its hot area with the close box as part 50
     HUBI_VEIL,              // a pane panel's part 99: the veil over an unfocused pane
     HUBI_TAB,               // the drop-down's part 40: a tab pointing at the hub row (kept in place)
+    HUBI_CLOSE,             // the drop-down's close part 20
     HUBI_COUNT
 };
 
