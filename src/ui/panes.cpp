@@ -162,6 +162,13 @@ void PANE_copyopeners(PaneManager* m, const PaneSetup* setup) {
 
 void PANE_copyhubdata(PaneManager* m, const PaneSetup* setup) { std::memcpy(m->hubdata, setup->hubdata, PANE_HUBDATA); }
 
+// Slot words start again, but the panes just closed keep their stop, so the dispatch still slides
+// them out and takes them away.
+static void keepstops(PaneManager* m) {
+    for (int slot = 0; slot < SCR_SLOTS; slot++)
+        m->slots[slot] = stopped(m, slot) ? uint16_t(m->slots[slot] & (PANESLOT_STOPPED | PANESLOT_SLIDEOUT)) : 0;
+}
+
 static void freshslots(PaneManager* m) {
     clearslots(m);
     for (uint32_t& kind : m->slotkinds) kind = PAD_NONE;
@@ -221,9 +228,7 @@ void PANE_reenterhub(const PaneSetup* setup) {
     }
     PANE_copyopeners(m, setup);
     PANE_copyhubdata(m, setup);
-    // The panes just closed keep their stop, so the dispatch still takes them away.
-    for (int slot = 0; slot < SCR_SLOTS; slot++)
-        m->slots[slot] = stopped(m, slot) ? uint16_t(m->slots[slot] & (PANESLOT_STOPPED | PANESLOT_SLIDEOUT)) : 0;
+    keepstops(m);
     m->kind = PAD_NONE;
     m->lastdroprow = 255;
     const int hub = hubslot(m);
@@ -270,7 +275,7 @@ void PANE_switchhub(const PaneSetup* setup) {
         UI_soundrestore();
         return;
     }
-    clearslots(m);
+    keepstops(m);
     m->kind = PAD_NONE;
     m->lastdroprow = 255;
     if (slot != SCR_NOSLOT) {

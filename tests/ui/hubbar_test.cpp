@@ -209,6 +209,27 @@ TEST_F(HubBar, LeftAndRightStepThePadKind) {
     EXPECT_EQ(rowstate(5), 1);
 }
 
+TEST_F(HubBar, AScrolledBarRenumbersItsHelpAndShowsItsArrows) {
+    GObj* panel = GOBJ_data(bardecl.widget->panel);
+    auto shown = [&](uint32_t id) { return (GOBJ_findchild(&panel->item, id)->flags & GOBJF_VISIBLE) != 0; };
+    EXPECT_FALSE(shown(HUB_UPARROW));
+    EXPECT_FALSE(shown(HUB_DOWNARROW)) << "every row fits";
+    // Three rows shown of six, the window two rows down.
+    MenuListState* state = static_cast<MenuListState*>(bardecl.widget->control->data);
+    bardecl.list.visiblerows = 3;
+    state->grid.toprow = 2;
+    PANE_hubupkeep();
+    for (int r = 0; r < 3; r++) EXPECT_EQ(part(bardecl.widget->panel, uint32_t(HUB_FIRSTROWPART + r))->spare, uint32_t(15 * (2 + r) + 1)) << r;
+    EXPECT_TRUE(shown(HUB_UPARROW));
+    EXPECT_TRUE(shown(HUB_DOWNARROW));
+    state->grid.toprow = 3;
+    PANE_hubupkeep();
+    EXPECT_EQ(part(bardecl.widget->panel, HUB_FIRSTROWPART)->spare, uint32_t(15 * 3 + 1));
+    EXPECT_FALSE(shown(HUB_DOWNARROW)) << "the last row is shown";
+    state->grid.toprow = 0;
+    bardecl.list.visiblerows = HUB_BARROWS;
+}
+
 TEST_F(HubBar, ChoosingTheKindThenTheRowOpensThePaneForIt) {
     send({UICODE_RIGHT, UICODE_RIGHT, UICODE_CONFIRM});
     EXPECT_EQ(PANE_getcontroller(&panes[0]), PAD_3);
@@ -250,6 +271,28 @@ TEST_F(HubBar, TheDropDownGivesItsKindToThePaneItOpens) {
     EXPECT_EQ(m->kind, PAD_NONE);
     steps(4);
     EXPECT_EQ(chainlength(), controls) << "the drop-down's list left the hub's chain though another pane took the focus";
+}
+
+TEST_F(HubBar, BackAcceptAndHelpButtons) {
+    auto press = [](uint32_t id) {
+        GObjItem* button = part(bardecl.widget->panel, id);
+        ASSERT_TRUE(button && button->binding) << id;
+        auto routine = reinterpret_cast<int32_t (*)(uint32_t, int32_t, void*)>(button->binding->block.callbacks[BINDSLOT_PRESS]);
+        routine(id, 0, button->binding->block.user);
+    };
+    PANE_setcontroller(PAD_1);
+    PANE_open(&panes[0], 0, 1);
+    lines.clear();
+    press(HUB_ACCEPT);
+    EXPECT_EQ(lines, (std::vector<std::string>{"P0 34"})) << "accept goes to the current pane";
+    lines.clear();
+    press(HUB_BACK);
+    EXPECT_EQ(SCR_curpane(), &hub) << "back returns the focus to the hub";
+    EXPECT_EQ(lines, (std::vector<std::string>{"P0 42", "P0 44"}));
+    EXPECT_EQ(SCR_active()->mousehelp, 0);
+    press(HUB_HELP);
+    EXPECT_EQ(SCR_active()->mousehelp, 1) << "help by the mouse is armed";
+    EXPECT_FALSE(m->flags & PANEF_BUSY);
 }
 
 TEST_F(HubBar, QuitAnswers) {

@@ -492,6 +492,58 @@ TEST_F(Panes, ReenteringTheHubClosesItsPanesAndRunsTheOpenersAgain) {
     EXPECT_EQ(SCR_curpane(), &panes[0]);
 }
 
+ScreenDef otherhub;
+void otherinit(void*) { journal.push_back("G init"); }
+int16_t otherevent(void*, Control*, int16_t code) {
+    if (code != UICODE_NONE) journal.push_back("G " + std::to_string(code));
+    return code;
+}
+void otherexit(void*) { journal.push_back("G exit"); }
+
+TEST_F(Panes, SwitchingToAnotherHubKeepsTheManager) {
+    PaneManager* m = openhub();
+    openfor(0, PAD_1, 1);
+    openfor(1, PAD_2);
+    take();
+    otherhub = ScreenDef{otherinit, otherevent, otherexit, nullptr, "OTHER", 0, {255, 255}, 255, SCRF_BACKOWN};
+    PaneSetup other;
+    PANE_initdesc(&other);
+    other.hub = &otherhub;
+    other.openers[0] = opener<2>;
+    other.kinds[0] = PAD_3;
+    EXPECT_EQ(PANE_init(&other), m);
+    const Lines lines = take();
+    // The old hub stops (its own exit, the manager kept) and the new one starts; its first 15 opens
+    // its pane; the old panes slide out and stop.
+    for (const char* line : {"H exit", "G init", "G 15", "P2 init", "P2 54", "P0 exit", "P1 exit"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << " " << testing::PrintToString(lines);
+    EXPECT_EQ(hub.init, hubinit) << "the old hub's routines are back";
+    EXPECT_EQ(otherhub.init, PANE_hubinit);
+    EXPECT_EQ(PANE_hub(), &otherhub);
+    EXPECT_EQ(slotof(hub), -1);
+    EXPECT_EQ(PANE_get()->set->panes[PANE_get()->set->primary], &otherhub);
+    EXPECT_FALSE(m->flags & PANEF_KEEP);
+    EXPECT_EQ(PANE_getcontroller(&panes[2]), PAD_3);
+}
+
+TEST_F(Panes, TheFrontEndWipesTheHubSetInAndOut) {
+    uiservices.frontend = [] { return true; };
+    // A menu below the hub.
+    EXPECT_NE(SCR_open(nullptr, nullptr, &panes[5], 80, 64, 20), nullptr);
+    for (int n = 0; n < 20 && SCR_step() != SCRSTATE_RUN; n++) {
+    }
+    ASSERT_NE(PANE_init(&setup), nullptr);
+    ASSERT_NE(SCR_active()->pending, nullptr);
+    EXPECT_TRUE(SCR_active()->pending->flags & PANESET_WIPEIN);
+    for (int n = 0; n < 20 && SCR_step() != SCRSTATE_RUN; n++) {
+    }
+    openfor(0, PAD_1);
+    PANE_closeall(0);
+    ASSERT_NE(SCR_active()->pending, nullptr) << "back to the set below the hub's";
+    EXPECT_TRUE(SCR_active()->pending->flags & PANESET_WIPEOUT);
+    uiservices = UIServices{};
+}
+
 TEST_F(Panes, TheSixthSlotIsRefused) {
     PaneManager* m = openhub();
     const uint32_t kinds[5] = {PAD_1, PAD_2, PAD_3, PAD_4, PAD_NONE};
