@@ -56,6 +56,7 @@
 #include "modes/seasonhooks.h"
 #include "modes/situation.h"
 #include "modes/tournament.h"
+#include "net/net.h"
 #include "net/netpump.h"
 #include "net/netstart.h"
 #include "net/session.h"
@@ -88,6 +89,7 @@
 #include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
 #include "ui/mouse.h"
+#include "ui/panes.h"
 #include "ui/pointer.h"
 #include "ui/msgbox.h"
 #include "ui/screenkit.h"
@@ -299,6 +301,7 @@ void fillservices() {
         .devicecolorfill = D3D_colorfill,
     };
     screenservices = ScreenServices{.endnetgame = endnetgame, .setentrymode = [](uint16_t mode) { EntryModeWord = mode; }};
+    paneservices = PaneServices{.disconnect = NET_disconnect};
     displayservices = DisplayServices{.endnetgame = endnetgame, .netpump = NET_pump, .netsetbusy = NET_setbusy};
     pointerservices = PointerServices{.update = MOUSE_update, .buttons = MOUSE_buttons, .analog = MOUSE_analog};
     mouseservices = MouseServices{.playflags = matchplayflags,

@@ -116,13 +116,24 @@ static int16_t deliver(Control* control, int16_t code) {
     return result;
 }
 
+// The chain holding a control: the current one, or the chain of another pane of the screen's set
+// (a control removed after its pane lost the focus, a pop-up closed as another pane took it).
+static Control** chainof(const Control* control) {
+    if (CTRL_inchain(manager->chain, control)) return manager->chain;
+    if (PaneSet* set = SCR_curset())
+        for (Control*& chain : set->chains)
+            if (CTRL_inchain(&chain, control)) return &chain;
+    return nullptr;
+}
+
 void CTRL_remove(Control* control) {
     if (!manager) return;
-    if (control && CTRL_inchain(manager->chain, control)) {
+    Control** chain = control ? chainof(control) : nullptr;
+    if (chain) {
         if (control->type < CONTROLTYPE_COUNT && manager->types[control->type].destroy)
             manager->types[control->type].destroy(control);
         if (control->prev) control->prev->next = control->next;
-        else *manager->chain = control->next;
+        else *chain = control->next;
         if (control->next) control->next->prev = control->prev;
         if (manager->focus == control) {
             manager->focus = *manager->chain;

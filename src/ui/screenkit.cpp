@@ -712,10 +712,12 @@ int16_t GS_handlekey(ObjRecord* panel, int16_t code) {
         GS_pointertopanel(panel);
         if (GObjItem* hot = partof(panel, KIT_HOTCHILD)) GOBJ_setvisible(hot, KIT_CLOSEBOX, true);
         if (root) root->item.flags &= uint8_t(~KIT_DIMMED);
+        if (root) GOBJ_setvisible(&root->item, KIT_VEILPART, false);
         break;
     case KITCODE_LOST:
         if (GObjItem* hot = partof(panel, KIT_HOTCHILD)) GOBJ_setvisible(hot, KIT_CLOSEBOX, false);
         if (root) root->item.flags |= KIT_DIMMED;
+        if (root) GOBJ_setvisible(&root->item, KIT_VEILPART, true);
         break;
     default:
         if (code >= KITCODE_PADFIRST && code <= KITCODE_PADLAST) {

@@ -23,6 +23,7 @@ constexpr uint8_t KIT_SLIDESPEED = 15;
 constexpr uint16_t KIT_PANELLAYER = 7;
 constexpr uint32_t KIT_HOTCHILD = 100;     // a panel's child of hot items (the click area, the pointer's target)
 constexpr uint32_t KIT_CLOSEBOX = 50;      // the close box, a part of child 100
+constexpr uint32_t KIT_VEILPART = 99;      // a panel's veil, shown while its pane has not the focus
 constexpr uint8_t KIT_FIRSTROWPART = 21;   // row parts are numbered from 21
 constexpr uint32_t KIT_PICTUREBASE = 220;  // picture slot n is entry n - 220 of a picture table
 constexpr uint8_t KIT_DIMMED = 0x40;       // a dimmed panel's mark (0x80 is an item's own-list flag here)

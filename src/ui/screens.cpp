@@ -415,10 +415,12 @@ void SCR_initpane(PaneSet* set, uint8_t slot) {
     panecall(set, slot, [def](void* work) { def->init(work); });
 }
 
-void SCR_sendpane(PaneSet* set, uint8_t slot, Control* argument, int16_t code) {
+int16_t SCR_sendpane(PaneSet* set, uint8_t slot, Control* argument, int16_t code) {
     ScreenDef* def = slotpane(set, slot);
-    if (!def || !def->event || (def->flags & SCRF_CLOSED)) return;
-    panecall(set, slot, [def, argument, code](void* work) { def->event(work, argument, code); });
+    if (!def || !def->event || (def->flags & SCRF_CLOSED)) return UICODE_NONE;
+    int16_t result = UICODE_NONE;
+    panecall(set, slot, [def, argument, code, &result](void* work) { result = def->event(work, argument, code); });
+    return result;
 }
 
 void SCR_exitpane(PaneSet* set, uint8_t slot) {

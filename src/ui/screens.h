@@ -147,7 +147,8 @@ void SCR_dropsets(const ScreenDef* def);
 void SCR_swapset();
 
 void SCR_initpane(PaneSet* set, uint8_t slot);
-void SCR_sendpane(PaneSet* set, uint8_t slot, Control* argument, int16_t code);
+// The pane's result; 29 when nothing received the code.
+int16_t SCR_sendpane(PaneSet* set, uint8_t slot, Control* argument, int16_t code);
 void SCR_exitpane(PaneSet* set, uint8_t slot);
 void SCR_sendall(PaneSet* set, Control* argument, int16_t code);
 void SCR_exitall(PaneSet* set);

@@ -10,8 +10,9 @@
 // --enlarged FILE: the first frame drawn after the slide-in, and --enlarged-help FILE: a frame with
 // the help box shown, each written three times enlarged as its light ink on white (for text
 // recognition; needs --frames, which turns headless drawing on). --screen NAME opens the named test
-// screen instead: "controls" (controlscreen.h) or "kit" (kitscreen.h).
+// screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h) or "hub" (hubscreen.h).
 #include "controlscreen.h"
+#include "hubscreen.h"
 #include "kitscreen.h"
 
 #include "engine/app.h"
@@ -267,12 +268,16 @@ void rigmode() {
     TaskRecord* capture = helppath.empty() ? nullptr : TASK_add(capturetask, CAPTURETASKKEY, 1);
 
     SCR_open(view, items, nullptr, 80, 2048, 20);
-    SCR_pushset(screenname == "controls" ? CONTROLS_pane(items, font, launchoptions.frames)
-                : screenname == "kit"      ? KIT_pane(items, launchoptions.frames)
-                                           : &rigpane);
+    if (screenname == "hub")
+        HUBTEST_open(items, launchoptions.frames);
+    else
+        SCR_pushset(screenname == "controls" ? CONTROLS_pane(items, font, launchoptions.frames)
+                    : screenname == "kit"      ? KIT_pane(items, launchoptions.frames)
+                                               : &rigpane);
     SCR_close();
     if (screenname == "controls") CONTROLS_finish();
     if (screenname == "kit") KIT_finish();
+    if (screenname == "hub") HUBTEST_finish();
 
     if (capture) TASK_remove(capture);
     MOUSE_shutdown();
@@ -303,8 +308,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE] [--screen NAME]\n", error.c_str());
         return 2;
     }
-    if (!screenname.empty() && screenname != "controls" && screenname != "kit") {
-        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit)\n", screenname.c_str());
+    if (!screenname.empty() && screenname != "controls" && screenname != "kit" && screenname != "hub") {
+        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub)\n", screenname.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);

@@ -130,6 +130,7 @@ std::vector<uint8_t> MKKIT_commonset() {
     MKDISP_commonimages(images, KIT_TEAMCHIP);
     MKCTL_images(images, KIT_CONTROLS);
     MKBOX_commonimages(images, KIT_BOXART);
+    MKHUB_commonimages(images, KIT_HUBART, KIT_BOXART);
     return MKDL_commonset(images);
 }
 
@@ -144,5 +145,6 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
     else
         MKDISP_matchimages(images);
     MKBOX_currentimages(images, KIT_BOXART);
+    MKHUB_currentimages(images, KIT_HUBART, KIT_BOXART);
     return MKDL_currentset(images);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "boxartwriter.h"
 #include "controlartwriter.h"
+#include "hubartwriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,8 @@ enum KitImage : uint16_t {
     KIT_PCALLSCORE,
     KIT_PCALLTAG,
     KIT_PCALLHIGHLIGHT,
+    KIT_HUBART,                   // the hub screens' pieces, HubImage order (hubartwriter.h)
+    KIT_HUBARTLAST = KIT_HUBART + HUBI_COUNT - 1,
     KIT_COMMONCOUNT
 };
 
@@ -59,7 +62,7 @@ constexpr uint16_t KIT_HELPBOXID = 552;   // backdrop plus the help box
 constexpr uint16_t KIT_HELPTEXTID = 8;    // the help box's text panel: its 17 own-text lines
 constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel (front end set; the match's 528 is the display's)
 constexpr uint32_t KIT_HELPLINES = 17;
-constexpr uint16_t KIT_LASTCURRENTID = BOX_LASTID;  // the last image id of both current sets
+constexpr uint16_t KIT_LASTCURRENTID = HUB_LASTID;  // the last image id of both current sets
 
 // The menu panel's geometry (virtual-screen pixels, relative to the object's position).
 constexpr int16_t KIT_MENUX = 170, KIT_MENUY = 90, KIT_MENUW = 300, KIT_MENUH = 300;
