@@ -48,7 +48,8 @@ int32_t crowdmark;
 // the 22 players, after the blocking re-plan, to watch a play step by step: his step code, place
 // (sixteenths of a yard) and velocity (256ths of a yard a tick), facing, the heading and speed factor
 // his step asked for, his block partner (side/slot, -/- for none), the engage timer, how many blockers
-// hold him and his knock-back request. Only reads the match.
+// hold him, his knock-back request and his action (with "lock" while the body's action lock is on).
+// Only reads the match.
 static bool playtraced;   // the play line of the live play is written
 static void traceplayers()
 {
@@ -68,11 +69,12 @@ static void traceplayers()
             if (partner)
                 std::snprintf(with, sizeof with, "%d/%d", partner->side, partner->slot);
             TRACE_add("player", "side=%d slot=%d fpos=%d step=%d x=%d y=%d vx=%d vy=%d facing=%d heading=%d "
-                      "speed=%d partner=%s engage=%d held=%d knock=%d%s",
+                      "speed=%d partner=%s engage=%d held=%d knock=%d action=%d%s%s",
                       side, slot, p->formationpos, ASSIGN_current(p), GAME_sixteenths(p->body->pos[0]),
                       GAME_sixteenths(p->body->pos[1]), p->body->vel[0] >> 12, p->body->vel[1] >> 12,
                       p->facing & 4095, p->runheading, p->runfactor, with, p->engagetimer, p->engaged,
-                      p->knockback, p == carrier ? " carrier" : "");
+                      p->knockback, p->action, (p->body->flags & OBJF_ACTIONLOCK) ? " lock" : "",
+                      p == carrier ? " carrier" : "");
         }
 }
 

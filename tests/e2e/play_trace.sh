@@ -13,7 +13,7 @@ seed=7
     fail "the traced demo exited with $?"
 cmp -s "$dir/plain.out" "$dir/traced.out" || { diff "$dir/plain.out" "$dir/traced.out" | head; fail "the box score changed with --trace-players"; }
 
-row=' player side=[01] slot=([0-9]|10) fpos=[0-9]+ step=[0-9]+ x=-?[0-9]+ y=-?[0-9]+ vx=-?[0-9]+ vy=-?[0-9]+ facing=[0-9]+ heading=[0-9]+ speed=-?[0-9]+ partner=([01]/([0-9]|10)|-/-) engage=-?[0-9]+ held=-?[0-9]+ knock=-?[0-9]+( carrier)?$'
+row=' player side=[01] slot=([0-9]|10) fpos=[0-9]+ step=[0-9]+ x=-?[0-9]+ y=-?[0-9]+ vx=-?[0-9]+ vy=-?[0-9]+ facing=[0-9]+ heading=[0-9]+ speed=-?[0-9]+ partner=([01]/([0-9]|10)|-/-) engage=-?[0-9]+ held=-?[0-9]+ knock=-?[0-9]+ action=[0-9]+( lock)?( carrier)?$'
 bad=$(grep ' player ' "$dir/t" | grep -vcE "$row")
 [ "$bad" -eq 0 ] || { grep ' player ' "$dir/t" | grep -vE "$row" | head -3; fail "$bad player lines out of form"; }
 # 22 lines a traced tick, each player once; at most one carrier.

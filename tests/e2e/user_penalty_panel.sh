@@ -6,7 +6,7 @@
 set -u
 tolvar=$1
 data=$2
-seed=${PENALTY_SEED:-5}
+seed=${PENALTY_SEED:-2}
 work=$(mktemp -d)
 trap '[ -n "${KEEPWORK:-}" ] || rm -rf "$work"' EXIT
 export TOLVAR_SAVEDIR=$work/save

@@ -201,6 +201,30 @@ TEST_F(AnimationSet, ActionsDoWhatTheStepsWaitFor) {
     }
 }
 
+// A catch is answered by the catcher's stance (attribute 0 of the row): the diving catch (0) and the
+// sliding catch at the sideline (3) put the body down, the catch on the run (1) and the standing catch
+// (2) must not: the catch step lets those two run on, and a body marked down cannot be tackled, so a
+// standing catch that marks it down gives a runner nobody can bring down.
+TEST_F(AnimationSet, OnlyTheCatchesThatEndOnTheGroundMarkTheBodyDown) {
+    constexpr uint32_t DOWN = 0x10000000;  // animation flag 10
+    for (uint16_t id : ANIMFILE_ALWAYS[0]) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
+    AnimCandidates candidates;
+    candidates.count = 0;
+    ASSERT_GT(ANIMST_transitions(ANIMTABLE_PLAYER, ACT_CATCH, &candidates, ANIMST_MAXCANDIDATES), 0u);
+    std::set<int> stances;
+    for (uint32_t c = 0; c < candidates.count; ++c) {
+        const int stance = candidates.items[c].value & 0xFF;
+        SCOPED_TRACE(stance);
+        stances.insert(stance);
+        ANIMST_reset(object);
+        object->flags &= ~DOWN;
+        ASSERT_EQ(ANIMST_apply(object, candidates.items[c].slot, ACT_CATCH, candidates.items[c].script), 1);
+        for (int tick = 0; tick < 4000 && ANIMST_advance(object, 16); ++tick) {}
+        EXPECT_EQ((object->flags & DOWN) != 0, stance == 0 || stance == 3);
+    }
+    EXPECT_EQ(stances, (std::set<int>{0, 1, 2, 3}));
+}
+
 // Every signal the officials show has its file, and the file answers the signal's key (the action
 // the official plays): a missing one leaves the official without the gesture and logs a miss.
 TEST_F(AnimationSet, EverySignalShownHasItsGesture) {

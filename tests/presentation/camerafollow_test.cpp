@@ -156,7 +156,7 @@ protected:
 
 TEST_F(CameraFollow, TheBallStaysInFrameThroughEveryLongPassOfWholeDemos)
 {
-    for (uint32_t seed : {SEED, 11u, 3u, 6u, 8u, 5u, 77u, 21u}) {
+    for (uint32_t seed : {SEED, 12u, 3u, 6u, 8u, 5u, 77u, 21u}) {
         EXPECT_TRUE(watchmatch(seed)) << "the demo of seed " << seed << " did not end";
         bool enough = true;
         for (const Watch& w : WATCHES)

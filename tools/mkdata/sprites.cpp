@@ -98,7 +98,8 @@ MkPoseKind playerkind(uint16_t event, uint32_t value) {
         case ACT_BACKPEDAL: case ACT_BACKPEDALRUN: return POSE_BACKPEDAL;
         case ACT_SIDESTEP: return POSE_SIDESTEP;
         case ACT_THROW: case ACT_THROWMOVING: case ACT_PITCH: return POSE_THROW;
-        case ACT_CATCH: case ACT_LEAP: case ACT_FAIRCATCH: return value == 2 ? POSE_DIVE : POSE_CATCH;
+        case ACT_CATCH: return value == 0 || value == 3 ? POSE_DIVE : POSE_CATCH;
+        case ACT_LEAP: case ACT_FAIRCATCH: return value == 2 ? POSE_DIVE : POSE_CATCH;
         case ACT_HANDOFF: return POSE_HANDOFF;
         case ACT_JAM: case ACT_STIFFARM: case ACT_POWER: case ACT_SHED: case ACT_WRAPTACKLER: case ACT_WRAPCARRIER:
             return POSE_BLOCK;
@@ -201,11 +202,15 @@ std::vector<uint8_t> playerball() {
     s.answer(ACT_THROWMOVING, {{s.once(48, 9, {{6, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 0},
                                {s.once(40, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 1},
                                {s.once(48, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 2}});
-    // Catching at the hands (value 0), leaping (1) or diving (2).
-    s.answer(ACT_CATCH, {{s.once(40, 6, {{3, {flag(0)}}}), 0},
+    // Catches by the catcher's stance: diving (value 0) and the sliding catch at the sideline (3) end
+    // on the ground (the catch step then lies him down and gets him up); on the run (1) and standing
+    // (2) he stays on his feet, so neither may mark the body as down: a body marked down cannot be
+    // tackled.
+    s.answer(ACT_CATCH, {{s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)}, {3, {flag(0)}},
+                                         {5, {cmd(ANIMOP_DOWN)}}}), 0},
                          {s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}), 1},
-                         {s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)}, {3, {flag(0)}},
-                                         {5, {cmd(ANIMOP_DOWN)}}}), 2}});
+                         {s.once(40, 6, {{3, {flag(0)}}}), 2},
+                         {s.once(40, 6, {{1, motion(0, 48, 0)}, {3, {flag(0)}}, {4, {cmd(ANIMOP_DOWN)}}}), 3}});
     s.answer(ACT_PITCH, {only(s.once(40, 5, {{3, {flag(0)}}}))});
     s.answer(ACT_HANDOFF, {only(s.once(48, 6, {{3, {flag(0)}}}))});
     return s.build();
