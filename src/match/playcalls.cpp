@@ -444,7 +444,10 @@ bool AI_snapbutton(int controller, uint32_t buttons) { return (buttons & JOY_rol
 
 void AI_betweenplaystimer()
 {
-    if (pcallscreen != 0 || betweenplaysdelay <= 0)
+    // A play ended while the calls were being made (a time-out under the play-calling screen) runs
+    // through the dead-ball flow first, which calls the plays again; called now, the call would stop
+    // that flow with its report still up, and the match would wait for it for ever.
+    if (pcallscreen != 0 || betweenplaysdelay <= 0 || deadballtimer != 0)
         return;
     if (--betweenplaysdelay > 0)
         return;
