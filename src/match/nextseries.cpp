@@ -91,6 +91,15 @@ int16_t entryplay(int side, uint32_t entry, int* slot)
     return index < PLAYBK_playcount(book) ? int16_t(index) : int16_t(0);
 }
 
+// The side's current play: the slot a book entry names.
+static void takeslot(int side, int slot)
+{
+    if (TeamRecord* team = TEAM_data(side)) {
+        team->playslot = int16_t(slot);
+        TEAM_setplay(side, slot, false);
+    }
+}
+
 // The calls and current plays of a kickoff: each side's book's kickoff entry.
 void kickoffcalls(bool setslots)
 {
@@ -98,10 +107,17 @@ void kickoffcalls(bool setslots)
         int slot = 0;
         AI_setcall(side, entryplay(side, AUDIBLE_KICKOFF, &slot));
         if (setslots)
-            if (TeamRecord* team = TEAM_data(side)) {
-                team->playslot = int16_t(slot);
-                TEAM_setplay(side, slot, false);
-            }
+            takeslot(side, slot);
+    }
+}
+
+// Each side on its book's kickoff places, no call made.
+static void kickoffplaces()
+{
+    for (int side = 0; side < MATCH_SIDES; side++) {
+        int slot = 0;
+        entryplay(side, AUDIBLE_KICKOFF, &slot);
+        takeslot(side, slot);
     }
 }
 
@@ -303,14 +319,7 @@ void AI_endofplay()
     if (!hurryup) {
         if (kickoff()) {
             ASSIGN_setpace(1);
-            for (int side = 0; side < MATCH_SIDES; side++) {
-                int slot = 0;
-                entryplay(side, AUDIBLE_KICKOFF, &slot);
-                if (TeamRecord* team = TEAM_data(side)) {
-                    team->playslot = int16_t(slot);
-                    TEAM_setplay(side, slot, false);
-                }
-            }
+            kickoffplaces();
         } else {
             if (TeamRecord* team = TEAM_data(offenceside))
                 team->playblock = PLAYBLOCK_HUDDLEOFFENCE;
@@ -441,14 +450,7 @@ void AI_setupnextplay()
     if (PlayFlags & PLAYFLAG_RECEIVERICONS)
         JOY_hidereceivericons();
     if (kickoff()) {
-        for (int side = 0; side < MATCH_SIDES; side++) {
-            int slot = 0;
-            entryplay(side, AUDIBLE_KICKOFF, &slot);
-            if (TeamRecord* team = TEAM_data(side)) {
-                team->playslot = int16_t(slot);
-                TEAM_setplay(side, slot, false);
-            }
-        }
+        kickoffplaces();
         VISSUB_start(0, 1);
         VISSUB_start(1, 1);
     } else {
