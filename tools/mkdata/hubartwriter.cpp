@@ -6,7 +6,7 @@
 namespace {
 
 constexpr MkRgb navy{12, 24, 70}, blue{30, 55, 140}, lightblue{90, 130, 220}, gold{230, 180, 40}, white{255, 255, 255},
-    darkgrey{60, 60, 70}, grey{110, 110, 120}, paleblue{150, 180, 245}, amber{220, 150, 30}, darkamber{130, 80, 10},
+    grey{110, 110, 120}, paleblue{150, 180, 245}, amber{220, 150, 30}, darkamber{130, 80, 10},
     slate{40, 44, 60}, black{0, 0, 0};
 
 MkRect rect(int l, int t, int r, int b) { return MkRect{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
