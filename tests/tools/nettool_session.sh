@@ -55,6 +55,12 @@ expect netw-udp join '^ctrl 1 type 0 flags 0x9$'
 expect netw-udp host '^isstate 0101100$'
 expect netw-udp join '^isstate 0110100$'
 
+# LAN over the IPX stand-in: the host's IPX address on the loopback network (127.0.0.0/8, node 127.0.0.1).
+run netw-ipx "netw :1791" "netw IPX:7f000000,00007f000001:1791" "$linked"'pass 300\n' "$linked"'pass 300\n'
+for side in host join; do expect netw-ipx $side '^state play$'; done
+expect netw-ipx host '^ctrl 1 type 0 flags 0x29$'
+expect netw-ipx join '^ctrl 0 type 0 flags 0x29$'
+
 # The internet: messages, a buffer too small, sync handshakes and agreement points.
 run inet "inet :1791" "inet x 127.0.0.1" \
     "$linked"'send 500\nexpect\nexpect\nsyncbegin one\nsyncbegin two\nsyncwait\npoint 1 777\npoint 2 5\n' \
