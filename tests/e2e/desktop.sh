@@ -86,7 +86,12 @@ tap
 for ((i = 0; ; i++)); do
     grep -qE ' pcall choosing .*=user' "$trace" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || fail "the game ended early: $(tail -5 "$dir/err")"
-    ((i < 120)) || fail "no play called by the user within 120 s: $(tail -3 "$trace")"
+    if ((i >= 120)); then
+        # What the game was doing: its last events, its threads and CPU time, and the window's picture.
+        python3 "$here/xshot.py" "$window" "$dir/stuck.ppm" && check "$dir/stuck.ppm"
+        ps -o pid,stat,etime,time,nlwp -p "$pid"
+        fail "no play called by the user within 120 s: $(tail -25 "$trace")"
+    fi
     sleep 0.7
     if ((i % 3 == 2)); then tap; fi
 done
