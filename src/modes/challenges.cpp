@@ -10,6 +10,7 @@
 #include "match/matchinput.h"
 #include "modes/codes.h"
 #include "modes/modes.h"
+#include "presentation/reports.h"
 
 #include <cstring>
 
@@ -349,8 +350,7 @@ int CHAL_checkunlocks()
     return any;
 }
 
-// PLACEHOLDER: the in-game challenge box is closed by the display's own events; nothing to close here.
-void CHAL_closebox() {}
+void CHAL_closebox() { DISP_hidechallengebox(); }
 
 // ---- word wrapping ----
 

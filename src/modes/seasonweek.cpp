@@ -9,6 +9,7 @@
 #include "league/players.h"
 #include "league/seasonstats.h"
 #include "frontend/frontend.h"
+#include "modes/challenges.h"
 #include "modes/coaches.h"
 #include "modes/franchise.h"
 #include "modes/modes.h"
@@ -36,9 +37,6 @@ static int yearindex()
     const FranchiseRec* franchise = FRAN_get();
     return franchise ? franchise->season : rec().year;
 }
-
-// PLACEHOLDER: no challenges: no per-game challenge marks to clear.
-static void CHAL_cleargamemarks() {}
 
 void SEAS_markusergames(int team)
 {
@@ -174,7 +172,7 @@ int SEAS_simunplayed(ScheduleEntry* out, int preferred)
     int week = rec().week;
     if (week >= SEASON_WEEKS)
         return 0;
-    CHAL_cleargamemarks();
+    CHAL_resetflags();
     for (int g = 0; g < WEEK_GAMESLOTS; g++) {
         const ScheduleEntry& e = rec().schedule[week][g];
         if (e.team1 != SLOT_NONE && GAME_status(e) != GAME_UNPLAYED)

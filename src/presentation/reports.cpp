@@ -400,11 +400,16 @@ void DISP_evchallengebox(DispEvent* event)
     showsbox(event);
 }
 
-void DISP_closechallengebox(DispEvent*)
+void DISP_hidechallengebox()
 {
     if (challengebox != -1)
         DISP_clearmsgbox();
     challengebox = -1;
+}
+
+void DISP_closechallengebox(DispEvent*)
+{
+    DISP_hidechallengebox();
     if (challengecursor >= CHALLENGE_DONE)
         return;
     // Both go back to the front only while the queue takes them both: a full queue ends the loop.

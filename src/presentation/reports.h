@@ -85,6 +85,8 @@ void DISP_evplayercard(DispEvent* event);     // (side, player)
 void DISP_evclosebox(DispEvent* event);
 void DISP_evchallengebox(DispEvent* event);
 void DISP_closechallengebox(DispEvent* event);
+// Takes the shown challenge box away now (a time-out called over it); the queued close goes on.
+void DISP_hidechallengebox();
 
 // Events in a player argument carry the record's index (side * 11 + slot, officials from 22);
 // -1 = none.
