@@ -4,7 +4,9 @@
 // ledger of every player checked after every phase.
 #include "modes/franchisephases.h"
 
+#include "engine/savestore.h"
 #include "league/injuries.h"
+#include "league/savefiles.h"
 #include "league/playerindex.h"
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
@@ -58,6 +60,29 @@ protected:
         answers.clear();
         asked.clear();
         FRAN_setaskroutine(scriptedanswer);
+        SAVEDIR_setpath((folder.string() + "/").c_str());
+    }
+    static int savefile(const char* name)
+    {
+        FileCursor cursor;
+        SAVE_begin(&cursor, true);
+        int result = SAVE_savekind(&cursor, 0, name, SAVEKIND_FRANCHISE);
+        SAVE_end(&cursor);
+        return result;
+    }
+    static int loadfile(const char* fullname)
+    {
+        FileCursor cursor;
+        SAVE_begin(&cursor, true);
+        int index = SAVE_findname(&cursor, SAVEKIND_ANY, fullname);
+        int result = SAVE_load(&cursor, index < 0 ? SAVE_NOTFOUND : index, false);
+        SAVE_end(&cursor);
+        return result;
+    }
+    static std::vector<uint8_t> slotbytes(const char* item, size_t size)
+    {
+        const uint8_t* p = SAVE_findchunk(item, FRAN_slot());
+        return p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>{};
     }
     void start(const uint8_t* teams, int count)
     {
@@ -81,6 +106,8 @@ protected:
     void TearDown() override
     {
         FRAN_setaskroutine(nullptr);
+        SaveFileHooks = SaveFileServices{};
+        SAVEDIR_setpath(nullptr);
         FRAN_enddelegation();
         FA_end();
         FA_endflags();
@@ -717,6 +744,35 @@ TEST_F(Offseason, TwoSeasonsDelegatedByTheBox)
     ASSERT_NO_FATAL_FAILURE(start(teams, 2));
     ASSERT_NO_FATAL_FAILURE(runseasons());
     EXPECT_GE(asked.size(), 12u);
+}
+
+TEST_F(Offseason, SavedInTheOffseason)
+{
+    const uint8_t teams[] = {4};
+    ASSERT_NO_FATAL_FAILURE(start(teams, 1));
+    FRAN_connect();
+    while (FRAN_phase() < FRANPHASE_TRADING)
+        FRAN_advancephase();
+    ASSERT_EQ(FRAN_phase(), FRANPHASE_TRADING);
+    ASSERT_EQ(savefile("OFF SEASON"), 0);
+    const std::vector<uint8_t> item = slotbytes("FRAN", FRANREC_SIZE);
+    const std::vector<uint8_t> rost = slotbytes("ROST", sizeof(RosterBlock));
+    ASSERT_FALSE(item.empty());
+    ASSERT_EQ(loadfile("OFF SEASON.FRA0"), 0);
+    r = FRAN_get();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(slotbytes("FRAN", FRANREC_SIZE), item);
+    EXPECT_EQ(slotbytes("ROST", sizeof(RosterBlock)), rost);
+    // Saved in free agency: the state is not stored, and the hub makes a fresh one.
+    FRAN_open(1);
+    r = FRAN_get();
+    ASSERT_NE(r, nullptr);
+    FRAN_setphase(FRANPHASE_FREEAGENCY);
+    EXPECT_EQ(FA_getstate(), nullptr);
+    FRAN_enteroffseason();
+    ASSERT_NE(FA_getstate(), nullptr);
+    EXPECT_EQ(FA_getstate()->ticksleft, 45u * 2400u);
+    EXPECT_EQ(FA_getstate()->count, FA_count());
 }
 
 TEST_F(Offseason, WeekHookEndsTheLastSeason)
