@@ -34,6 +34,9 @@ static int waitdepth;
 // nothing to wait for and do nothing when they close.
 static bool signingblock, tradeblock, draftblock;
 
+// PLACEHOLDER: no draft order: the season's end leaves the pick table as the season began with it.
+static void draftsetorder() {}
+
 static FranchiseRec* rec() { return FRAN_get(); }
 static int phase() { return FRAN_phase(); }
 
@@ -424,6 +427,7 @@ void FRAN_endseason()
     backupcodes();
     CONTRACT_revise(0);
     FA_revisecodes();
+    draftsetorder();
     NEEDS_build();
     FRAN_setphase(FRANPHASE_PROGRESSION);
     FRAN_phaseenter(FRANPHASE_PROGRESSION);

@@ -352,7 +352,7 @@ void FA_begin()
             picks += (r->picks[p][1] & 0x1F) == t;
         for (int g = 0; g < FA_GROUPS; g++) {
             int count = ROSTER_countgroup(t, team, g, 0);
-            if (count < ROSTER_mincount(g) && POS_valueweight(g) > 79 && picks > 0) {
+            while (count < ROSTER_mincount(g) && POS_valueweight(g) > 79 && picks > 0) {
                 count++;
                 picks--;
             }
