@@ -621,7 +621,7 @@ TEST_F(Offseason, RosterSizeCheckAndFill)
     static TeamRecord team;
     FROST_loadteam(12, team);
     EXPECT_GE(ROSTER_countgroup(12, team, 0, COUNT_NOINJURED), 2);
-    EXPECT_EQ(r->injuryrefill, 0u);
+    EXPECT_EQ(uint32_t(r->injuryrefill), 0u);
     ledger("refill");
 }
 
@@ -773,6 +773,33 @@ TEST_F(Offseason, SavedInTheOffseason)
     ASSERT_NE(FA_getstate(), nullptr);
     EXPECT_EQ(FA_getstate()->ticksleft, 45u * 2400u);
     EXPECT_EQ(FA_getstate()->count, FA_count());
+}
+
+TEST_F(Offseason, WeeklyRosterReviewCapsSalaries)
+{
+    ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
+    FRANDRV_beginseason();
+    NEWS_create(320);
+    const int t = 16;
+    uint16_t id = FROST_ids(t)[5];
+    PlayerEntry p = *ROST_player(id);
+    FRAN_setcontractinfo(t, 5, id, p);
+    int limit = CONTRACT_releasesalary(t, id, p, 1 << 30);
+    ASSERT_LT(limit, 1000);
+    int other = CONTRACT_salary(FRAN_contract(t, 6));
+    FRAN_setsalary(t, 5, 1000);
+    FRAN_setteambit(t);
+    FRAN_weeklyupdate(3);
+    EXPECT_EQ(CONTRACT_salary(FRAN_contract(t, 5)), limit);
+    EXPECT_EQ(CONTRACT_salary(FRAN_contract(t, 6)), other) << "a salary within the limit stays";
+    EXPECT_EQ(uint32_t(r->review), 0u);
+    const NewsStore* news = NEWS_getstore();
+    ASSERT_NE(news, nullptr);
+    bool noted = false;
+    for (int i = 0; i < news->teams[t].count; i++)
+        noted |= news->teams[t].items[i].type == NEWS_RESIGNED && (news->teams[t].items[i].value & 0x1FFF) == id;
+    EXPECT_TRUE(noted);
+    ledger("review");
 }
 
 TEST_F(Offseason, WeekHookEndsTheLastSeason)
