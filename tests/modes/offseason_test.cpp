@@ -802,6 +802,43 @@ TEST_F(Offseason, WeeklyRosterReviewCapsSalaries)
     ledger("review");
 }
 
+TEST_F(Offseason, CapWarningsAndSigningOneFreeAgent)
+{
+    const uint8_t teams[] = {10, 22};
+    ASSERT_NO_FATAL_FAILURE(start(teams, 2));
+    // Coach 0 near the cap and with a crowded roster, coach 1 neither: two warnings, one question.
+    int n = FROST_count(10);
+    for (int s = 0; s < n; s++)
+        FRAN_setsalary(10, s, FRAN_salarycap() / n + 1);
+    while (FROST_count(10) <= 52)
+        ASSERT_EQ(FA_signplayer(10, ROST_freeagentid(0), 5, 1), 1);
+    while (FROST_count(22) > 52)
+        ASSERT_EQ(ROSTER_release(22, FROST_ids(22)[FROST_count(22) - 1]), 1);
+    answers = {0, 0, 1};
+    asked.clear();
+    EXPECT_EQ(FA_capwarning(), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"COACH T. BRANDVOLD, YOU HAVE LIMITED CAP ROOM FOR SIGNING FREE AGENTS",
+                                               "COACH T. BRANDVOLD, YOU HAVE LIMITED ROOM ON YOUR ROSTER FOR SIGNING FREE AGENTS",
+                                               "ARE YOU SURE YOU WANT TO"}));
+    // Nothing to warn of once coach 0 hands the phase over.
+    FRAN_begindelegation();
+    FRAN_setdelegatedbit(0);
+    asked.clear();
+    EXPECT_EQ(FA_capwarning(), 1);
+    EXPECT_TRUE(asked.empty());
+    FRAN_enddelegation();
+    // One free agent of a needed group for a team without a punter.
+    uint16_t punter;
+    while ((punter = firstofgroup(25, 16)) != PLAYERID_NONE)
+        ASSERT_EQ(ROSTER_release(25, punter), 1);
+    uint16_t id = ROSTER_signfreeagent(25, 16, 0);
+    ASSERT_NE(id, PLAYERID_NONE);
+    EXPECT_EQ(firstofgroup(25, 16), id);
+    EXPECT_EQ(ROST_freeagentfind(id), 255);
+    EXPECT_EQ(ROSTER_signfreeagent(25, 16, 1000), PLAYERID_NONE) << "nobody is worth that much";
+    ledger("one signing");
+}
+
 TEST_F(Offseason, WeekHookEndsTheLastSeason)
 {
     const uint8_t teams[] = {8};
