@@ -413,6 +413,18 @@ static void backupcodes()
         FROST_setdevbyte(255, n, uint8_t(r->fawords[n] & 0x3F));
 }
 
+// The reverse: the working block's codes back into the words.
+static void restorecodes()
+{
+    for (int t = 0; t < FRAN_TEAMS; t++) {
+        const uint16_t* ids = FROST_ids(t);
+        for (int s = 0; ids && s < ROSTER_SLOTS && ids[s] != PLAYERID_NONE; s++)
+            FRAN_setcontractcode(t, s, FROST_devbyte(t, s) & 0x3F);
+    }
+    for (int n = 0; n < FREEAGENT_COUNT && ROST_freeagentid(n) != PLAYERID_NONE; n++)
+        FRAN_setfacode(n, FROST_devbyte(255, n) & 0x3F);
+}
+
 void FRAN_endseason()
 {
     FranchiseRec* r = rec();
@@ -501,9 +513,9 @@ void FRAN_endoffseason()
     FranchiseRec* r = rec();
     if (!r)
         return;
-    // The working block keeps the codes the players carry into the season.
+    // Left in the middle of an off-season: the players go back to the codes of the season that ended.
     if (r->phase >= FRANPHASE_PROGRESSION && r->phase <= FRANPHASE_DEPTHCHART && FRAN_getplayerbytes())
-        backupcodes();
+        restorecodes();
     NEEDS_free();
     releaseindex();
     FRAN_enddelegation();

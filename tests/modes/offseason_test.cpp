@@ -839,6 +839,25 @@ TEST_F(Offseason, CapWarningsAndSigningOneFreeAgent)
     ledger("one signing");
 }
 
+TEST_F(Offseason, SeasonEndBacksUpCodesAndLeavingRestoresThem)
+{
+    ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
+    // The block holds the codes of the season that ended; the words hold the revised ones.
+    int differ = 0;
+    std::vector<uint8_t> ended;
+    for (int t = 0; t < FRAN_TEAMS; t++)
+        for (int s = 0; s < FROST_count(t); s++) {
+            ended.push_back(FROST_devbyte(t, s));
+            differ += CONTRACT_code(FRAN_contract(t, s)) != FROST_devbyte(t, s);
+        }
+    EXPECT_GT(differ, 0) << "no code was revised";
+    FRANDRV_beginseason();
+    size_t k = 0;
+    for (int t = 0; t < FRAN_TEAMS; t++)
+        for (int s = 0; s < FROST_count(t); s++)
+            EXPECT_EQ(CONTRACT_code(FRAN_contract(t, s)), ended[k++]) << t << " " << s;
+}
+
 TEST_F(Offseason, WeekHookEndsTheLastSeason)
 {
     const uint8_t teams[] = {8};
