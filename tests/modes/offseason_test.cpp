@@ -858,6 +858,33 @@ TEST_F(Offseason, SeasonEndBacksUpCodesAndLeavingRestoresThem)
             EXPECT_EQ(CONTRACT_code(FRAN_contract(t, s)), ended[k++]) << t << " " << s;
 }
 
+TEST_F(Offseason, DamagedWordsThroughEveryPhase)
+{
+    ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
+    // Contract and free-agent words and development codes of any value, the season at its last.
+    uint32_t x = 0x2545F491;
+    auto next = [&x] {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return x;
+    };
+    for (int t = 0; t < FRAN_TEAMS; t++)
+        for (int s = 0; s < ROSTER_SLOTS; s++)
+            r->contracts[t][s] = FROST_ids(t)[s] == PLAYERID_NONE ? 0 : next();
+    for (int n = 0; n < FREEAGENT_COUNT; n++)
+        r->fawords[n] = uint16_t(next());
+    uint8_t* bytes = FRAN_getplayerbytes();
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < FRAN_PLAYERBYTES; i++)
+        bytes[i] = uint8_t(next());
+    r->season = FRAN_SEASONS - 1;
+    ASSERT_NO_FATAL_FAILURE(drivephases(nullptr));
+    for (int t = 0; t < FRAN_TEAMS; t++)
+        EXPECT_LE(FROST_count(t), ROSTER_SLOTS);
+    FRAN_newseason();
+    EXPECT_EQ(FRAN_phase(), FRANPHASE_HUB);
+    ledger("damaged");
+}
+
 TEST_F(Offseason, WeekHookEndsTheLastSeason)
 {
     const uint8_t teams[] = {8};
