@@ -196,8 +196,8 @@ void FRAN_askdelegation()
 
 // PLACEHOLDER: no signing records, trade state or draft state: a player joining or leaving a team
 // during a phase has no block to update.
-void FRAN_playerjoined(int, const void*, int, uint16_t) {}
-void CONTRACT_dispatch(int, const void*, int, uint16_t) {}
+void FRAN_playerjoined(int, const PlayerEntry*, int, uint16_t) {}
+void CONTRACT_dispatch(int, const PlayerEntry*, int, uint16_t) {}
 
 // ---------------------------------------------------------------------------------------------
 // Phases

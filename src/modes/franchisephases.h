@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MsgBoxDesc;
+struct PlayerEntry;
 
 enum : int {
     FRANPHASE_PROGRESSION = 8, FRANPHASE_RETIREMENT = 9, FRANPHASE_STATISTICS = 10, FRANPHASE_RESIGNING = 11,
@@ -35,8 +36,8 @@ int FRAN_isdelegatedbit(int c);
 void FRAN_enddelegation();
 bool FRAN_cpudelegated(int t);
 
-void FRAN_playerjoined(int t, const void* player, int slot, uint16_t id);
-void CONTRACT_dispatch(int t, const void* player, int slot, uint16_t id);
+void FRAN_playerjoined(int t, const PlayerEntry* player, int slot, uint16_t id);
+void CONTRACT_dispatch(int t, const PlayerEntry* player, int slot, uint16_t id);
 
 void FRAN_phaseenter(int phase);
 void FRAN_phaseexit(int phase);
