@@ -22,6 +22,7 @@
 #include "match/result.h"
 #include "match/state.h"
 #include "modes/codes.h"
+#include "modes/franchise.h"
 #include "presentation/penaltypanel.h"
 #include "presentation/replay.h"
 #include "presentation/reportboxes.h"
@@ -207,6 +208,9 @@ void MATCH_fillleaguelink()
     MatchLink.period = [] { return gamestate.gamephase; };
     MatchLink.periodlength = [] { return gamestate.periodlength; };
     MatchLink.codeactive = CODE_isactive;
+    // A computer-run franchise team that loses players to the season injury list refills its roster.
+    MatchLink.coachofteam = [](uint16_t teamid) { return uint8_t(FRAN_coachofteam(teamid)); };
+    MatchLink.setteambit2 = [](uint16_t teamid) { FRAN_setteambit2(teamid); };
     MatchLink.arcaderules = [] { return arcademode != 0; };
     MatchLink.sideplayer = [](int side, int slot) {
         return side >= 0 && side < 2 && slot >= 0 && slot < 11 ? gamestate.players[side][slot] : nullptr;

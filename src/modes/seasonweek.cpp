@@ -13,6 +13,7 @@
 #include "modes/coaches.h"
 #include "modes/franchise.h"
 #include "modes/modes.h"
+#include "modes/rosterrules.h"
 #include "modes/seasonrec.h"
 #include "modes/simgame.h"
 #include "modes/standings.h"
@@ -27,9 +28,6 @@ static SeasonRec& rec() { return SeasonRecord; }
 static bool validslot(int slot) { return slot >= 0 && slot < SEASON_SLOTS; }
 
 static bool userflag(int slot) { return validslot(slot) && rec().userflags[slot] == 1; }
-
-// PLACEHOLDER: of the weekly franchise processing only the head coaches' week runs.
-static void FRAN_weekhook(int week) { COACH_weekly(week); }
 
 // The year index: the franchise's season while a franchise is loaded, else the season record's.
 static int yearindex()

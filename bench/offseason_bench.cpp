@@ -1,0 +1,42 @@
+// One whole franchise off-season per iteration, every team computer-run, over the builder's roster
+// file: the season's end, then phases 8 to 19 as the hub and phase screens drive them (free agency
+// one day at a time until its window closes) and the new season with its generated schedule.
+// Target: under 1 s an iteration on one core.
+#include "leaguebench.h"
+
+#include "modes/franchise.h"
+#include "modes/franchisephases.h"
+#include "modes/freeagency.h"
+#include "modes/modes.h"
+#include "modes/news.h"
+#include "modes/seasondriver.h"
+
+static void BM_Offseason(benchmark::State& state)
+{
+    if (!BENCH_startleague(state))
+        return;
+    int64_t phases = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FRANDRV_start(nullptr, 0);
+        FRANDRV_beginseason();
+        NEWS_create(320);
+        state.ResumeTiming();
+        FRAN_endseason();
+        while (FRAN_phase() >= FRANPHASE_PROGRESSION && FRAN_phase() < FRANPHASE_DEPTHCHART) {
+            if (FRAN_phase() == FRANPHASE_FREEAGENCY)
+                while (!FRAN_phasedone())
+                    FA_daytick();
+            FRAN_advancephase();
+            phases++;
+        }
+        FRAN_newseason();
+        state.PauseTiming();
+        NEWS_free();
+        FRANDRV_stop();
+        state.ResumeTiming();
+    }
+    state.counters["phases"] = benchmark::Counter(double(phases), benchmark::Counter::kIsRate);
+    BENCH_stopleague();
+}
+BENCHMARK(BM_Offseason)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,31 @@
+// The franchise hub and its off-season phase screens as the franchise code reaches them: the hub's
+// action caption, the phase screens opened, focused and closed, and the free-agent screen's offer
+// results to the human coaches.
+#pragma once
+#include <cstdint>
+
+// Results told to a human coach about his offer to a free agent.
+enum : int { FAOFFER_SIGNED = 0, FAOFFER_NOCAPROOM = 2, FAOFFER_ROSTERFULL = 3, FAOFFER_OUTBID = 4 };
+
+struct FaOfferNote {
+    uint8_t team;
+    uint16_t id;
+    uint8_t result;
+};
+
+// The hub's action caption of a phase ("" for a phase without one).
+const char* FRANHUB_caption(int phase);
+void FRANHUB_setcaption(int phase);
+const char* FRANHUB_currentcaption();
+// Phase screens: opened (or focused), refreshed, closed.
+void FRAN_openphasescreen(int phase);
+void FRAN_phasecleanup(int phase);
+void FRAN_refreshphasescreen(int phase);
+// The screen of a phase 8..19 currently open, -1 none.
+int FRANHUB_openscreen();
+
+void FRA_offerresult(int t, uint16_t id, int result);
+// Whether the free-agent screen is the current pane.
+bool FRA_screencurrent();
+// The notes told since the last call with `reset`.
+int FRA_offernotes(const FaOfferNote** notes, bool reset);
