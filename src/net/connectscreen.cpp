@@ -1,5 +1,6 @@
 #include "net/connectscreen.h"
 
+#include "net/addressbook.h"
 #include "net/net.h"
 #include "net/sessionlayer.h"
 #include "net/transport.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int32_t PROBEPACKET = 250, PROBERING = 32;
 constexpr int32_t LOCALADDRESSSIZE = 64;
-constexpr int32_t DEVICENAMEMAX = 20, DEVICEWRAPSPAN = 9;
 
 char devicenames[CONNECT_DEVICESIZE];
 int32_t serialdevices, modemdevices;
@@ -197,16 +197,9 @@ int32_t listnames(const char* list, bool devices, char* out, int32_t size) {
             copytext(name, sizeof name, start);
             if (std::strncmp(field, "SER:", 4) == 0)
                 if (char* colon = std::strrchr(name, ':')) *colon = 0;
-            const int32_t length = int32_t(std::strlen(name));
-            if (length > DEVICENAMEMAX) {
-                int32_t keep = DEVICENAMEMAX;
-                for (int32_t i = keep - 1; i >= keep - DEVICEWRAPSPAN; i--)
-                    if (name[i] == ' ') {
-                        keep = i;
-                        break;
-                    }
-                name[keep] = 0;
-            }
+            char wrapped[CONNECT_TEXTSIZE];
+            ADDR_devicename(name, wrapped, sizeof wrapped);
+            copytext(name, sizeof name, wrapped);
         } else {
             copytext(name, sizeof name, field);
         }
