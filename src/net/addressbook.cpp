@@ -1,8 +1,11 @@
 #include "net/addressbook.h"
 
 #include "engine/savestore.h"
+#include "net/connectscreen.h"
+#include "net/net.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -244,4 +247,60 @@ void ADDR_devicename(const char* name, char* out, int size) {
     keep = std::min(keep, size - 1);
     std::memcpy(out, name, size_t(keep));
     out[keep] = 0;
+}
+
+int ADDR_listrows(const AddressList list, bool editmode) {
+    const int count = ADDR_count(list);
+    return count + (editmode && count < ADDR_EDITMAX ? 1 : 0);
+}
+
+void addressbookcell(const AddressList list, int row, char* out, int size) {
+    if (size <= 0) return;
+    const AddressNode* node = ADDR_nth(list, row);
+    if (!node) {
+        std::snprintf(out, size_t(size), "%s", row == ADDR_count(list) ? "NEW ENTRY" : "");
+        return;
+    }
+    const uint8_t type = node->entry.type;
+    std::snprintf(out, size_t(size), "%s (%6s)", ADDR_name(list, row), type < CONNTYPES ? connecttypenames[type] : "");
+}
+
+void editentrysave(AddressList* list, int index, uint8_t type, uint8_t device, const char* const texts[ADDRTEXT_COUNT]) {
+    ADDR_remove(list, index);
+    AddressNode* node = ADDR_new(type, device);
+    for (int t = 0; t < ADDRTEXT_COUNT; t++) {
+        char text[ADDR_TEXTBYTES];
+        std::snprintf(text, sizeof text, "%.*s", ADDR_LIMITS[t], texts[t] ? texts[t] : "");
+        ADDR_settext(node, text, t);
+    }
+    if (!ADDR_insert(list, node, index)) delete node;
+}
+
+void editentrydelete(AddressList* list, int index) {
+    ADDR_remove(list, index);
+    if (!*list) saveaddressbook(*list);
+}
+
+bool ADDR_pick(const AddressList list, int index, ConnectLink* link) {
+    const uint32_t state = NET_statetag();
+    if (state != NETSTATE_OFFLINE && state != NETSTATE_FAIL && state != NETSTATE_TERM) return false;
+    const AddressNode* node = ADDR_nth(list, index);
+    if (!node) return false;
+    uint8_t type = 0, device = 0;
+    char name[ADDR_LIMITS[ADDRTEXT_NAME] + 1];
+    char* destinations[ADDRTEXT_COUNT] = {name, nullptr, link->name, link->password};
+    int sizes[ADDRTEXT_COUNT] = {sizeof name, 0, sizeof link->name, sizeof link->password};
+    ADDR_read(node, &type, &device, destinations, sizes, ADDRTEXT_COUNT);
+    if (type >= CONNTYPES) type = CONNTYPE_LAN;
+    link->type = type;
+    destinations[ADDRTEXT_PASSWORD] = nullptr;
+    destinations[ADDRTEXT_PLAYER] = nullptr;
+    destinations[ADDRTEXT_NAME] = nullptr;
+    destinations[ADDRTEXT_ENTRY] = link->entries[type];
+    sizes[ADDRTEXT_ENTRY] = sizeof link->entries[type];
+    ADDR_read(node, nullptr, nullptr, destinations, sizes, ADDRTEXT_COUNT);
+    link->listchoice = device;
+    // A device the list no longer has: the first one ("" when there is none).
+    if (type == CONNTYPE_SERIAL) CONN_selectdevice(link, device);
+    return true;
 }

@@ -67,3 +67,20 @@ AddressList* ADDR_book();
 // The device names wrapped for a DEVICES value: at most 20 characters, a cut name ending at the last
 // blank among its last 9 kept characters when there is one.
 void ADDR_devicename(const char* name, char* out, int size);
+
+// The list screen's rows: one per entry, and in edit mode the NEW ENTRY row while the book holds
+// fewer than 8 entries.
+int ADDR_listrows(const AddressList list, bool editmode);
+// Row text: "<name> (<type name>)" for an entry, "NEW ENTRY" for the row after the last.
+void addressbookcell(const AddressList list, int row, char* out, int size);
+// EDIT ENTRY's SAVE: the entry at index (none for NEW ENTRY) is replaced by one of the type and
+// device with the four texts (an empty text stored as a blank), in the same place.
+void editentrysave(AddressList* list, int index, uint8_t type, uint8_t device, const char* const texts[ADDRTEXT_COUNT]);
+// EDIT ENTRY's DELETE: the entry at index goes; an emptied book is written at once.
+void editentrydelete(AddressList* list, int index);
+
+struct ConnectLink;
+// Pick mode: the entry's type, list value and texts into the connect screen (the entry text cut to
+// 30 and the password to 8 characters). Only while no connection is under way or up ('offl',
+// 'fail', 'term'); answers whether it filled the fields.
+bool ADDR_pick(const AddressList list, int index, ConnectLink* link);

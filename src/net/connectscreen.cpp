@@ -269,6 +269,17 @@ void connectdefaultname(char* out, int32_t size) {
     std::snprintf(out, size_t(std::min(size, CONNECT_NAMEMAX + 1)), "%s", login);
 }
 
+void CONN_selectdevice(ConnectLink* link, int n) {
+    int32_t serial = 0, modem = 0;
+    const char* names = getdevicelists(&serial, &modem);
+    char lines[CONNECT_TEXTSIZE];
+    const int32_t count = makedevicelines(names, serial, modem, lines, sizeof lines);
+    if (n < 0 || n >= count) n = 0;
+    link->listchoice = n;
+    link->selected[0] = 0;
+    if (count > 0) listfield(lines, n, 2, link->selected, sizeof link->selected);
+}
+
 void CONN_init(ConnectLink* link) {
     *link = ConnectLink{};
     link->laststate = NET_statetag();

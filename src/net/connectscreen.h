@@ -83,12 +83,17 @@ struct ConnectLink {
     char name[CONNECT_NAMEMAX + 1];
     char password[CONNECT_PASSWORDMAX + 1];
     char selected[CONNECT_TEXTSIZE];                 // the list's chosen line's address, "" none
+    int listchoice;                                  // the list row's value
     uint32_t laststate;
     uint32_t lastreason;
     int status;          // the status index to show
     int lastaction;      // CONNECT_HOST or CONNECT_JOIN, -1 none yet
     bool typeenabled;    // the TYPE row may change
 };
+// Chooses device n of the device list (serial ports, then modem lines) as the list's value and its
+// line's address as the one to use; a device beyond the list chooses the first, and with no device
+// the choice is 0 and the address "".
+void CONN_selectdevice(ConnectLink* link, int n);
 // A link record for a fresh screen: "Online" when a session exists, else "Offline".
 void CONN_init(ConnectLink* link);
 // HOST or JOIN: the status of an input error (nothing started), or the network's start.

@@ -2,9 +2,13 @@
 
 #include "engine/memory.h"
 #include "engine/savestore.h"
+#include "net/connectscreen.h"
+#include "net/net.h"
+#include "net/netstart.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +245,95 @@ TEST(AddressBook, DeviceNamesWrapAtABlank) {
         ADDR_devicename(row.name, out, sizeof out);
         EXPECT_STREQ(out, row.shown) << row.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> rows(AddressList list, bool editmode) {
+    std::vector<std::string> out;
+    for (int r = 0; r < ADDR_listrows(list, editmode); r++) {
+        char cell[64];
+        addressbookcell(list, r, cell, sizeof cell);
+        out.emplace_back(cell);
+    }
+    return out;
+}
+
+TEST(AddressBookEditor, MakeEditDeleteAndTheEightEntryLimit) {
+    AddressList list = nullptr;
+    EXPECT_EQ(rows(list, true), std::vector<std::string>{"NEW ENTRY"}) << "an empty book shows only NEW ENTRY";
+    EXPECT_EQ(rows(list, false), std::vector<std::string>{});
+    const char* club[] = {"CLUB", "FRIDAY", "ANN", ""};
+    const char* work[] = {"WORK", "10.1.2.3", "ANN", "PW"};
+    const char* phone[] = {"GRANDPA", "5551234", "", "X"};
+    editentrysave(&list, 0, 0, 0, club);
+    editentrysave(&list, 1, 1, 0, work);
+    editentrysave(&list, 2, 2, 1, phone);
+    EXPECT_EQ(rows(list, true), (std::vector<std::string>{"CLUB (LOCAL NETWORK)", "WORK (INTERNET)",
+                                                          "GRANDPA (MODEM/SERIAL)", "NEW ENTRY"}));
+    EXPECT_EQ(texts(ADDR_nth(list, 0)), (std::vector<std::string>{"CLUB", "FRIDAY", "ANN", " "}))
+        << "an emptied text is stored as a blank, so later texts keep their places";
+    const char* office[] = {"OFFICE", "10.9.9.9", "ANN", "PW2"};
+    editentrysave(&list, 1, 1, 0, office);
+    EXPECT_EQ(rows(list, true)[1], "OFFICE (INTERNET)") << "an edited entry keeps its place";
+    editentrydelete(&list, 0);
+    EXPECT_EQ(rows(list, true), (std::vector<std::string>{"OFFICE (INTERNET)", "GRANDPA (MODEM/SERIAL)", "NEW ENTRY"}));
+    for (int i = 2; i < 8; i++) editentrysave(&list, i, 0, 0, club);
+    ASSERT_EQ(ADDR_count(list), 8);
+    EXPECT_EQ(rows(list, true).size(), 8u) << "with 8 entries no NEW ENTRY";
+    const std::string longname(20, 'N');
+    const char* toolong[] = {longname.c_str(), "x", "y", "z"};
+    editentrysave(&list, 0, 0, 0, toolong);
+    EXPECT_EQ(std::string(ADDR_name(list, 0)), std::string(10, 'N')) << "texts keep to their limits";
+    ADDR_free(&list);
+}
+
+TEST_F(AddressBookSlot, DeletingTheLastEntryWritesTheEmptyBookAtOnce) {
+    AddressList list = entry(0, {"CLUB", "G", "ANN", " "});
+    saveaddressbook(list);
+    editentrydelete(&list, 0);
+    EXPECT_EQ(list, nullptr);
+    uint8_t block[ADDR_BLOCKSIZE];
+    ASSERT_TRUE(SAVE_readblock(block, SAVE_settingsslot, "ADDR"));
+    for (int r = 0; r < ADDR_RECORDS; r++) EXPECT_EQ(block[r * ADDR_RECORDSIZE], ADDR_UNUSED) << r;
+}
+
+TEST(AddressBookPick, FillsTheConnectFieldsOnlyWhileOffline) {
+    setenv("TOLVAR_COMPORTS", "COM1=/nonexistent/a,COM2=/nonexistent/b,COM3=/nonexistent/c,COM4=/nonexistent/d", 1);
+    setenv("TOLVAR_MODEMLINES", "Line A=15601", 1);
+    startnetwork();
+    AddressList list = nullptr;
+    const std::string host(32, 'h');
+    const char* work[] = {"WORK", host.c_str(), "ANN", "SECRETPASS"};
+    const char* phone[] = {"GRANDPA", "5551234", "BOB", "X"};
+    editentrysave(&list, 0, 1, 0, work);
+    editentrysave(&list, 1, 2, 5, phone);  // device 5: the list has only one now
+    ConnectLink link;
+    CONN_init(&link);
+    ASSERT_TRUE(ADDR_pick(list, 0, &link));
+    EXPECT_EQ(link.type, CONNTYPE_INTERNET);
+    EXPECT_EQ(std::string(link.entries[CONNTYPE_INTERNET]), std::string(30, 'h'));
+    EXPECT_STREQ(link.name, "ANN");
+    EXPECT_STREQ(link.password, "SECRETPA");
+    ASSERT_TRUE(ADDR_pick(list, 1, &link));
+    EXPECT_EQ(link.type, CONNTYPE_SERIAL);
+    EXPECT_STREQ(link.entries[CONNTYPE_SERIAL], "5551234");
+    EXPECT_STREQ(link.name, "BOB");
+    EXPECT_EQ(link.listchoice, 0) << "a device beyond the list chooses the first";
+    EXPECT_STREQ(link.selected, "TAP:Line A");
+    EXPECT_FALSE(ADDR_pick(list, 2, &link));
+
+    ASSERT_EQ(NET_connect(1, NETKIND_LAN, "", "", "ANN", "ANN's Game", ""), 1);
+    ASSERT_EQ(NET_statetag(), NETSTATE_HOST);
+    ConnectLink untouched = link;
+    EXPECT_FALSE(ADDR_pick(list, 0, &link)) << "nothing while a connection is under way";
+    EXPECT_EQ(link.type, untouched.type);
+    stopnetwork();
+    ADDR_free(&list);
+    unsetenv("TOLVAR_COMPORTS");
+    unsetenv("TOLVAR_MODEMLINES");
 }
 
 }  // namespace
