@@ -58,6 +58,7 @@
 #include "presentation/trivia.h"
 #include "presentation/replayfile.h"
 #include "render/flic.h"
+#include "net/addressbook.h"
 #include "net/lanbrowser.h"
 #include "netcapture.h"
 #include "netfuzz_input.h"
@@ -1798,6 +1799,55 @@ void exchangemsgseeds(const DataSet&, Corpus& corpus) {
 }
 
 // lobbysettings_fuzz: a settings file with all 24 keys, as a lobby writes it for the joining side.
+// addressbook_fuzz: the "ADDR" block of a settings slot the address book saved a book of each
+// connection type into (with a record left unused between), then a few operations.
+void addressbookseeds(const DataSet&, Corpus& corpus) {
+    SAVE_init(FUZZSAVE_startup);
+    SAVE_settingsslot = SAVE_format(&savelayout_settings);
+    if (SAVE_settingsslot < 0) fail("the save store has no free slot");
+    const char* const books[][4] = {{"CLUB", "ANN's Game", "ANN", " "},
+                                    {"WORK", "192.168.1.20", "ANN", "SECRET"},
+                                    {"GRANDPA", "5551234", "ANN", "PW"}};
+    AddressList list = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        AddressNode* node = ADDR_new(uint8_t(i), uint8_t(i == 2));
+        for (int t = 0; t < 4; ++t) ADDR_settext(node, books[i][t], t);
+        ADDR_insert(&list, node, i);
+    }
+    saveaddressbook(list);
+    ADDR_free(&list);
+    Bytes block(ADDR_BLOCKSIZE);
+    if (!SAVE_readblock(block.data(), SAVE_settingsslot, "ADDR")) fail("the settings have no address book");
+    corpus.add("book", block);
+    Bytes gap = block;
+    std::copy(gap.begin() + ADDR_RECORDSIZE, gap.begin() + 3 * ADDR_RECORDSIZE, gap.begin() + 2 * ADDR_RECORDSIZE);
+    gap[ADDR_RECORDSIZE] = ADDR_UNUSED;
+    corpus.add("book-gap", gap);
+    const Bytes ops = {0, 1, 5, 'H', 'O', 'U', 'S', 'E', 1, 2, 3, 'N', 'E', 'W', 2, 0, 0, 3, 0, 0};
+    corpus.add("book-ops", concat(block, ops));
+    SAVE_shutdown();
+    SAVE_settingsslot = -1;
+}
+
+// netchat_fuzz: chat messages as the session hands them on ("name\ttext") and the merged texts of
+// waiting dialogs, NUL-separated.
+void netchatseeds(const DataSet&, Corpus& corpus) {
+    const std::vector<std::vector<std::string>> traffic = {
+        {"Ann\thello there", "Bob\tREADY WHEN YOU ARE"},
+        {"0\f2\n0\n", "1\f1\n1\n", "Ann\tGOOD GAME"},
+        {"Bob\t" + std::string(120, 'W'), "Ann\t "},
+    };
+    int n = 0;
+    for (const auto& pieces : traffic) {
+        Bytes seed;
+        for (const std::string& piece : pieces) {
+            seed.insert(seed.end(), piece.begin(), piece.end());
+            seed.push_back(0);
+        }
+        corpus.add("chat-" + std::to_string(n++), seed);
+    }
+}
+
 void lobbysettingsseeds(const DataSet&, Corpus& corpus) {
     const std::string text =
         "SESSION_ID 5150\nPLAYER_NAME Ann\nHOME_TEAM 4\nAWAY_TEAM 12\nSTADIUM_NUM 37\nHOME_CONTROL -1\n"
@@ -2087,6 +2137,8 @@ const TargetSeeds targets[] = {
     {"keyedmsg_fuzz", keyedmsgseeds},
     {"exchangemsg_fuzz", exchangemsgseeds},
     {"lobbysettings_fuzz", lobbysettingsseeds},
+    {"addressbook_fuzz", addressbookseeds},
+    {"netchat_fuzz", netchatseeds},
     {"leaguedata_fuzz", leaguedataseeds},
     {"seasonrecord_fuzz", seasonrecordseeds},
     {"franchise_fuzz", franchiseseeds},

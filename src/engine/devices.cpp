@@ -619,13 +619,13 @@ int SAVEDIR_read(const SaveDirEntry* entry, void* buffer, uint32_t count, uint32
     return 0;
 }
 
-int SAVEDIR_write(const SaveFileHeader* header, const void* image) {
+int SAVEDIR_write(const SaveFileHeader* header, const void* image, bool owneronly) {
     if (!header || (!image && header->imagesize != 0)) return 2;
     std::string name = fieldtext(header->fullname, sizeof header->fullname);
     if (!plainname(name)) return 2;
     const char* folder = SAVEDIR_path();
     if (!PLAT_isdirectory(folder) && !PLAT_makedirs(folder)) return 2;
-    return PLAT_writefilesafely((folder + name).c_str(), image, header->imagesize) ? 0 : 2;
+    return PLAT_writefilesafely((folder + name).c_str(), image, header->imagesize, owneronly) ? 0 : 2;
 }
 
 int SAVEDIR_delete(const SaveDirEntry* entry) {

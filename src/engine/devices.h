@@ -110,8 +110,9 @@ int SAVEDIR_status(int unit);
 int SAVEDIR_statuswrite(int unit);
 // Reads up to count bytes of the entry's file; the bytes read go to *got when given. 0, or 2.
 int SAVEDIR_read(const SaveDirEntry* entry, void* buffer, uint32_t count, uint32_t* got);
-// Writes the image safely (temporary name, flush, rename over the old file). 0, or 2.
-int SAVEDIR_write(const SaveFileHeader* header, const void* image);
+// Writes the image safely (temporary name, flush, rename over the old file), owner-only when asked.
+// 0, or 2.
+int SAVEDIR_write(const SaveFileHeader* header, const void* image, bool owneronly = false);
 int SAVEDIR_delete(const SaveDirEntry* entry);
 // The listing is one arena block (MEM_free releases it). 0, or 2.
 int SAVEDIR_list(int unit, uint32_t* freekilobytes, uint32_t* count, SaveDirEntry** listing);

@@ -346,7 +346,8 @@ int SAVE_pack(SaveFileHeader* header, const SaveLayout* layout) {
     header->imagesize = s->imagesize;
     header->image = s->image;
     header->kindbyte = static_cast<uint8_t>(header->kind);
-    if (SAVEDIR_write(header, s->image) != 0) return 2;
+    // The settings hold the address book's passwords in plain text: only their owner may read them.
+    if (SAVEDIR_write(header, s->image, layout == &savelayout_settings) != 0) return 2;
     s->changed = false;
     return 0;
 }

@@ -2,6 +2,7 @@
 // (hosting or joining, the login, messages, chat, sync handshakes and agreement points), the
 // keyed-message channels and the lockstep input exchange the match uses.
 #pragma once
+#include "net/chatscreen.h"
 #include "net/keyedmsg.h"
 
 #include <cstdint>
@@ -104,8 +105,3 @@ int32_t NET_pace(uint32_t now, uint32_t last, uint32_t period, int32_t slack);
 // frame time in ms (2-10).
 void NET_latencysetup(int32_t* inputdelay, int32_t* depth, int32_t measure, int32_t period);
 
-// The network screens' chat: the hook the chat line calls, and the history lines are added to.
-void setchathook(void (*hook)(const char* text));
-void addchatline(const char* name, const char* text);
-// Line n of the history (0 the oldest kept), null past the last.
-const char* chatline(int n);

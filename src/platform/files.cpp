@@ -289,7 +289,7 @@ static bool syncfolder(const std::string& folder) {
 
 void PLAT_failnextsafewrite(int64_t afterbytes) { failsafewriteafter = afterbytes; }
 
-bool PLAT_writefilesafely(const char* path, const void* data, uint64_t size) {
+bool PLAT_writefilesafely(const char* path, const void* data, uint64_t size, bool owneronly) {
     if (!path || (!data && size != 0)) {
         lasterror = EINVAL;
         return false;
@@ -337,6 +337,7 @@ bool PLAT_writefilesafely(const char* path, const void* data, uint64_t size) {
     if (ok) {
         struct stat st;
         mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        if (owneronly) mode = (mode & 0700) | 0600;
         ok = ::fchmod(fd, mode) == 0;
     }
     if (ok) ok = ::fsync(fd) == 0;

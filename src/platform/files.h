@@ -52,8 +52,9 @@ struct PlatDirEntry {
 bool PLAT_listdir(const char* directory, std::vector<PlatDirEntry>* entries);
 
 // Writes a whole file so that the old one survives any failure: a temporary name in the same
-// folder, flushed, then renamed over the old file. False (and no change) on failure.
-bool PLAT_writefilesafely(const char* path, const void* data, uint64_t size);
+// folder, flushed, then renamed over the old file. False (and no change) on failure. An owner-only
+// file (one holding passwords) is readable and writable by its owner alone.
+bool PLAT_writefilesafely(const char* path, const void* data, uint64_t size, bool owneronly = false);
 // Tests: the next PLAT_writefilesafely fails after writing this many bytes of its temporary file,
 // as a full disk would; -1 turns it off.
 void PLAT_failnextsafewrite(int64_t afterbytes);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pwd.h>
 #include <unistd.h>
 
 uint64_t PLAT_physicalmemory() {
@@ -105,4 +106,18 @@ int PLAT_messagebox(const char* text, const char* caption, uint32_t flags) {
     const char* newline = (length > 0 && text[length - 1] == '\n') ? "" : "\n";
     std::fprintf(stderr, "%s: %s%s", caption, text, newline);
     return headlessanswer(flags & PLAT_MB_BUTTONMASK);
+}
+
+void PLAT_username(char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    out[0] = 0;
+    char name[256] = {};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        std::snprintf(name, sizeof name, "%s", found->pw_name);
+    else if (getlogin_r(name, sizeof name) != 0)
+        name[0] = 0;
+    std::snprintf(out, size, "%s", name);
 }

@@ -38,3 +38,6 @@ struct PlatBoxRecord {
     char caption[128];
 };
 PlatBoxRecord PLAT_lastmessagebox();
+
+// The login name of the user running the program (cut to size - 1 bytes); "" when it cannot be found.
+void PLAT_username(char* out, uint32_t size);

@@ -591,3 +591,28 @@ TEST_F(SaveStoreTest, SettingsFileSurvivesARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings file holds the address book's passwords: only its owner may read it; other saves keep
+// the usual permissions.
+TEST_F(SaveStoreTest, TheSettingsFileIsTheOwnersAlone) {
+    struct Row {
+        const SaveLayout* layout;
+        const char* name;
+        unsigned mode;
+    };
+    const Row rows[] = {{&savelayout_settings, "X.STG0", 0600}, {&savelayout_customteam, "TEAM.TEM0", 0644}};
+    for (const Row& row : rows) {
+        const int slot = SAVE_format(row.layout);
+        ASSERT_GE(slot, 0);
+        SaveFileHeader header;
+        initsaveheader(&header, row.name, static_cast<uint16_t>(slot));
+        ASSERT_EQ(SAVE_pack(&header, row.layout), 0);
+        const auto perms = fs::status(fs::path(folder) / row.name).permissions();
+        EXPECT_EQ(unsigned(perms) & 0777u, row.mode & ~0022u & 0777u) << row.name;
+        SAVE_free(slot);
+    }
+}
+
+}  // namespace

@@ -274,7 +274,7 @@ TEST(NetSession, ABrokenLinkEndsTheGame) {
     NetFixture f(4);
     f.push(text(NETTAG("chat"), "Bob\thello"));
     NET_pump();
-    ASSERT_NE(chatline(0), nullptr);
+    EXPECT_STREQ(chathistoryline(0), "BOB : hello");
     f.feed->ops.disconnect(f.feed);
     NET_pump();
     EXPECT_EQ(NET_statetag(), NETSTATE_TERM);
@@ -295,7 +295,7 @@ TEST(NetSession, ConnectRefusesWhatItCannotUse) {
     EXPECT_EQ(NET_syncpointstep(), 1);
     EXPECT_EQ(NET_event(NETEVENT_LATE), 0);
     NET_chathandler("alone");
-    ASSERT_NE(chatline(0), nullptr);
+    EXPECT_STREQ(chathistoryline(0), "PLAYER : alone");
     NET_shutdown();
 }
 

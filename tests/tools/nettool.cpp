@@ -9,6 +9,12 @@
 //                                       the script's steps (see sessionstep below); prints each state
 //                                       change, end reason, message, sync text and the controller
 //                                       records once linked. --version and --roster change the login.
+//   nettool connect TYPE [--name N] [--password P] [--entry E] [--script FILE]
+//                                       the connect screen's link part for TYPE (lan, inet, serl): the
+//                                       script's steps (see connectstep) host, join, browse the LAN
+//                                       games, chat and agree in the waiting dialog; prints STATUS
+//                                       <text> for each status change and CHAT <line> for each new
+//                                       history line.
 #include "engine/controllers.h"
 #include "engine/frameclock.h"
 #include "engine/memory.h"
@@ -19,6 +25,7 @@
 #include "engine/random.h"
 #include "match/matchinput.h"
 #include "net/lanbrowser.h"
+#include "net/connectscreen.h"
 #include "net/net.h"
 #include "platform/clock.h"
 
@@ -43,7 +50,8 @@ long long wallms() {
 int usage() {
     std::fprintf(stderr, "usage: nettool advertise NAME SECONDS | browse SECONDS KINDS MAX |\n"
                          "       session host|join KIND ADDRESS [PEER] [--name N] [--password P] [--pads N]\n"
-                         "               [--clockrate R] [--script FILE] [--version V] [--roster W]\n");
+                         "               [--clockrate R] [--script FILE] [--version V] [--roster W] |\n"
+                         "       connect lan|inet|serl [--name N] [--password P] [--entry E] [--selected A] --script FILE\n");
     return 2;
 }
 
@@ -421,10 +429,178 @@ int session(int argc, char** argv) {
     return 0;
 }
 
+
+// ---- connect ----
+
+struct ConnectRun {
+    SessionRun session;
+    ConnectLink link;
+    LanBrowser* browser = nullptr;
+    std::string lastchat;
+};
+
+void connectpass(ConnectRun& run) {
+    sessionpass(run.session);
+    if (CONN_follow(&run.link)) say(std::string("STATUS ") + connectstatustexts[run.link.status]);
+    if (chatunread()) {
+        CHAT_clearunread();
+        say(std::string("CHAT ") + chathistoryline(0));
+    }
+}
+
+bool connectuntil(ConnectRun& run, uint32_t ms, const std::function<bool()>& done) {
+    const uint32_t start = PLAT_millis();
+    for (;;) {
+        if (done()) return true;
+        if (PLAT_elapsed(PLAT_millis(), start) > ms) return false;
+        connectpass(run);
+    }
+}
+
+int32_t agreed = -1;
+void waitdone(int32_t choice) {
+    agreed = choice;
+    say("WAIT " + std::to_string(choice));
+}
+
+// Steps: entry TEXT (the type's entry text) | host | join | games NAME [MS] (waits for the LAN game NAME and chooses it) | status TEXT
+// [MS] (waits for the status text) | chat TEXT | chatline LINE [MS] | netwait N [MS] [back] | pass MS.
+bool connectstep(ConnectRun& run, const std::string& line) {
+    std::istringstream in(line);
+    std::string op;
+    in >> op;
+    if (op.empty() || op[0] == '#') return true;
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    // A trailing number is the step's time limit.
+    uint32_t ms = 10000;
+    const size_t blank = rest.rfind(' ');
+    if (blank != std::string::npos && rest.find_first_not_of("0123456789", blank + 1) == std::string::npos) {
+        ms = uint32_t(std::strtoul(rest.c_str() + blank + 1, nullptr, 10));
+        rest.resize(blank);
+    }
+    if (op == "entry") {
+        std::snprintf(run.link.entries[run.link.type], sizeof run.link.entries[0], "%s", rest.c_str());
+        return true;
+    }
+    if (op == "host" || op == "join") {
+        CONN_hostjoin(&run.link, op == "host" ? CONNECT_HOST : CONNECT_JOIN);
+        say(std::string("STATUS ") + connectstatustexts[run.link.status]);
+        return true;
+    }
+    if (op == "games") {
+        char text[CONNECT_TEXTSIZE] = {};
+        int32_t found = -1;
+        connectuntil(run, ms, [&] {
+            if (!run.browser) return false;
+            querygames(run.browser, CONNECT_GAMEID, CONNECT_GAMEKINDS, text, sizeof text, 0, 0);
+            char names[CONNECT_TEXTSIZE];
+            const int32_t count = listnames(text, false, names, sizeof names);
+            const char* n = names;
+            for (int32_t i = 0; i < count; i++, n += std::strlen(n) + 1)
+                if (rest == n) {
+                    found = i;
+                    return true;
+                }
+            return false;
+        });
+        if (found < 0) {
+            say("timeout games " + rest);
+            return false;
+        }
+        say("GAMES " + rest);
+        listfield(text, found, 2, run.link.selected, sizeof run.link.selected);
+        return true;
+    }
+    if (op == "status") {
+        if (!connectuntil(run, ms, [&] { return rest == connectstatustexts[run.link.status]; })) {
+            say("timeout status " + rest);
+            return false;
+        }
+        return true;
+    }
+    if (op == "chat") {
+        if (ChatHook hook = chathook()) hook(rest.c_str());
+        else addchatline("Player", rest.c_str());
+        return true;
+    }
+    if (op == "chatline") {
+        if (!connectuntil(run, ms, [&] { return rest == chathistoryline(0); })) {
+            say("timeout chatline " + rest);
+            return false;
+        }
+        return true;
+    }
+    if (op == "netwait") {
+        std::istringstream args(rest);
+        int32_t choice = 0;
+        std::string back;
+        args >> choice >> back;
+        ChatWait wait;
+        agreed = -1;
+        CHAT_waitbegin(&wait, choice, waitdone);
+        if (back == "back") netchatstep(&wait, 20);
+        connectuntil(run, ms, [&] {
+            netchatstep(&wait, 0);
+            return wait.state == CHATWAIT_FINISHED;
+        });
+        CHAT_waitend(&wait);
+        if (agreed < 0) say("WAIT none");
+        return true;
+    }
+    if (op == "pass") {
+        connectuntil(run, ms, [] { return false; });
+        return true;
+    }
+    say("unknown step " + op);
+    return false;
+}
+
+int connectcommand(int argc, char** argv) {
+    ConnectRun run;
+    static uint32_t streams[10];
+    RandStreams = streams;
+    NET_init();
+    // As the connect screen does: the LAN browser with both query sockets while it is open (its
+    // sockets also carry a hosted game's adverts).
+    run.browser = openbrowser();
+    CONN_init(&run.link);
+    const std::string type = argv[2];
+    run.link.type = type == "lan" ? CONNTYPE_LAN : type == "inet" ? CONNTYPE_INTERNET : CONNTYPE_SERIAL;
+    std::string script, entry;
+    std::snprintf(run.link.name, sizeof run.link.name, "PLAYER");
+    int i = 3;
+    for (; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const char* value = argv[i + 1];
+        if (option == "--name") std::snprintf(run.link.name, sizeof run.link.name, "%s", value);
+        else if (option == "--password") std::snprintf(run.link.password, sizeof run.link.password, "%s", value);
+        else if (option == "--entry") entry = value;
+        else if (option == "--selected") std::snprintf(run.link.selected, sizeof run.link.selected, "%s", value);
+        else if (option == "--script") script = value;
+        else return usage();
+    }
+    if (i != argc) return usage();
+    std::snprintf(run.link.entries[run.link.type], sizeof run.link.entries[0], "%s", entry.c_str());
+    say(std::string("STATUS ") + connectstatustexts[run.link.status]);
+    std::ifstream file(script);
+    if (!file) {
+        std::fprintf(stderr, "nettool: cannot read %s\n", script.c_str());
+        return 2;
+    }
+    for (std::string line; std::getline(file, line);)
+        if (!connectstep(run, line)) break;
+    if (run.browser) stopbrowser(run.browser);
+    NET_shutdown();
+    say("end");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "session") == 0) return session(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "connect") == 0) return connectcommand(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "advertise") == 0) return advertise(argv[2], std::atoi(argv[3]));
     if (argc == 5 && std::strcmp(argv[1], "browse") == 0) return browse(std::atoi(argv[2]), unescape(argv[3]), std::atoi(argv[4]));
     return usage();
