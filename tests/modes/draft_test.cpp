@@ -42,6 +42,7 @@ protected:
         NEEDS_free();
         LeagueHooks.makeprospect = nullptr;
         FRANDRV_stop();
+        SEAS_flushplayers();
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
         LeagueTest::TearDown();
     }
