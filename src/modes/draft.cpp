@@ -76,10 +76,14 @@ void DRAFT_makeprospect(PlayerEntry& out, uint16_t id)
         emptyrecord(out);
         return;
     }
-    uint32_t w = rec->draftseeds[c];
+    DRAFT_buildprospect(*data, rec->draftseeds[c], id, out, FRAN_minsalary());
+}
+
+void DRAFT_buildprospect(const ProspectData& data, uint32_t w, uint16_t id, PlayerEntry& out, int minsalary)
+{
     std::memset(&out, 0, sizeof out);
-    const ProspectName& name = data->names[((w >> 5) ^ id) % PROSPECT_NAMES];
-    size_t length = std::strlen(name.surname);
+    const ProspectName& name = data.names[((w >> 5) ^ id) % PROSPECT_NAMES];
+    size_t length = strnlen(name.surname, PROSPECT_SURNAMELENGTH);
     if (length > 10) {
         std::memcpy(out.name, name.surname, std::min<size_t>(length, 12));
     } else {
@@ -90,22 +94,22 @@ void DRAFT_makeprospect(PlayerEntry& out, uint16_t id)
     out.name[12] = 0;
     out.speech[0] = name.sound[1];
     out.speech[1] = name.sound[0];
-    const uint8_t* m = data->templates[(id ^ (w >> 14)) % PROSPECT_TEMPLATES].bytes;
+    const uint8_t* m = data.templates[(id ^ (w >> 14)) % PROSPECT_TEMPLATES].bytes;
     out.jersey = m[0];
     out.position = m[1];
     out.ratings[RATING_WEIGHT] = m[3];
     out.ratings[RATING_HEIGHT] = m[4];
     int a = FRAN_seedadjustment(w);
     for (int i = 0; i < DEV_RATINGS; i++)
-        out.ratings[RATING_STRENGTH + i] = uint8_t(std::min(255, (100 + a) * m[5 + i] / 100));
+        out.ratings[RATING_STRENGTH + i] = uint8_t(std::clamp((100 + a) * m[5 + i] / 100, 0, 255));
     out.ratings[RATING_HANDEDNESS] = id % 4 == 0 ? 0 : 1;
     out.ratings[RATING_UNNAMED20] = uint8_t(id % 2);
     out.unnamed40 = m[2];
-    out.ratings[RATING_SALARY] = uint8_t(std::min(255, FRAN_minsalary()));
+    out.ratings[RATING_SALARY] = uint8_t(std::clamp(minsalary, 0, 255));
     out.age = uint8_t(20 + id % 3);
     int group = POS_groupcode(PLAYER_poscode(out));
     int variants = POS_groupvariants(group);
-    out.appearance = uint8_t(group + (variants > 1 ? id % variants : 0));
+    out.appearance = uint8_t(std::max(group, 0) + (variants > 1 ? id % variants : 0));
     out.careercurve = uint8_t(id % 20);
 }
 

@@ -24,6 +24,9 @@ int DRAFT_classplace(uint16_t id);
 int DRAFT_currentclass();
 
 void DRAFT_makeprospect(PlayerEntry& out, uint16_t id);
+// The record of prospect id from the name pool and templates and his class's seed word w.
+struct ProspectData;
+void DRAFT_buildprospect(const ProspectData& data, uint32_t w, uint16_t id, PlayerEntry& out, int minsalary);
 
 struct DraftState {
     uint8_t team[DRAFT_CLASSSIZE];       // drafting team, 255 none
