@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <memory>
 
 #include "engine/random.h"
@@ -18,6 +19,7 @@
 #include "modes/news.h"
 #include "modes/offseason.h"
 #include "modes/seasonweek.h"
+#include "ui/msgbox.h"
 
 // ---------------------------------------------------------------------------------------------
 // Entries
@@ -1000,6 +1002,21 @@ void TRADE_resolve()
 // Plain seasons and codes
 
 bool TRADE_windowopen(int week) { return week >= 6 && week <= 20; }
+
+void TRADE_confirmtext(uint16_t a, uint16_t b, char* out, int size)
+{
+    char na[sizeof PlayerEntry::name + 1] = {}, nb[sizeof PlayerEntry::name + 1] = {};
+    std::memcpy(na, ROST_player(a)->name, sizeof PlayerEntry::name);
+    std::memcpy(nb, ROST_player(b)->name, sizeof PlayerEntry::name);
+    std::snprintf(out, size_t(std::max(size, 1)), "TRADE %s FOR %s?", na, nb);
+}
+
+bool TRADE_confirm(int, int, uint16_t a, uint16_t b)
+{
+    char text[64];
+    TRADE_confirmtext(a, b, text, sizeof text);
+    return MSGBOX_yesno(text, nullptr, nullptr) == 0;
+}
 
 void TRADE_countpositions(const TeamRecord& team, uint8_t* counts)
 {

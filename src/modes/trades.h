@@ -82,6 +82,10 @@ void TRADE_executeentry(TradeEntry& e);
 bool TRADE_moveplayer(int ta, uint16_t a, int tb, uint16_t b);
 void TRADE_resolve();
 bool TRADE_windowopen(int week);
+// "TRADE ~A FOR ~B?" with the two players' names, answered YES (true) or NO.
+bool TRADE_confirm(int teama, int teamb, uint16_t a, uint16_t b);
+// The text of that question.
+void TRADE_confirmtext(uint16_t a, uint16_t b, char* out, int size);
 // Counts of the rostered players of each position code.
 void TRADE_countpositions(const TeamRecord& team, uint8_t* counts);
 void FRAN_copycodes(uint8_t* roster, uint8_t* freeagents);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,29 @@ TEST_F(Trades, ValueDecides)
     }
     // A player for nothing: B gives no items, its per-item term is 0 and the offer passes.
     EXPECT_EQ(TRADE_evaluate(offer(A, {weak}, {}, B, {}, {})), TRADE_ACCEPTED);
+}
+
+TEST_F(Trades, PlainSeasonWindowAndQuestion)
+{
+    for (int week = 0; week < 22; week++)
+        EXPECT_EQ(TRADE_windowopen(week), week >= 6 && week <= 20) << week;
+    char text[64];
+    TRADE_confirmtext(idat(1, 0), idat(2, 0), text, sizeof text);
+    // The lookup record is shared: each name is copied before the next lookup.
+    std::string first = ROST_player(idat(1, 0))->name;
+    std::string second = ROST_player(idat(2, 0))->name;
+    std::string expect = "TRADE " + first + " FOR " + second + "?";
+    EXPECT_EQ(std::string(text), expect);
+    static TeamRecord team;
+    TEAM_loadroster(1, team.ids);
+    TEAM_loadplayers(1, team.ids, team.players);
+    uint8_t counts[25];
+    TRADE_countpositions(team, counts);
+    int total = 0;
+    for (uint8_t c : counts)
+        total += c;
+    EXPECT_EQ(total, rostersize(1));
+    EXPECT_EQ(counts[PLAYER_poscode(team.players[0])] > 0, true);
 }
 
 TEST_F(Trades, MovesKeepContractsAndDevelopment)
