@@ -1857,12 +1857,15 @@ void lobbysettingsseeds(const DataSet&, Corpus& corpus) {
     corpus.add("all-keys", Bytes(text.begin(), text.end()));
 }
 
-// leaguedata_fuzz: the builder's "league.dat" whole, and cut short.
+// leaguedata_fuzz: the builder's "league.dat" whole (schedule and prospects), and cut short.
 void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     Bytes file = readfile(data.programdir / "league.dat");
     FixedSchedule schedule;
     const char* why = nullptr;
     if (!LDAT_parsefile(file.data(), uint32_t(file.size()), schedule, &why)) fail(std::string("league.dat is refused: ") + why);
+    static ProspectData prospects;
+    if (!LDAT_parseprospectsfile(file.data(), uint32_t(file.size()), prospects, &why))
+        fail(std::string("league.dat's prospects are refused: ") + why);
     corpus.add("league", file);
     corpus.add("league-cut", Bytes(file.begin(), file.begin() + long(file.size() / 2)));
 }

@@ -10,6 +10,7 @@
 #include "modes/development.h"
 #include "modes/franchise.h"
 #include "modes/modes.h"
+#include "modes/resign.h"
 
 // Reference rating R and first-season base salary B by roster group.
 static const uint8_t REFRATING[17] = {168, 175, 167, 179, 159, 168, 164, 157, 189, 192, 189, 182, 188, 189, 190, 208, 203};
@@ -217,17 +218,27 @@ int CONTRACT_answer(const OfferFacts& f, int offer, int years)
     return enough ? 1 : 7;
 }
 
-// PLACEHOLDER: no re-signing talks: no team has a signing record.
-const SigningRecord* FRAN_getsigning(int) { return nullptr; }
-
 int CONTRACT_offer(int t, int s, int offer, int years)
 {
     // The asking terms come from the team's signing record.
-    if (!FRAN_getsigning(t) || !slotok(t, s))
+    const SigningRecord* r = FRAN_getsigning(t);
+    if (!r || !slotok(t, s) || !rec())
         return 4;
-    (void)offer;
-    (void)years;
-    return 4;
+    static uint16_t ids[ROSTER_SLOTS];
+    TEAM_loadroster(uint16_t(t), ids);
+    if (ids[s] == PLAYERID_NONE)
+        return 4;
+    PlayerEntry p = *ROST_player(ids[s]);
+    FRAN_setcontractinfo(uint8_t(t), uint8_t(s), ids[s], p);
+    OfferFacts f{};
+    f.current = CONTRACT_salary(rec()->contracts[t][s]);
+    f.asking = r->salary[s];
+    f.askingyears = r->years[s];
+    f.desired = CONTRACT_desiredyears(p, 0, nullptr, &f.maximum);
+    f.phase = DEV_phase(p);
+    int cls = POS_class(PLAYER_poscode(p));
+    f.accepts = f.phase == DEVPHASE_DECLINING || (cls >= 0 && POS_classweight(cls) <= 50);
+    return CONTRACT_answer(f, offer, years);
 }
 
 // ---------------------------------------------------------------------------------------------

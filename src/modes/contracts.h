@@ -72,6 +72,6 @@ void FA_revisecodes();
 int FA_askingsalary(int n, const PlayerEntry& player, int week);
 int CONTRACT_releasesalary(int t, uint16_t id, const PlayerEntry& player, int current);
 
-// The signing record of a team (re-signing talks); null until the re-signing module exists.
+// The signing record of a team while re-signing talks run (modes/resign.h); else null.
 struct SigningRecord;
 const SigningRecord* FRAN_getsigning(int t);

@@ -185,3 +185,124 @@ bool LDAT_lastseason(int t, int* wins, int* losses)
     *losses = known ? records.losses[t] : 0;
     return known;
 }
+
+const uint8_t PROSPECT_POSITIONCOUNT[23] = {32, 28, 20, 48, 28, 20, 20, 20, 20, 20, 16, 16,
+                                            28, 20, 14, 14, 20, 18, 18, 36, 24, 16, 16};
+
+bool LDAT_parseprospects(const uint8_t* names, uint32_t namessize, const uint8_t* templates, uint32_t templatessize,
+                         ProspectData& out, const char** why)
+{
+    if (!names || namessize != PROSPECT_NAMESSIZE)
+        return refuse(why, "prospect name entry of the wrong size");
+    if (!templates || templatessize != PROSPECT_TEMPLATESSIZE)
+        return refuse(why, "prospect template entry of the wrong size");
+    for (int n = 0; n < PROSPECT_NAMES; n++) {
+        const uint8_t* p = names + n * PROSPECT_NAMEBYTES;
+        ProspectName& name = out.names[n];
+        std::memset(name.surname, 0, sizeof name.surname);
+        int length = 0;
+        while (length < PROSPECT_SURNAMELENGTH && p[length])
+            length++;
+        if (length == 0)
+            return refuse(why, "prospect surname empty");
+        for (int k = length; k < PROSPECT_SURNAMELENGTH; k++)
+            if (p[k])
+                return refuse(why, "prospect surname not zero-filled");
+        for (int k = 0; k < length; k++) {
+            uint8_t c = p[k];
+            bool inside = k > 0 && k < length - 1 && (c == '\'' || c == '-');
+            if (!(c >= 'A' && c <= 'Z') && !inside)
+                return refuse(why, "prospect surname of other than upper-case letters");
+            name.surname[k] = char(c);
+        }
+        name.sound[0] = p[PROSPECT_SURNAMELENGTH];
+        name.sound[1] = p[PROSPECT_SURNAMELENGTH + 1];
+        if (p[PROSPECT_SURNAMELENGTH + 2])
+            return refuse(why, "prospect name entry's pad byte set");
+        for (int m = 0; m < n; m++)
+            if (std::strcmp(out.names[m].surname, name.surname) == 0)
+                return refuse(why, "prospect surname twice");
+    }
+    int counts[23] = {};
+    for (int m = 0; m < PROSPECT_TEMPLATES; m++) {
+        const uint8_t* p = templates + m * PROSPECT_TEMPLATEBYTES;
+        if (p[1] >= 23)
+            return refuse(why, "prospect template of an unknown position");
+        if (p[0] < 1 || p[0] > 99)
+            return refuse(why, "prospect template's jersey outside 1..99");
+        if (p[2] < 60 || p[2] > 140)
+            return refuse(why, "prospect template's development scale outside 60..140");
+        counts[p[1]]++;
+        std::memcpy(out.templates[m].bytes, p, PROSPECT_TEMPLATEBYTES);
+    }
+    for (int c = 0; c < 23; c++)
+        if (counts[c] != PROSPECT_POSITIONCOUNT[c])
+            return refuse(why, "prospect templates of a position not as many as listed");
+    return true;
+}
+
+// Entry n of an image, unpacked into `buffer` when needed; null (with the reason) when refused.
+static const uint8_t* imageentry(const uint8_t* data, uint32_t size, int n, std::vector<uint8_t>& buffer,
+                                 uint32_t* entrysize, const char** why)
+{
+    ArchiveEntry entry = ARC_tableentry(data, n);
+    if (!ARC_checkentry(entry, size)) {
+        refuse(why, "prospect entry outside the file");
+        return nullptr;
+    }
+    *entrysize = entry.size;
+    if (!ARC_ispacked(entry))
+        return data + entry.offset;
+    if (entry.size > PROSPECT_NAMESSIZE + PROSPECT_TEMPLATESSIZE) {
+        refuse(why, "prospect entry too large");
+        return nullptr;
+    }
+    buffer.resize(entry.size);
+    if (!ARC_unpackmemory(buffer.data(), entry.size, data + entry.offset, entry.packedsize & 0x7FFFFFFFu)) {
+        refuse(why, "prospect entry does not unpack");
+        return nullptr;
+    }
+    return buffer.data();
+}
+
+bool LDAT_parseprospectsfile(const uint8_t* data, uint32_t size, ProspectData& out, const char** why)
+{
+    if (!data || size < 12 * LEAGUEDAT_ENTRIES)
+        return refuse(why, "file shorter than its table");
+    std::vector<uint8_t> a, b;
+    uint32_t asize = 0, bsize = 0;
+    const uint8_t* names = imageentry(data, size, 2, a, &asize, why);
+    if (!names)
+        return false;
+    const uint8_t* templates = imageentry(data, size, 3, b, &bsize, why);
+    if (!templates)
+        return false;
+    return LDAT_parseprospects(names, asize, templates, bsize, out, why);
+}
+
+const ProspectData* LDAT_prospects()
+{
+    static ProspectData prospects;
+    static int state = 0;   // 0 unread, 1 read, -1 refused
+    if (state == 0) {
+        state = -1;
+        uint16_t archive = ARC_open("league.dat", LEAGUEDAT_ENTRIES * 12);
+        if (archive != ARC_NONE) {
+            // Entry 2 is copied before entry 3 is read: the archive may reuse its buffer.
+            std::vector<uint8_t> copy;
+            if (const uint8_t* p = static_cast<const uint8_t*>(ARC_getentry(archive, 2)))
+                copy.assign(p, p + ARC_entrysize(archive, 2));
+            const uint8_t* names = copy.empty() ? nullptr : copy.data();
+            uint32_t namessize = uint32_t(copy.size());
+            const uint8_t* templates = static_cast<const uint8_t*>(ARC_getentry(archive, 3));
+            const char* why = nullptr;
+            if (names && templates &&
+                LDAT_parseprospects(names, namessize, templates, ARC_entrysize(archive, 3), prospects, &why))
+                state = 1;
+            else
+                format_message("LDAT_prospects - league.dat: %s\n", why ? why : "no prospect entries");
+            ARC_close(archive);
+        }
+    }
+    return state == 1 ? &prospects : nullptr;
+}

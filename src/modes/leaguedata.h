@@ -2,7 +2,8 @@
 // 17 weeks x 16 entries of three little-endian 16-bit words {visitors, home, kick-off slot}; an
 // unused entry holds 255 as both teams. Entry 1 is the last real season's record of each league
 // team: 31 x {wins, losses}, a byte each, the rest of the 16 games ties. Entry 4 holds the
-// historic-game situations (modes/situation.h).
+// historic-game situations (modes/situation.h). Entry 2 is the draft prospects' name pool and
+// entry 3 their templates (below).
 #pragma once
 #include <cstdint>
 
@@ -48,3 +49,40 @@ bool LDAT_parselastseason(const uint8_t* data, uint32_t size, LastSeasonRecords&
 bool LDAT_parselastseasonfile(const uint8_t* data, uint32_t size, LastSeasonRecords& out, const char** why);
 // The last real season of league team t (0..30); false (0 and 0) when the file has none.
 bool LDAT_lastseason(int t, int* wins, int* losses);
+
+// Entry 2: 512 prospect names of PROSPECT_NAMEBYTES: an upper-case surname of at most 14 letters,
+// zero-filled, and two name-sound bytes (low, high) of the surname's speech id (above 900: none).
+// Entry 3: 512 prospect templates of 22 bytes: jersey, position code, development scale, weight
+// byte, height byte, then the 17 ratings from strength to injury.
+static constexpr int PROSPECT_NAMES = 512;
+static constexpr int PROSPECT_SURNAMELENGTH = 14;
+static constexpr int PROSPECT_NAMEBYTES = 17;
+static constexpr int PROSPECT_TEMPLATES = 512;
+static constexpr int PROSPECT_TEMPLATEBYTES = 22;
+static constexpr uint32_t PROSPECT_NAMESSIZE = PROSPECT_NAMES * PROSPECT_NAMEBYTES;
+static constexpr uint32_t PROSPECT_TEMPLATESSIZE = PROSPECT_TEMPLATES * PROSPECT_TEMPLATEBYTES;
+// Templates per position code (QB .. P).
+extern const uint8_t PROSPECT_POSITIONCOUNT[23];
+
+struct ProspectName {
+    char surname[PROSPECT_SURNAMELENGTH + 1];
+    uint8_t sound[2];   // first, second
+};
+struct ProspectTemplate {
+    uint8_t bytes[PROSPECT_TEMPLATEBYTES];
+};
+struct ProspectData {
+    ProspectName names[PROSPECT_NAMES];
+    ProspectTemplate templates[PROSPECT_TEMPLATES];
+};
+
+// Reads entries 2 and 3 (raw bytes): sizes exact, every surname 1..14 letters A-Z (apostrophe and
+// hyphen allowed inside) and zero-filled, no surname twice, every template's position code below
+// 23, jersey 1..99, development scale 60..140, and the per-position counts as listed. False (with
+// the reason) for anything else.
+bool LDAT_parseprospects(const uint8_t* names, uint32_t namessize, const uint8_t* templates, uint32_t templatessize,
+                         ProspectData& out, const char** why);
+// The same over a whole "league.dat" image (entries 2 and 3, stored or packed).
+bool LDAT_parseprospectsfile(const uint8_t* data, uint32_t size, ProspectData& out, const char** why);
+// The prospect data, read once from "league.dat"; null when the file is missing or refused.
+const ProspectData* LDAT_prospects();

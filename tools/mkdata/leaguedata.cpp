@@ -8,7 +8,10 @@
 // the built league's strength: teams ranked by their players' mean salary value get 13..3 wins,
 // each with a little deterministic noise and now and then a tie. Entry 4 holds the ten
 // historic-game situations, each between two classic teams of the built roster file, checked by
-// the game's own reader.
+// the game's own reader. Entries 2 and 3 are the draft prospects' name pool (surnames joined from
+// syllables, the speech id of a surname the league also carries, else none) and their 512
+// templates, each drawn from a league player of the position with his jersey, build and a share of
+// his ratings, so that the classes range from late-round fillers to a few stars.
 #include "archivewriter.h"
 #include "mkdata.h"
 #include "rosterwriter.h"
@@ -404,6 +407,120 @@ std::vector<uint8_t> presetentry()
     return entry;
 }
 
+std::string surnameof(const PlayerEntry& p)
+{
+    const std::string name(p.name, strnlen(p.name, sizeof p.name));
+    const size_t dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// Entry 2. Half the pool reuses league surnames that the commentary speaks, the rest is joined
+// from syllables (unspoken, 901 and up); a tenth or so is longer than 10 letters.
+std::vector<uint8_t> prospectnames(const MkRoster& roster)
+{
+    static const char* const FIRST[] = {"BAR", "COR", "DEL", "FEN", "GAR", "HOL", "KES", "LAN", "MOR", "NED",
+                                        "OST", "PEL", "QUIN", "RAD", "SOL", "TAV", "ULM", "VAR", "WES", "YOR",
+                                        "ZAN", "BRO", "CRA", "DRU", "GLE", "HAR", "MAL", "TRE"};
+    static const char* const MIDDLE[] = {"A", "E", "I", "O", "U", "EL", "AN", "ER", "IS", "OR"};
+    static const char* const LAST[] = {"BY", "DON", "FORD", "GATE", "HAM", "KIN", "LEY", "MAN", "NER", "ROW",
+                                       "SON", "TON", "VIK", "WELL", "STROM", "DALE", "BECK", "FIELD"};
+    Rng rng{0x50524F53ull};
+    std::vector<std::pair<std::string, uint16_t>> pool;
+    auto known = [&](const std::string& s) {
+        for (const auto& e : pool)
+            if (e.first == s)
+                return true;
+        return false;
+    };
+    for (const PlayerEntry& p : roster.players) {
+        uint16_t speech = PLAYER_speech(p);
+        std::string s = surnameof(p);
+        if (pool.size() >= PROSPECT_NAMES / 2)
+            break;
+        if (speech < 1 || speech > 900 || s.empty() || s.size() > PROSPECT_SURNAMELENGTH || known(s))
+            continue;
+        bool letters = std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (letters)
+            pool.emplace_back(s, speech);
+    }
+    uint16_t unspoken = 901;
+    while (pool.size() < size_t(PROSPECT_NAMES)) {
+        std::string s = FIRST[rng.below(int(std::size(FIRST)))];
+        int middles = rng.below(10) == 0 ? 3 : rng.below(2);
+        for (int k = 0; k < middles; k++)
+            s += MIDDLE[rng.below(int(std::size(MIDDLE)))];
+        s += LAST[rng.below(int(std::size(LAST)))];
+        if (s.size() > size_t(PROSPECT_SURNAMELENGTH) || known(s))
+            continue;
+        pool.emplace_back(s, unspoken++);
+    }
+    std::vector<uint8_t> entry;
+    for (const auto& [name, speech] : pool) {
+        uint8_t bytes[PROSPECT_NAMEBYTES] = {};
+        std::memcpy(bytes, name.data(), name.size());
+        bytes[PROSPECT_SURNAMELENGTH] = uint8_t(speech & 0xFF);
+        bytes[PROSPECT_SURNAMELENGTH + 1] = uint8_t(speech >> 8);
+        entry.insert(entry.end(), bytes, bytes + sizeof bytes);
+    }
+    return entry;
+}
+
+// Entry 3. Templates 5 and 13 are fixed rows; the rest, per position, copy a league player of the
+// position (jersey, weight, height) with his ratings scaled from 70 to 100 percent (a few stars
+// keep them all), and a development scale 60..140.
+std::vector<uint8_t> prospecttemplates(const MkRoster& roster)
+{
+    static const uint8_t QB13[PROSPECT_TEMPLATEBYTES] = {14,  0,   79,  76,  73,  143, 176, 153, 148, 110, 25,
+                                                        130, 204, 184, 12,  12,  110, 51,  51,  25,  25,  204};
+    static const uint8_t K5[PROSPECT_TEMPLATEBYTES] = {2,  21, 70, 21, 72,  112, 95,  114, 25, 145, 25,
+                                                      25, 25, 25, 193, 211, 5,  10, 206, 13,  7,   191};
+    Rng rng{0x54454D50ull};
+    std::vector<int> positions;
+    for (int c = 0; c < 23; c++)
+        for (int k = 0; k < PROSPECT_POSITIONCOUNT[c]; k++)
+            positions.push_back(c);
+    shuffle(positions, rng);
+    // Index 5 a kicker and 13 a quarterback, by swapping with the first such elsewhere.
+    auto place = [&](size_t at, int code) {
+        if (positions[at] == code)
+            return;
+        for (size_t i = 0; i < positions.size(); i++)
+            if (i != 5 && i != 13 && positions[i] == code) {
+                std::swap(positions[i], positions[at]);
+                return;
+            }
+    };
+    place(5, 21);
+    place(13, 0);
+    std::vector<std::vector<const PlayerEntry*>> bypos(23);
+    for (const PlayerEntry& p : roster.players)
+        if (!PLAYER_isempty(p) && PLAYER_poscode(p) < 23 && p.jersey >= 1 && p.jersey <= 99)
+            bypos[size_t(PLAYER_poscode(p))].push_back(&p);
+    std::vector<uint8_t> entry;
+    for (size_t m = 0; m < positions.size(); m++) {
+        uint8_t bytes[PROSPECT_TEMPLATEBYTES] = {};
+        if (m == 5 || m == 13) {
+            std::memcpy(bytes, m == 5 ? K5 : QB13, sizeof bytes);
+        } else {
+            int code = positions[m];
+            const auto& list = bypos[size_t(code)];
+            if (list.empty())
+                MK_fail("the league has no player of a prospect template's position");
+            const PlayerEntry& base = *list[size_t(rng.below(int(list.size())))];
+            int share = rng.below(12) == 0 ? 100 : 70 + rng.below(26);
+            bytes[0] = base.jersey;
+            bytes[1] = uint8_t(code);
+            bytes[2] = uint8_t(60 + rng.below(81));
+            bytes[3] = base.ratings[RATING_WEIGHT];
+            bytes[4] = base.ratings[RATING_HEIGHT];
+            for (int r = 0; r < 17; r++)
+                bytes[5 + r] = uint8_t(std::min(255, base.ratings[RATING_STRENGTH + r] * share / 100));
+        }
+        entry.insert(entry.end(), bytes, bytes + sizeof bytes);
+    }
+    return entry;
+}
+
 }  // namespace
 
 void MK_leaguedata(const MkContext& context)
@@ -422,9 +539,13 @@ void MK_leaguedata(const MkContext& context)
             put16(entry, game.home);
             put16(entry, game.slot);
         }
-    std::vector<uint8_t> empty;
-    std::vector<uint8_t> file = MKARC_build(
-        {{entry, true}, {lastseason(), false}, {empty, false}, {empty, false}, {presetentry(), false}}, LEAGUEDAT_ENTRIES);
+    const MkRoster league = MKROST_league();
+    std::vector<uint8_t> file = MKARC_build({{entry, true},
+                                             {lastseason(), false},
+                                             {prospectnames(league), false},
+                                             {prospecttemplates(league), false},
+                                             {presetentry(), false}},
+                                            LEAGUEDAT_ENTRIES);
     // The game's reader takes it back as written.
     FixedSchedule back;
     const char* why = nullptr;
@@ -435,5 +556,8 @@ void MK_leaguedata(const MkContext& context)
     LastSeasonRecords last;
     if (!LDAT_parselastseasonfile(file.data(), uint32_t(file.size()), last, &why))
         MK_fail(std::string("league.dat's last season does not read back: ") + (why ? why : ""));
+    static ProspectData prospects;
+    if (!LDAT_parseprospectsfile(file.data(), uint32_t(file.size()), prospects, &why))
+        MK_fail(std::string("league.dat's draft prospects do not read back: ") + (why ? why : ""));
     MK_writefile(context.programdir + "league.dat", file);
 }
