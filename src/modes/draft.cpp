@@ -634,7 +634,7 @@ void DRAFT_finish()
                     continue;
                 NEEDS_removeplayer(t, team.players[s], ids[c]);
                 NEWS_add(NEWS_RELEASED, t, ids[c], 0);
-                ROSTER_release(t, team, ids[c]);
+                ROSTER_release(t, ids[c]);
             }
             load();
             return k;

@@ -318,7 +318,7 @@ void CONTRACT_processteam(uint32_t teams)
             NEEDS_removeplayer(t, team.players[s], team.ids[s]);
         }
         if (r->released)
-            ROSTER_releaseflagged(t, team, r->released);
+            ROSTER_releaseflagged(t, r->released);
     }
     if (FRAN_getneeds())
         NEEDS_sortteams();

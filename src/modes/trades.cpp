@@ -713,7 +713,7 @@ static void leaving(int t, uint16_t id)
         return;
     NEEDS_removeplayer(t, p, id);
     if (phasehandlers())
-        CONTRACT_dispatch(t, p, slot, id);
+        CONTRACT_dispatch(t, &p, slot, id);
 }
 
 static void joined(int t, uint16_t id)
@@ -724,7 +724,7 @@ static void joined(int t, uint16_t id)
         return;
     NEEDS_addplayer(t, p, id, slot);
     if (phasehandlers())
-        FRAN_playerjoined(t, p, slot, id);
+        FRAN_playerjoined(t, &p, slot, id);
 }
 
 // Moves A's player (or pick) against B's; items of 0xFFFF / -1 are none. False when nothing moved.
@@ -829,7 +829,7 @@ void TRADE_execute(const TradeOffer& o)
                 if (r != s && POS_rostergroup(PLAYER_poscode(team.players[r])) == group)
                     best = std::max(best, TRADE_playervalue(team.players[r], false));
             if (TRADE_playervalue(team.players[s], false) * 100 > best * 114)
-                ROSTER_signfreeagent(tb, team, group, best * 110 / 100);
+                ROSTER_signfreeagent(tb, group, best * 110 / 100);
         }
     }
 }
