@@ -399,3 +399,34 @@ TEST_F(GObjFrame, AHotTableOnAnOddAddressReadsTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every primitive of every object reaches the frame: a list of many boxes, and two objects in one
+// layer (a menu drawn after a list) each with several boxes.
+TEST_F(GObjFrame, EveryPrimitiveOfEveryObjectInALayerIsDrawn) {
+    const MkRgb red{255, 0, 0}, green{0, 255, 0};
+    MkDrawList many, first, second;
+    // 200 boxes of 8 x 8 in a grid of 20 x 10.
+    for (int i = 0; i < 200; i++) many.box(i == 0 ? &red : nullptr, {int16_t(10 + (i % 20) * 20), int16_t(10 + (i / 20) * 20), int16_t(18 + (i % 20) * 20), int16_t(18 + (i / 20) * 20)});
+    for (int i = 0; i < 4; i++) first.box(i == 0 ? &red : nullptr, {int16_t(10 + i * 40), 300, int16_t(30 + i * 40), 320});
+    for (int i = 0; i < 4; i++) second.box(i == 0 ? &green : nullptr, {int16_t(10 + i * 40), 400, int16_t(30 + i * 40), 420});
+    useset({img(MkDrawList{})}, {img(many), img(first), img(second)});
+    makegobj(common(0));
+    makegobj(common(1));
+    makegobj(common(2));
+    for (int pass = 0; pass < 2; pass++) {
+        updateframe();
+        std::vector<uint16_t> frame = front();
+        for (int i = 0; i < 200; i++) {
+            const int x = 10 + (i % 20) * 20, y = 10 + (i / 20) * 20;
+            EXPECT_EQ(inkpixels(frame, x, y, x + 8, y + 8, 0), 64) << "box " << i << " pass " << pass;
+        }
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(inkpixels(frame, 10 + i * 40, 300, 30 + i * 40, 320, 0), 400) << "first object box " << i;
+            EXPECT_EQ(inkpixels(frame, 10 + i * 40, 400, 30 + i * 40, 420, 0), 400) << "second object box " << i;
+        }
+    }
+}
+
+}  // namespace
