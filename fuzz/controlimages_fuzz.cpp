@@ -1,7 +1,10 @@
 // Arbitrary bytes as an image-set entry, used as both the current and the common set: every image id
 // the tables can name (up to 64 of each) becomes a graphic object that is made a slider, the display
 // of a scrolling grid (with scroll bars from its children 11 to 14, cells and headers over its child
-// ids) that is scrolled both ways, and the cursor of a text entry whose cursor bar is sized.
+// ids) that is scrolled both ways, and the cursor of a text entry whose cursor bar is sized. The ids
+// of the screen kit's dialog, pop-up and panel frames are built as the kit builds them: their row
+// parts put in every state, the buttons and close parts bound, the pop-up placed for every row
+// count, the panel put out on every side, and the whole frame drawn.
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "render/imageobjects.h"
@@ -9,9 +12,13 @@
 #include "render/renderqueue.h"
 #include "render/views.h"
 #include "ui/controls.h"
+#include "ui/dialogs.h"
 #include "ui/graphicobjects.h"
 #include "ui/grid.h"
 #include "ui/imagelib.h"
+#include "ui/pointer.h"
+#include "ui/popups.h"
+#include "ui/screenkit.h"
 #include "ui/slider.h"
 #include "ui/textentry.h"
 
@@ -101,6 +108,32 @@ void exercise(uint16_t id) {
     OBJ_destroy(scene, object);
 }
 
+// The current-set ids of the kit's frames: the wait frame, the entry cursor, the box, text-entry and
+// message frames, the value pop-up, the kit's menu and list panels, the hub's drop-down, panel and pane.
+const uint16_t kitframes[] = {104, 144, 752, 760, 776, 1480, 1484, 1488, 1344, 1492, 1496};
+
+void exercisekit(uint16_t id) {
+    const char* texts[181] = {};
+    KitTexts kittexts{TextList{181, texts}, texts};
+    ObjRecord* pictures[35] = {};
+    KitPictures kitpictures{PictureTable{35, pictures}, pictures};
+    GObjDecl decl{id, &kittexts.list, &kitpictures.table, 0, KIT_PANELLAYER};
+    ObjRecord* frame = OBJ_create(scene, OBJTYPE_GOBJ, &decl);
+    if (!frame) return;
+    GObj* root = GOBJ_data(frame);
+    GS_bindpanelclick(frame);
+    DLG_bindbuttons(frame);
+    POPUP_bindclose(frame, nullptr, 0);
+    for (uint32_t part : {0u, 19u, 20u, 21u, 22u, 23u, 24u, 25u, 30u, 44u, 50u, 99u, 100u, 110u, 121u})
+        for (uint32_t state = 0; state < 14; state++) GS_drawrowstate(frame, part, state, false);
+    for (int32_t rows = 0; rows <= 12; rows++) POPUP_place(frame, 40, int16_t(460 - rows * 19), rows, 19, 480, 44, 0);
+    for (uint32_t side = 0; side <= SLIDE_OUTLEFT + 1; side++) GS_setslideoffset(frame, side);
+    frame->pos[0] = frame->pos[1] = 0;
+    GOBJ_drawcommands(&root->item, 0, 0, 0);
+    MOUSE_removehotarea(&root->item);
+    OBJ_destroy(scene, frame);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -127,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PIX_usesets(current.data(), uint32_t(current.size()), common.data(), uint32_t(common.size()));
     for (uint32_t w = 0; w < wordcount(current); w++) exercise(uint16_t(w * 4));
     for (uint32_t d = 0; d < wordcount(common) / 2; d++) exercise(uint16_t(0x8000 | d << 3));
+    for (uint16_t id : kitframes) exercisekit(id);
     PIX_usesets(nullptr, 0, nullptr, 0);
     return 0;
 }

@@ -56,6 +56,7 @@ void applymatchsettings();
 // loader (reads the controllers, updates and draws the display, runs the due tasks).
 void openwaitbox();
 void closewaitbox();
+bool iswaitboxopen();
 void stepframe();
 
 // Match settings the league reads: the user settings' skill level (0 rookie .. 3 the highest) and

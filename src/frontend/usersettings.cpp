@@ -16,6 +16,8 @@
 uint8_t usersettings[USERSETTINGS_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
                                            0, 0, 0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
 
+uint16_t SalaryCapSetting = 1;
+
 uint8_t USET_byte(int n) { return n >= 0 && n < USERSETTINGS_SIZE ? usersettings[n] : 0; }
 
 int32_t getpausedcontrol() { return 0; }
@@ -86,6 +88,7 @@ void loadusersettings() {
 }
 
 void applyusersettings() {
+    SalaryCapSetting = USET_byte(USET_SALARYCAP);
     // The sound steps: the music file's volume, effect volume, quality (255 becomes the start-up
     // choice and is kept), output type, and the four speaker words handed to the sound interface for
     // its next start.

@@ -320,7 +320,7 @@ void fillservices() {
             },
         .menusrunning = [] { return currentmode == runfrontend || SCR_active() != nullptr; },
         .frontend = [] { return currentmode == runfrontend; },
-        .waitboxopen = nullptr,
+        .waitboxopen = iswaitboxopen,
         .closewaitbox = closewaitbox,
         .openwaitbox = openwaitbox,
         .stepframe = stepframe,

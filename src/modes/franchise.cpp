@@ -7,6 +7,8 @@
 #include "engine/debug.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
+#include "frontend/loadsave.h"
+#include "frontend/usersettings.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/playerindex.h"
@@ -148,9 +150,36 @@ int FRAN_setphase(int phase)
     return old;
 }
 
+// The two season options a franchise plays with: the salary cap and trades. They are switched on
+// while a franchise is open; the values they had before come back when its season begins, so the
+// user's own choices are not lost.
+static struct {
+    bool held;
+    uint16_t salarycap;
+    uint8_t trades;
+} keptoptions;
+
+void FRAN_switchonoptions()
+{
+    if (!keptoptions.held)
+        keptoptions = {true, SalaryCapSetting, USET_byte(USET_TRADEDEADLINE)};
+    SalaryCapSetting = 1;
+    usersettings[USET_TRADEDEADLINE] = 1;
+}
+
+void FRAN_restoreoptions()
+{
+    if (!keptoptions.held)
+        return;
+    SalaryCapSetting = keptoptions.salarycap;
+    usersettings[USET_TRADEDEADLINE] = keptoptions.trades;
+    keptoptions.held = false;
+}
+
 void FRAN_resetseasonstate()
 {
     SeasonRecord.loadmarker = 0;
+    FRAN_switchonoptions();
     if (STAT_mode() != STATMODE_NONE)
         STAT_detachseason();
     SEAS_savestate(300);
@@ -225,6 +254,7 @@ void FRAN_open(int flag)
     indexopen = true;
     if (current->phase >= 8 && current->phase <= 19)
         NEEDS_build();
+    FRAN_switchonoptions();
     NEWS_create(320);
     FRAN_openplayerbytes();
 }
@@ -235,6 +265,7 @@ void FRAN_beginseason()
         return;
     NEWS_free();
     NEEDS_free();
+    FRAN_restoreoptions();
     FRAN_endoffseason();
     releaseindex();
     if (workopen)
@@ -323,6 +354,40 @@ int FRAN_loadsavecallback(int step, int filekind, int flag)
     default: break;
     }
     return 0;
+}
+
+// The load/save screen's form of the callback: its steps mapped onto the franchise's. A load asks
+// the screen to close, so that the franchise opens from the loaded slot.
+static int32_t loadsavescreencallback(int32_t op, int32_t kind, void*, uintptr_t context)
+{
+    const int flag = int(context & 1);
+    switch (op) {
+    case LSOP_LOADED:
+        FRAN_loadsavecallback(FRANLS_LOADED, kind, flag);
+        return kind == SAVEKIND_FRANCHISE ? LOADSAVE_CLOSEREQUEST : 0;
+    case LSOP_SAVED: FRAN_loadsavecallback(FRANLS_SAVED, kind, flag); return 0;
+    case LSOP_BEFORESAVE: FRAN_loadsavecallback(FRANLS_BEFORESAVE, kind, flag); return 0;
+    case LSOP_LOADFAILED: FRAN_loadsavecallback(FRANLS_LOADFAILED, kind, flag); return 0;
+    case LSOP_CLOSED:
+        // PLACEHOLDER: no franchise hub yet: the hub kind the close asks for is not opened.
+        FRAN_loadsavecallback(FRANLS_CLOSED, kind, flag);
+        return 0;
+    default: return 0;
+    }
+}
+
+void FRAN_loadsavedialog(int variant)
+{
+    // The full form: franchise files with every action, other saved files for deletion only; the
+    // load-only form: franchise files, loading only.
+    static const uint8_t fullkinds[] = {FILEKIND_FRANCHISE, FILEKIND_ALL, FILEKIND_END};
+    static const uint8_t fullmasks[] = {LOADSAVE_LOAD | LOADSAVE_SAVE | LOADSAVE_DELETE, LOADSAVE_DELETE};
+    static const uint8_t loadkinds[] = {FILEKIND_FRANCHISE, FILEKIND_END};
+    static const uint8_t loadmasks[] = {LOADSAVE_LOAD};
+    const bool loadonly = variant == 1;
+    const LoadSaveCaller caller{loadsavescreencallback, "LOAD/SAVE GAME", loadonly ? loadkinds : fullkinds,
+                                loadonly ? loadmasks : fullmasks, 0};
+    LOADSAVE_setcaller(&caller);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,6 +105,13 @@ int FRAN_slot();
 enum : int { FRANLS_LOADED, FRANLS_SAVED, FRANLS_BEFORESAVE, FRANLS_LOADFAILED, FRANLS_CLOSED };
 // Returns the hub kind to open (1 or 4) when the screen closes into the hub, else 0.
 int FRAN_loadsavecallback(int step, int filekind, int flag);
+// Stores the franchise's caller record of the load/save screen: variant 0 the full form (franchise
+// files with every action, other files for deletion), 1 the load-only form (franchise files).
+void FRAN_loadsavedialog(int variant);
+// The franchise's two season options (salary cap and trades): switched on while a franchise is open
+// (the values found are kept) and given back their kept values when its season begins.
+void FRAN_switchonoptions();
+void FRAN_restoreoptions();
 // Fills the save-file flows' franchise routines.
 void FRAN_connect();
 

@@ -18,6 +18,7 @@ static RenderStateBlock currentblock;  // what drawing code sets
 static RenderStateBlock deviceblock;   // what the back end was last told
 static RenderStateList defaultstates;
 static VertexBuffer buffers[VERTEXBUFFERS];
+static uint32_t buffersequence;  // the count of buffers taken, which orders their drawing
 static void* vertexregion;
 static VertexBuffer* currentbuffer;  // the one the last primitive went into
 static uint32_t primtype = PRIM_NONE;
@@ -208,20 +209,31 @@ static void flushbuffer(VertexBuffer& buffer) {
     resetbuffer(buffer);
 }
 
+static bool flushable(const VertexBuffer& buffer) {
+    return buffer.memory && !(buffer.flags & (VB_EMPTY | VB_LOCKED));
+}
+
+// The first-filled of the flushable buffers (of one state when `checksum` is given); null when none.
+static VertexBuffer* oldestbuffer(const uint32_t* checksum) {
+    VertexBuffer* oldest = nullptr;
+    for (VertexBuffer& buffer : buffers) {
+        if (!flushable(buffer) || (checksum && buffer.block.checksum != *checksum)) continue;
+        if (!oldest || int32_t(buffer.sequence - oldest->sequence) < 0) oldest = &buffer;
+    }
+    return oldest;
+}
+
 // Buffers whose states match are drawn one after another, so the back end sees no state change
-// between them.
+// between them, in the order they were filled: a run of primitives longer than one buffer goes on
+// in a second one, whose primitives must land over the first one's.
 static void flushsamestate(VertexBuffer& buffer) {
     if (buffer.flags & VB_LOCKED) return;
-    for (VertexBuffer& other : buffers) {
-        if (&other == &buffer || !other.memory || (other.flags & (VB_EMPTY | VB_LOCKED))) continue;
-        if (other.block.checksum == buffer.block.checksum) flushbuffer(other);
-    }
-    flushbuffer(buffer);
+    const uint32_t checksum = buffer.block.checksum;
+    while (VertexBuffer* next = oldestbuffer(&checksum)) flushbuffer(*next);
 }
 
 void flushbuffers() {
-    for (VertexBuffer& buffer : buffers)
-        if (buffer.memory && !(buffer.flags & VB_EMPTY)) flushsamestate(buffer);
+    while (VertexBuffer* next = oldestbuffer(nullptr)) flushsamestate(*next);
 }
 
 static bool choosebuffer(uint32_t room) {
@@ -247,6 +259,7 @@ static bool choosebuffer(uint32_t room) {
         if (!chosen) return false;
         flushsamestate(*chosen);
     }
+    if (chosen->flags & VB_EMPTY) chosen->sequence = ++buffersequence;
     chosen->flags &= ~VB_EMPTY;
     chosen->block = currentblock;
     currentbuffer = chosen;

@@ -133,6 +133,7 @@ struct VertexBuffer {
     RenderVertex* write;
     uint32_t room;         // vertices left
     RenderStateBlock block;
+    uint32_t sequence;     // when it was taken: buffers are drawn in the order they were filled
 };
 
 // ---- device control ----

@@ -4,7 +4,8 @@
 # each kind of box is answered (OK; YES; NO by default; back cancelled; the third of four buttons by
 # the mouse; a message closed by the code after two seconds), KADE MORROW is typed into the name
 # prompt and returned, and the screen's own pop-up is closed by its close part. Its frames must show
-# the typed name's ink inside the prompt's row. A second script opens an archive the data folder
+# the typed name's ink inside the prompt's row. The VOLUME row's slider takes a + by the mouse; the
+# list shares the menu's layer and every part of it is drawn, its scroll bar's last arrow too. A second script opens an archive the data folder
 # lacks: the retry prompt shows RETRY and CANCEL on screen, RETRY asks again and CANCEL stops the
 # program with exit code 1.
 set -u
@@ -25,7 +26,7 @@ out="$dir/out.txt"
 for line in "UITEST kit 16 slid in x 0" "UITEST menu 9 SPEED = FAST" "UITEST menu 9 SPEED = SLOWEST" \
     "UITEST menu 9 SIDE = RIGHT" "UITEST box 0 ok" "UITEST box 0 yes" "UITEST box 1 no" "UITEST box -1 cancelled" \
     "UITEST box 2 four" "UITEST box -1 message closed" "UITEST name 0 KADE MORROW" "UITEST popup 0 closed" \
-    "UITEST menu 9 EXIT"; do
+    "UITEST rowslider 0 volume 6" "UITEST menu 9 EXIT"; do
     grep -qxF "$line" "$out" || { cat "$out"; fail "no answer: $line"; }
 done
 n=$(grep -nxF "UITEST name 1 typed" "$out" | head -1 | cut -d: -f1)
@@ -56,6 +57,11 @@ for row in range(8):
     top = 102 + 24 * row
     colours = {px(rows, x, y) for y in range(top, top + 18) for x in range(345, 368)}
     assert len(colours) > 8, ("picture cell %d: %d colours" % (row, len(colours)))
+# The scroll bar's down arrow (582..598 x 244..260), among the list's last primitives: its blue
+# face and white chevron over the rail's slate.
+face = [px(rows, x, y) for y in range(246, 258) for x in range(584, 596)]
+assert sum(1 for r, g, b in face if b > 120) > 60, "no down arrow"
+assert sum(1 for c in face if min(c) > 200) > 3, "no chevron on the down arrow"
 PY
 [ "$status" -eq 1 ] || { cat "$dir/missingerr.txt"; fail "CANCEL did not stop the program with exit code 1 ($status)"; }
 grep -q "Unable To Open kitmissing.dat" "$dir/missingerr.txt" || fail "no fatal error for the missing archive"

@@ -15,6 +15,8 @@
 #include "engine/devices.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
+#include "frontend/loadsave.h"
+#include "frontend/usersettings.h"
 #include "league/gameteams.h"
 #include "league/roster_fixture.h"
 #include "league/rosterdb.h"
@@ -509,6 +511,76 @@ TEST_F(Franchise, LoadSaveScreenSteps)
     ASSERT_NE(FRAN_get(), nullptr);
     EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB);
     EXPECT_EQ(FRAN_get()->coachcount, 0);
+}
+
+TEST_F(Franchise, LoadSaveDialogForms)
+{
+    struct Form {
+        int variant;
+        std::vector<uint8_t> kinds, masks;
+    };
+    const Form forms[] = {
+        {0, {FILEKIND_FRANCHISE, FILEKIND_ALL}, {LOADSAVE_LOAD | LOADSAVE_SAVE | LOADSAVE_DELETE, LOADSAVE_DELETE}},
+        {1, {FILEKIND_FRANCHISE}, {LOADSAVE_LOAD}},
+    };
+    for (const Form& form : forms) {
+        FRAN_loadsavedialog(form.variant);
+        const LoadSaveCaller* caller = LOADSAVE_caller();
+        ASSERT_NE(caller->callback, nullptr);
+        EXPECT_STREQ(caller->title, "LOAD/SAVE GAME");
+        std::vector<uint8_t> kinds, masks;
+        for (int i = 0; caller->kinds[i] != FILEKIND_END; i++) {
+            kinds.push_back(caller->kinds[i]);
+            masks.push_back(caller->masks[i]);
+        }
+        EXPECT_EQ(kinds, form.kinds) << "variant " << form.variant;
+        EXPECT_EQ(masks, form.masks) << "variant " << form.variant;
+    }
+    // The screen's steps reach the franchise: a franchise file loaded asks the screen to close, with
+    // the phase at 3; the close opens it at the hub.
+    const uint8_t humans[] = {3};
+    FRANDRV_start(humans, 1);
+    const LoadSaveCaller* caller = LOADSAVE_caller();
+    EXPECT_EQ(caller->callback(LSOP_LOADED, SAVEKIND_SEASON, nullptr, 0), 0);
+    EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB) << "another kind of file leaves the franchise alone";
+    EXPECT_EQ(caller->callback(LSOP_LOADED, SAVEKIND_FRANCHISE, nullptr, 0), LOADSAVE_CLOSEREQUEST);
+    EXPECT_EQ(FRAN_get()->phase, 3);
+    caller->callback(LSOP_CLOSED, -1, nullptr, 0);
+    ASSERT_NE(FRAN_get(), nullptr);
+    EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB);
+    caller->callback(LSOP_SAVED, SAVEKIND_FRANCHISE, nullptr, 0);
+    EXPECT_EQ(FRAN_get()->phase, 4);
+    LOADSAVE_defaults();
+    EXPECT_EQ(LOADSAVE_caller()->callback, nullptr);
+    EXPECT_EQ(LOADSAVE_caller()->kinds[0], FILEKIND_ALL);
+    EXPECT_EQ(LOADSAVE_caller()->masks[0], LOADSAVE_DELETE);
+}
+
+TEST_F(Franchise, SeasonOptionsAreOnWhileTheFranchiseIsOpen)
+{
+    // The user plays without the cap and trades; a franchise switches both on and its season gives
+    // the user's choices back.
+    SalaryCapSetting = 0;
+    usersettings[USET_TRADEDEADLINE] = 0;
+    const uint8_t humans[] = {3};
+    FRANDRV_start(humans, 1);
+    EXPECT_EQ(SalaryCapSetting, 1);
+    EXPECT_EQ(USET_byte(USET_TRADEDEADLINE), 1);
+    FRANDRV_beginseason();
+    EXPECT_EQ(SalaryCapSetting, 0);
+    EXPECT_EQ(USET_byte(USET_TRADEDEADLINE), 0);
+    // Opened again from its slot (stored at the hub): on again, and off when it closes.
+    FRAN_setphase(2);
+    FRAN_setphase(FRANPHASE_HUB);
+    FRAN_open(1);
+    ASSERT_NE(FRAN_get(), nullptr);
+    EXPECT_EQ(SalaryCapSetting, 1);
+    EXPECT_EQ(USET_byte(USET_TRADEDEADLINE), 1);
+    FRAN_close();
+    EXPECT_EQ(SalaryCapSetting, 0);
+    EXPECT_EQ(USET_byte(USET_TRADEDEADLINE), 0);
+    SalaryCapSetting = 1;
+    usersettings[USET_TRADEDEADLINE] = 1;
 }
 
 TEST_F(Franchise, DamagedItemsAreRefused)

@@ -272,9 +272,10 @@ TEST_F(RenderQueue, ChangedStatesBatchAndFlushTogether) {
     EXPECT_EQ(used(2), 3u);
     EXPECT_EQ(vertexbuffer(3)->flags, VB_EMPTY);
     flushbuffers();
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"draw 2", "draw 97", "setstate 36=7", "setstate 59=3", "draw 1"}));
-    EXPECT_EQ(rec.drawmemory[0], vertexbuffer(1)->memory);
-    EXPECT_EQ(rec.drawmemory[1], vertexbuffer(0)->memory);
+    // Same-state buffers in the order they were filled: the overflow lands over buffer 0's triangles.
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"draw 97", "draw 2", "setstate 36=7", "setstate 59=3", "draw 1"}));
+    EXPECT_EQ(rec.drawmemory[0], vertexbuffer(0)->memory);
+    EXPECT_EQ(rec.drawmemory[1], vertexbuffer(1)->memory);
     EXPECT_EQ(rec.drawmemory[2], vertexbuffer(2)->memory);
     EXPECT_EQ(devicestateblock()->values[RS_TEXTURE], 7u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(vertexbuffer(i)->flags, VB_EMPTY);
@@ -305,10 +306,11 @@ TEST_F(RenderQueue, ChecksumsCompareFirstValuesDecide) {
     }
     EXPECT_EQ(used(2), 3u);
     flushbuffers();
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"setstate 8=2", "setstate 9=1", "draw 1", "setstate 8=1",
-                                                   "setstate 9=2", "draw 1", "setstate 8=5", "draw 1"}));
-    EXPECT_EQ(rec.drawmemory[0], vertexbuffer(2)->memory);
-    EXPECT_EQ(rec.drawmemory[1], vertexbuffer(0)->memory);
+    // The first-filled buffer first, then the one sharing its checksum, then the other.
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"setstate 8=1", "setstate 9=2", "draw 1", "setstate 8=2", "setstate 9=1",
+                                                   "draw 1", "setstate 8=5", "setstate 9=2", "draw 1"}));
+    EXPECT_EQ(rec.drawmemory[0], vertexbuffer(0)->memory);
+    EXPECT_EQ(rec.drawmemory[1], vertexbuffer(2)->memory);
 }
 
 // With every buffer taken, the one with the least room left is drawn and reused.
@@ -598,8 +600,8 @@ TEST_F(RenderQueue, SplitsOverflowIntoAnotherBuffer) {
     flushbuffers();
     std::vector<Tri> t = drawntriangles();
     ASSERT_EQ(t.size(), 98u);
-    EXPECT_EQ(t[0].p[2][1], 15.0f);  // the new triangle, from buffer 1 (same states, drawn first)
-    EXPECT_EQ(t[97].p[0][0], 0.0f);  // the old one, clipped in place
+    EXPECT_EQ(t[96].p[0][0], 0.0f);   // the old one, clipped in place
+    EXPECT_EQ(t[97].p[2][1], 15.0f);  // the new triangle, from buffer 1 (same states, filled later, drawn after)
 }
 
 // ---- property: random triangles against random rectangles ----

@@ -399,3 +399,69 @@ TEST_F(GObjFrame, AHotTableOnAnOddAddressReadsTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Primitives land in the order they are listed, however many a layer draws: a list longer than one
+// vertex buffer (48 boxes), and two objects in one layer each of which fills a buffer just short of
+// its end before a background and a box over it (a menu drawn after a list).
+TEST_F(GObjFrame, LaterPrimitivesOfALayerLandOverEarlierOnes) {
+    const MkRgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    const uint16_t r = 0xF800, g = 0x07E0, b = 0x001F;
+    // The long list: a red background, 120 small blue boxes over it, a green box over the background.
+    MkDrawList list;
+    list.box(&red, {0, 0, 320, 200});
+    for (int i = 0; i < 120; i++) {
+        const int16_t x = int16_t(4 + (i % 15) * 20), y = int16_t(4 + (i / 15) * 20);
+        list.box(i == 0 ? &blue : nullptr, {x, y, int16_t(x + 8), int16_t(y + 8)});
+    }
+    list.box(&green, {10, 170, 60, 195});
+    // Two panels: 47 small blue boxes, then a red background and a green box over it.
+    auto panel = [&](int16_t left) {
+        MkDrawList l;
+        for (int i = 0; i < 47; i++) {
+            const int16_t x = int16_t(left + (i % 10) * 10), y = int16_t(220 + (i / 10) * 10);
+            l.box(i == 0 ? &blue : nullptr, {x, y, int16_t(x + 6), int16_t(y + 6)});
+        }
+        l.box(&red, {left, 300, int16_t(left + 100), 400});
+        l.box(&green, {int16_t(left + 20), 320, int16_t(left + 80), 380});
+        return l;
+    };
+    useset({img(MkDrawList{})}, {img(list), img(panel(340)), img(panel(480))});
+    makegobj(common(0));
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) {
+            // The panels alone, both in one layer.
+            while (scene->first) OBJ_destroy(scene, scene->first);
+            makegobj(common(1));
+            makegobj(common(2));
+        }
+        updateframe();
+        std::vector<uint16_t> frame = front();
+        auto count = [&](int x0, int y0, int x1, int y1, uint16_t colour) {
+            int n = 0;
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++) n += at(frame, x, y) == colour;
+            return n;
+        };
+        if (pass == 0) {
+            for (int i = 0; i < 120; i++) {
+                const int x = 4 + (i % 15) * 20, y = 4 + (i / 15) * 20;
+                ASSERT_EQ(count(x, y, x + 8, y + 8, b), 64) << "small box " << i;
+            }
+            EXPECT_EQ(count(10, 170, 60, 195, g), 50 * 25) << "the list's last box over its background";
+            EXPECT_EQ(count(200, 170, 300, 195, r), 100 * 25) << "the background elsewhere";
+            continue;
+        }
+        for (int left : {340, 480}) {
+            for (int i = 0; i < 47; i++) {
+                const int x = left + (i % 10) * 10, y = 220 + (i / 10) * 10;
+                ASSERT_EQ(count(x, y, x + 6, y + 6, b), 36) << "panel " << left << " box " << i;
+            }
+            EXPECT_EQ(count(left + 20, 320, left + 80, 380, g), 60 * 60) << "panel " << left << ": the box over its background";
+            EXPECT_EQ(count(left, 300, left + 100, 320, r), 100 * 20) << "panel " << left << ": its background";
+        }
+    }
+}
+
+}  // namespace

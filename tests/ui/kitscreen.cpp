@@ -16,6 +16,7 @@
 #include "ui/popups.h"
 #include "ui/screenkit.h"
 #include "ui/screens.h"
+#include "ui/slider.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,7 +60,7 @@ OptionValue speeds[5] = {{"SLOWEST", onspeed}, {"SLOW", onspeed}, {"NORMAL", ons
 OptionValues speed{5, 2, speeds};
 OptionValue sides[2] = {{"LEFT", onside}, {"RIGHT", onside}};
 OptionValues side{2, 0, sides};
-enum Row { ROW_SPEED, ROW_SIDE, ROW_OK, ROW_YESNO, ROW_FOUR, ROW_MESSAGE, ROW_NAME, ROW_POPUP, ROW_MISSING, ROW_EXIT, ROWS };
+enum Row { ROW_SPEED, ROW_SIDE, ROW_OK, ROW_YESNO, ROW_FOUR, ROW_MESSAGE, ROW_NAME, ROW_POPUP, ROW_MISSING, ROW_EXIT, ROW_VOLUME, ROWS };
 MenuItem rows[ROWS] = {
     {"SPEED", ITEM_OPTION | ITEM_VALUECAPTION, &speed, nullptr},
     {"SIDE", ITEM_OPTION | ITEM_VALUECAPTION, &side, nullptr},
@@ -71,7 +72,11 @@ MenuItem rows[ROWS] = {
     {"POP-UP", 0, nullptr, onrow},
     {"MISSING DISC", 0, nullptr, onrow},
     {"EXIT", 0, nullptr, onrow},
+    {"VOLUME", 0, nullptr, nullptr},
 };
+// The VOLUME row's slider (the menu panel's child 121), on its row while the row is in the window.
+Slider* volumeslider;
+int16_t volume = 5;
 MenuWidgetDecl menudecl;
 int chosenrow = -1;  // the row whose action waits for the pane's event routine
 char name[21] = "ROOKIE";
@@ -128,10 +133,29 @@ void writefront(const std::string& file) {
     if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
 }
 
+void placevolumeslider() {
+    if (!volumeslider || !work || !work->menu.control) return;
+    GObjItem* object = volumeslider->object;
+    int32_t windowrow = -1;
+    for (int32_t r = 0; r < BOX_KITMENUROWS; r++)
+        if (LIST_rowitem(work->menu.control, r) == &rows[ROW_VOLUME]) windowrow = r;
+    if (windowrow < 0) {
+        object->flags &= uint8_t(~GOBJF_VISIBLE);
+        volumeslider->flags |= SLIDER_INACTIVE;
+        return;
+    }
+    object->flags |= GOBJF_VISIBLE;
+    volumeslider->flags &= uint16_t(~SLIDER_INACTIVE);
+    object->y = int16_t(BOX_KITMENUY + 44 + windowrow * BOX_KITROWSTEP);
+}
+
+void onvolume(Slider*, void*) { answer("rowslider", 0, "volume " + std::to_string(volume)); }
+
 // Each frame: the frames after answers, a box's frame once it has been up a few frames, and the
 // message closed by the code after two seconds.
 int boxframes;
 void capture(TaskRecord*) {
+    placevolumeslider();
     if (DLG_isopen()) {
         if (++boxframes == 5) answer("box", 0, "up");
     } else {
@@ -266,23 +290,22 @@ void kitinit(void* buffer) {
     list.widths = listwidths;
     list.slotbases = listslots;
     list.rowroutine = listrow;
-    list.scrollparts = 9;
+    list.scrollparts = 0;
     list.highlightpart = 255;
     list.pictures = &listpicturetable;
     list.gridflags = 0;
     GS_createlist(&list, &work->list);
-    // Picture cells show the picture slot of their child id. The list lies a layer behind the menu:
-    // a second graphic object in one layer loses its primitives after the first.
-    if (GObj* panel = work->list.panel ? GOBJ_data(work->list.panel) : nullptr) {
-        panel->item.flags |= GOBJF_DEPTHINDEX;
-        panel->item.layer = KIT_PANELLAYER + 1;
-    }
+    // Picture cells show the picture slot of their child id; the list shares the menu's layer.
+    if (GObj* panel = work->list.panel ? GOBJ_data(work->list.panel) : nullptr) panel->item.flags |= GOBJF_DEPTHINDEX;
     pix01 = ARC_open("pix01.dat", PIX01TABLE);
     for (int r = 0; r < BOX_KITLISTROWS; r++)
         loaders[r] = pix01 == ARC_NONE ? nullptr
                                        : GS_createanim(pix01, int16_t(FIRSTPICTURE + r % PICTURES), &listpicturetable,
                                                        KIT_PICTUREBASE + BOX_KITLISTPICTURES - 1 + r);
     GS_openmenu(&menudecl);
+    SliderDecl volumedecl{nullptr, &volume, 0, 10, SLIDER_HORIZONTAL, onvolume, nullptr, 0, nullptr, 0, nullptr};
+    volumeslider = SLIDER_createin(work->menu.control, 0, &volumedecl);
+    placevolumeslider();
     capturetask = TASK_add(capture, CAPTURETASKKEY, 1);
 }
 
@@ -314,6 +337,8 @@ void kitexit(void*) {
     }
     if (pix01 != ARC_NONE) ARC_close(pix01);
     pix01 = ARC_NONE;
+    SLIDER_destroy(volumeslider);
+    volumeslider = nullptr;
     if (work) {
         GS_closemenu(&work->menu);
         GS_destroylist(&work->list);

@@ -1,5 +1,7 @@
 #include "boxartwriter.h"
 
+#include "controlartwriter.h"
+
 namespace {
 
 constexpr MkRgb navy{12, 24, 70}, blue{30, 55, 140}, lightblue{90, 130, 220}, gold{230, 180, 40}, white{255, 255, 255},
@@ -139,6 +141,36 @@ MkImage messagepanel() {
     return image(l);
 }
 
+// The wait overlay's frame: a small panel in the middle of the screen that says so.
+MkImage waitframe() {
+    MkDrawList l;
+    window(l, BOX_WAITX, BOX_WAITY, BOX_WAITW, BOX_WAITH);
+    l.text("PLEASE WAIT", int16_t(BOX_WAITX + BOX_WAITW / 2), int16_t(BOX_WAITY + BOX_WAITH / 2 + 8), MKALIGN_CENTRE, 1, 0);
+    return image(l);
+}
+
+// The kit menu's row slider: a short groove with the controls' track marker, fill bar and thumb, and
+// their - and + buttons before and after it.
+MkImage kitslider(uint16_t controls) {
+    MkDrawList l;
+    l.gradv(navy, blue, rect(0, 0, BOX_KITSLIDERLENGTH, CTL_TRACKWIDTH));
+    bevel(l, 0, 0, BOX_KITSLIDERLENGTH, CTL_TRACKWIDTH, darkgrey, paleblue);
+    l.subimage(uint16_t(controls + CTL_MARKH), 9, 0, 0);
+    l.subimage(uint16_t(controls + CTL_FILL), 15, 0, 0);
+    l.subimage(uint16_t(controls + CTL_THUMBH), 10, int16_t(BOX_KITSLIDERLENGTH - CTL_THUMB), 0);
+    l.subimage(uint16_t(controls + CTL_MINUS), 3, int16_t(-(CTL_ARROW + CTL_ARROWGAP)), 0);
+    l.subimage(uint16_t(controls + CTL_PLUS), 4, int16_t(BOX_KITSLIDERLENGTH + CTL_ARROWGAP), 0);
+    return image(l);
+}
+
+MkImage scrollrail() {
+    MkDrawList l;
+    l.box(&slate, rect(0, 0, CTL_TRACKWIDTH + 4, BOX_KITRAILH));
+    l.box(&darkgrey, rect(0, 0, 1, BOX_KITRAILH));
+    l.box(nullptr, rect(CTL_TRACKWIDTH + 3, 0, CTL_TRACKWIDTH + 4, BOX_KITRAILH));
+    return image(l);
+}
+
 MkImage cursorbar() {
     MkDrawList l;
     l.halfbox(amber, rect(0, 0, 8, 3));
@@ -173,13 +205,15 @@ MkImage kitmenu(uint16_t base) {
         l.subimage(uint16_t(base + BOX_BUTTON), uint8_t(BOX_FIRSTROWPART + r), BOX_KITMENUX + 20,
                    int16_t(BOX_KITMENUY + 40 + r * BOX_KITROWSTEP));
     l.subimage(uint16_t(base + BOX_FIELDROW), BOX_KITFIELDPART, BOX_KITFIELDX, int16_t(BOX_KITMENUY + 50 + BOX_KITMENUROWS * BOX_KITROWSTEP));
+    // The row slider, put on its row by the screen that uses it.
+    l.subimage(uint16_t(base + BOX_KITSLIDER), 121, int16_t(BOX_KITMENUX + 20 + BOX_KITSLIDERX), int16_t(BOX_KITMENUY + 44));
     l.subimage(uint16_t(base + BOX_HOTAREA), 100, BOX_KITMENUX, BOX_KITMENUY);
     return image(l);
 }
 
 // The kit screen's list panel: per row a name cell (slot 51 + r) and a picture cell (slot 61 + r),
 // the highlight bar as part 110, scroll-bar parts 0-3.
-MkImage kitlist(uint16_t base) {
+MkImage kitlist(uint16_t base, uint16_t controls) {
     MkDrawList l;
     const int w = 280, h = BOX_KITLISTROWS * BOX_KITLISTROWH + 60;
     window(l, BOX_KITLISTX, BOX_KITLISTY, w, h);
@@ -189,6 +223,11 @@ MkImage kitlist(uint16_t base) {
         l.subimage(uint16_t(base + BOX_PICTURECELL), uint8_t(BOX_KITLISTPICTURES + r - 1), BOX_KITLISTX + 12, y);
         l.subimage(uint16_t(base + BOX_VALUEROW), uint8_t(BOX_KITLISTNAMES + r - 1), BOX_KITLISTX + 46, y);
     }
+    // The rail (scroll-bar parts 0-3) and the vertical scroll bar (the grid's child 11) over it.
+    const int16_t railtop = int16_t(BOX_KITSCROLLY - CTL_ARROW - CTL_ARROWGAP - 2);
+    for (uint8_t part = 0; part < 4; part++)
+        l.subimage(uint16_t(base + BOX_SCROLLRAIL), part, int16_t(BOX_KITSCROLLX - 2), int16_t(railtop + part * BOX_KITRAILH));
+    l.subimage(uint16_t(controls + CTL_VSCROLL), 11, BOX_KITSCROLLX, BOX_KITSCROLLY);
     l.subimage(uint16_t(base + BOX_HOTAREA), 100, BOX_KITLISTX, BOX_KITLISTY);
     return image(l);
 }
@@ -201,7 +240,7 @@ void put(std::vector<MkImage>& images, uint16_t id, MkImage image) {
 
 }  // namespace
 
-void MKBOX_commonimages(std::vector<MkImage>& images, uint16_t base) {
+void MKBOX_commonimages(std::vector<MkImage>& images, uint16_t base, uint16_t controls) {
     if (images.size() < size_t(base) + BOX_COUNT) images.resize(size_t(base) + BOX_COUNT);
     MkImage* out = &images[base];
     out[BOX_BUTTON] = stateimage(uint16_t(base + BOX_BUTTONLOOKS), 14, BOX_BUTTONW / 2, MKALIGN_CENTRE, BOX_BUTTONW, BOX_BUTTONH, BOX_HOTROW);
@@ -216,14 +255,17 @@ void MKBOX_commonimages(std::vector<MkImage>& images, uint16_t base) {
     out[BOX_PICTURECELL] = picturecell();
     out[BOX_FIELDROW] = fieldrow(base);
     out[BOX_CURSORBAR] = cursorbar();
+    out[BOX_KITSLIDER] = kitslider(controls);
+    out[BOX_SCROLLRAIL] = scrollrail();
 }
 
-void MKBOX_currentimages(std::vector<MkImage>& images, uint16_t base) {
+void MKBOX_currentimages(std::vector<MkImage>& images, uint16_t base, uint16_t controls) {
     put(images, BOX_FRAMEID, boxframe(base));
     put(images, BOX_ENTRYFRAMEID, entryframe(base));
     put(images, BOX_MESSAGEID, messagepanel());
+    put(images, BOX_WAITID, waitframe());
     put(images, BOX_CURSORID, cursor(base));
     put(images, BOX_VALUEPOPUPID, valuepopup(base));
     put(images, BOX_KITMENUID, kitmenu(base));
-    put(images, BOX_KITLISTID, kitlist(base));
+    put(images, BOX_KITLISTID, kitlist(base, controls));
 }

@@ -25,12 +25,17 @@ enum BoxImage : uint16_t {
     BOX_PICTURECELL,     // a list's picture cell: picture-table entry 221 by depth (hot item 6)
     BOX_FIELDROW,        // a text field row: plain / lit looks, own text 0 at the left, hot item 5
     BOX_CURSORBAR,       // the text entry's cursor bar: an opcode-5 box first
+    BOX_KITSLIDER,       // the kit menu's row slider: track marker 9, thumb 10, fill bar 15, parts 3 (-) and 4 (+)
+    BOX_SCROLLRAIL,      // a quarter of the rail behind a list's scroll bar (scroll-bar parts 0-3)
     BOX_COUNT
 };
 
 // Current-set image ids.
 constexpr uint16_t BOX_FRAMEID = 752, BOX_ENTRYFRAMEID = 760, BOX_MESSAGEID = 776, BOX_CURSORID = 144;
 constexpr uint16_t BOX_VALUEPOPUPID = 1480;
+// The wait overlay's frame (a panel reading "PLEASE WAIT") and its place.
+constexpr uint16_t BOX_WAITID = 104;
+constexpr int16_t BOX_WAITX = 220, BOX_WAITY = 200, BOX_WAITW = 200, BOX_WAITH = 70;
 constexpr uint16_t BOX_KITMENUID = 1484, BOX_KITLISTID = 1488;
 constexpr uint16_t BOX_LASTID = BOX_KITLISTID;
 
@@ -54,7 +59,12 @@ constexpr int16_t BOX_KITLISTX = 330, BOX_KITLISTY = 60, BOX_KITLISTROWH = 24;
 constexpr uint8_t BOX_KITLISTROWS = 8, BOX_KITLISTNAMES = 51, BOX_KITLISTPICTURES = 61;
 constexpr int16_t BOX_KITFIELDX = 40, BOX_KITFIELDY = 400;  // the name field on the menu panel (part 60)
 constexpr uint8_t BOX_KITFIELDPART = 60;
+// The kit menu's row slider (child 121): its track length and its place on a row (the row's x + this).
+constexpr int16_t BOX_KITSLIDERLENGTH = 60, BOX_KITSLIDERX = 166;
+// The kit list's scroll bar (child 11) and its rail (parts 0-3), right of the rows.
+constexpr int16_t BOX_KITSCROLLX = BOX_KITLISTX + 252, BOX_KITSCROLLY = BOX_KITLISTY + 60, BOX_KITRAILH = 41;
 
-void MKBOX_commonimages(std::vector<MkImage>& images, uint16_t base);
+// `controls` is the base of the menu controls' pictures (controlartwriter.h) the sliders are made of.
+void MKBOX_commonimages(std::vector<MkImage>& images, uint16_t base, uint16_t controls);
 // Puts the current-set images (ids above) into `images` (index id / 4).
-void MKBOX_currentimages(std::vector<MkImage>& images, uint16_t base);
+void MKBOX_currentimages(std::vector<MkImage>& images, uint16_t base, uint16_t controls);

@@ -129,7 +129,7 @@ std::vector<uint8_t> MKKIT_commonset() {
     images[KIT_SEPARATOR] = separator();
     MKDISP_commonimages(images, KIT_TEAMCHIP);
     MKCTL_images(images, KIT_CONTROLS);
-    MKBOX_commonimages(images, KIT_BOXART);
+    MKBOX_commonimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_commonimages(images, KIT_HUBART, KIT_BOXART);
     return MKDL_commonset(images);
 }
@@ -144,7 +144,7 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
         images[KIT_MENUPANELID / 4] = menupanel();
     else
         MKDISP_matchimages(images);
-    MKBOX_currentimages(images, KIT_BOXART);
+    MKBOX_currentimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_currentimages(images, KIT_HUBART, KIT_BOXART);
     return MKDL_currentset(images);
 }
