@@ -487,7 +487,12 @@ const uint8_t* PLAYBK_slotdata(int n, uint32_t i) {
 }
 
 uint8_t* PLAYBK_slotforteam(int team, uint32_t i) {
-    int possession = playbookservices.possession ? playbookservices.possession() : 0;
+    // Buffer 0 holds the offence book of the team in possession. Without the match's answer the team
+    // that book was loaded for is that team; a fixed guess would hand each team the other's book (the
+    // defence would line up on the offence's spots).
+    int possession = playbookservices.possession ? playbookservices.possession()
+                     : state.books[0].hasbook   ? state.books[0].team
+                                                : 0;
     return PLAYBK_slot(team == possession ? 0 : 1, i);
 }
 

@@ -383,6 +383,30 @@ TEST_F(PlaybookArchive, BooksLoadAsynchronouslyAndSameEntryIsKept) {
     EXPECT_EQ(PLAYBK_audible(1, 0), 5);
 }
 
+// A team's slot comes from the book loaded for it: the offence book of the team in possession, the
+// defence book of the other. With the match's possession answer, and without it (a host that does not
+// wire it) from the team the offence book was loaded for, so side 1 with the ball still reads its own
+// offence book and side 0 its defence book.
+TEST_F(PlaybookArchive, TeamSlotsComeFromTheBookLoadedForTheTeam) {
+    ASSERT_TRUE(PLAYBK_open(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, archive, PLAYBK_SCRIPTENTRY, PLAYBK_SHEETENTRY));
+    for (int offence : {0, 1}) {
+        SCOPED_TRACE("offence side " + std::to_string(offence));
+        ASSERT_TRUE(PLAYBK_loadbook0(PLAYBK_OFFENCEBASE + offence, nullptr, uint8_t(offence)));
+        ASSERT_TRUE(PLAYBK_loadbook1(PLAYBK_DEFENCEBASE, nullptr, uint8_t(offence ^ 1)));
+        static int possession;
+        possession = offence;
+        for (bool wired : {false, true}) {
+            playbookservices.possession = wired ? +[] { return possession; } : nullptr;
+            for (uint32_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(PLAYBK_slotforteam(offence, i), PLAYBK_slot(0, i)) << "wired " << wired;
+                EXPECT_EQ(PLAYBK_slotforteam(offence ^ 1, i), PLAYBK_slot(1, i)) << "wired " << wired;
+            }
+        }
+        ASSERT_NE(PLAYBK_slot(0, 0), PLAYBK_slot(1, 0));
+        playbookservices.possession = nullptr;
+    }
+}
+
 TEST_F(PlaybookArchive, ReplacementTreeIsReadInsteadOfTheBooksOwn) {
     ASSERT_TRUE(PLAYBK_open1(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, archive, PLAYBK_SCRIPTENTRY, PLAYBK_SHEETENTRY));
     EXPECT_EQ(PLAYDIAG_symbol(0, 0), nullptr);  // PLAYBK_open1 loads no sheets

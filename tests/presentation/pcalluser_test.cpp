@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/controllers.h"
+#include "game/programmain.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "match/match_fixture.h"
@@ -28,6 +29,8 @@ class PcallUser : public MatchWorld {
 protected:
     void SetUp() override {
         MatchWorld::SetUp();
+        fillservices();
+        LeagueHooks.entrymode = []() { return EntryModeWord; };
         linkanimations();
         script = root / "pad.txt";
         std::ofstream out(script);
@@ -159,7 +162,30 @@ TEST_F(PcallUser, TheKickingUserCallsAKickoffThatIsKicked) {
     checkscreens(screens);
     EXPECT_EQ(screens[0].down, DOWN_KICKOFF);
     EXPECT_EQ(screens[0].side, PCALL_DEFENCE) << "the kicking team is the screen's defence";
-    EXPECT_EQ(screens[1].side, PCALL_OFFENCE);
+    EXPECT_EQ(screens[1].side, PCALL_DEFENCE) << "the receiving team has the ball after the kickoff";
+    EXPECT_GE(screens[1].down, 1);
+}
+
+// A traditional match over the home team's first twelve screens: its kickoff, the drives it defends,
+// the kickoff it returns and its own drive. Every screen comes to a snap (the computer offence is never
+// kept waiting by a defence lined up on the wrong side of the ball, nor the user's), and each runs the
+// play the user chose.
+TEST_F(PcallUser, TraditionalMatchRunsTheUsersPlaysOnBothSidesOfTheBall) {
+    arcademode = 0;
+    currentmode = GAME_start;
+    const auto run = [this](const std::function<bool()>& done, int passes) { return rununtil(done, passes); };
+    const std::vector<UserScreen> screens = userscreens(run, 12);
+    ASSERT_EQ(screens.size(), 12u) << "of the home team's screens came to a snap";
+    checkscreens(screens);
+    int sides[2] = {}, kickoffs[2] = {};
+    for (const UserScreen& u : screens) {
+        sides[u.side]++;
+        kickoffs[u.side] += u.down == DOWN_KICKOFF;
+    }
+    EXPECT_GT(sides[PCALL_OFFENCE] - kickoffs[PCALL_OFFENCE], 0) << "no scrimmage screen on offence";
+    EXPECT_GT(sides[PCALL_DEFENCE] - kickoffs[PCALL_DEFENCE], 0) << "no scrimmage screen on defence";
+    EXPECT_GT(kickoffs[PCALL_OFFENCE], 0) << "no kickoff returned";
+    EXPECT_GT(kickoffs[PCALL_DEFENCE], 0) << "no kickoff kicked";
 }
 
 }  // namespace
