@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint16_t CAPTURETASKKEY = 204;
 constexpr uint32_t SHOTAFTER = 40, SECONDSHOT = 30;   // frames after entering a pane
-constexpr uint16_t PLAINPICTURE = 520;                // a full-screen picture of the holding set
+constexpr uint16_t PLAINPICTURE = 528;                // the kit's menu panel, a picture of the holding set
 
 std::string framesdir;
 TaskRecord* capturetask;
