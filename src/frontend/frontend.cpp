@@ -43,6 +43,7 @@ uint16_t matchstadium;
 uint16_t matchweather;
 uint16_t nightgame;
 uint8_t demorequest;
+EditorRecord editorrecord;
 uint8_t stadiumdressing[2];
 int32_t setupstadium;
 int32_t setupquarterlength;
