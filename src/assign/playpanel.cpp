@@ -73,6 +73,12 @@ const uint8_t* scriptof(const uint8_t* list, int entry) {
     return library + get32(library + v->scripts + 4 + 4 * script);
 }
 
+// After a change in place the library is checked again: in a block whose tables overlap, a changed
+// count or list number can spoil an offset, and a spoiled library is dropped rather than read.
+void recheck() {
+    if (library && !PANEL_setlibrary(library, librarysize)) PANEL_setlibrary(nullptr, 0);
+}
+
 // A list whose last entry repeats an earlier one (the nearest, searching back from the one before
 // it) is cut after that earlier entry, for the rest of the game.
 void trim(uint8_t* list) {
@@ -82,6 +88,7 @@ void trim(uint8_t* list) {
     for (int k = count - 2; k >= 0; k--)
         if (get16(list + 4 + 2 * k) == last) {
             list[0] = uint8_t(k + 1);
+            recheck();
             return;
         }
 }
@@ -179,6 +186,7 @@ bool PANEL_nextvariant(PanelState* panel, EditorRecord* editor, int step) {
     uint8_t* list = listat(listnumber(group, alternative));
     if (!list) return false;
     trim(list);
+    if (!view()) return false;
     const int count = list[0];
     if (!count) return false;   // an empty list has no variant to step to
     const int variant = int8_t(custom[CUSTOM_VARIANT + s]);
@@ -194,7 +202,11 @@ bool PANEL_showchoice(int slot, int alternative, int variant, PanelState* panel)
     if (alternative < 0 || alternative >= alternatives(group)) return false;
     const AssignLibraryView* v = view();
     if (!v || !v->listcount) return false;
-    if (listnumber(group, alternative) >= int32_t(v->listcount)) put16(group + 2 + 4 * alternative, int32_t(v->listcount) - 1);
+    if (listnumber(group, alternative) >= int32_t(v->listcount)) {
+        put16(group + 2 + 4 * alternative, int32_t(v->listcount) - 1);
+        recheck();
+        if (!view()) return false;
+    }
     const int carrier = int8_t(custom[CUSTOM_CARRIER]);
     if (slot == 0 && carrier > 0 && carrier <= 10) {
         uint8_t* kgroup = groupof(custom, carrier);
