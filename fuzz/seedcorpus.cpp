@@ -2094,7 +2094,7 @@ struct TargetSeeds {
 const TargetSeeds targets[] = {
     {"animentry_fuzz", animationseeds}, {"archive_fuzz", archiveseeds}, {"chunkstream_fuzz", chunkseeds},
     {"playbook_fuzz", bookseeds},       {"rosterfile_fuzz", rosterseeds}, {"saveimage_fuzz", saveseeds},
-    {"texttable_fuzz", textseeds},      {"hints_fuzz", hintseeds},        {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds},
+    {"texttable_fuzz", textseeds},      {"hints_fuzz", hintseeds},        {"playscripts_fuzz", playseeds}, {"customplay_fuzz", customseeds}, {"playpanel_fuzz", customseeds},
     {"playart_fuzz", playartseeds},
     {"wrapup_fuzz", animationseeds},    {"customteams_fuzz", customteamseeds}, {"custmsg_fuzz", custmsgseeds},
     {"pcallscripts_fuzz", pcallseeds}, {"pcal_fuzz", pcalseeds}, {"profile_fuzz", profileseeds}, {"savedgame_fuzz", savedgameseeds},

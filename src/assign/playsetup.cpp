@@ -2,12 +2,17 @@
 #include "assign/compiler.h"
 #include "assign/defence.h"
 #include "assign/offence.h"
+#include "assign/playpanel.h"
 #include "engine/archive.h"
+#include "engine/memory.h"
+#include "frontend/frontend.h"
 #include "league/profiles.h"
+#include "match/gamestart.h"
+#include "match/player.h"
 
-// PLACEHOLDER: no pace level is read, and the play adjustment panel shows nothing (no team banner
-// either); it only holds the assignment library for the compiler while a match runs and compiles
-// the user profiles' custom plays at the start.
+#include <cstring>
+
+// PLACEHOLDER: no pace level is read.
 
 static uint8_t pacelevel;
 
@@ -32,12 +37,25 @@ void ASSIGN_clearmatch()
     ASSIGNO_forgetcelebration();
 }
 
+static bool editorpractice() { return EntryModeWord == ENTRYMODE_PRACTICE && practicesubmode == 1; }
+
 void PANEL_begingame(uint16_t archive)
 {
     PANEL_endgame();
     auto* block = static_cast<const uint8_t*>(ARC_getentry(archive, LIBRARYENTRY));
     if (!block)
         return;
+    if (editorpractice()) {
+        // The panel changes the library in place: it works on a copy that lasts for the game.
+        editorrecord.panel = static_cast<PanelState*>(MEM_alloc(0, sizeof(PanelState)));
+        if (editorrecord.panel)
+            std::memset(editorrecord.panel, 0, sizeof(PanelState));
+        PANEL_show(0, 0);
+        PANEL_uselibrarycopy(block, ARC_entrysize(archive, LIBRARYENTRY));
+        ARC_releaseentry(archive, LIBRARYENTRY);
+        PANEL_setplay(&editorrecord);
+        return;
+    }
     libraryarchive = archive;
     // A bad library is refused with a message: custom plays then compile to nothing.
     PANEL_setlibrary(block, ARC_entrysize(archive, LIBRARYENTRY));
@@ -46,6 +64,11 @@ void PANEL_begingame(uint16_t archive)
 
 void PANEL_endgame()
 {
+    PANEL_droplibrarycopy();
+    if (editorrecord.panel)
+        MEM_free(0, editorrecord.panel);
+    editorrecord.panel = nullptr;
+    PANEL_setplay(nullptr);
     PANEL_setlibrary(nullptr, 0);
     if (libraryarchive != ARC_NONE)
         ARC_releaseentry(libraryarchive, LIBRARYENTRY);
@@ -54,7 +77,8 @@ void PANEL_endgame()
 
 void PANEL_teambanner(int32_t, int32_t) {}
 
-// PLACEHOLDER: the panel has no pages or actions: it only remembers whether it is open.
+// PLACEHOLDER: the panel is not drawn and takes no input (no picture, pages, player choice, rebuild
+// or banner yet): it only remembers whether it is open. Its choice rules are in playpanel.cpp.
 static int32_t panelopen;
 void PANEL_show(int32_t open, int32_t) { panelopen = open ? 1 : 0; }
 int32_t PANEL_isopen() { return panelopen; }

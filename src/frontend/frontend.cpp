@@ -32,6 +32,7 @@
 #include "render/windsock.h"
 #include "scene/loadingscreen.h"
 #include "ui/graphicobjects.h"
+#include "ui/textstrip.h"
 
 #include <cstring>
 
@@ -42,6 +43,7 @@ uint16_t matchstadium;
 uint16_t matchweather;
 uint16_t nightgame;
 uint8_t demorequest;
+EditorRecord editorrecord;
 uint8_t stadiumdressing[2];
 int32_t setupstadium;
 int32_t setupquarterlength;
@@ -74,7 +76,7 @@ static const ObjTypeTable frontendtypetable = {
         {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {0, 52, nullptr, nullptr, nullptr, nullptr},                         // 18 field-goal net
         {0, 1, nullptr, nullptr, nullptr, nullptr},                          // 19 chat console
-        {2, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
+        {2, sizeof(StripData), STRIP_create, STRIP_destroy, nullptr, STRIP_draw},  // 20 scrolling strip
         {1, TRANSITION_DATASIZE, createtransition, killtransition, nullptr, drawtransition},                         // 21 frame transition
         {1, 8, nullptr, nullptr, nullptr, nullptr},                          // 22 ground marks
     },

@@ -37,6 +37,20 @@ extern uint8_t stadiumdressing[2];
 extern uint8_t demorequest;
 
 void runfrontend();
+
+// The play editor's record: the custom play being edited (38 bytes) and the fields the play
+// adjustment panel reads and writes while the play is practised.
+struct PanelState;
+struct EditorRecord {
+    uint8_t custom[38];
+    PanelState* panel;
+    uint8_t rebuilt;        // 0 until the play was rebuilt once
+    uint8_t sidekind;
+    uint8_t second;         // also set on every rebuild
+    uint8_t mode;           // 1 or 2
+    uint8_t artside;        // the play art's side
+};
+extern EditorRecord editorrecord;
 // The exhibition quick start's set-up: two different league teams drawn on stream 0, entry mode 2,
 // the arcade style, no tutorial, the home team's stadium and the two game teams.
 void exhibitionquickstart();

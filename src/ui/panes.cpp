@@ -1,8 +1,10 @@
 #include "ui/panes.h"
 
 #include "engine/debug.h"
+#include "engine/frameclock.h"
 #include "engine/memory.h"
 #include "engine/objects.h"
+#include "ui/backgrounds.h"
 #include "ui/controls.h"
 #include "ui/graphicobjects.h"
 #include "ui/hubbar.h"
@@ -10,6 +12,7 @@
 #include "ui/popups.h"
 #include "ui/screenkit.h"
 #include "ui/screens.h"
+#include "ui/ticker.h"
 #include "ui/uisounds.h"
 
 #include <cstring>
@@ -774,7 +777,7 @@ static void rundispatch() {
         if (manager == m) PANE_runstops();
         if (manager != m || !due(m)) break;
     }
-    if (frontend()) animatebackground();
+    if (frontend()) animatebackground(uint32_t(clockframes));
     if (manager == m && !was) m->flags &= uint16_t(~PANEF_BUSY);
     UI_soundrestore();
 }
@@ -946,8 +949,3 @@ void GS_placeforpad(ObjRecord* panel, int16_t code) {
     }
 }
 
-// PLACEHOLDER: no news ticker yet: a pane's own ticker texts are neither shown nor given back.
-void GS_restoreticker() {}
-void GS_paneticker(ScreenDef*) {}
-// PLACEHOLDER: no animated menu background yet: the dispatch's background step does nothing.
-void animatebackground() {}

@@ -174,7 +174,3 @@ int16_t PANE_back(int32_t value);
 // Places a pane's panel for a placement message (48-55).
 void GS_placeforpad(ObjRecord* panel, int16_t code);
 
-// Ticker services of panes with their own ticker texts, and the menu background's step.
-void GS_restoreticker();
-void GS_paneticker(ScreenDef* pane);
-void animatebackground();

@@ -35,9 +35,10 @@ struct ScreenDef {
     const char* helppage;   // string pointer or text reference; null = none
     const char* title;
     TextRef helpline;
-    uint8_t panebytes[2];   // read by the pane manager; 255 in most definitions
+    uint8_t panebytes[2];   // the background image, signed 16-bit (-1 in most definitions: a random one)
     uint8_t controller;     // controller driving the screen when this pane opens it; 255 = any
     uint32_t flags;         // SCRF_*
+    const char* const* ticker;  // with SCRF_OWNTICKER: the pane's ticker texts (null-ended), or null for its help page
 };
 
 constexpr int SCR_SLOTS = 6;

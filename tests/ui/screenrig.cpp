@@ -10,8 +10,10 @@
 // --enlarged FILE: the first frame drawn after the slide-in, and --enlarged-help FILE: a frame with
 // the help box shown, each written three times enlarged as its light ink on white (for text
 // recognition; needs --frames, which turns headless drawing on). --screen NAME opens the named test
-// screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h) or "hub" (hubscreen.h).
+// screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h), "hub" (hubscreen.h) or "dressing"
+// (dressingscreen.h).
 #include "controlscreen.h"
+#include "dressingscreen.h"
 #include "hubscreen.h"
 #include "kitscreen.h"
 
@@ -270,6 +272,8 @@ void rigmode() {
     SCR_open(view, items, nullptr, 80, 2048, 20);
     if (screenname == "hub")
         HUBTEST_open(items, launchoptions.frames);
+    else if (screenname == "dressing")
+        DRESSING_open(items, int16_t(font), launchoptions.frames);
     else
         SCR_pushset(screenname == "controls" ? CONTROLS_pane(items, font, launchoptions.frames)
                     : screenname == "kit"      ? KIT_pane(items, launchoptions.frames)
@@ -278,6 +282,7 @@ void rigmode() {
     if (screenname == "controls") CONTROLS_finish();
     if (screenname == "kit") KIT_finish();
     if (screenname == "hub") HUBTEST_finish();
+    if (screenname == "dressing") DRESSING_finish();
 
     if (capture) TASK_remove(capture);
     MOUSE_shutdown();
@@ -308,8 +313,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE] [--screen NAME]\n", error.c_str());
         return 2;
     }
-    if (!screenname.empty() && screenname != "controls" && screenname != "kit" && screenname != "hub") {
-        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub)\n", screenname.c_str());
+    if (!screenname.empty() && screenname != "controls" && screenname != "kit" && screenname != "hub" &&
+        screenname != "dressing") {
+        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing)\n", screenname.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);

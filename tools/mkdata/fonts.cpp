@@ -5,6 +5,7 @@
 #include "contentcache.h"
 #include "flicwriter.h"
 #include "fontwriter.h"
+#include "menuart.h"
 #include "mkdata.h"
 #include "picturewriter.h"
 #include "render/pix01anims.h"
@@ -599,6 +600,17 @@ static std::vector<uint8_t> generatereplayart(void*) {
     return out;
 }
 
+// The menu backgrounds, their overlays and the ticker frame, each with its 32-bit length in front.
+static std::vector<uint8_t> generatemenuart(void*) {
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>& r : MKMENU_pictures((DEJAVU + "DejaVuSans-Bold.ttf").c_str())) {
+        const uint32_t n = uint32_t(r.size());
+        for (int k = 0; k < 4; k++) out.push_back(uint8_t(n >> (8 * k)));
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
 void MK_fonts(const MkContext& context) {
     std::vector<MkEntry> fonts;
     for (const FontStyle& style : fontstyles()) fonts.push_back({cachedfont(style), true});
@@ -638,5 +650,22 @@ void MK_fonts(const MkContext& context) {
     pictures[PIX01_LOADINGANIM] = {loading[0], true};
     pictures[PIX01_LOADINGANIMNEXT] = {loading[1], true};
     pictures[PIX01_GRASSGRAIN] = {MKSCENE_grassgrain(), true};
+    // The menu art: background tiles 11-42, overlays 372-407, the ticker frame 371.
+    MKCACHE_begin(key, "menuart", 2);
+    MKCACHE_add(key, file.data(), file.size());
+    MKCACHE_addnumber(key, FREETYPE_MAJOR * 10000 + FREETYPE_MINOR * 100 + FREETYPE_PATCH);
+    const std::vector<uint8_t> menu = MKCACHE_make(MKCACHE_key(key), generatemenuart, nullptr);
+    std::vector<uint32_t> menuentries;
+    for (uint32_t i = 0; i < MKMENU_SETS * 8; i++) menuentries.push_back(MKMENU_FIRSTTILE + i);
+    for (uint32_t i = 0; i < MKMENU_SETS * MKMENU_OVERLAYS; i++) menuentries.push_back(MKMENU_FIRSTOVERLAY + i);
+    menuentries.push_back(MKMENU_TICKERFRAME);
+    at = 0;
+    for (uint32_t entry : menuentries) {
+        if (at + 4 > menu.size()) MK_fail("the menu pictures are cut short");
+        const size_t n = size_t(menu[at]) | size_t(menu[at + 1]) << 8 | size_t(menu[at + 2]) << 16 | size_t(menu[at + 3]) << 24;
+        if (n > menu.size() - at - 4) MK_fail("the menu pictures are cut short");
+        pictures[entry] = {std::vector<uint8_t>(menu.begin() + long(at + 4), menu.begin() + long(at + 4 + n)), true};
+        at += 4 + n;
+    }
     MK_writefile(context.programdir + "pix01.dat", MKARC_build(pictures, PIX01ENTRIES));
 }
