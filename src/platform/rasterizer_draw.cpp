@@ -319,6 +319,7 @@ struct Pipeline {
     // The source alpha is 255 wherever the vertices' alphas are (vertex colour, or a texture whose
     // texels are all opaque), and the blend then writes the source as it is.
     bool opaquesource, blendopaque;
+    bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     const int16_t* logtable;
     const DitherTables* dithertables;
@@ -1078,7 +1079,12 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
         }
     }
     const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.out));
-    if constexpr (BLEND) {
+    // An opaque group under a blend that then copies the source (see blendopaque) skips it.
+    bool blendgroup = BLEND;
+    if constexpr (BLEND)
+        if (p.groupopaque && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(result, 24), _mm_set1_epi32(255))) == 0xFFFF)
+            blendgroup = false;
+    if (blendgroup) {
         // The destination widened by bit replication, as ARGB words.
         __m128i d = _mm_unpacklo_epi16(old, _mm_setzero_si128());
         __m128i r = _mm_srli_epi32(d, 11), g = _mm_and_si128(_mm_srli_epi32(d, 5), _mm_set1_epi32(63));
@@ -1544,6 +1550,7 @@ void rast_preparedraw() {
                                     (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));
     // Source factor 1 and destination factor 0 at alpha 255: (c × 255 + 127) / 255 is c.
     p.blendopaque = p.blend && (p.blendsource == 1 || p.blendsource == 2) && (p.blenddest == 0 || p.blenddest == 3);
+    p.groupopaque = shortcuts && p.blendopaque;
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
