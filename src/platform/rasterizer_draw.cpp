@@ -319,6 +319,7 @@ struct Pipeline {
     // The source alpha is 255 wherever the vertices' alphas are (vertex colour, or a texture whose
     // texels are all opaque), and the blend then writes the source as it is.
     bool opaquesource, blendopaque;
+    bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     const int16_t* logtable;
     const DitherTables* dithertables;
@@ -558,6 +559,7 @@ inline __m128i narrow16(__m128i v) {
     return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(0x8000)), _mm_setzero_si128()),
                          _mm_set1_epi16(int16_t(0x8000)));
 }
+// compare() for four values that lie within 0..0xFFFF (depths, or alphas against their reference).
 inline __m128i depthpass(uint32_t function, __m128i z, __m128i stored) {
     const __m128i all = _mm_set1_epi32(-1);
     switch (function & 7) {
@@ -1044,6 +1046,11 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
         __m128i same = _mm_cmpeq_epi32(_mm_and_si128(other, _mm_set1_epi32(0xFFFFFF)), key);
         keep = _mm_andnot_si128(same, keep);
     }
+    if (p.alphatest) {
+        // The combined alpha against the reference (both 0..255), after the key as one pixel has it.
+        const __m128i alpha = _mm_srli_epi32(result, 24);
+        keep = _mm_and_si128(keep, depthpass(rast.alphafunction, alpha, _mm_set1_epi32(int32_t(rast.alpharef))));
+    }
     if (_mm_movemask_epi8(keep) == 0) return;
     const __m128i keep16 = _mm_packs_epi32(keep, keep);  // low 4 lanes: the four pixels
     if constexpr (DEPTH) {
@@ -1072,7 +1079,12 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
         }
     }
     const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.out));
-    if constexpr (BLEND) {
+    // An opaque group under a blend that then copies the source (see blendopaque) skips it.
+    bool blendgroup = BLEND;
+    if constexpr (BLEND)
+        if (p.groupopaque && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(result, 24), _mm_set1_epi32(255))) == 0xFFFF)
+            blendgroup = false;
+    if (blendgroup) {
         // The destination widened by bit replication, as ARGB words.
         __m128i d = _mm_unpacklo_epi16(old, _mm_setzero_si128());
         __m128i r = _mm_srli_epi32(d, 11), g = _mm_and_si128(_mm_srli_epi32(d, 5), _mm_set1_epi32(63));
@@ -1161,6 +1173,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     if constexpr (!TEXTURE && !DEPTH && !FOG && !BLEND) {
         // One colour, nothing read: the row repeats the dither's four values (or one).
         if (flat && p.fast && !p.chroma) {
+            if (p.alphatest && !compare(rast.alphafunction, uint32_t(flata), rast.alpharef)) return;
             fillflat(rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width), y, xa, xb, flatr, flatg, flatb);
             return;
         }
@@ -1514,12 +1527,12 @@ void rast_preparedraw() {
     p.dither = rast.dither == RAST_DITHER_4X4;
     p.needw = p.texture || p.depthbuffer || p.fog;
     // Four at a time for the common draws: vertex colour or texture times vertex colour from one
-    // level of unit 0, no alpha test, and a blend whose two factors never sum past one.
+    // level of unit 0, and a blend whose two factors never sum past one.
     auto factormax = [](int32_t code, int32_t a) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
     bool meanblend = !p.blend || (factormax(p.blendsource, 0) + factormax(p.blenddest, 0) <= 255 &&
                                   factormax(p.blendsource, 255) + factormax(p.blenddest, 255) <= 255);
     bool onelevel = !p.texture || p.unit0passes || p.unit0kind != UNIT0_GENERIC;
-    p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && !p.alphatest && p.colourwrite &&
+    p.fast = (p.path == PATH_VERTEX || p.path == PATH_TEXTURE_X_VERTEX) && p.colourwrite &&
              meanblend && onelevel && !onepixel;
     p.logtable = log2table().data();
     p.dithertables = &dithertables();
@@ -1537,6 +1550,7 @@ void rast_preparedraw() {
                                     (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));
     // Source factor 1 and destination factor 0 at alpha 255: (c × 255 + 127) / 255 is c.
     p.blendopaque = p.blend && (p.blendsource == 1 || p.blendsource == 2) && (p.blenddest == 0 || p.blenddest == 3);
+    p.groupopaque = shortcuts && p.blendopaque;
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }

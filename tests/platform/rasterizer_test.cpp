@@ -332,6 +332,47 @@ TEST_F(RastTest, ShortcutsGiveTheWholePipelinesBytes) {
     }
 }
 
+// The alpha test in the four-pixel path drops the pixels the one-pixel loop drops, colour and depth
+// alike: every compare function at references 0, 128 and 252, over texel alphas of every 4444 step
+// times a vertex alpha ramp, keyed and blended, in the vertex-colour and the texture paths.
+TEST_F(RastTest, AlphaTestInTheGroupPathDropsThePixelsOfTheOnePixelLoop) {
+    std::vector<uint16_t> texels(64 * 64);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = uint16_t((i * 2654435761u) >> 7);  // mixed alphas
+    texture(0, RAST_FMT_ARGB4444, 6, 6, texels);
+    RAST_texfiltermode(0, RAST_POINT, RAST_POINT);
+    RAST_chromakeyvalue(0xFF112233);
+    RAST_blendfunction(RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_LESS);
+    RAST_depthmask(1);
+    for (bool textured : {false, true})
+        for (uint32_t function = RAST_CMP_NEVER; function <= RAST_CMP_GEQUAL; function++)
+            for (uint32_t reference : {0u, 128u, 252u}) {
+                if (textured) texturecolour();
+                else vertexcolour();
+                RAST_chromakeymode(textured ? 1 : 0);
+                RAST_alphatestfunction(function);
+                RAST_alphatestreference(reference);
+                std::vector<uint16_t> frames[2], depths[2];
+                for (int one = 0; one < 2; one++) {
+                    rast_onepixel(one != 0);
+                    RAST_clear(0xFF406080, 0, 0xFFFF);
+                    // Alpha 0 on the left to 255 on the right, at two depths, the nearer drawn second.
+                    for (float w : {40.0f, 10.0f})
+                        draw({rastvert(3, 5, 0x00FFFFFF, 0, 0, w), rastvert(637, 5, 0xFFFFFFFF, 256, 0, w),
+                              rastvert(637, 200, 0xFF80C0FF, 256, 256, w), rastvert(3, 5, 0x00FFFFFF, 0, 0, w),
+                              rastvert(637, 200, 0xFF80C0FF, 256, 256, w), rastvert(3, 200, 0x0080C0FF, 0, 256, w)});
+                    frames[one] = frame();
+                    for (int y = 0; y < 210; y += 3)
+                        for (int x = 0; x < 640; x++) depths[one].push_back(RAST_depthat(x, y));
+                }
+                rast_onepixel(false);
+                EXPECT_TRUE(frames[0] == frames[1]) << textured << " function " << function << " ref " << reference;
+                EXPECT_TRUE(depths[0] == depths[1]) << textured << " function " << function << " ref " << reference;
+            }
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+}
+
 // A 256x256 chain with every level one solid 565 colour: level exponent e gets colours[8 - e].
 constexpr uint16_t LEVELCOLOURS[9] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0x8410, 0x4208, 0xFFFF};
 
