@@ -12,14 +12,7 @@
 void startnetwork() { NET_init(); }
 void stopnetwork() { NET_shutdown(); }
 
-int detectonlinelobby()
-{
-    // PLACEHOLDER: the lobby's match set-up and connection (lobbygamestate) is not built yet, so a
-    // lobby launch is not taken up and the front end starts as usual.
-    return 0;
-}
 int isonlinelobby() { return lobbystate.lobby; }
-void lobbygamestate() { lobbyend(); }
 
 namespace {
 constexpr int CHATLINES = 30;
