@@ -374,8 +374,12 @@ int APP_main(const char* line) {
     // A headless run never waits for real time: its clock moves one frame at a time with the game
     // thread (a test that set a virtual clock of its own keeps it), which also runs the periodic
     // rounds at their virtual times, the same on every run.
+    // A run that opens a network link (an online-lobby launch) cannot share a virtual clock with its
+    // peer: it runs on the monotonic clock, --clockrate times real speed.
+    const bool networkrun = commandline.find("dozedizad") != std::string::npos;
+    if (networkrun && launchoptions.clockrate && !PLAT_isvirtualclock()) PLAT_setclockrate(launchoptions.clockrate);
     bool drivenclock = false;
-    if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock()) {
+    if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock() && !networkrun) {
         PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());
         drivenclock = true;
     }

@@ -96,6 +96,30 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             launchoptions.traditional = true;
         } else if (!std::strcmp(word, "--trace-players")) {
             launchoptions.traceplayers = true;
+        } else if (!std::strcmp(word, "--checksums")) {
+            launchoptions.checksums = true;
+        } else if (!std::strcmp(word, "--clockrate")) {
+            uint32_t rate = 0;
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            const char* end = value + std::strlen(value);
+            auto [ptr, ec] = std::from_chars(value, end, rate);
+            if (ec != std::errc() || ptr != end || rate < 1 || rate > 64) {
+                *error = std::string("--clockrate wants a whole number from 1 to 64, not \"") + value + "\"";
+                return false;
+            }
+            launchoptions.clockrate = rate;
+        } else if (!std::strcmp(word, "--netlink")) {
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            const char* equals = std::strchr(value, '=');
+            if (!equals || equals - value != 4) {
+                *error = std::string("--netlink wants KIND=ADDRESS with a four-letter kind (inet, netw, serl), not \"") +
+                         value + "\"";
+                return false;
+            }
+            launchoptions.netlink = value;
+            launchoptions.netlinkkind = 0;
+            for (const char* c = value; c < equals; c++) launchoptions.netlinkkind = launchoptions.netlinkkind << 8 | uint8_t(*c);
+            launchoptions.netlinkaddress = equals + 1;
         } else if (!std::strcmp(word, "--wav") || !std::strcmp(word, "--trace")) {
             if (i + 1 >= argc) {
                 *error = std::string(word) + " needs a value";

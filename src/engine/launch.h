@@ -37,6 +37,11 @@ struct LaunchOptions {
     bool traceplayers; // --trace-players: the trace also gets each player's step, place, heading and block partner every live tick
     bool d3dbackend;   // --backend d3d: the second render back end (render kind 3) instead of the accelerator's
     bool traditional;  // --traditional: a scripted exhibition plays the traditional style, coin toss included
+    uint32_t clockrate;          // --clockrate N: a headless network run's clock runs N (1-64) times real speed; 0 not given
+    std::string netlink;         // --netlink KIND=ADDRESS: the lobby launch's link kind and address text
+    uint32_t netlinkkind;        //   the kind as its four-letter tag ('inet', 'netw', 'serl')
+    std::string netlinkaddress;  //   the address text
+    bool checksums;    // --checksums: STATE lines at each period end and the match end, NETSTATS after a network game
 };
 extern LaunchOptions launchoptions;
 

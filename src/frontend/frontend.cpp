@@ -22,6 +22,7 @@
 #include "match/gamestart.h"
 #include "match/matchinput.h"
 #include "match/state.h"
+#include "net/netstart.h"
 #include "platform/clock.h"
 #include "render/background.h"
 #include "render/frametransitions.h"
@@ -93,6 +94,8 @@ static const TeamHeader* teamheader(int team) {
 static uint8_t stadiumflags(int stadium) { return STAD_record(stadium).flags; }
 
 void rollweather(int team, int stadium) {
+    // A lobby game plays the weather and time of day its settings file gives.
+    if (isonlinelobby()) return;
     matchweather = WEATHER_FAIR;
     nightgame = RAND_range(0, 100, RAND_HERE) >= 70;
     const uint8_t flags = stadiumflags(stadium);

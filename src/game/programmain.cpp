@@ -30,6 +30,7 @@
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "match/leaguelink.h"
+#include "match/statecheck.h"
 #include "league/playbook.h"
 #include "league/players.h"
 #include "league/profiles.h"
@@ -536,6 +537,7 @@ void programmain() {
 
     // Without a window the match reports its scores and box score on standard output.
     if (PLAT_isheadless()) SCORE_setoutput(stdout);
+    if (launchoptions.checksums) STATECHECK_setoutput(stdout);
     announce("run", "main loop");
     const uint32_t loopstart = PLAT_millis();
     while (currentmode && AppState.load() != APPSTATE_EXITING) {

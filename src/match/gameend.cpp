@@ -35,6 +35,7 @@
 #include "match/player.h"
 #include "match/snapshot.h"
 #include "match/state.h"
+#include "match/statecheck.h"
 #include "menus/ingamemenus.h"
 #include "modes/challenges.h"
 #include "net/netstart.h"
@@ -100,6 +101,7 @@ static void buildcliplist()
 void GAME_end()
 {
     SCORE_final();
+    STATECHECK_final();
     SND_gameend();
     // 1.
     for (int n = 0; n < 2; n++) {

@@ -20,6 +20,7 @@
 #include "match/matchinput.h"
 #include "match/nextseries.h"
 #include "match/state.h"
+#include "match/statecheck.h"
 #include "match/wrapup.h"
 #include "menus/ingamemenus.h"
 #include "net/session.h"
@@ -153,6 +154,7 @@ void GAME_frame()
         gamestate.gamephase = PHASE_ENDGAME;
     GAME_fixedstep();
     SCORE_frame();
+    STATECHECK_frame();
     if (!netplay() && gamestate.down == DOWN_KICKOFF && (getcontrollerbuttons(-1) & BUTTON_SKIP))
         GAME_skippresentation();
     if (PlayFlags & PLAYFLAG_AIMING)

@@ -57,6 +57,7 @@
 #include "match/presnap.h"
 #include "match/snapshot.h"
 #include "match/state.h"
+#include "match/statecheck.h"
 #include "menus/ingamemenus.h"
 #include "modes/challenges.h"
 #include "modes/codes.h"
@@ -670,6 +671,7 @@ void GAME_start()
     view3d = nullptr;
     OBJ_init(matchobjtypes);
     SCORE_reset();
+    STATECHECK_reset();
     startloadingscreen();
     TASK_clear();
     // 2.
@@ -754,8 +756,11 @@ void GAME_start()
     VISSUB_init();
     const char* notext[1] = {""};
     scorebar = DISP_createitem(matchobjlist, SCOREBAR_KIND, 0, notext, 1);
+    // A lobby game's quarter length of 0 plays 60-second periods (the settings word stays 0).
     if (!resuming)
         gamestate.periodlength = int16_t(USET_word(USET_QUARTERLENGTH));
+    if (!resuming && isonlinelobby() && gamestate.periodlength <= 0)
+        gamestate.periodlength = 60;
     skilllevelword = USET_byte(USET_SKILL);
     GAME_resetstate(resuming);
     openportraitfile();

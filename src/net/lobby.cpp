@@ -2,21 +2,29 @@
 
 #include "engine/app.h"
 #include "engine/controllers.h"
+#include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "engine/memory.h"
+#include "engine/savestore.h"
+#include "engine/tasks.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
+#include "league/gameteams.h"
 #include "league/players.h"
+#include "league/profiles.h"
 #include "league/ratings.h"
 #include "league/rosterdb.h"
+#include "league/savedgame.h"
 #include "league/stadiums.h"
 #include "match/coachmode.h"
+#include "match/gamestart.h"
 #include "match/matchinput.h"
 #include "match/state.h"
 #include "net/net.h"
 #include "net/netstart.h"
 #include "net/session.h"
 #include "net/sessionlayer.h"
+#include "scene/loadingscreen.h"
 #include "ui/textformats.h"
 
 #include <cstdlib>
@@ -363,6 +371,12 @@ void setnetgameend(int32_t quitter) {
 void writelobbyreport() {
     NET_statesaveload(NETTAG("load"));
     NET_close();
+    const NetLinkStats link = NET_linkstats();
+    if (launchoptions.checksums && link.chosen) {
+        std::printf("NETSTATS %llu %llu %u\n", static_cast<unsigned long long>(link.bytessent),
+                    static_cast<unsigned long long>(link.bytesreceived), link.ms);
+        std::fflush(stdout);
+    }
     if (lobbystate.report) lobbyreportfile("mnetstat.res");
     lobbyend();
 }
@@ -379,4 +393,113 @@ int32_t endnetgame() {
     }
     AppState.store(APPSTATE_EXITING);
     return 0;
+}
+
+int detectonlinelobby() {
+    lobbystate.filename = lobbysettingsname(APP_commandline());
+    if (!lobbystate.filename) return lobbystate.lobby;
+    if (std::FILE* file = std::fopen(lobbystate.filename, "r")) {
+        lobbystate.lobby = 1;
+        std::fclose(file);
+    }
+    return lobbystate.lobby;
+}
+
+namespace {
+char lobbyplace[48];
+}  // namespace
+
+const char* lobbyplacetext() { return lobbyplace; }
+
+void lobbygamestate() {
+    LobbyState& s = lobbystate;
+    // 1-4: the file's match over the lobby defaults, the user's own fields kept.
+    matchweather = 0;
+    nightgame = 0;
+    lobbysavesettings();
+    readlobbysettings();
+    lobbyapplysettings();
+    // 5.
+    demorequest = 1;
+    SVGM_clear();
+    // 6-7: the league's roster file, as the front end loads it; the front end's screens, fonts and
+    // helmet objects are not made, since no menu opens.
+    ROST_loadfiles();
+    // 8.
+    for (int side = 0; side < 2; side++) {
+        if (TeamRecord* team = TEAM_data(side)) {
+            team->chosenbook = -1;
+            team->flags = 0;
+        }
+    }
+    if (s.profilename) {
+        const int profile = PROF_findfile(s.profilename);
+        TeamRecord* team = TEAM_data(1);
+        if (profile >= 0 && team) {
+            team->flags |= 1;
+            team->profile = int16_t(profile);
+            team->chosenbook = int16_t(PROF_getsetting(profile));
+            const int8_t controller = s.host ? s.homecontrol : s.awaycontrol;
+            if (controller >= 0) PROF_assign(controller, profile);
+        }
+    }
+    // 9: the one local controller and its side.
+    uint8_t number = 0, side = 0;
+    int count = 0;
+    if (s.homecontrol >= 0) {
+        number = uint8_t(s.homecontrol);
+        count = 1;
+    } else if (s.awaycontrol >= 0) {
+        number = uint8_t(s.awaycontrol);
+        side = 1;
+        count = 1;
+    }
+    ctrlactive[0] = CTRLLIST_END;
+    JOY_setctrllist(&number, &side, count);
+    EntryModeWord = 0;
+    // 10.
+    rollweather(hometeam, matchstadium);
+    if (matchstadium == 37) {
+        matchweather = 0;
+        nightgame = 1;
+    }
+    // 11: the stadium's place for the loading screen, from its home team's header.
+    lobbyplace[0] = 0;
+    if (TeamRecord* team = TEAM_data(0)) {
+        const int owner = STAD_info(matchstadium);
+        if (owner >= 0 && owner < int(ROST_teamcount())) {
+            TEAM_loadheader(uint16_t(owner), *team);
+            std::snprintf(lobbyplace, sizeof lobbyplace, "%.21s, %.21s", team->header.location1,
+                          team->header.location2);
+        }
+    }
+    // 12.
+    MEM_flushdeferred();
+    TASK_clear();
+    currentmode = GAME_start;
+    stepframe();
+    stepframe();
+    // 13.
+    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
+    initloadingitems();
+    // 14: the lobby's peer over the internet link (tests choose another link with --netlink).
+    uint32_t kind = NETKIND_INTERNET;
+    const char* address = "";
+    if (!launchoptions.netlink.empty()) {
+        kind = launchoptions.netlinkkind;
+        address = launchoptions.netlinkaddress.c_str();
+    }
+    NET_connect(s.host, kind, address, s.peeraddress ? s.peeraddress : "", s.playername ? s.playername : "", "",
+                s.sessionid ? s.sessionid : "");
+    // 15: the match's settings; a coach mode the file asked for stays on.
+    MEM_flushdeferred();
+    applymatchsettings();
+    if (s.given[KEY_COACH]) CTRL_setsaved(s.coachmode != 0);
+    ROST_closeall(SAVE_seasonslot);
+    STAD_id = matchstadium;
+    ENV_weather = matchweather;
+    ENV_night = nightgame;
+    ENV_setupweather();
+    TEAM_setflag(0);
+    TEAM_setflag(1);
 }

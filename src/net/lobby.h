@@ -54,3 +54,5 @@ void lobbywritereport(std::FILE* file);
 // report); false when it could not be written.
 bool lobbyreportfile(const char* path);
 void lobbyend();
+// The place text ("city, area") of the match's stadium, built for the loading screen.
+const char* lobbyplacetext();

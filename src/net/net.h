@@ -44,6 +44,17 @@ void NET_close();
 int32_t NET_connect(int32_t host, uint32_t kind, const char* address, const char* peer, const char* name,
                     const char* gamename, const char* password);
 void NET_disconnect();
+// The traffic of the link the last session chose (live while it runs, kept after it closes): bytes
+// and packets as they crossed the wire, and the time since it was chosen. All 0 until a link is.
+struct NetLinkStats {
+    bool chosen;
+    uint64_t bytessent;
+    uint64_t bytesreceived;
+    uint32_t packetssent;
+    uint32_t packetsreceived;
+    uint32_t ms;
+};
+NetLinkStats NET_linkstats();
 // The state machine; the frame step calls it before drawing and at the frame's end.
 void NET_pump();
 int32_t NET_service();

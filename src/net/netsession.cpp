@@ -78,6 +78,9 @@ struct NetGame {
     bool host;
     bool sessionowned;      // false only for a session a test lent
     ControllerRec* saved;   // NET_statesaveload's copy
+    Transport* link;        // the chosen link while the session runs
+    uint32_t linkstart;     // when it was chosen
+    NetLinkStats linkstats; // its traffic, kept after the session closes
     int32_t savedcount;
 };
 
@@ -138,6 +141,9 @@ void sendlogin() {
 void linkchosen(int32_t chosen) {
     Transport* link = g.slots[chosen].transport;
     g.slots[chosen] = Slot{};
+    g.link = link;
+    g.linkstart = PLAT_millis();
+    g.linkstats = NetLinkStats{};
     destroyslots();
     releasebrowser();
     if (!g.host) {
@@ -447,7 +453,25 @@ void NET_shutdown() {
     g.saved = nullptr;
 }
 
+// The chosen link's counters, read before the hub or session that owns it frees it.
+static void notelink() {
+    if (!g.link) return;
+    g.linkstats.chosen = true;
+    g.linkstats.bytessent = g.link->wirebytessent.load();
+    g.linkstats.bytesreceived = g.link->wirebytesreceived.load();
+    g.linkstats.packetssent = g.link->wirepacketssent.load();
+    g.linkstats.packetsreceived = g.link->wirepacketsreceived.load();
+    g.linkstats.ms = PLAT_millis() - g.linkstart;
+}
+
+NetLinkStats NET_linkstats() {
+    notelink();
+    return g.linkstats;
+}
+
 void NET_reset() {
+    notelink();
+    g.link = nullptr;
     KEYED_reset();
     freering();
     destroyslots();
@@ -472,6 +496,7 @@ void NET_close() { NET_reset(); }
 int32_t NET_connect(int32_t host, uint32_t kind, const char* address, const char* peer, const char* name,
                     const char* gamename, const char* password) {
     NET_reset();
+    g.linkstats = NetLinkStats{};
     g.reason = NETEND_NONE;
     std::snprintf(g.name, sizeof g.name, "%s", name ? name : "");
     std::snprintf(g.password, sizeof g.password, "%s", password ? password : "");

@@ -109,6 +109,7 @@ int32_t takebytes(TcpTransport* u, const uint8_t* bytes, int32_t length, uint32_
         at += static_cast<int32_t>(n);
         if (u->recvgot == need + 2) {
             u->recvgot = 0;
+            u->wirepacketsreceived++;
             if (need == 0) continue;   // keep-alive
             if (u->recvmonitor) u->recvmonitor(u, f + 2, static_cast<int32_t>(need), gettick(u->recv, u->recv.write));
             u->recv.write = RING_next(u->recv, u->recv.write);
@@ -136,6 +137,7 @@ void receivefrom(TcpTransport* u, uint32_t now) {
         }
         if (n < 0) return;
         u->lastrecv = now;
+        u->wirebytesreceived += uint64_t(n);
         takebytes(u, buffer, n, now);
     }
 }
@@ -155,9 +157,11 @@ void sendframes(TcpTransport* u, uint32_t now) {
         }
         if (n == 0) return;
         u->lastsent = now;
+        u->wirebytessent += uint64_t(n);
         u->sendpos += n;
         if (static_cast<uint32_t>(u->sendpos) < total) return;
         u->sendpos = -1;
+        u->wirepacketssent++;
         u->out.read = RING_next(u->out, u->out.read);
     }
 }

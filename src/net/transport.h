@@ -49,6 +49,12 @@ struct Transport {
     std::atomic<TransportNotice> dataarrived{nullptr};
     std::atomic<void*> user{nullptr};
     char kind[16] = {};
+    // What crossed the wire (datagram headers and stream frame words included), for the traffic
+    // figures; written by the transport's service thread.
+    std::atomic<uint64_t> wirebytessent{0};
+    std::atomic<uint64_t> wirebytesreceived{0};
+    std::atomic<uint32_t> wirepacketssent{0};
+    std::atomic<uint32_t> wirepacketsreceived{0};
 };
 
 // Link states inside a transport.

@@ -102,6 +102,8 @@ void resetrings(UdpTransport* u, uint32_t now) {
 
 void senddatagram(UdpTransport* u, const uint8_t* bytes, int32_t length, uint32_t now) {
     PLAT_sendto(u->sock, bytes, length, u->peer, u->ipx ? PLAT_SHIM_IPX : PLAT_SHIM_UDP);
+    u->wirebytessent += uint64_t(length);
+    u->wirepacketssent++;
     u->lastsent = now;
 }
 
@@ -179,6 +181,8 @@ void flush(UdpTransport* u, uint32_t now) {
         wr32(d + 4, u->expected - 1);
         u->lastacked = u->expected;
         if (PLAT_sendto(u->sock, d, 8 + size, u->peer, u->ipx ? PLAT_SHIM_IPX : PLAT_SHIM_UDP) < 0) return;
+        u->wirebytessent += uint64_t(8 + size);
+        u->wirepacketssent++;
         u->lastsent = now;
         u->totransmit = batchend;
         budget -= size;
@@ -312,6 +316,8 @@ uint32_t servicepass(UdpTransport* only, Datagram* dg, bool timer, uint32_t now,
         if (dg && !dg->used && dg->sock == u->sock && dg->from == u->peer &&
             (u->state == LINK_UP || u->state == LINK_CONNECTING)) {
             dg->used = true;
+            u->wirebytesreceived += uint64_t(8 + dg->length);
+            u->wirepacketsreceived++;
             if (dg->word0 == CODE_RESEND) {
                 if (u->state == LINK_UP) acknowledge(u, dg->word0, dg->word1, now);
             } else if (dg->word0 >= CODE_CONNECT && dg->word0 <= CODE_DISCONNECT) {

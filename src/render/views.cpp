@@ -381,7 +381,8 @@ void updateframe() {
     // A window shows a frame every two ticks (30 a second), each at its own tick of the frame clock,
     // so the picture keeps to real time without drift; a late frame is not waited for (the match's
     // fixed steps catch up).
-    else if (!PLAT_isheadless()) paceframe(framelasttick + FRAME_TICKS, FRAME_TICKS);
+    // A headless network run on the monotonic clock sleeps to its tick the same way.
+    else if (!PLAT_isheadless() || !PLAT_isvirtualclock()) paceframe(framelasttick + FRAME_TICKS, FRAME_TICKS);
     waitframe();
     FRAMES_afterflip(flips++);
     checkactivation();

@@ -93,6 +93,48 @@ TEST(Launch, SoundOptions) {
     EXPECT_EQ(error, "--wav needs a value");
 }
 
+// The words of a headless network run: the clock rate, the lobby's link and the checksum lines.
+TEST(Launch, NetworkRunWords) {
+    struct Row {
+        std::vector<const char*> argv;
+        bool ok;
+        uint32_t clockrate, kind;
+        const char* address;
+        bool checksums;
+    };
+    const Row rows[] = {
+        {{"tolvar", "dozedizad2"}, true, 0, 0, "", false},
+        {{"tolvar", "--clockrate", "16", "--checksums"}, true, 16, 0, "", true},
+        {{"tolvar", "--clockrate", "1"}, true, 1, 0, "", false},
+        {{"tolvar", "--clockrate", "64"}, true, 64, 0, "", false},
+        {{"tolvar", "--netlink", "netw=UDP:127.0.0.1"}, true, 0, 0x6E657477, "UDP:127.0.0.1", false},
+        {{"tolvar", "--netlink", "serl=SER:/tmp/a=b"}, true, 0, 0x7365726C, "SER:/tmp/a=b", false},
+        {{"tolvar", "--netlink", "inet="}, true, 0, 0x696E6574, "", false},
+        {{"tolvar", "--clockrate", "0"}, false, 0, 0, "", false},
+        {{"tolvar", "--clockrate", "65"}, false, 0, 0, "", false},
+        {{"tolvar", "--clockrate", "8x"}, false, 0, 0, "", false},
+        {{"tolvar", "--clockrate"}, false, 0, 0, "", false},
+        {{"tolvar", "--netlink", "inet"}, false, 0, 0, "", false},
+        {{"tolvar", "--netlink", "lan=IPX:1"}, false, 0, 0, "", false},
+        {{"tolvar", "--netlink"}, false, 0, 0, "", false},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        const bool ok = LAUNCH_parse(static_cast<int>(row.argv.size()), row.argv.data(), &error);
+        const std::string line = LAUNCH_commandline(static_cast<int>(row.argv.size()), row.argv.data());
+        EXPECT_EQ(ok, row.ok) << line;
+        if (!ok) {
+            EXPECT_FALSE(error.empty()) << line;
+            continue;
+        }
+        EXPECT_EQ(launchoptions.clockrate, row.clockrate) << line;
+        EXPECT_EQ(launchoptions.netlinkkind, row.kind) << line;
+        EXPECT_EQ(launchoptions.netlinkaddress, row.address) << line;
+        EXPECT_EQ(launchoptions.netlink.empty(), row.kind == 0) << line;
+        EXPECT_EQ(launchoptions.checksums, row.checksums) << line;
+    }
+}
+
 TEST(Launch, CommandLineTextQuotesWordsWithBlanks) {
     const char* argv[] = {"/opt/my games/tolvar", "--data", "d"};
     EXPECT_EQ(LAUNCH_commandline(3, argv), "\"/opt/my games/tolvar\" --data d");

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Two game processes launched as by the online lobby play a whole match against each other on
+# 127.0.0.1, each in its own folder with its own settings file, save folder, seed and scripted pad:
+# the host plays the home team, the joiner the away team. Usage: netmatch.sh TOLVAR DATA LINK, LINK
+#   udp    the internet link (UDP)
+#   tcp    UDP datagrams all lost on both sides: the TCP fallback is chosen
+#   lossy  UDP with 5% loss and 0-200 ms delay on both sides
+#   kill   the joiner is killed mid-match: the host reports a terminated game
+# Both exit 0; their box scores and STATE lines agree; their reports say "GAME END: NORMAL" and
+# differ only in the player name; the away team gains yards in the host's box score, so the
+# joiner's inputs crossed the link.
+set -u
+tolvar=$1
+data=$2
+link=${3:-udp}
+work=$(mktemp -d)
+[ -n "${KEEP:-}" ] && echo "work folder $work"
+host=
+join=
+trap 'kill $host $join 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export TOLVAR_NETLOOPBACK=1
+case $link in
+udp | kill) ;;
+tcp) export TOLVAR_NETSHIM=loss=100,kinds=udp ;;
+lossy) export TOLVAR_NETSHIM=loss=5,delay=0-200 ;;
+*) echo "unknown link $link"; exit 2 ;;
+esac
+
+fail() {
+    echo "$link: $1"
+    for side in host join; do
+        echo "--- $side (last lines)"
+        tail -15 "$work/$side/out" 2>/dev/null
+        tail -5 "$work/$side/err" 2>/dev/null
+    done
+    exit 1
+}
+
+# The pad moves down a formation, picks it and presses play every 0.6 s of game time.
+pad() {
+    echo 'device pad "Scripted pad"'
+    for ((t = 600; t <= 3600000; t += 600)); do
+        echo "$t axis 0 y 32767"
+        echo "$((t + 100)) axis 0 y 0"
+        echo "$((t + 200)) button 0 1 down"
+        echo "$((t + 300)) button 0 1 up"
+        echo "$((t + 400)) button 0 2 down"
+        echo "$((t + 500)) button 0 2 up"
+    done
+}
+
+# side NAME SETTINGS...: a folder with its settings file, save folder and pad script.
+side() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name/save"
+    printf '%s\n' "SESSION_ID e2e-netmatch" "QUARTER_LEN 0" "OUTPUT_STATS 1" "$@" >"$work/$name/VKDNET2.SET"
+    pad >"$work/$name/pad.txt"
+}
+side host "PLAYER_NAME Hosting" "HOST_GAME 1" "HOME_CONTROL 0" "AWAY_CONTROL -1"
+side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1" "IP_ADDRESS 127.0.0.1"
+
+start() {
+    local name=$1 seed=$2
+    (cd "$work/$name" && TOLVAR_SAVEDIR=$work/$name/save exec timeout 200 "$tolvar" dozedizad2 --headless --nosound \
+        --clockrate 16 --checksums --seed "$seed" --input pad.txt --data "$data" >out 2>err) &
+}
+start host 5
+host=$!
+sleep 0.5
+start join 9
+join=$!
+
+if [ "$link" = kill ]; then
+    # Once the match runs on both sides (a STATE line shows the first period ended), the joiner goes.
+    for ((i = 0; i < 600; i++)); do
+        grep -q '^STATE ' "$work/join/out" 2>/dev/null && break
+        kill -0 $join 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -9 $join 2>/dev/null
+    wait $join 2>/dev/null
+    join=
+    wait $host
+    rc=$?
+    host=
+    [ "$rc" -eq 0 ] || fail "the host exited with $rc"
+    report=$work/host/mnetstat.res
+    [ -f "$report" ] || fail "the host wrote no report"
+    grep -qx 'GAME END: TERMINATED' "$report" || fail "report: $(grep 'GAME END' "$report")"
+    grep -q '^QUITTER: -1 $' "$report" || fail "report: $(grep QUITTER "$report")"
+    echo "$link: the host reported the terminated game"
+    exit 0
+fi
+
+wait $host
+hostrc=$?
+host=
+wait $join
+joinrc=$?
+join=
+[ "$hostrc" -eq 0 ] || fail "the host exited with $hostrc"
+[ "$joinrc" -eq 0 ] || fail "the joiner exited with $joinrc"
+
+for name in host join; do
+    grep -q '^FINAL ' "$work/$name/out" || fail "$name: no final score"
+    sed -n '/^Team /,/^FINAL /p' "$work/$name/out" >"$work/$name/box"
+    grep '^STATE ' "$work/$name/out" >"$work/$name/state"
+    [ -s "$work/$name/state" ] || fail "$name: no STATE lines"
+    grep -q '^NETSTATS [0-9]* [0-9]* [0-9]*$' "$work/$name/out" || fail "$name: no NETSTATS line"
+    [ -f "$work/$name/mnetstat.res" ] || fail "$name: no report"
+    grep -qx 'GAME END: NORMAL' "$work/$name/mnetstat.res" || fail "$name: $(grep 'GAME END' "$work/$name/mnetstat.res")"
+done
+[ -s "$work/host/box" ] || fail "no box score"
+cmp -s "$work/host/box" "$work/join/box" || { diff "$work/host/box" "$work/join/box" | head; fail "the box scores differ"; }
+cmp -s "$work/host/state" "$work/join/state" || { diff "$work/host/state" "$work/join/state" | head; fail "the STATE lines differ"; }
+diff <(tail -n +2 "$work/host/mnetstat.res") <(tail -n +2 "$work/join/mnetstat.res") >/dev/null ||
+    fail "the reports differ beyond the player name"
+# The away team (visitors, the first column) gained yards: its snaps came from the joiner's pad.
+yards=$(awk '/^Total yards / { print $(NF - 1) }' "$work/host/box")
+[ -n "$yards" ] && [ "$yards" -gt 0 ] || fail "the away team gained no yards in the host's box score ('$yards')"
+echo "$link: identical box scores and $(wc -l <"$work/host/state") STATE lines; $(grep '^NETSTATS' "$work/host/out")"
