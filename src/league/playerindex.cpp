@@ -94,6 +94,8 @@ void PIDX_close()
     Index.slot = nullptr;
 }
 
+void PIDX_forget() { Index = {}; }
+
 int PIDX_isopen() { return Index.uses > 0 && Index.team ? 1 : 0; }
 
 uint8_t PIDX_team(uint16_t id)

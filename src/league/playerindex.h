@@ -19,6 +19,8 @@ void PIDX_open();
 // The last close frees both tables; a close without an open does nothing.
 void PIDX_close();
 int PIDX_isopen();
+// Forgets the index without freeing it, whatever its uses: for when its memory arena goes away.
+void PIDX_forget();
 // Rebuilds both tables from the current team lists; does nothing while the index is closed.
 void PIDX_fill();
 

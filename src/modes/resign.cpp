@@ -110,7 +110,7 @@ void CONTRACT_buildteam(int t)
             r->budget -= CONTRACT_salary(w);
         } else if (block->mode == 1 && y + 1 <= 2 && DEV_phase(p) != DEVPHASE_DECLINING) {
             int draw = int(RAND_range(1, 100, RAND_HERE));
-            if (draw < 25 && p.ratings[RATING_YEARSPRO] > 4 && (positions >> PLAYER_poscode(p) & 1) && s < 25)
+            if (draw < 25 && p.ratings[RATING_YEARSPRO] > 4 && PLAYER_poscode(p) < 32 && (positions >> PLAYER_poscode(p) & 1) && s < 25)
                 r->holdout |= bitof(s);
         }
         CONTRACT_demand(t, p, s);

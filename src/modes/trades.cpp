@@ -660,7 +660,10 @@ bool TRADE_moveplayer(int ta, uint16_t a, int tb, uint16_t b)
         if (sb < 0)
             return false;
         TEAM_tradeplayers(sa, sb, A, B);
-        std::swap(rec->contracts[ta][sa], rec->contracts[tb][sb]);
+        // Copies, not references: the franchise record's words are not aligned.
+        const auto word = rec->contracts[ta][sa];
+        rec->contracts[ta][sa] = rec->contracts[tb][sb];
+        rec->contracts[tb][sb] = word;
         int da = devbyte(ta * ROSTER_SLOTS + sa), db = devbyte(tb * ROSTER_SLOTS + sb);
         setdevbyte(ta * ROSTER_SLOTS + sa, db);
         setdevbyte(tb * ROSTER_SLOTS + sb, da);

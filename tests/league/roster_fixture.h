@@ -1,6 +1,7 @@
 // Common ground of the roster tests: an arena, the save store, a temporary data folder whose
 // "rosters/" holds a copy of the ROSTDATA.DAT the build wrote, and the debug texts collected.
 #pragma once
+#include "league/playerindex.h"
 #include "engine/debug.h"
 #include "engine/memory.h"
 #include "engine/savestore.h"
@@ -84,6 +85,8 @@ protected:
             SAVE_seasonslot = -1;
         }
         DBG_setsink(nullptr);
+        // A test that left a franchise open keeps an index use: its memory goes with the arena.
+        PIDX_forget();
         MEM_shutdown();
         std::error_code error;
         if (!folder.empty()) std::filesystem::remove_all(folder, error);

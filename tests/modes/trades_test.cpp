@@ -266,8 +266,8 @@ TEST_F(Trades, MovesKeepContractsAndDevelopment)
     ASSERT_TRUE(TRADE_moveplayer(4, a, 9, b));
     EXPECT_EQ(idat(4, 5), b);
     EXPECT_EQ(idat(9, 8), a);
-    EXPECT_EQ(rec.contracts[9][8], wa);
-    EXPECT_EQ(rec.contracts[4][5], wb);
+    EXPECT_EQ(ContractWord(rec.contracts[9][8]), wa);
+    EXPECT_EQ(ContractWord(rec.contracts[4][5]), wb);
     EXPECT_EQ(dev[9 * ROSTER_SLOTS + 8], 0x44);
     EXPECT_EQ(dev[4 * ROSTER_SLOTS + 5], 0x22);
     EXPECT_EQ(PIDX_team(a), 9);
@@ -279,11 +279,11 @@ TEST_F(Trades, MovesKeepContractsAndDevelopment)
     EXPECT_EQ(rostersize(4), n4 + 1);
     EXPECT_EQ(rostersize(9), n9 - 1);
     EXPECT_EQ(idat(4, n4), a);
-    EXPECT_EQ(rec.contracts[4][n4], wa);
+    EXPECT_EQ(ContractWord(rec.contracts[4][n4]), wa);
     EXPECT_EQ(dev[4 * ROSTER_SLOTS + n4], 0x44);
     EXPECT_EQ(idat(9, 8), next);
-    EXPECT_EQ(rec.contracts[9][8], wnext);
-    EXPECT_EQ(rec.contracts[9][ROSTER_SLOTS - 1], 0u);
+    EXPECT_EQ(ContractWord(rec.contracts[9][8]), wnext);
+    EXPECT_EQ(ContractWord(rec.contracts[9][ROSTER_SLOTS - 1]), 0u);
     EXPECT_EQ(PIDX_slot(next), 8);
     // Into a full roster nothing moves.
     static TeamRecord team;
