@@ -47,29 +47,29 @@ void FRAN_setaskroutine(FranAskRoutine routine) { askroutine = routine; }
 
 int FRAN_ask(const MsgBoxDesc* desc) { return askroutine ? askroutine(desc) : MSGBOX_showmodal(desc); }
 
-bool FRAN_yesno(const char* line1, const char* line2, const char* line3)
+// A modal box of three lines with the given buttons; the answer from the ask routine.
+static int askbox(const char* line1, const char* line2, const char* line3, const char* first, const char* second,
+                  uint32_t flags)
 {
     MsgBoxDesc desc;
     MSGBOX_init(&desc);
     desc.lines[0] = line1;
     desc.lines[1] = line2;
     desc.lines[2] = line3;
-    desc.buttons[0] = "YES";
-    desc.buttons[1] = "NO";
-    desc.flags = MSGF_MODAL | MSGF_DEFAULT(1);
-    return FRAN_ask(&desc) == 0;
+    desc.buttons[0] = first;
+    desc.buttons[1] = second;
+    desc.flags = flags;
+    return FRAN_ask(&desc);
+}
+
+bool FRAN_yesno(const char* line1, const char* line2, const char* line3)
+{
+    return askbox(line1, line2, line3, "YES", "NO", MSGF_MODAL | MSGF_DEFAULT(1)) == 0;
 }
 
 void FRAN_message(const char* line1, const char* line2, const char* line3)
 {
-    MsgBoxDesc desc;
-    MSGBOX_init(&desc);
-    desc.lines[0] = line1;
-    desc.lines[1] = line2;
-    desc.lines[2] = line3;
-    desc.buttons[0] = "OK";
-    desc.flags = MSGF_MODAL;
-    FRAN_ask(&desc);
+    askbox(line1, line2, line3, "OK", nullptr, MSGF_MODAL);
 }
 
 void FRAN_waitopen()
