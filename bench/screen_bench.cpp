@@ -29,6 +29,8 @@
 #include "ui/imagelib.h"
 #include "ui/screens.h"
 
+#include "frontendrig.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -58,44 +60,10 @@ void benchexit(void*) {
 ScreenDef benchpane{benchinit, benchevent, benchexit, nullptr, nullptr, 0, {255, 255}, 255, SCRF_BACKENDS};
 
 void BM_ScreenFrame(benchmark::State& state) {
-    static const MemStartup startup = {0, 32u << 20, 8192, 8};
-    MEM_init(&startup);
-    FILE_init(0, 0);
-    DEV_init(30, 1, 12, 12);
-    ARC_init(32);
-    PIX_initpalettes();
-    renderkind = RENDERKIND_GLIDE;
-    initpixformats(renderkind);
-    GLIDE_load();
-    PLAT_usedrivenclock(1000);
-    FRAMES_start(false, "", FrameSelect{});  // every frame rasterised
-    hardwareservices = HardwareServices{.startrender = startrender,
-                                        .setrendermode = setrendermode,
-                                        .checkrendermode = checkrendermode,
-                                        .stoprender = stoprender,
-                                        .fliprender = fliprender,
-                                        .settextscale = settextscale};
-    inithardware();
-    TASK_init(16);
-    RAND_init(7);
-    OBJ_init(frontendobjtypes);
-    inittext("fonts01.dat", 180);
-    const int32_t font = alloctextslot(0);
-    PIX_init(400);
-    const uint16_t holding = ARC_open("holding.dat", HOLDINGTABLESIZE);
-    if (font < 0 || PIX_libraryarchive() == ARC_NONE || holding == ARC_NONE) {
-        state.SkipWithError("no fonts01.dat, pixlib.dat or holding.dat beside the benchmark");
-        return;
-    }
-    PIX_selectimageset(holding, KIT_FRONTENDSET, KIT_COMMONSET);
-    GOBJ_setfonts(uint16_t(font), uint16_t(font), uint16_t(font), uint16_t(font));
-    initviews();
-    ViewRec* view = createview(4, 5);
-    setviewport(view, 640, 480);
-    setlistentry(view->table, 29, LAYER_CLEARCOLOUR | LAYER_ALWAYS, 4);
-    activateview(view);
-    items = OBJ_newlist(0, 0, nullptr);
-    setviewscene(view, items);
+    FrontendRig rig;
+    if (!BENCH_openfrontend(state, rig)) return;
+    items = rig.items;
+    ViewRec* view = rig.view;
 
     SCR_open(view, items, nullptr, 80, 2048, 20);
     SCR_pushset(&benchpane);
@@ -112,23 +80,7 @@ void BM_ScreenFrame(benchmark::State& state) {
     SCR_pushset(nullptr);
     SCR_close();
 
-    OBJ_freelist(items);
-    PIX_shutdown();
-    ARC_close(holding);
-    killallviews();
-    OBJ_shutdown();
-    killtext();
-    RAND_shutdown();
-    TASK_shutdown();
-    shutdownhardware();
-    hardwareservices = HardwareServices{};
-    PLAT_userealclock();
-    PIX_killpalettes();
-    ARC_init(0);
-    ARC_shutdown();
-    DEV_shutdown();
-    FILE_shutdown();
-    MEM_shutdown();
+    BENCH_closefrontend(rig);
 }
 BENCHMARK(BM_ScreenFrame)->Unit(benchmark::kMicrosecond);
 
