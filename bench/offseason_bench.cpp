@@ -24,9 +24,7 @@ static void BM_Offseason(benchmark::State& state)
         state.ResumeTiming();
         FRAN_endseason();
         while (FRAN_phase() >= FRANPHASE_PROGRESSION && FRAN_phase() < FRANPHASE_DEPTHCHART) {
-            if (FRAN_phase() == FRANPHASE_FREEAGENCY)
-                while (!FRAN_phasedone())
-                    FA_daytick();
+            FRANDRV_phasework();
             FRAN_advancephase();
             phases++;
         }

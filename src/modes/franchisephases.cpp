@@ -12,16 +12,19 @@
 #include "menus/franchisehub.h"
 #include "modes/coaches.h"
 #include "modes/contracts.h"
+#include "modes/draft.h"
 #include "modes/franchise.h"
 #include "modes/freeagency.h"
 #include "modes/modes.h"
 #include "modes/needs.h"
 #include "modes/news.h"
+#include "modes/resign.h"
 #include "modes/retire.h"
 #include "modes/rosterrules.h"
 #include "modes/seasonrec.h"
 #include "modes/seasonweek.h"
 #include "modes/standings.h"
+#include "modes/trades.h"
 #include "ui/msgbox.h"
 
 static uint32_t delegation;        // bit c: coach entry c handed the phase to the computer
@@ -29,13 +32,6 @@ static bool delegating;            // the set exists
 static bool indexheld;             // the off-season's use of the player-to-team index
 static FranAskRoutine askroutine;
 static int waitdepth;
-
-// PLACEHOLDER: no re-signing, trade or draft blocks yet: their phases create an empty block, have
-// nothing to wait for and do nothing when they close.
-static bool signingblock, tradeblock, draftblock;
-
-// PLACEHOLDER: no draft order: the season's end leaves the pick table as the season began with it.
-static void draftsetorder() {}
 
 static FranchiseRec* rec() { return FRAN_get(); }
 static int phase() { return FRAN_phase(); }
@@ -129,7 +125,7 @@ static const char* delegationquestion(int p)
     switch (p) {
     case FRANPHASE_RESIGNING: return "COACH ~A, WOULD YOU LIKE THE CPU TO RE-SIGN YOUR PLAYERS?";
     case FRANPHASE_PROPOSEDTRADES:
-        return tradeblock ? "COACH ~A, WOULD YOU LIKE THE CPU TO ACCEPT TRADES FOR YOUR TEAM?"
+        return TRADE_getstate() ? "COACH ~A, WOULD YOU LIKE THE CPU TO ACCEPT TRADES FOR YOUR TEAM?"
                           : "COACH ~A, WOULD YOU LIKE THE CPU TO PROPOSE TRADES FOR YOUR TEAM?";
     case FRANPHASE_FREEAGENCY: return "COACH ~A, WOULD YOU LIKE THE CPU TO SIGN FREE-AGENTS FOR YOUR TEAM?";
     case FRANPHASE_DRAFT: return "COACH ~A, WOULD YOU LIKE THE CPU TO DRAFT FOR YOUR TEAM?";
@@ -194,10 +190,33 @@ void FRAN_askdelegation()
             }
 }
 
-// PLACEHOLDER: no signing records, trade state or draft state: a player joining or leaving a team
-// during a phase has no block to update.
-void FRAN_playerjoined(int, const PlayerEntry*, int, uint16_t) {}
-void CONTRACT_dispatch(int, const PlayerEntry*, int, uint16_t) {}
+// A player joining team t during a phase (by trade): the phase's working block counts him.
+void FRAN_playerjoined(int t, const PlayerEntry* player, int slot, uint16_t id)
+{
+    if (!player)
+        return;
+    switch (phase()) {
+    case FRANPHASE_RESIGNING: CONTRACT_resetplayer(t, *player, slot); break;
+    case FRANPHASE_DRAFT: DRAFT_tradein(t, *player, id); break;
+    default: break;
+    }
+}
+
+// A player leaving team t during a phase, before he moves.
+void CONTRACT_dispatch(int t, const PlayerEntry* player, int slot, uint16_t id)
+{
+    if (!player)
+        return;
+    switch (phase()) {
+    case FRANPHASE_RESIGNING: CONTRACT_removeslot(t, *player, slot); break;
+    case FRANPHASE_PROPOSEDTRADES: TRADE_playerleft(t, slot, *player, id); break;
+    case FRANPHASE_DRAFT: DRAFT_tradeout(t, *player, id); break;
+    default: break;
+    }
+}
+
+// Whether team t waits for a human coach who kept the phase's decisions.
+static bool humanwaits(int t) { return FRAN_coachofteam(t) != FRAN_NOCOACH && !FRAN_cpudelegated(t); }
 
 // ---------------------------------------------------------------------------------------------
 // Phases
@@ -227,11 +246,11 @@ void FRAN_phaseenter(int p)
     case FRANPHASE_RESIGNING:
         SINJ_clear();
         FRAN_askdelegation();
-        signingblock = true;
+        CONTRACT_begin(1);
         break;
     case FRANPHASE_PROPOSEDTRADES:
         FRAN_askdelegation();
-        tradeblock = true;
+        TRADE_begin();
         FRAN_enddelegation();
         FRAN_askdelegation();
         break;
@@ -243,7 +262,7 @@ void FRAN_phaseenter(int p)
         break;
     case FRANPHASE_DRAFT:
         FRAN_askdelegation();
-        draftblock = true;
+        DRAFT_begin();
         break;
     case FRANPHASE_DRAFTSIGNING: FRAN_askdelegation(); break;
     case FRANPHASE_DEPTHCHART: {
@@ -272,11 +291,13 @@ void FRAN_phaseexit(int p)
         SINJ_clear();
         break;
     case FRANPHASE_RESIGNING:
-        signingblock = false;
+        CONTRACT_processteam((1u << FRAN_TEAMS) - 1);
+        CONTRACT_end();
         FRAN_enddelegation();
         break;
     case FRANPHASE_PROPOSEDTRADES:
-        tradeblock = false;
+        TRADE_resolve();
+        TRADE_end();
         FRAN_enddelegation();
         break;
     case FRANPHASE_FREEAGENCY:
@@ -286,7 +307,8 @@ void FRAN_phaseexit(int p)
         break;
     case FRANPHASE_DRAFT: FRAN_enddelegation(); break;
     case FRANPHASE_DRAFTSIGNING:
-        draftblock = false;
+        DRAFT_finish();
+        DRAFT_end();
         FRAN_enddelegation();
         break;
     default: break;
@@ -316,12 +338,12 @@ int FRAN_canadvance()
 {
     switch (phase()) {
     case FRANPHASE_RETIREMENT: return RETIRE_getlists() != nullptr;
-    case FRANPHASE_RESIGNING: return signingblock;
-    case FRANPHASE_PROPOSEDTRADES: return tradeblock;
+    case FRANPHASE_RESIGNING: return FRAN_getsigning(0) != nullptr;
+    case FRANPHASE_PROPOSEDTRADES: return TRADE_getstate() != nullptr;
     case FRANPHASE_CREATION: return 0;
     case FRANPHASE_FREEAGENCY: return FA_getstate() != nullptr;
     case FRANPHASE_DRAFT:
-    case FRANPHASE_DRAFTSIGNING: return draftblock;
+    case FRANPHASE_DRAFTSIGNING: return DRAFT_getstate() != nullptr;
     default: return 1;
     }
 }
@@ -329,10 +351,37 @@ int FRAN_canadvance()
 int FRAN_phasedone()
 {
     switch (phase()) {
+    case FRANPHASE_RESIGNING:
+        for (int t = 0; t < FRAN_TEAMS; t++) {
+            const SigningRecord* s = FRAN_getsigning(t);
+            if (s && humanwaits(t) && (s->expired & ~s->signedbits))
+                return 0;
+        }
+        return 1;
+    case FRANPHASE_PROPOSEDTRADES:
+        if (const TradeState* s = TRADE_getstate())
+            for (const TradeEntry& e : s->entries) {
+                if (TRADE_status(e) == TRADESTATUS_FREE)
+                    break;
+                if (TRADE_status(e) == TRADESTATUS_PROPOSED &&
+                    (humanwaits(TRADE_side(e, 0).team) || humanwaits(TRADE_side(e, 1).team)))
+                    return 0;
+            }
+        return 1;
     case FRANPHASE_FREEAGENCY: {
         const FreeAgencyState* s = FA_getstate();
         return s && s->ticksleft == 0;
     }
+    case FRANPHASE_DRAFT: {
+        const DraftState* s = DRAFT_getstate();
+        return s && s->current > DRAFT_PICKS - 1;
+    }
+    case FRANPHASE_DRAFTSIGNING:
+        if (const DraftState* s = DRAFT_getstate())
+            for (int g = 0; g < DRAFT_CLASSSIZE; g++)
+                if (s->team[g] < FRAN_TEAMS && humanwaits(s->team[g]) && !DRAFT_isagreed(*s, g))
+                    return 0;
+        return 1;
     default: return 1;
     }
 }
@@ -439,7 +488,7 @@ void FRAN_endseason()
     backupcodes();
     CONTRACT_revise(0);
     FA_revisecodes();
-    draftsetorder();
+    DRAFT_setorder();
     NEEDS_build();
     FRAN_setphase(FRANPHASE_PROGRESSION);
     FRAN_phaseenter(FRANPHASE_PROGRESSION);
@@ -522,7 +571,9 @@ void FRAN_endoffseason()
     FA_end();
     FA_endflags();
     RETIRE_free();
-    signingblock = tradeblock = draftblock = false;
+    CONTRACT_end();
+    TRADE_end();
+    DRAFT_end();
 }
 
 void FRAN_reenter(int flag)

@@ -23,6 +23,7 @@
 #include "modes/modes.h"
 #include "modes/needs.h"
 #include "modes/news.h"
+#include "modes/resign.h"
 #include "modes/retire.h"
 #include "modes/seasonrec.h"
 
@@ -651,7 +652,9 @@ void FRAN_rosterreview()
         return;
     uint32_t set = r->review;
     CONTRACT_capsalaries(set);
-    // PLACEHOLDER: no contract processing of the re-signing talks in mode 0 for the set.
+    CONTRACT_begin(0);
+    CONTRACT_processteam(set);
+    CONTRACT_end();
     ROSTER_fillteams(set);
     r->review = 0;
 }

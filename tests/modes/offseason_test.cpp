@@ -90,13 +90,10 @@ protected:
         FRANDRV_beginseason();
         r = FRAN_get();
         ASSERT_NE(r, nullptr);
-        // The built league pays its teams far above the franchise cap; the fixture brings every
-        // payroll to 80 % of the first season's cap, so the off-season works with sane money.
+        // The built league's payrolls start within the first season's cap.
         for (int t = 0; t < FRAN_TEAMS; t++) {
-            int64_t total = payroll(t);
-            ASSERT_GT(total, 0);
-            for (int s = 0; s < FROST_count(t); s++)
-                FRAN_setsalary(t, s, std::max<int64_t>(1, CONTRACT_salary(FRAN_contract(t, s)) * 920 / total));
+            ASSERT_GT(payroll(t), 0);
+            ASSERT_LE(payroll(t), FRAN_salarycap()) << "team " << t;
         }
         NEWS_create(320);
         FRAN_endseason();
@@ -182,11 +179,8 @@ protected:
     {
         while (FRAN_phase() != FRANPHASE_DEPTHCHART) {
             int p = FRAN_phase();
-            if (p == FRANPHASE_FREEAGENCY) {
-                for (int day = 0; !FRAN_phasedone() && day < 100; day++)
-                    FA_daytick();
-                ASSERT_TRUE(FRAN_phasedone());
-            }
+            FRANDRV_phasework();
+            EXPECT_TRUE(FRAN_phasedone()) << "phase " << p;
             FRAN_advancephase();
             ASSERT_EQ(FRAN_phase(), p + 1);
             if (seen)

@@ -7,7 +7,10 @@
 #include "league/players.h"
 #include "league/rosterdb.h"
 #include "modes/contracts.h"
+#include "modes/draft.h"
 #include "modes/franchise.h"
+#include "modes/franchisephases.h"
+#include "modes/freeagency.h"
 #include "modes/modes.h"
 #include "modes/seasonhooks.h"
 #include "modes/seasonrec.h"
@@ -75,4 +78,26 @@ void FRANDRV_stop()
     LeagueHooks.getteamfields = nullptr;
     GameTeamHooks.setcontractinfo = nullptr;
     RosterHooks.franchiserecord = nullptr;
+}
+
+void FRANDRV_phasework()
+{
+    FranchiseRec* r = FRAN_get();
+    if (!r)
+        return;
+    if (FRAN_phase() == FRANPHASE_FREEAGENCY) {
+        // The window is at most 45 days; a state that never closes ends the loop all the same.
+        for (int day = 0; !FRAN_phasedone() && day < 1000; day++)
+            FA_daytick();
+    } else if (FRAN_phase() == FRANPHASE_DRAFT) {
+        const DraftState* s = DRAFT_getstate();
+        for (int p = s ? s->current : DRAFT_PICKS; p < DRAFT_PICKS; p++) {
+            DRAFT_setcurrentpick(p);
+            int owner = r->picks[p][1] & 0x1F;
+            if (owner >= FRAN_TEAMS || (FRAN_coachofteam(owner) != FRAN_NOCOACH && !FRAN_cpudelegated(owner)))
+                continue;
+            DRAFT_cpupick(p / FRAN_TEAMS, owner);
+        }
+        DRAFT_setcurrentpick(DRAFT_PICKS);
+    }
 }

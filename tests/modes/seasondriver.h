@@ -22,3 +22,8 @@ void FRANDRV_start(const uint8_t* teams, int count);
 void FRANDRV_beginseason();
 // Forgets the franchise and the services connected.
 void FRANDRV_stop();
+// What the phase screens of the off-season do for the computer-run and delegated teams before the
+// phase is advanced: in free agency one day after another until the window closes; in the draft the
+// 124 picks in pick-table order, each owner's by the computer, a human coach's who kept the draft
+// passed over as the screen's advance to the end does. Other phases have nothing to wait for.
+void FRANDRV_phasework();

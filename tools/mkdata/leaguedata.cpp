@@ -16,6 +16,8 @@
 #include "mkdata.h"
 #include "rosterwriter.h"
 
+#include "league/ratings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <array>
@@ -271,7 +273,7 @@ std::vector<uint8_t> lastseason()
         int sum = 0, count = 0;
         for (uint16_t id : roster.teams[size_t(t)].ids)
             if (id != PLAYERID_NONE && id < roster.players.size()) {
-                sum += roster.players[id].ratings[RATING_SALARY];
+                sum += PLAYER_salaryvalue(roster.players[id]);
                 count++;
             }
         strength[t] = count ? sum * 16 / count : 0;

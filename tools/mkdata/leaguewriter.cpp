@@ -232,6 +232,30 @@ TeamEntry maketeamentry(Dice& dice, uint16_t teamid, const std::string& nickname
 constexpr const char* ConferenceNames[2] = {"SOUTH", "NORTH"};
 constexpr size_t ALLSTARFIRST = 150;
 
+// Salaries: a player's salary value sets what he earns relative to the others, but summed over a
+// roster it lands far above the franchise's first-season cap (1150 units), so that computer teams
+// would have to cut half their rosters. Every salary is scaled by one league-wide factor that brings
+// the richest league team to 95 % of the cap (kept at the minimum of 7 for a veteran, 5 for a
+// rookie); the order of the teams' payrolls stays as it was.
+constexpr int FIRSTSEASONCAP = 1150;
+constexpr int TOPPAYROLL = FIRSTSEASONCAP * 95 / 100;
+
+void paywithincap(MkRoster& roster) {
+    int top = 0;
+    for (int t = 0; t < LEAGUE_SLOTS; ++t) {
+        int sum = 0;
+        for (uint16_t id : roster.teams[size_t(t)].ids)
+            if (id != PLAYERID_NONE && id < roster.players.size()) sum += roster.players[id].ratings[RATING_SALARY];
+        top = std::max(top, sum);
+    }
+    if (top <= TOPPAYROLL) return;
+    for (PlayerEntry& player : roster.players) {
+        int floor = player.ratings[RATING_YEARSPRO] ? 7 : 5;
+        int salary = player.ratings[RATING_SALARY] * TOPPAYROLL / top;
+        player.ratings[RATING_SALARY] = uint8_t(std::max(floor, salary));
+    }
+}
+
 MkRoster MKROST_league() {
     MkRoster roster;
     Dice dice(0x70C4A1u);
@@ -319,6 +343,7 @@ MkRoster MKROST_league() {
         roster.players.push_back(player);
     }
     roster.extracount = EXTRAPLAYERS;
+    paywithincap(roster);
     roster.stats.assign(roster.players.size(), PlayerStatsRec{});
     // Career statistics worth showing for the veterans, at their value indices: passing from 0,
     // rushing from 6, receiving from 10, defence from 15, kicking and punting from 21.
