@@ -686,7 +686,7 @@ void DRAFT_finish()
         uint16_t id = DRAFT_prospectid(DRAFT_currentclass(), g);
         PlayerEntry p = prospect(g);
         int n = FA_addplayer(id);
-        if (n >= FREEAGENT_COUNT)
+        if (n < 0 || n >= FREEAGENT_COUNT)
             continue;
         FRAN_setfacode(n, DEV_initialfacode(p));
         FRAN_setfasalary(n, DRAFT_rookiesalary(p, 4));

@@ -14,6 +14,7 @@
 #include "modes/coaches.h"
 #include "modes/contracts.h"
 #include "modes/development.h"
+#include "modes/draft.h"
 #include "modes/franchise.h"
 #include "modes/freeagency.h"
 #include "modes/modes.h"
@@ -186,12 +187,39 @@ protected:
             if (seen)
                 seen->push_back(FRAN_phase());
             ledger(FRANHUB_currentcaption());
-            if (p == FRANPHASE_FREEAGENCY)
-                for (int t = 0; t < FRAN_TEAMS; t++)
+            if (p == FRANPHASE_FREEAGENCY || p == FRANPHASE_DRAFTSIGNING)
+                for (int t = 0; t < FRAN_TEAMS; t++) {
+                    EXPECT_LE(FROST_count(t), ROSTER_SLOTS) << "team " << t;
                     if (FRAN_coachofteam(t) == FRAN_NOCOACH) {
-                        EXPECT_LE(payroll(t), FRAN_salarycap()) << "team " << t;
+                        EXPECT_LE(payroll(t), FRAN_salarycap()) << "phase " << p << " team " << t;
                     }
+                }
+            if (p == FRANPHASE_DRAFT) {
+                // The class enters free agency when phase 18 closes: evictions counted from here.
+                classbefore = DRAFT_currentclass();
+                FA_evictions(nullptr, true);
+            }
+            if (p == FRANPHASE_DRAFTSIGNING) {
+                ASSERT_NO_FATAL_FAILURE(prospectledger(classbefore));
+            }
         }
+    }
+    // Every prospect of the class just drafted is on one roster, on the free-agent list, or was
+    // evicted from the full list (the check runs once phase 19's fill has signed its players).
+    void prospectledger(int cls)
+    {
+        auto at = places();
+        const uint16_t* evicted = nullptr;
+        int evictions = FA_evictions(&evicted, false);
+        std::set<uint16_t> out(evicted, evicted + evictions);
+        int rostered = 0;
+        for (int g = 0; g < DRAFT_CLASSSIZE; g++) {
+            uint16_t id = DRAFT_prospectid(cls, g);
+            auto it = at.find(id);
+            EXPECT_TRUE(it != at.end() || out.count(id)) << "prospect " << g << " lost";
+            rostered += it != at.end() && it->second != 255;
+        }
+        EXPECT_GT(rostered, 0);
     }
     static uint16_t firstofgroup(int t, int group, int skip = 0)
     {
@@ -224,9 +252,9 @@ protected:
     }
 
     // Two off-seasons and the season between them, every phase in order.
-    void runseasons()
+    void runseasons(int seasons = 2)
     {
-        for (int season = 0; season < 2; season++) {
+        for (int season = 0; season < seasons; season++) {
             SCOPED_TRACE(season);
             std::vector<int> seen;
             ASSERT_NO_FATAL_FAILURE(drivephases(&seen));
@@ -286,6 +314,7 @@ protected:
 
     FranchiseRec* r = nullptr;
     std::set<uint16_t> known, gone;
+    int classbefore = 0;
 };
 
 TEST_F(Offseason, PhaseTables)
@@ -483,6 +512,32 @@ TEST_F(Offseason, ReleaseKeepsContractsInStep)
     EXPECT_EQ(r->fawords[n] & 0x3F, CONTRACT_code(before[id].first));
     EXPECT_EQ(FROST_devbyte(255, n), before[id].second);
     ledger("released");
+}
+
+TEST_F(Offseason, UndraftedProspectsMeetAFlaggedFullList)
+{
+    ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
+    while (FRAN_phase() != FRANPHASE_DRAFTSIGNING) {
+        FRANDRV_phasework();
+        FRAN_advancephase();
+    }
+    ASSERT_NO_FATAL_FAILURE(filllist());
+    // Nobody drafted, and nobody on the list may be evicted: the class finds no place.
+    DraftState* draft = DRAFT_getstate();
+    ASSERT_NE(draft, nullptr);
+    std::memset(draft->team, DRAFT_NOTEAM, sizeof draft->team);
+    FA_beginflags();
+    for (int n = 0; n < FREEAGENT_COUNT; n++)
+        FA_setflagbit(n);
+    std::vector<uint16_t> list(ROST_freeagentlist(), ROST_freeagentlist() + FREEAGENT_COUNT);
+    uint8_t* bytes = FRAN_getplayerbytes();
+    ASSERT_NE(bytes, nullptr);
+    const int last = FRAN_TEAMS * ROSTER_SLOTS - 1;   // the byte before the free agents' bytes
+    bytes[last] = 0x5A;
+    FRAN_phaseexit(FRANPHASE_DRAFTSIGNING);
+    EXPECT_EQ(std::vector<uint16_t>(ROST_freeagentlist(), ROST_freeagentlist() + FREEAGENT_COUNT), list);
+    EXPECT_EQ(FRAN_getplayerbytes()[last], 0x5A) << "a failed add wrote before the free agents' bytes";
+    FA_endflags();
 }
 
 TEST_F(Offseason, FullListEvictsWeakestUnflagged)
@@ -728,6 +783,12 @@ TEST_F(Offseason, TwoSeasonsComputerRun)
 {
     ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
     ASSERT_NO_FATAL_FAILURE(runseasons());
+}
+
+TEST_F(Offseason, FiveSeasonsComputerRun)
+{
+    ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
+    ASSERT_NO_FATAL_FAILURE(runseasons(5));
 }
 
 TEST_F(Offseason, TwoSeasonsDelegatedByTheBox)

@@ -56,6 +56,7 @@ void FRANDRV_start(const uint8_t* teams, int count)
     static const char* const NAMES[] = {"T. BRANDVOLD", "K. MARSDEN"};
     SEAS_connect();
     LeagueHooks.franchiseactive = franchiseactive;
+    LeagueHooks.makeprospect = DRAFT_makeprospect;
     LeagueHooks.getteamfields = FRAN_getteamfields;
     GameTeamHooks.setcontractinfo = FRAN_setcontractinfo;
     RosterHooks.franchiserecord = FRAN_completerecord;
@@ -75,6 +76,7 @@ void FRANDRV_stop()
 {
     FRAN_close();
     LeagueHooks.franchiseactive = nullptr;
+    LeagueHooks.makeprospect = nullptr;
     LeagueHooks.getteamfields = nullptr;
     GameTeamHooks.setcontractinfo = nullptr;
     RosterHooks.franchiserecord = nullptr;

@@ -14,7 +14,8 @@ void SEASDRV_week();
 int SEASDRV_runto(int week);
 
 // What the franchise hub does to start a franchise in its slot: the franchise and league services
-// connected (contracts and development apply to filled records while the franchise is active), a
+// connected (contracts and development apply to filled records while the franchise is active, draft
+// prospects' records are built from their class), a
 // new franchise started (FRAN_loadslot, phase 7) and one human coach (invented names) put on each
 // team of `teams` (255 ends the list, at most two).
 void FRANDRV_start(const uint8_t* teams, int count);
