@@ -20,6 +20,7 @@
 #include "modes/modes.h"
 #include "modes/needs.h"
 #include "modes/news.h"
+#include "modes/resign.h"
 #include "modes/retire.h"
 #include "modes/rosterrules.h"
 #include "modes/seasondriver.h"
@@ -441,6 +442,50 @@ TEST_F(Offseason, AdvanceRulesAndConfirmations)
     ASSERT_EQ(FRAN_phase(), 19);
     FRAN_advancephase();
     EXPECT_EQ(FRAN_phase(), 19);
+}
+
+// A coach who keeps the decisions is waited for: his expired players in re-signing, the draft until
+// its last pick, and his draft picks until each has agreed; a computer-run league is never waited for.
+TEST_F(Offseason, HumanCoachIsWaitedFor)
+{
+    const uint8_t teams[] = {4};
+    ASSERT_NO_FATAL_FAILURE(start(teams, 1));
+    while (FRAN_phase() != FRANPHASE_RESIGNING)
+        FRAN_advancephase();
+    EXPECT_FALSE(FRAN_cpudelegated(4)) << "the closed boxes delegate nobody";
+    const SigningRecord* own = FRAN_getsigning(4);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->expired, 0u) << "the fixture needs an expired contract on team 4";
+    for (int t = 0; t < FRAN_TEAMS; t++)
+        if (t != 4) {
+            ASSERT_NE(FRAN_getsigning(t), nullptr);
+        }
+    EXPECT_FALSE(FRAN_phasedone());
+    for (int s = 0; s < ROSTER_SLOTS; s++)
+        if (own->expired >> s & 1)
+            CONTRACT_setoffer(4, s, own->salary[s], own->years[s]);
+    EXPECT_TRUE(FRAN_phasedone());
+    while (FRAN_phase() != FRANPHASE_DRAFT) {
+        FRANDRV_phasework();
+        FRAN_advancephase();
+    }
+    ASSERT_NE(DRAFT_getstate(), nullptr);
+    EXPECT_FALSE(FRAN_phasedone());
+    int g = DRAFT_cpupick(0, 4);
+    ASSERT_GE(g, 0);
+    FRANDRV_phasework();
+    EXPECT_TRUE(FRAN_phasedone());
+    for (int k = 0; k < DRAFT_CLASSSIZE; k++)
+        EXPECT_TRUE(DRAFT_getstate()->team[k] != 4 || k == g) << "the human coach's picks were passed over";
+    FRAN_advancephase();
+    ASSERT_EQ(FRAN_phase(), FRANPHASE_DRAFTSIGNING);
+    EXPECT_FALSE(FRAN_phasedone());
+    uint16_t id = DRAFT_prospectid(DRAFT_currentclass(), g);
+    DRAFT_setcontract(id, DRAFT_getstate()->salary[g], DRAFT_getstate()->years[g]);
+    EXPECT_TRUE(FRAN_phasedone());
+    FRAN_advancephase();
+    EXPECT_LT(PLIST_find(FROST_ids(4), id), ROSTER_SLOTS) << "the agreed pick joined team 4";
+    ledger("signed");
 }
 
 TEST_F(Offseason, RetirementRules)
