@@ -1,31 +1,93 @@
 // Arbitrary "FRAN" items (the first 10,502 bytes; then a 53-byte player record and a team and slot
 // byte) in the franchise slot: the item is taken or refused; a taken one answers every accessor
 // within its tables, its money stays positive and bounded, and the player record is filled and
-// developed with the item's codes without leaving 0..255.
+// developed with the item's codes without leaving 0..255. A taken item stored in an off-season phase
+// (8..19) is then opened over the builder's league as the hub opens it: its phase's entry actions run
+// (retirement lists, signing records, trade proposals, free-agency state, draft state), the phase
+// screen's computer work is done and the franchise advances through two phase exits (re-signing,
+// trades settled, the draft signed, the fill); every roster then holds at most 55 players and the
+// free-agent list at most 128.
+#include "engine/archive.h"
+#include "engine/devices.h"
+#include "engine/files.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
 #include "league/players.h"
+#include "league/rosterdb.h"
 #include "modes/contracts.h"
 #include "modes/development.h"
 #include "modes/franchise.h"
+#include "modes/franchisephases.h"
+#include "modes/freeagency.h"
+#include "modes/modes.h"
+#include "modes/rosterrules.h"
+#include "modes/seasonrec.h"
+#include "../tests/modes/seasondriver.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#ifndef TOLVAR_BUILDDIR
+#define TOLVAR_BUILDDIR "."
+#endif
+
+static bool league;   // the builder's roster file is open
+
 static bool started()
 {
     static bool ready = [] {
-        static const MemStartup startup = {0, 8u << 20, 256, 8};
+        static const MemStartup startup = {0, 48u << 20, 4096, 8};
         MEM_init(&startup);
         const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
         SAVE_init(record);
+        SAVE_settingsslot = SAVE_format(&savelayout_settings);
         SAVE_seasonslot = SAVE_format(&savelayout_season);
         FRAN_formatslot();
+        FILE_init(0, 0);
+        DEV_init(30, 1, 12, 12);
+        ARC_init(32);
+        ROST_setdatafolder(TOLVAR_BUILDDIR);
+        for (int slot = 0; slot < FRAN_TEAMS; slot++)
+            TEAM_setleagueteam(slot, uint16_t(slot));
+        ROST_setleaguecount(FRAN_TEAMS);
+        league = ROST_open("ROSTDATA.DAT");
         return SAVE_seasonslot >= 0;
     }();
     return ready;
+}
+
+static bool offseason(int p) { return p >= FRANPHASE_PROGRESSION && p <= FRANPHASE_DEPTHCHART; }
+
+// The item opened over a new franchise of the built league in its stored phase, then driven on.
+static void runoffseason(const uint8_t* item, int phase)
+{
+    FRANDRV_start(nullptr, 0);
+    SAVE_writeblock(item, SAVE_seasonslot, "FRAN");
+    FRAN_open(1);
+    if (FRAN_get() && !offseason(FRAN_phase()))
+        FRAN_setphase(phase);
+    if (FRAN_get() && offseason(FRAN_phase())) {
+        FRAN_enteroffseason();
+        for (int step = 0; step < 2 && offseason(FRAN_phase()); step++) {
+            FRANDRV_phasework();
+            if (FRAN_phase() == FRANPHASE_DEPTHCHART) {
+                FRAN_newseason();
+                break;
+            }
+            FRAN_advancephase();
+        }
+        for (int t = 0; t < FRAN_TEAMS; t++)
+            if (FROST_ids(t) && FROST_count(t) > ROSTER_SLOTS)
+                __builtin_trap();
+        if (FA_count() > FREEAGENT_COUNT)
+            __builtin_trap();
+    }
+    FRANDRV_stop();
+    SEAS_flushplayers();
+    // The next input finds a franchise slot again.
+    FRAN_formatslot();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FRAN_openplayerbytes();
     FRAN_setplayerbyte(t, slot, 9);
     FRAN_closeplayerbytes();
+    int stored = offseason(item[0]) ? item[0] : item[1];
+    if (league && offseason(stored))
+        runoffseason(item, stored);
     RAND_shutdown();
     return 0;
 }

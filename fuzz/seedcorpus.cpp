@@ -44,6 +44,10 @@
 #include "league/savefiles.h"
 #include "league/stadiums.h"
 #include "modes/franchise.h"
+#include "modes/franchisephases.h"
+#include "modes/news.h"
+#include "modes/rosterrules.h"
+#include "../tests/modes/seasondriver.h"
 #include "modes/leaguedata.h"
 #include "modes/seasonrec.h"
 #include "modes/situation.h"
@@ -1870,10 +1874,53 @@ void leaguedataseeds(const DataSet& data, Corpus& corpus) {
     corpus.add("league-cut", Bytes(file.begin(), file.begin() + long(file.size() / 2)));
 }
 
+// franchise_fuzz: the items the franchise driver saves in each off-season phase (8..19) of a
+// franchise of the built league, every team computer-run, each followed by its team 0's first player
+// and a team and slot byte. Phases 11, 13, 17 and 18 are among them, the phases whose blocks (signing
+// records, trade state, draft state) are rebuilt when the item is opened.
+void franchiseoffseasonseeds(const DataSet& data, Corpus& corpus) {
+    SAVE_init(FUZZSAVE_startup);
+    SAVE_settingsslot = SAVE_format(&savelayout_settings);
+    SAVE_seasonslot = SAVE_format(&savelayout_season);
+    ROST_setdatafolder(data.programdir.c_str());
+    for (int slot = 0; slot < LEAGUE_SLOTS; ++slot) TEAM_setleagueteam(slot, uint16_t(slot));
+    ROST_setleaguecount(LEAGUE_SLOTS);
+    if (!ROST_open("ROSTDATA.DAT")) fail("the roster database refuses ROSTDATA.DAT");
+    RAND_fixseed(true, 5);
+    RAND_init(2);
+    FRANDRV_start(nullptr, 0);
+    FRANDRV_beginseason();
+    NEWS_create(320);
+    FRAN_endseason();
+    for (int guard = 0; guard < 12 && FRAN_phase() >= FRANPHASE_PROGRESSION && FRAN_phase() <= FRANPHASE_DEPTHCHART; ++guard) {
+        int phase = FRAN_phase();
+        FRAN_save();
+        const uint8_t* item = SAVE_findchunk("FRAN", SAVE_seasonslot);
+        if (!item) fail("the franchise driver saved no item");
+        Bytes seed(item, item + FRANREC_SIZE);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(ROST_player(FROST_ids(0)[0]));
+        seed.insert(seed.end(), p, p + PLAYER_ENTRYSIZE);
+        seed.push_back(0);
+        seed.push_back(0);
+        corpus.add("phase" + std::to_string(phase), seed);
+        if (phase == FRANPHASE_DEPTHCHART) break;
+        FRANDRV_phasework();
+        FRAN_advancephase();
+    }
+    NEWS_free();
+    FRANDRV_stop();
+    RAND_shutdown();
+    RAND_fixseed(false, 0);
+    ROST_close();
+    ROST_setdatafolder(nullptr);
+    SAVE_shutdown();
+    SAVE_settingsslot = SAVE_seasonslot = -1;
+}
+
 // franchise_fuzz: franchise items laid out as a new franchise stores them (phase 7, no coach,
 // growth, seeds, contracts and codes filled) and as one in mid-season (phase 5, season 3, two
 // coaches with records, picks traded), each followed by a player record and a team and slot byte.
-void franchiseseeds(const DataSet&, Corpus& corpus) {
+void franchiseseeds(const DataSet& data, Corpus& corpus) {
     for (int mid : {0, 1}) {
         FranchiseRec rec{};
         rec.phase = uint8_t(mid ? FRANPHASE_SEASON : FRANPHASE_HUB);
@@ -1932,6 +1979,7 @@ void franchiseseeds(const DataSet&, Corpus& corpus) {
         seed.push_back(uint8_t(mid ? 7 : 0));
         corpus.add(mid ? "midseason" : "new", seed);
     }
+    franchiseoffseasonseeds(data, corpus);
 }
 
 // seasonrecord_fuzz: season records as a season saves them, over the builder's fixed schedule: at
