@@ -1,13 +1,13 @@
 // One whole franchise off-season per iteration, every team computer-run, over the builder's roster
-// file: the season's end, then phases 8 to 19 as the hub and phase screens drive them (free agency
-// one day at a time until its window closes) and the new season with its generated schedule.
+// file: the season's end, then phases 8 to 19 as the hub and phase screens drive them (re-signing,
+// trades, free agency one day at a time until its window closes, the draft's 124 picks and their
+// signing) and the new season with its generated schedule.
 // Target: under 1 s an iteration on one core. A second benchmark runs a whole franchise year: the
 // season played week by week to its final, then the same off-season; target under 1.5 s.
 #include "leaguebench.h"
 
 #include "modes/franchise.h"
 #include "modes/franchisephases.h"
-#include "modes/freeagency.h"
 #include "modes/modes.h"
 #include "modes/news.h"
 #include "modes/seasondriver.h"
