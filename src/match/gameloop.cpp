@@ -154,7 +154,6 @@ void GAME_frame()
         gamestate.gamephase = PHASE_ENDGAME;
     GAME_fixedstep();
     SCORE_frame();
-    STATECHECK_frame();
     if (!netplay() && gamestate.down == DOWN_KICKOFF && (getcontrollerbuttons(-1) & BUTTON_SKIP))
         GAME_skippresentation();
     if (PlayFlags & PLAYFLAG_AIMING)
@@ -254,6 +253,8 @@ void GAME_fixedstep()
         AI_gameframe();
         runviewcallbacks(nullptr);
         framecounter += uint32_t(step);
+        // At the step a period ends, so that two machines in lockstep print the same game frame.
+        STATECHECK_frame();
         GAME_publishsampler();
         if (netplay() && remaining <= step && total < CATCHUP_LIMIT) {
             bool more = pcallscreen ? lockstep.peektimed() == NETKEY_PLAYCALL : GAME_framesavailable() > 0;
