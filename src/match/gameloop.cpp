@@ -306,6 +306,11 @@ int32_t GAME_netstep(int32_t remaining)
         GAME_inputcontrol(pcallscreen ? INPUTTAG_PAUSE : INPUTTAG_RESUME);
     if (lockstep.deliverupto(framecounter))
         return 0;
+    // A pause request travels on the pause channel as an edge of this machine's pause button, so
+    // nothing waits here for the button's release: a released pause is over at once on both machines
+    // (the drive banner and the centre messages wait for no pause).
+    if (pauseowner == PAUSE_RELEASE)
+        pauseowner = PAUSE_NONE;
     if (pauseowner < 0) {
         if (pausemailbox >= 0) {
             pauseowner = pausemailbox;

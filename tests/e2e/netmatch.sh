@@ -78,7 +78,8 @@ if [ "$link" = kill ]; then
         kill -0 $join 2>/dev/null || break
         sleep 0.2
     done
-    kill -9 $join 2>/dev/null
+    # $join is the timeout command; the game is its child.
+    kill -9 $(pgrep -P $join) $join 2>/dev/null
     wait $join 2>/dev/null
     join=
     wait $host
