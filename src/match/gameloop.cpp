@@ -154,7 +154,6 @@ void GAME_frame()
         gamestate.gamephase = PHASE_ENDGAME;
     GAME_fixedstep();
     SCORE_frame();
-    STATECHECK_frame();
     if (!netplay() && gamestate.down == DOWN_KICKOFF && (getcontrollerbuttons(-1) & BUTTON_SKIP))
         GAME_skippresentation();
     if (PlayFlags & PLAYFLAG_AIMING)
@@ -254,6 +253,8 @@ void GAME_fixedstep()
         AI_gameframe();
         runviewcallbacks(nullptr);
         framecounter += uint32_t(step);
+        // At the step a period ends, so that two machines in lockstep print the same game frame.
+        STATECHECK_frame();
         GAME_publishsampler();
         if (netplay() && remaining <= step && total < CATCHUP_LIMIT) {
             bool more = pcallscreen ? lockstep.peektimed() == NETKEY_PLAYCALL : GAME_framesavailable() > 0;
@@ -305,6 +306,11 @@ int32_t GAME_netstep(int32_t remaining)
         GAME_inputcontrol(pcallscreen ? INPUTTAG_PAUSE : INPUTTAG_RESUME);
     if (lockstep.deliverupto(framecounter))
         return 0;
+    // A pause request travels on the pause channel as an edge of this machine's pause button, so
+    // nothing waits here for the button's release: a released pause is over at once on both machines
+    // (the drive banner and the centre messages wait for no pause).
+    if (pauseowner == PAUSE_RELEASE)
+        pauseowner = PAUSE_NONE;
     if (pauseowner < 0) {
         if (pausemailbox >= 0) {
             pauseowner = pausemailbox;

@@ -656,7 +656,10 @@ static bool lobbyhandshake()
     while (PLAT_millis() - start < ROSTERSYNCMS && NET_statetag() == NETSTATE_PLAY && !NET_escape() &&
            !isnetsynctaskdone())
         service();
-    // Both machines now hold the host's stream-0 state.
+    // Both machines now hold the host's stream-0 state. The wind was drawn before, from each
+    // machine's own state: drawn again, it blows alike on both.
+    if (NET_statetag() == NETSTATE_PLAY)
+        ENV_setupweather();
     GAME_seedpresentation();
     return true;
 }

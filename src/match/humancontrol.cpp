@@ -24,6 +24,7 @@
 #include "match/collide.h"
 #include "match/coachmode.h"
 #include "match/fieldmarks.h"
+#include "match/lockstep.h"
 #include "match/matchinput.h"
 #include "match/physics.h"
 #include "match/player.h"
@@ -1186,7 +1187,9 @@ void JOY_kickmeterstop()
 
 int32_t JOY_kickmetervalue()
 {
-    if (kickmeter.shown)
+    // In network play the kick takes the meter value its controller's input frame carried, on the
+    // kicker's machine too: the live meter moves with this machine's display frames.
+    if (kickmeter.shown && !(lockstep.session && lockstep.session()))
         return kickmeter.value;
     if (validctrl(kickmeter.controller))
         return gamestate.inputs[kickmeter.controller].y;

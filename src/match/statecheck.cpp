@@ -13,6 +13,14 @@
 namespace {
 std::FILE* output;
 int16_t lastperiod;
+// The image of the last game step after the match was over: what happens after it (the closing
+// presentation) runs with this machine's display frames and is no part of the lockstep match.
+struct Taken {
+    bool valid;
+    int phase;
+    uint32_t frame;
+    uint32_t crc;
+} ended;
 
 // Little-endian, field by field, so that the image is the same on every build.
 struct Image {
@@ -23,10 +31,13 @@ struct Image {
     void half(int32_t v) { word(uint32_t(v) & 0xFFFF); }
 };
 
-void print(int period) {
-    if (!output) return;
-    std::fprintf(output, "STATE %d %u %08x\n", period, framecounter, STATECHECK_compute());
+void printline(int period, uint32_t frame, uint32_t crc) {
+    std::fprintf(output, "STATE %d %u %08x\n", period, frame, crc);
     std::fflush(output);
+}
+
+void print(int period) {
+    if (output) printline(period, framecounter, STATECHECK_compute());
 }
 }  // namespace
 
@@ -69,7 +80,10 @@ uint32_t STATECHECK_compute() {
 
 void STATECHECK_setoutput(std::FILE* out) { output = out; }
 
-void STATECHECK_reset() { lastperiod = 0; }
+void STATECHECK_reset() {
+    lastperiod = 0;
+    ended = Taken{};
+}
 
 void STATECHECK_frame() {
     const int phase = gamestate.gamephase;
@@ -80,6 +94,13 @@ void STATECHECK_frame() {
         lastperiod = 0;
     }
     if (inperiod) lastperiod = int16_t(phase);
+    if (over && output) ended = Taken{true, phase, framecounter, STATECHECK_compute()};
 }
 
-void STATECHECK_final() { print(gamestate.gamephase); }
+void STATECHECK_final() {
+    if (!output) return;
+    if (ended.valid)
+        printline(ended.phase, ended.frame, ended.crc);
+    else
+        print(gamestate.gamephase);
+}

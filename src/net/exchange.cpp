@@ -12,6 +12,7 @@
 #include "league/stadiums.h"
 #include "net/net.h"
 #include "net/sessionlayer.h"
+#include "presentation/cameras.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,8 @@ constexpr uint32_t ROSTERAREA = 3125;      // a team's ids, then its players
 constexpr uint32_t ROSTERPLAYERS = 110;
 constexpr uint32_t GAMEOPTIONS = 55;       // the leading bytes of the user settings
 constexpr int32_t ROSTERIDS = 55;
+constexpr uint32_t USERCAMBYTES = 38;      // the user camera block of the settings
+constexpr uint8_t LASTCAMERA = 13;         // the highest camera setting
 
 ExchangeObj* running;                      // the exchange whose task is scheduled
 void (*synccontinuation)(ExchangeObj*);
@@ -57,6 +60,7 @@ bool checksync(const ExchangeItem* item, int32_t slot, const uint8_t* bytes) {
         xchgarrived = true;
         return false;
     }
+    if (item->tag == NETTAG("camH") || item->tag == NETTAG("camC")) return bytes[0] <= LASTCAMERA;
     if (item->tag != NETTAG("hset")) return true;
     switch (slot) {
     case 0: return get16(bytes) < STADIUM_COUNT;
@@ -250,6 +254,17 @@ ExchangeObj* buildsyncexchange() {
         item = addexchangeitem(exchange, n == 0 ? NETTAG("chk0") : NETTAG("chk1"), 1);
         setexchangeslot(item, 0, rosterchecksums[n], sizeof rosterchecksums[n]);
         item->send = int16_t(n == 0 ? host : !host);
+    }
+    // Each machine's camera travels to the other's peer-camera record, which steers the stick of the
+    // peer's controllers: the owner sends from its settings, the other machine receives.
+    for (int32_t owner = 0; owner < 2; owner++) {
+        const bool mine = (owner == 0) == (host != 0);
+        item = addexchangeitem(exchange, owner == 0 ? NETTAG("ucmH") : NETTAG("ucmC"), 1);
+        setexchangeslot(item, 0, mine ? usersettings + USERCAM_OFFSET : CAM_getsettings2(), USERCAMBYTES);
+        item->send = mine;
+        item = addexchangeitem(exchange, owner == 0 ? NETTAG("camH") : NETTAG("camC"), 1);
+        setexchangeslot(item, 0, mine ? usersettings + USET_CAMERA : CAM_getsettings1(), 1);
+        item->send = mine;
     }
     return exchange;
 }

@@ -324,7 +324,8 @@ int takeselection(CoinToss* t) {
         t->peerselection = COIN_NOPEER;
         return 1;
     }
-    return t->chooseruser ? 0 : 1;
+    // A local chooser's selection is already in place; only a remote one's is awaited.
+    return t->chooseruser && controllerisremote(t->chooser) ? 0 : 1;
 }
 
 // ---- the states ----

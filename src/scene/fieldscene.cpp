@@ -471,7 +471,8 @@ int32_t initfieldsurface(uint16_t archive) {
     uint8_t table2[PLACEMENT_BYTES];
     fillplacement(model, table2);
     if (model) OBJ_destroy(scenelist(), model);
-    const int32_t result = FIELD_exchangeplacement(table2, NET_statetag() == NETSTATE_HOST, sessionio);
+    // Linked, both machines are in 'play': the relay hub marks the host.
+    const int32_t result = FIELD_exchangeplacement(table2, NET_isstate(3) != 0, sessionio);
     if (result < 0) {
         NET_disconnect();
         return result;

@@ -7,7 +7,7 @@
 #   lossy  UDP with 5% loss and 0-200 ms delay on both sides
 #   kill   the joiner is killed mid-match: the host reports a terminated game
 # Both exit 0; their box scores and STATE lines agree; their reports say "GAME END: NORMAL" and
-# differ only in the player name; the away team gains yards in the host's box score, so the
+# differ only in the player name; the away team runs plays in the host's box score, so the
 # joiner's inputs crossed the link.
 set -u
 tolvar=$1
@@ -78,7 +78,8 @@ if [ "$link" = kill ]; then
         kill -0 $join 2>/dev/null || break
         sleep 0.2
     done
-    kill -9 $join 2>/dev/null
+    # $join is the timeout command; the game is its child.
+    kill -9 $(pgrep -P $join) $join 2>/dev/null
     wait $join 2>/dev/null
     join=
     wait $host
@@ -116,7 +117,9 @@ cmp -s "$work/host/box" "$work/join/box" || { diff "$work/host/box" "$work/join/
 cmp -s "$work/host/state" "$work/join/state" || { diff "$work/host/state" "$work/join/state" | head; fail "the STATE lines differ"; }
 diff <(tail -n +2 "$work/host/mnetstat.res") <(tail -n +2 "$work/join/mnetstat.res") >/dev/null ||
     fail "the reports differ beyond the player name"
-# The away team (visitors, the first column) gained yards: its snaps came from the joiner's pad.
-yards=$(awk '/^Total yards / { print $(NF - 1) }' "$work/host/box")
-[ -n "$yards" ] && [ "$yards" -gt 0 ] || fail "the away team gained no yards in the host's box score ('$yards')"
+# The away team (visitors, the first column) ran plays in the host's box score: its snaps came only
+# from the joiner's pad. (The pad holds the stick down, so its carries mostly lose yards.)
+away=$(awk '/^Team / { print $2 }' "$work/host/box")
+carries=$(sed -n "s/^Leaders $away .*rushing [^,]* \([0-9][0-9]*\) for .*/\1/p" "$work/host/box")
+[ -n "$carries" ] && [ "$carries" -gt 0 ] || fail "the away team ($away) ran no plays in the host's box score"
 echo "$link: identical box scores and $(wc -l <"$work/host/state") STATE lines; $(grep '^NETSTATS' "$work/host/out")"

@@ -290,6 +290,27 @@ TEST_F(GameLoop, NetworkAppliesOneFrameEvery4TicksFromTick100)
     EXPECT_EQ(applied, expected);
 }
 
+// In network play the pause request is an edge sent on the pause channel: a released pause (the
+// state the match starts in) is over at the next step, so that what waits for no pause (the drive
+// banner, the centre messages) is not held for the whole match; a step that does not run (a held
+// frame) leaves it.
+TEST_F(GameLoop, NetworkReleasedPauseIsOverAtTheNextStep)
+{
+    net.up = true;
+    GAME_netlatency();
+    framecounter = 90;
+    struct Case {
+        int32_t hold;
+        int8_t expected;
+    };
+    for (const Case c : {Case{1, PAUSE_RELEASE}, Case{0, PAUSE_NONE}}) {
+        pauseowner = PAUSE_RELEASE;
+        net.hold = c.hold;
+        frame(2);
+        EXPECT_EQ(pauseowner, c.expected) << "hold " << c.hold;
+    }
+}
+
 TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)
 {
     net.up = true;

@@ -10,6 +10,8 @@
 #include "league/players.h"
 #include "net/net.h"
 #include "net/sessionlayer.h"
+#include "presentation/cameras.h"
+#include "frontend/usersettings.h"
 
 #include <gtest/gtest.h>
 
@@ -233,12 +235,47 @@ TEST(Exchange, TheSyncExchangeAdoptsTheHostsCheckedSettings) {
     const std::vector<Bytes> sent = net.sent();
     ASSERT_EQ(sent.size(), 1u);
     const Bytes& m = sent[0];
-    ASSERT_EQ(m.size(), 8u + 8 + 16 + 8 + 8);
+    ASSERT_EQ(m.size(), 8u + 8 + 16 + 8 + 8 + 8 + 38 + 8 + 1);
     EXPECT_EQ(get32(m.data() + 8), NETTAG("xchg"));
     EXPECT_EQ(get32(m.data() + 32), NETTAG("chk1"));
     EXPECT_EQ(get32(m.data() + 40), 5u);
+    EXPECT_EQ(get32(m.data() + 48), NETTAG("ucmC"));
+    EXPECT_EQ(get32(m.data() + 94), NETTAG("camC"));
     MEM_free(0, sync);
     RAND_shutdown();
+}
+
+// Each side's camera setting and user camera block land in the other side's peer-camera record; a
+// camera setting past the last one keeps the record's value.
+TEST(Exchange, ThePeersCameraArrivesInThePeerCameraRecord) {
+    Linked net;
+    uint8_t* peerchoice = CAM_getsettings1();
+    uint8_t* peercams = CAM_getsettings2();
+    const uint8_t ownchoice = usersettings[USET_CAMERA];
+    const uint8_t owncam0 = usersettings[USERCAM_OFFSET];
+    struct Case {
+        uint8_t camera;
+        uint8_t expected;
+    };
+    for (const Case c : {Case{11, 11}, Case{13, 13}, Case{14, 4}, Case{255, 4}}) {
+        SCOPED_TRACE(int(c.camera));
+        peerchoice[0] = 4;
+        std::memset(peercams, 0, 38);
+        ExchangeObj* sync = buildsyncexchange();
+        ASSERT_NE(sync, nullptr);
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("camH"))->send, 0) << "the joining side receives the host's camera";
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("camC"))->send, 1);
+        Bytes block(38);
+        for (size_t i = 0; i < block.size(); i++) block[i] = uint8_t(i + 1);
+        net.push(message(NETTAG("sync"), 0, {{NETTAG("ucmH"), 1, block}, {NETTAG("camH"), 1, {c.camera}}}));
+        ASSERT_GT(recvexchange(sync), 0);
+        EXPECT_EQ(peerchoice[0], c.expected);
+        EXPECT_EQ(peercams[0], 1);
+        EXPECT_EQ(peercams[37], 38);
+        EXPECT_EQ(usersettings[USET_CAMERA], ownchoice) << "this machine's own camera is untouched";
+        EXPECT_EQ(usersettings[USERCAM_OFFSET], owncam0);
+        MEM_free(0, sync);
+    }
 }
 
 TEST(Exchange, ControllerBytesOfNetworkFedControllersComeFromThePeer) {
