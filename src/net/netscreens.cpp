@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -191,6 +192,16 @@ void setlistvalues(const char* names) {
         settext(conn.menu.panel, conn.texts, NET_LISTTEXT + line, line < n ? conn.listvalues[line].caption : "");
 }
 
+// Two NUL-separated lists closed by an empty text hold the same names.
+bool sametexts(const char* a, const char* b) {
+    for (;;) {
+        if (std::strcmp(a, b) != 0) return false;
+        if (!*a) return true;
+        a += std::strlen(a) + 1;
+        b += std::strlen(b) + 1;
+    }
+}
+
 // The chosen list line's address into the link.
 void selectlistline() {
     const int n = conn.list.index;
@@ -209,10 +220,15 @@ void refreshlists() {
         if (conn.browser) querygames(conn.browser, CONNECT_GAMEID, CONNECT_GAMEKINDS, games, sizeof games, 0, 0);
         if (changed || std::strcmp(games, conn.gamestext) != 0) {
             copytext(conn.gamestext, sizeof conn.gamestext, games);
-            listnames(conn.gamestext, false, conn.gamenames, sizeof conn.gamenames);
-            setlistvalues(conn.gamenames);
-            for (const char* name = conn.gamenames; *name; name += std::strlen(name) + 1) tell("GAME", name);
-            changed = true;
+            char names[CONNECT_TEXTSIZE];
+            listnames(conn.gamestext, false, names, sizeof names);
+            if (changed || !sametexts(names, conn.gamenames)) {
+                std::memcpy(conn.gamenames, names, sizeof names);
+                setlistvalues(conn.gamenames);
+                for (const char* name = conn.gamenames; *name; name += std::strlen(name) + 1) tell("GAME", name);
+                changed = true;
+            }
+            selectlistline();
         }
     } else if (type == CONNTYPE_INTERNET) {
         const char* local = localaddresstext();
@@ -344,7 +360,10 @@ void runconnectaction(int row) {
     case CROW_HOST:
     case CROW_JOIN:
         UI_soundnext();
+        // One connection at a time: HOST and JOIN wait until the last one has ended.
+        if (inprogress(NET_statetag()) || NET_statetag() == NETSTATE_PLAY) break;
         selectlistline();
+        if (getenv("NETDEBUG")) std::fprintf(stderr, "CONNECT %d [%s]\n", row, s.link.selected);
         CONN_hostjoin(&s.link, row == CROW_HOST ? CONNECT_HOST : CONNECT_JOIN);
         if (s.link.status >= 0 && s.link.status <= CONNSTATUS_NOADDRESS) s.shownstatus = -1;  // an error said again
         break;

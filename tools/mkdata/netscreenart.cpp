@@ -101,9 +101,10 @@ MkImage connectpanel(uint16_t base, uint16_t boxbase) {
     for (uint8_t n = 0; n < NET_LISTLINES; n++)
         l.owntext(uint8_t(NET_LISTTEXT + n), NET_LISTX + 8, int16_t(NET_LISTY + 24 + 17 + n * NET_LISTLINEH), MKALIGN_LEFT, 1, 0);
     // The status line.
-    well(l, NET_CONNX + 20, NET_STATUSY - 17, NET_CONNX + NET_CONNW - 20, NET_STATUSY + 5);
-    l.owntext(NET_STATUSTEXT, NET_CONNX + NET_CONNW / 2, NET_STATUSY, MKALIGN_CENTRE, 1, 0);
-    l.subimage(uint16_t(boxbase + BOX_HOTAREA), 100, NET_CONNX, NET_CONNY);
+    // The status line, left of the watcher's panel.
+    well(l, NET_LISTX, NET_STATUSY - 17, NET_WATCHX - 8, NET_STATUSY + 5);
+    l.owntext(NET_STATUSTEXT, (NET_LISTX + NET_WATCHX - 8) / 2, NET_STATUSY, MKALIGN_CENTRE, 1, 0);
+    l.subimage(uint16_t(boxbase + BOX_HOTAREA), 100, NET_CONNX + NET_CONNW - BOX_KITMENUW, NET_CONNY);
     return image(l);
 }
 
