@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -333,6 +332,7 @@ void startedit(int row) {
     char* target = row == CROW_ENTRY ? s.link.entries[s.link.type] : row == CROW_NAME ? s.link.name : s.link.password;
     const int16_t limit = row == CROW_ENTRY ? CONNECT_ENTRYMAX : row == CROW_NAME ? CONNECT_NAMEMAX : CONNECT_PASSWORDMAX;
     copytext(s.editsaved, sizeof s.editsaved, target);
+    target[0] = 0;  // editing starts on an empty field; back puts the text back
     if (row == CROW_ENTRY) connectrows[CROW_ENTRY].caption = target;
     if (row == CROW_PASSWORD) connectrows[CROW_PASSWORD].caption = target;
     s.editrow = row;
@@ -363,7 +363,6 @@ void runconnectaction(int row) {
         // One connection at a time: HOST and JOIN wait until the last one has ended.
         if (inprogress(NET_statetag()) || NET_statetag() == NETSTATE_PLAY) break;
         selectlistline();
-        if (getenv("NETDEBUG")) std::fprintf(stderr, "CONNECT %d [%s]\n", row, s.link.selected);
         CONN_hostjoin(&s.link, row == CROW_HOST ? CONNECT_HOST : CONNECT_JOIN);
         if (s.link.status >= 0 && s.link.status <= CONNSTATUS_NOADDRESS) s.shownstatus = -1;  // an error said again
         break;
@@ -542,7 +541,6 @@ struct ChatState {
 ChatState chat;
 uint32_t lastopen;
 bool everopened;
-char reported[CHAT_LINESIZE];
 
 void chatinit(void* work);
 int16_t chatevent(void* work, Control* control, int16_t code);
@@ -568,14 +566,6 @@ void fillbox() {
     for (const char* row = s.box; *row && s.rowcount < int(std::size(s.rows)); row += std::strlen(row) + 1) s.rows[s.rowcount++] = row;
     s.top = s.rowcount;  // the last rows shown
     showrows();
-}
-
-void reportnewest() {
-    const char* newest = chathistoryline(0);
-    if (newest && newest[0] && std::strcmp(newest, reported) != 0) {
-        copytext(reported, sizeof reported, newest);
-        tell("CHAT", newest);
-    }
 }
 
 void setstatus(const char* text) {
@@ -626,7 +616,6 @@ void chatinit(void*) {
     setstatus(s.mode == CHATMODE_WAIT ? "WAITING FOR OTHER USERS" : "NONE");
     fillbox();
     CHAT_clearunread();
-    reportnewest();
     if (s.mode == CHATMODE_WAIT) {
         s.wait = ChatWait{};
         s.wait.state = CHATWAIT_WAITING;
@@ -689,7 +678,6 @@ int16_t chatevent(void*, Control*, int16_t code) {
     if (chatunread()) {
         fillbox();
         CHAT_clearunread();
-        reportnewest();
     }
     const bool typing = controlalive(s.edit) && CTRL_getfocus() == s.edit;
     switch (code) {
@@ -727,7 +715,6 @@ int16_t chatevent(void*, Control*, int16_t code) {
     if (chatunread()) {
         fillbox();
         CHAT_clearunread();
-        reportnewest();
     }
     if (s.mode != CHATMODE_WAIT) PANE_dispatch();
     return UICODE_NONE;
@@ -807,6 +794,19 @@ void bookdecl() {
     b.decl.image = NET_BOOKID;
     b.decl.popupx = b.decl.popupy = -1;
     b.decl.side = SLIDE_NONE;
+}
+
+// The rows made again after SAVE or DELETE; the cursor stays on the row last chosen (the row after
+// it when that one went).
+void refreshbook() {
+    BookState& b = bookstate;
+    b.changed = false;
+    fillbookrows();
+    if (!b.widget || !b.widget->control) return;
+    MENU_refresh(b.widget->control, &b.decl.list);
+    GS_hideunusedrows(b.widget);
+    const int rows = int(b.decl.list.count);
+    if (rows > 0) LIST_selectbyptr(b.widget->control, &bookrows[std::clamp(b.current, 0, rows - 1)]);
 }
 
 void addressbookinit(void* work) {
@@ -988,7 +988,7 @@ void starttextedit(int row) {
     const int32_t windowrow = LIST_cursorrow(work->widget.control);
     if (windowrow < 0) return;
     copytext(e.saved, sizeof e.saved, e.edit[t]);
-    if (std::strcmp(e.edit[t], " ") == 0) e.edit[t][0] = 0;  // editing starts on an empty field
+    e.edit[t][0] = 0;  // editing starts on an empty field; back puts the text back
     editrows[row].caption = e.edit[t];
     e.editing = t;
     e.edit_ = openentry(&e.entrydecl, work->widget.panel, e.cursor, uint32_t(NET_FIRSTROWPART + windowrow), e.edit[t],
@@ -1029,12 +1029,14 @@ int16_t editentryevent(void* work, Control*, int16_t code) {
             const char* texts[ADDRTEXT_COUNT] = {e.edit[0], e.edit[1], e.edit[2], e.edit[3]};
             editentrysave(ADDR_book(), bookstate.current, edittypes.index, e.devices.index, texts);
             DLG_close();
+            refreshbook();
             return UICODE_NONE;
         }
         case EROW_DELETE:
             bookstate.changed = true;
             editentrydelete(ADDR_book(), bookstate.current);
             DLG_close();
+            refreshbook();
             return UICODE_NONE;
         case EROW_CANCEL: DLG_close(); return UICODE_NONE;
         default: starttextedit(row); return UICODE_NONE;
@@ -1067,6 +1069,8 @@ void openeditentry() {
     editdecl.popupx = NET_EDITROWX + NET_ROWW + 4;
     editdecl.popupy = NET_EDITY + NET_EDITROWY0;
     editdecl.side = SLIDE_NONE;
+    editdef.helppage = TEXT_refptr(TEXTLIB_ref(1, 341));
+    editdef.helpline = TEXTLIB_ref(1, 214);
     editrec = DialogRec{};
     editrec.menu = &editdecl;
     editrec.own = &editdef;
@@ -1079,14 +1083,7 @@ int16_t addressbookevent(void*, Control*, int16_t code) {
     if (!b.open || !b.widget) return code;
     if (code >= PLACEFIRST && code <= PLACELAST) code = UICODE_NONE;
     if (b.editmode) code = GS_menuinput(b.widget, code);
-    if (b.changed || ADDR_count(*ADDR_book()) != b.shown) {
-        b.changed = false;
-        fillbookrows();
-        if (b.widget->control) {
-            MENU_refresh(b.widget->control, &b.decl.list);
-            GS_hideunusedrows(b.widget);
-        }
-    }
+    if (b.changed || ADDR_count(*ADDR_book()) != b.shown) refreshbook();
     if (b.action >= 0) {
         const int row = b.action;
         b.action = -1;
@@ -1147,6 +1144,7 @@ int16_t openconnectscreen(int32_t code) {
         PANE_setcontroller(PANE_freecontroller(PADCLASS_ONE));
     }
     connectdef.helppage = TEXT_refptr(TEXTLIB_ref(1, 340));
+    connectdef.helpline = TEXTLIB_ref(1, 214);
     PANE_open(&connectdef, 0, 1);
     return UICODE_NONE;
 }
@@ -1200,6 +1198,8 @@ ScreenDef* chatscreendef() { return &chatdef; }
 bool chatscreenopen() { return chat.open; }
 
 int16_t openchat(int32_t code) {
+    // One screen serves both: while the waiting dialog is up the chat screen waits for it.
+    if (chat.open && chat.mode == CHATMODE_WAIT) return UICODE_NONE;
     Control* hub = PANE_getcontrol();
     const MenuItem* row = hub ? LIST_curitem(hub) : nullptr;
     setchatmode(row && (row->flags & ROW_CLASSMASK) == ROW_ONEPAD ? CHATMODE_ONEPAD : CHATMODE_PAIR);
@@ -1211,6 +1211,7 @@ int16_t openchat(int32_t code) {
         PANE_setcontroller(PANE_freecontroller(PADCLASS_ONE));
     }
     chatdef.helppage = TEXT_refptr(TEXTLIB_ref(1, 342));
+    chatdef.helpline = TEXTLIB_ref(1, 215);
     PANE_open(&chatdef, 0, 1);
     return UICODE_NONE;
 }
@@ -1238,6 +1239,7 @@ ScreenDef* addressbookdef() { return &bookdef; }
 int16_t editaddressbook() {
     bookstate.editmode = true;
     bookdef.helppage = TEXT_refptr(TEXTLIB_ref(1, 340));
+    bookdef.helpline = TEXTLIB_ref(1, 214);
     PANE_open(&bookdef, 0, 1);
     return UICODE_NONE;
 }
@@ -1252,6 +1254,8 @@ int16_t openaddressbook() {
     const uint32_t state = NET_statetag();
     if (state != NETSTATE_OFFLINE && state != NETSTATE_FAIL && state != NETSTATE_TERM) return 0;
     bookdecl();
+    pickdef.helppage = TEXT_refptr(TEXTLIB_ref(1, 340));
+    pickdef.helpline = TEXTLIB_ref(1, 214);
     pickrec = DialogRec{};
     pickrec.menu = &b.decl;
     pickrec.own = &pickdef;

@@ -44,7 +44,7 @@ int16_t editaddressbook();
 int16_t openaddressbook();
 ScreenDef* addressbookdef();
 
-// Observers of what the screens show (the test screens print them): the status line's text when it
-// changes, and each new history line.
+// An observer of what the connect screen shows (the test screens print it): "STATUS" with the status
+// line's text when it changes, "GAME" with each name of a new LAN games list.
 using NetScreenReport = void (*)(const char* what, const char* text);
 void NETSCREEN_setreport(NetScreenReport report);

@@ -71,7 +71,7 @@ std::string tagtext(uint32_t tag) {
     return s;
 }
 
-std::string lastrows, lastedit;
+std::string lastrows, lastedit, lastchat;
 uint32_t laststate;
 bool waitasked;
 
@@ -91,6 +91,11 @@ void capture(TaskRecord*) {
     if (const uint32_t state = NET_statetag(); state != laststate) {
         laststate = state;
         say("NET " + tagtext(state));
+    }
+    if (const char* newest = chathistoryline(0); newest && newest[0] && lastchat != newest) {
+        lastchat = newest;
+        say(std::string("CHAT ") + newest);
+        shot("chat");
     }
     if (screen == "addressbook" && SCR_curpane() != nullptr) {
         const std::string rows = bookrows();

@@ -1,4 +1,5 @@
-"""Writes a screenrig input script from a list of steps, one step every 400 ms from a start time.
+"""Writes a screenrig input script from a list of steps, one step every 700 ms from a start time (each
+press held 50 ms, shorter than the controls take to repeat a held direction).
 Devices: 0 keyboard, 1 mouse, 2 pad (button 1 confirms, 3 is back). Steps:
     confirm | back | up | down | left | right     the pad
     type:TEXT                                      keys for capitals, digits, blank and . (then Return)
@@ -22,17 +23,17 @@ def main(argv):
         nonlocal t
         if kind == "button":
             out.append(f"{t} button 2 {a} down")
-            out.append(f"{t + 100} button 2 {a} up")
+            out.append(f"{t + 50} button 2 {a} up")
         else:
             out.append(f"{t} axis 2 {a} {b}")
-            out.append(f"{t + 100} axis 2 {a} 0")
-        t += 400
+            out.append(f"{t + 50} axis 2 {a} 0")
+        t += 700
 
     def key(code):
         nonlocal t
         out.append(f"{t} key 0 {code} down")
-        out.append(f"{t + 80} key 0 {code} up")
-        t += 250
+        out.append(f"{t + 120} key 0 {code} up")
+        t += 300
 
     for step in argv[2:]:
         if step == "confirm":
