@@ -2,8 +2,9 @@
 # Two screenrig runs of the connect screen on this machine (TOLVAR_NETLOOPBACK): the host presses
 # HOST ("Waiting for player..."); once it waits, the joiner starts, its GAMES list shows the host's
 # "<name>'s Game", it presses JOIN and both go "Online"; the watcher opens the chat screen on both,
-# a line typed on the joiner reaches both histories as "<NAME> : <text>". Then the waiting dialog:
-# the host offers 2 and the joiner 0, and both are told 0.
+# a line typed on the joiner reaches both histories as "<NAME> : <text>". Then the waiting dialog
+# over an INTERNET link to 127.0.0.1 (the LAN may carry other programs' games): the host offers 2
+# and the joiner 0, and both are told 0.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -48,14 +49,19 @@ pair() {
         >"$dir/$name/join.txt" 2>"$dir/$name/join.err" &
     local join=$!
     pids+=($join)
-    # The joiner hears the game within its start-up and three seconds more.
-    waitfor "$dir/$name/join.txt" "UITEST SHOT 0 STATUS Offline" 60 || fail "$name: the joiner's screen never opened"
+    wait_game "$name" || fail "$name: the joiner's screen never opened"
+    wait $host $join
+}
+# The joiner hears the game within its start-up and three seconds more (the LAN type only).
+wait_game() {
+    local name=$1
+    [ "$name" = netconnect ] || return 0
+    waitfor "$dir/$name/join.txt" "UITEST SHOT 0 STATUS Offline" 60 || return 1
     for ((i = 0; i < 30; i++)); do
         grep -q "^UITEST GAME .*'s Game$" "$dir/$name/join.txt" && break
         sleep 0.1
     done
     grep -q "^UITEST GAME .*'s Game$" "$dir/$name/join.txt" || { cat "$dir/$name/join.txt"; fail "$name: the joiner's list never showed the game"; }
-    wait $host $join
 }
 both() {
     for side in host join; do
@@ -72,6 +78,10 @@ n=$(grep -c "^UITEST CHAT .* : HELLO.THERE$" "$dir/netconnect/host.txt")
 [ "$n" -eq 1 ] || { cat "$dir/netconnect/host.txt"; fail "the host's history has the joiner's line $n times"; }
 grep -q "^UITEST CHAT [A-Z0-9 ._'-]* : HELLO.THERE$" "$dir/netconnect/join.txt" || { cat "$dir/netconnect/join.txt"; fail "the joiner's own line is not in its history"; }
 
-pair netwait "down down down down down confirm wait:26000" "$join wait:14000" --choice 2 -- --choice 0
+# INTERNET by the TYPE row's pop-up; the host down to HOST, the joiner types the address and goes to JOIN.
+inet="confirm wait:800 down confirm wait:800"
+pair netwait "$inet down down down down down confirm wait:26000" \
+    "$inet down down confirm type:127.0.0.1 down down down down confirm wait:1000 confirm wait:1000 confirm wait:1000 confirm wait:14000" \
+    --choice 2 -- --choice 0
 both netwait "WAIT 0"
 echo "connect, chat and the waiting dialog between two screens ok"
