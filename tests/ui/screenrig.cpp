@@ -10,12 +10,13 @@
 // --enlarged FILE: the first frame drawn after the slide-in, and --enlarged-help FILE: a frame with
 // the help box shown, each written three times enlarged as its light ink on white (for text
 // recognition; needs --frames, which turns headless drawing on). --screen NAME opens the named test
-// screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h), "hub" (hubscreen.h) or "dressing"
-// (dressingscreen.h).
+// screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h), "hub" (hubscreen.h), "dressing"
+// (dressingscreen.h), or "netconnect", "netwait" (with --choice N) and "addressbook" (netscreen.h).
 #include "controlscreen.h"
 #include "dressingscreen.h"
 #include "hubscreen.h"
 #include "kitscreen.h"
+#include "netscreen.h"
 
 #include "engine/app.h"
 #include "engine/archive.h"
@@ -46,6 +47,7 @@
 #include "ui/transitions.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ constexpr uint32_t HELPCAPTUREFRAME = 10;                  // frames of the help
 constexpr uint16_t CAPTURETASKKEY = 200;
 
 std::string enlargedpath, helppath, screenname;
+int waitchoice;
 ObjList* items;
 bool capturepending;
 
@@ -274,6 +277,8 @@ void rigmode() {
         HUBTEST_open(items, launchoptions.frames);
     else if (screenname == "dressing")
         DRESSING_open(items, int16_t(font), launchoptions.frames);
+    else if (NETTEST_known(screenname))
+        NETTEST_open(screenname, launchoptions.frames, waitchoice);
     else
         SCR_pushset(screenname == "controls" ? CONTROLS_pane(items, font, launchoptions.frames)
                     : screenname == "kit"      ? KIT_pane(items, launchoptions.frames)
@@ -283,6 +288,7 @@ void rigmode() {
     if (screenname == "kit") KIT_finish();
     if (screenname == "hub") HUBTEST_finish();
     if (screenname == "dressing") DRESSING_finish();
+    if (NETTEST_known(screenname)) NETTEST_finish();
 
     if (capture) TASK_remove(capture);
     MOUSE_shutdown();
@@ -306,16 +312,17 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--enlarged") == 0 && i + 1 < argc) enlargedpath = argv[++i];
         else if (std::strcmp(argv[i], "--enlarged-help") == 0 && i + 1 < argc) helppath = argv[++i];
         else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) screenname = argv[++i];
+        else if (std::strcmp(argv[i], "--choice") == 0 && i + 1 < argc) waitchoice = std::atoi(argv[++i]);
         else args.push_back(argv[i]);
     }
     std::string error;
     if (!LAUNCH_parse(int(args.size()), args.data(), &error)) {
-        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE] [--screen NAME]\n", error.c_str());
+        std::fprintf(stderr, "screenrig: %s\nusage: screenrig [game options] [--enlarged FILE] [--enlarged-help FILE] [--screen NAME] [--choice N]\n", error.c_str());
         return 2;
     }
     if (!screenname.empty() && screenname != "controls" && screenname != "kit" && screenname != "hub" &&
-        screenname != "dressing") {
-        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing)\n", screenname.c_str());
+        screenname != "dressing" && !NETTEST_known(screenname)) {
+        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing, netconnect, netwait, addressbook)\n", screenname.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);

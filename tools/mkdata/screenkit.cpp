@@ -131,6 +131,7 @@ std::vector<uint8_t> MKKIT_commonset() {
     MKCTL_images(images, KIT_CONTROLS);
     MKBOX_commonimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_commonimages(images, KIT_HUBART, KIT_BOXART);
+    MKNET_commonimages(images, KIT_NETART, KIT_BOXART, KIT_HUBART);
     return MKDL_commonset(images);
 }
 
@@ -146,5 +147,6 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
         MKDISP_matchimages(images);
     MKBOX_currentimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_currentimages(images, KIT_HUBART, KIT_BOXART);
+    MKNET_currentimages(images, KIT_NETART, KIT_BOXART);
     return MKDL_currentset(images);
 }

@@ -4,6 +4,7 @@
 #include "boxartwriter.h"
 #include "controlartwriter.h"
 #include "hubartwriter.h"
+#include "netscreenart.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,8 @@ enum KitImage : uint16_t {
     KIT_PCALLHIGHLIGHT,
     KIT_HUBART,                   // the hub screens' pieces, HubImage order (hubartwriter.h)
     KIT_HUBARTLAST = KIT_HUBART + HUBI_COUNT - 1,
+    KIT_NETART,                   // the network screens' pieces, NetImage order (netscreenart.h)
+    KIT_NETARTLAST = KIT_NETART + NETI_COUNT - 1,
     KIT_COMMONCOUNT
 };
 
@@ -62,7 +65,7 @@ constexpr uint16_t KIT_HELPBOXID = 552;   // backdrop plus the help box
 constexpr uint16_t KIT_HELPTEXTID = 8;    // the help box's text panel: its 17 own-text lines
 constexpr uint16_t KIT_MENUPANELID = 528; // three-button menu panel (front end set; the match's 528 is the display's)
 constexpr uint32_t KIT_HELPLINES = 17;
-constexpr uint16_t KIT_LASTCURRENTID = HUB_LASTID;  // the last image id of both current sets
+constexpr uint16_t KIT_LASTCURRENTID = NET_LASTID;  // the last image id of both current sets
 
 // The menu panel's geometry (virtual-screen pixels, relative to the object's position).
 constexpr int16_t KIT_MENUX = 170, KIT_MENUY = 90, KIT_MENUW = 300, KIT_MENUH = 300;

@@ -40,6 +40,31 @@ const std::vector<std::string> globaltexts = {
     "@PAD:|STICK UP AND DOWN = MOVE THROUGH THE ENTRIES.|BUTTON 1 = CHOOSE THE ENTRY.|BUTTON 2 = CLOSE THE MENU.",
 };
 
+// Entry 1: the front end's menus, string n + 1 for number n. The network screens' help lines (214,
+// 215) and pages (340 the connect screen and the address book's list, 341 EDIT ENTRY, 342 the chat
+// screen); the numbers between belong to menus still to come and stay empty.
+std::vector<std::string> frontendtexts() {
+    std::vector<std::string> texts(342, "");
+    texts[214 - 1] = "CHOOSE A ROW TO CHANGE IT. PRESS F1 FOR HELP.";
+    texts[215 - 1] = "TYPE A LINE AND PRESS ENTER TO SEND IT. PRESS F1 FOR HELP.";
+    texts[340 - 1] =
+        "KEYBOARD:|UP AND DOWN ARROWS = MOVE BETWEEN THE ROWS.|ENTER = CHOOSE THE ROW OR TYPE INTO IT.|"
+        "HOST = WAIT FOR A PLAYER TO JOIN YOUR GAME.|JOIN = JOIN THE GAME OR ADDRESS CHOSEN.|ESCAPE = LEAVE THE SCREEN."
+        "@~4|ROW = CHOOSE IT OR TYPE INTO IT.|HOST = WAIT FOR A PLAYER.|JOIN = JOIN THE GAME CHOSEN.|~13"
+        "@PAD:|STICK UP AND DOWN = MOVE BETWEEN THE ROWS.|BUTTON 1 = CHOOSE THE ROW.|BUTTON 2 = LEAVE THE SCREEN.";
+    texts[341 - 1] =
+        "KEYBOARD:|UP AND DOWN ARROWS = MOVE BETWEEN THE ROWS.|ENTER = TYPE INTO A ROW OR PICK ITS VALUE.|"
+        "SAVE = KEEP THE ENTRY. DELETE = REMOVE IT.|ESCAPE = LEAVE WITHOUT SAVING."
+        "@~4|ROW = TYPE INTO IT OR PICK ITS VALUE.|SAVE = KEEP THE ENTRY.|DELETE = REMOVE IT.|~13"
+        "@PAD:|STICK UP AND DOWN = MOVE BETWEEN THE ROWS.|BUTTON 1 = CHOOSE THE ROW.|BUTTON 2 = LEAVE WITHOUT SAVING.";
+    texts[342 - 1] =
+        "KEYBOARD:|TYPE A LINE, THEN ENTER = SEND IT TO THE OTHER PLAYER.|UP AND DOWN ARROWS = SCROLL THE CHAT.|"
+        "ESCAPE = LEAVE THE CHAT."
+        "@~4|ENTRY LINE = TYPE INTO IT.|PAD PICTURE = MOVE THE CHAT TO THAT PAD.|~13"
+        "@PAD:|STICK UP AND DOWN = SCROLL THE CHAT.|BUTTON 1 = SEND THE LINE.|BUTTON 2 = LEAVE THE CHAT.";
+    return texts;
+}
+
 }  // namespace
 
 void MK_textlib(const MkContext& context) {
@@ -48,6 +73,8 @@ void MK_textlib(const MkContext& context) {
     if (global.empty()) MK_fail("textlib.dat: global texts too long");
     entries.push_back({global, true});
     for (uint32_t entry = 1; entry < TEXTLIB_ENTRIES; entry++) entries.push_back({{}, false});
+    entries[1] = {MKTEXT_compressed(frontendtexts(), false), true};
+    if (entries[1].data.empty()) MK_fail("textlib.dat: a front-end text is too long");
     // 16 and 17: the secret codes' words and names, string n + 1 for code n.
     entries[16] = {MKTEXT_compressed(MKCODE_words(), false), true};
     entries[17] = {MKTEXT_compressed(MKCODE_names(), false), true};

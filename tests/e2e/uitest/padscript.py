@@ -1,0 +1,60 @@
+"""Writes a screenrig input script from a list of steps, one step every 700 ms from a start time (each
+press held 50 ms, shorter than the controls take to repeat a held direction).
+Devices: 0 keyboard, 1 mouse, 2 pad (button 1 confirms, 3 is back). Steps:
+    confirm | back | up | down | left | right     the pad
+    type:TEXT                                      keys for capitals, digits, blank and . (then Return)
+    wait:MS                                        a pause
+Usage: padscript.py START STEP... > script"""
+import sys
+
+SCANCODES = {c: 2 + i for i, c in enumerate("1234567890")}
+SCANCODES.update({c: code for c, code in zip("QWERTYUIOP", range(16, 26))})
+SCANCODES.update({c: code for c, code in zip("ASDFGHJKL", range(30, 39))})
+SCANCODES.update({c: code for c, code in zip("ZXCVBNM", range(44, 51))})
+SCANCODES.update({" ": 57, ".": 52})
+RETURN = 28
+
+
+def main(argv):
+    t = int(argv[1])
+    out = ['device keyboard "Keyboard"', 'device mouse "Mouse"', 'device pad "Pad"']
+
+    def pad(kind, a, b):
+        nonlocal t
+        if kind == "button":
+            out.append(f"{t} button 2 {a} down")
+            out.append(f"{t + 50} button 2 {a} up")
+        else:
+            out.append(f"{t} axis 2 {a} {b}")
+            out.append(f"{t + 50} axis 2 {a} 0")
+        t += 700
+
+    def key(code):
+        nonlocal t
+        out.append(f"{t} key 0 {code} down")
+        out.append(f"{t + 120} key 0 {code} up")
+        t += 300
+
+    for step in argv[2:]:
+        if step == "confirm":
+            pad("button", 1, 0)
+        elif step == "back":
+            pad("button", 3, 0)
+        elif step in ("up", "down"):
+            pad("axis", "y", -32767 if step == "up" else 32767)
+        elif step in ("left", "right"):
+            pad("axis", "x", -32767 if step == "left" else 32767)
+        elif step.startswith("type:"):
+            for c in step[5:]:
+                key(SCANCODES[c])
+            key(RETURN)
+            t += 300
+        elif step.startswith("wait:"):
+            t += int(step[5:])
+        else:
+            raise SystemExit("padscript: unknown step " + step)
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,201 @@
+#include "netscreen.h"
+
+#include "engine/frameclock.h"
+#include "engine/tasks.h"
+#include "mkdata/hubartwriter.h"
+#include "net/addressbook.h"
+#include "net/chatscreen.h"
+#include "net/net.h"
+#include "net/netscreens.h"
+#include "platform/pngwrite.h"
+#include "platform/rasterizer.h"
+#include "render/framecapture.h"
+#include "render/views.h"
+#include "ui/dialogs.h"
+#include "ui/menulist.h"
+#include "ui/panes.h"
+#include "ui/screenkit.h"
+#include "ui/screens.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t CAPTURETASKKEY = 204;
+
+std::string framesdir, screen;
+int waitchoice;
+TaskRecord* capturetask;
+int shots;
+std::vector<int> pending;
+uint32_t pendingflip;
+
+void writefront(const std::string& file) {
+    if (framesdir.empty() || !FRAMES_drawing()) return;
+    const int w = screenwidth(), h = screenheight();
+    std::vector<uint16_t> frame(size_t(w) * size_t(h));
+    if (!RAST_readregion(RAST_BUFFER_FRONT, 0, 0, w, h, uint32_t(w) * 2, frame.data())) return;
+    std::vector<uint8_t> rgb(frame.size() * 3);
+    for (size_t i = 0; i < frame.size(); i++) {
+        const uint16_t p = frame[i];
+        rgb[3 * i] = uint8_t((p >> 11) << 3), rgb[3 * i + 1] = uint8_t(((p >> 5) & 63) << 2), rgb[3 * i + 2] = uint8_t((p & 31) << 3);
+    }
+    const std::string path = framesdir + "/" + file;
+    if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
+}
+
+void say(const std::string& line) {
+    std::printf("UITEST %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A shot: the frame drawn a few flips after the step that asked for it (the panels have drawn).
+void shot(const std::string& what) {
+    say("SHOT " + std::to_string(shots) + " " + what);
+    if (pending.empty()) pendingflip = flipcount();
+    pending.push_back(shots++);
+}
+
+void onreport(const char* what, const char* text) {
+    say(std::string(what) + " " + text);
+    if (std::string(what) != "GAME") shot(std::string(what) + " " + text);
+}
+
+void onwait(int32_t choice) { say("WAIT " + std::to_string(choice)); }
+
+std::string tagtext(uint32_t tag) {
+    std::string s;
+    for (int i = 3; i >= 0; i--) s += char((tag >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string lastrows, lastedit, lastchat;
+uint32_t laststate;
+bool waitasked;
+
+std::string bookrows() {
+    AddressList book = *ADDR_book();
+    const int rows = ADDR_listrows(book, true);
+    std::string out = std::to_string(rows) + " ";
+    for (int r = 0; r < rows; r++) {
+        char cell[64];
+        addressbookcell(book, r, cell, sizeof cell);
+        out += (r ? "|" : "") + std::string(cell);
+    }
+    return out;
+}
+
+void capture(TaskRecord*) {
+    if (const uint32_t state = NET_statetag(); state != laststate) {
+        laststate = state;
+        say("NET " + tagtext(state));
+    }
+    if (const char* newest = chathistoryline(0); newest && newest[0] && lastchat != newest) {
+        lastchat = newest;
+        say(std::string("CHAT ") + newest);
+        shot("chat");
+    }
+    if (screen == "addressbook" && SCR_curpane() != nullptr) {
+        const std::string rows = bookrows();
+        if (rows != lastrows) {
+            lastrows = rows;
+            say("ROWS " + rows);
+            shot("rows");
+        }
+    }
+    DialogWork* dialog = DLG_state();
+    std::string edit;
+    if (dialog && dialog->widget.control && dialog->texts[5] && dialog->rec && dialog->rec->menu &&
+        dialog->rec->menu->list.count == 9) {
+        MenuItem* devices = LIST_finditem(dialog->widget.control, 2);
+        edit = std::string(dialog->texts[5]) + " DEVICES " + (devices && LIST_isenabled(dialog->widget.control, devices) ? "ON" : "OFF");
+    }
+    if (edit != lastedit) {
+        lastedit = edit;
+        if (!edit.empty()) {
+            say("EDIT " + edit);
+            shot("edit");
+        }
+    }
+    if (screen == "netwait" && !waitasked && NET_statetag() == NETSTATE_PLAY && !DLG_isopen()) {
+        waitasked = true;
+        opennetchat(waitchoice, onwait);
+        shot("waiting");
+    }
+    if (pending.empty() || flipcount() < pendingflip + 12) return;
+    char file[32];
+    for (int n : pending) {
+        std::snprintf(file, sizeof file, "shot-%03d.png", n);
+        writefront(file);
+    }
+    pending.clear();
+}
+
+// The hub.
+struct HubWork {
+    MenuWidget widget;
+};
+int16_t rowconnect() { return openconnectscreen(NETSCREEN_FOCUSCODE); }
+int16_t rowchat() { return openchat(NETSCREEN_FOCUSCODE); }
+int16_t rowbook() { return editaddressbook(); }
+int16_t rowexit() {
+    PANE_closeall(1);
+    return UICODE_NONE;
+}
+int16_t openfirst() { return screen == "addressbook" ? editaddressbook() : openconnectscreen(0); }
+
+enum { ROW_CONNECT, ROW_CHAT, ROW_BOOK, ROW_EXIT, BARROWS };
+MenuItem barrows[BARROWS] = {
+    {"CONNECT", 0, nullptr, rowconnect},
+    {"CHAT", ROW_PAIR, nullptr, rowchat},
+    {"ADDRESS BOOK", 0, nullptr, rowbook},
+    {"EXIT", 0, nullptr, rowexit},
+};
+const char* hubtexts[128];
+KitTexts hubtextlist{TextList{128, hubtexts}, hubtexts};
+MenuWidgetDecl bardecl;
+
+void hubinit(void* work) {
+    bardecl.widget = &static_cast<HubWork*>(work)->widget;
+    GS_openmenu(&bardecl);
+}
+int16_t hubevent(void* work, Control*, int16_t code) { return GS_menuinput(&static_cast<HubWork*>(work)->widget, code); }
+void hubexit(void* work) { GS_closemenu(&static_cast<HubWork*>(work)->widget); }
+ScreenDef hub{hubinit, hubevent, hubexit, nullptr, "NETWORK", 0, {255, 255}, 255, SCRF_BACKOWN};
+
+}  // namespace
+
+bool NETTEST_known(const std::string& name) { return name == "netconnect" || name == "netwait" || name == "addressbook"; }
+
+void NETTEST_open(const std::string& name, const std::string& folder, int choice) {
+    screen = name;
+    framesdir = folder;
+    waitchoice = choice;
+    laststate = 0;
+    NETSCREEN_setreport(onreport);
+    bardecl = MenuWidgetDecl{};
+    bardecl.list = MenuListDecl{MENU_SOUNDS, nullptr, uint8_t(HUB_FIRSTROWPART + 1), 0, HUB_BARROWS, BARROWS, barrows, nullptr};
+    bardecl.texts = &hubtextlist;
+    bardecl.image = HUB_PANELID;
+    bardecl.popupx = bardecl.popupy = -1;
+    PaneSetup setup;
+    PANE_initdesc(&setup);
+    setup.menubar = &bardecl;
+    setup.hub = &hub;
+    setup.openers[0] = openfirst;
+    setup.kinds[0] = PAD_1;
+    setup.firstfocus = name == "addressbook" ? addressbookdef() : connectscreendef();
+    PANE_init(&setup);
+    startnetwatch(true);
+    capturetask = TASK_add(capture, CAPTURETASKKEY, 1);
+}
+
+void NETTEST_finish() {
+    stopnetwatch();
+    if (capturetask) TASK_remove(capturetask);
+    capturetask = nullptr;
+    writefront("shot-last.png");
+    NETSCREEN_setreport(nullptr);
+}

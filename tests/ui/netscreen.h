@@ -1,0 +1,19 @@
+// The network test screens of screenrig: a hub with the rows CONNECT, CHAT, ADDRESS BOOK and EXIT
+// whose first pane is the connect screen ("netconnect" and "netwait") or the address book in edit
+// mode ("addressbook"), with the connection watcher running. What the screens show is printed:
+//     UITEST STATUS <text>      the connect screen's status line, on every change
+//     UITEST GAME <name>        a game the LAN list shows
+//     UITEST CHAT <line>        each new chat history line
+//     UITEST NET <state>        the network state, on every change ('offl', 'host', ... 'play')
+//     UITEST ROWS <n> <row>|... the address book's rows, on every change
+//     UITEST EDIT <caption> DEVICES <ON|OFF>   the EDIT ENTRY dialog's entry caption and DEVICES row
+//     UITEST WAIT <digit>       "netwait": the digit both machines agreed on
+// and, with a frames folder, the frame after each shot (shot-NNN.png, from 000):
+//     UITEST SHOT <n> <what>
+// "netwait" opens the waiting dialog with its choice once the link is up.
+#pragma once
+#include <string>
+
+bool NETTEST_known(const std::string& name);
+void NETTEST_open(const std::string& name, const std::string& framesdir, int choice);
+void NETTEST_finish();
