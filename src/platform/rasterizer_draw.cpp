@@ -1310,16 +1310,16 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 group.x = chunk + at;
                 drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group);
             };
-            for (; i + 4 <= n; i += 4) {
-                drawat(i, 4);
-                if (!flat)
-                    for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
-            }
             // The last one to three pixels as a group too where the row has room for four: the
             // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
-            if (i < n && chunk + i + 4 <= rast.width) {
-                drawat(i, n - i);
-                i = n;
+            // One call site: the group's code is large, and a second copy would crowd the cache.
+            while (i < n) {
+                const int32_t count = std::min(4, n - i);
+                if (count < 4 && chunk + i + 4 > rast.width) break;
+                drawat(i, count);
+                i += count;
+                if (!flat)
+                    for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
             }
         }
         for (; i < n; i++) {
