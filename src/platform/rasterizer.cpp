@@ -56,6 +56,7 @@ void defaultstates() {
     rast.coordinatespace = 0;
     std::memset(rast.palette, 0, sizeof rast.palette);
     rast.paletteopaque = false;
+    rast.paletteversion++;
     for (RastUnit& unit : rast.units) {
         unit.hassource = false;
         unit.start = 0;

@@ -64,6 +64,7 @@ struct RastState {
     RastUnit units[2];
     uint32_t palette[256];
     bool paletteopaque;  // every palette entry has alpha 255
+    uint64_t paletteversion;  // counts the changes of the palette's contents
 };
 
 extern RastState rast;

@@ -45,7 +45,8 @@ struct Decoded {
     bool valid;
     uint32_t unit, start, size;
     uint64_t lastuse;
-    uint32_t palette[256];  // the palette the words were decoded through
+    uint32_t palette[256];    // the palette the words were decoded through,
+    uint64_t paletteversion;  // last seen equal to the palette of this version
     std::vector<uint32_t> words;
 };
 constexpr size_t DECODEDSLOTS = 32;
@@ -78,9 +79,15 @@ const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, con
     Decoded* slot = nullptr;
     for (Decoded& d : decoded)
         if (d.valid && d.unit == unit && d.start == start && d.size == size) slot = &d;
-    if (slot && std::memcmp(slot->palette, rast.palette, sizeof rast.palette) != 0) {
-        dropdecoded(*slot);
-        slot = nullptr;
+    // The palette compared only when it has changed since the copy was last drawn (it may have
+    // changed back: palettes of other pages in between).
+    if (slot && slot->paletteversion != rast.paletteversion) {
+        if (std::memcmp(slot->palette, rast.palette, sizeof rast.palette) == 0) {
+            slot->paletteversion = rast.paletteversion;
+        } else {
+            dropdecoded(*slot);
+            slot = nullptr;
+        }
     }
     if (!slot) {
         // Room for the copy: a free slot, then the least recently drawn copies given up (never keep).
@@ -109,6 +116,7 @@ const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, con
         slot->start = start;
         slot->size = size;
         std::memcpy(slot->palette, rast.palette, sizeof rast.palette);
+        slot->paletteversion = rast.paletteversion;
         slot->words.resize(size);
         const uint8_t* bytes = rast.units[unit].memory.data() + start;
         for (uint32_t i = 0; i < size; i++) slot->words[i] = rast.palette[bytes[i]];
@@ -157,7 +165,10 @@ void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, i
 void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, uint32_t last) {
     if (type != RAST_TABLE_PALETTE || !entries || first > last || last > 255) return;
     // The data holds the whole table: entries first..last are taken from their own places.
-    std::memcpy(rast.palette + first, entries + first, (last - first + 1) * sizeof(uint32_t));
+    const size_t bytes = (last - first + 1) * sizeof(uint32_t);
+    if (std::memcmp(rast.palette + first, entries + first, bytes) == 0) return;
+    std::memcpy(rast.palette + first, entries + first, bytes);
+    rast.paletteversion++;
     uint32_t alpha = 0xFF000000u;
     for (uint32_t entry : rast.palette) alpha &= entry;
     rast.paletteopaque = alpha == 0xFF000000u;
