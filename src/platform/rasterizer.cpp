@@ -56,6 +56,7 @@ void defaultstates() {
     rast.coordinatespace = 0;
     std::memset(rast.palette, 0, sizeof rast.palette);
     rast.paletteopaque = false;
+    rast.paletteversion++;
     for (RastUnit& unit : rast.units) {
         unit.hassource = false;
         unit.start = 0;
@@ -126,6 +127,7 @@ void RAST_init() {
     uint32_t units = std::min<uint32_t>(rast.facts.texunits, 2);
     uint32_t bytes = std::min(rast.facts.texmemory, MAXTEXMEMORY);
     for (uint32_t i = 0; i < 2; i++) rast.units[i].memory.assign(i < units ? bytes : 0, 0);
+    rast_forgetdecoded();
     defaultstates();
     rast.initialised = true;
 }
@@ -133,6 +135,7 @@ void RAST_init() {
 void RAST_shutdown() {
     RAST_close(rast.context);
     for (RastUnit& unit : rast.units) std::vector<uint8_t>().swap(unit.memory);
+    rast_forgetdecoded();
     rast.initialised = false;
 }
 

@@ -88,6 +88,9 @@ inline int32_t log2fixed(float f, const int16_t* table) {
 
 // ---- texels ----
 
+// The format of a P8 chain read from its decoded copy (rast_decodedp8): one ARGB word per texel.
+constexpr uint32_t FMT_WORDS = 0x100;
+
 [[gnu::always_inline]] inline uint32_t widen565(uint32_t c) {
     uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
     return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
@@ -95,6 +98,11 @@ inline int32_t log2fixed(float f, const int16_t* table) {
 
 [[gnu::always_inline]] inline uint32_t decode(uint32_t format, const uint8_t* memory, size_t index) {
     switch (format) {
+    case FMT_WORDS: {
+        uint32_t c;
+        std::memcpy(&c, memory + index * 4, 4);
+        return c;
+    }
     case RAST_FMT_P8: return rast.palette[memory[index]];
     case RAST_FMT_RGB332: {
         uint32_t c = memory[index], r = c >> 5, g = (c >> 2) & 7, b = c & 3;
@@ -136,6 +144,8 @@ struct Level {
 struct Sampler {
     bool white;  // no source, or a chain past the end of its memory: opaque white
     uint32_t format;
+    bool p8;  // a P8 chain (format RAST_FMT_P8, or FMT_WORDS once decoded)
+    const uint32_t* words;  // the decoded copy of a P8 chain, or null
     int32_t count;  // levels below the largest (largest − smallest exponent)
     int32_t first;  // the largest level the chain holds
     int32_t largeexp;
@@ -173,6 +183,11 @@ struct Sampler {
 }
 
 [[gnu::always_inline]] inline uint32_t texel(uint32_t format, const uint8_t* base, size_t index) {
+    if (format == FMT_WORDS) {
+        uint32_t c;
+        std::memcpy(&c, base + index * 4, 4);
+        return c;
+    }
     if (format == RAST_FMT_P8) return rast.palette[base[index]];
     if (format == RAST_FMT_RGB565) {
         uint16_t c;
@@ -337,6 +352,7 @@ void prepareunit(uint32_t index, Sampler* sampler) {
                      uint64_t(unit.start) + size > unit.memory.size();
     if (sampler->white) return;
     sampler->format = info.format;
+    sampler->p8 = info.format == RAST_FMT_P8;
     sampler->largeexp = info.largeexp;
     sampler->count = info.largeexp - info.smallexp;
     for (int32_t d = 0; d <= sampler->count; d++) {
@@ -371,6 +387,21 @@ void prepareunit(uint32_t index, Sampler* sampler) {
                         usesfactor(unit.alphafactor, RAST_FACTOR_LODFRACTION);
     sampler->needlambda = (sampler->mipnearest && sampler->count > 0) || factorlambda ||
                           sampler->minbilinear != sampler->magbilinear;
+}
+
+// Points a P8 sampler's levels at the chain's decoded copy (the same offsets, in words).
+void usewords(uint32_t index, Sampler* sampler, const uint32_t* keep) {
+    if (sampler->white || sampler->format != RAST_FMT_P8) return;
+    const RastUnit& unit = rast.units[index];
+    const uint8_t* chain = unit.memory.data() + unit.start;
+    const uint32_t* words = rast_decodedp8(index, unit.start, RAST_texmemrequired(unit.evenodd, &unit.info), keep);
+    if (!words) return;
+    sampler->words = words;
+    sampler->format = FMT_WORDS;
+    for (int32_t d = 0; d <= sampler->count; d++) {
+        Level& level = sampler->levels[d];
+        level.base = reinterpret_cast<const uint8_t*>(words + (level.base - chain));
+    }
 }
 
 int32_t blendcode(uint32_t factor, bool source) {
@@ -754,6 +785,16 @@ struct Group {
         if (format == RAST_FMT_RGB565) return widen565x4(c);
         return format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
     }
+    if (format == FMT_WORDS) {
+        auto load = [base](int32_t i) __attribute__((always_inline)) {
+            uint32_t c;
+            std::memcpy(&c, base + size_t(i) * 4, 4);
+            return _mm_cvtsi32_si128(int32_t(c));
+        };
+        const __m128i a = load(_mm_extract_epi16(index, 0)), b = load(_mm_extract_epi16(index, 2));
+        const __m128i c = load(_mm_extract_epi16(index, 4)), d = load(_mm_extract_epi16(index, 6));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+    }
     if (format == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
         const __m128i a = _mm_cvtsi32_si128(int32_t(palette[base[_mm_extract_epi16(index, 0)]]));
@@ -782,6 +823,18 @@ struct Group {
     const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
                              _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
     return _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
+}
+
+// Two neighbouring ARGB words (index and index + 1, in one row) of four pixels: the left ones and
+// the right ones.
+[[gnu::always_inline]] inline void pairs32(const uint8_t* base, __m128i index, __m128i* left, __m128i* right) {
+    auto load = [base](int32_t i) __attribute__((always_inline)) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + size_t(i) * 4));
+    };
+    const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(load(_mm_extract_epi16(index, 0)), load(_mm_extract_epi16(index, 2))));
+    const __m128 cd = _mm_castsi128_ps(_mm_unpacklo_epi64(load(_mm_extract_epi16(index, 4)), load(_mm_extract_epi16(index, 6))));
+    *left = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
+    *right = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // Four pixels' samples of one level at texel positions u, v (1/256 texels): sampleat for four.
@@ -815,6 +868,13 @@ struct Group {
             return s.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
         };
         return bilinearwords(widen(tl), widen(tr), widen(bl), widen(br), fu, fv);
+    }
+    if (s.format == FMT_WORDS && _mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF) {
+        // Each pixel's right texel follows its left one: one 64-bit read per row takes both.
+        __m128i tl, tr, bl, br;
+        pairs32(level.base, _mm_add_epi32(y0, x0), &tl, &tr);
+        pairs32(level.base, _mm_add_epi32(y1, x0), &bl, &br);
+        return bilinearwords(tl, tr, bl, br, fu, fv);
     }
     if (s.format == RAST_FMT_RGB565)
         return bilinear565(level.base, _mm_add_epi32(y0, x0), _mm_add_epi32(y0, x1), _mm_add_epi32(y1, x0),
@@ -1250,16 +1310,16 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 group.x = chunk + at;
                 drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group);
             };
-            for (; i + 4 <= n; i += 4) {
-                drawat(i, 4);
-                if (!flat)
-                    for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
-            }
             // The last one to three pixels as a group too where the row has room for four: the
             // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
-            if (i < n && chunk + i + 4 <= rast.width) {
-                drawat(i, n - i);
-                i = n;
+            // One call site: the group's code is large, and a second copy would crowd the cache.
+            while (i < n) {
+                const int32_t count = std::min(4, n - i);
+                if (count < 4 && chunk + i + 4 > rast.width) break;
+                drawat(i, count);
+                i += count;
+                if (!flat)
+                    for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
             }
         }
         for (; i < n; i++) {
@@ -1503,6 +1563,9 @@ void rast_preparedraw() {
         p.sample0 = p.sample0 || p.lambda0;
         p.sample1 = p.sample1 || p.lambda1;
     }
+    // The P8 chains that are sampled are read from their decoded copies.
+    if (p.sample0) usewords(0, &p.units[0], nullptr);
+    if (p.sample1) usewords(1, &p.units[1], p.units[0].words);
 
     bool vertexonly = cc.function == RAST_FUNC_LOCAL && cc.local == RAST_LOCAL_VERTEX && !cc.invert &&
                       ac.function == RAST_FUNC_LOCAL && ac.local == RAST_LOCAL_VERTEX && !ac.invert;
@@ -1544,7 +1607,7 @@ void rast_preparedraw() {
     // keep its alpha); it is 255 for white, colour-only formats and a palette of opaque entries.
     const Sampler& s0 = p.units[0];
     const bool unit0opaque = s0.white || s0.format == RAST_FMT_RGB565 || s0.format == RAST_FMT_RGB332 ||
-                             (s0.format == RAST_FMT_P8 && rast.paletteopaque);
+                             (s0.p8 && rast.paletteopaque);
     p.opaquesource = shortcuts && (p.path == PATH_VERTEX ||
                                    (p.path == PATH_TEXTURE_X_VERTEX && p.texture &&
                                     (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));

@@ -3,6 +3,7 @@
 #include "platform/rasterizer_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 uint32_t rast_texelbytes(uint32_t format) {
@@ -39,7 +40,91 @@ namespace {
 
 bool inmask(int32_t e, uint32_t evenodd) { return (evenodd & ((e & 1) ? RAST_ODD : RAST_EVEN)) != 0; }
 
+// Decoded P8 chains: a few, up to a budget of words, the least recently drawn given up first.
+struct Decoded {
+    bool valid;
+    uint32_t unit, start, size;
+    uint64_t lastuse;
+    uint32_t palette[256];    // the palette the words were decoded through,
+    uint64_t paletteversion;  // last seen equal to the palette of this version
+    std::vector<uint32_t> words;
+};
+constexpr size_t DECODEDSLOTS = 32;
+constexpr size_t DECODEDBUDGET = size_t(4) << 20;  // words (16 MB)
+std::array<Decoded, DECODEDSLOTS> decoded;
+size_t decodedwords = 0;
+uint64_t decodeduse = 0;
+
+void dropdecoded(Decoded& d) {
+    decodedwords -= d.words.size();
+    d.valid = false;
+    std::vector<uint32_t>().swap(d.words);
+}
+
+// Drops the copies of a unit that hold any of the bytes from..to (exclusive) of its memory.
+void forgetbytes(uint32_t unit, uint64_t from, uint64_t to) {
+    for (Decoded& d : decoded)
+        if (d.valid && d.unit == unit && from < uint64_t(d.start) + d.size && to > d.start) dropdecoded(d);
+}
+
 }  // namespace
+
+void rast_forgetdecoded() {
+    for (Decoded& d : decoded)
+        if (d.valid) dropdecoded(d);
+}
+
+const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, const uint32_t* keep) {
+    if (unit > 1 || size == 0 || uint64_t(start) + size > rast.units[unit].memory.size()) return nullptr;
+    Decoded* slot = nullptr;
+    for (Decoded& d : decoded)
+        if (d.valid && d.unit == unit && d.start == start && d.size == size) slot = &d;
+    // The palette compared only when it has changed since the copy was last drawn (it may have
+    // changed back: palettes of other pages in between).
+    if (slot && slot->paletteversion != rast.paletteversion) {
+        if (std::memcmp(slot->palette, rast.palette, sizeof rast.palette) == 0) {
+            slot->paletteversion = rast.paletteversion;
+        } else {
+            dropdecoded(*slot);
+            slot = nullptr;
+        }
+    }
+    if (!slot) {
+        // Room for the copy: a free slot, then the least recently drawn copies given up (never keep).
+        auto victim = [keep]() {
+            Decoded* oldest = nullptr;
+            for (Decoded& d : decoded)
+                if (d.valid && d.words.data() != keep && (!oldest || d.lastuse < oldest->lastuse)) oldest = &d;
+            return oldest;
+        };
+        while (decodedwords + size > DECODEDBUDGET) {
+            Decoded* old = victim();
+            if (!old) break;
+            dropdecoded(*old);
+        }
+        for (Decoded& d : decoded)
+            if (!d.valid) {
+                slot = &d;
+                break;
+            }
+        if (!slot) {
+            slot = victim();
+            dropdecoded(*slot);  // 32 slots and keep names one at most: there is a victim
+        }
+        slot->valid = true;
+        slot->unit = unit;
+        slot->start = start;
+        slot->size = size;
+        std::memcpy(slot->palette, rast.palette, sizeof rast.palette);
+        slot->paletteversion = rast.paletteversion;
+        slot->words.resize(size);
+        const uint8_t* bytes = rast.units[unit].memory.data() + start;
+        for (uint32_t i = 0; i < size; i++) slot->words[i] = rast.palette[bytes[i]];
+        decodedwords += size;
+    }
+    slot->lastuse = ++decodeduse;
+    return slot->words.data();
+}
 
 uint32_t rast_leveloffset(int32_t largeexp, int32_t e, int32_t aspect, uint32_t format, uint32_t evenodd) {
     uint32_t offset = 0;
@@ -69,6 +154,7 @@ void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, i
     uint64_t rowbytes = uint64_t(1u << wlog) * rast_texelbytes(format);
     uint64_t level = uint64_t(start) + rast_leveloffset(largeexp, thisexp, aspect, format, evenodd);
     const uint8_t* row = static_cast<const uint8_t*>(data);
+    if (first <= last) forgetbytes(unit, level + uint64_t(first) * rowbytes, level + uint64_t(last + 1) * rowbytes);
     for (int32_t y = first; y <= last; y++, row += rowbytes) {
         uint64_t at = level + uint64_t(y) * rowbytes;
         if (at + rowbytes > memory.size()) break;  // rows past the memory's end are not written
@@ -79,7 +165,10 @@ void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, i
 void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, uint32_t last) {
     if (type != RAST_TABLE_PALETTE || !entries || first > last || last > 255) return;
     // The data holds the whole table: entries first..last are taken from their own places.
-    std::memcpy(rast.palette + first, entries + first, (last - first + 1) * sizeof(uint32_t));
+    const size_t bytes = (last - first + 1) * sizeof(uint32_t);
+    if (std::memcmp(rast.palette + first, entries + first, bytes) == 0) return;
+    std::memcpy(rast.palette + first, entries + first, bytes);
+    rast.paletteversion++;
     uint32_t alpha = 0xFF000000u;
     for (uint32_t entry : rast.palette) alpha &= entry;
     rast.paletteopaque = alpha == 0xFF000000u;

@@ -536,6 +536,102 @@ TEST_F(RastTest, ChainsAndDownloads) {
     EXPECT_EQ(pixel(5, 10), 0x07E0);
 }
 
+// A drawn P8 texture is read from a copy decoded through the palette: every later change of its
+// bytes (a whole or partial download, the memory reset) or of the palette shows in the next draw,
+// on both units, and a copy given up for room is decoded again.
+TEST_F(RastTest, DecodedP8TexturesFollowTheirBytesAndPalette) {
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < 256; i++) palette[i] = 0xFF000000u | i << 16 | (255 - i) << 8 | (i * 7 & 255);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 0, 255);
+    auto colour = [&](uint32_t index) { return rgb565(index, 255 - index, index * 7 & 255); };
+    texturecolour();
+    // A 2x2 level at 64 of unit 0: rows (1, 2) and (3, 4), drawn 1:1 at (0, 0).
+    auto draw2x2 = [] {
+        RAST_clear(0, 0, 0xFFFF);
+        quad(0, 0, 2, 2, 0xFFFFFFFF, 1, 0, 0, 256, 256);
+    };
+    texture(0, RAST_FMT_P8, 1, 1, {1, 2, 3, 4}, 64);
+    draw2x2();
+    ASSERT_EQ(pixel(0, 0), colour(1));
+    ASSERT_EQ(pixel(1, 1), colour(4));
+    struct Step {
+        const char* what;
+        void (*change)();
+        uint16_t expected[4];  // pixels (0, 0), (1, 0), (0, 1), (1, 1), as palette indices
+    } steps[] = {
+        {"the second row rewritten",
+         [] {
+             const uint8_t row[2] = {30, 40};
+             RAST_downloadlevelpartial(0, 64, 1, 1, 0, RAST_FMT_P8, RAST_BOTH, row, 1, 1);
+         },
+         {1, 2, 30, 40}},
+        {"bytes of a chain before it written",
+         [] {
+             const uint8_t row[8] = {99, 99, 99, 99, 99, 99, 99, 99};
+             RAST_downloadlevelpartial(0, 0, 3, 3, 0, RAST_FMT_P8, RAST_BOTH, row, 7, 7);
+         },
+         {1, 2, 30, 40}},
+        {"the same bytes on the other unit written",
+         [] {
+             const uint8_t rows[4] = {50, 50, 50, 50};
+             RAST_downloadlevelpartial(1, 64, 1, 1, 0, RAST_FMT_P8, RAST_BOTH, rows, 0, 1);
+         },
+         {1, 2, 30, 40}},
+        {"the whole level rewritten",
+         [] {
+             const uint8_t rows[4] = {5, 6, 7, 8};
+             RAST_downloadlevelpartial(0, 64, 1, 1, 0, RAST_FMT_P8, RAST_BOTH, rows, 0, 1);
+         },
+         {5, 6, 7, 8}},
+        {"one palette entry changed",
+         [] {
+             uint32_t entry[256] = {};
+             entry[6] = 0xFF000000u | 200 << 16 | 55 << 8 | (200 * 7 & 255);
+             RAST_downloadtable(RAST_TABLE_PALETTE, entry, 6, 6);
+         },
+         {5, 200, 7, 8}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        draw2x2();
+        const uint16_t got[4] = {pixel(0, 0), pixel(1, 0), pixel(0, 1), pixel(1, 1)};
+        for (int i = 0; i < 4; i++) EXPECT_EQ(got[i], colour(step.expected[i])) << step.what << ", pixel " << i;
+    }
+
+    // The memory reset by a new start (every byte 0) with the palette sent again as it was.
+    SetUp();
+    palette[6] = 0xFF000000u | 200 << 16 | 55 << 8 | (200 * 7 & 255);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 0, 255);
+    texturecolour();
+    RastTexInfo level = {1, 1, 0, RAST_FMT_P8, nullptr};
+    RAST_texsource(0, 64, RAST_BOTH, &level);
+    draw2x2();
+    EXPECT_EQ(pixel(1, 0), colour(0)) << "after a new start";
+
+    // More textures than copies are kept, on both units: unit 0's texel (red and blue) plus unit 1's
+    // (green), each 1x1 at its own place, drawn in turn and then again from the first.
+    RAST_texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_ONE, RAST_FUNC_LOCAL, 0, 0, 0);
+    RAST_texcombine(1, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
+    for (uint32_t i = 0; i < 100; i++) palette[i] = 0xFF000000u | (i % 8 * 32) << 16 | (i / 8 * 32);
+    for (uint32_t i = 100; i < 256; i++) palette[i] = 0xFF000000u | ((i - 100) * 4 + 2) << 8;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 0, 255);
+    constexpr uint32_t TEXTURES = 40;
+    for (uint32_t i = 0; i < TEXTURES; i++) {
+        texture(0, RAST_FMT_P8, 0, 0, {uint16_t(i)}, 8 * i);
+        texture(1, RAST_FMT_P8, 0, 0, {uint16_t(100 + i)}, 8 * i);
+    }
+    for (uint32_t pass = 0; pass < 2; pass++)
+        for (uint32_t i = 0; i < TEXTURES; i++) {
+            RastTexInfo one = {0, 0, 0, RAST_FMT_P8, nullptr};
+            RAST_texsource(0, 8 * i, RAST_BOTH, &one);
+            RAST_texsource(1, 8 * (TEXTURES - 1 - i), RAST_BOTH, &one);
+            RAST_clear(0, 0, 0xFFFF);
+            quad(0, 0, 4, 4, 0xFFFFFFFF);
+            const uint32_t j = TEXTURES - 1 - i;
+            ASSERT_EQ(pixel(1, 1), rgb565(i % 8 * 32, j * 4 + 2, i / 8 * 32)) << "pass " << pass << " texture " << i;
+        }
+}
+
 // ---- pixel pipeline ----
 
 TEST_F(RastTest, WEncodingOrderAndEnds) {
