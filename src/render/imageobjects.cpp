@@ -24,6 +24,7 @@ static constexpr int32_t IMAGEDEPTH = 600 << 16;
 static constexpr uint32_t SCALEONE = 0x10000;
 static constexpr uint32_t PICTUREHEADER = 10;
 static constexpr uint32_t POINTERCAPACITY = 10240;
+static constexpr uint32_t TEXTSTACKBYTES = 8192;
 
 uint16_t openpicturearchive(int, const char* name, uint32_t tablesize) {
     closepicturearchive();
@@ -132,11 +133,16 @@ static void maketextimage(ImageObj* image, const char* text) {
     image->stride = uint16_t((width + 7) & ~7);
     image->colours = const_cast<uint16_t*>(font->colours);
     image->flags |= IMAGEF_MADE;
+    // Texts of a line or two render on the stack (the textures copy the pixels); larger ones in
+    // the arena, with the room an allocating render asks.
+    uint8_t local[TEXTSTACKBYTES];
+    const uint64_t bytes = (uint64_t(image->stride) + 8) * uint64_t(height) / 2;
     int32_t start = 0;
-    uint8_t* bitmap = rendertextbitmap(slot, &start, text, RENDERTEXT_ALLOCATE, nullptr);
+    uint8_t* bitmap = bytes <= sizeof local ? rendertextbitmap(slot, &start, text, 0, local)
+                                            : rendertextbitmap(slot, &start, text, RENDERTEXT_ALLOCATE, nullptr);
     if (!bitmap) return;
     makeimagetextures(image, bitmap, image->colours);
-    MEM_free(0, bitmap);
+    if (bitmap != local) MEM_free(0, bitmap);
 }
 
 static void releasepalette(ImageObj* image) {

@@ -332,9 +332,22 @@ int PIX_convert(const PixImage* source, const PixImage* destination) {
         const uint32_t values = 1u << s->bits;
         for (uint32_t v = 0; v < values; v++) table[v] = convertpixel(c, v) & outmask;
         const bool nibbles = s->bits == 4;
+        // 4 to 8 bits over a larger image: both output bytes of every source byte (left pixel in
+        // the high nibble) from one table of 256 pairs, a copy of two bytes per source byte.
+        uint8_t pairs[256][2];
+        const bool pairwise = d->bits == 8 && nibbles && uint64_t(width) * height >= 1024;
+        if (pairwise)
+            for (uint32_t b = 0; b < 256; b++) {
+                pairs[b][0] = uint8_t(table[b >> 4]);
+                pairs[b][1] = uint8_t(table[b & 0xF]);
+            }
         for (uint32_t y = 0; y < height; y++, in += source->pitch, out += destination->pitch) {
             // The common cases (to 8 or 16 bits) kept inline.
-            if (d->bits == 8 && nibbles) {
+            if (pairwise) {
+                const uint32_t whole = width / 2;
+                for (uint32_t i = 0; i < whole; i++) std::memcpy(out + 2 * i, pairs[in[i]], 2);
+                if (width & 1) out[width - 1] = pairs[in[whole]][0];
+            } else if (d->bits == 8 && nibbles) {
                 // A byte of two pixels at a time, the left one in the high nibble.
                 for (uint32_t x = 0; x + 1 < width; x += 2) {
                     const uint8_t pair = in[x >> 1];

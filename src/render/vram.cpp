@@ -323,6 +323,7 @@ static int32_t acquirepalettekey(int32_t paletteid, TexPage* page) {
     page->keys[slot] = PaletteKey{KEY_USED | KEY_CHANGED, PIX_addpaletteref(paletteid), uint32_t(base),
                                   palette->count, 1};
     page->flags |= PAGE_PALETTE;
+    page->flags &= ~PAGE_PALETTEBUILT;
     return slot;
 }
 
@@ -333,14 +334,31 @@ static bool pagecanholdpalette(TexPage* page, int32_t paletteid) {
            freekey(page) >= 0;
 }
 
+// Every entry of the page palette other than the key with the key's colour gets its blue byte
+// raised by 1 (wrapping), as PIX_uniquekeycolour does. A page palette belongs to its page alone, so
+// no other page is marked for it (a scan of every page at each build).
+static void uniquepagekey(TexPage* page) {
+    const PaletteDesc* palette = PIX_getpalette(page->format.paletteid);
+    const uint32_t keyindex = page->format.colourkey;
+    if (!palette || !palette->entries || keyindex >= palette->count) return;
+    uint32_t* entries = static_cast<uint32_t*>(palette->entries);
+    const uint32_t key = entries[keyindex] & 0xFFFFFF;
+    for (uint32_t i = 0; i < palette->count; i++)
+        if (i != keyindex && (entries[i] & 0xFFFFFF) == key)
+            entries[i] = (entries[i] & 0xFFFFFF00u) | ((entries[i] + 1) & 0xFF);
+}
+
+// Brings the page palette up to date with its keys; a palette already built since its last change
+// (at an upload, before the draw that sends it) is not built again.
 static void buildpagepalette(TexPage* page) {
-    if (!(page->flags & PAGE_PALETTE)) return;
+    if (!(page->flags & PAGE_PALETTE) || (page->flags & PAGE_PALETTEBUILT)) return;
     for (PaletteKey& key : page->keys)
         if ((key.flags & (KEY_USED | KEY_CHANGED)) == (KEY_USED | KEY_CHANGED)) {
             PIX_copypalette(key.paletteid, page->format.paletteid, 0, key.base, key.count);
             key.flags &= ~KEY_CHANGED;
         }
-    if (keyed(&page->format)) PIX_uniquekeycolour(page->format.paletteid, page->format.colourkey);
+    if (keyed(&page->format)) uniquepagekey(page);
+    page->flags |= PAGE_PALETTEBUILT;
 }
 
 void markpalettekey(int32_t paletteid) {
@@ -348,11 +366,15 @@ void markpalettekey(int32_t paletteid) {
     for (uint32_t i = 0; i < pageslots; i++) {
         TexPage* page = pagetable[i];
         if (!page) continue;
-        if (indexed(&page->format) && page->format.paletteid == paletteid) page->flags |= PAGE_PALETTE;
+        if (indexed(&page->format) && page->format.paletteid == paletteid) {
+            page->flags |= PAGE_PALETTE;
+            page->flags &= ~PAGE_PALETTEBUILT;
+        }
         for (PaletteKey& key : page->keys)
             if ((key.flags & KEY_USED) && key.paletteid == paletteid) {
                 key.flags |= KEY_CHANGED;
                 page->flags |= PAGE_PALETTE;
+                page->flags &= ~PAGE_PALETTEBUILT;
             }
     }
 }
@@ -544,7 +566,7 @@ int usetexturepage(uint16_t handle) {
         buildpagepalette(page);
         const VramDevice* d = device();
         if (d && d->downloadpalette) d->downloadpalette(page);
-        page->flags &= ~PAGE_PALETTE;
+        page->flags &= ~(PAGE_PALETTE | PAGE_PALETTEBUILT);
         if (page->flags & PAGE_INDEXED16) page->flags |= PAGE_DIRTY;
     }
     if (page->flags & PAGE_DIRTY) {

@@ -20,6 +20,7 @@ enum : uint32_t {
     PAGE_MIPMAPS = 0x20,
     PAGE_UNITS = 0x3C0,     // texture-unit placement, from the creation flags of the same value
     PAGE_INDEXED16 = 0x400, // indexed page kept on the device in a 16-bit direct format
+    PAGE_PALETTEBUILT = 0x800,  // the page palette is built from its keys; only sending it is owed
 };
 
 // Creation flags of createtexture.

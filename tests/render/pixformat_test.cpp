@@ -158,26 +158,30 @@ TEST_F(PixConvert, FourBitNibbles) {
     EXPECT_EQ(out[0], 0x45);
     EXPECT_EQ(out[1], 0x6D) << "the other nibble is kept";
     EXPECT_EQ(convertone(0x0021, four, pixformat32) & 0xFFFFFF, 0x222222u);
-    // An image of odd width, 5 x 8, takes the lookup-table path: every row as the per-pixel path
-    // converts it alone, the last pixel from its byte's high nibble, nothing written past the width.
+    // Images of odd width take the lookup-table paths (5 x 8 a nibble at a time, 65 x 17 two output
+    // bytes per source byte): every row as the per-pixel path converts it alone, the last pixel from
+    // its byte's high nibble, nothing written past the width.
     const PixFormat remapped = indexedformat(registerentries(std::vector<uint32_t>(grey.rbegin(), grey.rend())));
-    std::vector<uint8_t> image(3 * 8);
-    for (size_t i = 0; i < image.size(); i++) image[i] = uint8_t(i * 37 + 5);
     const PixFormat matched = indexedformat(id, 4);  // matched by colour into the reversed palette
     const std::pair<const PixFormat*, const PixFormat*> cases[] = {{&four, &eight}, {&matched, &remapped}};
-    for (auto [from, to] : cases) {
-        std::vector<uint8_t> whole(6 * 8, 0xEE);
-        PixImage in{5, 8, 3, from, image.data()}, out{5, 8, 6, to, whole.data()};
-        ASSERT_EQ(PIX_convert(&in, &out), 1);
-        for (size_t y = 0; y < 8; y++) {
-            uint8_t row[5];
-            ASSERT_EQ(PIX_convertrow(image.data() + 3 * y, from, row, to, 5), 1);
-            EXPECT_TRUE(std::equal(row, row + 5, whole.begin() + long(6 * y))) << y;
-            EXPECT_EQ(whole[6 * y + 5], 0xEE) << y;
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{5, 8}, {65, 17}}) {
+        const uint32_t pitch = (w + 1) / 2;
+        std::vector<uint8_t> image(size_t(pitch) * h);
+        for (size_t i = 0; i < image.size(); i++) image[i] = uint8_t(i * 37 + 5);
+        for (auto [from, to] : cases) {
+            std::vector<uint8_t> whole(size_t(w + 1) * h, 0xEE);
+            PixImage in{w, h, pitch, from, image.data()}, out{w, h, w + 1, to, whole.data()};
+            ASSERT_EQ(PIX_convert(&in, &out), 1);
+            for (size_t y = 0; y < h; y++) {
+                std::vector<uint8_t> row(w);
+                ASSERT_EQ(PIX_convertrow(image.data() + pitch * y, from, row.data(), to, w), 1);
+                EXPECT_TRUE(std::equal(row.begin(), row.end(), whole.begin() + long((w + 1) * y))) << w << " " << y;
+                EXPECT_EQ(whole[(w + 1) * y + w], 0xEE) << w << " " << y;
+            }
+            const int left = image[0] >> 4, right = image[0] & 15;
+            EXPECT_EQ(whole[0], to == &remapped ? 15 - left : left);
+            EXPECT_EQ(whole[1], to == &remapped ? 15 - right : right);
         }
-        const int left = image[0] >> 4, right = image[0] & 15;
-        EXPECT_EQ(whole[0], to == &remapped ? 15 - left : left);
-        EXPECT_EQ(whole[1], to == &remapped ? 15 - right : right);
     }
 }
 

@@ -266,6 +266,32 @@ TEST_F(VramTest, KeyedPagesKeepTheKeyUnique) {
     freetexture(texture);
 }
 
+// A page palette built at an upload is not built again at the draw that sends it, unless a palette
+// changed in between: a key's palette, or the page's own (whose key twin must move again).
+TEST_F(VramTest, PaletteBuiltAtUploadFollowsLaterChanges) {
+    const int32_t id = registerentries({0xFF100810, 0xFF100810, 0xFF00FF00});
+    const PixFormat keyed = keyedformat(indexedformat(id), 0);
+    TexRect* texture = createtexture(4, 1, 0, &keyed);
+    const uint8_t pixels[4] = {0, 1, 2, 1};
+    ASSERT_EQ(uploadtexture(texture, pixels, 4, &keyed), 1);
+    const TexPage* page = texturepage(texture->page);
+    const int32_t own = page->format.paletteid;
+    ASSERT_EQ(entriesof(own)[1], 0xFF100811u);
+    uint32_t blue = 0xFF0000FF;
+    const PaletteDesc one{0xFF0000, 0xFF00, 0xFF, 0xFF000000, 1, 32, &blue};
+    PIX_setpaletteentries(id, 2, 1, &one);
+    ASSERT_EQ(usetexturepage(texture->page), 1);
+    EXPECT_EQ(entriesof(own)[2], 0xFF0000FFu) << "the key palette changed after the upload";
+    EXPECT_EQ(entriesof(own)[1], 0xFF100811u);
+    uint32_t twin = 0xFF100810;
+    const PaletteDesc back{0xFF0000, 0xFF00, 0xFF, 0xFF000000, 1, 32, &twin};
+    PIX_setpaletteentries(own, 1, 1, &back);
+    EXPECT_EQ(page->flags & PAGE_PALETTE, PAGE_PALETTE);
+    ASSERT_EQ(usetexturepage(texture->page), 1);
+    EXPECT_EQ(entriesof(own)[1], 0xFF100811u) << "the page's own palette changed: the twin moved again";
+    freetexture(texture);
+}
+
 TEST_F(VramTest, UseTexturePageSteps) {
     const int32_t id = registerentries({0xFF000000, 0xFFFFFFFF});
     const PixFormat indexed = indexedformat(id);
