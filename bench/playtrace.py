@@ -2,7 +2,7 @@
 # Sums up the plays of a trace written with --trace FILE --trace-players: for every designed run its
 # hole, the hand-off (tick after the snap, the back's depth behind the line and his speed downfield)
 # and the carrier's gain; for every dropback the nearest a defender came to the quarterback while he
-# held the ball. With -v each play's line is printed, else only the totals.
+# held the ball. With -v each play's line is printed (with its call), else only the totals.
 # usage: bench/playtrace.py TRACE [-v]
 import math
 import re
@@ -11,7 +11,7 @@ import sys
 ROW = re.compile(r"tick=(\d+) frame=\d+ (?:wav=\d+ )?player side=(\d) slot=(\d+) fpos=(\d+) step=(\d+) "
                  r"x=(-?\d+) y=(-?\d+) vx=(-?\d+) vy=(-?\d+) .*?partner=(\S+) engage=(-?\d+) held=(-?\d+)"
                  r".*?( carrier)?$")
-PLAY = re.compile(r"tick=(\d+) .* play flags=(0x[0-9a-f]+|0) hole=(\d+) holex=(-?\d+) surge=(\d+)")
+PLAY = re.compile(r"tick=(\d+) .* play flags=(0x[0-9a-f]+|0) hole=(\d+) holex=(-?\d+) surge=(\d+)(?: call=(-?\d+))?")
 SNAP = re.compile(r"tick=(\d+) .* snap down=(-?\d+) togo=(-?\d+) side=(\d) x=(-?\d+) y=(-?\d+)")
 
 
@@ -29,6 +29,7 @@ def plays(lines):
             play["flags"] = int(m[2], 16)
             play["hole"] = int(m[3])
             play["surge"] = int(m[5])
+            play["call"] = int(m[6]) if m[6] else -1
             continue
         m = ROW.search(line)
         if m and play and "flags" in play:
@@ -73,8 +74,8 @@ def main():
                 shortruns += gain < 2
                 if verbose:
                     h = "none" if handoff is None else "tick %d depth %.1f vy %.2f" % handoff
-                    print("run  tick %d hole %d surge %d hand-off %s gain %.1f" %
-                          (play["tick"], play["hole"], play["surge"], h, gain))
+                    print("run  tick %d call %d hole %d surge %d hand-off %s gain %.1f" %
+                          (play["tick"], play["call"], play["hole"], play["surge"], h, gain))
             elif flags & 0x40:
                 nearest = None
                 for t in ticks:
@@ -93,7 +94,7 @@ def main():
                 dropbacks += 1
                 reached += nearest < 1.5
                 if verbose:
-                    print("pass tick %d nearest rusher %.1f yd" % (play["tick"], nearest))
+                    print("pass tick %d call %d nearest rusher %.1f yd" % (play["tick"], play["call"], nearest))
     print("designed runs %d, mean gain %.2f yd, under 2 yd %d" % (runs, rungain / runs if runs else 0, shortruns))
     print("dropbacks %d, a defender within 1.5 yd of the quarterback in %d" % (dropbacks, reached))
 

@@ -12,7 +12,7 @@
 static const char usage[] =
     "usage: tolvar [--headless] [--demo] [--data DIR] [--seed N] [--input FILE] [--wav FILE] [--nosound]\n"
     "              [--verbose] [--frames DIR] [--frame-select LIST] [--trace FILE] [--backend d3d]\n"
-    "              [--traditional] [--trace-players]\n"
+    "              [--traditional] [--trace-players] [--force-play SLOT[m]] [--force-spot YARD]\n"
     "  --headless   no window; the sound plays on a silent virtual device\n"
     "  --demo       plays a computer-against-computer demo match\n"
     "  --data DIR   the folder holding the game's data set\n"
@@ -31,7 +31,11 @@ static const char usage[] =
     "               run heading and speed, and block partner\n"
     "  --backend d3d draws through the second render back end instead of the accelerator's\n"
     "  --traditional with --input, the exhibition plays the traditional style (with the coin toss)\n"
-    "               instead of the arcade style\n";
+    "               instead of the arcade style\n"
+    "  --force-play SLOT[m] (to study one play) a computer offence calls the play in that slot of its\n"
+    "               book on every down, m for the mirrored formation\n"
+    "  --force-spot YARD (to study one play) every scrimmage play is snapped first and 10 from the\n"
+    "               offence's own YARD line (1-99)\n";
 
 int main(int argc, char** argv) {
     std::string error;

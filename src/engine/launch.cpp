@@ -96,6 +96,25 @@ bool LAUNCH_parse(int argc, const char* const* argv, std::string* error) {
             launchoptions.traditional = true;
         } else if (!std::strcmp(word, "--trace-players")) {
             launchoptions.traceplayers = true;
+        } else if (!std::strcmp(word, "--force-play") || !std::strcmp(word, "--force-spot")) {
+            bool play = word[8] == 'p';
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            const char* end = value + std::strlen(value);
+            bool mirrored = play && end > value && end[-1] == 'm';
+            uint32_t number = 0;
+            auto [ptr, ec] = std::from_chars(value, end - (mirrored ? 1 : 0), number);
+            bool good = ec == std::errc() && ptr == end - (mirrored ? 1 : 0) &&
+                        (play ? number <= 0x1FFF : number >= 1 && number <= 99);
+            if (!good) {
+                *error = play ? std::string("--force-play wants a book slot (0-8191), m after it for the mirrored formation, not \"") +
+                                    value + "\""
+                              : std::string("--force-spot wants a yard line from 1 to 99, not \"") + value + "\"";
+                return false;
+            }
+            if (play)
+                launchoptions.forceplay = int32_t(number) | (mirrored ? 0x2000 : 0);
+            else
+                launchoptions.forcespot = int32_t(number);
         } else if (!std::strcmp(word, "--checksums")) {
             launchoptions.checksums = true;
         } else if (!std::strcmp(word, "--clockrate")) {

@@ -42,6 +42,11 @@ struct LaunchOptions {
     uint32_t netlinkkind;        //   the kind as its four-letter tag ('inet', 'netw', 'serl')
     std::string netlinkaddress;  //   the address text
     bool checksums;    // --checksums: STATE lines at each period end and the match end, NETSTATS after a network game
+    // Debug options to study one play: --force-play SLOT[m] makes every scrimmage call of a computer
+    // offence the play in that slot of its book (m: the mirrored formation); --force-spot YARD snaps
+    // every such play first and 10 from the offence's own YARD line (1-99). They change the match.
+    int32_t forceplay = -1;      // the call word (book slot, CALL_VARIANT for m), -1 not given
+    int32_t forcespot = 0;       // the offence's own yard line, 0 not given
 };
 extern LaunchOptions launchoptions;
 

@@ -55,8 +55,8 @@ static void traceplayers()
 {
     // Once a play, at its first live tick: the play flags, the run hole and its x, the snap surge.
     if (!playtraced)
-        TRACE_add("play", "flags=%#x hole=%d holex=%d surge=%d", PlayFlags, offencedata.hole,
-                  GAME_sixteenths(offencedata.holex), offencestate.surge);
+        TRACE_add("play", "flags=%#x hole=%d holex=%d surge=%d call=%d", PlayFlags, offencedata.hole,
+                  GAME_sixteenths(offencedata.holex), offencestate.surge, coach.offencecall);
     playtraced = true;
     PlayerRec* carrier = gamestate.ballcarrier;
     for (int side = 0; side < 2; side++)

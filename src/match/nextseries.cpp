@@ -7,6 +7,7 @@
 #include "engine/controllers.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
+#include "engine/launch.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/drives.h"
@@ -426,6 +427,9 @@ void AI_cpucallplays()
             }
         }
     }
+    // --force-play: a computer offence runs the chosen play on every down (never a kick's try).
+    if (user < 0 && launchoptions.forceplay >= 0 && gamestate.down >= 1 && !madenohuddle)
+        AI_setcall(off, int16_t(launchoptions.forceplay));
     if (madenohuddle)
         return;
     if (AI_usercontroller(def) >= 0) {

@@ -4,6 +4,7 @@
 #include "assign/assign.h"
 #include "assign/defence.h"
 #include "assign/slotflags.h"
+#include "engine/launch.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
 #include "league/gameteams.h"
@@ -270,6 +271,14 @@ void REF_applyresult()
         gamestate.linetogain = line > GOALLINE ? GOALLINE : line;
         if (olddown > 0 && !lostball)
             DISP_setbigmsg("FIRST DOWN! ");
+    }
+    // --force-spot: every scrimmage play is snapped first and 10 from the offence's chosen yard line.
+    if (launchoptions.forcespot > 0 && gamestate.down > 0 && result == RESULT_NONE) {
+        gamestate.down = 1;
+        ball.spotx = 0;
+        ball.spoty = (launchoptions.forcespot - 50) * YARD;
+        int32_t line = ball.spoty + REF_chainlength();
+        gamestate.linetogain = line > GOALLINE ? GOALLINE : line;
     }
     if (result == RESULT_SAFETY)
         DISP_setbigmsg("SAFETY! ");

@@ -26,7 +26,7 @@ awk '/ player side=/ {
         if (ticks < 1000) { print "only " ticks " ticks traced"; exit 1 }
     }' "$dir/t" || fail "the player lines per tick"
 snaps=$(grep -cE ' snap down=[1-4] ' "$dir/t")
-plays=$(grep -cE ' play flags=0x[0-9a-f]+ hole=[0-9]+ holex=-?[0-9]+ surge=[0-2]$' "$dir/t")
+plays=$(grep -cE ' play flags=0x[0-9a-f]+ hole=[0-9]+ holex=-?[0-9]+ surge=[0-2] call=-?[0-9]+$' "$dir/t")
 [ "$snaps" -gt 20 ] && [ "$plays" -ge "$snaps" ] || fail "$snaps scrimmage snaps, $plays play lines"
 summary=$(python3 "$(dirname "$0")/../../bench/playtrace.py" "$dir/t") || fail "playtrace.py failed"
 echo "$summary"

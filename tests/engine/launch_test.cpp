@@ -135,6 +135,43 @@ TEST(Launch, NetworkRunWords) {
     }
 }
 
+// The debug words that play one chosen play from one spot: a book slot (m for the mirrored
+// formation) and an own yard line 1..99; anything else is refused.
+TEST(Launch, ForcedPlayAndSpot) {
+    struct Row {
+        std::vector<const char*> argv;
+        bool ok;
+        int32_t play, spot;
+    };
+    const Row rows[] = {
+        {{"tolvar"}, true, -1, 0},
+        {{"tolvar", "--force-play", "0", "--force-spot", "1"}, true, 0, 1},
+        {{"tolvar", "--force-play", "12m", "--force-spot", "99"}, true, 12 | 0x2000, 99},
+        {{"tolvar", "--force-play", "8191"}, true, 8191, 0},
+        {{"tolvar", "--force-play", "8192"}, false, -1, 0},
+        {{"tolvar", "--force-play", "m"}, false, -1, 0},
+        {{"tolvar", "--force-play", "3mm"}, false, -1, 0},
+        {{"tolvar", "--force-play", "-1"}, false, -1, 0},
+        {{"tolvar", "--force-play"}, false, -1, 0},
+        {{"tolvar", "--force-spot", "0"}, false, -1, 0},
+        {{"tolvar", "--force-spot", "100"}, false, -1, 0},
+        {{"tolvar", "--force-spot", "30m"}, false, -1, 0},
+        {{"tolvar", "--force-spot"}, false, -1, 0},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        const bool ok = LAUNCH_parse(static_cast<int>(row.argv.size()), row.argv.data(), &error);
+        const std::string line = LAUNCH_commandline(static_cast<int>(row.argv.size()), row.argv.data());
+        EXPECT_EQ(ok, row.ok) << line;
+        if (!ok) {
+            EXPECT_FALSE(error.empty()) << line;
+            continue;
+        }
+        EXPECT_EQ(launchoptions.forceplay, row.play) << line;
+        EXPECT_EQ(launchoptions.forcespot, row.spot) << line;
+    }
+}
+
 TEST(Launch, CommandLineTextQuotesWordsWithBlanks) {
     const char* argv[] = {"/opt/my games/tolvar", "--data", "d"};
     EXPECT_EQ(LAUNCH_commandline(3, argv), "\"/opt/my games/tolvar\" --data d");
