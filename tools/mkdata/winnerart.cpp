@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr MkRgb ink{8, 12, 24}, panel2{34, 44, 76}, gold{236, 186, 48}, white{240, 240, 240};
+constexpr MkRgb ink{8, 12, 24}, panel2{34, 44, 76}, gold{236, 186, 48};
 constexpr int TEXTWHITE = 0, TEXTGOLD = 1;
-constexpr uint8_t BOLD = 0, SMALL = 1, HUGE = 3;
+constexpr uint8_t BOLD = 0, SMALL = 1, BIGGEST = 3;
 constexpr uint8_t PLACE_LOGO = 223;
 
 MkRect rect(int l, int t, int r, int b) { return MkRect{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
@@ -42,7 +42,7 @@ void markers(MkDrawList& l, uint8_t first, int width, int y) {
 MkDrawList title(const char* word) {
     MkDrawList l;
     plate(l, 0, WINNER_TITLETOP, WINNER_TITLEWIDTH, WINNER_TITLETOP + 64);
-    l.text(word, WINNER_TITLEWIDTH / 2, int16_t(WINNER_TITLETOP + 48), MKALIGN_CENTRE, HUGE, TEXTGOLD);
+    l.text(word, WINNER_TITLEWIDTH / 2, int16_t(WINNER_TITLETOP + 48), MKALIGN_CENTRE, BIGGEST, TEXTGOLD);
     markers(l, WINNER_MARKERFIRST, WINNER_TITLEWIDTH, WINNER_TITLETOP);
     return l;
 }
@@ -58,7 +58,7 @@ MkDrawList teamcard(uint8_t markerfirst, uint8_t logoplace, bool score) {
     l.picture(logoplace, int16_t(w / 2 - 40), int16_t(top + 16), -1, 80, 80);
     l.owntext(0, int16_t(w / 2), int16_t(top + 122), MKALIGN_CENTRE, BOLD, TEXTWHITE);
     l.owntext(1, int16_t(w / 2), int16_t(top + 142), MKALIGN_CENTRE, SMALL, TEXTWHITE);
-    if (score) l.owntext(2, int16_t(w / 2), int16_t(top + 178), MKALIGN_CENTRE, HUGE, TEXTGOLD);
+    if (score) l.owntext(2, int16_t(w / 2), int16_t(top + 178), MKALIGN_CENTRE, BIGGEST, TEXTGOLD);
     markers(l, markerfirst, w, top);
     return l;
 }
@@ -70,7 +70,7 @@ MkDrawList valuecard() {
     plate(l, 0, top, w, bottom);
     l.text("MILESTONE VALUE", int16_t(w / 2), int16_t(top + 50), MKALIGN_CENTRE, BOLD, TEXTWHITE);
     l.box(&gold, rect(40, top + 64, w - 40, top + 66));
-    l.owntext(0, int16_t(w / 2), int16_t(top + 120), MKALIGN_CENTRE, HUGE, TEXTGOLD);
+    l.owntext(0, int16_t(w / 2), int16_t(top + 120), MKALIGN_CENTRE, BIGGEST, TEXTGOLD);
     l.text("PASSED THIS GAME", int16_t(w / 2), int16_t(top + 160), MKALIGN_CENTRE, SMALL, TEXTWHITE);
     markers(l, WINNER_MARKERFIRST + 2, w, top);
     return l;
@@ -85,7 +85,6 @@ void MKWIN_images(std::vector<MkImage>& images) {
     put(images, WINNERPIC_MILESTONETITLE, title("MILESTONE"));
     put(images, WINNERPIC_VALUE, valuecard());
     put(images, WINNERPIC_MILESTONETEAM, teamcard(WINNER_MARKERFIRST + 4, PLACE_LOGO, false));
-    (void)white;
 }
 
 // A 640 x 480 backdrop cut into tiles: rays of light from a point above the centre over a deep
