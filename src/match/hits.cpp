@@ -27,6 +27,7 @@
 #include "modes/codes.h"
 #include "presentation/cameras.h"
 #include "presentation/helmet.h"
+#include "presentation/matchsounds.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/commentary.h"
@@ -519,5 +520,10 @@ void PLAYER_adddirt(PlayerRec* record)
     }
 }
 
-// PLACEHOLDER: the hit sounds of the figures (subsystem 4) are not built.
-void PLAYER_randomsound(PlayerRec*, int32_t) {}
+// A figure brought down hard thuds: the sound cues draw only their own stream and change nothing of
+// the match.
+void PLAYER_randomsound(PlayerRec* record, int32_t n)
+{
+    if (record && record->body)
+        MSND_thud(record->body, n, record->ratings.weight);
+}

@@ -1,6 +1,7 @@
 // The camera modes: where a camera should be for the object it follows, its mode's parameter and its
 // view kind. Each step writes a destination through CAM_setdest / CAM_setdestangles and the speeds the
 // integrators use; the integrators in cameras.cpp move the camera there.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,8 @@
 #include "menus/ingamemenus.h"
 #include "net/netstart.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
+#include "presentation/results.h"
 #include "presentation/sideline.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
@@ -928,8 +931,17 @@ static PlayerRec* bodyplayer(ObjRecord* body)
     return body && body->type == OBJTYPE_PLAYER ? static_cast<PlayerRec*>(body->owner) : nullptr;
 }
 
-// PLACEHOLDER: the display's player name label is not built; the helmet view shows no label.
-static void showlabel(PlayerRec*) {}
+// The display's name tag shows the followed player's name, number and position.
+static void showlabel(const PlayerRec* player)
+{
+    const PlayerEntry* entry = DISP_playerentry(player);
+    if (!entry)
+        return;
+    char name[sizeof entry->name + 1];
+    std::snprintf(name, sizeof name, "%.*s", int(strnlen(entry->name, sizeof entry->name)), entry->name);
+    DISP_setnametag(player, name);
+    DISP_shownametag(0);
+}
 
 static void helmet5(CameraRec* camera)
 {

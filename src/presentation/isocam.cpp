@@ -18,6 +18,7 @@
 #include "match/state.h"
 #include "net/netstart.h"
 #include "presentation/cameras.h"
+#include "presentation/display.h"
 #include "presentation/fielddressing.h"
 #include "presentation/reports.h"
 #include "render/background.h"
@@ -49,8 +50,8 @@ static void setscales(int32_t h, int32_t v, int32_t depth)
         view->depth = uint16_t(depth);
 }
 
-// PLACEHOLDER: the display's player name label is not built; nothing to take away.
-static void removelabel() {}
+// The display's name tag that the helmet view shows.
+static void removelabel() { DISP_hidenametag(); }
 
 static int64_t hdistance(const int32_t a[3], const int32_t b[3])
 {

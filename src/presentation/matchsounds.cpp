@@ -592,6 +592,33 @@ void MSND_hit(ObjRecord* body, int32_t strength, int32_t kind, int32_t flags) {
     }
 }
 
+int32_t MSND_thudnote(int32_t weight) {
+    // 145 pounds thuds at note 66, 345 pounds and more at 55: every 18 pounds a semitone lower.
+    return 66 - std::clamp(weight, 0, 200) / 18;
+}
+
+void MSND_thud(ObjRecord* body, int32_t n, int32_t weight) {
+    if (practice() || !body || n <= 0 || offview(body)) return;
+    int32_t note = MSND_thudnote(weight) + draw(3, RAND_HERE) - 1;
+    int32_t volume = std::min(127, 40 + 2 * n);
+    ObjRecord* ref = listener();
+    if (!ref || ref == body) {
+        int32_t level = MSND_scale(volume, 127);
+        tracecue("thud", noteslot(note), level, PAN_CENTRE, note);
+        SND_playeffectnote(noteslot(note), note, level, PAN_CENTRE);
+        return;
+    }
+    int32_t v[2] = {body->pos[0] - ref->pos[0], body->pos[1] - ref->pos[1]};
+    int32_t heading = PHYS_vectoangle(v) - maincamera.viewangle[2];
+    if (CAM_mainmirrored()) heading -= 2047;
+    // Kept in 16 unsigned bits: a heading past 2047 times 16 does not fit a signed one.
+    uint16_t direction = uint16_t(uint32_t(MSND_bendheading(heading)) * 16u);
+    int64_t yards = int64_t(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1])) / YARD;
+    int32_t level = MSND_scale(volume, int32_t(127 - std::min<int64_t>(127, 4 * yards)));
+    tracecueat("thud", noteslot(note), level, direction, 0, note);
+    SND_playeffectnoteat(noteslot(note), level, direction, 0, note);
+}
+
 void MSND_queue(int32_t ticks, int32_t event) {
     for (Reaction& r : ms.reactions)
         if (r.event == 255) {

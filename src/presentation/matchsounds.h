@@ -36,6 +36,11 @@ void MSND_cancel31();
 void MSND_update();
 // A contact: bit 0 of flags marks a hit that may interrupt.
 void MSND_hit(ObjRecord* body, int32_t strength, int32_t kind, int32_t flags);
+// A figure thrown to the ground: one thud, louder with n (the knock-back / 4), deeper for a heavier
+// player (weight: pounds - 145), from the figure's direction as the listener hears it.
+void MSND_thud(ObjRecord* body, int32_t n, int32_t weight);
+// The note of a thud for a player of that weight before the variation of a semitone either way.
+int32_t MSND_thudnote(int32_t weight);
 // Queues an ambience event after ticks (three wait at most; a fourth is dropped).
 void MSND_queue(int32_t ticks, int32_t event);
 // Queues ambience event 12 (a defender's call before the snap).

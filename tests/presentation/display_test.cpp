@@ -15,13 +15,16 @@
 #include "league/gameteams.h"
 #include "league/players.h"
 #include "match/ball.h"
+#include "match/matchtypes.h"
 #include "match/player.h"
 #include "match/presnap.h"
 #include "match/state.h"
 #include "mkdata/picturewriter.h"
 #include "mkdata/screenkit.h"
 #include "platform/pngwrite.h"
+#include "presentation/cameras.h"
 #include "presentation/display.h"
+#include "menus/ingamemenus.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
 #include "presentation/results.h"
@@ -798,6 +801,45 @@ TEST_F(DisplayTest, BoxesBeforeTheSnap) {
         ASSERT_NE(DISP_presnapitem(), -1) << row.phase << " " << row.spot;
         EXPECT_EQ(DISP_slot(DISP_presnapitem())->picture, row.picture) << row.phase << " " << row.spot;
     }
+}
+
+TEST_F(DisplayTest, TheHelmetViewShowsTheFollowedPlayersNameTag) {
+    const int16_t tag = DISP_nametagitem();
+    ASSERT_NE(tag, -1);
+    ObjRecord body{};
+    body.type = OBJTYPE_PLAYER;
+    body.owner = p(1, 1);
+    p(1, 1)->body = &body;
+    CAM_resetmodes();
+    CameraRec cam{};
+    cam.mode = 5;
+    cam.viewkind = 10;   // the swing shot: no head joint needed
+    PlayFlags = PLAYFLAG_RECEIVERICONS;
+    // Nobody followed: no tag.
+    CAM_step(&cam);
+    EXPECT_FALSE(DISP_textobject(tag)->flags & OBJF_ACTIVE);
+    gamestate.controlled[2] = p(1, 1);
+    CAM_step(&cam);
+    EXPECT_EQ(cam.target, &body);
+    EXPECT_TRUE(DISP_textobject(tag)->flags & OBJF_ACTIVE);
+    EXPECT_EQ(texts(tag), "E.SAFETY|21|QB");
+    // While a menu is open the view keeps its body and the tag is not refreshed.
+    gamestate.controlled[2] = p(0, 2);
+    MenuOpenFlag = 1;
+    CAM_step(&cam);
+    EXPECT_EQ(texts(tag), "E.SAFETY|21|QB");
+    MenuOpenFlag = 0;
+    ObjRecord other{};
+    other.type = OBJTYPE_PLAYER;
+    other.owner = p(0, 2);
+    p(0, 2)->body = &other;
+    CAM_step(&cam);
+    EXPECT_EQ(texts(tag), "C.CATCHER|12|WR") << "the next player followed";
+    EXPECT_EQ(CAM_helmetbody(), &other);
+    CAM_resetmodes();
+    gamestate.controlled[2] = nullptr;
+    p(1, 1)->body = p(0, 2)->body = nullptr;
+    PlayFlags = 0;
 }
 
 TEST_F(DisplayTest, NameTagShowsNumberNameAndPosition) {

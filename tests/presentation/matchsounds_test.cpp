@@ -10,6 +10,8 @@
 #include "league/players.h"
 #include "league/stadiums.h"
 #include "match/gamestart.h"
+#include "match/hits.h"
+#include "audio/music.h"
 #include "presentation/cameras.h"
 
 #include <algorithm>
@@ -160,6 +162,58 @@ TEST_F(MatchSounds, DirectionTimesSixteenKeepsSixteenUnsignedBits) {
     MSND_hit(&bodies[0], 30, 0, 1);
     EXPECT_EQ(MSND_view().direction, 0);
     EXPECT_EQ(MSND_view().layervolume, 127);
+}
+
+TEST_F(MatchSounds, AFigureThrownDownThudsByWeightAndDirection) {
+    // Heard by the user's player at the origin; the tackled figure 10 yards along x (heading 1024,
+    // bent to 512 by the side rule) with the camera looking along +y.
+    PlayerRec* user = addplayer(0, 1, 0, 0);
+    PlayerRec* down = addplayer(1, 2, YARDS(10), 0);
+    gamestate.offencecontrol = 0x41;
+    gamestate.controlled[1] = user;
+    struct Case {
+        uint8_t weight;
+        int32_t n, note, volume;
+    } cases[] = {
+        {0, 10, 66, 60}, {36, 10, 64, 60}, {200, 10, 55, 60}, {255, 10, 55, 60}, {100, 40, 61, 120}, {100, 60, 61, 127},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MSND_thudnote(c.weight), c.note) << int(c.weight);
+        down->ratings.weight = c.weight;
+        uint32_t stream0 = RAND_drawcount();
+        PLAYER_randomsound(down, c.n);
+        EXPECT_EQ(RAND_drawcount(), stream0) << "no draw on the match's stream";
+        std::vector<std::string> lines = cues("thud");
+        ASSERT_EQ(lines.size(), 1u) << int(c.weight);
+        EXPECT_LE(std::abs(field(lines[0], "note") - c.note), 1) << lines[0];
+        EXPECT_EQ(field(lines[0], "slot"), field(lines[0], "note") < 60 ? 6 : 7) << lines[0];
+        EXPECT_EQ(field(lines[0], "volume"), MSND_scale(c.volume, 127 - 40)) << lines[0];
+        EXPECT_EQ(field(lines[0], "x"), 512 * 16) << lines[0];
+    }
+    // The other side of the listener, and the variation over many thuds: three notes.
+    down->body->pos[0] = -YARDS(10);
+    down->ratings.weight = 100;
+    std::set<int32_t> notes;
+    for (int i = 0; i < 40; ++i) {
+        PLAYER_randomsound(down, 20);
+        std::vector<std::string> lines = cues("thud");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(field(lines[0], "x"), 2560 * 16) << lines[0];
+        notes.insert(field(lines[0], "note"));
+    }
+    EXPECT_EQ(notes, (std::set<int32_t>{60, 61, 62}));
+    // Heard from the figure itself: centred at full level; in practice and for no figure: nothing.
+    gamestate.controlled[1] = down;
+    PLAYER_randomsound(down, 20);
+    std::vector<std::string> self = cues("thud");
+    ASSERT_EQ(self.size(), 1u);
+    EXPECT_EQ(field(self[0], "pan"), 16) << self[0];
+    EXPECT_EQ(field(self[0], "volume"), MSND_scale(80, 127)) << self[0];
+    EntryModeWord = ENTRYMODE_PRACTICE;
+    PLAYER_randomsound(down, 20);
+    EntryModeWord = ENTRYMODE_EXHIBITION;
+    PLAYER_randomsound(nullptr, 20);
+    EXPECT_TRUE(cues("thud").empty());
 }
 
 TEST_F(MatchSounds, TheListenerIsTheUsersCarrierOrTheUsersPlayer) {

@@ -2,6 +2,7 @@
 
 #include "picturewriter.h"
 #include "screenkit.h"
+#include "winnerart.h"
 
 #include "presentation/pcalldraw.h"
 #include "presentation/playcalling.h"
@@ -665,6 +666,7 @@ void MKDISP_matchimages(std::vector<MkImage>& images) {
     put(images, 376, challengebox());
     put(images, 544, triviapanel());
     put(images, PCALLPIC_SCREEN, pcallscreen());
+    MKWIN_images(images);
     const size_t hint = 440 / 4;
     if (images.size() <= hint) images.resize(hint + 1, image(MkDrawList{}));
     images[hint] = hintbox();

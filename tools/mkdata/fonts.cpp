@@ -13,6 +13,8 @@
 #include "displayart.h"
 #include "presentation/display.h"
 #include "presentation/replay.h"
+#include "presentation/winner.h"
+#include "winnerart.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -627,6 +629,11 @@ void MK_fonts(const MkContext& context) {
     for (size_t i = 0; i < 8; i++)
         pictures[STARTPICTURE + i] = {std::vector<uint8_t>(tiles.begin() + long(i * recordsize), tiles.begin() + long((i + 1) * recordsize)), true};
     pictures[DISP_BUGPICTURE] = {MKDISP_bugpicture(), true};
+    // The winner scenes' background tiles.
+    for (uint32_t i = 0; i < WINNER_TILEFRAMES; i++) {
+        pictures[WINNER_CHAMPIONSTILES + i] = {MKWIN_tile(true, int(i)), true};
+        pictures[WINNER_MILESTONETILES + i] = {MKWIN_tile(false, int(i)), true};
+    }
     // The replay logo (narrow and wide screens) and the four help overlay frames.
     MKCACHE_begin(key, "replayart", 1);
     MKCACHE_add(key, file.data(), file.size());

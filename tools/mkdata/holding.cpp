@@ -18,6 +18,8 @@
 #include "presentation/pcalldraw.h"
 #include "modes/challenges.h"
 #include "textwriter.h"
+#include "winnerart.h"
+#include "presentation/winner.h"
 
 static constexpr uint32_t HOLDINGENTRIES = HOLDINGTABLESIZE / 12;
 static constexpr uint32_t ASSIGNLIBRARYENTRY = 95;
@@ -203,5 +205,10 @@ void MK_holding(const MkContext& context) {
     std::vector<uint8_t> challenges = MKTEXT_compressed(MKCHAL_texts(), false);
     if (challenges.empty()) MK_fail("holding.dat: a challenge text is too long");
     entries[CHAL_TEXTENTRY] = {challenges, true};
+    if (entries.size() <= WINNER_CAPTIONENTRY) entries.resize(WINNER_CAPTIONENTRY + 1);
+    if (!entries[WINNER_CAPTIONENTRY].data.empty()) MK_fail("holding.dat: the milestone captions' entry is taken");
+    std::vector<uint8_t> captions = MKTEXT_compressed(MKWIN_captions(), false);
+    if (captions.empty()) MK_fail("holding.dat: a milestone caption is too long");
+    entries[WINNER_CAPTIONENTRY] = {captions, true};
     MK_writefile(context.programdir + "holding.dat", MKARC_build(entries, HOLDINGENTRIES));
 }
