@@ -2,6 +2,7 @@
 
 #include "displayart.h"
 #include "drawlistwriter.h"
+#include "panelart.h"
 
 namespace {
 
@@ -146,5 +147,6 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
         MKDISP_matchimages(images);
     MKBOX_currentimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_currentimages(images, KIT_HUBART, KIT_BOXART);
+    if (!frontend) MKPANEL_matchimages(images);
     return MKDL_currentset(images);
 }
