@@ -24,6 +24,8 @@ void glass(MkDrawList& l, int x0, int y0, int x1, int y1) {
     l.box(nullptr, rect(x1 - 2, y0, x1, y1));
 }
 
+constexpr uint16_t TABIMAGE = KIT_COMMONCOUNT;
+
 uint16_t control(uint16_t ctl) { return uint16_t(KIT_CONTROLS + ctl); }
 
 // The panel along the bottom of the screen: the two page tabs (states 4 dark, 5 lit) with their
@@ -36,10 +38,8 @@ MkDrawList panel() {
     glass(l, LEFT, TOP, RIGHT, BOTTOM);
     l.subimage(KIT_TEAMSTRIPE, PANELPART_COLOUR, LEFT, TOP);
     l.subimage(KIT_TEAMSTRIPE, PANELPART_COLOUR + 1, LEFT + 300, TOP);
-    const std::vector<uint16_t> tab = {KIT_PANELROWNORMAL, KIT_PANELROWNORMAL, KIT_PANELROWNORMAL,
-                                       KIT_PANELROWNORMAL, KIT_PANELROWNORMAL, KIT_PANELROWLIT};
-    l.statelist(PANELPART_TABTYPE, LEFT + 20, TOP + 8, tab);
-    l.statelist(PANELPART_TABPLAY, LEFT + 300, TOP + 8, tab);
+    l.subimage(TABIMAGE, PANELPART_TABTYPE, LEFT + 20, TOP + 8);
+    l.subimage(TABIMAGE, PANELPART_TABPLAY, LEFT + 300, TOP + 8);
     l.owntext(PANELTEXT_LABEL, LEFT + 160, TOP + 31, MKALIGN_CENTRE, BOLD, TEXTGOLD);
     l.owntext(PANELTEXT_LABEL + 1, LEFT + 440, TOP + 31, MKALIGN_CENTRE, BOLD, TEXTGOLD);
     const int16_t playery = TOP + 50, row1 = TOP + 76, row2 = TOP + 100;
@@ -60,14 +60,21 @@ MkDrawList panel() {
     return l;
 }
 
+MkDrawList tab() {
+    MkDrawList l;
+    l.statelist(0, 0, 0, {KIT_PANELROWNORMAL, KIT_PANELROWNORMAL, KIT_PANELROWNORMAL, KIT_PANELROWNORMAL,
+                          KIT_PANELROWNORMAL, KIT_PANELROWLIT});
+    return l;
+}
+
 // The banner across the top: the first team and its play on the left, the second on the right.
 MkDrawList banner() {
     MkDrawList l;
-    glass(l, 20, 56, 620, 104);
-    l.owntext(0, 36, 76, MKALIGN_LEFT, BOLD, TEXTGOLD);
-    l.owntext(2, 36, 96, MKALIGN_LEFT, SMALL, TEXTWHITE);
-    l.owntext(1, 604, 76, MKALIGN_RIGHT, BOLD, TEXTGOLD);
-    l.owntext(3, 604, 96, MKALIGN_RIGHT, SMALL, TEXTWHITE);
+    glass(l, 20, 72, 620, 120);
+    l.owntext(0, 36, 92, MKALIGN_LEFT, BOLD, TEXTGOLD);
+    l.owntext(2, 36, 112, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    l.owntext(1, 604, 92, MKALIGN_RIGHT, BOLD, TEXTGOLD);
+    l.owntext(3, 604, 112, MKALIGN_RIGHT, SMALL, TEXTWHITE);
     return l;
 }
 
@@ -80,6 +87,11 @@ void put(std::vector<MkImage>& images, uint16_t id, const MkDrawList& list) {
 }
 
 }  // namespace
+
+void MKPANEL_commonimages(std::vector<MkImage>& images) {
+    if (images.size() != TABIMAGE) MK_fail("the panel's tab is not the first image after the screen kit's");
+    images.push_back(MkImage{tab().bytes(), {}});
+}
 
 void MKPANEL_matchimages(std::vector<MkImage>& images) {
     put(images, PANEL_PICTURE, panel());

@@ -132,6 +132,7 @@ std::vector<uint8_t> MKKIT_commonset() {
     MKCTL_images(images, KIT_CONTROLS);
     MKBOX_commonimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_commonimages(images, KIT_HUBART, KIT_BOXART);
+    MKPANEL_commonimages(images);
     return MKDL_commonset(images);
 }
 
