@@ -2,6 +2,7 @@
 
 #include "displayart.h"
 #include "drawlistwriter.h"
+#include "dragart.h"
 #include "panelart.h"
 
 namespace {
@@ -133,6 +134,7 @@ std::vector<uint8_t> MKKIT_commonset() {
     MKBOX_commonimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_commonimages(images, KIT_HUBART, KIT_BOXART);
     MKPANEL_commonimages(images);
+    MKDRAG_commonimages(images);
     return MKDL_commonset(images);
 }
 
@@ -148,6 +150,9 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
         MKDISP_matchimages(images);
     MKBOX_currentimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_currentimages(images, KIT_HUBART, KIT_BOXART);
-    if (!frontend) MKPANEL_matchimages(images);
+    if (frontend)
+        MKDRAG_frontendimages(images);
+    else
+        MKPANEL_matchimages(images);
     return MKDL_currentset(images);
 }
