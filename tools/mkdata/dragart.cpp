@@ -15,8 +15,10 @@ constexpr MkRgb ink{8, 12, 24}, body{20, 28, 52}, body2{40, 52, 92}, gold{236, 1
 constexpr int TEXTWHITE = 0, TEXTGOLD = 1;
 constexpr uint8_t BOLD = 0, SMALL = 1;
 
-// The common-set images after the screen kit's and the panel's tab.
-enum : uint16_t { LOGOCELL = KIT_COMMONCOUNT + 1, HANDLE, HANDLEPLAIN, HANDLEPRESSED, DIALBUTTON, COUNT };
+enum : uint16_t {
+    LOGOCELL = KIT_LOGOCELL, HANDLE = KIT_DIALHANDLE, HANDLEPLAIN = KIT_DIALHANDLEPLAIN,
+    HANDLEPRESSED = KIT_DIALHANDLEPRESSED, DIALBUTTON = KIT_DIALBUTTON
+};
 constexpr int16_t HANDLESIZE = 16, CELLSIZE = DRAGLIST_LOGOSIZE + 12;
 
 // The dial's circle on the front end's screen.
@@ -125,8 +127,7 @@ void put(std::vector<MkImage>& images, uint16_t id, const MkImage& image) {
 }  // namespace
 
 void MKDRAG_commonimages(std::vector<MkImage>& images) {
-    if (images.size() != LOGOCELL) MK_fail("the drag helpers' images do not follow the panel's tab");
-    images.resize(COUNT);
+    if (images.size() <= DIALBUTTON) images.resize(size_t(DIALBUTTON) + 1);
     images[LOGOCELL] = logocell();
     images[HANDLE] = handle();
     images[HANDLEPLAIN] = handlelook(gold);

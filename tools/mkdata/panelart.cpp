@@ -24,7 +24,7 @@ void glass(MkDrawList& l, int x0, int y0, int x1, int y1) {
     l.box(nullptr, rect(x1 - 2, y0, x1, y1));
 }
 
-constexpr uint16_t TABIMAGE = KIT_COMMONCOUNT;
+constexpr uint16_t TABIMAGE = KIT_PANELTAB;
 
 uint16_t control(uint16_t ctl) { return uint16_t(KIT_CONTROLS + ctl); }
 
@@ -89,8 +89,8 @@ void put(std::vector<MkImage>& images, uint16_t id, const MkDrawList& list) {
 }  // namespace
 
 void MKPANEL_commonimages(std::vector<MkImage>& images) {
-    if (images.size() != TABIMAGE) MK_fail("the panel's tab is not the first image after the screen kit's");
-    images.push_back(MkImage{tab().bytes(), {}});
+    if (images.size() <= TABIMAGE) images.resize(size_t(TABIMAGE) + 1);
+    images[TABIMAGE] = MkImage{tab().bytes(), {}};
 }
 
 void MKPANEL_matchimages(std::vector<MkImage>& images) {

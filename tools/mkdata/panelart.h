@@ -7,6 +7,5 @@
 
 // Adds the panel and the banner at their image ids; fails the build when an id is taken.
 void MKPANEL_matchimages(std::vector<MkImage>& images);
-// Adds the panel's page tab (a state list: states 0-4 dark, 5 lit) as the first common-set image
-// after the screen kit's own.
+// Adds the panel's page tab (a state list: states 0-4 dark, 5 lit) to the common set.
 void MKPANEL_commonimages(std::vector<MkImage>& images);
