@@ -15,6 +15,7 @@
 #include "ui/draghelpers.h"
 #include "ui/graphicobjects.h"
 #include "ui/piccache.h"
+#include "ui/portraits.h"
 #include "ui/screenkit.h"
 #include "ui/screens.h"
 #include "ui/textstrip.h"
@@ -67,6 +68,16 @@ DragList* logolist;
 ObjRecord* logobutton;
 ObjRecord* targets[2];
 const char* const TARGETNAMES[2] = {"TARGET ONE", "TARGET TWO"};
+// The portrait row: four portraits stepping through ids, each drawn by a picture object of its own.
+constexpr int PORTRAITS = 4;
+constexpr uint32_t PORTRAITSTEP = 60;   // frames between steps
+ObjRecord* portraitentries[PORTRAITS];
+KitPictures portraittable{{PORTRAITS, portraitentries}, portraitentries};
+PictureTable portraitcells[PORTRAITS];
+PortraitRef portraits[PORTRAITS];
+ObjRecord* portraitframes[PORTRAITS];
+uint16_t portraitid[PORTRAITS];
+uint32_t portraitflip;
 ObjRecord* dialpanel;
 DragSource* dialsource;
 int32_t heard[4];
@@ -133,6 +144,19 @@ void openextras(int pane) {
                 root->binding->block.callbacks[BINDSLOT_DROP] = reinterpret_cast<void*>(&dropped);
         }
         if (logolist && logobutton) setdraglisthandlers(logolist, logobutton);
+        for (int i = 0; i < PORTRAITS; i++) {
+            portraitid[i] = uint16_t(1 + i);
+            openportrait(&portraits[i], portraitid[i], &portraittable, KIT_PICTUREBASE + uint32_t(i));
+            portraitcells[i] = PictureTable{1, &portraitentries[i]};
+            GObjDecl decl{DRAGLIST_DRAGIMAGE, nullptr, &portraitcells[i], 0, 4};
+            portraitframes[i] = scene ? OBJ_create(scene, OBJTYPE_GOBJ, &decl) : nullptr;
+            if (portraitframes[i]) {
+                portraitframes[i]->pos[0] = 14 + 96 * i, portraitframes[i]->pos[1] = 370;
+                GOBJ_data(portraitframes[i])->item.x = int16_t(14 + 96 * i);
+                GOBJ_data(portraitframes[i])->item.y = 370;
+            }
+        }
+        portraitflip = flipcount();
     } else if (pane == DIALPANE) {
         GObjDecl decl{DIAL_PANEL, nullptr, nullptr, 0, 4};
         dialpanel = scene ? OBJ_create(scene, OBJTYPE_GOBJ, &decl) : nullptr;
@@ -142,7 +166,23 @@ void openextras(int pane) {
     }
 }
 
+// Each portrait steps to the next player's every PORTRAITSTEP frames.
+void stepportraits() {
+    if (!portraitframes[0] || flipcount() < portraitflip + PORTRAITSTEP) return;
+    portraitflip = flipcount();
+    for (int i = 0; i < PORTRAITS; i++) {
+        portraitid[i] = uint16_t(portraitid[i] + PORTRAITS);
+        setportrait(&portraits[i], portraitid[i]);
+    }
+    std::printf("UITEST PORTRAITS %d %d %d %d\n", int(portraitid[0]), int(portraitid[1]), int(portraitid[2]), int(portraitid[3]));
+    std::fflush(stdout);
+}
+
 void closeextras() {
+    for (int i = 0; i < PORTRAITS; i++) {
+        closeportrait(&portraits[i]);
+        destroyobject(portraitframes[i]);
+    }
     if (logolist) freedraglist(logolist);
     logolist = nullptr;
     if (logocache) PICCACHE_destroy(logocache);
@@ -197,6 +237,7 @@ void capture(TaskRecord*) {
     // The pane manager steps the background after its dispatch; these panes run without one.
     animatebackground(uint32_t(clockframes));
     reportspeakers();
+    stepportraits();
     const int pane = paneindex(SCR_curpane());
     if (pane < 0 || pane != enteredpane || shotsofpane >= 2) return;
     if (pane >= LOGOSPANE) {
@@ -210,8 +251,11 @@ void capture(TaskRecord*) {
     char file[32];
     std::snprintf(file, sizeof file, "shot-%03d.png", shots);
     writefront(file);
-    std::printf("UITEST SHOT %d %s %s lead %d alpha %d %d %d list %d\n", shots, names[pane], shotsofpane ? "later" : "first",
-                int(lead), int(alphaof(0)), int(alphaof(1)), int(alphaof(2)), logolist ? int(logolist->active) : -1);
+    int portraitsshown = 0;
+    for (ObjRecord* entry : portraitentries) portraitsshown += entry != nullptr;
+    std::printf("UITEST SHOT %d %s %s lead %d alpha %d %d %d list %d portraits %d\n", shots, names[pane],
+                shotsofpane ? "later" : "first", int(lead), int(alphaof(0)), int(alphaof(1)), int(alphaof(2)),
+                logolist ? int(logolist->active) : -1, portraitframes[0] ? portraitsshown : -1);
     std::fflush(stdout);
     shots++;
     shotsofpane++;
