@@ -238,6 +238,7 @@ DragList* newdraglist(ObjList* objects, PicCache* cache, PointerRoutine move) {
     if (!list) return nullptr;
     std::memset(list, 0, sizeof *list);
     for (const char*& text : list->texts) text = "";
+    list->texts[0] = "TEAMS";
     list->textlist = TextList{DRAGLIST_TEXTS, list->texts};
     list->fulltable = PictureTable{DRAGLIST_PICTURES, list->pictures};
     list->logotable = PictureTable{uint32_t(DRAGLIST_LOGOS), list->pictures + DRAGLIST_FIRSTPART};

@@ -17,7 +17,7 @@ constexpr uint16_t DIAL_PANEL = 1408;
 constexpr uint8_t DIAL_FIRSTHANDLE = 101, DIAL_LASTHANDLE = 104, DIAL_BUTTON = 105;
 constexpr uint16_t DIAL_HOTHANDLE = 1, DIAL_HOTBUTTON = 2;
 
-// The drag list: panel image, layer, its text and picture tables, logo parts and picture slots
+// The drag list: panel image, layer, its text table (text 1 its title) and picture table, logo parts and picture slots
 // 101-131, the picture the drag shows (the table's first slot), and "tmsmlogo.dat".
 constexpr uint16_t DRAGLIST_PANEL = 848, DRAGLIST_DRAGIMAGE = 1412;
 constexpr uint16_t DRAGLIST_LAYER = 3;

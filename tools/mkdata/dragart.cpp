@@ -69,7 +69,7 @@ MkImage dialbutton() {
     return MkImage{l.bytes(), {MkHot{DIAL_HOTBUTTON, 0, 0, 120, 26}}};
 }
 
-// The list: a title strip (its hot item shows and hides the list) over 31 cells in rows of eight,
+// The list: a title strip (its hot item puts the list away) over 31 cells in rows of eight,
 // each logo drawn from the panel's picture-table entry i over cell part 101 + i.
 MkImage draglist() {
     MkDrawList l;
@@ -77,7 +77,8 @@ MkImage draglist() {
     const int x0 = DRAGLIST_X, y0 = DRAGLIST_Y, x1 = x0 + 16 + DRAGLIST_COLUMNS * DRAGLIST_CELL,
               y1 = y0 + 36 + rows * DRAGLIST_CELL;
     glass(l, x0, y0, x1, y1);
-    l.text("TEAMS", int16_t(x0 + 12), int16_t(y0 + 22), MKALIGN_LEFT, BOLD, TEXTGOLD);
+    // The title is the list's text 1: made when first drawn, as the panel is made hidden.
+    l.owntext(0, int16_t(x0 + 12), int16_t(y0 + 22), MKALIGN_LEFT, BOLD, TEXTGOLD);
     for (int i = 0; i < DRAGLIST_LOGOS; i++) {
         const int x = x0 + 8 + (i % DRAGLIST_COLUMNS) * DRAGLIST_CELL, y = y0 + 32 + (i / DRAGLIST_COLUMNS) * DRAGLIST_CELL;
         l.subimage(LOGOCELL, uint8_t(DRAGLIST_FIRSTPART + i), int16_t(x), int16_t(y));
