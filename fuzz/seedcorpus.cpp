@@ -1401,6 +1401,13 @@ void portraitseeds(const DataSet& data, Corpus& corpus) {
     for (uint32_t i = 1; i < 9 && i < archive.count; ++i) corpus.add(seedname(archive, i), mustread(archive, i));
 }
 
+// statuspix_fuzz: the whole of "stpix.dat", and the file cut short inside its nested archive.
+void statuspixseeds(const DataSet& data, Corpus& corpus) {
+    const Archive& archive = findarchive(data.archives, "stpix.dat");
+    corpus.add("stpix", archive.bytes);
+    corpus.add("stpix-cut", Bytes(archive.bytes.begin(), archive.bytes.begin() + std::ptrdiff_t(archive.bytes.size() / 2)));
+}
+
 // commentary_fuzz: the builder's entry 0 of the commentary archive (its length first) with a few
 // phrase scripts of the commentary, and a cut-short table.
 void commentaryseeds(const DataSet&, Corpus& corpus) {
@@ -2169,6 +2176,7 @@ const TargetSeeds targets[] = {
     {"wearkind_fuzz", wearkindseeds},
     {"effectart_fuzz", effectartseeds},
     {"portrait_fuzz", portraitseeds},
+    {"statuspix_fuzz", statuspixseeds},
     {"playermesh_fuzz", playermeshseeds},
     {"teamimage_fuzz", teamimageseeds},
     {"animframe_fuzz", animframeseeds},

@@ -64,6 +64,8 @@ void PANEL_begingame(uint16_t archive)
 
 void PANEL_endgame()
 {
+    PANEL_show(0, 0);
+    PANEL_teambanner(0, 0);
     PANEL_droplibrarycopy();
     if (editorrecord.panel)
         MEM_free(0, editorrecord.panel);
@@ -74,12 +76,3 @@ void PANEL_endgame()
         ARC_releaseentry(libraryarchive, LIBRARYENTRY);
     libraryarchive = ARC_NONE;
 }
-
-void PANEL_teambanner(int32_t, int32_t) {}
-
-// PLACEHOLDER: the panel is not drawn and takes no input (no picture, pages, player choice, rebuild
-// or banner yet): it only remembers whether it is open. Its choice rules are in playpanel.cpp.
-static int32_t panelopen;
-void PANEL_show(int32_t open, int32_t) { panelopen = open ? 1 : 0; }
-int32_t PANEL_isopen() { return panelopen; }
-void PANEL_handleinput(uint32_t, int32_t) {}

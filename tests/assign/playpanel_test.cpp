@@ -1,9 +1,15 @@
 #include "assign/playpanel.h"
 
+#include "assign/assign.h"
 #include "assign/compiler.h"
+#include "engine/controllers.h"
 #include "frontend/frontend.h"
+#include "league/players.h"
+#include "match/gamestart.h"
+#include "match/player.h"
 #include "mkdata/playbookwriter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -161,6 +167,182 @@ TEST_F(Panel, AChangedAlternativeKeepsAVariantItsListHolds) {
     EXPECT_EQ(variant(1), 0);
     uint8_t compiled[PLAY_MAXSIZE];
     EXPECT_TRUE(PANEL_compileplay(editor.custom, compiled, true));
+}
+
+// The panel on screen in the play editor's practice, without a display or a match running: the
+// global editor record, a roster on side 0 and no current play.
+class PanelView : public Panel {
+protected:
+    PanelState storage{};
+    EditorRecord saved{};
+    TeamRecord savedteams[2]{};
+    uint16_t savedmode = 0;
+    uint8_t savedsub = 0, savedkind = 0;
+
+    void SetUp() override {
+        Panel::SetUp();
+        saved = editorrecord;
+        savedmode = EntryModeWord, savedsub = practicesubmode, savedkind = practicekind;
+        for (int side = 0; side < 2; side++) savedteams[side] = *TEAM_data(side);
+        EntryModeWord = ENTRYMODE_PRACTICE;
+        practicesubmode = 1;
+        editorrecord = EditorRecord{};
+        std::memcpy(editorrecord.custom + CUSTOM_NAME, "MY DRIVE", 8);
+        editorrecord.panel = &storage;
+        editorrecord.sidekind = 1;
+        editorrecord.mode = 1;
+        PANEL_setplay(&editorrecord);
+        // Side 0: slot s holds roster record s; slots 2 and 3 are wide receivers.
+        static const char* const NAMES[11] = {"PASSER", "RUNNER", "WIDEONE", "WIDETWO", "TACKLE", "GUARD",
+                                              "CENTRE", "GUARD", "TACKLE", "END", "SLOT"};
+        for (int side = 0; side < 2; side++) {
+            TeamRecord* team = TEAM_data(side);
+            team->playrecord = 0;
+            team->playslot = -1;
+            std::snprintf(team->header.name, sizeof team->header.name, "%s", side ? "RIVERS" : "HILLS");
+            for (int s = 0; s < 11; s++) {
+                team->onfield[s] = int16_t(s);
+                PlayerEntry& entry = team->players[s];
+                std::snprintf(entry.name, sizeof entry.name, "%s", NAMES[s]);
+                entry.jersey = uint8_t(10 + s);
+                entry.position = uint8_t(s == 0 ? POS_QB : s == 2 || s == 3 ? POS_WR : s == 1 ? POS_HB : POS_C);
+            }
+        }
+    }
+    void TearDown() override {
+        PANEL_show(0, 0);
+        PANEL_teambanner(0, 0);
+        editorrecord = saved;
+        EntryModeWord = savedmode, practicesubmode = savedsub, practicekind = savedkind;
+        for (int side = 0; side < 2; side++) *TEAM_data(side) = savedteams[side];
+        Panel::TearDown();
+    }
+    int editedalternative(int slot) const { return int8_t(editorrecord.custom[CUSTOM_ALTERNATIVE + slot]); }
+};
+
+TEST_F(PanelView, OpensOnlyInTheEditorsPracticeAndClosesOnce) {
+    practicesubmode = 0;
+    PANEL_show(1, 0);
+    EXPECT_EQ(PANEL_isopen(), 0);
+    practicesubmode = 1;
+    controllermask = 0;
+    PANEL_show(1, 0);
+    ASSERT_EQ(PANEL_isopen(), 1);
+    EXPECT_EQ(controllermask, PANEL_OPENMASK);
+    PanelState* panel = PANEL_state();
+    ASSERT_EQ(panel, &storage);
+    EXPECT_STREQ(panel->labels[0], "TYPE");
+    EXPECT_STREQ(panel->labels[1], "PLAY");
+    EXPECT_EQ(panel->page, PANELPAGE_TYPE);
+    EXPECT_EQ(panel->selected, 0);
+    // The quarterback's line: his jersey, name and position from the roster.
+    EXPECT_STREQ(panel->jersey, "10");
+    EXPECT_STREQ(panel->name, "PASSER");
+    EXPECT_STREQ(panel->position, "QB");
+    // Opening an open panel clears nothing.
+    panel->page = PANELPAGE_PLAY;
+    PANEL_show(1, 0);
+    EXPECT_EQ(PANEL_state()->page, PANELPAGE_PLAY);
+    PANEL_show(0, 0);
+    EXPECT_EQ(PANEL_isopen(), 0);
+    EXPECT_EQ(PANEL_state(), nullptr);
+    EXPECT_EQ(controllermask, PANEL_CLOSEDMASK);
+    controllermask = 0;
+    PANEL_show(0, 0);
+    EXPECT_EQ(controllermask, 0u);
+}
+
+TEST_F(PanelView, WideReceiversStartOnTheirSecondAlternativeOnlyBeforeTheFirstRebuild) {
+    struct Case {
+        uint8_t sidekind, mode, rebuilt;
+        bool rule;
+    };
+    const Case cases[] = {{1, 1, 0, true}, {1, 2, 0, false}, {0, 1, 0, false}, {1, 1, 1, false}};
+    for (const Case& c : cases) {
+        for (int s = 0; s < 11; s++) editorrecord.custom[CUSTOM_ALTERNATIVE + s] = 0;
+        editorrecord.sidekind = c.sidekind, editorrecord.mode = c.mode, editorrecord.rebuilt = c.rebuilt;
+        PANEL_show(1, 0);
+        ASSERT_EQ(PANEL_isopen(), 1);
+        EXPECT_EQ(editedalternative(2), c.rule ? 1 : 0) << int(c.sidekind) << int(c.mode) << int(c.rebuilt);
+        EXPECT_EQ(editedalternative(3), c.rule ? 1 : 0);
+        EXPECT_EQ(editedalternative(1), 0);   // the half back is no receiver
+        PANEL_show(0, 0);
+    }
+}
+
+TEST_F(PanelView, PadButtonsTurnPagesStepChoicesAndPlayers) {
+    PANEL_show(1, 0);
+    PanelState* panel = PANEL_state();
+    ASSERT_TRUE(panel);
+    // Players: previous from the quarterback wraps to slot 10; next comes back and goes on.
+    PANEL_handleinput(PANELKEY_PREVIOUS, 0);
+    EXPECT_EQ(panel->selected, 10);
+    EXPECT_STREQ(panel->name, "SLOT");
+    PANEL_handleinput(PANELKEY_NEXT, 0);
+    PANEL_handleinput(PANELKEY_NEXT, 0);
+    ASSERT_EQ(panel->selected, 1);
+    EXPECT_STREQ(panel->jersey, "11");
+    // Page "TYPE": the half back's alternative steps (mode 1: alternatives 0 and 1 only).
+    const int before = editedalternative(1);
+    PANEL_handleinput(PANELKEY_UP, 0);
+    EXPECT_NE(editedalternative(1), before);
+    EXPECT_STREQ(panel->choice[0], editedalternative(1) == 0 ? "ROUTES" : "BLOCK");
+    PANEL_handleinput(PANELKEY_DOWN, 0);
+    EXPECT_EQ(editedalternative(1), before);
+    // Either page button turns the page; "PLAY" steps the variant.
+    PANEL_handleinput(0x100000, 0);
+    EXPECT_EQ(panel->page, PANELPAGE_PLAY);
+    editorrecord.custom[CUSTOM_ALTERNATIVE + 1] = 0;   // ROUTES
+    PANEL_handleinput(PANELKEY_UP, 0);
+    EXPECT_EQ(int8_t(editorrecord.custom[CUSTOM_VARIANT + 1]), 1);
+    EXPECT_EQ(editedalternative(1), 0);
+    EXPECT_STREQ(panel->number, "2.");
+    EXPECT_STREQ(panel->choice[1], "POST");
+    PANEL_handleinput(0x400000, 0);
+    EXPECT_EQ(panel->page, PANELPAGE_TYPE);
+    // The view number runs 0..9 and round again.
+    const int32_t view = PANEL_view();
+    for (int i = 0; i < 10; i++) PANEL_handleinput(PANELKEY_VIEW, 0);
+    EXPECT_EQ(PANEL_view(), view);
+    PANEL_handleinput(PANELKEY_VIEW, 0);
+    EXPECT_EQ(PANEL_view(), (view + 1) % 10);
+}
+
+TEST_F(PanelView, ASideWithoutACurrentPlayIsNotRebuilt) {
+    PANEL_show(1, 0);
+    ASSERT_TRUE(PANEL_state());
+    EXPECT_FALSE(PANEL_rebuild(PANEL_state(), 0, 0));
+    EXPECT_EQ(editorrecord.rebuilt, 0);
+    EXPECT_EQ(editorrecord.second, 0);
+}
+
+TEST_F(PanelView, TheBannerNamesTeamsAndPlaysByTheMode) {
+    struct Case {
+        uint16_t entrymode;
+        uint8_t submode, kind;
+        int side;
+        const char* texts[4];
+    };
+    const uint16_t offence = offenceside, defence = defenceside;
+    offenceside = 1, defenceside = 0;
+    const Case cases[] = {
+        {ENTRYMODE_PRACTICE, 2, 0, 1, {"RIVERS", "", "MY DRIVE", ""}},   // the edited play
+        {ENTRYMODE_PRACTICE, 0, 1, 0, {"RIVERS", "", "", ""}},           // offence practice: no book loaded
+        {ENTRYMODE_PRACTICE, 0, 3, 0, {"HILLS", "", "", ""}},            // defence practice
+        {ENTRYMODE_PRACTICE, 0, 4, 0, {"", "", "", ""}},
+        {2, 0, 0, 0, {"HILLS", "RIVERS", "", ""}},                        // a match: defence, then offence
+    };
+    for (const Case& c : cases) {
+        EntryModeWord = c.entrymode, practicesubmode = c.submode, practicekind = c.kind;
+        PANEL_teambanner(1, c.side);
+        for (int n = 0; n < 4; n++) {
+            ASSERT_TRUE(PANEL_bannertext(n));
+            EXPECT_STREQ(PANEL_bannertext(n), c.texts[n]) << int(c.entrymode) << "/" << int(c.kind) << " text " << n;
+        }
+        PANEL_teambanner(0, 0);
+        EXPECT_EQ(PANEL_bannertext(0), nullptr);
+    }
+    offenceside = offence, defenceside = defence;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ void MK_pixlib(const MkContext& context);
 void MK_movies(const MkContext& context);
 // "portrait.dat": the players' portraits.
 void MK_portraits(const MkContext& context);
+void MK_smalllogos(const MkContext& context);
 // "loaddata.dat", "ctpix.dat" and "stpix.dat": the loading screens, the coin toss's pictures and the
 // match's status pictures.
 void MK_loadscreens(const MkContext& context);

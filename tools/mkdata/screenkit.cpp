@@ -2,6 +2,8 @@
 
 #include "displayart.h"
 #include "drawlistwriter.h"
+#include "dragart.h"
+#include "panelart.h"
 
 namespace {
 
@@ -132,6 +134,8 @@ std::vector<uint8_t> MKKIT_commonset() {
     MKBOX_commonimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_commonimages(images, KIT_HUBART, KIT_BOXART);
     MKNET_commonimages(images, KIT_NETART, KIT_BOXART, KIT_HUBART);
+    MKPANEL_commonimages(images);
+    MKDRAG_commonimages(images);
     return MKDL_commonset(images);
 }
 
@@ -148,5 +152,9 @@ std::vector<uint8_t> MKKIT_currentset(bool frontend) {
     MKBOX_currentimages(images, KIT_BOXART, KIT_CONTROLS);
     MKHUB_currentimages(images, KIT_HUBART, KIT_BOXART);
     MKNET_currentimages(images, KIT_NETART, KIT_BOXART);
+    if (frontend)
+        MKDRAG_frontendimages(images);
+    else
+        MKPANEL_matchimages(images);
     return MKDL_currentset(images);
 }

@@ -56,6 +56,12 @@ enum KitImage : uint16_t {
     KIT_HUBARTLAST = KIT_HUBART + HUBI_COUNT - 1,
     KIT_NETART,                   // the network screens' pieces, NetImage order (netscreenart.h)
     KIT_NETARTLAST = KIT_NETART + NETI_COUNT - 1,
+    KIT_PANELTAB,                 // the play adjustment panel's page tab (panelart.cpp)
+    KIT_LOGOCELL,                 // the drag helpers' pieces (dragart.cpp): a logo cell of the drag
+    KIT_DIALHANDLE,               // list, the dial's handle (a state list of the two looks after it)
+    KIT_DIALHANDLEPLAIN,          // and the dial's button
+    KIT_DIALHANDLEPRESSED,
+    KIT_DIALBUTTON,
     KIT_COMMONCOUNT
 };
 
