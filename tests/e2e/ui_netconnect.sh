@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Two screenrig runs of the connect screen on this machine (TOLVAR_NETLOOPBACK): the host presses
+# Back while joining asks "ABORT CONNECT?" and YES returns to "Offline". Then two screenrig runs of
+# the connect screen on this machine (TOLVAR_NETLOOPBACK): the host presses
 # HOST ("Waiting for player..."); once it waits, the joiner starts, its GAMES list shows the host's
 # "<name>'s Game", it presses JOIN and both go "Online"; the watcher opens the chat screen on both,
 # a line typed on the joiner reaches both histories as "<NAME> : <text>". Then the waiting dialog
@@ -69,6 +70,19 @@ both() {
     done
 }
 
+# Back while joining a machine that does not answer asks first; YES ends the attempt ("Offline").
+inet="confirm wait:800 down confirm wait:800"
+mkdir -p "$dir/abort/save" "$dir/abort/f"
+python3 "$here/uitest/padscript.py" 15000 $inet down down confirm type:127.0.0.1 down down down down confirm \
+    wait:1500 back wait:1500 up confirm wait:3000 back wait:2000 down down down confirm wait:2000 >"$dir/abort.script"
+TOLVAR_SAVEDIR="$dir/abort/save" timeout 90 "$rig" --headless --screen netconnect --data "$data" --seed 1 \
+    --input "$dir/abort.script" --frames "$dir/abort/f" --frame-select 100000 >"$dir/abort.txt" 2>"$dir/abort.err" ||
+    { cat "$dir/abort.err"; fail "the abort run failed"; }
+sed -n '/STATUS Joining/,$p' "$dir/abort.txt" | grep -v '^UITEST \(SHOT\|GAME\)' >"$dir/abort.seq"
+printf '%s\n' "UITEST STATUS Joining..." "UITEST QUESTION CONNECTION IN PROGRESS. / ABORT CONNECT?" \
+    "UITEST STATUS Offline" "UITEST NET offl" | cmp -s - "$dir/abort.seq" ||
+    { cat "$dir/abort.txt"; fail "back while joining did not ask and end the attempt"; }
+
 # Host: down to HOST. Joiner: down to JOIN and press it until the game is joined; later the line.
 join="down down down down down down confirm wait:1000 confirm wait:1000 confirm wait:1000 confirm wait:1000 confirm"
 pair netconnect "down down down down down confirm wait:26000" "$join wait:6000 type:HELLO.THERE wait:8000"
@@ -79,7 +93,6 @@ n=$(grep -c "^UITEST CHAT .* : HELLO.THERE$" "$dir/netconnect/host.txt")
 grep -q "^UITEST CHAT [A-Z0-9 ._'-]* : HELLO.THERE$" "$dir/netconnect/join.txt" || { cat "$dir/netconnect/join.txt"; fail "the joiner's own line is not in its history"; }
 
 # INTERNET by the TYPE row's pop-up; the host down to HOST, the joiner types the address and goes to JOIN.
-inet="confirm wait:800 down confirm wait:800"
 pair netwait "$inet down down down down down confirm wait:26000" \
     "$inet down down confirm type:127.0.0.1 down down down down confirm wait:1000 confirm wait:1000 confirm wait:1000 confirm wait:14000" \
     --choice 2 -- --choice 0
