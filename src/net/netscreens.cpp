@@ -2,6 +2,7 @@
 
 #include "engine/controllers.h"
 #include "engine/tasks.h"
+#include "frontend/netselect.h"
 #include "match/matchinput.h"
 #include "net/addressbook.h"
 #include "net/chatscreen.h"
@@ -263,6 +264,8 @@ void copyshown() {
 
 void connectinit(void*) {
     ConnectState& s = conn;
+    registerteamselnet();
+    opencselchannel();
     s.menu = MenuWidget{};
     s.link = ConnectLink{};
     CONN_init(&s.link);
@@ -491,6 +494,12 @@ void netwatchtask(TaskRecord*) {
     const uint32_t state = NET_statetag();
     if (status != watch.status) {
         if (state == NETSTATE_TERM) cleanupafterterm();
+        if (watch.status == 0 && status != 0 && watch.frontend) {
+            // Linked in the front end: the host's team choice goes over and both sides choose their
+            // controllers afresh.
+            if (NET_isstate(3)) sendteamselection();
+            resetcontrollerselect();
+        }
         watch.status = status;
         showwatch();
         UI_soundnext();

@@ -13,6 +13,7 @@
 #include "render/views.h"
 #include "ui/dialogs.h"
 #include "ui/menulist.h"
+#include "ui/msgbox.h"
 #include "ui/panes.h"
 #include "ui/screenkit.h"
 #include "ui/screens.h"
@@ -72,6 +73,7 @@ std::string tagtext(uint32_t tag) {
 }
 
 std::string lastrows, lastedit, lastchat;
+bool questionshown;
 uint32_t laststate;
 bool waitasked;
 
@@ -117,6 +119,16 @@ void capture(TaskRecord*) {
         if (!edit.empty()) {
             say("EDIT " + edit);
             shot("edit");
+        }
+    }
+    if (const MsgBoxDesc* box = MSGBOX_shown(); (box != nullptr) != questionshown) {
+        questionshown = box != nullptr;
+        if (box) {
+            std::string text;
+            for (const char* line : box->lines)
+                if (line) text += (text.empty() ? "" : " / ") + std::string(line);
+            say("QUESTION " + text);
+            shot("question");
         }
     }
     if (screen == "netwait" && !waitasked && NET_statetag() == NETSTATE_PLAY && !DLG_isopen()) {

@@ -8,6 +8,7 @@
 //     UITEST ROWS <n> <row>|... the address book's rows, on every change
 //     UITEST EDIT <caption> DEVICES <ON|OFF>   the EDIT ENTRY dialog's entry caption and DEVICES row
 //     UITEST WAIT <digit>       "netwait": the digit both machines agreed on
+//     UITEST QUESTION <line> / <line>   a message box's lines when it comes up
 // and, with a frames folder, the frame after each shot (shot-NNN.png, from 000):
 //     UITEST SHOT <n> <what>
 // "netwait" opens the waiting dialog with its choice once the link is up.
