@@ -1,7 +1,6 @@
 #include "assign/compiler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -472,113 +471,6 @@ TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
     EXPECT_EQ(snap(99), first);
     EXPECT_EQ(defenceorders.returnscheme, 0);
     EXPECT_EQ(defencestate.zonecountdown, 12 - frameticks);   // built, then one update
-}
-
-static uint16_t hdr16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-static uint32_t hdr32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
-// Each player's script of play i of the offence's book.
-static std::vector<std::vector<AssignmentCommand>> playscripts(uint32_t i)
-{
-    const uint8_t* play = PLAYBK_playhdr(0, i);
-    std::vector<std::vector<AssignmentCommand>> scripts(11);
-    if (!play)
-        return {};
-    ScriptReader reader;
-    ASSIGN_beginscripts(reader, play, PLAYBK_playhdrsize(0, i));
-    for (int player = 0; player < 11; player++) {
-        AssignmentCommand step;
-        int r;
-        do {
-            r = ASSIGN_readcmd(reader, step);
-            scripts[player].push_back(step);
-        } while (r == SCRIPT_MORE);
-    }
-    return scripts;
-}
-
-static int16_t placementy(const uint8_t* slot, int player)
-{
-    uint32_t placement = hdr32(slot + SLOT_PLACEMENT + 4 * player);
-    return int16_t(uint16_t(placement >> 12 & 0xFFF) << 4) >> 4;   // sixteenths of a yard
-}
-
-static int16_t placementx(const uint8_t* slot, int player)
-{
-    uint32_t placement = hdr32(slot + SLOT_PLACEMENT + 4 * player);
-    return int16_t(uint16_t(placement & 0xFFF) << 4) >> 4;
-}
-
-// A run outside the tackles (hole above 4, or 0) gives the tackle on the hole's side the lead-block
-// step: only that step seals his man inside when the man lines up outside him. Linemen who all
-// run-block never seal.
-TEST_F(BuilderPlays, OutsideRunsHandTheHoleSideTackleTheSealingStep)
-{
-    int outside = 0;
-    for (uint32_t i = 0; i + PLAYBK_CUSTOM < PLAYBK_playcount(0); i++) {
-        const uint8_t* play = PLAYBK_playhdr(0, i);
-        ASSERT_NE(play, nullptr);
-        uint16_t word = hdr16(play + PLAYHDR_WORD);
-        int hole = play[PLAYHDR_READS];
-        if ((word & PLAYW_KIND) >> 13 != PLAYKIND_RUN || hole >= 10 || (hole >= 1 && hole <= 4))
-            continue;
-        SCOPED_TRACE(i);
-        const uint8_t* slot = PLAYBK_slot(0, word & PLAYW_SLOT);
-        ASSERT_NE(slot, nullptr);
-        auto scripts = playscripts(i);
-        ASSERT_EQ(scripts.size(), 11u);
-        uint8_t tackle = hole % 2 ? 5 : 9;   // left tackle for odd holes, right for even ones
-        for (int k = 0; k < 11; k++) {
-            uint8_t position = slot[SLOT_PERSONNEL + 2 * k];
-            if (position == tackle) {
-                EXPECT_EQ(scripts[k].front().code, 47) << "the hole-side tackle, player " << k;
-                outside++;
-            } else if (position >= 5 && position <= 9) {
-                EXPECT_EQ(scripts[k].front().code, 17) << "lineman " << k;
-            }
-        }
-    }
-    EXPECT_GT(outside, 0);
-}
-
-// A shotgun back meets the ball moving downfield and clear of the quarterback's body: his leg to the
-// mesh points forward and ends more than a yard from the quarterback (two players nearer than that
-// collide, and a back who stepped across to the quarterback's hip took the ball standing).
-TEST_F(BuilderPlays, AShotgunBackMeshesMovingForwardClearOfTheQuarterback)
-{
-    int shotgunruns = 0;
-    for (uint32_t i = 0; i + PLAYBK_CUSTOM < PLAYBK_playcount(0); i++) {
-        const uint8_t* play = PLAYBK_playhdr(0, i);
-        ASSERT_NE(play, nullptr);
-        uint16_t word = hdr16(play + PLAYHDR_WORD);
-        if ((word & PLAYW_KIND) >> 13 != PLAYKIND_RUN || play[PLAYHDR_READS] >= 10)
-            continue;
-        const uint8_t* slot = PLAYBK_slot(0, word & PLAYW_SLOT);
-        ASSERT_NE(slot, nullptr);
-        if (placementy(slot, 0) > -4 * 16)
-            continue;   // under centre
-        SCOPED_TRACE(i);
-        auto scripts = playscripts(i);
-        ASSERT_EQ(scripts.size(), 11u);
-        int carrier = -1;
-        for (const AssignmentCommand& step : scripts[0])
-            if (step.code == 11 && carrier < 0)
-                carrier = step.param[0] & 0x7F;
-        ASSERT_GE(carrier, 1);
-        const AssignmentCommand* leg = nullptr;
-        for (const AssignmentCommand& step : scripts[carrier])
-            if (step.code == 10) {
-                leg = &step;
-                break;
-            }
-        ASSERT_NE(leg, nullptr);
-        double a = leg->param[1] * M_PI / 64, d = leg->param[0] / 4.0;
-        double ex = placementx(slot, carrier) / 16.0 + d * std::sin(a), ey = placementy(slot, carrier) / 16.0 + d * std::cos(a);
-        EXPECT_GT(std::cos(a), 0.5) << "the mesh leg's direction " << int(leg->param[1]);
-        EXPECT_GT(std::hypot(ex - placementx(slot, 0) / 16.0, ey - placementy(slot, 0) / 16.0), 1.0);
-        shotgunruns++;
-    }
-    EXPECT_GT(shotgunruns, 0);
 }
 
 }  // namespace

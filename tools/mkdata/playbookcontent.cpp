@@ -373,10 +373,8 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     double hx = holex(hole), qx = qb.x / 2.0, qy = qb.y / 2.0, bx = back.x / 2.0, by = back.y / 2.0;
     bool shotgun = qy <= -4;
     bool pitch = !shotgun && std::abs(hx - qx) > 4.5;
-    bool outside = (hole > 4 || hole == 0) && hole < 10;
     constexpr double LAG = 1.25;   // the back's distance behind the quarterback when the drop ends
     constexpr double REACH = 0.75; // the mesh beside the quarterback
-    constexpr double GUNREACH = 1.0, GUNAHEAD = 0.75; // the shotgun mesh: beside and ahead of him
     // The quarterback's drop in yards and the mesh depth (y) the back runs through.
     double drop = pitch ? 1 : shotgun ? 0 : draw ? 2 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
     // A shotgun back meshes on his own side of the quarterback, an under-centre one on the hole's side.
@@ -389,13 +387,6 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     int dropdirection = pitch || shotgun ? 64 : 64 - static_cast<int>(side) * (lanelead ? -8 : 8);
     double meshx = qx + drop * std::sin(dropdirection * M_PI / 64), meshy = qy + drop * std::cos(dropdirection * M_PI / 64);
     double mx = meshx + side * REACH;
-    if (shotgun) {
-        // The shotgun back meets the ball stepping forward, a little ahead of the quarterback and
-        // clear of his body: two players closer than a yard collide, and a back who stepped across to
-        // the quarterback's hip stopped there and took the ball standing.
-        mx = qx + side * GUNREACH;
-        meshy = qy + GUNAHEAD;
-    }
     if (shotgun) {
         // He catches the snap with the first step's wait and hands off at once.
         play.scripts[0] = {cmd(WAIT, draw ? 7 : 5), cmd(HANDOFF, carrier, 0)};
@@ -426,9 +417,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
         } else if (k == lead) {
             play.scripts[k] = {cmd(LEADLEG, quarteryards(hx - cx, 0.5 - cy), direction(hx - cx, 0.5 - cy)), cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
-        } else if (p.position == WR || (outside && p.position == (hole % 2 ? LT : RT))) {
-            // On a run outside the tackles the tackle on the hole's side lead-blocks: that step seals
-            // his man inside when the man lines up outside him (run blocking never does).
+        } else if (p.position == WR) {
             play.scripts[k] = {cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
         } else {
