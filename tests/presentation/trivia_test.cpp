@@ -20,6 +20,8 @@
 #include "ui/graphicobjects.h"
 #include "ui/imagelib.h"
 
+#include "framepixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -278,16 +280,7 @@ protected:
         for (int n : answered) PROF_setflagbit(i, n);
         return i;
     }
-    static void savepng(const std::vector<uint16_t>& frame, const std::string& name) {
-        std::vector<uint8_t> rgb(640 * 480 * 3);
-        for (size_t i = 0; i < frame.size(); i++) {
-            rgb[3 * i] = uint8_t((frame[i] >> 11) << 3);
-            rgb[3 * i + 1] = uint8_t(((frame[i] >> 5) & 63) << 2);
-            rgb[3 * i + 2] = uint8_t((frame[i] & 31) << 3);
-        }
-        std::filesystem::create_directories(std::string(TOLVAR_BUILD_DIR) + "/testoutput");
-        EXPECT_TRUE(PLAT_writepng((std::string(TOLVAR_BUILD_DIR) + "/testoutput/" + name).c_str(), rgb.data(), 640, 480));
-    }
+    static void savepng(const std::vector<uint16_t>& frame, const std::string& name) { FRAME_save(frame, "testoutput", name); }
     static int ink(const std::vector<uint16_t>& frame, int x0, int y0, int x1, int y1) {
         int n = 0;
         for (int y = y0; y < y1; y++)
