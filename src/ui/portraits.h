@@ -10,7 +10,8 @@ struct PictureLoader;
 struct PlayerEntry;
 
 constexpr uint32_t PORTRAIT_TABLESIZE = 29088;   // 2424 entries
-constexpr const char* PORTRAIT_FILE = "portrait.dat";
+// One object for the whole program: open archives are found by the address of their name.
+inline constexpr char PORTRAIT_FILE[] = "portrait.dat";
 
 struct PortraitRef {
     PictureLoader* loader;
