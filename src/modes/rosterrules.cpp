@@ -325,9 +325,7 @@ DepthOrder DEPTH_pickstarters(int, const TeamRecord& team)
     DepthOrder order{};
     bool used[ROSTER_SLOTS] = {};
     int holder[LINEUP_SLOTS];
-    int count = 0;
-    while (count < ROSTER_SLOTS && team.ids[count] != PLAYERID_NONE)
-        count++;
+    const int count = ROST_count(team.ids);
     auto value = [&team](int s) { return DEV_overall(team.players[s]); };
     auto best = [&](auto matches) {
         int found = -1;

@@ -190,12 +190,9 @@ static TeamRecord& loadteam(int t, int which = 0)
 
 static int rostercount(int t)
 {
-    static uint16_t ids[ROSTER_SLOTS];
+    uint16_t ids[ROSTER_SLOTS];
     TEAM_loadroster(uint16_t(t), ids);
-    int n = 0;
-    while (n < ROSTER_SLOTS && ids[n] != PLAYERID_NONE)
-        n++;
-    return n;
+    return ROST_count(ids);
 }
 
 static int salaryof(uint16_t id)

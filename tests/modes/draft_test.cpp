@@ -52,15 +52,6 @@ protected:
         DRAFT_makeprospect(p, DRAFT_prospectid(s, g));
         return p;
     }
-    static int rostersize(int t)
-    {
-        static uint16_t ids[ROSTER_SLOTS];
-        TEAM_loadroster(uint16_t(t), ids);
-        int n = 0;
-        while (n < ROSTER_SLOTS && ids[n] != PLAYERID_NONE)
-            n++;
-        return n;
-    }
 };
 
 TEST_F(Draft, BuiltPoolAndTemplates)

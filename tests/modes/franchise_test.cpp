@@ -69,23 +69,6 @@ protected:
         const uint8_t* p = reinterpret_cast<const uint8_t*>(FRAN_get());
         return p ? std::vector<uint8_t>(p, p + FRANREC_SIZE) : std::vector<uint8_t>{};
     }
-    static int savefile(const char* name)
-    {
-        FileCursor cursor;
-        SAVE_begin(&cursor, true);
-        int result = SAVE_savekind(&cursor, 0, name, SAVEKIND_FRANCHISE);
-        SAVE_end(&cursor);
-        return result;
-    }
-    static int loadfile(const char* fullname)
-    {
-        FileCursor cursor;
-        SAVE_begin(&cursor, true);
-        int index = SAVE_findname(&cursor, SAVEKIND_ANY, fullname);
-        int result = SAVE_load(&cursor, index < 0 ? SAVE_NOTFOUND : index, false);
-        SAVE_end(&cursor);
-        return result;
-    }
     // Runs the log tests in the temporary folder (the log goes to the working folder).
     void intofolder() { fs::current_path(folder); }
     std::string readlog(int week)

@@ -4,7 +4,11 @@
 #include "engine/archive_fixture.h"
 #include "engine/random.h"
 #include "league/roster_fixture.h"
+#include "league/gameteams.h"
+#include "league/players.h"
 #include "league/rosterdb.h"
+#include "league/savefiles.h"
+#include "modes/contracts.h"
 
 class LeagueTest : public RosterTest {
 protected:
@@ -26,5 +30,43 @@ protected:
         DEV_shutdown();
         FILE_shutdown();
         RosterTest::TearDown();
+    }
+    // Team t's roster as the roster file holds it: its size, the id in slot s, and that player with his
+    // franchise contract words.
+    static int rostersize(int t)
+    {
+        uint16_t ids[ROSTER_SLOTS];
+        TEAM_loadroster(uint16_t(t), ids);
+        return ROST_count(ids);
+    }
+    static uint16_t idat(int t, int s)
+    {
+        uint16_t ids[ROSTER_SLOTS];
+        TEAM_loadroster(uint16_t(t), ids);
+        return ids[s];
+    }
+    static PlayerEntry playerat(int t, int s)
+    {
+        PlayerEntry p = *ROST_player(idat(t, s));
+        FRAN_setcontractinfo(uint8_t(t), uint8_t(s), idat(t, s), p);
+        return p;
+    }
+    // The open franchise saved as a file of the save folder, and a save file loaded by its full name.
+    static int savefile(const char* name)
+    {
+        FileCursor cursor;
+        SAVE_begin(&cursor, true);
+        int result = SAVE_savekind(&cursor, 0, name, SAVEKIND_FRANCHISE);
+        SAVE_end(&cursor);
+        return result;
+    }
+    static int loadfile(const char* fullname)
+    {
+        FileCursor cursor;
+        SAVE_begin(&cursor, true);
+        int index = SAVE_findname(&cursor, SAVEKIND_ANY, fullname);
+        int result = SAVE_load(&cursor, index < 0 ? SAVE_NOTFOUND : index, false);
+        SAVE_end(&cursor);
+        return result;
     }
 };

@@ -64,23 +64,6 @@ protected:
         FRAN_setaskroutine(scriptedanswer);
         SAVEDIR_setpath((folder.string() + "/").c_str());
     }
-    static int savefile(const char* name)
-    {
-        FileCursor cursor;
-        SAVE_begin(&cursor, true);
-        int result = SAVE_savekind(&cursor, 0, name, SAVEKIND_FRANCHISE);
-        SAVE_end(&cursor);
-        return result;
-    }
-    static int loadfile(const char* fullname)
-    {
-        FileCursor cursor;
-        SAVE_begin(&cursor, true);
-        int index = SAVE_findname(&cursor, SAVEKIND_ANY, fullname);
-        int result = SAVE_load(&cursor, index < 0 ? SAVE_NOTFOUND : index, false);
-        SAVE_end(&cursor);
-        return result;
-    }
     static std::vector<uint8_t> slotbytes(const char* item, size_t size)
     {
         const uint8_t* p = SAVE_findchunk(item, FRAN_slot());

@@ -51,27 +51,6 @@ protected:
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
         LeagueTest::TearDown();
     }
-    static int rostersize(int t)
-    {
-        static uint16_t ids[ROSTER_SLOTS];
-        TEAM_loadroster(uint16_t(t), ids);
-        int n = 0;
-        while (n < ROSTER_SLOTS && ids[n] != PLAYERID_NONE)
-            n++;
-        return n;
-    }
-    static uint16_t idat(int t, int s)
-    {
-        static uint16_t ids[ROSTER_SLOTS];
-        TEAM_loadroster(uint16_t(t), ids);
-        return ids[s];
-    }
-    static PlayerEntry playerat(int t, int s)
-    {
-        PlayerEntry p = *ROST_player(idat(t, s));
-        FRAN_setcontractinfo(uint8_t(t), uint8_t(s), idat(t, s), p);
-        return p;
-    }
     static int payroll(int t)
     {
         static TeamRecord team;
