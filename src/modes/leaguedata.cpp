@@ -250,6 +250,11 @@ static const uint8_t* imageentry(const uint8_t* data, uint32_t size, int n, std:
         refuse(why, "prospect entry outside the file");
         return nullptr;
     }
+    // An empty packed entry would unpack into no buffer at all (a null pointer).
+    if (entry.size == 0) {
+        refuse(why, "prospect entry empty");
+        return nullptr;
+    }
     *entrysize = entry.size;
     if (!ARC_ispacked(entry))
         return data + entry.offset;

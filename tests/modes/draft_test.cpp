@@ -114,6 +114,22 @@ TEST_F(Draft, DamagedProspectEntriesAreRefused)
     EXPECT_FALSE(LDAT_parseprospects(names.data(), uint32_t(names.size() - 1), templates.data(), uint32_t(templates.size()), d, &why));
 }
 
+// A whole league.dat image whose prospect entries are empty, packed or not: refused with a reason.
+TEST_F(Draft, EmptyProspectEntriesInAnImageAreRefused)
+{
+    for (uint32_t packedsize : {0u, 4u}) {
+        std::vector<uint8_t> image(12 * LEAGUEDAT_ENTRIES + 16, 0);
+        for (uint32_t n = 0; n < LEAGUEDAT_ENTRIES; n++) {
+            const uint32_t words[3] = {12 * LEAGUEDAT_ENTRIES, 0, packedsize};
+            std::memcpy(&image[12 * n], words, sizeof words);
+        }
+        static ProspectData d;
+        const char* why = nullptr;
+        EXPECT_FALSE(LDAT_parseprospectsfile(image.data(), uint32_t(image.size()), d, &why)) << packedsize;
+        EXPECT_NE(why, nullptr) << packedsize;
+    }
+}
+
 TEST_F(Draft, ProspectIdsAndRecords)
 {
     EXPECT_EQ(DRAFT_prospectid(1, 0), 1961);
