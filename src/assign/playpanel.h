@@ -75,5 +75,11 @@ void PANEL_nextview();
 // The panel state while open (tests), null when closed; the view number.
 PanelState* PANEL_state();
 int32_t PANEL_view();
+// The player slots whose assignment the user changed in this game, each once in the order of its
+// first change, ended by 255 (the cameras read it); cleared at game start and end.
+const uint8_t* PANEL_changedslots();
+void PANEL_forgetchanges();
+// Adds a slot (0..10) to the list unless it is there already.
+void PANEL_notechange(uint8_t slot);
 // The banner's four texts (teams 0 and 1, plays 0 and 1) while shown (tests); null when hidden.
 const char* PANEL_bannertext(int n);

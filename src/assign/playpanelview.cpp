@@ -36,6 +36,7 @@ constexpr int32_t VIEWS = 10;
 
 uint8_t panelopen;
 int32_t viewnumber;
+uint8_t changedslots[MATCH_SIDEPLAYERS + 1] = {0xFF};
 
 // The texts the display item draws, pointing into the panel state.
 const char* paneltexts[PANELTEXT_COUNT];
@@ -135,8 +136,10 @@ void controlplayer(PanelState* panel) {
 
 // One step on the current page; whether the choice changed.
 bool step(PanelState* panel, int direction) {
-    if (panel->page == PANELPAGE_TYPE) return PANEL_nextalternative(panel, &editorrecord, direction);
-    return PANEL_nextvariant(panel, &editorrecord, direction);
+    const bool changed = panel->page == PANELPAGE_TYPE ? PANEL_nextalternative(panel, &editorrecord, direction)
+                                                       : PANEL_nextvariant(panel, &editorrecord, direction);
+    if (changed) PANEL_notechange(panel->selected);
+    return changed;
 }
 
 void afterstep(PanelState* panel) {
@@ -303,6 +306,19 @@ const char* teamname(int side) {
 }  // namespace
 
 PanelState* PANEL_state() { return state(); }
+const uint8_t* PANEL_changedslots() { return changedslots; }
+void PANEL_forgetchanges() { changedslots[0] = 0xFF; }
+void PANEL_notechange(uint8_t slot) {
+    if (slot >= MATCH_SIDEPLAYERS) return;
+    int n = 0;
+    while (n < MATCH_SIDEPLAYERS && changedslots[n] != 0xFF) {
+        if (changedslots[n] == slot) return;
+        n++;
+    }
+    if (n >= MATCH_SIDEPLAYERS) return;
+    changedslots[n] = slot;
+    changedslots[n + 1] = 0xFF;
+}
 int32_t PANEL_view() { return viewnumber; }
 int32_t PANEL_isopen() { return panelopen; }
 

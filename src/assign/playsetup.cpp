@@ -42,6 +42,7 @@ static bool editorpractice() { return EntryModeWord == ENTRYMODE_PRACTICE && pra
 void PANEL_begingame(uint16_t archive)
 {
     PANEL_endgame();
+    PANEL_forgetchanges();
     auto* block = static_cast<const uint8_t*>(ARC_getentry(archive, LIBRARYENTRY));
     if (!block)
         return;
@@ -66,6 +67,7 @@ void PANEL_endgame()
 {
     PANEL_show(0, 0);
     PANEL_teambanner(0, 0);
+    PANEL_forgetchanges();
     PANEL_droplibrarycopy();
     if (editorrecord.panel)
         MEM_free(0, editorrecord.panel);

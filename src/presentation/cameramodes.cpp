@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "assign/assign.h"
+#include "assign/defence.h"
+#include "assign/playpanel.h"
 #include "engine/controllers.h"
 #include "engine/fixmath.h"
 #include "engine/frameclock.h"
@@ -238,10 +240,17 @@ static void checklivekind(CameraRec* camera)
 
 int32_t CAM_viewlevel() { return MenuOpenFlag ? CAM_overrideview() : ASSIGN_getplayflag(); }
 
-// PLACEHOLDER: the play adjustment panel keeps no byte list and the defensive assignments no shared
-// state word yet: the break-away test reads an empty list and a clear word.
-static int32_t panellistcount() { return 0; }
-static int32_t defenceword() { return 0; }
+// The break-away test's two inputs: the play adjustment panel's list of changed players (255-ended)
+// and the defence's first orders word, its kicker (set once a kicking step has run).
+static int32_t panellistcount()
+{
+    const uint8_t* list = PANEL_changedslots();
+    int32_t n = 0;
+    while (n < MATCH_SIDEPLAYERS && list[n] != 0xFF)
+        n++;
+    return n;
+}
+static bool defenceword() { return defenceorders.kicker >= 0; }
 
 bool CAM_breakaway(CameraRec* camera)
 {

@@ -54,6 +54,7 @@ protected:
     }
     void SetUp() override {
         ImageFrame::SetUp();
+        PANEL_forgetchanges();
         for (const char* name : {"pixlib.dat", "holding.dat"})
             std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, teams() / name);
         inittext("fonts01.dat", 180);
@@ -159,6 +160,14 @@ TEST_F(PanelFrames, ThePanelShowsItsPagesPlayerAndChoiceAndFollowsTheInput) {
     EXPECT_GT(changed(opened, stepped, LEFT + 20, TOP + 8, LEFT + 300, TOP + 42), 2000) << "tab TYPE dimmed";
     EXPECT_GT(changed(opened, stepped, LEFT + 300, TOP + 8, LEFT + 580, TOP + 42), 2000) << "tab PLAY lit";
     EXPECT_GT(changed(opened, stepped, LEFT + 60, TOP + 50, RIGHT - 60, TOP + 70), 50) << "the player line";
+
+    // A variant stepped on the runner notes him once in the panel's list of changed players (the
+    // cameras read it), however often he is changed.
+    ASSERT_EQ(PANEL_changedslots()[0], 0xFF);
+    PANEL_handleinput(PANELKEY_UP, 0);
+    PANEL_handleinput(PANELKEY_UP, 0);
+    EXPECT_EQ(PANEL_changedslots()[0], 1);
+    EXPECT_EQ(PANEL_changedslots()[1], 0xFF);
 
     // Closing takes the picture away.
     PANEL_show(0, 0);

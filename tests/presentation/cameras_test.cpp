@@ -3,6 +3,9 @@
 // and the isolated camera, and the faults the record must survive.
 #include "presentation/cameras.h"
 
+#include "assign/defence.h"
+#include "assign/playpanel.h"
+
 #include "../match/bodies_fixture.h"
 #include "camerasight.h"
 #include "engine/fixmath.h"
@@ -837,3 +840,55 @@ TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
 }
 
 }  // namespace
+
+// The break-away test that moves the cameras between kinds 5 and 6: the ordinary rule (the carrier
+// far from the spot), the kick rule (the carrier out wide once a kicker is named) and, with two or
+// more players changed on the play adjustment panel, the rule of no defender close behind him.
+TEST_F(Cameras, TheBreakAwayTestFollowsThePanelListAndTheKicker) {
+    struct Case {
+        const char* what;
+        int changed;         // players noted on the panel
+        int8_t kicker;
+        uint32_t flags;
+        int carrierside;
+        double x, y;         // the carrier, yards
+        double defendery;    // defender slot 0, yards
+        bool expected;
+    };
+    const Case cases[] = {
+        {"beyond 8 yards of the spot", 0, -1, PLAYFLAG_CROSSEDLINE, 0, 0, 9, 40, true},
+        {"within 8 yards of the spot", 0, -1, PLAYFLAG_CROSSEDLINE, 0, 0, 7, 40, false},
+        {"the ball not past the line", 0, -1, 0, 0, 0, 20, 40, false},
+        {"a defender carries", 0, -1, PLAYFLAG_CROSSEDLINE, 1, 0, 20, 40, false},
+        {"kicker named, carrier wide", 0, 3, 0, 0, 11, 0, 40, true},
+        {"kicker named, carrier inside", 0, 3, PLAYFLAG_CROSSEDLINE, 0, 9, 30, 40, false},
+        {"one panel change keeps the spot rule", 1, -1, PLAYFLAG_CROSSEDLINE, 0, 0, 9, 5, true},
+        {"two changes: defender close behind", 2, -1, PLAYFLAG_CROSSEDLINE, 0, 0, 9, 5, false},
+        {"two changes: defender ahead of him", 2, -1, PLAYFLAG_CROSSEDLINE, 0, 0, 3, 5, true},
+        {"two changes: defender far behind", 2, -1, PLAYFLAG_CROSSEDLINE, 0, 0, 30, 5, true},
+        {"two changes: a kicker named", 2, 3, PLAYFLAG_CROSSEDLINE, 0, 20, 30, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        used = 0;
+        tail = nullptr;
+        gamestate = GameState{};
+        PANEL_forgetchanges();
+        for (int n = 0; n < c.changed; n++) PANEL_notechange(uint8_t(n + 4));
+        PANEL_notechange(4);   // a slot changed twice is listed once
+        defenceorders.kicker = c.kicker;
+        PlayFlags = c.flags;
+        ball.spoty = 0;
+        for (int slot = 0; slot < 4; slot++) addplayer(1, slot, Y(-20 + slot), Y(slot == 0 ? c.defendery : 50));
+        for (int slot = 0; slot < 4; slot++) addplayer(0, slot, Y(20), Y(-40));
+        gamestate.playercount = 8;
+        gamestate.ballcarrier = gamestate.players[c.carrierside][c.carrierside ? 1 : 2];
+        gamestate.ballcarrier->body->pos[0] = Y(c.x);
+        gamestate.ballcarrier->body->pos[1] = Y(c.y);
+        CameraRec camera{};
+        EXPECT_EQ(CAM_breakaway(&camera), c.expected);
+    }
+    PANEL_forgetchanges();
+    defenceorders = DefenceOrders{};
+    PlayFlags = 0;
+}
