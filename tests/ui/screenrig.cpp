@@ -11,12 +11,15 @@
 // the help box shown, each written three times enlarged as its light ink on white (for text
 // recognition; needs --frames, which turns headless drawing on). --screen NAME opens the named test
 // screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h), "hub" (hubscreen.h), "dressing"
-// (dressingscreen.h), or "netconnect", "netwait" (with --choice N) and "addressbook" (netscreen.h).
+// (dressingscreen.h), or "netconnect", "netwait" (with --choice N) and "addressbook" (netscreen.h), or
+// "practice" (practicescreen.h: a real practice match with the play adjustment panel; --choice N its
+// length in seconds).
 #include "controlscreen.h"
 #include "dressingscreen.h"
 #include "hubscreen.h"
 #include "kitscreen.h"
 #include "netscreen.h"
+#include "practicescreen.h"
 
 #include "engine/app.h"
 #include "engine/archive.h"
@@ -321,13 +324,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!screenname.empty() && screenname != "controls" && screenname != "kit" && screenname != "hub" &&
-        screenname != "dressing" && !NETTEST_known(screenname)) {
-        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing, netconnect, netwait, addressbook)\n", screenname.c_str());
+        screenname != "dressing" && screenname != "practice" && !NETTEST_known(screenname)) {
+        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing, practice, netconnect, netwait, addressbook)\n", screenname.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);
     PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
-    setfirstmode(rigmode);
+    if (screenname == "practice") PRACTICE_configure(launchoptions.frames, waitchoice);
+    setfirstmode(screenname == "practice" ? PRACTICE_mode : rigmode);
     APP_setgameroutine(programmain);
     return APP_main(LAUNCH_commandline(int(args.size()), args.data()).c_str());
 }

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The practice test screen (screenrig --screen practice) driven by tests/e2e/uitest/practice.script:
+# a real match in the play editor's practice, the formation picked on the play-calling screen, the
+# play adjustment panel opened between plays on the quarterback with the edited play's choice and
+# the script his next snap runs; a pad press steps it to the previous player (slot 10), whose choice
+# and script are printed. Frames: the panel drawn over the field, its texts following the player.
+set -u
+source "$(dirname "$0")/common.bash"
+rig="$(dirname "$tolvar")/screenrig"
+here="$(cd "$(dirname "$0")" && pwd)"
+[ -x "$rig" ] || fail "no screenrig beside $tolvar"
+
+mkdir -p "$dir/frames"
+"$rig" --headless --screen practice --data "$data" --seed 1 --input "$here/uitest/practice.script" \
+    --frames "$dir/frames" --choice 30 >"$dir/out.txt" 2>"$dir/err.txt" || { cat "$dir/err.txt"; fail "the practice run failed"; }
+out="$dir/out.txt"
+grep -qxF "PRACTICE PANEL open" "$out" || { cat "$out"; fail "the panel never opened"; }
+grep -qxF 'PRACTICE CHOICE 0 TYPE "DROP BACK" "3 STEP" 1.' "$out" || { cat "$out"; fail "the quarterback's choice is not shown"; }
+grep -qE "^PRACTICE SCRIPT 0 10:12,64,0 19:0,0,0$" "$out" || { cat "$out"; fail "the quarterback's script is not the three-step drop"; }
+grep -qxF 'PRACTICE CHOICE 10 TYPE "PASS BLOCK" "PASS BLOCK" 1.' "$out" || { cat "$out"; fail "the pad did not step to slot 10"; }
+grep -qxF "PRACTICE SCRIPT 10 27:0,0,0" "$out" || { cat "$out"; fail "slot 10's script is not the pass block"; }
+python3 - "$here" "$dir" <<'PY' || { cat "$out"; fail "the practice frames are wrong"; }
+import sys
+sys.path.insert(0, sys.argv[1])
+from pngrows import load
+d = sys.argv[2]
+def px(rows, x, y): return tuple(rows[y][3 * x:3 * x + 3])
+_, _, first = load(d + "/frames/shot-000.png")
+_, _, later = load(d + "/frames/shot-001.png")
+# The panel at the bottom (its frame from y 344), the field above it with many colours.
+field = {px(first, x, y) for y in range(120, 300, 6) for x in range(20, 620, 6)}
+assert len(field) > 40, ("no field drawn", len(field))
+panel = [px(first, x, 360) for x in range(40, 600, 4)]
+assert sum(1 for c in panel if c[2] > c[0] + 20) > 60, "no panel tabs"
+# The player line and the choice changed between the two shots.
+changed = sum(1 for y in range(388, 460) for x in range(60, 580) if px(first, x, y) != px(later, x, y))
+assert changed > 300, ("the panel's texts did not change", changed)
+PY
+echo "practice panel opened in the match and followed the pad"

@@ -1,0 +1,223 @@
+#include "practicescreen.h"
+
+#include "assign/compiler.h"
+#include "assign/playpanel.h"
+#include "engine/app.h"
+#include "assign/assign.h"
+#include "engine/controllers.h"
+#include "engine/frameclock.h"
+#include "engine/launch.h"
+#include "engine/mainloop.h"
+#include "engine/random.h"
+#include "engine/savestore.h"
+#include "frontend/frontend.h"
+#include "league/gameteams.h"
+#include "league/players.h"
+#include "league/rosterdb.h"
+#include "league/stadiums.h"
+#include "match/gamestart.h"
+#include "match/intro.h"
+#include "match/matchinput.h"
+#include "match/player.h"
+#include "match/playscripts.h"
+#include "match/playcalls.h"
+#include "match/presnap.h"
+#include "presentation/playcalling.h"
+#include "match/snap.h"
+#include "match/state.h"
+#include "platform/clock.h"
+#include "platform/pngwrite.h"
+#include "platform/rasterizer.h"
+#include "render/framecapture.h"
+#include "render/views.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t FLIPSPERSECOND = 30;
+constexpr uint8_t USERCONTROLLER = 0;
+
+void (*pointerupdate)();
+
+std::string framesdir;
+uint32_t runseconds = 40;
+uint32_t startflip;
+int shots;
+
+// What was printed last, so that only changes are printed.
+int lastopen = -1;
+std::string lastchoice, lastscript, lastbanner;
+uint32_t openedflip, changedflip;
+bool openshot, changeshot, bannershot;
+
+// The custom play the play editor would hand over: the pro set of the builder's library, no carrier,
+// every player on his group's first alternative and variant.
+void seteditorplay() {
+    editorrecord = EditorRecord{};
+    uint8_t* custom = editorrecord.custom;
+    custom[CUSTOM_CARRIER] = 0xFF;
+    std::memcpy(custom + CUSTOM_NAME, "RIG SET", 7);
+    custom[CUSTOM_FORMATION] = 0;
+    editorrecord.sidekind = 1;
+    editorrecord.mode = 1;
+    editorrecord.artside = 0;
+}
+
+void writefront(const std::string& what) {
+    if (framesdir.empty() || !FRAMES_drawing()) return;
+    const int w = screenwidth(), h = screenheight();
+    std::vector<uint16_t> frame(size_t(w) * size_t(h));
+    if (!RAST_readregion(RAST_BUFFER_FRONT, 0, 0, w, h, uint32_t(w) * 2, frame.data())) return;
+    std::vector<uint8_t> rgb(frame.size() * 3);
+    for (size_t i = 0; i < frame.size(); i++) {
+        const uint16_t p = frame[i];
+        rgb[3 * i] = uint8_t((p >> 11) << 3), rgb[3 * i + 1] = uint8_t(((p >> 5) & 63) << 2), rgb[3 * i + 2] = uint8_t((p & 31) << 3);
+    }
+    char file[32];
+    std::snprintf(file, sizeof file, "shot-%03d.png", shots);
+    const std::string path = framesdir + "/" + file;
+    if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) {
+        std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
+        return;
+    }
+    std::printf("PRACTICE SHOT %d %s\n", shots++, what.c_str());
+}
+
+// The selected player's commands in the play the next snap runs.
+std::string scriptof(int slot) {
+    uint32_t size = 0;
+    const uint8_t* play = PLAY_current(offenceside, &size);
+    if (!play) return "none";
+    ScriptReader reader;
+    ASSIGN_beginscripts(reader, play, size);
+    std::string text;
+    int at = 0;
+    AssignmentCommand command{};
+    while (at <= slot) {
+        const int r = ASSIGN_readcmd(reader, command);
+        if (r == SCRIPT_BAD) return text.empty() ? "bad" : text;
+        if (at == slot) {
+            char one[24];
+            std::snprintf(one, sizeof one, "%s%u:%u,%u,%u", text.empty() ? "" : " ", command.code, command.param[0],
+                          command.param[1], command.param[2]);
+            text += one;
+        }
+        if (r == SCRIPT_LAST) at++;
+    }
+    return text;
+}
+
+void watch() {
+    if (currentmode == nullptr) return;
+    if (!startflip) startflip = flipcount() ? flipcount() : 1;
+    // The play editor's menu (not built) ends the practice's play calling once the user picked the
+    // formation to start from: the screen slides out as after a match's call.
+    if (pcallscreen == 11 && pcallsides[PCALL_OFFENCE].status == PCSTATUS_CALLED) pcallscreen = 5;
+    const int open = PANEL_isopen() ? 1 : 0;
+    if (open != lastopen) {
+        std::printf("PRACTICE PANEL %s\n", open ? "open" : "closed");
+        lastopen = open;
+        openedflip = flipcount();
+    }
+    if (const PanelState* panel = PANEL_state()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %s \"%s\" \"%s\" %s", panel->selected, panel->page ? "PLAY" : "TYPE",
+                      panel->choice[0], panel->choice[1], panel->number);
+        if (line != lastchoice) {
+            const bool first = lastchoice.empty();
+            lastchoice = line;
+            std::printf("PRACTICE CHOICE %s\n", line);
+            if (!first) {
+                changeshot = true;
+                changedflip = flipcount();
+            }
+        }
+        const std::string script = scriptof(panel->selected);
+        const std::string keyed = std::to_string(panel->selected) + " " + script;
+        if (keyed != lastscript) {
+            lastscript = keyed;
+            std::printf("PRACTICE SCRIPT %s\n", keyed.c_str());
+        }
+        if (!openshot && flipcount() > openedflip + 10) {
+            openshot = true;
+            writefront("panel");
+        } else if (changeshot && flipcount() > changedflip + 5) {
+            changeshot = false;
+            writefront("changed");
+        }
+    }
+    if (PANEL_bannertext(0)) {
+        std::string banner;
+        for (int n = 0; n < 4; n++) banner += std::string(n ? " \"" : "\"") + PANEL_bannertext(n) + "\"";
+        if (banner != lastbanner) {
+            lastbanner = banner;
+            std::printf("PRACTICE BANNER %s\n", banner.c_str());
+            bannershot = true;
+        }
+    }
+    std::fflush(stdout);
+    if (flipcount() > startflip + runseconds * FLIPSPERSECOND) EntryModeWord = ENTRYMODE_QUIT;
+}
+
+}  // namespace
+
+void PRACTICE_configure(const std::string& dir, int seconds) {
+    framesdir = dir;
+    if (seconds > 0) runseconds = uint32_t(seconds);
+}
+
+void PRACTICE_mode() {
+    ROST_loadfiles();
+    if (RAND_streamcount() > 1) RandStreams[1] = launchoptions.seeded ? launchoptions.seed : 1;
+    for (int side = 0; side < 2; side++) {
+        if (TeamRecord* team = TEAM_data(side)) {
+            team->chosenbook = -1;
+            team->flags = 0;
+        }
+    }
+    // The teams as the exhibition's quick start picks them; then the play editor's practice.
+    exhibitionquickstart();
+    if (EntryModeWord != ENTRYMODE_EXHIBITION) {
+        std::fprintf(stderr, "screenrig: no league teams for the practice\n");
+        currentmode = nullptr;
+        return;
+    }
+    EntryModeWord = ENTRYMODE_PRACTICE;
+    practicesubmode = 1;
+    practicekind = 1;
+    // A practice draws no coin toss: the play editor keeps the user's home team with the ball,
+    // attacking as at the start.
+    possessiondraw = 1;
+    directiondraw = 0;
+    arcademode = 1;
+    ControllerSelectList[0] = USERCONTROLLER;
+    ControllerSelectList[1] = CTRLLIST_END;
+    controllerteamside[USERCONTROLLER] = 0;
+    startmatchfromcselect();
+    seteditorplay();
+    std::printf("PRACTICE START %d %d\n", int(hometeam), int(awayteam));
+    std::fflush(stdout);
+    TEAM_setflag(0);
+    TEAM_setflag(1);
+    // The match ticks no tasks: the watch runs after the pointer's update, once per main-loop pass.
+    pointerupdate = pointerservices.update;
+    pointerservices.update = [] {
+        if (pointerupdate) pointerupdate();
+        watch();
+    };
+    currentmode = GAME_start;
+    stepframe();
+    stepframe();
+    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
+    applymatchsettings();
+    ROST_closeall(SAVE_seasonslot);
+    STAD_id = matchstadium;
+    ENV_weather = matchweather;
+    ENV_night = nightgame;
+    ENV_setupweather();
+}
