@@ -24,6 +24,7 @@
 #include "modes/codes.h"
 #include "modes/franchise.h"
 #include "presentation/penaltypanel.h"
+#include "presentation/replayfile.h"
 #include "presentation/replay.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
@@ -176,6 +177,7 @@ void MATCH_fillprofiles()
 void MATCH_fillleaguelink()
 {
     MATCH_fillsavedgame();
+    replayfileservices.rebuildscene = REPLAY_rebuildscene;
     // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
     // result messages, cards, signals and the clock's restart mode do nothing here.
     MatchLink = {};

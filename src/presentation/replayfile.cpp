@@ -3,9 +3,11 @@
 #include "engine/debug.h"
 #include "engine/savestore.h"
 #include "frontend/frontend.h"
+#include "league/players.h"
 #include "platform/clock.h"
 #include "presentation/helmet.h"
 #include "presentation/replay.h"
+#include "scene/teamtextures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,9 +42,17 @@ std::span<const uint8_t, SAVEDGAME_SIZE> savedpart(const uint8_t* item)
 
 }  // namespace
 
-// PLACEHOLDER: the match does not fill the scene rebuild yet: a loaded replay is shown with the live
-// match's team textures, models, field, sky and weather objects.
 ReplayFileServices replayfileservices = {nullptr};
+
+// PLACEHOLDER: the field, end zones, sky and weather objects are not made again: a loaded replay
+// shows them as the live match has them.
+void REPLAY_rebuildscene()
+{
+    // Both sides' uniforms, helmets, numbers and names from the teams the game state now holds.
+    for (int side = 0; side < 2; side++)
+        if (const TeamRecord* team = TEAM_data(side))
+            setteamtextures(side, team->header.teamid, team->uniform);
+}
 
 bool REPLAY_builditem(uint8_t* item)
 {

@@ -19,6 +19,8 @@ struct ReplayFileServices {
     void (*rebuildscene)();
 };
 extern ReplayFileServices replayfileservices;
+// The match's rebuild: the team textures made again for the two teams the game state holds.
+void REPLAY_rebuildscene();
 
 // Fills the item from the live match and writes it: 1 when the write succeeded, else 0.
 int32_t REPLAY_savefile();
