@@ -20,19 +20,14 @@
 #include "match/matchinput.h"
 #include "match/player.h"
 #include "match/playscripts.h"
-#include "match/playcalls.h"
-#include "match/presnap.h"
 #include "presentation/playcalling.h"
-#include "match/snap.h"
 #include "match/state.h"
-#include "platform/clock.h"
 #include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "render/framecapture.h"
 #include "render/views.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,7 +48,7 @@ int shots;
 int lastopen = -1;
 std::string lastchoice, lastscript, lastbanner;
 uint32_t openedflip, changedflip;
-bool openshot, changeshot, bannershot;
+bool openshot, changeshot;
 
 // The custom play the play editor would hand over: the pro set of the builder's library, no carrier,
 // every player on his group's first alternative and variant.
@@ -157,7 +152,6 @@ void watch() {
         if (banner != lastbanner) {
             lastbanner = banner;
             std::printf("PRACTICE BANNER %s\n", banner.c_str());
-            bannershot = true;
         }
     }
     std::fflush(stdout);
