@@ -1006,7 +1006,8 @@ TEST_F(Offseason, WeekHookEndsTheLastSeason)
 // then the off-season phase by phase with the checks of the phase exits. In one year the hub's save
 // is taken at week 9 and on entering phases 8, 11, 13, 15, 17 and 19, and the random streams are
 // re-seeded there: before the phase's entry work when a reload repeats it (the phase's state is not
-// stored), after it otherwise. A reloaded save taken up with the same seeds runs as the whole run did.
+// stored), after it otherwise, so that a reloaded save taken up with the same seeds can run as the
+// whole run did.
 class FranchiseYears : public Offseason {
 protected:
     static constexpr int YEARS = 5;
@@ -1060,7 +1061,8 @@ protected:
             std::memcpy(&size, p + 4, 4);
         return std::vector<uint8_t>(p, p + size);
     }
-    // The blocks of two images that differ, by tag, with the first differing byte of each.
+    // The blocks of two images that differ, by tag, with the first differing byte of each (counted
+    // from the block's header: 8-11 is its sum).
     static std::string differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     {
         std::string out;
@@ -1075,7 +1077,7 @@ protected:
             auto at = std::mismatch(a.begin() + std::ptrdiff_t(pos), end, b.begin() + std::ptrdiff_t(pos));
             if (at.first != end)
                 out += " " + std::string(reinterpret_cast<const char*>(&a[pos]), 4) + "@" +
-                       std::to_string(at.first - a.begin() - std::ptrdiff_t(pos) - std::ptrdiff_t(sizeof(SaveBlockHeader)));
+                       std::to_string(at.first - a.begin() - std::ptrdiff_t(pos));
             pos += size;
         }
         return out;
@@ -1335,9 +1337,10 @@ TEST_F(FranchiseYears, FiveYearsWithTwoDelegatedCoaches)
         ASSERT_NO_FATAL_FAILURE(takeup(saved));
 }
 
-// Left open: a save taken up does not yet end the franchise as the whole run does. The phase's
-// working tables (the needs lists rebuilt on opening, the development bytes opened from the item)
-// are not those the whole run carries, so the first point after the save already departs.
+// Left open: a save taken up does not yet end the franchise as the whole run does. Taken up in the
+// off-season, the needs tables built on opening differ from those the whole run built at the
+// season's end and kept up to date (lists and criterion values), and the first phase exit that reads
+// them departs; taken up at week 9, the first simulated week departs (stream 0 and the statistics).
 TEST_F(FranchiseYears, DISABLED_SavesTakenUpEndTheFranchiseAlike)
 {
     ASSERT_NO_FATAL_FAILURE(wholerun());
