@@ -1,14 +1,65 @@
 // Arbitrary bytes as a whole "league.dat": the schedule is read or refused, never read in part;
 // a read one names only league slots, each at most once a week, with kick-off slots 0-15. The
-// prospect entries are read or refused the same way; read ones build every class's records (seed
-// words from the input's last bytes) with names of at most 12 characters and known positions.
+// prospect entries are read or refused the same way; read ones are the league's prospect data for
+// DRAFT_makeprospect in a franchise whose 29 seed words and season come from the input's last
+// bytes: every prospect of every class gets a name of at most 12 characters, a known position and
+// the record built from his class's seed word, and id 7761 (no seed word) the empty record.
+#include "engine/memory.h"
+#include "engine/savestore.h"
+#include "modes/contracts.h"
 #include "modes/draft.h"
+#include "modes/franchise.h"
 #include "modes/leaguedata.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+// A franchise item in the season slot, all zeros but what each input sets.
+static FranchiseRec* franchise()
+{
+    static FranchiseRec* rec = [] {
+        static const MemStartup startup = {0, 16u << 20, 1024, 8};
+        MEM_init(&startup);
+        const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
+        SAVE_init(record);
+        SAVE_seasonslot = SAVE_format(&savelayout_season);
+        FRAN_formatslot();
+        return FRAN_attach();
+    }();
+    return rec;
+}
+
+static void makeclasses(const ProspectData& prospects, const uint8_t* data, size_t size)
+{
+    FranchiseRec* rec = franchise();
+    if (!rec)
+        __builtin_trap();
+    for (int c = 0; c < FRAN_DRAFTCLASSES; c++) {
+        uint32_t w = 0;
+        for (int k = 0; k < 4; k++)
+            w = w << 8 | (size ? data[(size - 1 - size_t(4 * c + k) % size)] : 0);
+        rec->draftseeds[c] = w;
+    }
+    rec->season = int8_t(size ? data[0] % FRAN_SEASONS : 0);
+    LDAT_setprospects(&prospects);
+    for (int s = 1; s <= FRAN_DRAFTCLASSES; s++)
+        for (int g = 0; g < DRAFT_CLASSSIZE; g++) {
+            uint16_t id = DRAFT_prospectid(s, g);
+            PlayerEntry p, q;
+            DRAFT_makeprospect(p, id);
+            DRAFT_buildprospect(prospects, rec->draftseeds[s - 1], id, q, FRAN_minsalary());
+            if (std::memcmp(&p, &q, sizeof p) != 0 || std::memchr(p.name, 0, sizeof p.name) == nullptr ||
+                PLAYER_poscode(p) >= 23 || p.jersey < 1 || p.jersey > 99 || p.age < 20 || p.age > 22)
+                __builtin_trap();
+        }
+    PlayerEntry last;
+    DRAFT_makeprospect(last, PLAYERID_PROSPECTLAST);
+    if (last.jersey != JERSEY_EMPTY || last.position != 255 || last.name[0] != 0)
+        __builtin_trap();
+    LDAT_setprospects(nullptr);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,19 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(file.get(), data, size);
     static ProspectData prospects;
     const char* why = nullptr;
-    if (LDAT_parseprospectsfile(file.get(), uint32_t(size), prospects, &why)) {
-        uint32_t seed = size >= 4 ? uint32_t(data[size - 1]) << 24 | data[size - 2] << 16 | data[size - 3] << 8 | data[size - 4] : 0;
-        for (int s = 1; s <= 29; s++)
-            for (int g = 0; g < 200; g += 13) {
-                PlayerEntry p;
-                DRAFT_buildprospect(prospects, seed * uint32_t(s) ^ uint32_t(s) << 23, DRAFT_prospectid(s, g), p, 5);
-                if (std::memchr(p.name, 0, sizeof p.name) == nullptr || PLAYER_poscode(p) >= 23 || p.jersey < 1 ||
-                    p.jersey > 99)
-                    __builtin_trap();
-            }
-    } else if (!why) {
+    if (LDAT_parseprospectsfile(file.get(), uint32_t(size), prospects, &why))
+        makeclasses(prospects, data, size);
+    else if (!why)
         __builtin_trap();
-    }
     FixedSchedule schedule;
     why = nullptr;
     if (!LDAT_parsefile(file.get(), uint32_t(size), schedule, &why)) {

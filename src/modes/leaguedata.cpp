@@ -285,10 +285,16 @@ bool LDAT_parseprospectsfile(const uint8_t* data, uint32_t size, ProspectData& o
     return LDAT_parseprospects(names, asize, templates, bsize, out, why);
 }
 
+static const ProspectData* givenprospects;
+
+void LDAT_setprospects(const ProspectData* data) { givenprospects = data; }
+
 const ProspectData* LDAT_prospects()
 {
     static ProspectData prospects;
     static int state = 0;   // 0 unread, 1 read, -1 refused
+    if (givenprospects)
+        return givenprospects;
     if (state == 0) {
         state = -1;
         uint16_t archive = ARC_open("league.dat", LEAGUEDAT_ENTRIES * 12);

@@ -86,3 +86,6 @@ bool LDAT_parseprospects(const uint8_t* names, uint32_t namessize, const uint8_t
 bool LDAT_parseprospectsfile(const uint8_t* data, uint32_t size, ProspectData& out, const char** why);
 // The prospect data, read once from "league.dat"; null when the file is missing or refused.
 const ProspectData* LDAT_prospects();
+// Prospect data read elsewhere (a league image checked with LDAT_parseprospectsfile) used instead of
+// the file's while set; null goes back to the file's.
+void LDAT_setprospects(const ProspectData* data);

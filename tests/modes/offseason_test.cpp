@@ -6,6 +6,7 @@
 
 #include "engine/savestore.h"
 #include "league/injuries.h"
+#include "league/savedgame.h"
 #include "league/savefiles.h"
 #include "league/playerindex.h"
 #include "league/rosterdb.h"
@@ -25,13 +26,19 @@
 #include "modes/rosterrules.h"
 #include "modes/seasondriver.h"
 #include "modes/seasonrec.h"
+#include "modes/seasonweek.h"
+#include "modes/trades.h"
 #include "ui/msgbox.h"
 
 #include "league_fixture.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -170,22 +177,28 @@ protected:
             ASSERT_EQ(FRAN_phase(), p + 1);
             if (seen)
                 seen->push_back(FRAN_phase());
-            ledger(FRANHUB_currentcaption());
-            if (p == FRANPHASE_FREEAGENCY || p == FRANPHASE_DRAFTSIGNING)
-                for (int t = 0; t < FRAN_TEAMS; t++) {
-                    EXPECT_LE(FROST_count(t), ROSTER_SLOTS) << "team " << t;
-                    if (FRAN_coachofteam(t) == FRAN_NOCOACH) {
-                        EXPECT_LE(payroll(t), FRAN_salarycap()) << "phase " << p << " team " << t;
-                    }
+            ASSERT_NO_FATAL_FAILURE(afterphase(p));
+        }
+    }
+    // The checks at the exit of phase p: the ledger, the cap and roster sizes of 15 and 18, the
+    // prospects of the class once 18 has signed or released them.
+    void afterphase(int p)
+    {
+        ledger(FRANHUB_currentcaption());
+        if (p == FRANPHASE_FREEAGENCY || p == FRANPHASE_DRAFTSIGNING)
+            for (int t = 0; t < FRAN_TEAMS; t++) {
+                EXPECT_LE(FROST_count(t), ROSTER_SLOTS) << "team " << t;
+                if (FRAN_coachofteam(t) == FRAN_NOCOACH) {
+                    EXPECT_LE(payroll(t), FRAN_salarycap()) << "phase " << p << " team " << t;
                 }
-            if (p == FRANPHASE_DRAFT) {
-                // The class enters free agency when phase 18 closes: evictions counted from here.
-                classbefore = DRAFT_currentclass();
-                FA_evictions(nullptr, true);
             }
-            if (p == FRANPHASE_DRAFTSIGNING) {
-                ASSERT_NO_FATAL_FAILURE(prospectledger(classbefore));
-            }
+        if (p == FRANPHASE_DRAFT) {
+            // The class enters free agency when phase 18 closes: evictions counted from here.
+            classbefore = DRAFT_currentclass();
+            FA_evictions(nullptr, true);
+        }
+        if (p == FRANPHASE_DRAFTSIGNING) {
+            ASSERT_NO_FATAL_FAILURE(prospectledger(classbefore));
         }
     }
     // Every prospect of the class just drafted is on one roster, on the free-agent list, or was
@@ -243,19 +256,7 @@ protected:
             std::vector<int> seen;
             ASSERT_NO_FATAL_FAILURE(drivephases(&seen));
             EXPECT_EQ(seen, (std::vector<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
-            static TeamRecord team;
-            for (int t = 0; t < FRAN_TEAMS; t++) {
-                if (FRAN_coachofteam(t) != FRAN_NOCOACH)
-                    continue;
-                FROST_loadteam(t, team);
-                EXPECT_LE(FROST_count(t), ROSTER_SLOTS);
-                // Until the draft brings new players in, a group may run out of free agents: a
-                // team is short only of groups the list has nobody left for.
-                for (int g = 0; g < ROSTER_GROUPS; g++)
-                    if (ROSTER_countgroup(t, team, g, 0) < ROSTER_mincount(g)) {
-                        EXPECT_EQ(freeagentsof(g), 0) << "team " << t << diagnose(t, team);
-                    }
-            }
+            checkfilled();
             int year = r->season;
             FRAN_newseason();
             EXPECT_EQ(FRAN_phase(), FRANPHASE_HUB);
@@ -270,6 +271,25 @@ protected:
             FRAN_endseason();
             EXPECT_EQ(r->season, year + 1);
             ledger("season end");
+        }
+    }
+
+    // After phase 19's fill: every computer-run team within the cap, at most 55 and at its minimums. Until the
+    // draft brings new players in, a group may run out of free agents: a team is short only of
+    // groups the list has nobody left for.
+    void checkfilled()
+    {
+        static TeamRecord team;
+        for (int t = 0; t < FRAN_TEAMS; t++) {
+            if (FRAN_coachofteam(t) != FRAN_NOCOACH)
+                continue;
+            FROST_loadteam(t, team);
+            EXPECT_LE(FROST_count(t), ROSTER_SLOTS);
+            EXPECT_LE(FRAN_payroll(t, team), FRAN_salarycap()) << "team " << t;
+            for (int g = 0; g < ROSTER_GROUPS; g++)
+                if (ROSTER_countgroup(t, team, g, 0) < ROSTER_mincount(g)) {
+                    EXPECT_EQ(freeagentsof(g), 0) << "team " << t << diagnose(t, team);
+                }
         }
     }
 
@@ -979,6 +999,361 @@ TEST_F(Offseason, WeekHookEndsTheLastSeason)
         FRAN_weekhook(21);
         EXPECT_EQ(r->coaches[0].commentrow, row);
         EXPECT_EQ(r->flags & 1, flag);
+    }
+}
+
+// Whole franchise years as the screens drive them: each season played week by week to its final,
+// then the off-season phase by phase with the checks of the phase exits. In one year the hub's save
+// is taken at week 9 and on entering phases 8, 11, 13, 15, 17 and 19, and the random streams are
+// re-seeded there: before the phase's entry work when a reload repeats it (the phase's state is not
+// stored), after it otherwise, so that a reloaded save taken up with the same seeds can run as the
+// whole run did.
+class FranchiseYears : public Offseason {
+protected:
+    static constexpr int YEARS = 5;
+    static constexpr int SAVEYEAR = 1;
+    static constexpr int SAVEWEEK = 9;
+    enum : int { AT_START = 0, AT_WEEK = 1 };   // else the phase just entered
+    struct Point {
+        int year = 0;
+        int at = AT_START;
+    };
+    struct Saved {
+        Point point;
+        std::string name;
+        std::vector<uint8_t> image, file;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Offseason::SetUp());
+        // The hub's saves are taken in the front end: no match in progress goes into the file.
+        savedgameservices.infrontend = [] { return true; };
+    }
+    void TearDown() override
+    {
+        savedgameservices.infrontend = nullptr;
+        std::error_code error;
+        std::filesystem::remove_all(second, error);
+        Offseason::TearDown();
+    }
+    static bool savedat(int p)
+    {
+        return p == FRANPHASE_PROGRESSION || p == FRANPHASE_RESIGNING || p == FRANPHASE_PROPOSEDTRADES ||
+               p == FRANPHASE_FREEAGENCY || p == FRANPHASE_DRAFT || p == FRANPHASE_DEPTHCHART;
+    }
+    // The phases whose entry a reload repeats.
+    static bool rebuilt(int p)
+    {
+        return p == FRANPHASE_RESIGNING || p == FRANPHASE_PROPOSEDTRADES || p == FRANPHASE_FREEAGENCY || p == FRANPHASE_DRAFT;
+    }
+    static void reseed(Point at)
+    {
+        for (uint32_t n = 0; n < RAND_streamcount(); n++)
+            RandStreams[n] = 0x9E3779B9u * uint32_t(at.year * 64 + at.at + 1) + 7919u * n;
+    }
+    // The slot's image: its first block's size is the whole image's.
+    static std::vector<uint8_t> image()
+    {
+        const uint8_t* p = SAVE_image(FRAN_slot());
+        uint32_t size = 0;
+        if (p)
+            std::memcpy(&size, p + 4, 4);
+        return std::vector<uint8_t>(p, p + size);
+    }
+    // The blocks of two images that differ, by tag, with the first differing byte of each (counted
+    // from the block's header: 8-11 is its sum).
+    static std::string differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        std::string out;
+        if (a.size() != b.size())
+            return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+        for (size_t pos = sizeof(SaveBlockHeader); pos + sizeof(SaveBlockHeader) <= a.size();) {
+            uint32_t size = 0;
+            std::memcpy(&size, &a[pos + 4], 4);
+            if (size < sizeof(SaveBlockHeader) || size > a.size() - pos)
+                return out + " broken at " + std::to_string(pos);
+            auto end = a.begin() + std::ptrdiff_t(pos + size);
+            auto at = std::mismatch(a.begin() + std::ptrdiff_t(pos), end, b.begin() + std::ptrdiff_t(pos));
+            if (at.first != end)
+                out += " " + std::string(reinterpret_cast<const char*>(&a[pos]), 4) + "@" +
+                       std::to_string(at.first - a.begin() - std::ptrdiff_t(pos));
+            pos += size;
+        }
+        return out;
+    }
+    static std::vector<uint8_t> readfile(const std::filesystem::path& dir, const std::string& name)
+    {
+        std::ifstream in(dir / (name + ".FRA0"), std::ios::binary);
+        return in ? std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}) : std::vector<uint8_t>{};
+    }
+    static std::string nameof(Point at) { return "YEAR " + std::to_string(at.year) + " AT " + std::to_string(at.at); }
+    // The hub's save: the hub shows (phase 7) while the file is written, then the phase goes on.
+    void hubsave(Point at, bool keep)
+    {
+        int p = FRAN_phase();
+        FRAN_setphase(FRANPHASE_HUB);
+        std::string name = nameof(at);
+        ASSERT_EQ(savefile(name.c_str()), 0) << name;
+        if (keep) {
+            saves.push_back({at, name, image(), readfile(folder, name)});
+            ASSERT_FALSE(saves.back().file.empty()) << name;
+        } else {
+            std::filesystem::remove(second / (name + ".FRA0"));
+        }
+        FRAN_setphase(p);
+    }
+    // FRAN_advancephase with the streams re-seeded before the entry of the phase a reload repeats.
+    void advanceseeded(Point at)
+    {
+        int p = FRAN_phase();
+        FRAN_phasecleanup(p);
+        FRAN_phaseexit(p);
+        FRAN_setphase(p + 1);
+        FRANHUB_setcaption(p + 1);
+        reseed(at);
+        FRAN_phaseenter(p + 1);
+        FRAN_openphasescreen(p + 1);
+    }
+    // The run's fingerprint at a point: the streams and a sum of each block of the slot. The
+    // uninterrupted run records them; a run taken up from a save reports the first point where it
+    // departs, with the blocks that differ.
+    void mark(int year, const std::string& what)
+    {
+        std::string key = std::to_string(year) + " " + what;
+        std::vector<uint8_t> im = image();
+        std::string print = "streams";
+        for (uint32_t n = 0; n < RAND_streamcount(); n++)
+            print += " " + std::to_string(RandStreams[n]);
+        for (size_t pos = sizeof(SaveBlockHeader); pos + sizeof(SaveBlockHeader) <= im.size();) {
+            uint32_t size = 0;
+            std::memcpy(&size, &im[pos + 4], 4);
+            if (size < sizeof(SaveBlockHeader) || size > im.size() - pos)
+                break;
+            uint32_t h = 2166136261u;
+            for (size_t k = pos + sizeof(SaveBlockHeader); k < pos + size; k++)
+                h = (h ^ im[k]) * 16777619u;
+            print += " " + std::string(reinterpret_cast<const char*>(&im[pos]), 4) + "=" + std::to_string(h);
+            pos += size;
+        }
+        if (recording) {
+            prints[key] = print;
+        } else if (!departed && prints.count(key) && prints[key] != print) {
+            departed = true;
+            ADD_FAILURE() << "departs from the whole run at year " << key << "\n whole run: " << prints[key]
+                          << "\n taken up:  " << print;
+        }
+    }
+    // The run from `from` to the end of the last year; with `saving`, the saves of SAVEYEAR are taken.
+    void run(Point from, bool saving)
+    {
+        for (int year = from.year; year < YEARS; year++) {
+            SCOPED_TRACE("year " + std::to_string(year));
+            int at = year == from.year ? from.at : AT_START;
+            bool points = year == SAVEYEAR;
+            int champion = -1;
+            if (at == AT_START) {
+                FRANDRV_beginseason();
+                NEWS_create(320);
+                SEASDRV_runto(SAVEWEEK);
+                ASSERT_EQ(SeasonRecord.week, SAVEWEEK);
+                if (points) {
+                    ASSERT_NO_FATAL_FAILURE(hubsave({year, AT_WEEK}, saving));
+                    reseed({year, AT_WEEK});
+                }
+            }
+            if (at <= AT_WEEK) {
+                while (SeasonRecord.week < WEEK_FINAL) {
+                    int week = SeasonRecord.week;
+                    SEASDRV_week();
+                    ASSERT_GT(SeasonRecord.week, week);
+                    mark(year, "week " + std::to_string(week));
+                }
+                ASSERT_EQ(SeasonRecord.week, WEEK_FINAL);
+                SEASDRV_week();
+                const ScheduleEntry& game = SeasonRecord.schedule[WEEK_FINAL][0];
+                ASSERT_NE(GAME_status(game), GAME_UNPLAYED);
+                champion = SEAS_winner(game);
+                FRAN_endseason();
+                ASSERT_EQ(FRAN_phase(), FRANPHASE_PROGRESSION);
+                ledger("season end");
+                if (points) {
+                    ASSERT_NO_FATAL_FAILURE(hubsave({year, FRANPHASE_PROGRESSION}, saving));
+                    reseed({year, FRANPHASE_PROGRESSION});
+                }
+            }
+            size_t before = gone.size(), retired = 0;
+            int trades = 0;
+            std::string firstpick = "none";
+            while (FRAN_phase() != FRANPHASE_DEPTHCHART) {
+                int p = FRAN_phase(), next = p + 1;
+                FRANDRV_phasework();
+                EXPECT_TRUE(FRAN_phasedone()) << "phase " << p;
+                if (p == FRANPHASE_DRAFT)
+                    firstpick = pickedfirst();
+                bool point = points && savedat(next);
+                if (point && rebuilt(next))
+                    advanceseeded({year, next});
+                else
+                    FRAN_advancephase();
+                ASSERT_EQ(FRAN_phase(), next);
+                ASSERT_NO_FATAL_FAILURE(afterphase(p));
+                mark(year, "exit " + std::to_string(p));
+                if (p == FRANPHASE_RETIREMENT)
+                    retired = gone.size() - before;
+                if (p == FRANPHASE_PROPOSEDTRADES)
+                    trades = tradesdone();
+                if (point) {
+                    ASSERT_NO_FATAL_FAILURE(hubsave({year, next}, saving));
+                    if (!rebuilt(next))
+                        reseed({year, next});
+                }
+            }
+            checkfilled();
+            FRAN_newseason();
+            ASSERT_EQ(FRAN_phase(), FRANPHASE_HUB);
+            ledger("new season");
+            if (champion >= 0)
+                lines.push_back("season " + std::to_string(year + 1) + ": champion " + TEAM_name(champion) + ", first pick " +
+                                firstpick + ", trades " + std::to_string(trades) + ", retired " + std::to_string(retired));
+        }
+    }
+    // The prospect drafted with the first pick and his team.
+    static std::string pickedfirst()
+    {
+        const DraftState* s = DRAFT_getstate();
+        if (!s)
+            return "none";
+        for (int g = 0; g < DRAFT_CLASSSIZE; g++)
+            if (DRAFT_isdrafted(*s, g) && s->pick[g] == 0) {
+                const PlayerEntry* p = ROST_player(DRAFT_prospectid(DRAFT_currentclass(), g));
+                return std::string(p->name, strnlen(p->name, sizeof p->name)) + " (" + POS_shortname(PLAYER_poscode(*p)) +
+                       ") to " + TEAM_name(s->team[g]);
+            }
+        return "none";
+    }
+    // Trades carried out in phase 13: their news items, one for each side.
+    static int tradesdone()
+    {
+        const NewsStore* news = NEWS_getstore();
+        int items = 0;
+        for (int t = 0; news && t < FRAN_TEAMS; t++)
+            for (int i = 0; i < NEWS_ITEMS; i++) {
+                int type = news->teams[t].items[i].type;
+                items += type >= NEWS_TRADEPLAYERS && type <= NEWS_TRADESUMMARY;
+            }
+        return items / 2;
+    }
+    // The franchise file at the end of the last year, and the slot's image it was written from.
+    std::vector<uint8_t> endfile(const std::filesystem::path& dir, std::vector<uint8_t>* slot)
+    {
+        FRAN_setphase(FRANPHASE_HUB);
+        EXPECT_EQ(savefile("LAST YEAR"), 0);
+        *slot = image();
+        std::vector<uint8_t> bytes = readfile(dir, "LAST YEAR");
+        std::filesystem::remove(dir / "LAST YEAR.FRA0");
+        return bytes;
+    }
+    // A save taken up as a new start of the game does: the franchise and everything of the run
+    // forgotten, the file loaded (its slot bytes as they were saved, and saved again to the same
+    // bytes in a second folder), the franchise opened and its phase entered from the hub.
+    void takeup(const Saved& saved)
+    {
+        SCOPED_TRACE(saved.name);
+        FRAN_enddelegation();
+        FA_end();
+        FA_endflags();
+        NEWS_free();
+        FRANDRV_stop();
+        SEAS_flushplayers();
+        std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+        FA_evictions(nullptr, true);
+        reseed({99, 0});
+        FRANDRV_connect();
+        SAVEDIR_setpath((folder.string() + "/").c_str());
+        ASSERT_EQ(loadfile((saved.name + ".FRA0").c_str()), 0);
+        ASSERT_NE(FRAN_get(), nullptr);
+        EXPECT_TRUE(image() == saved.image) << "slot bytes differ after the reload:" << differing(image(), saved.image);
+        FRAN_open(1);
+        r = FRAN_get();
+        ASSERT_NE(r, nullptr);
+        int p = FRAN_phase();
+        ASSERT_EQ(p, saved.point.at == AT_WEEK ? FRANPHASE_SEASON : saved.point.at);
+        // Saved again from the hub before anything is done: the same file.
+        FRAN_setphase(FRANPHASE_HUB);
+        SAVE_touchblock(FRAN_slot(), "FRAN");
+        SAVEDIR_setpath((second.string() + "/").c_str());
+        ASSERT_EQ(savefile(saved.name.c_str()), 0);
+        EXPECT_TRUE(image() == saved.image) << "slot bytes differ when saved again:" << differing(image(), saved.image);
+        EXPECT_TRUE(readfile(second, saved.name) == saved.file) << "saved again to other bytes";
+        std::filesystem::remove(second / (saved.name + ".FRA0"));
+        FRAN_setphase(p);
+        if (saved.point.at != AT_WEEK && rebuilt(p)) {
+            reseed(saved.point);
+            EXPECT_FALSE(FRAN_canadvance()) << "phase " << p << " kept a state";
+            FRAN_enteroffseason();
+        } else {
+            FRAN_enteroffseason();
+            reseed(saved.point);
+        }
+        snapshot();
+        gone.clear();
+    }
+
+    // Five years from a new franchise with two human coaches who hand every phase over, the saves of
+    // SAVEYEAR taken; the run prints a line a season.
+    void wholerun()
+    {
+        answers.assign(100000, 2);
+        const uint8_t teams[] = {2, 19};
+        FRANDRV_start(teams, 2);
+        r = FRAN_get();
+        ASSERT_NE(r, nullptr);
+        snapshot();
+        ASSERT_NO_FATAL_FAILURE(run({}, true));
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        ASSERT_EQ(lines.size(), size_t(YEARS));
+        ASSERT_EQ(saves.size(), 7u);
+        // Each year's seven hand-over questions (13 asks twice) were answered for both coaches at
+        // once, and the draft's first pick went to somebody each year.
+        EXPECT_EQ(asked.size(), size_t(YEARS * 7));
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("first pick none"), std::string::npos) << line;
+    }
+
+    std::vector<Saved> saves;
+    std::vector<std::string> lines;
+    std::map<std::string, std::string> prints;
+    bool recording = true, departed = false;
+    std::filesystem::path second = TEST_maketempdir("tolvar-franchiseyears-");
+};
+
+TEST_F(FranchiseYears, FiveYearsWithTwoDelegatedCoaches)
+{
+    ASSERT_NO_FATAL_FAILURE(wholerun());
+    // Each save reloads to the bytes it was taken from and is saved again to the same file.
+    for (const Saved& saved : std::vector<Saved>(saves))
+        ASSERT_NO_FATAL_FAILURE(takeup(saved));
+}
+
+// Left open: a save taken up does not yet end the franchise as the whole run does. Taken up in the
+// off-season, the needs tables built on opening differ from those the whole run built at the
+// season's end and kept up to date (lists and criterion values), and the first phase exit that reads
+// them departs; taken up at week 9, the first simulated week departs (stream 0 and the statistics).
+TEST_F(FranchiseYears, DISABLED_SavesTakenUpEndTheFranchiseAlike)
+{
+    ASSERT_NO_FATAL_FAILURE(wholerun());
+    std::vector<uint8_t> lastslot, slot;
+    const std::vector<uint8_t> last = endfile(folder, &lastslot);
+    ASSERT_FALSE(last.empty());
+    recording = false;
+    for (const Saved& saved : std::vector<Saved>(saves)) {
+        SCOPED_TRACE(saved.name);
+        ASSERT_NO_FATAL_FAILURE(takeup(saved));
+        departed = false;
+        ASSERT_NO_FATAL_FAILURE(run(saved.point, false));
+        EXPECT_TRUE(endfile(second, &slot) == last) << "the franchise ended differently:" << differing(slot, lastslot);
     }
 }
 

@@ -51,15 +51,20 @@ int SEASDRV_runto(int week)
 
 static bool franchiseactive() { return FRAN_getactive() != nullptr; }
 
-void FRANDRV_start(const uint8_t* teams, int count)
+void FRANDRV_connect()
 {
-    static const char* const NAMES[] = {"T. BRANDVOLD", "K. MARSDEN"};
     SEAS_connect();
     LeagueHooks.franchiseactive = franchiseactive;
     LeagueHooks.makeprospect = DRAFT_makeprospect;
     LeagueHooks.getteamfields = FRAN_getteamfields;
     GameTeamHooks.setcontractinfo = FRAN_setcontractinfo;
     RosterHooks.franchiserecord = FRAN_completerecord;
+}
+
+void FRANDRV_start(const uint8_t* teams, int count)
+{
+    static const char* const NAMES[] = {"T. BRANDVOLD", "K. MARSDEN"};
+    FRANDRV_connect();
     FRAN_loadslot(0, 0, 7);
     for (int i = 0; i < count && i < 2; i++) {
         int c = FRAN_addcoach(NAMES[i]);

@@ -13,11 +13,13 @@ void SEASDRV_week();
 // Weeks until the week byte reaches `week` or stops moving; the number of weeks run.
 int SEASDRV_runto(int week);
 
-// What the franchise hub does to start a franchise in its slot: the franchise and league services
-// connected (contracts and development apply to filled records while the franchise is active, draft
-// prospects' records are built from their class), a
-// new franchise started (FRAN_loadslot, phase 7) and one human coach (invented names) put on each
-// team of `teams` (255 ends the list, at most two).
+// The franchise and league services connected, as the hub does before it starts or loads a
+// franchise.
+void FRANDRV_connect();
+// What the franchise hub does to start a franchise in its slot: the services connected (contracts
+// and development apply to filled records while the franchise is active, draft prospects' records
+// are built from their class), a new franchise started (FRAN_loadslot, phase 7) and one human coach
+// (invented names) put on each team of `teams` (255 ends the list, at most two).
 void FRANDRV_start(const uint8_t* teams, int count);
 // The hub's "play the season": the off-season is left (FRAN_beginseason, phase 5).
 void FRANDRV_beginseason();
