@@ -1618,7 +1618,7 @@ void rast_preparedraw() {
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
 
-void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
+void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
     Vertex v[3];
     if (!readvertex(a, &v[0]) || !readvertex(b, &v[1]) || !readvertex(c, &v[2])) return;
     int64_t area = (v[1].sx - v[0].sx) * (v[2].sy - v[0].sy) - (v[1].sy - v[0].sy) * (v[2].sx - v[0].sx);
@@ -1635,6 +1635,16 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
     int64_t y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
     int64_t y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), rast.height - 1);
     if (x0 > x1 || y0 > y1) return;
+    // Only the rows of this thread's blocks: the first of them at or below y0. The edge functions
+    // start there exactly, so every row is drawn as one thread draws it.
+    int64_t drawblock = 0;
+    if (band.count > 1) {
+        const int64_t block = y0 >> RAST_BANDSHIFT;
+        const int64_t ahead = ((band.index - block) % band.count + band.count) % band.count;
+        if (ahead > 0) y0 = (block + ahead) << RAST_BANDSHIFT;
+        if (y0 > y1) return;
+        drawblock = y0 >> RAST_BANDSHIFT;
+    }
 
     // Edge i runs from vertex i to vertex i + 1; inside is E >= 0, or E > 0 off the top and left edges.
     int64_t e[3], stepx[3], stepy[3], bias[3];
@@ -1737,6 +1747,14 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
                 }
             }
             e[i] += stepy[i];
+        }
+        if (band.count > 1) {
+            // Rows advance one block at a time: skip the other threads' blocks.
+            const int64_t block = y >> RAST_BANDSHIFT;
+            if (block != drawblock) {
+                if (block < drawblock + band.count) continue;
+                drawblock += band.count;
+            }
         }
         if (lo > hi) continue;
         if (y + AHEAD <= y1) {
