@@ -127,12 +127,11 @@ Textures maketextures() {
 // The drawing switch as an earlier benchmark left it (a headless display turns it off).
 bool drawingbefore = true;
 
-// The rasterizer shut down, the drawing switch as it was found and the automatic thread count,
-// whatever runs next.
+// The rasterizer shut down, the drawing switch as it was found and one thread, whatever runs next.
 void closeoutput() {
     RAST_shutdown();
     RAST_setdrawing(drawingbefore);
-    RAST_setthreads(0);
+    RAST_setthreads(1);
 }
 
 // A fresh rasterizer with drawing on, drawing on the given number of threads (the figures of one

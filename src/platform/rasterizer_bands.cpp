@@ -1,5 +1,5 @@
 // The rasterizer's band threads: a large draw call is drawn by several threads at once, each
-// drawing every triangle of the call in order but only the rows of its own blocks (RastBand).
+// drawing every triangle of the call in order but only the rows of the bands it takes (RastBand).
 // A pixel is then written by one thread, by the same triangles in the same order as by one thread
 // alone, so the bytes do not depend on the thread count. The call returns when every band is done.
 #include "platform/rasterizer.h"
@@ -28,7 +28,6 @@ struct Job {
     const void* const* pointers;
     const uint8_t* base;
     uint64_t stride, count;
-    int32_t bands;
 };
 
 void drawband(const Job& job, RastBand band) {
@@ -60,22 +59,29 @@ T awaitchange(const std::atomic<T>& value, T old) {
     }
 }
 
+// A parallel draw is cut into SLICES interleaved bands whatever the thread count. The calling
+// thread and the workers take slices from one counter until none is left, so a worker that the
+// system runs late costs nothing: the caller draws the slices it has not taken.
+constexpr int32_t SLICES = 8;
+
 class Pool {
 public:
     ~Pool() { stopall(); }
 
-    // Draws the job on bands threads (this one included); returns when all are done.
-    void run(const Job& job) {
-        start(uint32_t(job.bands) - 1);
+    // Draws the job's slices on this thread and up to workers others; returns when all are done.
+    void run(const Job& job, uint32_t workercount) {
+        start(workercount);
         current = job;
-        // Every worker answers, so none still reads the job when the next one is written.
-        pending.store(int32_t(workers.size()), std::memory_order_relaxed);
+        done.store(0, std::memory_order_relaxed);
+        // The job's number in the high half, the next slice in the low half.
+        const uint64_t number = (ticket.load(std::memory_order_relaxed) >> 32) + 1;
+        ticket.store(number << 32, std::memory_order_release);
         generation.fetch_add(1, std::memory_order_release);
         generation.notify_all();
-        drawband(current, {0, job.bands});
-        for (int32_t left = pending.load(std::memory_order_acquire); left != 0;
-             left = pending.load(std::memory_order_acquire))
-            awaitchange(pending, left);
+        drawslices(number);
+        for (int32_t finished = done.load(std::memory_order_acquire); finished != SLICES;
+             finished = done.load(std::memory_order_acquire))
+            awaitchange(done, finished);
     }
 
     void stopall() {
@@ -89,16 +95,27 @@ public:
     }
 
 private:
-    // At least n workers; the job's band count picks which of them draw.
+    // Takes and draws slices of job number while there are some. A slice taken keeps the job (and
+    // current) alive until it is counted done.
+    void drawslices(uint64_t number) {
+        uint64_t seen = ticket.load(std::memory_order_acquire);
+        for (;;) {
+            if ((seen >> 32) != number || int32_t(seen & 0xFFFFFFFF) >= SLICES) return;
+            if (!ticket.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            drawband(current, {int32_t(seen & 0xFFFFFFFF), SLICES});
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == SLICES) done.notify_one();
+            seen = ticket.load(std::memory_order_acquire);
+        }
+    }
+
     void start(uint32_t n) {
         while (workers.size() < n) {
-            const int32_t index = int32_t(workers.size()) + 1;
-            workers.emplace_back([this, index, seen = generation.load(std::memory_order_acquire)]() mutable {
+            workers.emplace_back([this, seen = generation.load(std::memory_order_acquire)]() mutable {
                 for (;;) {
                     seen = awaitchange(generation, seen);
                     if (stop.load(std::memory_order_acquire)) return;
-                    if (index < current.bands) drawband(current, {index, current.bands});
-                    if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.notify_one();
+                    drawslices(ticket.load(std::memory_order_acquire) >> 32);
                 }
             });
         }
@@ -106,20 +123,17 @@ private:
 
     std::vector<std::thread> workers;
     Job current{};
+    std::atomic<uint64_t> ticket{0};
     std::atomic<uint32_t> generation{0};
-    std::atomic<int32_t> pending{0};
+    std::atomic<int32_t> done{0};
     std::atomic<bool> stop{false};
 };
 
 Pool pool;
-uint32_t threadsetting = 0;  // 0: automatic
+// One thread unless a caller asks for more: on a machine whose cores are busy with other work the
+// band threads are run late and the draw waits for them (measured slower there).
+uint32_t threadsetting = 1;
 uint64_t banddraws = 0;
-
-uint32_t threadcount() {
-    if (threadsetting != 0) return threadsetting;
-    static const uint32_t automatic = std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 4);
-    return automatic;
-}
 
 // The pixels of the screen that the triangles' boxes cover, summed (a measure of the draw's work).
 double boxpixels(const Job& job) {
@@ -152,26 +166,21 @@ double boxpixels(const Job& job) {
 }  // namespace
 
 void RAST_setthreads(uint32_t threads) {
-    threadsetting = std::min(threads, MAXTHREADS);
+    threadsetting = std::clamp(threads, 1u, MAXTHREADS);
     pool.stopall();  // workers are started again, as many as a draw needs
 }
 
-uint32_t RAST_threads() { return threadcount(); }
+uint32_t RAST_threads() { return threadsetting; }
 
 void rast_drawtriangles(const void* const* pointers, const uint8_t* base, uint64_t stride, uint64_t count) {
-    Job job{pointers, base, stride, count, 1};
-    const uint32_t threads = threadcount();
-    if (threads > 1 && boxpixels(job) >= PARALLELPIXELS) {
-        // No more bands than blocks of rows.
-        const int32_t blocks = (rast.height + (1 << RAST_BANDSHIFT) - 1) >> RAST_BANDSHIFT;
-        job.bands = std::max(1, std::min(int32_t(threads), blocks));
-    }
-    if (job.bands == 1) {
+    const Job job{pointers, base, stride, count};
+    const uint32_t threads = threadsetting;
+    if (threads == 1 || boxpixels(job) < PARALLELPIXELS) {
         drawband(job, {0, 1});
         return;
     }
     banddraws++;
-    pool.run(job);
+    pool.run(job, threads - 1);
 }
 
 void rast_stopbands() { pool.stopall(); }

@@ -1710,13 +1710,23 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
         }
         w.kind = stepx[i] > 0 ? 1 : -1;
         w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
-        const int64_t n = stepx[i] > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
         const int64_t step = stepx[i] > 0 ? -stepy[i] : stepy[i];
-        w.quotient = floordiv(n, w.d);
-        w.remainder = n - w.quotient * w.d;
         w.stepquotient = floordiv(step, w.d);
         w.stepremainder = step - w.stepquotient * w.d;
     }
+    // The edges and their limits at a row: the same integers that stepping row by row reaches.
+    const int64_t e0[3] = {e[0], e[1], e[2]}, ystart = y0;
+    auto seek = [&](int64_t row) {
+        for (int i = 0; i < 3; i++) {
+            e[i] = e0[i] + stepy[i] * (row - ystart);
+            EdgeWalk& w = walk[i];
+            if (w.kind == 0) continue;
+            const int64_t n = w.kind > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
+            w.quotient = floordiv(n, w.d);
+            w.remainder = n - w.quotient * w.d;
+        }
+    };
+    seek(y0);
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
@@ -1732,6 +1742,13 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     uint16_t* const depthbuffer = rast.depth.data();
     constexpr int64_t AHEAD = 2;
     for (int64_t y = y0; y <= y1; y++) {
+        if (band.count > 1 && (y >> RAST_BANDSHIFT) != drawblock) {
+            // Past this thread's block: on to its next one.
+            drawblock += band.count;
+            y = drawblock << RAST_BANDSHIFT;
+            if (y > y1) break;
+            seek(y);
+        }
         int64_t lo = 0, hi = width;
         for (int i = 0; i < 3; i++) {
             EdgeWalk& w = walk[i];
@@ -1747,14 +1764,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
                 }
             }
             e[i] += stepy[i];
-        }
-        if (band.count > 1) {
-            // Rows advance one block at a time: skip the other threads' blocks.
-            const int64_t block = y >> RAST_BANDSHIFT;
-            if (block != drawblock) {
-                if (block < drawblock + band.count) continue;
-                drawblock += band.count;
-            }
         }
         if (lo > hi) continue;
         if (y + AHEAD <= y1) {

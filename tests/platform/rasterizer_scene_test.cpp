@@ -117,7 +117,7 @@ TEST(RastScene, BandThreadsGiveTheOneThreadBytes) {
         const std::vector<uint16_t> one = draw(calls, 1);
         for (uint32_t threads : {2u, 3u, 4u, 8u}) EXPECT_TRUE(draw(calls, threads) == one) << "run " << run << ", threads " << threads;
     }
-    RAST_setthreads(0);
+    RAST_setthreads(1);
     // The scene's large draws went to the threads (otherwise nothing above was compared).
     EXPECT_GE(rast_banddraws() - before, 24u * 4u);
 }
