@@ -127,15 +127,18 @@ Textures maketextures() {
 // The drawing switch as an earlier benchmark left it (a headless display turns it off).
 bool drawingbefore = true;
 
-// The rasterizer shut down and the drawing switch as it was found, whatever runs next.
+// The rasterizer shut down, the drawing switch as it was found and one thread, whatever runs next.
 void closeoutput() {
     RAST_shutdown();
     RAST_setdrawing(drawingbefore);
+    RAST_setthreads(1);
 }
 
-// A fresh rasterizer with drawing on; false, the benchmark skipped, when the output cannot open.
-bool open(benchmark::State& state) {
+// A fresh rasterizer with drawing on, drawing on the given number of threads (the figures of one
+// core with 1); false, the benchmark skipped, when the output cannot open.
+bool open(benchmark::State& state, uint32_t threads = 1) {
     drawingbefore = RAST_drawing();
+    RAST_setthreads(threads);
     RAST_resetfacts();
     RAST_init();
     RAST_setdrawing(true);
@@ -200,8 +203,8 @@ std::vector<Vert> screenquad(float wnear, float wfar, float repeat) {
     return v;
 }
 
-void fill(benchmark::State& state, bool depthon, bool textured) {
-    if (!open(state)) return;
+void fill(benchmark::State& state, bool depthon, bool textured, uint32_t threads = 1) {
+    if (!open(state, threads)) return;
     Textures t = maketextures();
     std::vector<Vert> v = screenquad(2.0f, textured ? 30.0f : 3.0f, 4.0f);
     RAST_clear(0, 0, 0xFFFF);
@@ -228,6 +231,10 @@ void fill(benchmark::State& state, bool depthon, bool textured) {
 void BM_FillFlat(benchmark::State& state) { fill(state, false, false); }
 void BM_FillDepth(benchmark::State& state) { fill(state, true, false); }
 void BM_FillBilinearP8FogDepthBlend(benchmark::State& state) { fill(state, true, true); }
+// The same on band threads (the argument): wall time.
+void BM_FillBilinearP8FogDepthBlendThreads(benchmark::State& state) {
+    fill(state, true, true, uint32_t(state.range(0)));
+}
 
 // ---- the match-like frame ----
 
@@ -380,6 +387,19 @@ void BM_MatchFrame(benchmark::State& state) {
     closeoutput();
 }
 
+// The frame on band threads (the argument): wall time.
+void BM_MatchFrameThreads(benchmark::State& state) {
+    if (!open(state, uint32_t(state.range(0)))) return;
+    Textures t = maketextures();
+    Frame f = makeframe();
+    for (auto _ : state) {
+        drawframe(f, t);
+        RAST_swap(1);
+        benchmark::ClobberMemory();
+    }
+    closeoutput();
+}
+
 // One group of the frame alone (the argument as drawframe's parts), with the clear and the swap.
 void BM_MatchFramePart(benchmark::State& state) {
     if (!open(state)) return;
@@ -399,4 +419,6 @@ BENCHMARK(BM_FillFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillDepth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillBilinearP8FogDepthBlend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillBilinearP8FogDepthBlendThreads)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchFrameThreads)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchFramePart)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);

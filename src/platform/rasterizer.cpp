@@ -193,6 +193,7 @@ uint32_t RAST_open(uint32_t resolution, uint32_t, uint32_t, uint32_t origin, uin
 
 void RAST_close(uint32_t context) {
     if (!rast.open || context != rast.context) return;
+    rast_stopbands();
     for (std::vector<uint16_t>& buffer : rast.colour) std::vector<uint16_t>().swap(buffer);
     std::vector<uint16_t>().swap(rast.depth);
     rast.open = false;
@@ -229,11 +230,7 @@ bool RAST_drawing() { return drawing; }
 void RAST_drawarray(uint32_t mode, uint32_t count, const void* const* pointers) {
     if (!rast.open || mode != RAST_TRIANGLES || !pointers || !rast.layout[0].on || !drawing) return;
     rast_preparedraw();
-    for (uint32_t i = 0; i + 3 <= count; i += 3) {
-        if (!pointers[i] || !pointers[i + 1] || !pointers[i + 2]) continue;
-        rast_triangle(static_cast<const uint8_t*>(pointers[i]), static_cast<const uint8_t*>(pointers[i + 1]),
-                      static_cast<const uint8_t*>(pointers[i + 2]));
-    }
+    rast_drawtriangles(pointers, nullptr, 0, count);
 }
 
 void RAST_drawarraycontiguous(uint32_t mode, uint32_t count, const void* vertices, uint32_t stride) {
@@ -242,9 +239,7 @@ void RAST_drawarraycontiguous(uint32_t mode, uint32_t count, const void* vertice
         if (rast.layout[i].on && uint64_t(rast.layout[i].offset) + PARAMS[i].size > stride) return;
     if (!drawing) return;
     rast_preparedraw();
-    const uint8_t* base = static_cast<const uint8_t*>(vertices);
-    for (uint64_t i = 0; i + 3 <= count; i += 3)
-        rast_triangle(base + i * stride, base + (i + 1) * stride, base + (i + 2) * stride);
+    rast_drawtriangles(nullptr, static_cast<const uint8_t*>(vertices), stride, count);
 }
 
 // ---- combine ----

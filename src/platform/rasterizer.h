@@ -1,8 +1,10 @@
 // The software rasterizer: our stand-in for a 3D accelerator with two texture units, a 16-bit W
 // buffer, a 64-entry fog table and RGB 565 colour buffers. It is called with the accelerator
-// library's numbers (named below) and draws deterministically: one thread, integer edge functions,
-// IEEE float with a fixed order of operations, so the same calls give the same frame bytes in
-// every build. Nothing is culled; the origin is the upper left and coordinates are window pixels.
+// library's numbers (named below) and draws deterministically: integer edge functions, IEEE float
+// with a fixed order of operations, and (when asked) large draw calls split by rows over threads so
+// that each pixel sees the same triangles in the same order, so the same calls give the same frame
+// bytes in every build and with any number of threads. Nothing is culled; the origin is the upper
+// left and coordinates are window pixels.
 #pragma once
 #include <cstdint>
 
@@ -176,3 +178,6 @@ void RAST_setfact(uint32_t code, uint32_t value);
 void RAST_resetfacts();
 // The depth buffer's value at (x, y), 0 outside.
 uint16_t RAST_depthat(int32_t x, int32_t y);
+// Threads that draw a large draw call (1, the default, to 8): the bytes are the same for any count.
+void RAST_setthreads(uint32_t threads);
+uint32_t RAST_threads();

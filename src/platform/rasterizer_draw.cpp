@@ -1618,7 +1618,7 @@ void rast_preparedraw() {
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
 
-void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
+void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
     Vertex v[3];
     if (!readvertex(a, &v[0]) || !readvertex(b, &v[1]) || !readvertex(c, &v[2])) return;
     int64_t area = (v[1].sx - v[0].sx) * (v[2].sy - v[0].sy) - (v[1].sy - v[0].sy) * (v[2].sx - v[0].sx);
@@ -1635,6 +1635,16 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
     int64_t y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
     int64_t y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), rast.height - 1);
     if (x0 > x1 || y0 > y1) return;
+    // Only the rows of this thread's blocks: the first of them at or below y0. The edge functions
+    // start there exactly, so every row is drawn as one thread draws it.
+    int64_t drawblock = 0;
+    if (band.count > 1) {
+        const int64_t block = y0 >> RAST_BANDSHIFT;
+        const int64_t ahead = ((band.index - block) % band.count + band.count) % band.count;
+        if (ahead > 0) y0 = (block + ahead) << RAST_BANDSHIFT;
+        if (y0 > y1) return;
+        drawblock = y0 >> RAST_BANDSHIFT;
+    }
 
     // Edge i runs from vertex i to vertex i + 1; inside is E >= 0, or E > 0 off the top and left edges.
     int64_t e[3], stepx[3], stepy[3], bias[3];
@@ -1700,13 +1710,23 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
         }
         w.kind = stepx[i] > 0 ? 1 : -1;
         w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
-        const int64_t n = stepx[i] > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
         const int64_t step = stepx[i] > 0 ? -stepy[i] : stepy[i];
-        w.quotient = floordiv(n, w.d);
-        w.remainder = n - w.quotient * w.d;
         w.stepquotient = floordiv(step, w.d);
         w.stepremainder = step - w.stepquotient * w.d;
     }
+    // The edges and their limits at a row: the same integers that stepping row by row reaches.
+    const int64_t e0[3] = {e[0], e[1], e[2]}, ystart = y0;
+    auto seek = [&](int64_t row) {
+        for (int i = 0; i < 3; i++) {
+            e[i] = e0[i] + stepy[i] * (row - ystart);
+            EdgeWalk& w = walk[i];
+            if (w.kind == 0) continue;
+            const int64_t n = w.kind > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
+            w.quotient = floordiv(n, w.d);
+            w.remainder = n - w.quotient * w.d;
+        }
+    };
+    seek(y0);
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
@@ -1722,6 +1742,13 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c) {
     uint16_t* const depthbuffer = rast.depth.data();
     constexpr int64_t AHEAD = 2;
     for (int64_t y = y0; y <= y1; y++) {
+        if (band.count > 1 && (y >> RAST_BANDSHIFT) != drawblock) {
+            // Past this thread's block: on to its next one.
+            drawblock += band.count;
+            y = drawblock << RAST_BANDSHIFT;
+            if (y > y1) break;
+            seek(y);
+        }
         int64_t lo = 0, hi = width;
         for (int i = 0; i < 3; i++) {
             EdgeWalk& w = walk[i];

@@ -94,5 +94,18 @@ void rast_onepixel(bool on);
 // For tests: the per-triangle shortcuts (a blend that an opaque source leaves out, the texture of a
 // triangle that fog covers whole) on (the default) or off; both give the same bytes.
 void rast_shortcuts(bool on);
-// Draws one triangle from three vertex records laid out as rast.layout says.
-void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c);
+// The rows one thread draws: blocks of 2^RAST_BANDSHIFT rows, block k when k % count == index.
+// Every pixel is drawn by one thread, by the same triangles in the same order as by one thread alone.
+constexpr int32_t RAST_BANDSHIFT = 4;
+struct RastBand {
+    int32_t index, count;
+};
+// Draws (the band's rows of) one triangle from three vertex records laid out as rast.layout says.
+void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band = {0, 1});
+// Draws count / 3 triangles of the prepared draw, from pointers (null ones skipped) or from one
+// array with a stride, on the band threads when the draw is large enough.
+void rast_drawtriangles(const void* const* pointers, const uint8_t* base, uint64_t stride, uint64_t count);
+// Ends the band threads (the output closes); the next large draw starts them again.
+void rast_stopbands();
+// For tests: the draw calls drawn on more than one thread so far.
+uint64_t rast_banddraws();

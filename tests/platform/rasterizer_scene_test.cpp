@@ -91,4 +91,35 @@ TEST(RastScene, FourPixelPathGivesTheOnePixelBytes) {
     }
 }
 
+// Draw calls split over threads by rows give one thread's bytes, colour and depth, whatever the
+// thread count: the scene, and the scene followed by random calls.
+TEST(RastScene, BandThreadsGiveTheOneThreadBytes) {
+    auto draw = [](const std::vector<uint8_t>& calls, uint32_t threads) {
+        RAST_setthreads(threads);
+        RAST_resetfacts();
+        RAST_init();
+        RASTCALLS_run(calls.data(), calls.size());
+        std::vector<uint16_t> frame(640 * 480 * 2, 0);
+        EXPECT_TRUE(RAST_readregion(RAST_BUFFER_BACK, 0, 0, 640, 480, 640 * 2, frame.data()));
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) frame[640 * 480 + size_t(y) * 640 + size_t(x)] = RAST_depthat(x, y);
+        RAST_shutdown();
+        return frame;
+    };
+    std::mt19937 rng(44);
+    const uint64_t before = rast_banddraws();
+    for (int run = 0; run < 24; run++) {
+        std::vector<uint8_t> calls = RASTCALLS_scene();
+        if (run > 0) {
+            size_t extra = 200 + rng() % 3000;
+            for (size_t i = 0; i < extra; i++) calls.push_back(uint8_t(rng()));
+        }
+        const std::vector<uint16_t> one = draw(calls, 1);
+        for (uint32_t threads : {2u, 3u, 4u, 8u}) EXPECT_TRUE(draw(calls, threads) == one) << "run " << run << ", threads " << threads;
+    }
+    RAST_setthreads(1);
+    // The scene's large draws went to the threads (otherwise nothing above was compared).
+    EXPECT_GE(rast_banddraws() - before, 24u * 4u);
+}
+
 }  // namespace
