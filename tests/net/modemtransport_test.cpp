@@ -100,6 +100,12 @@ TEST_F(Call, PacketsTravelThroughTheCall) {
     EXPECT_EQ(MODEM_state(host), 5);
     EXPECT_EQ(MODEM_state(join), 5);
     exchange(host, join, 2000, 60, nullptr, SERIAL_MAXDATA);
+    // The call's traffic counts as the modem's own (the figures a match reports).
+    for (Transport* t : {host, join}) {
+        EXPECT_GE(t->wirebytessent.load(), 2000u * (SERIAL_FRAMEOVERHEAD + 1));
+        EXPECT_GE(t->wirebytesreceived.load(), 2000u * (SERIAL_FRAMEOVERHEAD + 1));
+        EXPECT_GE(t->wirepacketsreceived.load(), 2000u);
+    }
 }
 
 TEST_F(Call, AThirdCallerIsRefused) {
