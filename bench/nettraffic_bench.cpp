@@ -11,8 +11,8 @@
 // second either way. A real match of tests/e2e/netmatch.sh over UDP (one player a machine) reported
 // "NETSTATS 120249 105719 663414": about 181 bytes/s each way, the play-calling screens sending no
 // frames. Serial: 370 bytes/s each way with one player a machine, 685 with four, about 30 frames a
-// second; a real match over the cable reported "NETSTATS 0 0 445590" before the serial link counted
-// its bytes.
+// second; a real match over the cable (one player a machine) reported "NETSTATS 177073 171459
+// 496611": about 357 bytes/s each way.
 #include "net/relayhub.h"
 #include "net/serialtransport.h"
 #include "net/sessionlayer.h"
