@@ -1,15 +1,20 @@
 // The lockstep traffic of a network match below the game: the host's relay hub and session and the
-// joining machine's session over a UDP pair on loopback, 15 input frames a second for 10 minutes of
-// network time at clock rate 16, the records changing as a scripted pad's do (a stick pushed and let
-// go, buttons pressed and released every 0.6 s), with one and with four players on each machine.
-// Counters: datagram bytes per second per player each way (the 8-byte header included) and
-// datagrams per second, both in network time. Targets: at most 1,000 bytes/s per player each way with
-// one player a machine, at most 500 with four.
+// joining machine's session over a UDP pair on loopback, or over a serial cable (two pseudo-terminals
+// joined by a relay thread), 15 input frames a second for 10 minutes of network time at clock rate 16,
+// the records changing as a scripted pad's do (a stick pushed and let go, buttons pressed and
+// released every 0.6 s), with one and with four players on each machine.
+// Counters: bytes per second per player each way (UDP: datagrams with their 8-byte header; serial:
+// the frames' bytes on the line) and datagrams (frames) per second, both in network time. Targets:
+// UDP at most 1,000 bytes/s per player each way with one player a machine, at most 500 with four;
+// serial at most 2,000 bytes/s each way with four players a machine (a third of a 57,600-baud cable).
 // Measured: 343 bytes/s per player each way with one player, 206 with four, about 31 datagrams a
 // second either way. A real match of tests/e2e/netmatch.sh over UDP (one player a machine) reported
 // "NETSTATS 120249 105719 663414": about 181 bytes/s each way, the play-calling screens sending no
-// frames.
+// frames. Serial: 370 bytes/s each way with one player a machine, 685 with four, about 30 frames a
+// second; a real match over the cable (one player a machine) reported "NETSTATS 177073 171459
+// 496611": about 357 bytes/s each way.
 #include "net/relayhub.h"
+#include "net/serialtransport.h"
 #include "net/sessionlayer.h"
 #include "net/sockettransport.h"
 #include "net/transport.h"
@@ -17,11 +22,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,7 +61,45 @@ void padrecord(int32_t frame, int32_t player, uint8_t* out) {
     out[5] = phase < 2 ? 31 : 16;
 }
 
+// Two pseudo-terminals whose masters a thread joins, as a null-modem cable joins two ports.
+struct Cable {
+    int master[2] = {-1, -1};
+    std::string path[2];
+    std::atomic<bool> quit{false};
+    std::thread thread;
+    bool open() {
+        for (int i = 0; i < 2; i++) {
+            master[i] = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (master[i] < 0 || ::grantpt(master[i]) != 0 || ::unlockpt(master[i]) != 0) return false;
+            path[i] = ::ptsname(master[i]);
+        }
+        thread = std::thread([this] {
+            uint8_t buf[4096];
+            std::string pending[2];
+            while (!quit) {
+                pollfd p[2] = {{master[0], POLLIN, 0}, {master[1], POLLIN, 0}};
+                ::poll(p, 2, 2);
+                for (int dir = 0; dir < 2; dir++) {
+                    const ssize_t n = ::read(master[dir], buf, sizeof buf);
+                    if (n > 0) pending[dir].append(reinterpret_cast<const char*>(buf), size_t(n));
+                    if (pending[dir].empty()) continue;
+                    const ssize_t w = ::write(master[1 - dir], pending[dir].data(), pending[dir].size());
+                    if (w > 0) pending[dir].erase(0, size_t(w));
+                }
+            }
+        });
+        return true;
+    }
+    ~Cable() {
+        quit = true;
+        if (thread.joinable()) thread.join();
+        for (int fd : master)
+            if (fd >= 0) ::close(fd);
+    }
+};
+
 struct Match {
+    Cable cable;
     Transport* hublink = nullptr;    // the two ends of the UDP pair, for their wire counters
     Transport* guestlink = nullptr;
     Transport* listener = nullptr;
@@ -61,12 +109,21 @@ struct Match {
     SessionObj* guest = nullptr;
 
     // The sessions linked, each with its players in the merged table; false when they never were.
-    bool start(int32_t players) {
-        listener = UDP_create(250, 128, 128);
-        joiner = UDP_create(250, 128, 128);
-        if (!listener || !joiner || listener->ops.listen(listener, ":0") != 0) return false;
-        const std::string target = "127.0.0.1:" + std::to_string(UDP_localport(listener));
-        joiner->ops.connect(joiner, target.c_str());
+    bool start(int32_t players, bool serial) {
+        if (serial) {
+            listener = SERIAL_create(250, 128, 128);
+            joiner = SERIAL_create(250, 128, 128);
+            if (!listener || !joiner || !cable.open() ||
+                listener->ops.listen(listener, (cable.path[0] + ":57600,-RTS,-CTS").c_str()) != 0)
+                return false;
+            joiner->ops.connect(joiner, cable.path[1].c_str());
+        } else {
+            listener = UDP_create(250, 128, 128);
+            joiner = UDP_create(250, 128, 128);
+            if (!listener || !joiner || listener->ops.listen(listener, ":0") != 0) return false;
+            const std::string target = "127.0.0.1:" + std::to_string(UDP_localport(listener));
+            joiner->ops.connect(joiner, target.c_str());
+        }
         if (!waitfor([&] {
                 return listener->ops.linkstate(listener) == TRANSPORT_UP && joiner->ops.linkstate(joiner) == TRANSPORT_UP;
             }, 5000))
@@ -121,11 +178,12 @@ struct Match {
 
 void BM_LockstepTraffic(benchmark::State& state) {
     const auto players = int32_t(state.range(0));
+    const bool serial = state.range(1) != 0;
     const uint32_t rate = PLAT_clockrate();
     PLAT_setclockrate(CLOCKRATE);
     for (auto _ : state) {
         Match match;
-        if (!match.start(players)) {
+        if (!match.start(players, serial)) {
             state.SkipWithError("the sessions did not link");
             break;
         }
@@ -162,6 +220,7 @@ void BM_LockstepTraffic(benchmark::State& state) {
         const double packets = double(match.hublink->wirepacketssent.load() - packetsstart[0]) +
                                double(match.guestlink->wirepacketssent.load() - packetsstart[1]);
         state.counters["bytes_per_s_per_player_each_way"] = (out > back ? out : back) / seconds / players;
+        state.counters["bytes_per_s_each_way"] = (out > back ? out : back) / seconds;
         state.counters["datagrams_per_s"] = packets / seconds;
     }
     PLAT_setclockrate(rate);
@@ -169,4 +228,12 @@ void BM_LockstepTraffic(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LockstepTraffic)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arguments: players a machine, link (0 UDP, 1 serial).
+BENCHMARK(BM_LockstepTraffic)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

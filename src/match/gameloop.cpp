@@ -64,7 +64,7 @@ static int32_t netstatus;         // NETSTATUS_*
 static int32_t lastpauseanswer = -1;   // network: JOY_pauserequest at the previous step
 static ObjRecord* statusicons[5];
 static MsgHandler* pausechannel;
-static int8_t pausemailbox = -1;  // the last byte the peer sent on the pause channel, -1 none
+static int8_t pausemailbox = -1;  // the pause request delivered on the pause channel, -1 none
 
 // Pictures of pix01.dat for the network status icons, by status (-1 = none).
 static const int32_t STATUSPICTURES[5] = {-1, 505, 506, 507, 508};
@@ -92,18 +92,21 @@ void GAME_resetloop()
     pausemailbox = -1;
 }
 
-// Only the peer's requests: this machine's own come back from the relay too.
-static void pausereceive(MsgHandler*, const uint8_t* data, uint32_t length, int32_t own)
+// Pause requests are stamped: both machines, the requester included, take one at the same agreed
+// step. Requests delivered at one step arrive in an order that differs between the machines, so
+// the lowest controller number waiting wins, whatever the order.
+static void pausereceive(MsgHandler*, const uint8_t* data, uint32_t length, int32_t)
 {
-    if (length >= 1 && !own)
+    if (length >= 1 && data[0] < 0x80 && (pausemailbox < 0 || int8_t(data[0]) < pausemailbox))
         pausemailbox = int8_t(data[0]);
 }
 
 void GAME_registerpausechannel()
 {
-    if (pausechannel)
-        return;
-    pausechannel = NET_addhandler(NETKEY_PAUSE);
+    // The handler may have been freed with the others since the last match (the network's shutdown).
+    pausechannel = NET_findhandler(NETKEY_PAUSE);
+    if (!pausechannel)
+        pausechannel = NET_addhandler(NETKEY_PAUSE);
     if (pausechannel)
         pausechannel->hook = pausereceive;
 }
@@ -306,9 +309,10 @@ int32_t GAME_netstep(int32_t remaining)
         GAME_inputcontrol(pcallscreen ? INPUTTAG_PAUSE : INPUTTAG_RESUME);
     if (lockstep.deliverupto(framecounter))
         return 0;
-    // A pause request travels on the pause channel as an edge of this machine's pause button, so
-    // nothing waits here for the button's release: a released pause is over at once on both machines
-    // (the drive banner and the centre messages wait for no pause).
+    // A pause request travels on the pause channel as an edge of this machine's pause button, stamped
+    // so that it starts at the same step on both machines; nothing waits here for the button's
+    // release: a released pause is over at once on both machines (the drive banner and the centre
+    // messages wait for no pause).
     if (pauseowner == PAUSE_RELEASE)
         pauseowner = PAUSE_NONE;
     if (pauseowner < 0) {
@@ -320,7 +324,7 @@ int32_t GAME_netstep(int32_t remaining)
             int32_t asking = JOY_pauserequest();
             if (asking >= 0 && asking != lastpauseanswer && pausechannel && pausechannel->send) {
                 uint8_t byte = uint8_t(asking);
-                pausechannel->send(pausechannel, &byte, 1, 0);
+                pausechannel->send(pausechannel, &byte, 1, 1);
             }
             lastpauseanswer = asking;
         }

@@ -12,6 +12,7 @@
 #include "match/matchinput.h"
 #include "match/state.h"
 #include "platform/clock.h"
+#include "presentation/cameras.h"
 
 InputRing inputring;
 
@@ -19,6 +20,7 @@ InputRing inputring;
 enum : uint32_t { SAMPLE_INMATCH = 1, SAMPLE_AIMING = 2, SAMPLE_PLAYCALL = 4, SAMPLE_NETPLAY = 8 };
 static std::atomic<uint32_t> publishedbits{0};
 static std::atomic<uint32_t> publishedcounter{0};
+static std::atomic<uint8_t> publishedfacing{0};   // CAM_facingcode of the main camera
 
 static constexpr uint32_t NETWAIT = 10;          // network: the sampler's sleep between looks
 static constexpr uint32_t NETWAITPCALL = 50;     // ... while the play-calling screen is up
@@ -44,12 +46,14 @@ void GAME_publishsampler()
 {
     publishedbits.store(livebits(), std::memory_order_relaxed);
     publishedcounter.store(framecounter, std::memory_order_relaxed);
+    publishedfacing.store(CAM_facingcode(), std::memory_order_relaxed);
 }
 
 void GAME_unpublishsampler()
 {
     publishedbits.store(0, std::memory_order_relaxed);
     publishedcounter.store(0, std::memory_order_relaxed);
+    publishedfacing.store(0, std::memory_order_relaxed);
 }
 
 static uint32_t nextindex(uint32_t index) { return (index + 1) % INPUTRING_FRAMES; }
@@ -107,10 +111,12 @@ static uint32_t samplenetwork(uint32_t now, uint32_t bits)
             inputring.nextsample += uint32_t(wait);
             CtrlInput sampled[MATCH_CONTROLLERS] = {};
             JOY_readall(sampled);
+            // Each record carries this machine's camera facing: both machines turn its stick by it.
+            const uint8_t facing = publishedfacing.load(std::memory_order_relaxed);
             for (int c = 0; c < MATCH_CONTROLLERS; c++) {
                 if (!controllerisremote(c)) {
                     sampled[c].analog = 0;
-                    sampled[c].spare = 0;
+                    sampled[c].spare = facing;
                 }
             }
             lockstep.sendinput(ctrlactive, sampled);

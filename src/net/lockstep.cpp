@@ -24,13 +24,14 @@ void writerecord(const CtrlInput& in, uint8_t* out) {
     out[7] = in.spare;
 }
 
-// Stick values past 32 would index past the stick tables; the analog flag is 0 or 1.
+// Stick values past 32 would index past the stick tables; the analog flag is 0 or 1. The last byte is
+// the sender's camera facing code (any value is safe: unknown choices and kinds face ahead).
 void readrecord(const uint8_t* in, CtrlInput& out) {
     out.buttons = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
     out.x = in[4] > 32 ? 32 : in[4];
     out.y = in[5] > 32 ? 32 : in[5];
     out.analog = in[6] ? 1 : 0;
-    out.spare = 0;
+    out.spare = in[7];
 }
 
 bool listed(uint8_t c) { return (c & 0x80) == 0; }

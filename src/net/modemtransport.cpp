@@ -3,6 +3,8 @@
 // drops while linked, the dialing side dials again and the answering side waits for the call; the
 // inner link keeps its sequence state across the gap.
 #include "net/modemtransport.h"
+
+#include "engine/debug.h"
 #include "net/serialtransport.h"
 
 #include "platform/telephony.h"
@@ -107,6 +109,8 @@ void callgone(ModemTransport* m) {
             break;
         }
         SERIAL_reopen(m->inner, nullptr);   // the port closes, the link's sequence state stays
+        format_message("callgone - the call dropped with the link up: %s\n",
+                       m->number[0] ? "dialling again" : "waiting for the call again");
         if (m->number[0]) {
             m->state = MODEM_REDIALING;
             dial(m);
@@ -297,6 +301,7 @@ Transport* MODEM_create(int32_t maxpacket, int32_t recvcount, int32_t sendcount)
     m->devices = devices;
     inner->user.store(m);
     inner->dataarrived.store(innerarrived);
+    SERIAL_countinto(inner, m);
     std::lock_guard<std::recursive_mutex> hold(PLAT_telephonylock());
     m->line = -1;
     m->call = -1;

@@ -52,6 +52,7 @@ struct SerialTransport : Transport {
     std::recursive_mutex lock;
     uint32_t notice = 0;
     std::thread thread;
+    Transport* counters = this;   // where the wire figures go: the modem's record when inside one
 };
 
 SerialTransport* self(Transport* t) { return static_cast<SerialTransport*>(t); }
@@ -88,6 +89,7 @@ bool pumpwrite(SerialTransport* s) {
             return false;
         }
         s->writepos += n;
+        s->counters->wirebytessent += uint64_t(n);
         if (s->writepos < fill) return true;
         s->writefill[s->writing] = 0;
         s->writing = -1;
@@ -102,6 +104,7 @@ bool queueframe(SerialTransport* s, uint32_t word0, uint32_t word1, const uint8_
         return false;
     }
     fill += SERIAL_makeframe(s->writebuf[s->current] + fill, word0, word1, data, length);
+    s->counters->wirepacketssent++;
     s->lastqueued = now;
     pumpwrite(s);
     return true;
@@ -188,7 +191,10 @@ bool takeframe(SerialTransport* s, uint32_t now) {
     SerialFrame f;
     int32_t drop = 0;
     const bool found = SERIAL_scanframe(s->readbuf, s->readfill, &f, &drop);
-    if (found) handleframe(s, f, now);
+    if (found) {
+        s->counters->wirepacketsreceived++;
+        handleframe(s, f, now);
+    }
     drop = std::min(drop, s->readfill);
     std::memmove(s->readbuf, s->readbuf + drop, static_cast<size_t>(s->readfill - drop));
     s->readfill -= drop;
@@ -198,7 +204,10 @@ bool takeframe(SerialTransport* s, uint32_t now) {
 void readport(SerialTransport* s) {
     if (s->fd < 0 || s->readfill >= BUFFER_SIZE) return;
     const int n = PLAT_serialread(s->fd, s->readbuf + s->readfill, BUFFER_SIZE - s->readfill);
-    if (n > 0) s->readfill += n;
+    if (n > 0) {
+        s->readfill += n;
+        s->counters->wirebytesreceived += uint64_t(n);
+    }
 }
 
 void closeport(SerialTransport* s) {
@@ -613,4 +622,10 @@ uint32_t SERIAL_writefailures(Transport* t) {
     SerialTransport* s = self(t);
     std::lock_guard<std::recursive_mutex> hold(s->lock);
     return s->writefailures;
+}
+
+void SERIAL_countinto(Transport* t, Transport* counters) {
+    SerialTransport* s = self(t);
+    std::lock_guard<std::recursive_mutex> hold(s->lock);
+    s->counters = counters ? counters : t;
 }

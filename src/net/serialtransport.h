@@ -48,5 +48,8 @@ void SERIAL_forcestate(Transport* t, int32_t state, uint32_t connid);
 // Tests and fuzzing: feeds bytes to the transport's frame reader as if read from its port, and runs
 // the receive path on each frame found, at time now. Answers the pending notice flags (cleared).
 uint32_t SERIAL_feedbytes(Transport* t, const uint8_t* bytes, int32_t length, uint32_t now);
+// The wire figures (bytes each way, frames sent and taken) go to counters from now on; null: back to
+// the transport's own (the modem transport counts its call's traffic as its own).
+void SERIAL_countinto(Transport* t, Transport* counters);
 // Tests: frames refused by the write buffers or lost to failed writes so far.
 uint32_t SERIAL_writefailures(Transport* t);

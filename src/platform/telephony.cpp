@@ -263,7 +263,9 @@ int32_t PLAT_lineinitialize() {
         readdevices(s);
         const char* drop = std::getenv("TOLVAR_MODEMDROP");
         s.dropset = drop && *drop;
-        s.dropat = s.dropset ? static_cast<uint32_t>(std::strtoul(drop, nullptr, 10)) : 0;
+        // "+MS" counts from now: a run on the real clock cannot know its clock's absolute times.
+        s.dropat = s.dropset ? static_cast<uint32_t>(std::strtoul(drop + (*drop == '+'), nullptr, 10)) : 0;
+        if (s.dropset && *drop == '+') s.dropat += PLAT_millis();
         s.dropdone = false;
         s.quit = false;
         s.thread = std::thread(standthread);

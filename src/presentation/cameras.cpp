@@ -672,20 +672,30 @@ static int32_t facingrecord(int32_t kind)
     }
 }
 
-int32_t CAM_facing(const ViewRec*, bool local)
+// What of the view kind the facing needs: the user camera's record (0-2), none (3), or kind 4, which
+// turns the follow camera about.
+static int32_t kindclass(int32_t kind)
 {
-    int32_t code = local ? maincamera.choice : peerchoice[0];
+    if (kind == 4)
+        return 4;
+    int32_t record = facingrecord(kind);
+    return record < 0 ? 3 : record;
+}
+
+// The facing of a camera choice and kind class, the user camera's records taken from this machine's
+// settings (local) or from the peer's block.
+static int32_t facingfrom(int32_t code, int32_t cls, bool local)
+{
     int32_t facing = 0;
     if (code == 11) {
-        int32_t record = facingrecord(maincamera.viewkind);
-        if (record >= 0) {
+        if (cls <= 2) {
             const uint8_t* at = local ? usersettings + USERCAM_OFFSET : peerusercams;
-            at += 12 * record + 10;
+            at += 12 * cls + 10;
             facing = int16_t(uint16_t(at[0] | at[1] << 8));
         }
     } else if (code >= 0 && code <= CHOICE_PLAINSIDELINE) {
         facing = CHOICES[code].facing;
-        if (code == 0 && maincamera.viewkind == 4)
+        if (code == 0 && cls == 4)
             facing -= 2048;
     }
     if (fieldflipped)
@@ -693,10 +703,31 @@ int32_t CAM_facing(const ViewRec*, bool local)
     return facing & 0xFFF;
 }
 
+int32_t CAM_facing(const ViewRec*, bool local)
+{
+    return facingfrom(local ? maincamera.choice : peerchoice[0], kindclass(maincamera.viewkind), local);
+}
+
+uint8_t CAM_facingcode()
+{
+    int32_t choice = maincamera.choice;
+    if (choice < 0 || choice > CHOICE_PLAINSIDELINE)
+        choice = 15;
+    return uint8_t(FACINGCODE_GIVEN | choice << 3 | kindclass(maincamera.viewkind));
+}
+
 int32_t CAM_teamfacing(int32_t view, int32_t controller)
 {
     (void)view;
-    return CAM_facing(GAME_mainview(), !controllerisremote(controller));
+    const bool local = !controllerisremote(controller);
+    // In network play each record carries the facing code of the machine whose controller made it:
+    // the view kind of this machine's camera may differ from the peer's.
+    if (controller >= 0 && controller < MATCH_CONTROLLERS) {
+        const uint8_t code = gamestate.inputs[controller].spare;
+        if (code & FACINGCODE_GIVEN)
+            return facingfrom(code >> 3 & 15, code & 7, local);
+    }
+    return CAM_facing(GAME_mainview(), local);
 }
 
 // ---------------------------------------------------------------------------------------------

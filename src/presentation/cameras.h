@@ -141,7 +141,13 @@ uint16_t CAM_viewheading();
 // The main camera's heading (12-bit), as the wind indicator turns against it.
 int32_t CAM_mainheading();
 int32_t CAM_facing(const ViewRec* view, bool local);
+// The facing of a controller's stick: from the facing code of its applied record when it has one
+// (network play), else from this machine's camera (local) or the peer's choice.
 int32_t CAM_teamfacing(int32_t view, int32_t controller);
+// The main camera's facing in one byte for the input records of network play: FACINGCODE_GIVEN, the
+// camera choice (15: none) in bits 3-6 and what the view kind adds in bits 0-2.
+constexpr uint8_t FACINGCODE_GIVEN = 0x80;
+uint8_t CAM_facingcode();
 // The peer's camera choice record and three user-camera records (38-byte block).
 uint8_t* CAM_getsettings1();
 uint8_t* CAM_getsettings2();

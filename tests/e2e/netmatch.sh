@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Two game processes launched as by the online lobby play a whole match against each other on
 # 127.0.0.1, each in its own folder with its own settings file, save folder, seed and scripted pad:
-# the host plays the home team, the joiner the away team. Usage: netmatch.sh TOLVAR DATA LINK, LINK
-#   udp    the internet link (UDP)
-#   tcp    UDP datagrams all lost on both sides: the TCP fallback is chosen
-#   lossy  UDP with 5% loss and 0-200 ms delay on both sides
-#   kill   the joiner is killed mid-match: the host reports a terminated game
+# the host plays the home team, the joiner the away team.
+# Usage: netmatch.sh TOLVAR DATA LINK [NULLMODEM], LINK
+#   udp        the internet link (UDP)
+#   tcp        UDP datagrams all lost on both sides: the TCP fallback is chosen
+#   lossy      UDP with 5% loss and 0-200 ms delay on both sides
+#   kill       the joiner is killed mid-match: the host reports a terminated game
+#   serial     a serial cable: two pseudo-terminals joined by NULLMODEM
+#   serialbad  the same cable damaging one byte in 10,000
+#   modem      a call between two lines of the telephony stand-in, the joiner dialing the host
+#   modemdrop  the same call dropped once halfway through the match: the joiner dials again and the
+#              match goes on
 # Both exit 0; their box scores and STATE lines agree; their reports say "GAME END: NORMAL" and
 # differ only in the player name; the away team runs plays in the host's box score, so the
 # joiner's inputs crossed the link.
@@ -13,16 +19,52 @@ set -u
 tolvar=$1
 data=$2
 link=${3:-udp}
+nullmodem=${4:-}
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] && echo "work folder $work"
 host=
 join=
-trap 'kill $host $join 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+cable=
+trap 'kill $host $join $cable 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 export TOLVAR_NETLOOPBACK=1
+hostlink=()     # --netlink of each side, none for the internet link
+joinlink=()
+number=127.0.0.1   # the joiner's IP_ADDRESS: the host's address, or the telephone number it dials
+joinenv=()      # the joiner's own environment
+
+# cable [DAMAGE]: a null-modem cable; its two device paths in $a and $b.
+cable() {
+    [ -x "$nullmodem" ] || { echo "$link: no nullmodem given"; exit 2; }
+    "$nullmodem" --seconds 300 ${1:+--damage $1 --seed 11} >"$work/cable" &
+    cable=$!
+    for _ in $(seq 50); do
+        [ "$(wc -l <"$work/cable")" -ge 2 ] && break
+        sleep 0.1
+    done
+    a=$(sed -n 1p "$work/cable")
+    b=$(sed -n 2p "$work/cable")
+    [ -n "$a" ] && [ -n "$b" ] || { echo "$link: the cable has no devices"; exit 1; }
+}
+
 case $link in
 udp | kill) ;;
 tcp) export TOLVAR_NETSHIM=loss=100,kinds=udp ;;
 lossy) export TOLVAR_NETSHIM=loss=5,delay=0-200 ;;
+serial | serialbad)
+    [ "$link" = serial ] && cable || cable 10000
+    hostlink=(--netlink "serl=SER:$a:57600,-RTS,-CTS")
+    joinlink=(--netlink "serl=SER:$b")
+    ;;
+modem | modemdrop)
+    # The lines answer on ports of their own (the session tests' modem lines use 15611 and 15612).
+    export TOLVAR_MODEMLINES="Line A=15621;Line B=15622"
+    hostlink=(--netlink "serl=TAP:Line A")
+    joinlink=(--netlink "serl=TAP:Line B")
+    number=127.0.0.1:15621
+    # About halfway: a match of one-minute periods runs near 480,000 ms of the platform clock after
+    # the lines start.
+    [ "$link" = modemdrop ] && joinenv=(TOLVAR_MODEMDROP=+220000)
+    ;;
 *) echo "unknown link $link"; exit 2 ;;
 esac
 
@@ -58,17 +100,23 @@ side() {
     pad >"$work/$name/pad.txt"
 }
 side host "PLAYER_NAME Hosting" "HOST_GAME 1" "HOME_CONTROL 0" "AWAY_CONTROL -1"
-side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1" "IP_ADDRESS 127.0.0.1"
+side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1" "IP_ADDRESS $number"
 
+# start NAME SEED [ENV=VALUE...] -- [GAME ARGUMENTS...]
 start() {
     local name=$1 seed=$2
-    (cd "$work/$name" && TOLVAR_SAVEDIR=$work/$name/save exec timeout 200 "$tolvar" dozedizad2 --headless --nosound \
-        --clockrate 16 --checksums --seed "$seed" --input pad.txt --data "$data" >out 2>err) &
+    shift 2
+    local env=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
+    shift
+    (cd "$work/$name" && exec env TOLVAR_SAVEDIR="$work/$name/save" "${env[@]}" timeout 200 "$tolvar" dozedizad2 \
+        --headless --nosound --verbose --clockrate 16 --checksums --seed "$seed" --input pad.txt --data "$data" "$@" \
+        >out 2>err) &
 }
-start host 5
+start host 5 -- "${hostlink[@]}"
 host=$!
 sleep 0.5
-start join 9
+start join 9 "${joinenv[@]}" -- "${joinlink[@]}"
 join=$!
 
 if [ "$link" = kill ]; then
@@ -122,4 +170,11 @@ diff <(tail -n +2 "$work/host/mnetstat.res") <(tail -n +2 "$work/join/mnetstat.r
 away=$(awk '/^Team / { print $2 }' "$work/host/box")
 carries=$(sed -n "s/^Leaders $away .*rushing [^,]* \([0-9][0-9]*\) for .*/\1/p" "$work/host/box")
 [ -n "$carries" ] && [ "$carries" -gt 0 ] || fail "the away team ($away) ran no plays in the host's box score"
+if [ "$link" = modemdrop ]; then
+    # The call dropped while the match ran, the joiner dialled again and no side ended the game.
+    grep -q '^callgone - the call dropped with the link up: dialling again$' "$work/join/err" ||
+        fail "the joiner's call never dropped"
+    grep -q '^callgone - the call dropped with the link up: waiting for the call again$' "$work/host/err" ||
+        fail "the host never saw the call drop"
+fi
 echo "$link: identical box scores and $(wc -l <"$work/host/state") STATE lines; $(grep '^NETSTATS' "$work/host/out")"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/arena_fixture.h"
+#include "engine/controllers.h"
 #include "engine/frameclock.h"
 #include "engine/mainloop.h"
 #include "engine/objects.h"
@@ -21,6 +22,8 @@
 #include "match/matchinput.h"
 #include "match/matchtypes.h"
 #include "match/state.h"
+#include "net/keyedmsg.h"
+#include "net/net.h"
 #include "platform/clock.h"
 #include "presentation/cameras.h"
 #include "render/views.h"
@@ -34,6 +37,9 @@ struct FakeSession {
     int32_t hold = 0;              // 1: a frame-stamped message due now still lacks its answer
     int32_t busy = 0;
     std::deque<uint32_t> incoming;   // the peer's frames: controller 0's buttons
+    // The pause channel's deliveries at one step: the controller byte and the own flag, in order.
+    uint32_t pauseframe = 0;
+    std::vector<std::pair<uint8_t, int32_t>> pausedeliveries;
     const uint8_t* sentlist = nullptr;
     int sent = 0;
 };
@@ -45,7 +51,13 @@ LockstepOps fakeops()
     ops.session = []() { return net.up; };
     ops.statetag = []() { return net.state; };
     ops.syncpointstep = []() -> int32_t { return 1; };
-    ops.deliverupto = [](uint32_t) { return net.hold; };
+    ops.deliverupto = [](uint32_t frame) {
+        MsgHandler* channel = NET_findhandler(NETKEY_PAUSE);
+        if (frame == net.pauseframe && channel && channel->hook)
+            for (auto [byte, own] : net.pausedeliveries)
+                channel->hook(channel, &byte, 1, own);
+        return net.hold;
+    };
     ops.peektimed = []() -> uint32_t { return 0; };
     ops.setbusy = [](int32_t) { return net.busy; };
     ops.close = []() {};
@@ -309,6 +321,54 @@ TEST_F(GameLoop, NetworkReleasedPauseIsOverAtTheNextStep)
         frame(2);
         EXPECT_EQ(pauseowner, c.expected) << "hold " << c.hold;
     }
+}
+
+// A pause request goes out stamped and is not taken at once by the requester: both machines take it
+// at the step the keyed layer delivers it (the requester's own copy included), and of two requests
+// delivered at one step, in either order, the lower controller number pauses on both.
+struct PauseSend {
+    uint8_t byte;
+    int32_t stamped;
+};
+std::vector<PauseSend> pausesends;
+
+TEST_F(GameLoop, NetworkPauseIsStampedAndTakenAtTheDeliveredStepOnBothMachines)
+{
+    const int32_t keepcount = controllercount;
+    controllercount = 0;   // controller 0 is not usable: it asks for the pause at every step
+    net.up = true;
+    GAME_netlatency();
+    GAME_registerpausechannel();
+    MsgHandler* channel = NET_findhandler(NETKEY_PAUSE);
+    ASSERT_NE(channel, nullptr);
+    channel->send = [](MsgHandler*, const void* data, uint32_t length, int32_t stamped) -> int32_t {
+        if (length == 1)
+            pausesends.push_back({*static_cast<const uint8_t*>(data), stamped});
+        return 0;
+    };
+    using Deliveries = std::vector<std::pair<uint8_t, int32_t>>;
+    for (const Deliveries& order : {Deliveries{{0, 1}, {3, 0}}, Deliveries{{3, 0}, {0, 1}}, Deliveries{{3, 0}}}) {
+        pausesends.clear();
+        GAME_resetloop();
+        pauseowner = PAUSE_NONE;
+        framecounter = 80;   // before the input frames start: every step runs
+        net.pauseframe = 88;
+        net.pausedeliveries = order;
+        std::vector<int8_t> owners;   // after each step
+        for (int i = 0; i < 6; i++) {
+            frame(2);
+            owners.push_back(pauseowner);
+        }
+        // One request, an edge of the button, stamped.
+        ASSERT_EQ(pausesends.size(), 1u);
+        EXPECT_EQ(pausesends[0].byte, 0);
+        EXPECT_NE(pausesends[0].stamped, 0);
+        const int8_t owner = order.size() == 2 ? 0 : 3;
+        const std::vector<int8_t> expected = {PAUSE_NONE, PAUSE_NONE, PAUSE_NONE, PAUSE_NONE, owner, owner};
+        EXPECT_EQ(owners, expected) << "deliveries " << order.size() << ", first " << int(order[0].first);
+    }
+    channel->send = NET_handlersend;
+    controllercount = keepcount;
 }
 
 TEST_F(GameLoop, NetworkStallStopsStepsAndTheWatchReportsWaiting)

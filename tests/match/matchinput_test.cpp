@@ -10,6 +10,9 @@
 #include "match/fieldmarks.h"
 #include "match/inputframes.h"
 #include "match/player.h"
+#include "frontend/usersettings.h"
+#include "match/gamestart.h"
+#include "presentation/cameras.h"
 
 namespace {
 
@@ -256,3 +259,71 @@ TEST_F(MatchInput, RemoteControllersLeaveBothListsAndTheirPlayers)
     EXPECT_EQ(held.controller, 0);
     EXPECT_EQ(gamestate.controlled[1], nullptr);
 }
+
+// A stick turns by the camera of the machine its controller is on. In network play the record carries
+// that camera's facing code, so the peer, whose own camera shows another view kind, turns the remote
+// stick the same way as the controller's own machine does; without a code (offline) this machine's
+// camera decides.
+TEST_F(MatchInput, TheRecordsFacingCodeTurnsAStickAlikeOnBothMachines)
+{
+    auto setfacing = [](uint8_t* block, int record, int16_t facing) {
+        block[12 * record + 10] = uint8_t(facing);
+        block[12 * record + 11] = uint8_t(uint16_t(facing) >> 8);
+    };
+    uint8_t keepsettings[38];   // the three user-camera records
+    std::memcpy(keepsettings, usersettings + USERCAM_OFFSET, sizeof keepsettings);
+    const CameraRec keepcamera = maincamera;
+    const uint8_t keepchoice = CAM_getsettings1()[0];
+    // Both machines hold the controller's machine's user-camera records (the exchange's 'ucm' item).
+    for (int record = 0; record < 3; record++) {
+        setfacing(usersettings + USERCAM_OFFSET, record, int16_t(700 + 1000 * record));
+        setfacing(CAM_getsettings2(), record, int16_t(700 + 1000 * record));
+    }
+    const struct {
+        int16_t choice, kind;        // the controller's machine's camera
+        int16_t peerchoice, peerkind;   // the other machine's own camera
+        int32_t facing;
+    } rows[] = {
+        {11, 5, 2, 3, 1700},   // user camera, record 1; the peer's kind would pick record 2
+        {11, 3, 11, 0, 2700},  // record 2; the peer's kind would pick record 0
+        {11, 7, 0, 5, 0},      // a kind without a record faces ahead
+        {0, 4, 0, 5, 2048},    // the follow camera turned about by kind 4 only
+        {0, 5, 0, 4, 0},
+        {2, 0, 11, 5, 3072},
+        {13, 12, 6, 4, 0},
+    };
+    CtrlInput records[MATCH_CONTROLLERS] = {};
+    for (const auto& row : rows) {
+        // The controller's machine: its camera, its record's code, its own stick.
+        fake(0, CTRL_KEYBOARD);
+        play({0});
+        maincamera.choice = row.choice;
+        maincamera.viewkind = row.kind;
+        gamestate.inputs[0] = CtrlInput{};
+        const int32_t live = CAM_teamfacing(0, 0);
+        EXPECT_EQ(live, row.facing) << "choice " << row.choice << " kind " << row.kind;
+        records[0] = CtrlInput{0, 16, 16, 0, CAM_facingcode()};
+        JOY_applyframe(records);
+        EXPECT_EQ(CAM_teamfacing(0, 0), live) << "choice " << row.choice << " kind " << row.kind;
+        // The peer: the same record for its remote controller, its own camera elsewhere.
+        fake(0, CTRL_KEYBOARD, 0, CTRLF_REMOTE);
+        play({0});
+        maincamera.choice = row.peerchoice;
+        maincamera.viewkind = row.peerkind;
+        CAM_getsettings1()[0] = uint8_t(row.choice);
+        JOY_applyframe(records);
+        EXPECT_EQ(CAM_teamfacing(0, 0), live) << "peer, choice " << row.choice << " kind " << row.kind;
+    }
+    // Offline records carry no code: this machine's camera decides.
+    fake(0, CTRL_KEYBOARD);
+    play({0});
+    maincamera.choice = 11;
+    maincamera.viewkind = 5;
+    JOY_readall(nullptr);
+    EXPECT_EQ(gamestate.inputs[0].spare, 0);
+    EXPECT_EQ(CAM_teamfacing(0, 0), 1700);
+    maincamera = keepcamera;
+    CAM_getsettings1()[0] = keepchoice;
+    std::memcpy(usersettings + USERCAM_OFFSET, keepsettings, sizeof keepsettings);
+}
+

@@ -150,7 +150,7 @@ TEST(Lockstep, ReceivedRecordsAreSanitisedAndOnlyListedOnesWritten) {
     EXPECT_EQ(records[2].x, 32);
     EXPECT_EQ(records[2].y, 32);
     EXPECT_EQ(records[2].analog, 1);
-    EXPECT_EQ(records[2].spare, 0);
+    EXPECT_EQ(records[2].spare, 5) << "the last byte, the sender's camera facing code, travels as it is";
     EXPECT_EQ(NET_recvinput(list, records), 0) << "no second frame";
     NET_resetlockstep();
     std::lock_guard<std::recursive_mutex> hold(net.s->lock);

@@ -100,6 +100,12 @@ TEST_F(Call, PacketsTravelThroughTheCall) {
     EXPECT_EQ(MODEM_state(host), 5);
     EXPECT_EQ(MODEM_state(join), 5);
     exchange(host, join, 2000, 60, nullptr, SERIAL_MAXDATA);
+    // The call's traffic counts as the modem's own (the figures a match reports).
+    for (Transport* t : {host, join}) {
+        EXPECT_GE(t->wirebytessent.load(), 2000u * (SERIAL_FRAMEOVERHEAD + 1));
+        EXPECT_GE(t->wirebytesreceived.load(), 2000u * (SERIAL_FRAMEOVERHEAD + 1));
+        EXPECT_GE(t->wirepacketsreceived.load(), 2000u);
+    }
 }
 
 TEST_F(Call, AThirdCallerIsRefused) {
@@ -161,6 +167,34 @@ TEST(ModemDrop, TheDialingSidesCallDropsOnceAtTheTimeGiven) {
     EXPECT_EQ(MODEM_calls(host), 2);
     join->ops.destroy(join);
     host->ops.destroy(host);
+}
+
+}  // namespace
+
+namespace {
+
+// "+MS" counts from the stand-in's start, for runs whose clock has no known origin: the call stays up
+// past MS of the clock's own count (long past here) and drops once MS after the start.
+TEST(ModemDrop, APlusTimeCountsFromTheStart) {
+    Lines scope(TWO_LINES);
+    PLAT_usevirtualclock(500000, 1);
+    setenv("TOLVAR_MODEMDROP", "+4000", 1);
+    Transport* host = MODEM_create(250, 128, 128);
+    Transport* join = MODEM_create(250, 128, 128);
+    unsetenv("TOLVAR_MODEMDROP");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(join, nullptr);
+    ASSERT_EQ(host->ops.listen(host, "Line A"), 0);
+    ASSERT_EQ(join->ops.connect(join, "Line B:127.0.0.1:15601"), 0);
+    ASSERT_TRUE(waitfor([&] { return linkup(host) && linkup(join); }, 5000));
+    PLAT_advanceclock(3990);
+    EXPECT_FALSE(waitfor([&] { return MODEM_calls(join) > 1; }, 300)) << "dropped before its time";
+    PLAT_advanceclock(20);
+    EXPECT_TRUE(waitfor([&] { return MODEM_calls(join) == 2; }, 3000)) << "never dropped";
+    EXPECT_TRUE(waitfor([&] { return linkup(host) && linkup(join); }, 5000)) << "not restored";
+    join->ops.destroy(join);
+    host->ops.destroy(host);
+    PLAT_userealclock();
 }
 
 }  // namespace

@@ -304,6 +304,23 @@ TEST_F(Cable, TenThousandPacketsEachWay) {
     exchange(host, join, 10000, 60, nullptr, SERIAL_MAXDATA);
 }
 
+// The traffic figures count every byte that crossed the port, frame overhead included: once the
+// line is quiet, what one side wrote is what the other read.
+TEST_F(Cable, TheWireFiguresCountWhatCrossedThePort) {
+    link();
+    exchange(host, join, 300, 30, nullptr, 1);
+    for (Transport* t : {host, join}) {
+        EXPECT_GE(t->wirebytessent.load(), 300u * (SERIAL_FRAMEOVERHEAD + 1));
+        EXPECT_GE(t->wirepacketssent.load(), 300u);
+        EXPECT_GE(t->wirepacketsreceived.load(), 300u);
+    }
+    EXPECT_TRUE(waitfor([&] {
+        return host->wirebytessent.load() == join->wirebytesreceived.load() &&
+               join->wirebytessent.load() == host->wirebytesreceived.load();
+    }, 3000)) << host->wirebytessent.load() << " " << join->wirebytesreceived.load() << " "
+              << join->wirebytessent.load() << " " << host->wirebytesreceived.load();
+}
+
 TEST_F(Cable, TenThousandPacketsEachWayOverADamagedLine) {
     relay.damage = 5000;
     link();
