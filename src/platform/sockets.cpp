@@ -26,16 +26,27 @@
 #include <unistd.h>
 #include <vector>
 
+// The test setting TOLVAR_NETPORTSHIFT (see the header); port 0 (any port) is never moved.
+static uint16_t portshift() {
+    static const uint16_t shift = [] {
+        const char* env = std::getenv("TOLVAR_NETPORTSHIFT");
+        const long n = env ? std::strtol(env, nullptr, 10) : 0;
+        return uint16_t(n > 0 && n < 30000 ? n : 0);
+    }();
+    return shift;
+}
+
 static sockaddr_in toSockaddr(PlatAddr a) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(a.ip);
-    sa.sin_port = htons(a.port);
+    sa.sin_port = htons(a.port ? uint16_t(a.port + portshift()) : 0);
     return sa;
 }
 
 static PlatAddr fromSockaddr(const sockaddr_in& sa) {
-    return PlatAddr{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+    const uint16_t port = ntohs(sa.sin_port);
+    return PlatAddr{ntohl(sa.sin_addr.s_addr), port ? uint16_t(port - portshift()) : uint16_t(0)};
 }
 
 static int newsocket(int type) {

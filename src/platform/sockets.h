@@ -102,4 +102,6 @@ void PLAT_shimconfigure();
 // TOLVAR_NETLOOPBACK=1 (read with the shim's settings) keeps tests on this machine: datagrams and
 // connections to addresses outside 127.0.0.0/8 fail as on a machine without a network.
 bool PLAT_loopbackonly();
+// TOLVAR_NETPORTSHIFT=N (1..29999, read once) moves every named port by N on the wire, both ways, so
+// that tests side by side on one machine each have the game's fixed ports to themselves.
 bool PLAT_shimactive(int shimkind);
