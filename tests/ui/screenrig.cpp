@@ -328,6 +328,7 @@ int main(int argc, char** argv) {
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);
     PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
     setfirstmode(rigmode);
+    APP_setnetworkrun(NETTEST_linked(screenname));
     APP_setgameroutine(programmain);
     return APP_main(LAUNCH_commandline(int(args.size()), args.data()).c_str());
 }
