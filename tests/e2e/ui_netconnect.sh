@@ -66,7 +66,7 @@ finish() {
 }
 
 # TYPE row's pop-up down to INTERNET; the host then down to HOST, the joiner types the address.
-inet="confirm down confirm"
+inet="confirm wait:900 down confirm wait:900"
 game="NET$$"
 game=${game:0:10}
 script abort host $inet down down confirm type:127.0.0.1 down down down down confirm \
