@@ -4,10 +4,11 @@
 # Back while joining asks "ABORT CONNECT?" and YES returns to "Offline". Then two runs at a time: a
 # host that names its LAN game and hosts ("Waiting for player...") and a joiner whose GAMES list
 # shows it; a host and a joiner over an INTERNET link to 127.0.0.1 (the LAN may carry other programs'
-# games): both go "Online", the watcher opens the chat screen on both, the host sends a line and
-# closes its chat screen, the joiner's line reaches both histories as "<NAME> : <text>" and the
-# host's watcher shows the unread line; and the waiting dialog, where the host offers 2 and the
-# joiner 0 and both are told 0.
+# games), the joiner first with another password (both told "Error: Invalid password", the host
+# waiting again), then with the host's: both go "Online", the watcher opens the chat screen on both,
+# the host sends a line and closes its chat screen, the joiner's line reaches both histories as
+# "<NAME> : <text>" and the host's watcher shows the unread line; and the waiting dialog, where the
+# host offers 2 and the joiner 0 and both are told 0.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -73,10 +74,11 @@ script abort host $inet down down confirm type:127.0.0.1 down down down down con
     "await:STATUS Joining" back await:QUESTION up confirm
 script lan host down down confirm "type:$game" down down down confirm
 script lan join
-script chat host $inet down down down down down confirm "await:Waiting for player" "await:PANE chat pair" \
-    wait:600 type:READY back
-script chat join $inet down down confirm type:127.0.0.1 down down down down confirm wait:1000 confirm wait:1000 \
-    confirm wait:1000 confirm "await:PANE chat pair" "await: : READY" type:HELLO.THERE
+script chat host $inet down down down down confirm type:PASSA down confirm "await:Waiting for player" \
+    "await:Error: Invalid password" "await:Waiting for player" "await:PANE chat pair" wait:600 type:READY back
+script chat join $inet down down confirm type:127.0.0.1 down down confirm type:PASSB down down confirm \
+    "await:Error: Invalid password" up up confirm type:PASSA down down confirm wait:1000 confirm wait:1000 confirm \
+    "await:PANE chat pair" "await: : READY" type:HELLO.THERE
 script wait host $inet down down down down down confirm
 script wait join $inet down down confirm type:127.0.0.1 down down down down confirm
 wait || fail "the input scripts could not be written"
@@ -107,17 +109,23 @@ expect lan host "^UITEST STATUS Waiting for player...$" "the host never waited f
 waitfor "$dir/lan/join.txt" "^UITEST GAME $game$" 3 || { cat "$dir/lan/join.txt"; fail "the joiner's list never showed $game"; }
 finish lan
 
-# INTERNET: the joiner presses JOIN until it is linked (a press while joining does nothing).
+# INTERNET: the host has a password; the joiner's first attempt has another (both are told "Error:
+# Invalid password" and the host waits again), then it has the host's and presses JOIN until it is
+# linked (a press while joining does nothing).
 start chat host netconnect
 expect chat host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
 start chat join netconnect
 for side in host join; do
+    expect chat $side "^UITEST STATUS Error: Invalid password$" "no refused password"
     expect chat $side "^UITEST STATUS Online$" "never online"
     expect chat $side "^UITEST NET play$" "never in play"
     expect chat $side "^UITEST CHAT [A-Z0-9 ._'-]+ : HELLO.THERE$" "no line HELLO.THERE in the history"
 done
 expect chat join "^UITEST CHAT [A-Z0-9 ._'-]+ : READY$" "the host's line never arrived"
 finish chat
+# After the refused login the host waited for a player again.
+sed -n '/STATUS Error: Invalid password/,$p' "$dir/chat/host.txt" | grep -qx "UITEST STATUS Waiting for player..." ||
+    { cat "$dir/chat/host.txt"; fail "the host did not wait again after the refused password"; }
 n=$(grep -c "^UITEST CHAT .* : HELLO.THERE$" "$dir/chat/host.txt")
 [ "$n" -eq 1 ] || { cat "$dir/chat/host.txt"; fail "the host's history has the joiner's line $n times"; }
 # The host's chat screen was closed after its line went and before the joiner's came: its watcher
