@@ -335,6 +335,9 @@ void fatalerror(const char* format, ...) {
 
 void APP_setgameroutine(void (*routine)()) { gameroutine = routine; }
 
+static bool networkprogram;
+void APP_setnetworkrun(bool on) { networkprogram = on; }
+
 static uint32_t APP_gamethread(void*) {
     gamethreadid = PLAT_currentthreadid();
     PLAT_driveclock();
@@ -374,9 +377,9 @@ int APP_main(const char* line) {
     // A headless run never waits for real time: its clock moves one frame at a time with the game
     // thread (a test that set a virtual clock of its own keeps it), which also runs the periodic
     // rounds at their virtual times, the same on every run.
-    // A run that opens a network link (an online-lobby launch) cannot share a virtual clock with its
-    // peer: it runs on the monotonic clock, --clockrate times real speed.
-    const bool networkrun = commandline.find("dozedizad") != std::string::npos;
+    // A run that opens a network link (an online-lobby launch, or a program that said so) cannot share
+    // a virtual clock with its peer: it runs on the monotonic clock, --clockrate times real speed.
+    const bool networkrun = networkprogram || commandline.find("dozedizad") != std::string::npos;
     if (networkrun && launchoptions.clockrate && !PLAT_isvirtualclock()) PLAT_setclockrate(launchoptions.clockrate);
     bool drivenclock = false;
     if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock() && !networkrun) {

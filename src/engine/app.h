@@ -76,3 +76,7 @@ void APP_setexitroutine(ExitRoutine routine);
 // shell sits below the game and cannot call it by name); tests register their own bodies. With
 // none registered the game cannot start.
 void APP_setgameroutine(void (*routine)());
+// A program whose screens open network links (a test screen) says so before APP_main: a headless
+// run then keeps the monotonic clock like an online-lobby launch, as its timings are kept against a
+// peer's.
+void APP_setnetworkrun(bool on);

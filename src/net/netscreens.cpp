@@ -3,6 +3,8 @@
 #include "engine/controllers.h"
 #include "engine/tasks.h"
 #include "frontend/netselect.h"
+#include "league/customteams.h"
+#include "league/profiles.h"
 #include "match/matchinput.h"
 #include "net/addressbook.h"
 #include "net/chatscreen.h"
@@ -465,16 +467,19 @@ void showwatch() {
     if (panel) GOBJ_setstate(GOBJ_findchild(&panel->item, 1), uint32_t(watch.status));
 }
 
-// After the peer has gone: the network closed and the controllers as they were.
+// After the link has ended: the session closed and, in the front end, the network closed, the peer's
+// custom teams dropped (the user's own reloaded) and the controllers as they were.
 void cleanupafterterm() {
     NET_disconnect();
-    if (watch.frontend) closeconnection();
+    if (!watch.frontend) return;
+    NET_close();
+    freecustomteamtransfer();
+    loadcustomteams();
+    closeconnection();
 }
 
 void disconnectanswer(void*, int result) {
-    if (result != 0) return;
-    NET_disconnect();
-    if (watch.frontend) closeconnection();
+    if (result == 0) cleanupafterterm();
 }
 
 int32_t watchclick(uint32_t, int32_t, void*) {
@@ -495,10 +500,12 @@ void netwatchtask(TaskRecord*) {
     if (status != watch.status) {
         if (state == NETSTATE_TERM) cleanupafterterm();
         if (watch.status == 0 && status != 0 && watch.frontend) {
-            // Linked in the front end: the host's team choice goes over and both sides choose their
-            // controllers afresh.
+            // Linked in the front end: no profile stays on a controller, the host's team choice goes
+            // over, both sides choose their controllers afresh and send their custom teams.
+            PROF_clearslots();
             if (NET_isstate(3)) sendteamselection();
             resetcontrollerselect();
+            sendcustomteams();
         }
         watch.status = status;
         showwatch();

@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/inputscript.h"
 
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -72,6 +73,9 @@ struct Source {
     uint8_t buttons[32] = {};
     int32_t raw[4] = {};  // x, y, slider 0, slider 1 in -32768..32767
     int32_t motion[3] = {};
+    // Script on the real clock: a press not yet read keeps its release waiting (see runscript).
+    bool unread = false;
+    bool polled = false;  // read at least once
     // SDL
     SDL_GameController* controller = nullptr;
     SDL_Joystick* joystick = nullptr;
@@ -97,7 +101,7 @@ struct PlatInputDevice {
 
 struct ScriptEvent {
     uint32_t at;
-    enum Kind { KEY, BUTTON, AXIS, MOVE, LOSE } kind;
+    enum Kind { KEY, BUTTON, AXIS, MOVE, LOSE, HOLD } kind;
     uint32_t device;
     int32_t a, b, c;
 };
@@ -107,6 +111,10 @@ static std::vector<Source> sources;
 static std::vector<ScriptEvent> script;
 static size_t scriptnext;
 static uint32_t scriptstart;
+// Stopped at a hold line until the program lets it go on (read and released from any thread).
+static std::atomic<bool> scriptheld;
+static std::atomic<uint32_t> releases;
+static std::atomic<uint32_t> releasedat;  // the clock when the hold was let go
 static std::atomic<int32_t> wheelmotion;
 
 void PLAT_innotewheel(int32_t clicks) { wheelmotion.fetch_add(clicks * 120); }
@@ -128,6 +136,7 @@ void PLAT_innotekey(int sdlscancode, bool down) {
 //   AT key DEVICE CODE down|up          AT button DEVICE N down|up
 //   AT axis DEVICE x|y|slider0|slider1 VALUE      AT move DEVICE DX DY [DZ]
 //   AT lose DEVICE
+//   AT hold                             stops until PLAT_inscriptrelease; later times count from there
 static bool parseline(const std::string& line, int number) {
     std::istringstream in(line);
     std::string word;
@@ -167,7 +176,13 @@ static bool parseline(const std::string& line, int number) {
     if (*end) return fail("a line starts with device or a time in ms");
     std::string kind;
     ScriptEvent event{static_cast<uint32_t>(at), ScriptEvent::KEY, 0, 0, 0, 0};
-    if (!(in >> kind >> event.device)) return fail("missing event or device");
+    if (in >> kind && kind == "hold") {
+        event.kind = ScriptEvent::HOLD;
+        if (!script.empty() && script.back().at > event.at) return fail("events must be in time order");
+        script.push_back(event);
+        return true;
+    }
+    if (!in || !(in >> event.device)) return fail("missing event or device");
     if (event.device >= sources.size()) return fail("undeclared device");
     auto updown = [&](int32_t* out) {
         std::string state;
@@ -218,7 +233,25 @@ static void runscript() {
     uint32_t now = PLAT_elapsed(PLAT_millis(), scriptstart);
     for (; scriptnext < script.size() && script[scriptnext].at <= now; scriptnext++) {
         const ScriptEvent& event = script[scriptnext];
+        if (event.kind == ScriptEvent::HOLD) {
+            if (releases.load() == 0) {
+                scriptheld = true;
+                return;
+            }
+            releases--;
+            // The events after the hold keep their distances from it, counted from its release.
+            scriptstart = releasedat.load() - event.at;
+            now = PLAT_elapsed(PLAT_millis(), scriptstart);
+            continue;
+        }
         Source& source = sources[event.device];
+        // On the real clock a busy machine may draw no frame between a press and its release: the
+        // release (and every later line) waits until a device that is being read has read the press.
+        const bool press = event.kind != ScriptEvent::MOVE && event.kind != ScriptEvent::LOSE && event.b != 0;
+        const bool release = (event.kind == ScriptEvent::KEY || event.kind == ScriptEvent::BUTTON ||
+                              event.kind == ScriptEvent::AXIS) && event.b == 0;
+        if (release && source.unread && source.polled && !PLAT_isdrivenclock() && !PLAT_isvirtualclock()) return;
+        if (press) source.unread = true;
         switch (event.kind) {
         case ScriptEvent::KEY: source.keys[event.a] = event.b ? 0x80 : 0; break;
         case ScriptEvent::BUTTON: source.buttons[event.a] = event.b ? 0x80 : 0; break;
@@ -229,6 +262,7 @@ static void runscript() {
             source.motion[2] += event.c;
             break;
         case ScriptEvent::LOSE: source.lost = true; break;
+        case ScriptEvent::HOLD: break;
         }
     }
 }
@@ -238,6 +272,8 @@ static void resetstate() {
     script.clear();
     scriptnext = 0;
     scriptstart = PLAT_millis();
+    scriptheld = false;
+    releases = 0;
     wheelmotion = 0;
 }
 
@@ -319,6 +355,11 @@ void PLAT_inclose() {
 }
 
 bool PLAT_inscripted() { return opened && scripted; }
+bool PLAT_inscriptheld() { return opened && scripted && scriptheld; }
+void PLAT_inscriptrelease() {
+    releasedat = PLAT_millis();
+    if (scriptheld.exchange(false)) releases++;
+}
 
 void PLAT_inenumerate(bool (*callback)(const PlatInputDeviceInfo& info, void* context), void* context) {
     for (const Source& source : sources)
@@ -506,6 +547,8 @@ int32_t PLAT_instate(PlatInputDevice* device, void* state, uint32_t size) {
     }
     if (!device->acquired) return PLAT_IN_NOTACQUIRED;
     if (!scripted) readsdl(source);
+    source.unread = false;
+    source.polled = true;
     switch (device->format) {
     case PLAT_FORMAT_KEYBOARD:
         if (size != PLAT_KEYSTATESIZE) return PLAT_IN_INVALIDPARAM;

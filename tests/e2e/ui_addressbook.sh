@@ -4,7 +4,8 @@
 # only NEW ENTRY; an INTERNET entry is made (its dialog shows "ADDRESS" and a disabled DEVICES row),
 # then a LOCAL NETWORK and a MODEM/SERIAL one (DEVICES enabled); the first is renamed and keeps its
 # place; the second is deleted; the book is filled to eight entries and NEW ENTRY goes. The frame
-# of the rows shows them legibly.
+# of the rows shows them legibly. Last, the connect screen's pick dialog fills its fields from two
+# entries.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -13,14 +14,15 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export TOLVAR_SAVEDIR="$dir/save"
 mkdir -p "$TOLVAR_SAVEDIR"
 
-# run NAME STEP...: the steps after the start-up, then back to the hub and its EXIT row.
+# run NAME STEP...: the steps once the rows show, then (once the rows have changed) back to the hub
+# and its EXIT row.
 run() {
     local name=$1
     shift
-    python3 "$here/uitest/padscript.py" 15000 "$@" wait:2500 back wait:2000 down down down confirm wait:2000 \
+    python3 "$here/uitest/padscript.py" 0 await:ROWS step:300 "$@" await:ROWS back down down down confirm \
         >"$dir/$name.script" || fail "no script for $name"
     mkdir -p "$dir/$name"
-    timeout 300 "$rig" --headless --screen addressbook --data "$data" --seed 1 --input "$dir/$name.script" \
+    timeout 120 "$rig" --headless --screen addressbook --data "$data" --seed 1 --input "$dir/$name.script" \
         --frames "$dir/$name" --frame-select 100000 >"$dir/$name.txt" 2>"$dir/$name.err" ||
         { cat "$dir/$name.err"; fail "the $name run failed"; }
 }
@@ -34,7 +36,7 @@ make() {
     for ((i = 0; i < type; i++)); do pick+=(down); done
     local devices=()
     [ "$type" -eq 2 ] && devices=(down)
-    run "$name" "${downs[@]}" confirm wait:1500 confirm "type:$name" down confirm "${pick[@]}" confirm "${devices[@]}" \
+    run "$name" "${downs[@]}" confirm "await:EDIT " confirm "type:$name" down confirm "${pick[@]}" confirm "${devices[@]}" \
         down confirm "type:$entry" down confirm type:ANA down confirm type:PASS1 down confirm
 }
 
@@ -52,11 +54,11 @@ has DIAL "EDIT PHONE # DEVICES ON"
 lastrows DIAL "4 HOME (INTERNET)|LANGAME (LOCAL NETWORK)|DIAL (MODEM/SERIAL)|NEW ENTRY"
 
 # The first entry renamed: NAME, then past TYPE, ADDRESS, PLAYER and PASSWORD to SAVE.
-run rename confirm wait:1500 confirm type:HOUSE down down down down down confirm
+run rename confirm "await:EDIT " confirm type:HOUSE down down down down down confirm
 lastrows rename "4 HOUSE (INTERNET)|LANGAME (LOCAL NETWORK)|DIAL (MODEM/SERIAL)|NEW ENTRY"
 
 # The second deleted: DELETE is one below SAVE.
-run delete down confirm wait:1500 down down down down down down confirm
+run delete down confirm "await:EDIT " down down down down down down confirm
 lastrows delete "3 HOUSE (INTERNET)|DIAL (MODEM/SERIAL)|NEW ENTRY"
 
 # The rows' frame: white letters on each of the three rows, none below them.
@@ -78,4 +80,17 @@ for n in 4 5 6 7 8 9; do
     make "E$n" 0 GAME$n $((n - 2))
 done
 lastrows E9 "8 HOUSE (INTERNET)|DIAL (MODEM/SERIAL)|E4 (LOCAL NETWORK)|E5 (LOCAL NETWORK)|E6 (LOCAL NETWORK)|E7 (LOCAL NETWORK)|E8 (LOCAL NETWORK)|E9 (LOCAL NETWORK)"
-echo "address book made, renamed, deleted from and filled, read back on each run"
+# Pick mode: the connect screen's ADDRESS BOOK row (row 7) lists the book; choosing an entry fills
+# the screen's type, list value, entry text, name and password (FIELDS type|list|entry|name|password).
+# HOUSE first, then (the cursor stays on the row) DIAL; back to the hub and its EXIT row. The connect
+# screen runs on the real clock (it may open links), here four times real speed.
+python3 "$here/uitest/padscript.py" 0 "await:SHOT 0 STATUS Offline" step:600 down down down down down down down \
+    confirm wait:600 confirm "await:FIELDS 1|" confirm wait:600 down confirm "await:FIELDS 2|" back down down down \
+    confirm >"$dir/pick.script" || fail "no script for pick"
+mkdir -p "$dir/pick"
+timeout 120 "$rig" --headless --clockrate 4 --screen netconnect --data "$data" --seed 1 --input "$dir/pick.script" \
+    --frames "$dir/pick" --frame-select 100000 >"$dir/pick.txt" 2>"$dir/pick.err" ||
+    { cat "$dir/pick.txt" "$dir/pick.err"; fail "the pick run failed"; }
+has pick "FIELDS 1|0|127.0.0.1|ANA|PASS1"
+has pick "FIELDS 2|0|5551234|ANA|PASS1"
+echo "address book made, renamed, deleted from, filled and picked from, read back on each run"

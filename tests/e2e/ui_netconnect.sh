@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The connect screens of screenrig on this machine (TOLVAR_NETLOOPBACK). Back while joining asks
-# "ABORT CONNECT?" and YES returns to "Offline". Two runs at a time: a host that names its LAN game
-# and hosts ("Waiting for player...") and a joiner whose GAMES list shows it; a host and a joiner over
-# an INTERNET link to 127.0.0.1 (the LAN may carry other programs' games) that both go "Online", the
-# watcher opening the chat screen on both, a line typed on the joiner reaching both histories as
-# "<NAME> : <text>"; and the waiting dialog, where the host offers 2 and the joiner 0 and both are
-# told 0.
+# The connect screens of screenrig on this machine (TOLVAR_NETLOOPBACK). Each script waits at its
+# await steps for what the screen prints, and each run is ended once what it shows has been checked.
+# Back while joining asks "ABORT CONNECT?" and YES returns to "Offline". Then two runs at a time: a
+# host that names its LAN game and hosts ("Waiting for player...") and a joiner whose GAMES list
+# shows it; a host and a joiner over an INTERNET link to 127.0.0.1 (the LAN may carry other programs'
+# games), the joiner first with another password (both told "Error: Invalid password", the host
+# waiting again), then with the host's: both go "Online", the watcher opens the chat screen on both,
+# the host sends a line and closes its chat screen, the joiner's line reaches both histories as
+# "<NAME> : <text>" and the host's watcher shows the unread line; and the waiting dialog, where the
+# host offers 2 and the joiner 0 and both are told 0.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -13,90 +16,128 @@ here="$(cd "$(dirname "$0")" && pwd)"
 [ -x "$rig" ] || fail "no screenrig beside $tolvar"
 export TOLVAR_NETLOOPBACK=1
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$dir"' EXIT
+# KEEP=1 keeps the runs' folder (its name is printed).
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; if [ -n "${KEEP:-}" ]; then echo "kept $dir"; else rm -rf "$dir"; fi' EXIT
+# Time limits of the waits for a line, in seconds: generous for a loaded machine or a sanitizer
+# build; a run that passes never waits them out.
+limit=${LIMIT:-60}
+# The screens open network links, so they run on the real clock (both sides keep the same time),
+# here 4 times real speed; each pad step (of that clock) leaves the screens time to follow.
+rate=${RATE:-4}
+step=${STEP:-600}
 
-# waitfor FILE LINE SECONDS: polls the run's output for the line.
+# waitfor FILE PATTERN SECONDS: polls the run's output for a line matching the pattern (grep -E).
 waitfor() {
     for ((i = 0; i < $3 * 10; i++)); do
-        grep -qxF "$2" "$1" && return 0
+        grep -qE "$2" "$1" && return 0
         sleep 0.1
     done
     return 1
 }
 
-# pair LABEL SCREEN HOSTSTEPS JOINSTEPS [host options] -- [join options]: the host, then the joiner
-# once the host waits for a player. Each run ends by itself (its script's last step, then a time limit).
-pair() {
-    local name=$1 screen=$2 hoststeps=$3 joinsteps=$4
-    shift 4
-    local hostopts=() joinopts=() side=host
-    for a in "$@"; do
-        if [ "$a" = "--" ]; then side=join; elif [ $side = host ]; then hostopts+=("$a"); else joinopts+=("$a"); fi
-    done
-    mkdir -p "$dir/$name" "$dir/$name/hsave" "$dir/$name/jsave"
-    # shellcheck disable=SC2086
-    python3 "$here/uitest/padscript.py" 15000 $hoststeps >"$dir/$name/host.script"
-    # shellcheck disable=SC2086
-    python3 "$here/uitest/padscript.py" 15000 $joinsteps >"$dir/$name/join.script"
-    TOLVAR_SAVEDIR="$dir/$name/hsave" timeout 90 "$rig" --headless --screen "$screen" --data "$data" --seed 1 \
-        --input "$dir/$name/host.script" --frames "$dir/$name/h" --frame-select 100000 "${hostopts[@]}" \
-        >"$dir/$name/host.txt" 2>"$dir/$name/host.err" &
-    local host=$!
-    pids+=($host)
-    waitfor "$dir/$name/host.txt" "UITEST STATUS Waiting for player..." 60 ||
-        { cat "$dir/$name/host.txt" "$dir/$name/host.err"; fail "$name: the host never waited for a player"; }
-    TOLVAR_SAVEDIR="$dir/$name/jsave" timeout 80 "$rig" --headless --screen "$screen" --data "$data" --seed 1 \
-        --input "$dir/$name/join.script" --frames "$dir/$name/j" --frame-select 100000 "${joinopts[@]}" \
-        >"$dir/$name/join.txt" 2>"$dir/$name/join.err" &
-    local join=$!
-    pids+=($join)
-    wait_game "$name" || fail "$name: the joiner's screen never opened"
-    wait $host $join
+# script NAME SIDE STEP...: writes the run's input script (in the background: all are written first).
+script() {
+    local name=$1 side=$2
+    shift 2
+    mkdir -p "$dir/$name/$side"
+    python3 "$here/uitest/padscript.py" 0 "await:SHOT 0 STATUS Offline" step:$step "$@" >"$dir/$name/$side.script" &
 }
-# The LAN pair: the joiner hears the host's game within its start-up and three seconds more.
-wait_game() {
-    local name=$1
-    [ "$name" = lan ] || return 0
-    waitfor "$dir/$name/join.txt" "UITEST SHOT 0 STATUS Offline" 60 || return 1
-    waitfor "$dir/$name/join.txt" "UITEST GAME $game" 3 || { cat "$dir/$name/join.txt"; fail "the joiner's list never showed $game"; }
+# start NAME SIDE SCREEN [rig options]: the run in the background; its output NAME/SIDE.txt.
+start() {
+    local name=$1 side=$2 screen=$3
+    shift 3
+    TOLVAR_SAVEDIR="$dir/$name/$side" timeout 120 "$rig" --headless --clockrate $rate --screen "$screen" --data "$data" --seed 1 \
+        --input "$dir/$name/$side.script" --frames "$dir/$name/$side" --frame-select 100000 "$@" \
+        >"$dir/$name/$side.txt" 2>"$dir/$name/$side.err" &
+    pids+=($!)
+    eval "pid_${name}_$side=$!"
 }
-both() {
+# expect NAME SIDE PATTERN WHAT: waits for the line or fails with the run's output.
+expect() {
+    waitfor "$dir/$1/$2.txt" "$3" $limit || { cat "$dir/$1/$2.txt" "$dir/$1/$2.err"; fail "$1 ($2): $4"; }
+}
+# finish NAME: ends the pair's runs.
+finish() {
+    local p
     for side in host join; do
-        grep -qxF "UITEST $2" "$dir/$1/$side.txt" || { cat "$dir/$1/$side.txt"; fail "$1 ($side): no line '$2'"; }
+        p=$(eval echo "\${pid_${1}_$side:-}")
+        [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
+    return 0
 }
 
-# Back while joining a machine that does not answer asks first; YES ends the attempt ("Offline").
-inet="confirm wait:800 down confirm wait:800"
-mkdir -p "$dir/abort/save" "$dir/abort/f"
-python3 "$here/uitest/padscript.py" 15000 $inet down down confirm type:127.0.0.1 down down down down confirm \
-    wait:1500 back wait:1500 up confirm wait:3000 back wait:2000 down down down confirm wait:2000 >"$dir/abort.script"
-TOLVAR_SAVEDIR="$dir/abort/save" timeout 90 "$rig" --headless --screen netconnect --data "$data" --seed 1 \
-    --input "$dir/abort.script" --frames "$dir/abort/f" --frame-select 100000 >"$dir/abort.txt" 2>"$dir/abort.err" ||
-    { cat "$dir/abort.err"; fail "the abort run failed"; }
-sed -n '/STATUS Joining/,$p' "$dir/abort.txt" | grep -v '^UITEST \(SHOT\|GAME\)' >"$dir/abort.seq"
-printf '%s\n' "UITEST STATUS Joining..." "UITEST QUESTION CONNECTION IN PROGRESS. / ABORT CONNECT?" \
-    "UITEST STATUS Offline" "UITEST NET offl" | cmp -s - "$dir/abort.seq" ||
-    { cat "$dir/abort.txt"; fail "back while joining did not ask and end the attempt"; }
-
-# The LAN: the host names its game and hosts; the joiner's GAMES list shows it. (Other programs on
-# the machine may announce games too, so the joining is done over an INTERNET link below.)
+# TYPE row's pop-up down to INTERNET; the host then down to HOST, the joiner types the address.
+inet="confirm wait:900 down confirm wait:900"
 game="NET$$"
 game=${game:0:10}
-pair lan netconnect "down down confirm type:$game down down down confirm wait:20000" "wait:20000"
+script abort host $inet down down confirm type:127.0.0.1 down down down down confirm \
+    "await:STATUS Joining" back await:QUESTION up confirm
+script lan host down down confirm "type:$game" down down down confirm
+script lan join
+script chat host $inet down down down down confirm type:PASSA down confirm "await:Waiting for player" \
+    "await:Error: Invalid password" "await:Waiting for player" "await:PANE chat pair" wait:600 type:READY back
+script chat join $inet down down confirm type:127.0.0.1 down down confirm type:PASSB down down confirm \
+    "await:Error: Invalid password" up up confirm type:PASSA down down confirm wait:1000 confirm wait:1000 confirm \
+    "await:PANE chat pair" "await: : READY" type:HELLO.THERE
+script wait host $inet down down down down down confirm
+script wait join $inet down down confirm type:127.0.0.1 down down down down confirm
+wait || fail "the input scripts could not be written"
 
-# INTERNET by the TYPE row's pop-up; the host down to HOST, the joiner types the address, goes to JOIN
-# and presses it until joined. The watcher opens the chat screen on both; the joiner types a line.
-hostinet="$inet down down down down down confirm"
-joininet="$inet down down confirm type:127.0.0.1 down down down down confirm wait:1000 confirm wait:1000 confirm wait:1000 confirm"
-pair chat netconnect "$hostinet wait:26000" "$joininet wait:6000 type:HELLO.THERE wait:8000"
-both chat "STATUS Online"
-both chat "NET play"
+# Back while joining a machine that does not answer asks first; YES ends the attempt ("Offline").
+start abort host netconnect
+expect abort host "^UITEST QUESTION " "no question"
+# YES: the state and the status line go back (polled like waitfor).
+for ((i = 0; i < limit * 10; i++)); do
+    awk '/^UITEST QUESTION/ {asked = 1} asked && /^UITEST NET offl$/ {net = 1} asked && /^UITEST STATUS Offline$/ {status = 1}
+         END {exit !(net && status)}' "$dir/abort/host.txt" && break
+    sleep 0.1
+done
+finish abort
+# (The network state's line may come before or after the status line that follows it.)
+sed -n '/STATUS Joining/,$p' "$dir/abort/host.txt" | grep -E '^UITEST (STATUS|QUESTION)' >"$dir/abort.seq"
+printf '%s\n' "UITEST STATUS Joining..." "UITEST QUESTION CONNECTION IN PROGRESS. / ABORT CONNECT?" \
+    "UITEST STATUS Offline" | cmp -s - "$dir/abort.seq" && sed -n '/QUESTION/,$p' "$dir/abort/host.txt" | grep -qx "UITEST NET offl" ||
+    { cat "$dir/abort/host.txt"; fail "back while joining did not ask and end the attempt"; }
+
+# The LAN: the host names its game and hosts; the joiner, started beside it, shows it in its GAMES
+# list within three seconds of both screens being up and the host waiting. (Other programs on the
+# machine may announce games too, so the joining is done over an INTERNET link below.)
+start lan host netconnect
+start lan join netconnect
+expect lan join "^UITEST SHOT 0 STATUS Offline$" "the joiner's screen never opened"
+expect lan host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
+waitfor "$dir/lan/join.txt" "^UITEST GAME $game$" 3 || { cat "$dir/lan/join.txt"; fail "the joiner's list never showed $game"; }
+finish lan
+
+# INTERNET: the host has a password; the joiner's first attempt has another (both are told "Error:
+# Invalid password" and the host waits again), then it has the host's and presses JOIN until it is
+# linked (a press while joining does nothing).
+start chat host netconnect
+expect chat host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
+start chat join netconnect
+for side in host join; do
+    expect chat $side "^UITEST STATUS Error: Invalid password$" "no refused password"
+    expect chat $side "^UITEST STATUS Online$" "never online"
+    expect chat $side "^UITEST NET play$" "never in play"
+    expect chat $side "^UITEST CHAT [A-Z0-9 ._'-]+ : HELLO.THERE$" "no line HELLO.THERE in the history"
+done
+expect chat join "^UITEST CHAT [A-Z0-9 ._'-]+ : READY$" "the host's line never arrived"
+finish chat
+# After the refused login the host waited for a player again.
+sed -n '/STATUS Error: Invalid password/,$p' "$dir/chat/host.txt" | grep -qx "UITEST STATUS Waiting for player..." ||
+    { cat "$dir/chat/host.txt"; fail "the host did not wait again after the refused password"; }
 n=$(grep -c "^UITEST CHAT .* : HELLO.THERE$" "$dir/chat/host.txt")
 [ "$n" -eq 1 ] || { cat "$dir/chat/host.txt"; fail "the host's history has the joiner's line $n times"; }
-grep -q "^UITEST CHAT [A-Z0-9 ._'-]* : HELLO.THERE$" "$dir/chat/join.txt" || { cat "$dir/chat/join.txt"; fail "the joiner's own line is not in its history"; }
+# The host's chat screen was closed after its line went and before the joiner's came: its watcher
+# then showed the line unread (the watcher looks every five frames, so it may follow the line).
+awk '/^UITEST CHAT .* : READY$/ {sent = 1} sent && /^UITEST PANE chat closed$/ {closed = 1}
+     closed && /^UITEST WATCH 2$/ {ok = 1} END {exit !ok}' "$dir/chat/host.txt" ||
+    { cat "$dir/chat/host.txt"; fail "the host's watcher never showed the unread line"; }
 
 # The waiting dialog: the host offers 2, the joiner 0; both are told 0.
-pair wait netwait "$hostinet wait:26000" "$joininet wait:14000" --choice 2 -- --choice 0
-both wait "WAIT 0"
-echo "connect, chat and the waiting dialog between two screens ok"
+start wait host netwait --choice 2
+expect wait host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
+start wait join netwait --choice 0
+for side in host join; do expect wait $side "^UITEST WAIT 0$" "not told 0"; done
+finish wait
+echo "connect, chat, the watcher and the waiting dialog between two screens ok"

@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/inputscript.h"
 
 #include "platform/clock.h"
 
@@ -47,6 +48,9 @@ TEST_F(ScriptedInput, RefusesMalformedScripts) {
         {"device mouse \"M\"\n10 move 0 5 5\n5 move 0 1 1\n", false},  // out of time order
         {"device mouse \"M\"\nsoon move 0 5 5\n", false},
         {"device mouse \"M\"\n0 jump 0\n", false},
+        {"device mouse \"M\"\n10 move 0 1 1\n5 hold\n", false},  // a hold keeps time order too
+        {"device mouse \"M\"\n5 hold\n", true},
+        {"device mouse \"M\"\n5\n", false},
     };
     for (const auto& row : rows) {
         testing::internal::CaptureStderr();
@@ -109,6 +113,76 @@ TEST_F(ScriptedInput, EnumeratesCapsAndReadsInTheDeviceFormat) {
     for (uint32_t n = 0; n < PLAT_KEYSTATESIZE; n++) EXPECT_EQ(state[n], n == 0x1E ? 0x80 : 0) << n;
     EXPECT_EQ(PLAT_inunacquire(keys), PLAT_IN_OK);
     EXPECT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_NOTACQUIRED);
+}
+
+// A hold stops the script until the program lets it go on; the lines after it keep their distance
+// from the hold, counted from the release. A release before the hold is reached is not kept.
+TEST_F(ScriptedInput, AHoldWaitsForItsReleaseAndLaterTimesCountFromIt) {
+    ASSERT_TRUE(PLAT_inopenscripttext("device keyboard \"K\"\n"
+                                      "0 key 0 30 down\n"
+                                      "100 hold\n"
+                                      "150 key 0 31 down\n"
+                                      "200 hold\n"
+                                      "200 key 0 32 down\n"));
+    PlatInputDevice* keys = open(0, PLAT_FORMAT_KEYBOARD);
+    ASSERT_EQ(PLAT_inacquire(keys), PLAT_IN_OK);
+    uint8_t state[PLAT_KEYSTATESIZE];
+    PLAT_inscriptrelease();  // nothing held yet: forgotten
+    PLAT_advanceclock(1000);
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[30], 0x80);
+    EXPECT_EQ(state[31], 0);
+    EXPECT_TRUE(PLAT_inscriptheld());
+    PLAT_inscriptrelease();
+    EXPECT_FALSE(PLAT_inscriptheld());
+    PLAT_advanceclock(49);
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[31], 0);  // 49 ms after the release, the line is 50 after the hold
+    PLAT_advanceclock(1);
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[31], 0x80);
+    PLAT_advanceclock(5000);
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[32], 0);  // the second hold waits too
+    EXPECT_TRUE(PLAT_inscriptheld());
+    PLAT_inscriptrelease();
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[32], 0x80);
+    EXPECT_FALSE(PLAT_inscriptheld());
+}
+
+// On the real clock (a busy machine may read no state between a press and its release) every press
+// of a device that is being read is read once before its release goes on; later lines wait with it.
+TEST_F(ScriptedInput, OnTheRealClockAPressIsReadBeforeItsRelease) {
+    PLAT_userealclock();
+    ASSERT_TRUE(PLAT_inopenscripttext("device keyboard \"K\"\ndevice pad \"P\"\n"
+                                      "0 hold\n"
+                                      "0 key 0 30 down\n0 key 0 30 up\n"
+                                      "0 button 1 2 down\n0 button 1 2 up\n"
+                                      "0 axis 1 y 32767\n0 axis 1 y 0\n"));
+    PlatInputDevice* keys = open(0, PLAT_FORMAT_KEYBOARD);
+    PlatInputDevice* pad = open(1, PLAT_FORMAT_JOYSTICK);
+    ASSERT_EQ(PLAT_inacquire(keys), PLAT_IN_OK);
+    ASSERT_EQ(PLAT_inacquire(pad), PLAT_IN_OK);
+    ASSERT_EQ(PLAT_insetrange(pad, PLAT_AXIS_Y, -255, 255), PLAT_IN_OK);
+    uint8_t state[PLAT_KEYSTATESIZE];
+    PlatJoyState joy;
+    // Both devices are being read while the script waits.
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+    ASSERT_TRUE(PLAT_inscriptheld());
+    PLAT_inscriptrelease();
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[30], 0x80);
+    ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+    EXPECT_EQ(joy.buttons[2], 0x80);
+    ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+    EXPECT_EQ(joy.buttons[2], 0);
+    EXPECT_GT(joy.y, 0);  // the stick's push is read before it comes back
+    ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+    EXPECT_EQ(joy.y, 0);
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    EXPECT_EQ(state[30], 0);
 }
 
 TEST_F(ScriptedInput, LostDeviceStaysLostUntilAcquiredAndMouseMotionIsRelative) {

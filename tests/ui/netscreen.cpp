@@ -1,12 +1,15 @@
 #include "netscreen.h"
 
 #include "engine/frameclock.h"
+#include "engine/launch.h"
 #include "engine/tasks.h"
 #include "mkdata/hubartwriter.h"
 #include "net/addressbook.h"
 #include "net/chatscreen.h"
+#include "net/connectscreen.h"
 #include "net/net.h"
 #include "net/netscreens.h"
+#include "platform/inputscript.h"
 #include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "render/framecapture.h"
@@ -19,6 +22,8 @@
 #include "ui/screens.h"
 
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,9 +52,48 @@ void writefront(const std::string& file) {
     if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
 }
 
+// The lines said so far, and the input script's awaited texts: each "# await TEXT" line before a
+// hold lets the script go on once a line said after the last release holds TEXT.
+std::vector<std::string> said;
+size_t saidfrom;
+std::deque<std::string> awaits;
+bool awaitshown;
+
 void say(const std::string& line) {
     std::printf("UITEST %s\n", line.c_str());
     std::fflush(stdout);
+    said.push_back(line);
+}
+
+void readawaits(const std::string& script) {
+    awaits.clear();
+    said.clear();
+    saidfrom = 0;
+    awaitshown = false;
+    if (script.empty()) return;
+    std::ifstream in(script);
+    const std::string mark = "# await ";
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, mark.size(), mark) == 0) awaits.push_back(line.substr(mark.size()));
+}
+
+// A held script goes on once its awaited text has been said (a hold without one goes on at once).
+void releaseawaited() {
+    if (!PLAT_inscriptheld()) return;
+    if (!awaits.empty()) {
+        if (!awaitshown) {
+            awaitshown = true;
+            std::printf("UITEST AWAIT %s\n", awaits.front().c_str());
+            std::fflush(stdout);
+        }
+        size_t n = saidfrom;
+        while (n < said.size() && said[n].find(awaits.front()) == std::string::npos) n++;
+        if (n == said.size()) return;
+        saidfrom = n + 1;
+        awaits.pop_front();
+        awaitshown = false;
+    }
+    PLAT_inscriptrelease();
 }
 
 // A shot: the frame drawn a few flips after the step that asked for it (the panels have drawn).
@@ -72,10 +116,26 @@ std::string tagtext(uint32_t tag) {
     return s;
 }
 
-std::string lastrows, lastedit, lastchat;
+std::string lastrows, lastedit, lastchat, lastpane, lastfields;
 bool questionshown;
 uint32_t laststate;
 bool waitasked;
+int lastwatch;
+
+// The chat screen's state: "closed", or open for a pad pair, one pad or waiting.
+std::string chatpane() {
+    if (!chatscreenopen()) return "closed";
+    const uint8_t mode = chatmode();
+    return mode == CHATMODE_ONEPAD ? "onepad" : mode == CHATMODE_WAIT ? "wait" : "pair";
+}
+
+// The connect screen's fields: type, list value, entry text, name, password.
+std::string connectfields() {
+    const ConnectLink* link = connectscreenlink();
+    if (!link || link->type < 0 || link->type >= CONNTYPES) return "";
+    return std::to_string(link->type) + "|" + std::to_string(link->listchoice) + "|" + link->entries[link->type] + "|" +
+           link->name + "|" + link->password;
+}
 
 std::string bookrows() {
     AddressList book = *ADDR_book();
@@ -90,9 +150,22 @@ std::string bookrows() {
 }
 
 void capture(TaskRecord*) {
+    releaseawaited();
     if (const uint32_t state = NET_statetag(); state != laststate) {
         laststate = state;
         say("NET " + tagtext(state));
+    }
+    if (const int status = netwatchstatus(); status != lastwatch) {
+        lastwatch = status;
+        say("WATCH " + std::to_string(status));
+    }
+    if (const std::string pane = chatpane(); pane != lastpane) {
+        lastpane = pane;
+        say("PANE chat " + pane);
+    }
+    if (const std::string fields = connectfields(); fields != lastfields) {
+        lastfields = fields;
+        if (!fields.empty()) say("FIELDS " + fields);
     }
     if (const char* newest = chathistoryline(0); newest && newest[0] && lastchat != newest) {
         lastchat = newest;
@@ -180,12 +253,15 @@ ScreenDef hub{hubinit, hubevent, hubexit, nullptr, "NETWORK", 0, {255, 255}, 255
 }  // namespace
 
 bool NETTEST_known(const std::string& name) { return name == "netconnect" || name == "netwait" || name == "addressbook"; }
+bool NETTEST_linked(const std::string& name) { return name == "netconnect" || name == "netwait"; }
 
 void NETTEST_open(const std::string& name, const std::string& folder, int choice) {
     screen = name;
     framesdir = folder;
     waitchoice = choice;
     laststate = 0;
+    lastwatch = -1;
+    readawaits(launchoptions.input);
     NETSCREEN_setreport(onreport);
     bardecl = MenuWidgetDecl{};
     bardecl.list = MenuListDecl{MENU_SOUNDS, nullptr, uint8_t(HUB_FIRSTROWPART + 1), 0, HUB_BARROWS, BARROWS, barrows, nullptr};

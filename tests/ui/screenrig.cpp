@@ -332,6 +332,7 @@ int main(int argc, char** argv) {
     PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
     if (screenname == "practice") PRACTICE_configure(launchoptions.frames, waitchoice);
     setfirstmode(screenname == "practice" ? PRACTICE_mode : rigmode);
+    APP_setnetworkrun(NETTEST_linked(screenname));
     APP_setgameroutine(programmain);
     return APP_main(LAUNCH_commandline(int(args.size()), args.data()).c_str());
 }

@@ -1,9 +1,15 @@
 """Writes a screenrig input script from a list of steps, one step every 700 ms from a start time (each
-press held 50 ms, shorter than the controls take to repeat a held direction).
+press held 50 ms, shorter than the controls take to repeat a held direction). The network test
+screens wait at an await step until they have printed a line holding its text, so a script need not
+guess how long a start-up or a connection takes.
 Devices: 0 keyboard, 1 mouse, 2 pad (button 1 confirms, 3 is back). Steps:
     confirm | back | up | down | left | right     the pad
     type:TEXT                                      keys for capitals, digits, blank and . (then Return)
     wait:MS                                        a pause
+    await:TEXT                                     until a UITEST line holds TEXT (then a pause of
+                                                   one step); TEXT may hold blanks
+    step:MS                                        the time of each later pad step (keys: half,
+                                                   from 120 to 300 ms)
 Usage: padscript.py START STEP... > script"""
 import sys
 
@@ -17,6 +23,7 @@ RETURN = 28
 
 def main(argv):
     t = int(argv[1])
+    gap, keygap = 700, 300
     out = ['device keyboard "Keyboard"', 'device mouse "Mouse"', 'device pad "Pad"']
 
     def pad(kind, a, b):
@@ -27,13 +34,13 @@ def main(argv):
         else:
             out.append(f"{t} axis 2 {a} {b}")
             out.append(f"{t + 50} axis 2 {a} 0")
-        t += 700
+        t += gap
 
     def key(code):
         nonlocal t
         out.append(f"{t} key 0 {code} down")
-        out.append(f"{t + 120} key 0 {code} up")
-        t += 300
+        out.append(f"{t + keygap * 2 // 5} key 0 {code} up")
+        t += keygap
 
     for step in argv[2:]:
         if step == "confirm":
@@ -48,9 +55,16 @@ def main(argv):
             for c in step[5:]:
                 key(SCANCODES[c])
             key(RETURN)
-            t += 300
+            t += keygap
         elif step.startswith("wait:"):
             t += int(step[5:])
+        elif step.startswith("await:"):
+            out.append("# await " + step[6:])
+            out.append(f"{t} hold")
+            t += gap
+        elif step.startswith("step:"):
+            gap = int(step[5:])
+            keygap = min(300, max(120, gap // 2))
         else:
             raise SystemExit("padscript: unknown step " + step)
     print("\n".join(out))
