@@ -448,14 +448,19 @@ constexpr DitherLanes DITHERLANES = [] {
 
 template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
 [[gnu::always_inline]] inline void group8(const Blit& b, const Triangle& tri, bool white, const uint32_t* texels,
-                                          uint16_t* out, uint16_t* zbuffer, int32_t x, int32_t y, int32_t z) {
-    const __m128i all = _mm_set1_epi16(-1);
-    __m128i keep = all, stored = _mm_setzero_si128();
+                                          uint16_t* out, uint16_t* zbuffer, int32_t x, int32_t y, int32_t z,
+                                          int32_t count) {
+    // The pixels of the span (the others are read and written back as they were).
+    alignas(16) static constexpr int16_t LIVE[9][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+        {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+        {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
+    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[count])), stored = _mm_setzero_si128();
     const __m128i zv = _mm_set1_epi16(int16_t(uint16_t(z)));
     if constexpr (DEPTH) {
         stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x));
         if (b.depthtest) {
-            keep = pass16(b.depthfunction, zv, stored);
+            keep = _mm_and_si128(keep, pass16(b.depthfunction, zv, stored));
             if (_mm_movemask_epi8(keep) == 0) return;
         }
     }
@@ -508,6 +513,11 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
                    : code == 2 ? _mm_set1_epi16(255)
                                : _mm_sub_epi16(_mm_set1_epi16(255), a);
         };
+        // Source alpha over one minus it, at alphas of 255 or 0 only (text, keyed pictures): the
+        // source or the destination as they are.
+        const bool standard = b.blendsource == 1 && b.blenddest == 3;
+        const int32_t opaque = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
+        const int32_t clear = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128()));
         const __m128i fs = factor(b.blendsource), fd = factor(b.blenddest);
         __m128i dr = _mm_srli_epi16(old, 11), dg = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
         __m128i db = _mm_and_si128(old, _mm_set1_epi16(31));
@@ -518,9 +528,15 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
         auto mix = [&](__m128i c, __m128i d) __attribute__((always_inline)) {
             return div255x16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, fs), _mm_mullo_epi16(d, fd)), _mm_set1_epi16(127)));
         };
-        r = mix(r, dr);
-        g = mix(g, dg);
-        bl = mix(bl, db);
+        if (standard && clear == 0xFFFF) {
+            r = dr;
+            g = dg;
+            bl = db;
+        } else if (!standard || opaque != 0xFFFF) {
+            r = mix(r, dr);
+            g = mix(g, dg);
+            bl = mix(bl, db);
+        }
     }
     __m128i r5, g6, b5;
     if constexpr (DITHER) {
@@ -542,9 +558,15 @@ void pixels(const Blit& b, const Triangle& tri, const uint32_t* texels, uint16_t
             int32_t n, int32_t y, int32_t z) {
     const bool white = tri.argb == 0xFFFFFFFFu;
     int32_t i = 0;
-    if (b.mean)
+    if (b.mean) {
         for (; i + 8 <= n; i += 8, x += 8)
-            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z);
+            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, 8);
+        // The last pixels as a group too where the row has room for eight.
+        if (i < n && x + 8 <= rast.width) {
+            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, n - i);
+            return;
+        }
+    }
     for (; i < n; i++, x++) {
         if constexpr (DEPTH)
             if (b.depthtest && !compare(b.depthfunction, uint32_t(z), zbuffer[x])) continue;

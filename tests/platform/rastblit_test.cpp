@@ -135,7 +135,9 @@ TEST_F(RastBlitTest, DrawsTheGeneralPathsColourAndDepthBytes) {
     RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
     std::vector<uint16_t> texels(64 * 64), wide(256 * 32), background(640 * 480);
     for (uint16_t& t : texels) t = uint16_t(rng());
-    for (uint16_t& t : wide) t = uint16_t(rng());
+    // The wide texture in runs of one texel (as a text image's background and strokes), so that
+    // whole groups of pixels are clear or opaque.
+    for (size_t i = 0; i < wide.size(); i++) wide[i] = i % 11 == 0 ? uint16_t(rng()) : wide[i - 1];
     for (uint16_t& p : background) p = uint16_t(rng());
     uint8_t fog[RAST_FOGENTRIES];
     for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) fog[i] = uint8_t(i * 4);
