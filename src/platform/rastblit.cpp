@@ -142,6 +142,8 @@ struct Blit {
     uint32_t texelbytes;
     float scale;
     bool sclamp, tclamp;
+    bool bilinear;
+    uint32_t format;
 };
 
 inline bool usesother(uint32_t function) {
@@ -207,15 +209,15 @@ bool prepare(Blit* b) {
     const uint64_t size = RAST_texmemrequired(unit.evenodd, &info);
     b->white = !unit.hassource || !rast_validchain(&info) || size == 0 || uint64_t(unit.start) + size > unit.memory.size();
     if (b->white) return true;
-    // One level for every pixel, point sampled: no level choice and no filter between two.
+    // One level for every pixel, one filter: no level choice and no filter between two.
     const int32_t count = info.largeexp - info.smallexp;
     const bool factorlambda = usesfactor(unit.rgbfactor, RAST_FACTOR_DETAIL) ||
                               usesfactor(unit.alphafactor, RAST_FACTOR_DETAIL) ||
                               usesfactor(unit.rgbfactor, RAST_FACTOR_LODFRACTION) ||
                               usesfactor(unit.alphafactor, RAST_FACTOR_LODFRACTION);
-    if ((unit.mipmode == RAST_MIPMAP_NEAREST && count > 0) || factorlambda || unit.minfilter != unit.magfilter ||
-        unit.magfilter == RAST_BILINEAR)
+    if ((unit.mipmode == RAST_MIPMAP_NEAREST && count > 0) || factorlambda || unit.minfilter != unit.magfilter)
         return false;
+    b->bilinear = unit.magfilter == RAST_BILINEAR;
     int32_t first = 0;
     auto present = [&](int32_t d) { return (unit.evenodd & (((info.largeexp - d) & 1) ? RAST_ODD : RAST_EVEN)) != 0; };
     while (first < count && !present(first)) first++;
@@ -228,6 +230,7 @@ bool prepare(Blit* b) {
     b->scale = float(1 << e);
     b->base = unit.memory.data() + unit.start + rast_leveloffset(info.largeexp, e, info.aspect, info.format, unit.evenodd);
     b->texelbytes = rast_texelbytes(info.format);
+    b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
     switch (info.format) {
@@ -400,6 +403,153 @@ void texcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, 
             c = _mm_and_si128(c, m);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+    }
+}
+
+// The positions themselves (1/256 texels) of n pixels from pixel k0, n rounded up to four.
+void rawcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t* out) {
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
+        __m128i whole = _mm_cvttps_epi32(x);
+        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), whole);
+    }
+}
+
+inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
+    const __m128i m = _mm_set1_epi32(mask);
+    if (!clamp) return _mm_and_si128(c, m);
+    c = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_set1_epi32(-1)));
+    const __m128i over = _mm_cmpgt_epi32(c, m);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, m));
+}
+
+// (a × (256 − f) + b × f) >> 8 per 16-bit lane, as (a × 256 + (b − a) × f) >> 8: the sum lies in
+// 0..65280, so the 16-bit wrap of the products cancels.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
+}
+
+// widen565, widen1555 and widen4444 of four texels (in the low halves of 32-bit lanes).
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+inline __m128i widen1555x4(__m128i c) {
+    const __m128i five = _mm_set1_epi32(31);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 10), five), g = _mm_and_si128(_mm_srli_epi32(c, 5), five);
+    const __m128i b = _mm_and_si128(c, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 3), _mm_srli_epi32(g, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(c, 16), 31), _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(r8, 16)), _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+inline __m128i widen4444x4(__m128i c) {
+    const __m128i nibble = _mm_set1_epi32(15);
+    const __m128i b = _mm_and_si128(c, nibble), g = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), nibble), a = _mm_srli_epi32(c, 12);
+    const __m128i t = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
+    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
+// Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
+// position, blended across by its fraction of u and down by its fraction of v, blue and red and
+// green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
+    alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
+    alignas(16) uint32_t t[4][CHUNK];
+    const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(255);
+    const __m128i shift = _mm_cvtsi32_si128(b.wlog);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), half);
+        const __m128i vv = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), half);
+        const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
+        const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
+        const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
+        const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[0] + i), _mm_add_epi32(y0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[1] + i), _mm_add_epi32(y0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[2] + i), _mm_add_epi32(y1, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[3] + i), _mm_add_epi32(y1, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
+    }
+    const bool sixteen = b.texelbytes == 2;
+    if (!sixteen)
+        for (int k = 0; k < 4; k++) b.fetch(b.base, index[k], n, t[k]);
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    for (int32_t i = 0; i < n; i += 4) {
+        auto load = [i](const auto* from) __attribute__((always_inline)) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
+        };
+        __m128i tl, tr, bl, br;
+        if (sixteen) {
+            // 16-bit texels widened four at a time; where each pixel's right texels follow its
+            // left ones, one 32-bit read per row takes both.
+            const __m128i i0 = load(index[0]), i1 = load(index[1]), i2 = load(index[2]), i3 = load(index[3]);
+            const uint8_t* base = b.base;
+            auto texel = [base](int32_t at) __attribute__((always_inline)) {
+                uint16_t c;
+                std::memcpy(&c, base + size_t(at) * 2, 2);
+                return int32_t(c);
+            };
+            alignas(16) int32_t at[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), i0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), i1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), i2);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), i3);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, one))) == 0xFFFF) {
+                auto pairs = [base](const int32_t* a) __attribute__((always_inline)) {
+                    uint32_t c[4];
+                    for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(a[k]) * 2, 4);
+                    return _mm_setr_epi32(int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3]));
+                };
+                const __m128i top = pairs(at[0]), bottom = pairs(at[2]), mask = _mm_set1_epi32(0xFFFF);
+                tl = _mm_and_si128(top, mask);
+                tr = _mm_srli_epi32(top, 16);
+                bl = _mm_and_si128(bottom, mask);
+                br = _mm_srli_epi32(bottom, 16);
+            } else {
+                auto four = [&](const int32_t* a) __attribute__((always_inline)) {
+                    return _mm_setr_epi32(texel(a[0]), texel(a[1]), texel(a[2]), texel(a[3]));
+                };
+                tl = four(at[0]);
+                tr = four(at[1]);
+                bl = four(at[2]);
+                br = four(at[3]);
+            }
+            auto widen = [&](__m128i c) __attribute__((always_inline)) {
+                return b.format == RAST_FMT_RGB565 ? widen565x4(c) : b.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+            };
+            tl = widen(tl);
+            tr = widen(tr);
+            bl = widen(bl);
+            br = widen(br);
+        } else {
+            tl = load(t[0]);
+            tr = load(t[1]);
+            bl = load(t[2]);
+            br = load(t[3]);
+        }
+        const __m128i wu = _mm_or_si128(load(fu), _mm_slli_epi32(load(fu), 16));
+        const __m128i wv = _mm_or_si128(load(fv), _mm_slli_epi32(load(fv), 16));
+        auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
+            return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
+        };
+        const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+        const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                                 _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+        _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
     }
 }
 
@@ -664,7 +814,7 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa
     float ss = 0.0f, ds = 0.0f, ts = 0.0f, dt = 0.0f;
     const bool sampled = b.texture && !b.white;
     // t the same along the row (a texture along the screen's rows): one texel row for the span.
-    const bool onerow = sampled && tri.t.dx == 0.0;
+    const bool onerow = sampled && !b.bilinear && tri.t.dx == 0.0;
     if (b.texture && b.white) std::fill(texels, texels + CHUNK, 0xFFFFFFFFu);
     if (sampled) {
         ss = float(at(tri.s, tri, cx, cy));
@@ -681,6 +831,13 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         if (sampled) {
             const float wk = wof(tri.q, dq, k0);
+            if (b.bilinear) {
+                rawcoords(ss, ds, wk, b.scale, k0, n, column);
+                rawcoords(ts, dt, wk, b.scale, k0, n, rows);
+                bilinearchunk(b, column, rows, n, texels);
+                draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
+                continue;
+            }
             texcoords(ss, ds, wk, b.scale, k0, n, b.wmask, b.sclamp, column);
             if (onerow) {
                 b.fetch(texelrow, column, n, texels);

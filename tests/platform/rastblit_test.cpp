@@ -23,7 +23,7 @@ struct BlitCase {
     bool clamp;
     bool whitevertices;
     bool blits;  // drawn by the blit; otherwise by the general path
-    uint32_t filter = RAST_POINT;
+    uint32_t filter = RAST_POINT;  // 0xFF: bilinear when minified, point sampled when magnified
     bool fog = false;
     bool shaded = false;       // vertex colours differ
     bool perspective = false;  // q differs across a rectangle
@@ -53,9 +53,19 @@ const BlitCase CASES[] = {
      RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, false, true},
     {"2D box: vertex colour, copied, depth written", VERTEXONLY, NOTEXTURE, false, ONE, ZERO, false, false,
      RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_ALWAYS, 1, 0, false, false, true},
+    {"filtered ground: 565 bilinear, w written", TEXTURED, RAST_FMT_RGB565, false, SRC, INV, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_ALWAYS, 1, 0, false, true, true, RAST_BILINEAR},
+    {"filtered smoke: 4444 bilinear, clamped, blended, shaded vertices", TEXTURED, RAST_FMT_ARGB4444, false, SRC, INV,
+     true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_LEQUAL, 0, 0, true, false, true, RAST_BILINEAR},
+    {"filtered text: P8 bilinear, keyed", TEXTURED, RAST_FMT_P8, true, SRC, INV, true, true, RAST_CMP_ALWAYS, 0,
+     RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, true, RAST_BILINEAR},
+    {"filtered 1555", TEXTURED, RAST_FMT_ARGB1555, false, ONE, ZERO, false, false, RAST_CMP_GREATER, 10,
+     RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, true, RAST_BILINEAR},
+    {"filtered 332", TEXTURED, RAST_FMT_RGB332, true, SRC, INV, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
+     RAST_CMP_ALWAYS, 0, 0, true, true, true, RAST_BILINEAR},
     // Left to the general path.
-    {"bilinear", TEXTURED, RAST_FMT_RGB565, false, SRC, INV, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
-     RAST_CMP_ALWAYS, 0, 0, false, true, false, RAST_BILINEAR},
+    {"filtered by a different filter when minified", TEXTURED, RAST_FMT_RGB565, false, SRC, INV, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, false, 0xFF},
     {"fogged", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W,
      RAST_CMP_LESS, 1, 0, false, true, false, RAST_POINT, true},
     {"shaded", VERTEXONLY, NOTEXTURE, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
@@ -150,7 +160,8 @@ TEST_F(RastBlitTest, DrawsTheGeneralPathsColourAndDepthBytes) {
         if (c.format == NOTEXTURE) RAST_texsource(0, 0, RAST_BOTH, nullptr);
         else if (c.wide) texture(0, c.format, 8, 5, wide);
         else texture(0, c.format, 6, 6, texels);
-        RAST_texfiltermode(0, c.filter, c.filter);
+        if (c.filter == 0xFF) RAST_texfiltermode(0, RAST_BILINEAR, RAST_POINT);
+        else RAST_texfiltermode(0, c.filter, c.filter);
         RAST_texclampmode(0, c.clamp ? RAST_CLAMP : RAST_WRAP, c.clamp ? RAST_CLAMP : RAST_WRAP);
         RAST_blendfunction(c.blendsource, c.blenddest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
         RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
