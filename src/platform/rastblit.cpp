@@ -77,7 +77,6 @@ inline uint32_t widen332(uint32_t c) {
     return 0xFF000000u | ((r << 5 | r << 2 | r >> 1) << 16) | ((g << 5 | g << 2 | g >> 1) << 8) | (b * 0x55);
 }
 
-inline int32_t address(int32_t c, int32_t mask, bool clamp) { return clamp ? std::clamp(c, 0, mask) : (c & mask); }
 
 // The texels at n indices of a level (or columns of one of its rows).
 template <uint32_t FORMAT>
