@@ -1,6 +1,6 @@
 // The blit for what text images, pictures and 2D boxes draw: pairs of triangles per rectangle (and
-// their pieces where the queue clips them) with one depth and one vertex colour, point sampled from
-// one level, through the key, the alpha test, a depth compare and the blend. Such triangles are set
+// their pieces where the queue clips them) with one depth and one vertex colour, point sampled or
+// filtered from one level, through the key, the alpha test, a depth compare and the blend. Such triangles are set
 // up and cut into spans exactly as the rasterizer does (the same integer edge walk and the same
 // float operations for the texel positions), and their pixels then go through a short pipeline of
 // integers, eight at a time: no per-pixel division, one texel row per span where the texture runs

@@ -1,5 +1,5 @@
-// The rasterizer's blit: a draw call whose triangles each have one depth and one colour, point
-// sampled from one level or untextured (text, pictures, sprites and 2D boxes: screen-aligned
+// The rasterizer's blit: a draw call whose triangles each have one depth and one colour, sampled
+// from one level with one filter or untextured (text, pictures, sprites and 2D boxes: screen-aligned
 // quads, and their pieces when clipped), is drawn here without the general span loop, to the same
 // bytes.
 #pragma once
