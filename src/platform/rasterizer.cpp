@@ -1,6 +1,7 @@
 // The rasterizer's board, output, state setters, clears, frame-buffer access and swap.
 #include "platform/rasterizer.h"
 #include "platform/rasterizer_state.h"
+#include "platform/rastblit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,8 +239,10 @@ void RAST_drawarraycontiguous(uint32_t mode, uint32_t count, const void* vertice
     for (int i = 0; i < 6; i++)
         if (rast.layout[i].on && uint64_t(rast.layout[i].offset) + PARAMS[i].size > stride) return;
     if (!drawing) return;
+    const uint8_t* base = static_cast<const uint8_t*>(vertices);
+    if (rast_blit(base, count, stride)) return;  // screen-aligned triangles, to the same bytes
     rast_preparedraw();
-    rast_drawtriangles(nullptr, static_cast<const uint8_t*>(vertices), stride, count);
+    rast_drawtriangles(nullptr, base, stride, count);
 }
 
 // ---- combine ----

@@ -1,0 +1,903 @@
+// The blit for what text images, pictures and 2D boxes draw: pairs of triangles per rectangle (and
+// their pieces where the queue clips them) with one depth and one vertex colour, point sampled or
+// filtered from one level, through the key, the alpha test, a depth compare and the blend. Such triangles are set
+// up and cut into spans exactly as the rasterizer does (the same integer edge walk and the same
+// float operations for the texel positions), and their pixels then go through a short pipeline of
+// integers, eight at a time: no per-pixel division, one texel row per span where the texture runs
+// along the screen's rows, P8 texels read through the palette (no decoded copy of the page), and
+// none of the general loop's combine, fog and level choice. Everything else goes to the general path.
+#include "platform/rastblit.h"
+
+#include "platform/rasterizer.h"
+#include "platform/rasterizer_state.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
+
+namespace {
+
+bool enabled = true;
+uint64_t blitted = 0;
+
+constexpr double MAXCOORD = 65536.0;
+constexpr int64_t SUB = 16;  // subpixel steps per pixel
+constexpr int32_t CHUNK = 64;
+constexpr float POSITIONLIMIT = 1073741824.0f;
+
+inline int64_t floordiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t ceildiv(int64_t a, int64_t b) { return -floordiv(-a, b); }
+inline int32_t div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+inline int32_t scale8(int32_t x, int32_t f) { return (x * (f + (f >> 7))) >> 8; }
+inline int32_t channel(uint32_t c, int shift) { return int32_t((c >> shift) & 255); }
+
+inline bool compare(uint32_t function, uint32_t a, uint32_t b) {
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return false;
+    case RAST_CMP_LESS: return a < b;
+    case RAST_CMP_EQUAL: return a == b;
+    case RAST_CMP_LEQUAL: return a <= b;
+    case RAST_CMP_GREATER: return a > b;
+    case RAST_CMP_NOTEQUAL: return a != b;
+    case RAST_CMP_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+// The depth buffer's codes of w and of z, as the span loops make them.
+inline int32_t wcode(float w) {
+    int32_t code = (std::bit_cast<int32_t>(w) >> 11) - (127 << 12);
+    return code < 0 ? 0 : (code > 0xFFFF ? 0xFFFF : code);
+}
+inline int32_t zcode(float z) { return int32_t(std::nearbyint(std::clamp(z, 0.0f, 1.0f) * 65535.0f)); }
+
+// ---- texels ----
+
+inline uint32_t widen565(uint32_t c) {
+    uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+inline uint32_t widen1555(uint32_t c) {
+    uint32_t r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
+    return (c & 0x8000 ? 0xFF000000u : 0) | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+}
+inline uint32_t widen4444(uint32_t c) {
+    uint32_t a = c >> 12, r = (c >> 8) & 15, g = (c >> 4) & 15, b = c & 15;
+    return (a * 17) << 24 | (r * 17) << 16 | (g * 17) << 8 | (b * 17);
+}
+inline uint32_t widen332(uint32_t c) {
+    uint32_t r = c >> 5, g = (c >> 2) & 7, b = c & 3;
+    return 0xFF000000u | ((r << 5 | r << 2 | r >> 1) << 16) | ((g << 5 | g << 2 | g >> 1) << 8) | (b * 0x55);
+}
+
+
+// The texels at n indices of a level (or columns of one of its rows).
+template <uint32_t FORMAT>
+void fetchrow(const uint8_t* row, const int32_t* column, int32_t n, uint32_t* out) {
+    for (int32_t i = 0; i < n; i++) {
+        const size_t x = size_t(column[i]);
+        if constexpr (FORMAT == RAST_FMT_P8) {
+            out[i] = rast.palette[row[x]];
+        } else if constexpr (FORMAT == RAST_FMT_RGB332) {
+            out[i] = widen332(row[x]);
+        } else {
+            uint16_t c;
+            std::memcpy(&c, row + 2 * x, 2);
+            if constexpr (FORMAT == RAST_FMT_RGB565) out[i] = widen565(c);
+            else if constexpr (FORMAT == RAST_FMT_ARGB1555) out[i] = widen1555(c);
+            else out[i] = widen4444(c);
+        }
+    }
+}
+using FetchRow = void (*)(const uint8_t*, const int32_t*, int32_t, uint32_t*);
+
+// ---- the draw call's states ----
+
+// 565 values with the 4x4 ordered dither, [threshold][8-bit value], as the span loops make them.
+struct DitherTables {
+    uint8_t five[16][256], six[16][256];
+};
+const DitherTables& dithertables() {
+    static const DitherTables tables = [] {
+        DitherTables t{};
+        for (int d = 0; d < 16; d++)
+            for (int c = 0; c < 256; c++) {
+                t.five[d][c] = uint8_t((c * 31 * 16 + d * 255 + 127) / 4080);
+                t.six[d][c] = uint8_t((c * 63 * 16 + d * 255 + 127) / 4080);
+            }
+        return t;
+    }();
+    return tables;
+}
+constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+struct Blit {
+    bool texture;      // texture times the vertex colour (else the vertex colour alone)
+    uint32_t other;    // the key's input in the vertex-colour path
+    bool chroma;
+    uint32_t key;
+    bool alphatest;
+    uint32_t alphafunction, alpharef;
+    bool depth, zlinear, depthtest, depthwrite;
+    uint32_t depthfunction;
+    int32_t depthbias;
+    bool needw;
+    bool blend;
+    int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
+    bool mean;  // no blend, or one whose two factors never sum past one: eight pixels at a time
+    bool dither;
+    // unit 0
+    bool white;  // no texture to read: opaque white texels
+    FetchRow fetch;
+    const uint8_t* base;  // the sampled level
+    int32_t wlog, wmask, hmask;
+    uint32_t texelbytes;
+    float scale;
+    bool sclamp, tclamp;
+    bool bilinear;
+    uint32_t format;
+};
+
+inline bool usesother(uint32_t function) {
+    return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
+           function == RAST_FUNC_BLEND_OTHER_LOCAL;
+}
+inline bool usesfactor(uint32_t factor, uint32_t which) { return factor < 16 && (factor & 7) == which; }
+
+int32_t blendcode(uint32_t factor, bool source) {
+    switch (factor) {
+    case RAST_BLEND_ZERO: return 0;
+    case RAST_BLEND_SRCALPHA: return 1;
+    case RAST_BLEND_ONE: return 2;
+    case RAST_BLEND_ONEMINUSSRCALPHA: return 3;
+    default: return source ? 2 : 0;
+    }
+}
+
+// The call's states when the blit draws them: the vertex colour, or the texture times it from one
+// point-sampled level of unit 0 passing its own texels; no fog; the colour written.
+bool prepare(Blit* b) {
+    const RastCombine& cc = rast.colourcombine;
+    const RastCombine& ac = rast.alphacombine;
+    if (!rast.colourmask || rast.fogmode == RAST_FOG_TABLE) return false;
+    const bool texture = (cc.other == RAST_OTHER_TEXTURE && usesother(cc.function)) ||
+                         (ac.other == RAST_OTHER_TEXTURE && usesother(ac.function)) ||
+                         (rast.chromaon && cc.other == RAST_OTHER_TEXTURE);
+    const bool vertexonly = cc.function == RAST_FUNC_LOCAL && cc.local == RAST_LOCAL_VERTEX && !cc.invert &&
+                            ac.function == RAST_FUNC_LOCAL && ac.local == RAST_LOCAL_VERTEX && !ac.invert;
+    const bool modulate = cc.function == RAST_FUNC_SCALE_OTHER && cc.factor == RAST_FACTOR_LOCAL &&
+                          cc.local == RAST_LOCAL_VERTEX && cc.other == RAST_OTHER_TEXTURE && !cc.invert &&
+                          ac.function == RAST_FUNC_SCALE_OTHER && ac.factor == RAST_FACTOR_LOCAL &&
+                          ac.local == RAST_LOCAL_VERTEX && ac.other == RAST_OTHER_TEXTURE && !ac.invert;
+    if (!(vertexonly && !texture) && !modulate) return false;
+    *b = Blit{};
+    b->texture = texture;
+    b->chroma = rast.chromaon != 0;
+    b->key = rast.chromakey & 0xFFFFFF;
+    b->alphafunction = rast.alphafunction;
+    b->alphatest = rast.alphafunction != RAST_CMP_ALWAYS;
+    b->alpharef = rast.alpharef;
+    b->depth = rast.depthmode == RAST_DEPTH_W || rast.depthmode == RAST_DEPTH_Z;
+    b->zlinear = rast.depthmode == RAST_DEPTH_Z;
+    b->depthfunction = rast.depthfunction;
+    b->depthtest = b->depth && rast.depthfunction != RAST_CMP_ALWAYS;
+    b->depthwrite = b->depth && rast.depthmask;
+    b->depthbias = rast.depthbias;
+    b->needw = texture || b->depth;
+    b->blendsource = blendcode(rast.blendsource, true);
+    b->blenddest = blendcode(rast.blenddest, false);
+    b->blend = !(b->blendsource == 2 && b->blenddest == 0);
+    auto factormax = [](int32_t code, int32_t a) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+    b->mean = !b->blend || (factormax(b->blendsource, 0) + factormax(b->blenddest, 0) <= 255 &&
+                            factormax(b->blendsource, 255) + factormax(b->blenddest, 255) <= 255);
+    b->dither = rast.dither == RAST_DITHER_4X4;
+    if (!texture) return true;
+
+    const RastUnit& unit = rast.units[0];
+    if (unit.rgbfunction != RAST_FUNC_LOCAL || unit.alphafunction != RAST_FUNC_LOCAL || unit.rgbinvert ||
+        unit.alphainvert)
+        return false;
+    const RastTexInfo& info = unit.info;
+    const uint64_t size = RAST_texmemrequired(unit.evenodd, &info);
+    b->white = !unit.hassource || !rast_validchain(&info) || size == 0 || uint64_t(unit.start) + size > unit.memory.size();
+    if (b->white) return true;
+    // One level for every pixel, one filter: no level choice and no filter between two.
+    const int32_t count = info.largeexp - info.smallexp;
+    const bool factorlambda = usesfactor(unit.rgbfactor, RAST_FACTOR_DETAIL) ||
+                              usesfactor(unit.alphafactor, RAST_FACTOR_DETAIL) ||
+                              usesfactor(unit.rgbfactor, RAST_FACTOR_LODFRACTION) ||
+                              usesfactor(unit.alphafactor, RAST_FACTOR_LODFRACTION);
+    if ((unit.mipmode == RAST_MIPMAP_NEAREST && count > 0) || factorlambda || unit.minfilter != unit.magfilter)
+        return false;
+    b->bilinear = unit.magfilter == RAST_BILINEAR;
+    int32_t first = 0;
+    auto present = [&](int32_t d) { return (unit.evenodd & (((info.largeexp - d) & 1) ? RAST_ODD : RAST_EVEN)) != 0; };
+    while (first < count && !present(first)) first++;
+    const int32_t e = info.largeexp - first;
+    int32_t wlog, hlog;
+    rast_levelsize(e, info.aspect, &wlog, &hlog);
+    b->wlog = wlog;
+    b->wmask = (1 << wlog) - 1;
+    b->hmask = (1 << hlog) - 1;
+    b->scale = float(1 << e);
+    b->base = unit.memory.data() + unit.start + rast_leveloffset(info.largeexp, e, info.aspect, info.format, unit.evenodd);
+    b->texelbytes = rast_texelbytes(info.format);
+    b->format = info.format;
+    b->sclamp = unit.sclamp != RAST_WRAP;
+    b->tclamp = unit.tclamp != RAST_WRAP;
+    switch (info.format) {
+    case RAST_FMT_P8: b->fetch = fetchrow<RAST_FMT_P8>; break;
+    case RAST_FMT_RGB332: b->fetch = fetchrow<RAST_FMT_RGB332>; break;
+    case RAST_FMT_RGB565: b->fetch = fetchrow<RAST_FMT_RGB565>; break;
+    case RAST_FMT_ARGB1555: b->fetch = fetchrow<RAST_FMT_ARGB1555>; break;
+    default: b->fetch = fetchrow<RAST_FMT_ARGB4444>; break;
+    }
+    return true;
+}
+
+// ---- triangles ----
+
+struct Vertex {
+    double x, y;
+    int64_t sx, sy;
+    float q, z;
+    uint32_t argb;
+    float s, t;
+};
+
+bool readvertex(const uint8_t* p, Vertex* v) {
+    float xy[2] = {0, 0}, st0[2] = {0, 0}, st1[2] = {0, 0};
+    float q = 1.0f, z = 0.0f;
+    uint32_t argb = 0xFFFFFFFF;
+    const RastLayoutEntry* layout = rast.layout;
+    std::memcpy(xy, p + layout[0].offset, 8);
+    if (layout[1].on) std::memcpy(&q, p + layout[1].offset, 4);
+    if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
+    if (layout[3].on) std::memcpy(st0, p + layout[3].offset, 8);
+    if (layout[4].on) std::memcpy(st1, p + layout[4].offset, 8);
+    if (layout[5].on) std::memcpy(&z, p + layout[5].offset, 4);
+    for (float f : {q, z, st0[0], st0[1], st1[0], st1[1]})
+        if (!std::isfinite(f)) return false;
+    for (float f : {xy[0], xy[1]})
+        if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
+    v->sx = int64_t(std::floor(double(xy[0]) * SUB + 0.5));
+    v->sy = int64_t(std::floor(double(xy[1]) * SUB + 0.5));
+    v->x = double(v->sx) / SUB;
+    v->y = double(v->sy) / SUB;
+    v->q = q;
+    v->z = z;
+    v->argb = argb;
+    v->s = st0[0];
+    v->t = st0[1];
+    return true;
+}
+
+struct Plane {
+    double base, dx, dy;
+};
+
+Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
+    double dx = (a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y);
+    double dy = (a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x);
+    return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
+}
+
+struct EdgeWalk {
+    int kind;  // 1 lower bound, −1 upper bound, 0 a horizontal edge
+    int64_t quotient, remainder, d, stepquotient, stepremainder;
+};
+
+// A triangle as the rasterizer sets it up: its pixel bounds, edges and the planes the blit reads.
+struct Triangle {
+    bool empty;
+    int64_t x0, x1, y0, y1;
+    int64_t e[3], stepy[3], bias[3];
+    EdgeWalk walk[3];
+    double vx0, vy0;
+    Plane s, t;
+    float q, z;
+    int32_t r, g, b, a;
+    uint32_t argb;
+};
+
+// False when the triangle is not one the blit draws (or the general path would drop it).
+bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t* pc, Triangle* tri) {
+    Vertex v[3];
+    if (!readvertex(pa, &v[0]) || !readvertex(pb, &v[1]) || !readvertex(pc, &v[2])) return false;
+    tri->empty = true;
+    int64_t area = (v[1].sx - v[0].sx) * (v[2].sy - v[0].sy) - (v[1].sy - v[0].sy) * (v[2].sx - v[0].sx);
+    if (area == 0) return true;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    // One colour, one depth.
+    if (v[0].argb != v[1].argb || v[0].argb != v[2].argb) return false;
+    if (blit.needw && (v[0].q != v[1].q || v[0].q != v[2].q || !(v[0].q > 0.0f) || !std::isfinite(1.0f / v[0].q)))
+        return false;
+    if (blit.depth && blit.zlinear && (v[0].z != v[1].z || v[0].z != v[2].z)) return false;
+    int64_t minx = std::min({v[0].sx, v[1].sx, v[2].sx}), maxx = std::max({v[0].sx, v[1].sx, v[2].sx});
+    int64_t miny = std::min({v[0].sy, v[1].sy, v[2].sy}), maxy = std::max({v[0].sy, v[1].sy, v[2].sy});
+    tri->x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
+    tri->x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), rast.width - 1);
+    tri->y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
+    tri->y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), rast.height - 1);
+    if (tri->x0 > tri->x1 || tri->y0 > tri->y1) return true;
+    tri->vx0 = v[0].x;
+    tri->vy0 = v[0].y;
+    const double darea = double(area) / double(SUB * SUB);
+    if (blit.texture && !blit.white) {
+        tri->s = plane(v, v[0].s, v[1].s, v[2].s, darea);
+        tri->t = plane(v, v[0].t, v[1].t, v[2].t, darea);
+    }
+    tri->q = v[0].q;
+    tri->z = v[0].z;
+    tri->argb = v[0].argb;
+    tri->r = channel(v[0].argb, 16);
+    tri->g = channel(v[0].argb, 8);
+    tri->b = channel(v[0].argb, 0);
+    tri->a = channel(v[0].argb, 24);
+    int64_t stepx[3];
+    for (int i = 0; i < 3; i++) {
+        const Vertex& p = v[i];
+        const Vertex& q = v[(i + 1) % 3];
+        int64_t dx = q.sx - p.sx, dy = q.sy - p.sy;
+        bool topleft = (dy == 0 && dx > 0) || dy < 0;
+        tri->bias[i] = topleft ? 0 : 1;
+        tri->e[i] = dx * (tri->y0 * SUB + SUB / 2 - p.sy) - dy * (tri->x0 * SUB + SUB / 2 - p.sx);
+        stepx[i] = -dy * SUB;
+        tri->stepy[i] = dx * SUB;
+    }
+    for (int i = 0; i < 3; i++) {
+        EdgeWalk& w = tri->walk[i];
+        if (stepx[i] == 0) {
+            w = {0, 0, 0, 0, 0, 0};
+            continue;
+        }
+        w.kind = stepx[i] > 0 ? 1 : -1;
+        w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
+        const int64_t n = stepx[i] > 0 ? tri->bias[i] - tri->e[i] + w.d - 1 : tri->e[i] - tri->bias[i];
+        const int64_t step = stepx[i] > 0 ? -tri->stepy[i] : tri->stepy[i];
+        w.quotient = floordiv(n, w.d);
+        w.remainder = n - w.quotient * w.d;
+        w.stepquotient = floordiv(step, w.d);
+        w.stepremainder = step - w.stepquotient * w.d;
+    }
+    tri->empty = false;
+    return true;
+}
+
+// ---- spans ----
+
+inline double at(const Plane& p, const Triangle& tri, double x, double y) {
+    return p.base + p.dx * (x - tri.vx0) + p.dy * (y - tri.vy0);
+}
+
+// The texel columns (or rows) of n pixels from pixel k0 of a span, n rounded up to four: the span
+// loops' position (a0 + k × da) × w, times the level's scale, floored and held within ±2^30, in
+// whole texels, wrapped or clamped to the level.
+void texcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t mask, bool clamp, int32_t* out) {
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    const __m128i m = _mm_set1_epi32(mask);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
+        __m128i whole = _mm_cvttps_epi32(x);
+        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+        __m128i c = _mm_srai_epi32(whole, 8);
+        if (clamp) {
+            c = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_set1_epi32(-1)));
+            const __m128i over = _mm_cmpgt_epi32(c, m);
+            c = _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, m));
+        } else {
+            c = _mm_and_si128(c, m);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+    }
+}
+
+// The positions themselves (1/256 texels) of n pixels from pixel k0, n rounded up to four.
+void rawcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t* out) {
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
+        __m128i whole = _mm_cvttps_epi32(x);
+        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), whole);
+    }
+}
+
+inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
+    const __m128i m = _mm_set1_epi32(mask);
+    if (!clamp) return _mm_and_si128(c, m);
+    c = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_set1_epi32(-1)));
+    const __m128i over = _mm_cmpgt_epi32(c, m);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, m));
+}
+
+// (a × (256 − f) + b × f) >> 8 per 16-bit lane, as (a × 256 + (b − a) × f) >> 8: the sum lies in
+// 0..65280, so the 16-bit wrap of the products cancels.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
+}
+
+// widen565, widen1555 and widen4444 of four texels (in the low halves of 32-bit lanes).
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+inline __m128i widen1555x4(__m128i c) {
+    const __m128i five = _mm_set1_epi32(31);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 10), five), g = _mm_and_si128(_mm_srli_epi32(c, 5), five);
+    const __m128i b = _mm_and_si128(c, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 3), _mm_srli_epi32(g, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(c, 16), 31), _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(r8, 16)), _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+inline __m128i widen4444x4(__m128i c) {
+    const __m128i nibble = _mm_set1_epi32(15);
+    const __m128i b = _mm_and_si128(c, nibble), g = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), nibble), a = _mm_srli_epi32(c, 12);
+    const __m128i t = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
+    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
+// Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
+// position, blended across by its fraction of u and down by its fraction of v, blue and red and
+// green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
+    alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
+    alignas(16) uint32_t t[4][CHUNK];
+    const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(255);
+    const __m128i shift = _mm_cvtsi32_si128(b.wlog);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), half);
+        const __m128i vv = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), half);
+        const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
+        const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
+        const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
+        const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[0] + i), _mm_add_epi32(y0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[1] + i), _mm_add_epi32(y0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[2] + i), _mm_add_epi32(y1, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[3] + i), _mm_add_epi32(y1, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
+    }
+    const bool sixteen = b.texelbytes == 2;
+    if (!sixteen)
+        for (int k = 0; k < 4; k++) b.fetch(b.base, index[k], n, t[k]);
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    for (int32_t i = 0; i < n; i += 4) {
+        auto load = [i](const auto* from) __attribute__((always_inline)) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
+        };
+        __m128i tl, tr, bl, br;
+        if (sixteen) {
+            // 16-bit texels widened four at a time; where each pixel's right texels follow its
+            // left ones, one 32-bit read per row takes both.
+            const __m128i i0 = load(index[0]), i1 = load(index[1]), i2 = load(index[2]), i3 = load(index[3]);
+            const uint8_t* base = b.base;
+            auto texel = [base](int32_t at) __attribute__((always_inline)) {
+                uint16_t c;
+                std::memcpy(&c, base + size_t(at) * 2, 2);
+                return int32_t(c);
+            };
+            alignas(16) int32_t at[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), i0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), i1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), i2);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), i3);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, one))) == 0xFFFF) {
+                auto pairs = [base](const int32_t* a) __attribute__((always_inline)) {
+                    uint32_t c[4];
+                    for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(a[k]) * 2, 4);
+                    return _mm_setr_epi32(int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3]));
+                };
+                const __m128i top = pairs(at[0]), bottom = pairs(at[2]), mask = _mm_set1_epi32(0xFFFF);
+                tl = _mm_and_si128(top, mask);
+                tr = _mm_srli_epi32(top, 16);
+                bl = _mm_and_si128(bottom, mask);
+                br = _mm_srli_epi32(bottom, 16);
+            } else {
+                auto four = [&](const int32_t* a) __attribute__((always_inline)) {
+                    return _mm_setr_epi32(texel(a[0]), texel(a[1]), texel(a[2]), texel(a[3]));
+                };
+                tl = four(at[0]);
+                tr = four(at[1]);
+                bl = four(at[2]);
+                br = four(at[3]);
+            }
+            auto widen = [&](__m128i c) __attribute__((always_inline)) {
+                return b.format == RAST_FMT_RGB565 ? widen565x4(c) : b.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+            };
+            tl = widen(tl);
+            tr = widen(tr);
+            bl = widen(bl);
+            br = widen(br);
+        } else {
+            tl = load(t[0]);
+            tr = load(t[1]);
+            bl = load(t[2]);
+            br = load(t[3]);
+        }
+        const __m128i wu = _mm_or_si128(load(fu), _mm_slli_epi32(load(fu), 16));
+        const __m128i wv = _mm_or_si128(load(fv), _mm_slli_epi32(load(fv), 16));
+        auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
+            return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
+        };
+        const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+        const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                                 _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+        _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
+    }
+}
+
+// w at a span's pixels: the reciprocal of its one q, as the span loops take it.
+inline float wof(float q, float dq, int32_t k0) {
+    const __m128 sum = _mm_add_ss(_mm_set_ss(q), _mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), k0), _mm_set_ss(dq)));
+    return _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), sum));
+}
+
+// ---- eight pixels at a time ----
+// The one-pixel loop's integer arithmetic on 16-bit lanes, one channel of eight pixels per register.
+
+// x / 255 for 0 <= x < 65535: (x + 1) × 257 >> 16.
+inline __m128i div255x16(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257));
+}
+
+// compare() for eight unsigned 16-bit values.
+inline __m128i pass16(uint32_t function, __m128i a, __m128i b) {
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000)), all = _mm_set1_epi16(-1);
+    a = _mm_xor_si128(a, bias);
+    b = _mm_xor_si128(b, bias);
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return _mm_setzero_si128();
+    case RAST_CMP_LESS: return _mm_cmplt_epi16(a, b);
+    case RAST_CMP_EQUAL: return _mm_cmpeq_epi16(a, b);
+    case RAST_CMP_LEQUAL: return _mm_xor_si128(_mm_cmpgt_epi16(a, b), all);
+    case RAST_CMP_GREATER: return _mm_cmpgt_epi16(a, b);
+    case RAST_CMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi16(a, b), all);
+    case RAST_CMP_GEQUAL: return _mm_xor_si128(_mm_cmplt_epi16(a, b), all);
+    default: return all;
+    }
+}
+
+// The dither's (threshold × 255 + 127) >> 4 of eight pixels, by row y & 3 and first pixel x & 3.
+struct DitherLanes {
+    alignas(16) int16_t lanes[4][4][8];
+};
+constexpr DitherLanes DITHERLANES = [] {
+    DitherLanes d{};
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            for (int i = 0; i < 8; i++) d.lanes[y][x][i] = int16_t((BAYER[y][(x + i) & 3] * 255 + 127) >> 4);
+    return d;
+}();
+
+template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
+[[gnu::always_inline]] inline void group8(const Blit& b, const Triangle& tri, bool white, const uint32_t* texels,
+                                          uint16_t* out, uint16_t* zbuffer, int32_t x, int32_t y, int32_t z,
+                                          int32_t count) {
+    // The pixels of the span (the others are read and written back as they were).
+    alignas(16) static constexpr int16_t LIVE[9][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+        {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+        {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
+    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[count])), stored = _mm_setzero_si128();
+    const __m128i zv = _mm_set1_epi16(int16_t(uint16_t(z)));
+    if constexpr (DEPTH) {
+        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x));
+        if (b.depthtest) {
+            keep = _mm_and_si128(keep, pass16(b.depthfunction, zv, stored));
+            if (_mm_movemask_epi8(keep) == 0) return;
+        }
+    }
+    __m128i r, g, bl, a;
+    if constexpr (TEXTURE) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 4));
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        auto take = [&](int shift) __attribute__((always_inline)) {
+            return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), byte), _mm_and_si128(_mm_srli_epi32(hi, shift), byte));
+        };
+        bl = take(0);
+        g = take(8);
+        r = take(16);
+        a = take(24);
+        if (b.chroma) {
+            const __m128i key = _mm_set1_epi32(int32_t(b.key)), rgb = _mm_set1_epi32(0xFFFFFF);
+            const __m128i same = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(lo, rgb), key),
+                                                 _mm_cmpeq_epi32(_mm_and_si128(hi, rgb), key));
+            keep = _mm_andnot_si128(same, keep);
+        }
+        if (!white) {
+            // scale8(texel, vertex): texel × (v + (v >> 7)) >> 8.
+            auto scale = [](__m128i c, int32_t v) __attribute__((always_inline)) {
+                return _mm_srli_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(int16_t(v + (v >> 7)))), 8);
+            };
+            r = scale(r, tri.r);
+            g = scale(g, tri.g);
+            bl = scale(bl, tri.b);
+            a = scale(a, tri.a);
+        }
+    } else {
+        r = _mm_set1_epi16(int16_t(tri.r));
+        g = _mm_set1_epi16(int16_t(tri.g));
+        bl = _mm_set1_epi16(int16_t(tri.b));
+        a = _mm_set1_epi16(int16_t(tri.a));
+        if (b.chroma && (b.other & 0xFFFFFF) == b.key) return;
+    }
+    if (b.alphatest) keep = _mm_and_si128(keep, pass16(b.alphafunction, a, _mm_set1_epi16(int16_t(b.alpharef))));
+    if (_mm_movemask_epi8(keep) == 0) return;
+    if constexpr (DEPTH)
+        if (b.depthwrite)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zbuffer + x),
+                             _mm_or_si128(_mm_and_si128(keep, zv), _mm_andnot_si128(keep, stored)));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+    if constexpr (BLEND) {
+        auto factor = [&a](int32_t code) __attribute__((always_inline)) {
+            return code == 0 ? _mm_setzero_si128()
+                   : code == 1 ? a
+                   : code == 2 ? _mm_set1_epi16(255)
+                               : _mm_sub_epi16(_mm_set1_epi16(255), a);
+        };
+        // Source alpha over one minus it, at alphas of 255 or 0 only (text, keyed pictures): the
+        // source or the destination as they are.
+        const bool standard = b.blendsource == 1 && b.blenddest == 3;
+        const int32_t opaque = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
+        const int32_t clear = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128()));
+        const __m128i fs = factor(b.blendsource), fd = factor(b.blenddest);
+        __m128i dr = _mm_srli_epi16(old, 11), dg = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
+        __m128i db = _mm_and_si128(old, _mm_set1_epi16(31));
+        dr = _mm_or_si128(_mm_slli_epi16(dr, 3), _mm_srli_epi16(dr, 2));
+        dg = _mm_or_si128(_mm_slli_epi16(dg, 2), _mm_srli_epi16(dg, 4));
+        db = _mm_or_si128(_mm_slli_epi16(db, 3), _mm_srli_epi16(db, 2));
+        // The factors sum to 255 at most: the sum stays below 65535.
+        auto mix = [&](__m128i c, __m128i d) __attribute__((always_inline)) {
+            return div255x16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, fs), _mm_mullo_epi16(d, fd)), _mm_set1_epi16(127)));
+        };
+        if (standard && clear == 0xFFFF) {
+            r = dr;
+            g = dg;
+            bl = db;
+        } else if (!standard || opaque != 0xFFFF) {
+            r = mix(r, dr);
+            g = mix(g, dg);
+            bl = mix(bl, db);
+        }
+    }
+    __m128i r5, g6, b5;
+    if constexpr (DITHER) {
+        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(DITHERLANES.lanes[y & 3][x & 3]));
+        r5 = div255x16(_mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(31)), d));
+        g6 = div255x16(_mm_add_epi16(_mm_mullo_epi16(g, _mm_set1_epi16(63)), d));
+        b5 = div255x16(_mm_add_epi16(_mm_mullo_epi16(bl, _mm_set1_epi16(31)), d));
+    } else {
+        r5 = _mm_srli_epi16(r, 3);
+        g6 = _mm_srli_epi16(g, 2);
+        b5 = _mm_srli_epi16(bl, 3);
+    }
+    const __m128i pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r5, 11), _mm_slli_epi16(g6, 5)), b5);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_and_si128(keep, pixel), _mm_andnot_si128(keep, old)));
+}
+
+template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
+void pixels(const Blit& b, const Triangle& tri, const uint32_t* texels, uint16_t* out, uint16_t* zbuffer, int32_t x,
+            int32_t n, int32_t y, int32_t z) {
+    const bool white = tri.argb == 0xFFFFFFFFu;
+    int32_t i = 0;
+    if (b.mean) {
+        for (; i + 8 <= n; i += 8, x += 8)
+            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, 8);
+        // The last pixels as a group too where the row has room for eight.
+        if (i < n && x + 8 <= rast.width) {
+            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, n - i);
+            return;
+        }
+    }
+    for (; i < n; i++, x++) {
+        if constexpr (DEPTH)
+            if (b.depthtest && !compare(b.depthfunction, uint32_t(z), zbuffer[x])) continue;
+        int32_t r = tri.r, g = tri.g, bl = tri.b, a = tri.a;
+        uint32_t other = b.other;
+        if constexpr (TEXTURE) {
+            const uint32_t texel = texels[i];
+            other = texel;
+            if (white) {
+                r = channel(texel, 16);
+                g = channel(texel, 8);
+                bl = channel(texel, 0);
+                a = channel(texel, 24);
+            } else {
+                r = scale8(channel(texel, 16), r);
+                g = scale8(channel(texel, 8), g);
+                bl = scale8(channel(texel, 0), bl);
+                a = scale8(channel(texel, 24), a);
+            }
+        }
+        if (b.chroma && ((other & 0xFFFFFF) == b.key)) continue;
+        if (b.alphatest && !compare(b.alphafunction, uint32_t(a), b.alpharef)) continue;
+        if constexpr (DEPTH)
+            if (b.depthwrite) zbuffer[x] = uint16_t(z);
+        if constexpr (BLEND) {
+            const int32_t fs = b.blendsource == 0 ? 0 : b.blendsource == 1 ? a : b.blendsource == 2 ? 255 : 255 - a;
+            const int32_t fd = b.blenddest == 0 ? 0 : b.blenddest == 1 ? a : b.blenddest == 2 ? 255 : 255 - a;
+            if (fs == 255 && fd == 0) {
+                // (c × 255 + 127) / 255 is c.
+            } else {
+                const uint32_t dst = widen565(out[x]);
+                if (fs == 0 && fd == 255) {
+                    r = channel(dst, 16);
+                    g = channel(dst, 8);
+                    bl = channel(dst, 0);
+                } else if (fs + fd <= 255) {
+                    r = div255(r * fs + channel(dst, 16) * fd + 127);
+                    g = div255(g * fs + channel(dst, 8) * fd + 127);
+                    bl = div255(bl * fs + channel(dst, 0) * fd + 127);
+                } else {
+                    r = std::min(255, (r * fs + channel(dst, 16) * fd + 127) / 255);
+                    g = std::min(255, (g * fs + channel(dst, 8) * fd + 127) / 255);
+                    bl = std::min(255, (bl * fs + channel(dst, 0) * fd + 127) / 255);
+                }
+            }
+        }
+        if constexpr (DITHER) {
+            const DitherTables& dither = dithertables();
+            const int32_t d = BAYER[y & 3][x & 3];
+            out[x] = uint16_t(dither.five[d][r] << 11 | dither.six[d][g] << 5 | dither.five[d][bl]);
+        } else {
+            out[x] = uint16_t(uint32_t(r) >> 3 << 11 | uint32_t(g) >> 2 << 5 | uint32_t(bl) >> 3);
+        }
+    }
+}
+
+using Pixels = void (*)(const Blit&, const Triangle&, const uint32_t*, uint16_t*, uint16_t*, int32_t, int32_t, int32_t,
+                        int32_t);
+
+template <bool TEXTURE, bool DEPTH, bool BLEND>
+constexpr Pixels pixelsfor(bool dither) {
+    return dither ? &pixels<TEXTURE, DEPTH, BLEND, true> : &pixels<TEXTURE, DEPTH, BLEND, false>;
+}
+
+Pixels choosepixels(const Blit& b) {
+    const int which = (b.texture ? 1 : 0) | (b.depthtest || b.depthwrite ? 2 : 0) | (b.blend ? 4 : 0);
+    switch (which) {
+    case 0: return pixelsfor<false, false, false>(b.dither);
+    case 1: return pixelsfor<true, false, false>(b.dither);
+    case 2: return pixelsfor<false, true, false>(b.dither);
+    case 3: return pixelsfor<true, true, false>(b.dither);
+    case 4: return pixelsfor<false, false, true>(b.dither);
+    case 5: return pixelsfor<true, false, true>(b.dither);
+    case 6: return pixelsfor<false, true, true>(b.dither);
+    default: return pixelsfor<true, true, true>(b.dither);
+    }
+}
+
+void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
+    // q is one over the triangle: its plane is flat, its steps zero.
+    const float dq = 0.0f;
+    const size_t row = size_t(y) * size_t(rast.width);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const float w = b.needw ? wof(tri.q, dq, 0) : 0.0f;
+    int32_t z = 0;
+    if (b.depth) {
+        z = b.zlinear ? zcode(tri.z) : wcode(w);
+        if (b.depthbias != 0) z = std::clamp(z + b.depthbias, 0, 0xFFFF);
+    }
+    alignas(16) uint32_t texels[CHUNK];
+    alignas(16) int32_t column[CHUNK], rows[CHUNK];
+    const uint8_t* texelrow = nullptr;
+    float ss = 0.0f, ds = 0.0f, ts = 0.0f, dt = 0.0f;
+    const bool sampled = b.texture && !b.white;
+    // t the same along the row (a texture along the screen's rows): one texel row for the span.
+    const bool onerow = sampled && !b.bilinear && tri.t.dx == 0.0;
+    if (b.texture && b.white) std::fill(texels, texels + CHUNK, 0xFFFFFFFFu);
+    if (sampled) {
+        ss = float(at(tri.s, tri, cx, cy));
+        ds = float(tri.s.dx);
+        ts = float(at(tri.t, tri, cx, cy));
+        dt = float(tri.t.dx);
+        if (onerow) {
+            int32_t v[4];
+            texcoords(ts, dt, w, b.scale, 0, 4, b.hmask, b.tclamp, v);
+            texelrow = b.base + (size_t(v[0]) << b.wlog) * b.texelbytes;
+        }
+    }
+    for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
+        const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
+        if (sampled) {
+            const float wk = wof(tri.q, dq, k0);
+            if (b.bilinear) {
+                rawcoords(ss, ds, wk, b.scale, k0, n, column);
+                rawcoords(ts, dt, wk, b.scale, k0, n, rows);
+                bilinearchunk(b, column, rows, n, texels);
+                draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
+                continue;
+            }
+            texcoords(ss, ds, wk, b.scale, k0, n, b.wmask, b.sclamp, column);
+            if (onerow) {
+                b.fetch(texelrow, column, n, texels);
+            } else {
+                texcoords(ts, dt, wk, b.scale, k0, n, b.hmask, b.tclamp, rows);
+                for (int32_t i = 0; i < n; i++) column[i] += rows[i] << b.wlog;
+                b.fetch(b.base, column, n, texels);
+            }
+        }
+        draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
+    }
+}
+
+void drawtriangle(const Blit& b, Pixels draw, Triangle& tri) {
+    const int64_t width = tri.x1 - tri.x0;
+    for (int64_t y = tri.y0; y <= tri.y1; y++) {
+        int64_t lo = 0, hi = width;
+        for (int i = 0; i < 3; i++) {
+            EdgeWalk& w = tri.walk[i];
+            if (w.kind > 0) lo = std::max(lo, w.quotient);
+            else if (w.kind < 0) hi = std::min(hi, w.quotient);
+            else if (tri.bias[i] - tri.e[i] > 0) hi = -1;
+            if (w.kind != 0) {
+                w.quotient += w.stepquotient;
+                w.remainder += w.stepremainder;
+                if (w.remainder >= w.d) {
+                    w.remainder -= w.d;
+                    w.quotient++;
+                }
+            }
+            tri.e[i] += tri.stepy[i];
+        }
+        if (lo > hi) continue;
+        span(b, draw, tri, int32_t(y), int32_t(tri.x0 + lo), int32_t(tri.x0 + hi));
+    }
+}
+
+std::vector<Triangle> triangles;
+
+}  // namespace
+
+void rast_blits(bool on) { enabled = on; }
+uint64_t rast_blitted() { return blitted; }
+
+bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
+    if (!enabled || count < 3) return false;
+    Blit b;
+    if (!prepare(&b)) return false;
+    // Every triangle set up first: a call with one the blit cannot draw goes whole to the general path.
+    const uint64_t n = count / 3;
+    triangles.resize(n);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint8_t* first = vertices + 3 * i * stride;
+        if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
+    }
+    const Pixels draw = choosepixels(b);
+    for (Triangle& tri : triangles) {
+        if (tri.empty) continue;
+        if (!b.texture) b.other = rast.colourcombine.other == RAST_OTHER_CONSTANT ? rast.constant : tri.argb;
+        drawtriangle(b, draw, tri);
+    }
+    blitted += n;
+    return true;
+}

@@ -1,0 +1,229 @@
+// The blit of triangles of one depth and one colour draws the general path's bytes, colour and depth
+// alike, and leaves to the general path what it does not draw.
+#include "platform/rastblit.h"
+#include "platform/rasterizer_fixture.h"
+
+#include <random>
+#include <string>
+
+namespace {
+
+enum Colour { TEXTURED, VERTEXONLY };
+
+struct BlitCase {
+    const char* name;
+    Colour colour;
+    uint32_t format;  // of the 64 x 64 or 256 x 32 texture (0xFF: no texture source)
+    bool wide;        // 256 x 32
+    uint32_t blendsource, blenddest;
+    bool dither, chroma;
+    uint32_t alphafunction, alpharef;
+    uint32_t depthmode, depthfunction, depthmask;
+    int32_t depthbias;
+    bool clamp;
+    bool whitevertices;
+    bool blits;  // drawn by the blit; otherwise by the general path
+    uint32_t filter = RAST_POINT;  // 0xFF: bilinear when minified, point sampled when magnified
+    bool fog = false;
+    bool shaded = false;       // vertex colours differ
+    bool perspective = false;  // q differs across a rectangle
+};
+
+constexpr uint32_t NOTEXTURE = 0xFF;
+constexpr uint32_t SRC = RAST_BLEND_SRCALPHA, INV = RAST_BLEND_ONEMINUSSRCALPHA, ONE = RAST_BLEND_ONE,
+                   ZERO = RAST_BLEND_ZERO;
+
+const BlitCase CASES[] = {
+    // name, colour, format, wide, blend, dither, chroma, alpha test, depth mode/function/mask/bias, clamp, white, blits
+    {"text image: P8, blended, dithered, depth neither tested nor written", TEXTURED, RAST_FMT_P8, true, SRC, INV,
+     true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_ALWAYS, 0, 0, false, true, true},
+    {"picture: 565 opaque, w tested and written", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, false, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_LESS, 1, 0, false, true, true},
+    {"sprite: 1555 keyed, alpha tested, blended, shaded vertices", TEXTURED, RAST_FMT_ARGB1555, false, SRC, INV, true,
+     true, RAST_CMP_GREATER, 128, RAST_DEPTH_W, RAST_CMP_LEQUAL, 1, 0, false, false, true},
+    {"4444 added (factors past one), clamped", TEXTURED, RAST_FMT_ARGB4444, false, ONE, ONE, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, true, false, true},
+    {"332 by its alpha onto the destination, no dither", TEXTURED, RAST_FMT_RGB332, true, SRC, ZERO, false, true,
+     RAST_CMP_NOTEQUAL, 0, RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, false, true},
+    {"second back end: P8 over the z buffer with a bias", TEXTURED, RAST_FMT_P8, false, SRC, INV, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_Z, RAST_CMP_LEQUAL, 1, 40, true, true, true},
+    {"no texture source: white texels", TEXTURED, NOTEXTURE, false, SRC, INV, true, false, RAST_CMP_LESS, 200,
+     RAST_DEPTH_W, RAST_CMP_LESS, 1, -300, false, false, true},
+    {"2D box: vertex colour, blended, keyed", VERTEXONLY, NOTEXTURE, false, SRC, INV, true, true, RAST_CMP_GEQUAL, 60,
+     RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, false, true},
+    {"2D box: vertex colour, copied, depth written", VERTEXONLY, NOTEXTURE, false, ONE, ZERO, false, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_ALWAYS, 1, 0, false, false, true},
+    {"filtered ground: 565 bilinear, w written", TEXTURED, RAST_FMT_RGB565, false, SRC, INV, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_ALWAYS, 1, 0, false, true, true, RAST_BILINEAR},
+    {"filtered smoke: 4444 bilinear, clamped, blended, shaded vertices", TEXTURED, RAST_FMT_ARGB4444, false, SRC, INV,
+     true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_LEQUAL, 0, 0, true, false, true, RAST_BILINEAR},
+    {"filtered text: P8 bilinear, keyed", TEXTURED, RAST_FMT_P8, true, SRC, INV, true, true, RAST_CMP_ALWAYS, 0,
+     RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, true, RAST_BILINEAR},
+    {"filtered 1555", TEXTURED, RAST_FMT_ARGB1555, false, ONE, ZERO, false, false, RAST_CMP_GREATER, 10,
+     RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, true, RAST_BILINEAR},
+    {"filtered 332", TEXTURED, RAST_FMT_RGB332, true, SRC, INV, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
+     RAST_CMP_ALWAYS, 0, 0, true, true, true, RAST_BILINEAR},
+    // Left to the general path.
+    {"filtered by a different filter when minified", TEXTURED, RAST_FMT_RGB565, false, SRC, INV, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, false, 0xFF},
+    {"fogged", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W,
+     RAST_CMP_LESS, 1, 0, false, true, false, RAST_POINT, true},
+    {"shaded", VERTEXONLY, NOTEXTURE, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
+     RAST_CMP_ALWAYS, 0, 0, false, false, false, RAST_POINT, false, true},
+    {"perspective", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W,
+     RAST_CMP_LESS, 1, 0, false, true, false, RAST_POINT, false, false, true},
+};
+
+class RastBlitTest : public RastTest {
+protected:
+    void TearDown() override {
+        rast_blits(true);
+        RastTest::TearDown();
+    }
+
+    // Rectangles in the order the render queue makes them (0 1 2, 3 0 2) or the fixture's (0 1 2, 0 2 3),
+    // corners clockwise or not, texels 1:1, magnified, minified or mirrored, some off the screen's edge,
+    // some turned.
+    static std::vector<RastVert> rectangles(const BlitCase& c, uint32_t seed) {
+        std::mt19937 rng(seed);
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<RastVert> out;
+        const float texscales[] = {1.0f, 2.0f, 0.5f, -1.0f, 3.0f, 0.37f};
+        for (int i = 0; i < 40; i++) {
+            const bool whole = i % 3 != 2;  // corners on whole pixels (text, pictures) or anywhere
+            float x0 = whole ? float(int(rng() % 700) - 40) : uniform(-30, 620);
+            float y0 = whole ? float(int(rng() % 520) - 20) : uniform(-20, 460);
+            float w = whole ? float(1 + rng() % 200) : uniform(0.3f, 180);
+            float h = whole ? float(1 + rng() % 40) : uniform(0.3f, 60);
+            float ks = texscales[rng() % 6], kt = texscales[rng() % 6];
+            float s0 = whole ? float(rng() % 256) : uniform(-300, 300), t0 = whole ? float(rng() % 64) : uniform(-50, 50);
+            // Texture positions in 1/256 of the longer side: 4 per texel of 64, 1 per texel of 256.
+            const float unit = c.wide ? 1.0f : 4.0f;
+            float s1 = s0 + w * ks * unit, t1 = t0 + h * kt * unit;
+            s0 *= unit, t0 *= unit;
+            // One depth per rectangle: a power of two (as text draws) or any.
+            float depth = i % 2 ? float(1 << (rng() % 8)) : uniform(1.0f, 500.0f);
+            float far = c.perspective ? depth * 3 : depth;
+            uint32_t argb = c.whitevertices ? 0xFFFFFFFFu : (rng() | 0x20000000u);
+            uint32_t other = c.shaded ? argb ^ 0x00804020u : argb;
+            RastVert p[4] = {rastvert(x0, y0, argb, s0, t0, depth), rastvert(x0 + w, y0, argb, s1, t0, depth),
+                             rastvert(x0 + w, y0 + h, other, s1, t1, far), rastvert(x0, y0 + h, argb, s0, t1, far)};
+            if (c.depthmode == RAST_DEPTH_Z) {
+                const float z = i % 4 == 0 ? 0.0f : uniform(0.0f, 1.0f);
+                for (RastVert& v : p) v.w = z;  // the z parameter's place
+            }
+            if (i % 5 == 4) {
+                // Turned a little, as a clipped or rotated picture's pieces: the texture no longer runs along the rows.
+                p[1].y += uniform(-9, 9);
+                p[2].x += uniform(-9, 9);
+                p[3].x += uniform(-9, 9);
+            }
+            if (rng() & 1) std::swap(p[1], p[3]);  // the other way round
+            if (i % 2) out.insert(out.end(), {p[0], p[1], p[2], p[3], p[0], p[2]});
+            else out.insert(out.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+        }
+        return out;
+    }
+
+    static std::vector<uint16_t> depths() {
+        std::vector<uint16_t> all;
+        all.reserve(640 * 480);
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) all.push_back(RAST_depthat(x, y));
+        return all;
+    }
+};
+
+TEST_F(RastBlitTest, DrawsTheGeneralPathsColourAndDepthBytes) {
+    std::mt19937 rng(7);
+    // Palette entries transparent or opaque (as text images have them) and some between.
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; i++) {
+        const uint32_t alpha = i % 3 == 0 ? 0 : (i % 7 == 0 ? (rng() & 0xFF) : 0xFF);
+        palette[i] = alpha << 24 | (rng() & 0xFFFFFF);
+    }
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    std::vector<uint16_t> texels(64 * 64), wide(256 * 32), background(640 * 480);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    // The wide texture in runs of one texel (as a text image's background and strokes), so that
+    // whole groups of pixels are clear or opaque.
+    for (size_t i = 0; i < wide.size(); i++) wide[i] = i % 11 == 0 ? uint16_t(rng()) : wide[i - 1];
+    for (uint16_t& p : background) p = uint16_t(rng());
+    uint8_t fog[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) fog[i] = uint8_t(i * 4);
+    RAST_fogtable(fog);
+    RAST_constantcolor(0xFF102030);
+    for (const BlitCase& c : CASES) {
+        SCOPED_TRACE(c.name);
+        if (c.colour == TEXTURED) texturecolour();
+        else vertexcolour();
+        if (c.format == NOTEXTURE) RAST_texsource(0, 0, RAST_BOTH, nullptr);
+        else if (c.wide) texture(0, c.format, 8, 5, wide);
+        else texture(0, c.format, 6, 6, texels);
+        if (c.filter == 0xFF) RAST_texfiltermode(0, RAST_BILINEAR, RAST_POINT);
+        else RAST_texfiltermode(0, c.filter, c.filter);
+        RAST_texclampmode(0, c.clamp ? RAST_CLAMP : RAST_WRAP, c.clamp ? RAST_CLAMP : RAST_WRAP);
+        RAST_blendfunction(c.blendsource, c.blenddest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
+        RAST_chromakeymode(c.chroma ? 1 : 0);
+        RAST_chromakeyvalue(c.colour == TEXTURED ? palette[3] : 0xFF0000FF);
+        RAST_alphatestfunction(c.alphafunction);
+        RAST_alphatestreference(c.alpharef);
+        RAST_depthbuffermode(c.depthmode);
+        RAST_depthfunction(c.depthfunction);
+        RAST_depthmask(c.depthmask);
+        RAST_depthbias(c.depthbias);
+        RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+        RAST_vertexlayout(RAST_PARAM_Z, 24, c.depthmode == RAST_DEPTH_Z ? 1 : 0);
+        const std::vector<RastVert> vertices = rectangles(c, uint32_t(&c - CASES) + 1);
+        std::vector<uint16_t> frames[2], depth[2];
+        for (int blit = 0; blit < 2; blit++) {
+            rast_blits(blit != 0);
+            RAST_clear(0, 0, 0x9000);
+            RAST_writeregion(RAST_BUFFER_BACK, 0, 0, 640, 480, 640 * 2, background.data());
+            const uint64_t before = rast_blitted();
+            // In calls of two rectangles, as the queue sends a run of one state.
+            for (size_t i = 0; i < vertices.size(); i += 12)
+                RAST_drawarraycontiguous(RAST_TRIANGLES, uint32_t(std::min<size_t>(12, vertices.size() - i)),
+                                         vertices.data() + i, sizeof(RastVert));
+            EXPECT_EQ(rast_blitted() - before, blit && c.blits ? vertices.size() / 3 : 0u);
+            frames[blit] = frame();
+            depth[blit] = depths();
+        }
+        EXPECT_TRUE(frames[0] == frames[1]);
+        EXPECT_TRUE(depth[0] == depth[1]);
+        // The rectangles drew something: a comparison of two untouched frames proves nothing.
+        EXPECT_FALSE(frames[0] == background);
+    }
+    RAST_vertexlayout(RAST_PARAM_Z, 24, 0);
+}
+
+// A call holding one triangle the blit does not draw goes whole to the general path, so the calls'
+// triangles keep their order.
+TEST_F(RastBlitTest, ACallWithOneTriangleItCannotDrawIsLeftWhole) {
+    vertexcolour();
+    RAST_blendfunction(SRC, INV, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+    const uint32_t half = 0x80FF0000u;
+    std::vector<RastVert> v = {rastvert(10, 10, half), rastvert(100, 10, half), rastvert(100, 100, half),
+                               rastvert(10, 10, half), rastvert(100, 100, half), rastvert(10, 100, half),
+                               // shaded, over the first rectangle
+                               rastvert(50, 50, 0x800000FFu), rastvert(150, 50, 0x8000FF00u), rastvert(50, 150, 0x800000FFu)};
+    std::vector<uint16_t> frames[2];
+    for (int blit = 0; blit < 2; blit++) {
+        rast_blits(blit != 0);
+        RAST_clear(0xFF404040u, 0, 0xFFFF);
+        const uint64_t before = rast_blitted();
+        draw(v);
+        EXPECT_EQ(rast_blitted(), before);
+        v.resize(6);
+        draw(v);  // the rectangle alone: blitted when the blit is on
+        EXPECT_EQ(rast_blitted() - before, blit ? 2u : 0u);
+        v = {rastvert(10, 10, half), rastvert(100, 10, half), rastvert(100, 100, half), rastvert(10, 10, half),
+             rastvert(100, 100, half), rastvert(10, 100, half), rastvert(50, 50, 0x800000FFu),
+             rastvert(150, 50, 0x8000FF00u), rastvert(50, 150, 0x800000FFu)};
+        frames[blit] = frame();
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+}  // namespace
