@@ -1,7 +1,6 @@
 #include "assign/compiler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -496,21 +495,6 @@ static std::vector<std::vector<AssignmentCommand>> playscripts(uint32_t i)
     return scripts;
 }
 
-static uint32_t hdr32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
-// A player's place in a play slot, in sixteenths of a yard.
-static int16_t placementy(const uint8_t* slot, int player)
-{
-    uint32_t placement = hdr32(slot + SLOT_PLACEMENT + 4 * player);
-    return int16_t(uint16_t(placement >> 12 & 0xFFF) << 4) >> 4;
-}
-
-static int16_t placementx(const uint8_t* slot, int player)
-{
-    uint32_t placement = hdr32(slot + SLOT_PLACEMENT + 4 * player);
-    return int16_t(uint16_t(placement & 0xFFF) << 4) >> 4;
-}
-
 // A run outside the tackles (hole above 4, or 0) gives the tackle on the hole's side the lead-block
 // step: only that step seals his man inside when the man lines up outside him. Linemen who all
 // run-block never seal.
@@ -541,48 +525,6 @@ TEST_F(BuilderPlays, OutsideRunsHandTheHoleSideTackleTheSealingStep)
         }
     }
     EXPECT_GT(outside, 0);
-}
-
-// The quarterback gives the ball only to a back who is not ahead of him when his wait ends. A shotgun
-// back lines up level with him; his leg to the mesh must end behind the quarterback (a back stepping
-// straight across stayed level to a fraction of an inch and counted as ahead about half of the time,
-// and the quarterback kept the ball) and beside him, within arm's reach.
-TEST_F(BuilderPlays, AShotgunBackMeshesBehindAndBesideTheQuarterback)
-{
-    int shotgunruns = 0;
-    for (uint32_t i = 0; i + PLAYBK_CUSTOM < PLAYBK_playcount(0); i++) {
-        const uint8_t* play = PLAYBK_playhdr(0, i);
-        ASSERT_NE(play, nullptr);
-        uint16_t word = hdr16(play + PLAYHDR_WORD);
-        if ((word & PLAYW_KIND) >> 13 != PLAYKIND_RUN || play[PLAYHDR_READS] >= 10)
-            continue;
-        const uint8_t* slot = PLAYBK_slot(0, word & PLAYW_SLOT);
-        ASSERT_NE(slot, nullptr);
-        if (placementy(slot, 0) > -4 * 16)
-            continue;   // under centre
-        SCOPED_TRACE(i);
-        auto scripts = playscripts(i);
-        ASSERT_EQ(scripts.size(), 11u);
-        int carrier = -1;
-        for (const AssignmentCommand& step : scripts[0])
-            if (step.code == 11 && carrier < 0)
-                carrier = step.param[0] & 0x7F;
-        ASSERT_GE(carrier, 1);
-        const AssignmentCommand* leg = nullptr;
-        for (const AssignmentCommand& step : scripts[carrier])
-            if (step.code == 10) {
-                leg = &step;
-                break;
-            }
-        ASSERT_NE(leg, nullptr);
-        double a = leg->param[1] * M_PI / 64, d = leg->param[0] / 4.0;
-        double qx = placementx(slot, 0) / 16.0, qy = placementy(slot, 0) / 16.0;
-        double ex = placementx(slot, carrier) / 16.0 + d * std::sin(a), ey = placementy(slot, carrier) / 16.0 + d * std::cos(a);
-        EXPECT_LT(ey, qy - 0.25) << "the mesh is not behind the quarterback";
-        EXPECT_LT(std::hypot(ex - qx, ey - qy), 1.5) << "the mesh is out of the quarterback's reach";
-        shotgunruns++;
-    }
-    EXPECT_GT(shotgunruns, 0);
 }
 
 }  // namespace

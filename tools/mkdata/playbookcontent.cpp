@@ -378,7 +378,6 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     bool outside = (hole > 4 || hole == 0) && hole < 10;
     constexpr double LAG = 1.25;   // the back's distance behind the quarterback when the drop ends
     constexpr double REACH = 0.75; // the mesh beside the quarterback
-    constexpr double GUNDEPTH = 0.5; // the shotgun mesh behind him
     // The quarterback's drop in yards and the mesh depth (y) the back runs through.
     double drop = pitch ? 1 : shotgun ? 0 : draw ? 2 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
     // A shotgun back meshes on his own side of the quarterback, an under-centre one on the hole's side.
@@ -391,12 +390,6 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     int dropdirection = pitch || shotgun ? 64 : 64 - static_cast<int>(side) * (lanelead ? -8 : 8);
     double meshx = qx + drop * std::sin(dropdirection * M_PI / 64), meshy = qy + drop * std::cos(dropdirection * M_PI / 64);
     double mx = meshx + side * REACH;
-    // The shotgun back lines up level with the quarterback; the quarterback gives the ball only to a
-    // back who is not ahead of him when his wait ends, and a back stepping straight across was level
-    // to a fraction of an inch, so that about half of the time he counted as ahead and the
-    // quarterback kept. He steps across and a little back, still behind the quarterback at the
-    // decision, and takes the ball on his way.
-    if (shotgun) meshy = qy - GUNDEPTH;
     if (shotgun) {
         // He catches the snap with the first step's wait and hands off at once.
         play.scripts[0] = {cmd(WAIT, draw ? 7 : 5), cmd(HANDOFF, carrier, 0)};
