@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.bash"
 export TOLVAR_SAVEDIR=$dir/save
 mkdir -p "$TOLVAR_SAVEDIR"
 
-seed=10
+seed=15
 "$tolvar" --headless --demo --seed $seed --data "$data" --trace "$dir/plain.trace" >"$dir/plain.out" 2>/dev/null ||
     fail "the traced demo exited with $?"
 t=$dir/plain.trace
