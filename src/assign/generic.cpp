@@ -332,7 +332,9 @@ int16_t ASSIGN_divekind(PlayerRec* player)
                 int32_t b[3];
                 BALL_position(b);
                 ActionParams* params = PLAYER_requestaction(player, ACT_CATCH);
-                params->values[0] = int16_t(((headingto(player, b[0], b[1]) - player->facing + 256) >> 9) & 7);
+                // A diving catch (kind 1) towards the ball's direction class; no stance asked.
+                params->values[1] = 1;
+                params->values[2] = int16_t(((headingto(player, b[0], b[1]) - player->facing + 256) >> 9) & 7);
                 caught = PLAYER_setaction(player, ACT_CATCH, params) == 0;
             } else {
                 kind = 0;

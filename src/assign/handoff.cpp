@@ -287,7 +287,7 @@ int16_t ASSIGNO_fakestart(PlayerRec* p)
     if (kind == 0) {
         p->facing = uint16_t(fieldgeo::heading(r->body->pos[0] - p->body->pos[0], r->body->pos[1] - p->body->pos[1]));
         p->body->vel[0] = p->body->vel[1] = 0;
-        params.values[0] = 1;
+        params.values[1] = 1;  // the pump fake
         PLAYER_setaction(p, ACT_THROW, &params);
         p->work[W_ACTION] = ACT_THROW;
     } else {

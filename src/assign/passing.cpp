@@ -864,7 +864,8 @@ int16_t ASSIGNO_throwstart(PlayerRec* player)
         else if (m >= 1480 && n < 796)
             kind = 0;
     }
-    ActionParams params{player, 0, {-1, -1, -1, -1}};
+    // The second value picks the delivery (the first is the thrower's hand, which the choice fills in).
+    ActionParams params{player, 0, {-1, 0, -1, -1}};
     if (kind < 0 || (!usercontrolled(player) && player->queue[0].param[2] == 0)) {
         body->vel[0] = body->vel[1] = 0;
         player->facing = uint16_t(target);
@@ -873,6 +874,7 @@ int16_t ASSIGNO_throwstart(PlayerRec* player)
     } else {
         offencestate.passkind = uint8_t(kind);
         params.value = kind;
+        params.values[1] = int16_t(kind);
         PLAYER_setaction(player, ACT_THROWMOVING, &params);
     }
     return 0;

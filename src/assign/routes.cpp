@@ -676,7 +676,8 @@ void ASSIGNO_goforball(PlayerRec* player, bool mayleap)
             kind = 3;
         }
     }
-    ActionParams params{player, kind, {int16_t(stance), int16_t(side), -1, -1}};
+    // The catch rows are chosen by stance, kind and the ball's direction class.
+    ActionParams params{player, kind, {int16_t(stance), int16_t(kind), int16_t(side), -1}};
     int32_t accepted = PLAYER_setaction(player, ACTION_CATCH, &params);
     if (leap) {
         if (accepted == 0)

@@ -13,6 +13,7 @@
 #include "engine/animstate.h"
 #include "engine/archive.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/injuries.h"
 #include "league/players.h"
@@ -586,13 +587,15 @@ static void walktospot(PlayerRec* player)
     }
 }
 
-static void startcelebrating(PlayerRec* player, PlayerRec* partner, uint8_t blend, uint8_t partnerblend)
+// The third value is the celebration's code: of the celebrations loaded at the time, the choice
+// takes the one whose code it is (the partner plays the same).
+static void startcelebrating(PlayerRec* player, PlayerRec* partner, uint8_t code, uint8_t blend, uint8_t partnerblend)
 {
     player->body->flags &= ~BODY_HOLD;
-    ActionParams params{player, 0, {int16_t(blend & 0xF), int16_t(blend >> 4), -1, -1}};
+    ActionParams params{player, 0, {int16_t(blend & 0xF), int16_t(blend >> 4), code, -1}};
     if (partner && partner->body) {
         partner->body->flags &= ~BODY_HOLD;
-        ActionParams second{partner, 0, {int16_t(partnerblend & 0xF), int16_t(blend >> 4), -1, -1}};
+        ActionParams second{partner, 0, {int16_t(partnerblend & 0xF), int16_t(blend >> 4), code, -1}};
         PLAYER_setaction(partner, ACT_CELEBRATE, &second);
         partner->work[W_STATE] = 4;
         partner->work[W_TICKS] = 0;
@@ -721,9 +724,11 @@ int16_t CELEB_steptick(PlayerRec* player)
             return 0;
         }
         uint8_t partnerblend = partner ? partner->queue[0].param[2] : 0;
-        startcelebrating(player, partner, step.param[2], partnerblend);
+        startcelebrating(player, partner, code, step.param[2], partnerblend);
         if (player->action != ACT_CELEBRATE)
             return finish(player);
+        TRACE_add("celebrate", "side=%d slot=%d code=%d x=%d y=%d", player->side, player->slot, code,
+                  player->body->pos[0] >> 16, player->body->pos[1] >> 16);
         player->work[W_STATE] = 4;
         return 0;
     }

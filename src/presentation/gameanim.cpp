@@ -292,11 +292,8 @@ void ANIM_initchoice()
     situationrules[47] = position;
     situationrules[49] = focus;
     situationrules[54] = weighted;
-    // PLACEHOLDER: the candidate rows of "sprites.dat" carry no situation attributes yet (a catch's
-    // rows name no direction classes, so the direction rule would find none and the catch would never
-    // start): the match's table answers every event by the attribute rule until the data carries them.
-    for (AnimHandler& routine : playerchoice)
-        routine = ANIM_choosefromtable;
+    for (uint16_t event = 0; event < ANIM_PLAYEREVENTS; event++)
+        playerchoice[event] = ANIM_playerchoice(event);
     for (AnimHandler& routine : officialchoice)
         routine = ANIM_choosefromtable;
 }

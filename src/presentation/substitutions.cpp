@@ -5,6 +5,7 @@
 
 #include "assign/assign.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "engine/frameclock.h"
 #include "engine/objects.h"
 #include "frontend/frontend.h"
@@ -299,6 +300,8 @@ static void runslot(int side, int j)
         if (!atonce && validroster(slot.after)) {
             SUB_putplayer(side, j, slot.after);
             JOY_clearnamelabels();
+            TRACE_add("substitute", "side=%d slot=%d roster=%d x=%d y=%d", side, j, int(slot.after),
+                      player->body->pos[0] >> 16, player->body->pos[1] >> 16);
             if (j == 0 && side == int(offenceside) && (PlayFlags & PLAYFLAG_USEROFFENCE))
                 ANIM_startoverlay(QB_OVERLAY);
         }

@@ -4,6 +4,7 @@
 #include "engine/animstate.h"
 #include "engine/archive.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "league/players.h"
 #include "match/arcade.h"
 #include "match/ball.h"
@@ -97,6 +98,8 @@ void TDANIM_update()
     if (PLAYER_setaction(dancer, ACT_DANCE, nullptr) == 0) {
         celebrationbit = 0;
         dancing = 1;
+        TRACE_add("dance", "side=%d slot=%d index=%d x=%d y=%d", dancer->side, dancer->slot, int(shown),
+                  body->pos[0] >> 16, body->pos[1] >> 16);
         commentplayerevent(2, 17, offenceteamid());
         SND_musicend();
     }

@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=4826553e99c350700827d1eee19d9d614d3da63c695548e19565ba553c501824
+expected=f2088dc83e55dbfd602eac9dd60e57fabbde41ea29698f2037c029a11529e110
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

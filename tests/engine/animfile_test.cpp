@@ -7,6 +7,10 @@
 #include "engine/devices.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "league/players.h"
+#include "match/ball.h"
+#include "match/state.h"
+#include "presentation/gameanim.h"
 #include "messages.h"
 #include "testfiles.h"
 
@@ -14,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -201,28 +207,126 @@ TEST_F(AnimationSet, ActionsDoWhatTheStepsWaitFor) {
     }
 }
 
-// A catch is answered by the catcher's stance (attribute 0 of the row): the diving catch (0) and the
-// sliding catch at the sideline (3) put the body down, the catch on the run (1) and the standing catch
-// (2) must not: the catch step lets those two run on, and a body marked down cannot be tackled, so a
-// standing catch that marks it down gives a runner nobody can bring down.
+// A catch row carries the catcher's stance (attribute 0), the kind of catch (1) and the ball's
+// direction class (2). The choice matches the stance only for the leaping and low kinds (1, 2): of
+// those the diving catch (stance 0) and the sliding catch at the sideline (3) put the body down, the
+// catch on the run (1) and the standing catch (2) must not; the high and chest catches (kinds 0, 3),
+// which any stance may get, never do. The catch step lets the upright ones run on, and a body marked
+// down cannot be tackled, so a standing catch that marks it down gives a runner nobody can bring down.
 TEST_F(AnimationSet, OnlyTheCatchesThatEndOnTheGroundMarkTheBodyDown) {
     constexpr uint32_t DOWN = 0x10000000;  // animation flag 10
     for (uint16_t id : ANIMFILE_ALWAYS[0]) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
     AnimCandidates candidates;
     candidates.count = 0;
     ASSERT_GT(ANIMST_transitions(ANIMTABLE_PLAYER, ACT_CATCH, &candidates, ANIMST_MAXCANDIDATES), 0u);
-    std::set<int> stances;
+    std::set<int> stances, kinds;
     for (uint32_t c = 0; c < candidates.count; ++c) {
-        const int stance = candidates.items[c].value & 0xFF;
-        SCOPED_TRACE(stance);
+        const int stance = candidates.items[c].value & 0xFF, kind = (candidates.items[c].value >> 8) & 0xFF;
+        SCOPED_TRACE(testing::Message() << "stance " << stance << " kind " << kind);
         stances.insert(stance);
+        kinds.insert(kind);
         ANIMST_reset(object);
         object->flags &= ~DOWN;
         ASSERT_EQ(ANIMST_apply(object, candidates.items[c].slot, ACT_CATCH, candidates.items[c].script), 1);
         for (int tick = 0; tick < 4000 && ANIMST_advance(object, 16); ++tick) {}
-        EXPECT_EQ((object->flags & DOWN) != 0, stance == 0 || stance == 3);
+        EXPECT_EQ((object->flags & DOWN) != 0, (kind == 1 || kind == 2) && (stance == 0 || stance == 3));
     }
     EXPECT_EQ(stances, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3}));
+}
+
+// The match's choice rules over the built set's rows: each situation gets the row made for it, and
+// every catch a step may ask for finds one.
+TEST_F(AnimationSet, TheChoiceRulesFindTheRowsMadeForTheSituation) {
+    RAND_shutdown();
+    RAND_init(ANIM_TIESTREAM + 1);
+    ANIM_initchoice();
+    for (uint16_t id : ANIMFILE_ALWAYS[0]) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
+    for (uint16_t id : {uint16_t('C'), uint16_t('S')}) ASSERT_LT(ANIMST_loadfixed(id), ANIMST_slotcount());
+    constexpr int32_t YARD = 1 << 20;  // field units
+    PlayerRec player{};
+    PlayerRec other{};
+    player.body = object;
+    object->pos[0] = 4 * YARD;
+    AnimCandidates candidates;
+    auto choose = [&](uint16_t event, std::array<int16_t, 4> r) -> const AnimCandidate* {
+        candidates.count = 0;
+        EXPECT_GT(ANIMST_transitions(ANIMTABLE_PLAYER, event, &candidates, ANIMST_MAXCANDIDATES), 0u) << event;
+        ActionParams params{&player, 0, {r[0], r[1], r[2], r[3]}};
+        const int32_t i = ANIM_playerchoice(event)(&candidates, &params);
+        return i >= 0 && uint32_t(i) < candidates.count ? &candidates.items[i] : nullptr;
+    };
+    auto a = [](const AnimCandidate* row, int k) { return row ? int(ANIM_attribute(*row, k)) : -1; };
+
+    // Catches: the stance is kept for the kinds that match it (a sideline slide that leaps dives
+    // instead; a dive that names no stance is the diving catch), the kind always, and the row reaches
+    // the nearest way to the ball.
+    for (int16_t stance = -1; stance < 4; ++stance)
+        for (int16_t kind = 0; kind < 4; ++kind)
+            for (int16_t direction = 0; direction < 8; ++direction) {
+                if (stance < 0 && kind != 1) continue;  // only the diving catch names no stance
+                SCOPED_TRACE(testing::Message() << "stance " << stance << " kind " << kind << " direction " << direction);
+                const AnimCandidate* row = choose(ACT_CATCH, {stance, kind, direction, -1});
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(a(row, 1), kind);
+                if (kind == 1 || kind == 2) {
+                    EXPECT_EQ(a(row, 0), stance < 0 || (stance == 3 && kind == 1) ? 0 : stance);
+                }
+                if (kind == 0 || kind == 3) {
+                    const int d = (a(row, 2) - direction) & 7;
+                    EXPECT_LE(std::min(d, 8 - d), 1);
+                }
+            }
+
+    // Throws by the thrower's hand: the delivery asked, never the pump fake for a throw.
+    for (uint8_t hand = 0; hand < 2; ++hand) {
+        SCOPED_TRACE(int(hand));
+        player.ratings.handedness = hand;
+        for (int16_t fake = 0; fake < 2; ++fake) {
+            const AnimCandidate* row = choose(ACT_THROW, {-1, fake, -1, -1});
+            EXPECT_EQ(a(row, 0), hand);
+            EXPECT_EQ(a(row, 1), fake);
+        }
+        for (int16_t pass = 0; pass < 3; ++pass) {
+            const AnimCandidate* row = choose(ACT_THROWMOVING, {-1, pass, -1, -1});
+            EXPECT_EQ(a(row, 0), hand);
+            EXPECT_EQ(a(row, 1), pass);
+        }
+        EXPECT_EQ(a(choose(ACT_CARRYRUN, {-1, -1, -1, -1}), 0), hand);
+    }
+
+    // The player the play is about runs and stands apart from the others.
+    ball.lasttoucher = -1;
+    PlayFlags |= PLAYFLAG_BALLLIVE;
+    gamestate.ballcarrier = &player;
+    EXPECT_EQ(a(choose(ACT_RUN, {-1, -1, -1, -1}), 0), 0);
+    const AnimCandidate* stand = choose(ACT_STAND, {-1, -1, -1, -1});
+    EXPECT_EQ(a(stand, 0), 0);
+    EXPECT_EQ(a(stand, 1), 1);
+    PlayFlags &= ~PLAYFLAG_BALLLIVE;
+    stand = choose(ACT_STAND, {-1, -1, -1, -1});
+    EXPECT_EQ(a(stand, 0), 0);
+    EXPECT_EQ(a(stand, 1), 0);
+    gamestate.ballcarrier = &other;
+    EXPECT_EQ(a(choose(ACT_RUN, {-1, -1, -1, -1}), 0), 1);
+    EXPECT_EQ(a(choose(ACT_STAND, {-1, -1, -1, -1}), 0), 1);
+    gamestate.ballcarrier = nullptr;
+
+    // Stances by the side of the ball, the kicker's own set stance, the holder's waiting kneel.
+    ball.spotx = 0;
+    EXPECT_EQ(a(choose(ACT_STANCE3, {-1, -1, -1, -1}), 0), 1);
+    EXPECT_EQ(a(choose(ACT_SHOTGUN, {-1, -1, -1, -1}), 0), 2);
+    ball.spotx = 8 * YARD;
+    EXPECT_EQ(a(choose(ACT_STANCE3, {-1, -1, -1, -1}), 0), 0);
+    EXPECT_EQ(a(choose(ACT_SHOTGUN, {-1, -1, -1, -1}), 0), 1);
+    player.ratings.position = POS_K;
+    EXPECT_EQ(a(choose(ACT_SHOTGUN, {-1, -1, -1, -1}), 0), 0);
+    EXPECT_EQ(a(choose(ACT_HOLDKICK, {-1, -1, -1, -1}), 0), 1);
+    EXPECT_EQ(a(choose(ACT_HOLDKICK, {2, -1, -1, -1}), 0), 2);
+
+    // Of two loaded celebrations each player gets the one given to him.
+    EXPECT_EQ(a(choose(ACT_CELEBRATE, {0, 4, 'C', -1}), 2), 'C');
+    EXPECT_EQ(a(choose(ACT_CELEBRATE, {0, 2, 'S', -1}), 2), 'S');
 }
 
 // Every signal the officials show has its file, and the file answers the signal's key (the action

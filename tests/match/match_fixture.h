@@ -105,7 +105,7 @@ protected:
     {
         RAND_shutdown();
         RAND_fixseed(true, seed);
-        RAND_init(7);
+        RAND_init(10);  // as the program: the animation choice ties on stream 8
         std::memset(static_cast<void*>(&gamestate), 0, sizeof gamestate);
         PlayFlags = 0;
         arcademode = 0;

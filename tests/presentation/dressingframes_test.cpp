@@ -1,6 +1,7 @@
 // Frames of the dressed field in a seeded demo, drawn on the accelerator back end through the match's
-// own frame: a pylon a runner knocked over lying on the turf, and a helmet knocked off the carrier
-// flying, live and in the replay of the play. Written beside the build (dressingframes/*.png) for a
+// own frame: a pylon a runner knocked over lying on the turf, a helmet knocked off the carrier
+// flying, live and in the replay of the play, and the figures of a celebrating player and of a
+// substitute running on or off. Written beside the build (dressingframes/*.png) for a
 // person to look at. Each object is told apart by drawing the same instant twice (no tick between),
 // once with the object hidden: the pixels that differ are the object's.
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include "presentation/pylons.h"
 #include "presentation/replay.h"
 #include "presentation/sideline.h"
+#include "presentation/substitutions.h"
+#include "assign/assign.h"
 #include "render/accel_fixture.h"
 #include "render/model.h"
 
@@ -313,6 +316,97 @@ TEST_F(DressingFrames, AHelmetKnockedOffFliesLiveAndInTheReplay)
     EXPECT_TRUE(inframe) << "the replay's shot does not see the flying helmet";
     FRAME_save(replayed, "dressingframes", "helmet_replay.png");
     EXPECT_FALSE(REPLAY_isplaying());
+}
+
+// A player celebrating with his animation playing: the celebration step in its last state.
+PlayerRec* celebrating(int side, int slot)
+{
+    PlayerRec* p = PLAYER_get(side, slot);
+    constexpr int W_STATE = 6;
+    return p && p->body && ASSIGN_current(p) == STEP_CELEBRATE && p->work[W_STATE] == 4 ? p : nullptr;
+}
+
+// A player of a running substitution on his way off the field (a leaver, then his substitute).
+PlayerRec* substituting(int side, int slot)
+{
+    const VisSubSide* s = VISSUB_side(side);
+    PlayerRec* p = PLAYER_get(side, slot);
+    if (!s || !p || !p->body || s->state != VISSUB_RUNNING)
+        return nullptr;
+    const VisSubSlot& v = s->slots[slot];
+    return v.moving && v.step == VISSTEP_RUNOFF && v.before != v.after ? p : nullptr;
+}
+
+class FigureFrames : public DressingFrames {
+protected:
+    // The first tick of the seed's demo (undrawn up to it) at which find names a player the main view
+    // has well inside its frame; null when the demo ends first.
+    PlayerRec* untilseen(uint32_t seed, PlayerRec* (*find)(int, int))
+    {
+        endmatch();
+        resetworld(seed);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        FRAMES_start(false, "", FrameSelect{});
+        if (!rununtil([]() { return currentmode != GAME_start; }, 5))
+            return nullptr;
+        FRAMES_start(true, "", FrameSelect{});
+        PlayerRec* seen = nullptr;
+        rununtil(
+            [&]() {
+                if (currentmode != GAME_framecallback || !GAME_objectlist())
+                    return false;
+                for (int side = 0; side < 2 && !seen; side++)
+                    for (int slot = 0; slot < 11 && !seen; slot++) {
+                        PlayerRec* p = find(side, slot);
+                        int32_t sx, sy;
+                        if (p && (p->body->flags & OBJF_ACTIVE) && CAMTEST_inframe(GAME_mainview(), p->body->pos, &sx, &sy) &&
+                            sx > 40 && sx < 600 && sy > 40 && sy < 440)
+                            seen = p;
+                    }
+                return seen != nullptr;
+            },
+            400000);
+        return seen;
+    }
+
+    // The figure drawn where the view projects his body: the pixels his figure covers (drawn with it
+    // and without it at one instant) surround his projected place.
+    void drawnathisplace(PlayerRec* player, const char* file)
+    {
+        drawing();
+        int32_t sx, sy;
+        ASSERT_TRUE(CAMTEST_inframe(GAME_mainview(), player->body->pos, &sx, &sy)) << "out of the shot";
+        Frame with;
+        const Diff figure = pixelsof(player->body, &with);
+        FRAME_save(with, "dressingframes", file);
+        SCOPED_TRACE("figure " + std::to_string(figure.count) + " px in " + std::to_string(figure.width()) + "x" +
+                     std::to_string(figure.height()) + " at " + std::to_string(figure.x0) + "," +
+                     std::to_string(figure.y0) + "; projected " + std::to_string(sx) + "," + std::to_string(sy));
+        ASSERT_GT(figure.count, 20) << "the figure is not drawn (or hidden behind others)";
+        EXPECT_GE(sx, figure.x0 - 4);
+        EXPECT_LE(sx, figure.x1 + 4);
+        EXPECT_GE(sy, figure.y0 - 4);
+        EXPECT_LE(sy, figure.y1 + 4);
+        EXPECT_LT(figure.width(), 200) << "a figure, not a screenful";
+    }
+};
+
+TEST_F(FigureFrames, ACelebratingPlayerIsDrawnAtHisPlace)
+{
+    PlayerRec* player = nullptr;
+    for (uint32_t seed : {7u, 3u, 22u, 14u, 21u})
+        if ((player = untilseen(seed, celebrating)) != nullptr)
+            break;
+    ASSERT_NE(player, nullptr) << "no celebration in the shot in the demos of five seeds";
+    drawnathisplace(player, "celebration.png");
+}
+
+TEST_F(FigureFrames, ASubstituteRunningOffIsDrawnAtHisPlace)
+{
+    PlayerRec* player = untilseen(7, substituting);
+    ASSERT_NE(player, nullptr) << "no substitution in the shot in the demo of seed 7";
+    drawnathisplace(player, "substitute.png");
 }
 
 }  // namespace

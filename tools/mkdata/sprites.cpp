@@ -22,6 +22,22 @@ namespace {
 constexpr uint16_t cmd(uint8_t op, uint8_t operand = 0) { return ANIMST_command(op, operand); }
 constexpr uint16_t flag(uint8_t n) { return cmd(ANIMOP_FLAG, n); }
 
+// A candidate's value from its four attribute bytes (a0 the low byte), which the match's choice
+// rules compare with the situation.
+constexpr uint32_t attrs(uint8_t a0, uint8_t a1 = 0, uint8_t a2 = 0, uint8_t a3 = 0) {
+    return uint32_t{a0} | uint32_t{a1} << 8 | uint32_t{a2} << 16 | uint32_t{a3} << 24;
+}
+
+// The catch rows (action 5): a0 the catcher's stance (0 diving, 1 on the run, 2 standing, 3 sliding at
+// the sideline), a1 the kind of catch (0 high, 1 leaping or diving, 2 low, 3 at the chest), a2 the
+// direction class of the ball from his facing (0 ahead, 2 to his right, 4 behind, 6 to his left).
+// The choice matches the stance only for kinds 1 and 2, so the high and chest catches never put the
+// body down; of the others the diving and sliding ones do.
+constexpr bool catchdown(uint32_t value) {
+    const uint32_t stance = value & 0xFF, kind = (value >> 8) & 0xFF;
+    return (kind == 1 || kind == 2) && (stance == 0 || stance == 3);
+}
+
 // One file being put together: each script gets poses of its own.
 struct SetBuilder {
     MkAnimFile file{};
@@ -58,6 +74,9 @@ struct SetBuilder {
         return script(length, 0, n, extras, false);
     }
     MkAnimTransition& answer(uint16_t event, std::initializer_list<MkAnimCandidate> candidates) {
+        return answer(event, std::vector<MkAnimCandidate>(candidates));
+    }
+    MkAnimTransition& answer(uint16_t event, const std::vector<MkAnimCandidate>& candidates) {
         for (const MkAnimCandidate& candidate : candidates)
             if (kindof && kinds[candidate.script] < 0) kinds[candidate.script] = kindof(event, candidate.value);
         byevent[event] = file.transitions.size();
@@ -98,7 +117,7 @@ MkPoseKind playerkind(uint16_t event, uint32_t value) {
         case ACT_BACKPEDAL: case ACT_BACKPEDALRUN: return POSE_BACKPEDAL;
         case ACT_SIDESTEP: return POSE_SIDESTEP;
         case ACT_THROW: case ACT_THROWMOVING: case ACT_PITCH: return POSE_THROW;
-        case ACT_CATCH: return value == 0 || value == 3 ? POSE_DIVE : POSE_CATCH;
+        case ACT_CATCH: return catchdown(value) ? POSE_DIVE : POSE_CATCH;
         case ACT_LEAP: case ACT_FAIRCATCH: return value == 2 ? POSE_DIVE : POSE_CATCH;
         case ACT_HANDOFF: return POSE_HANDOFF;
         case ACT_JAM: case ACT_STIFFARM: case ACT_POWER: case ACT_SHED: case ACT_WRAPTACKLER: case ACT_WRAPCARRIER:
@@ -150,7 +169,13 @@ std::vector<uint16_t> motion(int8_t x, int8_t y, int8_t z) {
 // Stances, idles and locomotion. Its first transition (stand) is what a new figure shows.
 std::vector<uint8_t> playermoves() {
     SetBuilder s = playerset(ANIMFILE_PLAYERMOVES);
-    s.answer(ACT_STAND, {only(s.cycle(64, 0, 4))});
+    // Standing (weighted choice): a0 0 the player the play is about, 1 anybody else; a1 0 while the
+    // ball is dead, 1 while it is live, 2 either; a2 3 the usual stand; a3 the row's weight class.
+    // The first row is what a new figure shows.
+    s.answer(ACT_STAND, {{s.cycle(64, 0, 4), attrs(1, 2, 3, 3)},
+                         {s.cycle(56, 0, 4), attrs(0, 1, 3, 3)},
+                         {s.cycle(72, 0, 5), attrs(0, 0, 3, 1)},
+                         {s.cycle(80, 0, 5, {{5, {cmd(ANIMOP_RANDOMHOLD, 6)}}}), attrs(1, 0, 3, 2)}});
     // Breathing twice more, then a glance around; values 1..4 shuffle a step to the right (1, 3) or
     // to the left (2, 4).
     const uint16_t shuffleright = s.once(40, 4, {{1, motion(24, 0, 0)}});
@@ -158,21 +183,26 @@ std::vector<uint8_t> playermoves() {
     s.answer(ACT_IDLE, {{s.cycle(64, 0, 6, {{0, {cmd(ANIMOP_LOOPSTART, 0)}}, {2, {cmd(ANIMOP_COUNTLOOP, 0x02)}},
                                             {6, {cmd(ANIMOP_RANDOMHOLD, 8)}}}), 0},
                         {shuffleright, 1}, {shuffleleft, 2}, {shuffleright, 3}, {shuffleleft, 4}});
-    s.answer(ACT_STANCE3, {only(s.once(48, 3))});
-    s.answer(ACT_STANCE2, {only(s.once(48, 3))});
+    // The three- and two-point stances by the side of the ball (a0 1: the ball lies on his left).
+    s.answer(ACT_STANCE3, {{s.once(48, 3), attrs(0)}, {s.once(52, 3), attrs(1)}});
+    s.answer(ACT_STANCE2, {{s.once(48, 3), attrs(0)}, {s.once(52, 3), attrs(1)}});
     s.answer(ACT_STANCE4, {only(s.once(48, 4))});
     s.answer(ACT_READY, {only(s.cycle(64, 0, 4))});
     s.answer(ACT_UNDERCENTRE, {only(s.once(48, 3))});
-    s.answer(ACT_SHOTGUN, {only(s.cycle(64, 0, 4))});
-    s.answer(ACT_CARRYSTAND, {only(s.cycle(64, 0, 4))});
+    // The upright set stance: a0 0 the kicker's own, else 1 or 2 by the side of the ball.
+    s.answer(ACT_SHOTGUN, {{s.cycle(64, 0, 4), attrs(0)}, {s.cycle(64, 0, 4), attrs(1)}, {s.cycle(60, 0, 4), attrs(2)}});
+    // The carrier's moves by his throwing hand (a0 1 right-handed): the ball under the other arm.
+    s.answer(ACT_CARRYSTAND, {{s.cycle(64, 0, 4), attrs(0)}, {s.cycle(64, 0, 4), attrs(1)}});
     // The run cycles share a group: switching between them keeps the stride.
     s.answer(ACT_WALK, {only(s.cycle(56, 1, 8, {{4, {cmd(ANIMOP_RANDOMHOLD, 4)}}}))});
     s.answer(ACT_JOG, {only(s.cycle(48, 1, 8))});
-    s.answer(ACT_RUN, {only(s.cycle(40, 1, 8))});
-    s.answer(ACT_CARRYRUN, {only(s.cycle(40, 1, 8))});
+    // The run: a0 0 the player the play is about (the ball carrier's or the ball's nearest), his
+    // stride a touch quicker; 1 everybody else.
+    s.answer(ACT_RUN, {{s.cycle(38, 1, 8), attrs(0)}, {s.cycle(40, 1, 8), attrs(1)}});
+    s.answer(ACT_CARRYRUN, {{s.cycle(40, 1, 8), attrs(0)}, {s.cycle(40, 1, 8), attrs(1)}});
     s.answer(ACT_BURST, {only(s.cycle(32, 1, 8))});
     s.answer(ACT_BACKPEDAL, {only(s.cycle(48, 2, 6))});
-    s.answer(ACT_BACKPEDALRUN, {only(s.cycle(40, 2, 6))});
+    s.answer(ACT_BACKPEDALRUN, {{s.cycle(40, 2, 6), attrs(0)}, {s.cycle(40, 2, 6), attrs(1)}});
     s.answer(ACT_SIDESTEP, {{s.cycle(48, 3, 6), 0}, {s.cycle(40, 3, 6), 1}});
     // Turning in place: a quarter turn to the left (value 0) or to the right (value 1).
     s.answer(ACT_TURN, {{s.once(32, 3, {{0, {cmd(ANIMOP_TURN, 32)}}, {1, {cmd(ANIMOP_TURN, 32)}},
@@ -195,22 +225,59 @@ std::vector<uint8_t> playermoves() {
 // Passing, catching and ball handling.
 std::vector<uint8_t> playerball() {
     SetBuilder s = playerset(ANIMFILE_PLAYERBALL);
-    // The standing throw (value 0) releases at its key frame; the pump fake (value 1) shows the ball
-    // at its key frame and keeps it.
-    s.answer(ACT_THROW, {{s.once(40, 7, {{4, {flag(0), cmd(ANIMOP_CUE, 1)}}}), 0}, {s.once(40, 6, {{3, {flag(0)}}}), 1}});
-    // On the move, one delivery per kind of pass.
-    s.answer(ACT_THROWMOVING, {{s.once(48, 9, {{6, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 0},
-                               {s.once(40, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 1},
-                               {s.once(48, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), 2}});
+    // Throws by the thrower's hand (a0 1 right-handed, 0 left): the standing throw (a1 0) releases at
+    // its key frame; the pump fake (a1 1) shows the ball at its key frame and keeps it. The left
+    // hand's deliveries wind up a frame longer.
+    std::vector<MkAnimCandidate> throws, moving;
+    for (uint8_t hand = 0; hand < 2; ++hand) {
+        const uint16_t extra = hand ? 0 : 1;
+        throws.push_back({s.once(40, static_cast<uint16_t>(7 + extra), {{static_cast<uint16_t>(4 + extra), {flag(0), cmd(ANIMOP_CUE, 1)}}}),
+                          attrs(hand, 0)});
+        throws.push_back({s.once(40, 6, {{3, {flag(0)}}}), attrs(hand, 1)});
+        // On the move, one delivery per kind of pass (a1).
+        moving.push_back({s.once(48, static_cast<uint16_t>(9 + extra), {{static_cast<uint16_t>(6 + extra), {flag(0), cmd(ANIMOP_CUE, 2)}}}),
+                          attrs(hand, 0)});
+        moving.push_back({s.once(40, 8, {{5, {flag(0), cmd(ANIMOP_CUE, 2)}}}), attrs(hand, 1)});
+        moving.push_back({s.once(48, static_cast<uint16_t>(8 + extra), {{static_cast<uint16_t>(5 + extra), {flag(0), cmd(ANIMOP_CUE, 2)}}}),
+                          attrs(hand, 2)});
+    }
+    s.answer(ACT_THROW, throws);
+    s.answer(ACT_THROWMOVING, moving);
     // Catches by the catcher's stance: diving (value 0) and the sliding catch at the sideline (3) end
     // on the ground (the catch step then lies him down and gets him up); on the run (1) and standing
     // (2) he stays on his feet, so neither may mark the body as down: a body marked down cannot be
     // tackled.
-    s.answer(ACT_CATCH, {{s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, motion(0, 96, 0)}, {3, {flag(0)}},
-                                         {5, {cmd(ANIMOP_DOWN)}}}), 0},
-                         {s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}), 1},
-                         {s.once(40, 6, {{3, {flag(0)}}}), 2},
-                         {s.once(40, 6, {{1, motion(0, 48, 0)}, {3, {flag(0)}}, {4, {cmd(ANIMOP_DOWN)}}}), 3}});
+    // Rows by stance, kind and direction (see catchdown); a sideways catch reaches that way.
+    constexpr uint8_t AHEAD = 0, RIGHT = 2, BEHIND = 4, LEFT = 6;
+    auto reach = [](uint8_t direction, int8_t amount) {
+        return direction == RIGHT ? motion(amount, 8, 0) : direction == LEFT ? motion(static_cast<int8_t>(-amount), 8, 0)
+                                                          : motion(0, direction == BEHIND ? -8 : 16, 0);
+    };
+    std::vector<MkAnimCandidate> catches;
+    // High (kind 0) and at the chest (kind 3): on his feet, any stance.
+    for (uint8_t direction : {AHEAD, RIGHT, BEHIND, LEFT}) {
+        catches.push_back({s.once(40, 7, {{1, reach(direction, 24)}, {3, {flag(0)}}}), attrs(1, 0, direction)});
+        catches.push_back({s.once(40, 6, {{1, reach(direction, 16)}, {3, {flag(0)}}}), attrs(2, 3, direction)});
+    }
+    // Leaping or diving (kind 1): the dive ahead or to a side ends on the ground; the leap on the run
+    // (ahead or over the shoulder) and standing lands on his feet.
+    for (uint8_t direction : {AHEAD, RIGHT, LEFT})
+        catches.push_back({s.once(40, 8, {{0, {cmd(ANIMOP_SCALEDMOTION)}}, {1, direction == AHEAD ? motion(0, 96, 0) : reach(direction, 96)},
+                                          {3, {flag(0)}}, {5, {cmd(ANIMOP_DOWN)}}}),
+                           attrs(0, 1, direction)});
+    for (uint8_t direction : {AHEAD, BEHIND})
+        catches.push_back({s.once(40, 7, {{1, motion(0, 16, 48)}, {3, {flag(0)}}, {5, motion(0, 8, -48)}}), attrs(1, 1, direction)});
+    catches.push_back({s.once(40, 7, {{1, motion(0, 0, 48)}, {3, {flag(0)}}, {5, motion(0, 0, -48)}}), attrs(2, 1, AHEAD)});
+    // Low (kind 2): the diving scoop and the sideline slides go down; the scoop on the run and the
+    // standing one do not.
+    catches.push_back({s.once(40, 8, {{1, motion(0, 64, 0)}, {3, {flag(0)}}, {5, {cmd(ANIMOP_DOWN)}}}), attrs(0, 2, AHEAD)});
+    for (uint8_t direction : {AHEAD, RIGHT, LEFT})
+        catches.push_back({s.once(40, 6, {{1, direction == AHEAD ? motion(0, 48, 0) : reach(direction, 48)}, {3, {flag(0)}},
+                                          {4, {cmd(ANIMOP_DOWN)}}}),
+                           attrs(3, 2, direction)});
+    catches.push_back({s.once(40, 6, {{1, motion(0, 16, 0)}, {3, {flag(0)}}}), attrs(1, 2, AHEAD)});
+    catches.push_back({s.once(40, 6, {{3, {flag(0)}}}), attrs(2, 2, AHEAD)});
+    s.answer(ACT_CATCH, catches);
     s.answer(ACT_PITCH, {only(s.once(40, 5, {{3, {flag(0)}}}))});
     s.answer(ACT_HANDOFF, {only(s.once(48, 6, {{3, {flag(0)}}}))});
     return s.build();
@@ -253,7 +320,8 @@ std::vector<uint8_t> playerkicks() {
     s.answer(ACT_KICK, {only(s.once(40, 8, {{2, motion(0, 48, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
     s.answer(ACT_PUNT, {only(s.once(40, 8, {{1, motion(0, 32, 0)}, {5, {flag(0), cmd(ANIMOP_CUE, 6)}}}))});
     // The holder kneels down (value 2), then keeps the ball on the spot while it is kicked (value 0).
-    s.answer(ACT_HOLDKICK, {{s.once(48, 4, {{3, {flag(0)}}}), 2}, {s.cycle(64, 0, 4), 0}});
+    // a0 1: the holder's kneel waiting for the snap (what a request without a value gets).
+    s.answer(ACT_HOLDKICK, {{s.once(48, 4, {{3, {flag(0)}}}), 2}, {s.cycle(64, 0, 4), 0}, {s.cycle(72, 0, 4), 1}});
     return s.build();
 }
 
@@ -302,7 +370,9 @@ std::vector<uint8_t> quarterback() {
 // An injured player on the ground and the team-mate kneeling by him.
 std::vector<uint8_t> injury() {
     SetBuilder s = playerset(ANIMFILE_INJURY);
-    s.answer(ACT_INJURED, {only(s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}))});
+    // Lying hurt (pairs choice): a0 how he lies (0 on his back, 1 curled on his side), a1 1 alone.
+    s.answer(ACT_INJURED, {{s.once(64, 4, {{0, {cmd(ANIMOP_DOWN)}}}), attrs(0, 1)},
+                           {s.once(72, 5, {{0, {cmd(ANIMOP_DOWN)}}}), attrs(1, 1)}});
     s.answer(ACT_TENDINJURED, {only(s.once(64, 4, {{3, {cmd(ANIMOP_HOLD), cmd(ANIMOP_HOLD)}}}))});
     return s.build();
 }
@@ -311,7 +381,10 @@ std::vector<uint8_t> injury() {
 std::vector<uint8_t> sideline() {
     SetBuilder s = playerset(ANIMFILE_SIDELINE);
     s.answer(ACT_LEAVEPLAY, {only(s.once(56, 6, {{1, motion(0, -32, 0)}, {4, motion(0, -32, 0)}}))});
-    s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}}))});
+    // Three cheers, any of which a team-mate may give.
+    s.answer(ACT_CHEER, {only(s.once(48, 6, {{2, {flag(0)}}, {4, {cmd(ANIMOP_HOLD)}}})),
+                         only(s.once(40, 5, {{1, {flag(0)}}, {3, {cmd(ANIMOP_HOLD)}}})),
+                         only(s.once(56, 7, {{3, {flag(0)}}, {5, {cmd(ANIMOP_HOLD)}}}))});
     return s.build();
 }
 
@@ -335,7 +408,7 @@ std::vector<uint8_t> returns() {
 std::vector<uint8_t> placekick() {
     SetBuilder s = playerset(ANIMFILE_PLACEKICK);
     s.answer(ACT_KICK, {only(s.once(40, 10, {{2, motion(0, 32, 0)}, {4, motion(0, 24, 0)}, {7, {flag(0), cmd(ANIMOP_CUE, 5)}}}))});
-    s.answer(ACT_HOLDKICK, {{s.once(56, 5, {{4, {flag(0)}}}), 2}, {s.cycle(72, 0, 4), 0}});
+    s.answer(ACT_HOLDKICK, {{s.once(56, 5, {{4, {flag(0)}}}), 2}, {s.cycle(72, 0, 4), 0}, {s.cycle(80, 0, 4), 1}});
     return s.build();
 }
 
@@ -357,7 +430,8 @@ std::vector<uint8_t> huddle(uint16_t id) {
 
 // A celebration file (its letter is its id, 110 the team's): one gesture answering action 7. Its
 // candidate carries the blend byte's high nibble as attribute a1 (4 for a celebration given, 2 for a
-// reaction), so the loaded file's gesture wins the choice. Marks: flag 0 the crowd moment, flags 1
+// reaction) and its own code as a2 (255 the team's), so of several loaded celebrations the one the
+// player was given wins the choice. Marks: flag 0 the crowd moment, flags 1
 // and 2 a short and a long step, flag 3 the ball let go (the spike).
 std::vector<uint8_t> celebration(uint16_t id) {
     SetBuilder s = playerset(id);
@@ -369,7 +443,8 @@ std::vector<uint8_t> celebration(uint16_t id) {
     if (id == 'C') keys[static_cast<uint16_t>(n - 2)].push_back(flag(3));
     keys[static_cast<uint16_t>(n - 1)].push_back(cmd(ANIMOP_HOLD));
     const uint16_t gesture = s.once(static_cast<uint8_t>(40 + 4 * (id % 6)), n, keys);
-    s.answer(ACT_CELEBRATE, {{gesture, ground ? 0x0200u : 0x0400u}});
+    const uint8_t code = id == ANIMFILE_TEAMCELEB ? 255 : static_cast<uint8_t>(id);
+    s.answer(ACT_CELEBRATE, {{gesture, attrs(0, ground ? 2 : 4, code)}});
     for (int& kind : s.kinds) kind = ground ? POSE_KNEEL : POSE_CHEER;
     return s.build();
 }
