@@ -48,6 +48,22 @@ protected:
         ctrlside[0] = 0;
     }
     fs::path script;
+
+    // Main-loop passes as rununtil's; a loop of its own inside a pass (a highlight's playback) waits a
+    // 60 Hz frame of virtual time at each flip after the pass's first, as a display would.
+    bool runpaced(const std::function<bool()>& done, int passes)
+    {
+        static int flips;
+        const HardwareServices kept = hardwareservices;
+        hardwareservices.fliprender = []() {
+            if (++flips > 1)
+                PLAT_advanceclock(17);
+            return 1;
+        };
+        const bool ok = rununtil([&]() { flips = 0; return done(); }, passes);
+        hardwareservices = kept;
+        return ok;
+    }
 };
 
 // What one screen of the home team came to.
@@ -173,7 +189,7 @@ TEST_F(PcallUser, TheKickingUserCallsAKickoffThatIsKicked) {
 TEST_F(PcallUser, TraditionalMatchRunsTheUsersPlaysOnBothSidesOfTheBall) {
     arcademode = 0;
     currentmode = GAME_start;
-    const auto run = [this](const std::function<bool()>& done, int passes) { return rununtil(done, passes); };
+    const auto run = [this](const std::function<bool()>& done, int passes) { return runpaced(done, passes); };
     const std::vector<UserScreen> screens = userscreens(run, 12);
     ASSERT_EQ(screens.size(), 12u) << "of the home team's screens came to a snap";
     checkscreens(screens);
