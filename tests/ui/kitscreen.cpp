@@ -1,4 +1,5 @@
 #include "kitscreen.h"
+#include "rigframe.h"
 
 #include "engine/archive.h"
 #include "engine/frameclock.h"
@@ -119,19 +120,7 @@ void listrow(GObjItem*, int32_t cursor, void*) {
     answer("list", 0, "row " + std::to_string(grid->toprow + cursor) + " top " + std::to_string(grid->toprow));
 }
 
-void writefront(const std::string& file) {
-    if (framesdir.empty() || !FRAMES_drawing()) return;
-    const int w = screenwidth(), h = screenheight();
-    std::vector<uint16_t> frame(size_t(w) * size_t(h));
-    if (!RAST_readregion(RAST_BUFFER_FRONT, 0, 0, w, h, uint32_t(w) * 2, frame.data())) return;
-    std::vector<uint8_t> rgb(frame.size() * 3);
-    for (size_t i = 0; i < frame.size(); i++) {
-        const uint16_t p = frame[i];
-        rgb[3 * i] = uint8_t((p >> 11) << 3), rgb[3 * i + 1] = uint8_t(((p >> 5) & 63) << 2), rgb[3 * i + 2] = uint8_t((p & 31) << 3);
-    }
-    const std::string path = framesdir + "/" + file;
-    if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
-}
+void writefront(const std::string& file) { RIG_writefront(framesdir, file); }
 
 void placevolumeslider() {
     if (!volumeslider || !work || !work->menu.control) return;

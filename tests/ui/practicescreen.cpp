@@ -1,4 +1,5 @@
 #include "practicescreen.h"
+#include "rigframe.h"
 
 #include "assign/compiler.h"
 #include "assign/playpanel.h"
@@ -64,23 +65,9 @@ void seteditorplay() {
 }
 
 void writefront(const std::string& what) {
-    if (framesdir.empty() || !FRAMES_drawing()) return;
-    const int w = screenwidth(), h = screenheight();
-    std::vector<uint16_t> frame(size_t(w) * size_t(h));
-    if (!RAST_readregion(RAST_BUFFER_FRONT, 0, 0, w, h, uint32_t(w) * 2, frame.data())) return;
-    std::vector<uint8_t> rgb(frame.size() * 3);
-    for (size_t i = 0; i < frame.size(); i++) {
-        const uint16_t p = frame[i];
-        rgb[3 * i] = uint8_t((p >> 11) << 3), rgb[3 * i + 1] = uint8_t(((p >> 5) & 63) << 2), rgb[3 * i + 2] = uint8_t((p & 31) << 3);
-    }
     char file[32];
     std::snprintf(file, sizeof file, "shot-%03d.png", shots);
-    const std::string path = framesdir + "/" + file;
-    if (!PLAT_writepng(path.c_str(), rgb.data(), uint32_t(w), uint32_t(h))) {
-        std::fprintf(stderr, "screenrig: cannot write %s\n", path.c_str());
-        return;
-    }
-    std::printf("PRACTICE SHOT %d %s\n", shots++, what.c_str());
+    if (RIG_writefront(framesdir, file) == 1) std::printf("PRACTICE SHOT %d %s\n", shots++, what.c_str());
 }
 
 // The selected player's commands in the play the next snap runs.
