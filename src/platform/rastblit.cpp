@@ -9,6 +9,7 @@
 #include "platform/rastblit.h"
 
 #include "platform/rasterizer.h"
+#include "platform/rasterizer_edges.h"
 #include "platform/rasterizer_state.h"
 
 #include <algorithm>
@@ -25,15 +26,10 @@ bool enabled = true;
 uint64_t blitted = 0;
 
 constexpr double MAXCOORD = 65536.0;
-constexpr int64_t SUB = 16;  // subpixel steps per pixel
+using rastedges::SUB;  // subpixel steps per pixel
 constexpr int32_t CHUNK = 64;
 constexpr float POSITIONLIMIT = 1073741824.0f;
 
-inline int64_t floordiv(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-inline int64_t ceildiv(int64_t a, int64_t b) { return -floordiv(-a, b); }
 inline int32_t div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 inline int32_t scale8(int32_t x, int32_t f) { return (x * (f + (f >> 7))) >> 8; }
 inline int32_t channel(uint32_t c, int shift) { return int32_t((c >> shift) & 255); }
@@ -289,17 +285,10 @@ Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
     return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
 }
 
-struct EdgeWalk {
-    int kind;  // 1 lower bound, −1 upper bound, 0 a horizontal edge
-    int64_t quotient, remainder, d, stepquotient, stepremainder;
-};
-
 // A triangle as the rasterizer sets it up: its pixel bounds, edges and the planes the blit reads.
 struct Triangle {
     bool empty;
-    int64_t x0, x1, y0, y1;
-    int64_t e[3], stepy[3], bias[3];
-    EdgeWalk walk[3];
+    RastEdges edges;
     double vx0, vy0;
     Plane s, t;
     float q, z;
@@ -323,13 +312,8 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
     if (blit.needw && (v[0].q != v[1].q || v[0].q != v[2].q || !(v[0].q > 0.0f) || !std::isfinite(1.0f / v[0].q)))
         return false;
     if (blit.depth && blit.zlinear && (v[0].z != v[1].z || v[0].z != v[2].z)) return false;
-    int64_t minx = std::min({v[0].sx, v[1].sx, v[2].sx}), maxx = std::max({v[0].sx, v[1].sx, v[2].sx});
-    int64_t miny = std::min({v[0].sy, v[1].sy, v[2].sy}), maxy = std::max({v[0].sy, v[1].sy, v[2].sy});
-    tri->x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
-    tri->x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), rast.width - 1);
-    tri->y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
-    tri->y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), rast.height - 1);
-    if (tri->x0 > tri->x1 || tri->y0 > tri->y1) return true;
+    const int64_t sx[3] = {v[0].sx, v[1].sx, v[2].sx}, sy[3] = {v[0].sy, v[1].sy, v[2].sy};
+    if (!rast_edgesetup(sx, sy, rast.width, rast.height, &tri->edges)) return true;
     tri->vx0 = v[0].x;
     tri->vy0 = v[0].y;
     const double darea = double(area) / double(SUB * SUB);
@@ -344,32 +328,6 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
     tri->g = channel(v[0].argb, 8);
     tri->b = channel(v[0].argb, 0);
     tri->a = channel(v[0].argb, 24);
-    int64_t stepx[3];
-    for (int i = 0; i < 3; i++) {
-        const Vertex& p = v[i];
-        const Vertex& q = v[(i + 1) % 3];
-        int64_t dx = q.sx - p.sx, dy = q.sy - p.sy;
-        bool topleft = (dy == 0 && dx > 0) || dy < 0;
-        tri->bias[i] = topleft ? 0 : 1;
-        tri->e[i] = dx * (tri->y0 * SUB + SUB / 2 - p.sy) - dy * (tri->x0 * SUB + SUB / 2 - p.sx);
-        stepx[i] = -dy * SUB;
-        tri->stepy[i] = dx * SUB;
-    }
-    for (int i = 0; i < 3; i++) {
-        EdgeWalk& w = tri->walk[i];
-        if (stepx[i] == 0) {
-            w = {0, 0, 0, 0, 0, 0};
-            continue;
-        }
-        w.kind = stepx[i] > 0 ? 1 : -1;
-        w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
-        const int64_t n = stepx[i] > 0 ? tri->bias[i] - tri->e[i] + w.d - 1 : tri->e[i] - tri->bias[i];
-        const int64_t step = stepx[i] > 0 ? -tri->stepy[i] : tri->stepy[i];
-        w.quotient = floordiv(n, w.d);
-        w.remainder = n - w.quotient * w.d;
-        w.stepquotient = floordiv(step, w.d);
-        w.stepremainder = step - w.stepquotient * w.d;
-    }
     tri->empty = false;
     return true;
 }
@@ -851,26 +809,12 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa
 }
 
 void drawtriangle(const Blit& b, Pixels draw, Triangle& tri) {
-    const int64_t width = tri.x1 - tri.x0;
-    for (int64_t y = tri.y0; y <= tri.y1; y++) {
-        int64_t lo = 0, hi = width;
-        for (int i = 0; i < 3; i++) {
-            EdgeWalk& w = tri.walk[i];
-            if (w.kind > 0) lo = std::max(lo, w.quotient);
-            else if (w.kind < 0) hi = std::min(hi, w.quotient);
-            else if (tri.bias[i] - tri.e[i] > 0) hi = -1;
-            if (w.kind != 0) {
-                w.quotient += w.stepquotient;
-                w.remainder += w.stepremainder;
-                if (w.remainder >= w.d) {
-                    w.remainder -= w.d;
-                    w.quotient++;
-                }
-            }
-            tri.e[i] += tri.stepy[i];
-        }
+    RastEdges& edges = tri.edges;
+    for (int64_t y = edges.y0; y <= edges.y1; y++) {
+        int64_t lo, hi;
+        rast_edgerow(&edges, &lo, &hi);
         if (lo > hi) continue;
-        span(b, draw, tri, int32_t(y), int32_t(tri.x0 + lo), int32_t(tri.x0 + hi));
+        span(b, draw, tri, int32_t(y), int32_t(edges.x0 + lo), int32_t(edges.x0 + hi));
     }
 }
 

@@ -3,6 +3,7 @@
 // Only exact operations are used (integers, IEEE float and double without contraction; the
 // logarithm comes from a table), so every build draws the same bytes.
 #include "platform/rasterizer.h"
+#include "platform/rasterizer_edges.h"
 #include "platform/rasterizer_state.h"
 
 #include <algorithm>
@@ -16,15 +17,10 @@
 namespace {
 
 constexpr double MAXCOORD = 65536.0;
-constexpr int64_t SUB = 16;  // subpixel steps per pixel
+using rastedges::SUB;  // subpixel steps per pixel
 
 // ---- small integer helpers ----
 
-inline int64_t floordiv(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-inline int64_t ceildiv(int64_t a, int64_t b) { return -floordiv(-a, b); }
 // x / 255 for 0 <= x < 65535.
 inline int32_t div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 inline int32_t clamp8(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -1627,16 +1623,14 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
         std::swap(v[1], v[2]);
         area = -area;
     }
-    // Pixels whose centres (16 px + 8) lie within the bounds, cut to the buffer.
-    int64_t minx = std::min({v[0].sx, v[1].sx, v[2].sx}), maxx = std::max({v[0].sx, v[1].sx, v[2].sx});
-    int64_t miny = std::min({v[0].sy, v[1].sy, v[2].sy}), maxy = std::max({v[0].sy, v[1].sy, v[2].sy});
-    int64_t x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
-    int64_t x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), rast.width - 1);
-    int64_t y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
-    int64_t y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), rast.height - 1);
-    if (x0 > x1 || y0 > y1) return;
-    // Only the rows of this thread's blocks: the first of them at or below y0. The edge functions
-    // start there exactly, so every row is drawn as one thread draws it.
+    // Pixels whose centres (16 px + 8) lie within the bounds, cut to the buffer, and the edges.
+    const int64_t sx[3] = {v[0].sx, v[1].sx, v[2].sx}, sy[3] = {v[0].sy, v[1].sy, v[2].sy};
+    RastEdges edges;
+    if (!rast_edgesetup(sx, sy, rast.width, rast.height, &edges)) return;
+    int64_t y0 = edges.y0;
+    const int64_t x0 = edges.x0, y1 = edges.y1;
+    // Only the rows of this thread's blocks: the first of them at or below y0. The edges are sought
+    // there exactly, so every row is drawn as one thread draws it.
     int64_t drawblock = 0;
     if (band.count > 1) {
         const int64_t block = y0 >> RAST_BANDSHIFT;
@@ -1644,19 +1638,7 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
         if (ahead > 0) y0 = (block + ahead) << RAST_BANDSHIFT;
         if (y0 > y1) return;
         drawblock = y0 >> RAST_BANDSHIFT;
-    }
-
-    // Edge i runs from vertex i to vertex i + 1; inside is E >= 0, or E > 0 off the top and left edges.
-    int64_t e[3], stepx[3], stepy[3], bias[3];
-    for (int i = 0; i < 3; i++) {
-        const Vertex& p = v[i];
-        const Vertex& q = v[(i + 1) % 3];
-        int64_t dx = q.sx - p.sx, dy = q.sy - p.sy;
-        bool topleft = (dy == 0 && dx > 0) || dy < 0;
-        bias[i] = topleft ? 0 : 1;
-        e[i] = dx * (y0 * SUB + SUB / 2 - p.sy) - dy * (x0 * SUB + SUB / 2 - p.sx);
-        stepx[i] = -dy * SUB;
-        stepy[i] = dx * SUB;
+        if (y0 != edges.y0) rast_edgeseek(&edges, y0);
     }
 
     Triangle tri;
@@ -1692,41 +1674,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
                      {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
                      float(tri.q.dx), float(tri.q.dy)};
 
-    // Each edge's limit on the row's pixels k (e + stepx × k >= bias), kept as a quotient and a
-    // remainder that step exactly from row to row, so no row divides.
-    //   stepx > 0: k >= ceil((bias − e) / stepx) = lo; stepx < 0: k <= floor((e − bias) / −stepx) = hi.
-    // Both are floor(n / d) with d = |stepx| > 0 and n = bias − e + d − 1 or e − bias, which moves by
-    // ∓stepy each row.
-    struct EdgeWalk {
-        int kind;  // 1 lower bound, −1 upper bound, 0 none (a horizontal edge)
-        int64_t quotient, remainder, d, stepquotient, stepremainder;
-    };
-    EdgeWalk walk[3];
-    for (int i = 0; i < 3; i++) {
-        EdgeWalk& w = walk[i];
-        if (stepx[i] == 0) {
-            w = {0, 0, 0, 0, 0, 0};  // the same for the whole row: tested per row below
-            continue;
-        }
-        w.kind = stepx[i] > 0 ? 1 : -1;
-        w.d = stepx[i] > 0 ? stepx[i] : -stepx[i];
-        const int64_t step = stepx[i] > 0 ? -stepy[i] : stepy[i];
-        w.stepquotient = floordiv(step, w.d);
-        w.stepremainder = step - w.stepquotient * w.d;
-    }
-    // The edges and their limits at a row: the same integers that stepping row by row reaches.
-    const int64_t e0[3] = {e[0], e[1], e[2]}, ystart = y0;
-    auto seek = [&](int64_t row) {
-        for (int i = 0; i < 3; i++) {
-            e[i] = e0[i] + stepy[i] * (row - ystart);
-            EdgeWalk& w = walk[i];
-            if (w.kind == 0) continue;
-            const int64_t n = w.kind > 0 ? bias[i] - e[i] + w.d - 1 : e[i] - bias[i];
-            w.quotient = floordiv(n, w.d);
-            w.remainder = n - w.quotient * w.d;
-        }
-    };
-    seek(y0);
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
@@ -1735,7 +1682,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     if (opaque) span = spanopaque;
     if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = spanfogged;
 
-    const int64_t width = x1 - x0;
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
     uint16_t* const colourbuffer = rast.colour[rast.order[1]].data();
@@ -1747,24 +1693,10 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
             drawblock += band.count;
             y = drawblock << RAST_BANDSHIFT;
             if (y > y1) break;
-            seek(y);
+            rast_edgeseek(&edges, y);
         }
-        int64_t lo = 0, hi = width;
-        for (int i = 0; i < 3; i++) {
-            EdgeWalk& w = walk[i];
-            if (w.kind > 0) lo = std::max(lo, w.quotient);
-            else if (w.kind < 0) hi = std::min(hi, w.quotient);
-            else if (bias[i] - e[i] > 0) hi = -1;
-            if (w.kind != 0) {
-                w.quotient += w.stepquotient;
-                w.remainder += w.stepremainder;
-                if (w.remainder >= w.d) {
-                    w.remainder -= w.d;
-                    w.quotient++;
-                }
-            }
-            e[i] += stepy[i];
-        }
+        int64_t lo, hi;
+        rast_edgerow(&edges, &lo, &hi);
         if (lo > hi) continue;
         if (y + AHEAD <= y1) {
             const size_t first = size_t(y + AHEAD) * size_t(rast.width) + size_t(x0 + lo), last = first + size_t(hi - lo);
