@@ -1,6 +1,7 @@
 #include "engine/app.h"
 
 #include "engine/debug.h"
+#include "engine/framepacing.h"
 #include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "platform/clock.h"
@@ -381,6 +382,7 @@ int APP_main(const char* line) {
     // a virtual clock with its peer: it runs on the monotonic clock, --clockrate times real speed.
     const bool networkrun = networkprogram || commandline.find("dozedizad") != std::string::npos;
     if (networkrun && launchoptions.clockrate && !PLAT_isvirtualclock()) PLAT_setclockrate(launchoptions.clockrate);
+    setrealtimeframes(networkrun);
     bool drivenclock = false;
     if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock() && !networkrun) {
         PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());
@@ -417,6 +419,7 @@ int APP_main(const char* line) {
     gamethreadid = 0;
     PLAT_destroywindow();
     windowcreated = false;
+    setrealtimeframes(false);
     return fatalseen ? 1 : quitcode;
 }
 
