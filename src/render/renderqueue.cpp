@@ -443,17 +443,6 @@ static uint32_t cliptriangles(int first, RenderVertex* vertices, uint32_t count)
     return removed;
 }
 
-// True when every vertex lies inside the clip edges from `first` on, so that cliptriangles would
-// keep every triangle as it is.
-static bool insideclip(const RenderVertex* v, uint32_t count, int first) {
-    float limits[4] = {};
-    for (int edge = first; edge <= 3; ++edge) limits[edge] = edgelimit(edge);
-    for (uint32_t i = 0; i < count; ++i)
-        for (int edge = first; edge <= 3; ++edge)
-            if (edgevalue(v[i], edge) < limits[edge]) return false;
-    return true;
-}
-
 static void commitprimitive() {
     uint32_t type = primtype;
     primtype = PRIM_NONE;  // a second commit without begindraw adds nothing
@@ -474,7 +463,6 @@ static void commitprimitive() {
     buffer->room -= count;
     if (!(queueflags & QUEUE_CLIP)) return;
     buffer->flags |= VB_CLIPPED;
-    if (insideclip(v, count, firstedge)) return;  // most primitives: clipping would change nothing
 
     RenderVertex* end = v + count;
     uint32_t saved = buffer->flags;
