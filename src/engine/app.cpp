@@ -382,12 +382,14 @@ int APP_main(const char* line) {
     // a virtual clock with its peer: it runs on the monotonic clock, --clockrate times real speed.
     const bool networkrun = networkprogram || commandline.find("dozedizad") != std::string::npos;
     if (networkrun && launchoptions.clockrate && !PLAT_isvirtualclock()) PLAT_setclockrate(launchoptions.clockrate);
-    setrealtimeframes(networkrun);
     bool drivenclock = false;
     if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock() && !networkrun) {
         PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());
         drivenclock = true;
     }
+    // A run on real time (a network run, or a window that could not open) paces its frames to the
+    // clock's ticks even without a window.
+    setrealtimeframes(!drivenclock);
     if (!APP_startperiodic()) fatalerror("Application could not be started.\n");
     if (!APP_startgame(PLAT_SHOW_NORMAL)) fatalerror("Application could not be started.\n");
     PLAT_settimer(MAINTIMER, MAINTIMERPERIOD);

@@ -8,10 +8,10 @@
 // the clock is held. Windowed frames wait here for their tick, so they keep to the clock.
 void paceframe(uint32_t target, uint32_t most);
 
-// Whether a frame waits for its tick: a window's frames do, and so do a headless run's that keeps
-// real time with a peer (a network run on the monotonic clock, as the program's entry says with
-// setrealtimeframes). Any other headless caller (a test, a benchmark, a tool) draws its frames as
-// they come; a virtual clock never waits in real time.
+// Whether a frame waits for its tick: a window's frames do, and so do those of a program run that
+// keeps real time without one (a network run on the monotonic clock; the program's entry says so
+// with setrealtimeframes). Any other headless caller (a test, a benchmark, a tool) draws its frames
+// as they come; a virtual clock never waits in real time.
 void setrealtimeframes(bool on);
 bool framespaced(bool windowed, bool virtualclock);
 
