@@ -1,6 +1,7 @@
 #include "engine/app.h"
 
 #include "engine/debug.h"
+#include "engine/framepacing.h"
 #include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "platform/clock.h"
@@ -386,6 +387,9 @@ int APP_main(const char* line) {
         PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());
         drivenclock = true;
     }
+    // A run on real time (a network run, or a window that could not open) paces its frames to the
+    // clock's ticks even without a window.
+    setrealtimeframes(!drivenclock);
     if (!APP_startperiodic()) fatalerror("Application could not be started.\n");
     if (!APP_startgame(PLAT_SHOW_NORMAL)) fatalerror("Application could not be started.\n");
     PLAT_settimer(MAINTIMER, MAINTIMERPERIOD);
@@ -417,6 +421,7 @@ int APP_main(const char* line) {
     gamethreadid = 0;
     PLAT_destroywindow();
     windowcreated = false;
+    setrealtimeframes(false);
     return fatalseen ? 1 : quitcode;
 }
 

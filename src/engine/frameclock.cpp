@@ -136,6 +136,12 @@ void waitframe() {
     noteframetime(PLAT_millis());
 }
 
+static bool realtimeframes = false;
+
+void setrealtimeframes(bool on) { realtimeframes = on; }
+
+bool framespaced(bool windowed, bool virtualclock) { return windowed || (realtimeframes && !virtualclock); }
+
 void paceframe(uint32_t target, uint32_t most) {
     if (clockstate == CLOCK_HELD) return;
     const uint32_t now = readframeclock();

@@ -382,7 +382,7 @@ void updateframe() {
     // so the picture keeps to real time without drift; a late frame is not waited for (the match's
     // fixed steps catch up).
     // A headless network run on the monotonic clock sleeps to its tick the same way.
-    else if (!PLAT_isheadless() || !PLAT_isvirtualclock()) paceframe(framelasttick + FRAME_TICKS, FRAME_TICKS);
+    else if (framespaced(!PLAT_isheadless(), PLAT_isvirtualclock())) paceframe(framelasttick + FRAME_TICKS, FRAME_TICKS);
     waitframe();
     FRAMES_afterflip(flips++);
     checkactivation();

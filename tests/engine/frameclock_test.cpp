@@ -123,6 +123,25 @@ TEST_F(FrameClock, PacedFramesLandOnEverySecondTickWithoutDrift) {
     EXPECT_EQ(PLAT_millis(), before);
 }
 
+TEST_F(FrameClock, OnlyWindowsAndRealTimeRunsWaitForTheirTick) {
+    // A benchmark or test drawing headless on the monotonic clock must not sleep a tick a frame; a
+    // network run keeps real time with its peer, unless a virtual clock stands in for it.
+    struct Case {
+        bool realtime, windowed, virtualclock, paced;
+    };
+    const Case cases[] = {
+        {false, true, false, true},   {false, true, true, true},   {false, false, false, false},
+        {false, false, true, false},  {true, false, false, true},  {true, false, true, false},
+        {true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        setrealtimeframes(c.realtime);
+        EXPECT_EQ(framespaced(c.windowed, c.virtualclock), c.paced)
+            << "realtime " << c.realtime << " windowed " << c.windowed << " virtual " << c.virtualclock;
+    }
+    setrealtimeframes(false);
+}
+
 TEST_F(FrameClock, FrameIntervalSpread) {
     // Across the millisecond wrap; an interval past 250 ms counts as 250 in the percentiles only.
     resetframeintervals();
