@@ -267,9 +267,12 @@ static_assert(TRO_UNIFORM + 2 == TEAM_RECORDSIZE);
 
 bool LEAGUE_franchiseactive() { return LeagueHooks.franchiseactive && LeagueHooks.franchiseactive(); }
 
+// Prospect ids are the draft's to answer whenever it is there, in the franchise's season too (its
+// drafted rookies stand on the rosters then, while the franchise is not "active"); without a
+// franchise it gives the empty record.
 static bool isprospect(uint16_t id)
 {
-    return id >= PLAYERID_PROSPECTFIRST && id <= PLAYERID_PROSPECTLAST && LEAGUE_franchiseactive();
+    return id >= PLAYERID_PROSPECTFIRST && id <= PLAYERID_PROSPECTLAST && LeagueHooks.makeprospect;
 }
 
 static bool iscreated(uint16_t id) { return id >= PLAYERID_CREATEDFIRST && id <= PLAYERID_CREATEDLAST; }

@@ -231,7 +231,8 @@ extern RosterTables RosterState;
 struct LeagueServices {
     // Non-zero while a franchise is active (FRAN_getactive).
     bool (*franchiseactive)();
-    // Fills the record of draft prospect `id` (DRAFT_makeprospect).
+    // Fills the record of draft prospect `id` (DRAFT_makeprospect): the empty record when no
+    // franchise is loaded. Prospect ids resolve through it whenever it is set.
     void (*makeprospect)(PlayerEntry& out, uint16_t id);
     // Puts the franchise's coaching values into header bytes 94 and 95 (FRAN_getteamfields).
     void (*getteamfields)(uint16_t teamid, TeamRecord& record);

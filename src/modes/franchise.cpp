@@ -252,7 +252,9 @@ void FRAN_open(int flag)
     releaseindex();
     PIDX_open();
     indexopen = true;
-    if (current->phase >= 8 && current->phase <= 19)
+    // The tables as the off-season kept them; built anew only when the file holds none.
+    const uint8_t* stored = SAVE_findchunk("NEED", SAVE_seasonslot);
+    if (current->phase >= 8 && current->phase <= 19 && !(stored && NEEDS_restore(stored)))
         NEEDS_build();
     FRAN_switchonoptions();
     NEWS_create(320);
@@ -277,7 +279,14 @@ void FRAN_save()
 {
     if (!current)
         return;
+    // The off-season's development codes live in the working copy: the file takes them from there.
+    if (workopen)
+        std::memcpy(current->devcodes, workbytes, sizeof workbytes);
     SAVE_touchblock(SAVE_seasonslot, "FRAN");
+    if (uint8_t* block = SAVE_findchunk("NEED", SAVE_seasonslot)) {
+        NEEDS_store(block);
+        SAVE_touchblock(SAVE_seasonslot, "NEED");
+    }
     SEAS_save();
 }
 

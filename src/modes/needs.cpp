@@ -106,6 +106,42 @@ NeedsTables* FRAN_getneeds() { return built ? &tables : nullptr; }
 
 void NEEDS_free() { built = false; }
 
+void NEEDS_store(uint8_t* block)
+{
+    std::memset(block, 0, NEEDS_STOREDSIZE);
+    if (!built)
+        return;
+    block[0] = 1;
+    std::memcpy(block + 4, &tables, sizeof tables);
+}
+
+bool NEEDS_restore(const uint8_t* block)
+{
+    uint32_t marker = 0;
+    std::memcpy(&marker, block, 4);
+    if (marker != 1)
+        return false;
+    static NeedsTables stored;
+    std::memcpy(&stored, block + 4, sizeof stored);
+    for (int list = 0; list < NEEDS_LISTS; list++)
+        if (stored.count[list] > NEEDS_LISTSIZE || stored.startermask[list] >> stored.count[list])
+            return false;
+    for (int c = 0; c < NEEDS_CRITERIA; c++) {
+        uint32_t seen = 0;
+        for (int r = 0; r < NEEDS_TEAMS; r++) {
+            int t = stored.ranking[c][r];
+            if (t == 255)
+                continue;
+            if (t >= NEEDS_TEAMS || seen >> t & 1)
+                return false;
+            seen |= 1u << t;
+        }
+    }
+    tables = stored;
+    built = true;
+    return true;
+}
+
 void NEEDS_build()
 {
     PIDX_open();

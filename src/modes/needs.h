@@ -28,12 +28,23 @@ struct NeedsTables {
 
 inline int NEEDS_list(int t, int c, int k) { return 12 * t + 3 * c + k; }
 
+// The tables as the franchise file keeps them (block "NEED"): a word, 1 when the tables exist, then
+// the tables. The lists and criterion values are the off-season's history (players joined and left
+// since the build), which a build from the rosters cannot give back.
+static constexpr uint32_t NEEDS_STOREDSIZE = 4 + sizeof(NeedsTables);
+static_assert(sizeof(NeedsTables) == 17112 && NEEDS_STOREDSIZE == 17116);
+
 // A player's value in a list: overall x his class's value weight / 100, rounded.
 int NEEDS_value(const PlayerEntry& player);
 
 void NEEDS_build();
 NeedsTables* FRAN_getneeds();
 void NEEDS_free();
+// Writes the tables, or a block of zeros when there are none.
+void NEEDS_store(uint8_t* block);
+// Takes stored tables as the current ones; false, taking nothing, when the block holds none or holds
+// a count, starter bit or ranking byte out of range.
+bool NEEDS_restore(const uint8_t* block);
 // Ranks the teams of each criterion: passing and rushing descending, the defences ascending.
 void NEEDS_sortteams();
 void NEEDS_addplayer(int t, const PlayerEntry& player, uint16_t id, int slot);

@@ -327,10 +327,14 @@ DepthOrder DEPTH_pickstarters(int, const TeamRecord& team)
     int holder[LINEUP_SLOTS];
     const int count = ROST_count(team.ids);
     auto value = [&team](int s) { return DEV_overall(team.players[s]); };
+    // Among equals the lower id: the order then does not depend on the slots the players stand in,
+    // so a roster already in depth order stays as it is (the slot would swap two equal guards at
+    // every run).
+    auto ahead = [&](int a, int b) { return value(a) > value(b) || (value(a) == value(b) && team.ids[a] < team.ids[b]); };
     auto best = [&](auto matches) {
         int found = -1;
         for (int s = 0; s < count; s++)
-            if (!used[s] && matches(s) && (found < 0 || value(s) > value(found)))
+            if (!used[s] && matches(s) && (found < 0 || ahead(s, found)))
                 found = s;
         return found;
     };
@@ -370,7 +374,7 @@ DepthOrder DEPTH_pickstarters(int, const TeamRecord& team)
             if (!used[s] && (pg == g || (g == ROSTER_GROUPS && pg < 0)))
                 list[k++] = uint8_t(s);
         }
-        std::stable_sort(list, list + k, [&](uint8_t a, uint8_t b) { return value(a) > value(b); });
+        std::sort(list, list + k, ahead);
         for (int i = 0; i < k; i++) {
             used[list[i]] = true;
             order.slots[n++] = list[i];

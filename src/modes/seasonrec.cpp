@@ -384,21 +384,27 @@ bool SEAS_load()
     return taken;
 }
 
+// The live injury list into the slot's block: a reload plays on with the same players out.
+static void storeinjuries()
+{
+    if (uint8_t* injuries = SINJ_active() ? injuryblock() : nullptr) {
+        SINJ_store(std::span<uint8_t, SINJ_SIZE>(injuries, SINJ_SIZE));
+        SAVE_touchblock(SAVE_seasonslot, "SINJ");
+    }
+}
+
 void SEAS_save()
 {
     if (SEAS_active()) {
         SAVE_writeblock(&SeasonRecord, SAVE_seasonslot, "SEAS");
         SAVE_touchblock(SAVE_seasonslot, "GSTT");
+        storeinjuries();
     } else if (TOURN_active()) {
         static uint8_t block[SEASREC_SIZE];
         std::memset(block, 0, sizeof block);
         std::memcpy(block, TournamentRecord, TOURNREC_SIZE);
         SAVE_writeblock(block, SAVE_seasonslot, "SEAS");
-        // The bracket's injuries go with it: a reload plays on with the same players out.
-        if (uint8_t* injuries = SINJ_active() ? injuryblock() : nullptr) {
-            SINJ_store(std::span<uint8_t, SINJ_SIZE>(injuries, SINJ_SIZE));
-            SAVE_touchblock(SAVE_seasonslot, "SINJ");
-        }
+        storeinjuries();
     } else if (FAN_active()) {
         static uint8_t block[SEASREC_SIZE];
         std::memset(block, 0, sizeof block);

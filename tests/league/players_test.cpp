@@ -293,8 +293,13 @@ TEST_F(PlayersTest, CreatedIdsAndProspectsResolveOnlyInTheirModes)
     EXPECT_STREQ(ROST_player(1961)->name, "DRAFT1961");
     EXPECT_STREQ(ROST_player(7761)->name, "DRAFT7761");
     EXPECT_EQ(ROST_player(7762)->jersey, 255);
+    // The franchise's season (not "active") still holds its drafted rookies: the draft answers.
     LeagueHooks.franchiseactive = [] { return false; };
-    EXPECT_EQ(ROST_player(1961)->jersey, 255);
+    EXPECT_STREQ(ROST_player(1961)->name, "DRAFT1961");
+    PlayerEntry rookie{};
+    PLAYER_unpack(2212, rookie);
+    EXPECT_STREQ(rookie.name, "DRAFT2212");
+    EXPECT_EQ(rookie.jersey, 33);
     // PLAYER_unpack resolves created ids in either mode; without a table they read as empty.
     RosterState.createdmode = 0;
     PlayerEntry out{};

@@ -15,6 +15,8 @@
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -112,6 +114,60 @@ TEST_F(Needs, BuiltListsAndRankings)
 
 // Removing the only starter leaves a mean of 1: a descending criterion is divided by the old mean,
 // an ascending one multiplied by it (and held at the 16-bit limit).
+TEST_F(Needs, StoredTablesComeBackAndDamagedOnesAreRefused)
+{
+    // History a build from the rosters cannot give back: a player gone from a list, a criterion
+    // value rescaled.
+    int list = NEEDS_list(3, 0, 0);
+    ASSERT_GT(n->count[list], 1);
+    uint16_t id = n->ids[list][0];
+    NEEDS_removeplayer(3, *ROST_player(id), id);
+    const NeedsTables kept = *n;
+    std::vector<uint8_t> block(NEEDS_STOREDSIZE);
+    NEEDS_store(block.data());
+    NEEDS_free();
+    NEEDS_build();
+    EXPECT_NE(std::memcmp(FRAN_getneeds(), &kept, sizeof kept), 0) << "the build gave the history back";
+    NEEDS_free();
+    ASSERT_TRUE(NEEDS_restore(block.data()));
+    ASSERT_NE(FRAN_getneeds(), nullptr);
+    EXPECT_EQ(std::memcmp(FRAN_getneeds(), &kept, sizeof kept), 0);
+
+    // A damaged block is refused whole and leaves no tables.
+    int shortlist = 0;
+    while (shortlist < NEEDS_LISTS && kept.count[shortlist] >= NEEDS_LISTSIZE)
+        shortlist++;
+    ASSERT_LT(shortlist, NEEDS_LISTS);
+    auto at = [](size_t field) { return 4 + field; };
+    const struct {
+        const char* what;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    } damages[] = {
+        {"no tables", 0, {0}},
+        {"unknown marker", 0, {2}},
+        {"eleven listed", at(offsetof(NeedsTables, count)) + 5, {11}},
+        {"a starter past the list's end",
+         at(offsetof(NeedsTables, startermask)) + 2 * size_t(shortlist),
+         {uint8_t((kept.startermask[shortlist] | 1u << kept.count[shortlist]) & 0xFF),
+          uint8_t((kept.startermask[shortlist] | 1u << kept.count[shortlist]) >> 8)}},
+        {"a ranking byte past the teams", at(offsetof(NeedsTables, ranking)) + 40, {31}},
+        {"a team ranked twice", at(offsetof(NeedsTables, ranking)) + 2 * NEEDS_TEAMS + 1, {kept.ranking[2][0]}},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> damaged = block;
+        std::copy(d.bytes.begin(), d.bytes.end(), damaged.begin() + std::ptrdiff_t(d.offset));
+        NEEDS_free();
+        EXPECT_FALSE(NEEDS_restore(damaged.data()));
+        EXPECT_EQ(FRAN_getneeds(), nullptr);
+    }
+    // Without tables the store is a block of zeros.
+    NEEDS_store(block.data());
+    EXPECT_EQ(std::count(block.begin(), block.end(), 0), std::ptrdiff_t(block.size()));
+    NEEDS_build();
+}
+
 TEST_F(Needs, RemovingTheOnlyStarterRescales)
 {
     struct Case {

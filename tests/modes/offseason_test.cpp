@@ -693,6 +693,42 @@ TEST_F(Offseason, CutsAndDepthChart)
     }
 }
 
+TEST_F(Offseason, DepthOrderOfARosterInOrderStays)
+{
+    ASSERT_NO_FATAL_FAILURE(start(nullptr, 0));
+    static TeamRecord team, ordered;
+    for (int t : {0, 11, 25}) {
+        SCOPED_TRACE(t);
+        FROST_loadteam(t, team);
+        // Every guard a right guard and all of them alike: the left guard's slot has nobody of its
+        // own position and takes one of equal players.
+        int guards = 0, first = -1;
+        for (int s = 0; s < ROST_count(team.ids); s++) {
+            int code = PLAYER_poscode(team.players[s]);
+            if (code != POS_LG && code != POS_RG)
+                continue;
+            if (first < 0)
+                first = s;
+            uint8_t high = uint8_t(team.players[s].position & 0xC0);
+            team.players[s] = team.players[first];
+            team.players[s].position = uint8_t(high | POS_RG);
+            guards++;
+        }
+        ASSERT_GE(guards, 2);
+        DepthOrder order = DEPTH_pickstarters(t, team);
+        ASSERT_EQ(order.count, ROST_count(team.ids));
+        ordered = team;
+        for (int i = 0; i < order.count; i++) {
+            ordered.ids[i] = team.ids[order.slots[i]];
+            ordered.players[i] = team.players[order.slots[i]];
+        }
+        // Taken again in the order it gave, the roster keeps it.
+        DepthOrder again = DEPTH_pickstarters(t, ordered);
+        for (int i = 0; i < again.count; i++)
+            EXPECT_EQ(again.slots[i], i) << "slot " << i;
+    }
+}
+
 TEST_F(Offseason, RosterSizeCheckAndFill)
 {
     const uint8_t teams[] = {12};
@@ -1157,6 +1193,7 @@ protected:
                 NEWS_create(320);
                 SEASDRV_runto(SAVEWEEK);
                 ASSERT_EQ(SeasonRecord.week, SAVEWEEK);
+                rostersread("week " + std::to_string(SAVEWEEK) + " of year " + std::to_string(year));
                 if (points) {
                     ASSERT_NO_FATAL_FAILURE(hubsave({year, AT_WEEK}, saving));
                     reseed({year, AT_WEEK});
@@ -1198,6 +1235,7 @@ protected:
                     FRAN_advancephase();
                 ASSERT_EQ(FRAN_phase(), next);
                 ASSERT_NO_FATAL_FAILURE(afterphase(p));
+                rostersread("exit " + std::to_string(p) + " of year " + std::to_string(year));
                 mark(year, "exit " + std::to_string(p));
                 if (p == FRANPHASE_RETIREMENT)
                     retired = gone.size() - before;
@@ -1216,6 +1254,20 @@ protected:
             if (champion >= 0)
                 lines.push_back("season " + std::to_string(year + 1) + ": champion " + TEAM_name(champion) + ", first pick " +
                                 firstpick + ", trades " + std::to_string(trades) + ", retired " + std::to_string(retired));
+        }
+    }
+    // Every roster player reads back as a player (jersey and position), drafted rookies too.
+    static void rostersread(const std::string& when)
+    {
+        for (int t = 0; t < FRAN_TEAMS; t++) {
+            const uint16_t* ids = FROST_ids(t);
+            for (int s = 0; ids && s < ROSTER_SLOTS && ids[s] != PLAYERID_NONE; s++) {
+                PlayerEntry p{};
+                PLAYER_unpack(ids[s], p);
+                EXPECT_TRUE(p.jersey >= 1 && p.jersey <= 99 && PLAYER_poscode(p) <= POS_P && p.name[0])
+                    << when << ": team " << t << " id " << ids[s] << " jersey " << int(p.jersey) << " position "
+                    << int(p.position);
+            }
         }
     }
     // The prospect drafted with the first pick and his team.
@@ -1337,11 +1389,10 @@ TEST_F(FranchiseYears, FiveYearsWithTwoDelegatedCoaches)
         ASSERT_NO_FATAL_FAILURE(takeup(saved));
 }
 
-// Left open: a save taken up does not yet end the franchise as the whole run does. Taken up in the
-// off-season, the needs tables built on opening differ from those the whole run built at the
-// season's end and kept up to date (lists and criterion values), and the first phase exit that reads
-// them departs; taken up at week 9, the first simulated week departs (stream 0 and the statistics).
-TEST_F(FranchiseYears, DISABLED_SavesTakenUpEndTheFranchiseAlike)
+// Each save taken up with the streams re-seeded as the whole run re-seeded them there ends the five
+// years with the same file: the needs tables as the off-season kept them, the working development
+// codes, the season's injuries and the drafted rookies on the rosters all come back.
+TEST_F(FranchiseYears, SavesTakenUpEndTheFranchiseAlike)
 {
     ASSERT_NO_FATAL_FAILURE(wholerun());
     std::vector<uint8_t> lastslot, slot;
