@@ -8,7 +8,8 @@
 # waiting again), then with the host's: both go "Online", the watcher opens the chat screen on both,
 # the host sends a line and closes its chat screen, the joiner's line reaches both histories as
 # "<NAME> : <text>" and the host's watcher shows the unread line; and the waiting dialog, where the
-# host offers 2 and the joiner 0 and both are told 0.
+# host offers 2 and the joiner 0 and both are told 0. Last, a joiner killed while linked: the host
+# notices the silent link and its watcher closes the network.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -81,6 +82,8 @@ script chat join $inet down down confirm type:127.0.0.1 down down confirm type:P
     "await:PANE chat pair" "await: : READY" type:HELLO.THERE
 script wait host $inet down down down down down confirm
 script wait join $inet down down confirm type:127.0.0.1 down down down down confirm
+script term host $inet down down down down down confirm
+script term join $inet down down confirm type:127.0.0.1 down down down down confirm
 wait || fail "the input scripts could not be written"
 
 # Back while joining a machine that does not answer asks first; YES ends the attempt ("Offline").
@@ -140,4 +143,26 @@ expect wait host "^UITEST STATUS Waiting for player...$" "the host never waited 
 start wait join netwait --choice 0
 for side in host join; do expect wait $side "^UITEST WAIT 0$" "not told 0"; done
 finish wait
+
+# A joiner killed while linked sends nothing more: its link falls silent, which the host takes as
+# the end after two minutes of its clock (here run 8 times real speed). Its watcher then cleans up
+# after the ended game in the front end: the network is closed ('offl', not left 'term') and the
+# panel shows no link.
+rate=8
+start term host netconnect
+expect term host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
+start term join netconnect
+for side in host join; do expect term $side "^UITEST NET play$" "never in play"; done
+# The rig itself, not the timeout that runs it: a killed timeout would leave the rig running.
+for p in $(pgrep -P "$pid_term_join"); do kill -KILL "$p"; done
+wait "$pid_term_join" 2>/dev/null
+for ((i = 0; i < limit * 10; i++)); do
+    awk '/^UITEST NET play$/ {up = 1} up && /^UITEST NET offl$/ {off = 1} up && /^UITEST WATCH 0$/ {none = 1}
+         END {exit !(off && none)}' "$dir/term/host.txt" && break
+    sleep 0.1
+done
+finish term
+awk '/^UITEST NET play$/ {up = 1} up && /^UITEST NET offl$/ {off = 1} up && /^UITEST WATCH 0$/ {none = 1}
+     END {exit !(off && none)}' "$dir/term/host.txt" ||
+    { cat "$dir/term/host.txt"; fail "the host never cleaned up after its killed peer"; }
 echo "connect, chat, the watcher and the waiting dialog between two screens ok"
