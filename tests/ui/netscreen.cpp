@@ -111,11 +111,13 @@ uint32_t laststate;
 bool waitasked;
 int lastwatch;
 
-// The chat screen's state: "closed", or open for a pad pair, one pad or waiting.
+// The chat screen's state: "closed", or open for a pad pair, one pad or waiting, with the pad kinds
+// its pane takes.
 std::string chatpane() {
     if (!chatscreenopen()) return "closed";
     const uint8_t mode = chatmode();
-    return mode == CHATMODE_ONEPAD ? "onepad" : mode == CHATMODE_WAIT ? "wait" : "pair";
+    return std::string(mode == CHATMODE_ONEPAD ? "onepad" : mode == CHATMODE_WAIT ? "wait" : "pair") + " pads " +
+           std::to_string(PANE_getcontroller(chatscreendef()));
 }
 
 // The connect screen's fields: type, list value, entry text, name, password.

@@ -10,7 +10,8 @@
 //     UITEST WAIT <digit>       "netwait": the digit both machines agreed on
 //     UITEST QUESTION <line> / <line>   a message box's lines when it comes up
 //     UITEST WATCH <n>          the watcher's status: 0 not linked, 1 linked, 2 an unread chat line
-//     UITEST PANE chat <how>    the chat screen "closed", open for a "pair" or "onepad", or "wait"ing
+//     UITEST PANE chat <how>    the chat screen "closed", or open for a "pair" or "onepad", or
+//                               "wait"ing, then "pads <kinds>": the pad kinds of its pane
 //     UITEST FIELDS <type>|<list value>|<entry>|<name>|<password>   the connect screen's, on a change
 // and, with a frames folder, the frame after each shot (shot-NNN.png, from 000):
 //     UITEST SHOT <n> <what>
