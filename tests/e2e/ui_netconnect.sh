@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The connect screens of screenrig on this machine (TOLVAR_NETLOOPBACK). Each script waits at its
 # await steps for what the screen prints, and each run is ended once what it shows has been checked.
-# Back while joining asks "ABORT CONNECT?" and YES returns to "Offline". The chat screen's pad items
-# reopen it for the pads they show. Then two runs at a time: a host that names its LAN game and hosts
+# Back while joining asks "ABORT CONNECT?" and YES returns to "Offline". The chat box shows the last
+# lines and scrolls; the chat screen's pad items reopen it for the pads they show. Then two runs at a time: a host that names its LAN game and hosts
 # ("Waiting for player...") and a joiner whose GAMES list shows it; a host and a joiner over an INTERNET link to 127.0.0.1 (the LAN may carry other programs'
 # games), the joiner first with another password (both told "Error: Invalid password", the host
 # waiting again), then with the host's: both go "Online", the watcher opens the chat screen on both,
@@ -30,7 +30,7 @@ step=${STEP:-600}
 # waitfor FILE PATTERN SECONDS: polls the run's output for a line matching the pattern (grep -E).
 waitfor() {
     for ((i = 0; i < $3 * 10; i++)); do
-        grep -qE "$2" "$1" && return 0
+        grep -qsE "$2" "$1" && return 0
         sleep 0.1
     done
     return 1
@@ -73,10 +73,12 @@ game="NET$$"
 game=${game:0:10}
 script abort host $inet down down confirm type:127.0.0.1 down down down down confirm \
     "await:STATUS Joining" back await:QUESTION up confirm
-# Back to the hub, its CHAT row; in the chat screen for a pad pair the third pad's item, then in the
-# one for that pad the second pair's item (both items sit at 414, 317).
-script pads host back down confirm "await:PANE chat pair" click:414,317 "await:PANE chat onepad" click:414,317 \
-    "await:PANE chat pair pads 12"
+# Back to the hub, its CHAT row; in the chat screen for a pad pair eight lines typed and the box
+# scrolled up a row, then the third pad's item, then in the screen for that pad the second pair's
+# item (both items sit at 414, 317).
+script pads host back down confirm "await:PANE chat pair" wait:1500 type:L1 type:L2 type:L3 type:L4 type:L5 type:L6 \
+    type:L7 type:L8 "await:PLAYER : L8" up "await:CHATBOX PLAYER : L1" click:414,317 "await:PANE chat onepad" \
+    click:414,317 "await:PANE chat pair pads 12"
 script lan host down down confirm "type:$game" down down down confirm
 script lan join
 script chat host $inet down down down down confirm type:PASSA down confirm "await:Waiting for player" \
@@ -106,14 +108,17 @@ printf '%s\n' "UITEST STATUS Joining..." "UITEST QUESTION CONNECTION IN PROGRESS
     "UITEST STATUS Offline" | cmp -s - "$dir/abort.seq" && sed -n '/QUESTION/,$p' "$dir/abort/host.txt" | grep -qx "UITEST NET offl" ||
     { cat "$dir/abort/host.txt"; fail "back while joining did not ask and end the attempt"; }
 
-# The chat screen's pad items reopen it for what they show: the third single pad (kind 4) in the
-# screen for one pad, then the second pair (kinds 12) in the screen for a pair.
+# The chat box, a list of seven rows, shows the last lines typed and scrolls up a row; the chat
+# screen's pad items reopen it for what they show: the third single pad (kind 4) in the screen for
+# one pad, then the second pair (kinds 12) in the screen for a pair, each with the last lines.
 start pads host netconnect
 expect pads host "^UITEST PANE chat pair pads 12$" "the pad items never reopened the chat screen"
 finish pads
-grep -E '^UITEST PANE chat' "$dir/pads/host.txt" | tail -n 2 >"$dir/pads.seq"
-printf '%s\n' "UITEST PANE chat onepad pads 4" "UITEST PANE chat pair pads 12" | cmp -s - "$dir/pads.seq" ||
-    { cat "$dir/pads/host.txt"; fail "the pad items reopened the chat screen for other pads"; }
+rows() { local r= n; for n in "$@"; do r+="${r:+|}PLAYER : L$n"; done; echo "UITEST CHATBOX $r"; }
+grep -E '^UITEST PANE chat|^UITEST CHATBOX' "$dir/pads/host.txt" | tail -n 5 >"$dir/pads.seq"
+printf '%s\n' "$(rows 2 3 4 5 6 7 8)" "$(rows 1 2 3 4 5 6 7)" "UITEST PANE chat onepad pads 4" "$(rows 2 3 4 5 6 7 8)" \
+    "UITEST PANE chat pair pads 12" | cmp -s - "$dir/pads.seq" ||
+    { cat "$dir/pads/host.txt"; fail "the chat box or the pad items showed other rows or pads"; }
 
 # The LAN: the host names its game and hosts; the joiner, started beside it, shows it in its GAMES
 # list within three seconds of both screens being up and the host waiting. (Other programs on the

@@ -105,7 +105,7 @@ std::string tagtext(uint32_t tag) {
     return s;
 }
 
-std::string lastrows, lastedit, lastchat, lastpane, lastfields;
+std::string lastrows, lastedit, lastchat, lastpane, lastfields, lastbox;
 bool questionshown;
 uint32_t laststate;
 bool waitasked;
@@ -162,6 +162,12 @@ void capture(TaskRecord*) {
         lastchat = newest;
         say(std::string("CHAT ") + newest);
         shot("chat");
+    }
+    std::string box;
+    for (int r = 0; const char* row = chatboxrow(r); r++) box += (r ? "|" : "") + std::string(row);
+    if (box != lastbox) {
+        lastbox = box;
+        if (chatscreenopen()) say("CHATBOX " + box);
     }
     if (screen == "addressbook" && SCR_curpane() != nullptr) {
         const std::string rows = bookrows();

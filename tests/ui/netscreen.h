@@ -4,6 +4,7 @@
 //     UITEST STATUS <text>      the connect screen's status line, on every change
 //     UITEST GAME <name>        a game the LAN list shows
 //     UITEST CHAT <line>        each new chat history line
+//     UITEST CHATBOX <row>|...  the chat box's visible rows, on every change
 //     UITEST NET <state>        the network state, on every change ('offl', 'host', ... 'play')
 //     UITEST ROWS <n> <row>|... the address book's rows, on every change
 //     UITEST EDIT <caption> DEVICES <ON|OFF>   the EDIT ENTRY dialog's entry caption and DEVICES row
