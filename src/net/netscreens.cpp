@@ -588,7 +588,7 @@ void fillbox() {
     LIST_drawall(&s.grid);
 }
 
-// The list over the panel's row texts; it scrolls by rows and never takes the focus from the entry.
+// The list over the panel's row texts; it scrolls by rows, and takes the focus only when clicked.
 void chatboxsetup() {
     ChatState& s = chat;
     fillbox();
@@ -619,6 +619,17 @@ int32_t padclick(uint32_t, int32_t, void* user) {
 int32_t entryclick(uint32_t, int32_t, void*) {
     if (chat.mode != CHATMODE_WAIT && controlalive(chat.edit)) CTRL_setfocus(chat.edit);
     return PRESS_TAKEN;
+}
+
+int32_t listclick(uint32_t, int32_t, void*) {
+    if (chat.mode != CHATMODE_WAIT && controlalive(chat.list)) CTRL_setfocus(chat.list);
+    return PRESS_TAKEN;
+}
+
+// The panel's part over the chat box.
+GObjItem* boxpart() {
+    GObj* panel = chat.panel ? GOBJ_data(chat.panel) : nullptr;
+    return panel ? GOBJ_findchild(&panel->item, NET_CHATBOXPART) : nullptr;
 }
 
 void chatpadchoice() {
@@ -655,12 +666,15 @@ void chatinit(void*) {
     chatboxsetup();
     CHAT_clearunread();
     if (s.mode == CHATMODE_WAIT) {
+        // The pointer reaches only the box while the dialog waits: nothing beneath it can be clicked.
+        MOUSE_addhotarea(boxpart());
         s.wait = ChatWait{};
         s.wait.state = CHATWAIT_WAITING;
     } else {
         s.wait = ChatWait{};
         s.wait.state = CHATWAIT_FINISHED;
         bindclick(s.panel, NET_CHATENTRYPART, NET_HOTROW, entryclick, 0);
+        bindclick(s.panel, NET_CHATBOXPART, NET_HOTBOX, listclick, 0);
         PANE_bindclose(&chatdef, s.panel);
         chatpadchoice();
     }
@@ -762,6 +776,7 @@ int16_t chatevent(void*, Control*, int16_t code) {
 
 void chatexit(void*) {
     ChatState& s = chat;
+    MOUSE_removehotarea(boxpart());
     if (controlalive(s.edit)) CTRL_remove(s.edit);
     s.edit = nullptr;
     if (controlalive(s.list)) CTRL_remove(s.list);
@@ -1238,6 +1253,11 @@ int netwatchstatus() { return watch.task ? watch.status : computestatus(); }
 
 ScreenDef* chatscreendef() { return &chatdef; }
 bool chatscreenopen() { return chat.open; }
+int chatfocus() {
+    if (!chat.open) return 0;
+    Control* focus = CTRL_getfocus();
+    return focus && focus == chat.edit ? 1 : focus && focus == chat.list ? 2 : 0;
+}
 const char* chatboxrow(int n) {
     return chat.open && chat.layout && n >= 0 && n < chat.layout->rows ? chat.texts[NET_CHATROWTEXT + n] : nullptr;
 }

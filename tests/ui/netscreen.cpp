@@ -110,6 +110,7 @@ bool questionshown;
 uint32_t laststate;
 bool waitasked;
 int lastwatch;
+int lastfocus;
 
 // The chat screen's state: "closed", or open for a pad pair, one pad or waiting, with the pad kinds
 // its pane takes.
@@ -153,6 +154,10 @@ void capture(TaskRecord*) {
     if (const std::string pane = chatpane(); pane != lastpane) {
         lastpane = pane;
         say("PANE chat " + pane);
+    }
+    if (const int focus = chatfocus(); focus != lastfocus) {
+        lastfocus = focus;
+        if (focus) say(std::string("CHATFOCUS ") + (focus == 1 ? "entry" : "box"));
     }
     if (const std::string fields = connectfields(); fields != lastfields) {
         lastfields = fields;
@@ -258,6 +263,7 @@ void NETTEST_open(const std::string& name, const std::string& folder, int choice
     waitchoice = choice;
     laststate = 0;
     lastwatch = -1;
+    lastfocus = 0;
     readawaits(launchoptions.input);
     NETSCREEN_setreport(onreport);
     bardecl = MenuWidgetDecl{};
