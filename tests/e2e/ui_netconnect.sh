@@ -96,7 +96,7 @@ script wait host $inet down down down down down confirm
 script wait join $inet down down confirm type:127.0.0.1 down down down down confirm
 script term host $inet down down down down down confirm
 # The host's waiting dialog waits for a joiner that never answers: a click on the watcher's lamp
-# (572, 458) reaches nothing, back ends the wait with the own choice, then the same click asks.
+# (572, 458) asks nothing, back ends the wait with the own choice, then the same click asks.
 script hot host $inet down down down down down confirm "await:PANE chat wait" wait:1200 click:572,458 wait:1500 back \
     "await:WAIT 2" click:572,458 "await:QUESTION"
 script hot join $inet down down confirm type:127.0.0.1 down down down down confirm
@@ -181,9 +181,11 @@ expect hot host "^UITEST STATUS Waiting for player...$" "the host never waited f
 start hot join netconnect
 expect hot host "^UITEST QUESTION " "the click on the lamp never asked once the wait had ended"
 finish hot
-sed -n '/^UITEST PANE chat wait/,$p' "$dir/hot/host.txt" | grep -E '^UITEST (WAIT|QUESTION)' >"$dir/hot.seq"
-printf '%s\n' "UITEST WAIT 2" "UITEST QUESTION DO YOU REALLY WANT / TO DISCONNECT?" | cmp -s - "$dir/hot.seq" ||
-    { cat "$dir/hot/host.txt"; fail "the waiting dialog let the pointer reach the watcher beneath it"; }
+# The pointer is kept to the box (part 30) from the dialog's opening to its end, then to the
+# watcher's panel (a whole panel, 255) again.
+sed -n '/^UITEST PANE chat wait/,$p' "$dir/hot/host.txt" | grep -E '^UITEST (WAIT|QUESTION|POINTERAREA)' | sed '/QUESTION/q' >"$dir/hot.seq"
+printf '%s\n' "UITEST POINTERAREA 30" "UITEST WAIT 2" "UITEST POINTERAREA 255" "UITEST QUESTION DO YOU REALLY WANT / TO DISCONNECT?" |
+    cmp -s - "$dir/hot.seq" || { cat "$dir/hot/host.txt"; fail "the waiting dialog let the pointer reach the watcher beneath it"; }
 
 # A joiner killed while linked sends nothing more: its link falls silent, which the host takes as
 # the end after two minutes of its clock (here run 8 times real speed). Its watcher then cleans up

@@ -19,6 +19,7 @@
 #include "ui/menulist.h"
 #include "ui/msgbox.h"
 #include "ui/panes.h"
+#include "ui/pointer.h"
 #include "ui/screenkit.h"
 #include "ui/screens.h"
 
@@ -111,6 +112,7 @@ uint32_t laststate;
 bool waitasked;
 int lastwatch;
 int lastfocus;
+int lastarea;
 
 // The chat screen's state: "closed", or open for a pad pair, one pad or waiting, with the pad kinds
 // its pane takes.
@@ -154,6 +156,13 @@ void capture(TaskRecord*) {
     if (const std::string pane = chatpane(); pane != lastpane) {
         lastpane = pane;
         say("PANE chat " + pane);
+    }
+    // The part the pointer is kept to (the last hot area; the part's number, 255 a whole panel).
+    const CursorMode* mode = MOUSE_current();
+    const int area = mode && (mode->flags & CURSOR_LASTAREA) && mode->hotcount ? mode->hotareas[mode->hotcount - 1]->childid : -1;
+    if (area != lastarea) {
+        lastarea = area;
+        say("POINTERAREA " + std::to_string(area));
     }
     if (const int focus = chatfocus(); focus != lastfocus) {
         lastfocus = focus;
@@ -264,6 +273,7 @@ void NETTEST_open(const std::string& name, const std::string& folder, int choice
     laststate = 0;
     lastwatch = -1;
     lastfocus = 0;
+    lastarea = -2;
     readawaits(launchoptions.input);
     NETSCREEN_setreport(onreport);
     bardecl = MenuWidgetDecl{};
