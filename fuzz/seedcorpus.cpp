@@ -1771,9 +1771,23 @@ void keyedmsgseeds(const DataSet&, Corpus& corpus) {
 }
 
 // exchangemsg_fuzz: the 'sync' exchange's message of each side as sendexchange builds it, framed
-// one message a record (the first record's selector bit 0: the receiver hosts).
+// one message a record (the first record's selector bit 0: the receiver hosts). The home team is a
+// custom team of this machine (the fuzzer's receiver knows it by its header), the away side has a
+// uniform choice; one more seed carries a profile for the away side.
 void exchangemsgseeds(const DataSet&, Corpus& corpus) {
     RAND_init(10);
+    const RosterTables savedroster = RosterState;
+    RosterState.teamcount = 199;
+    alloccustomteams(1);
+    CustomTeam* own = newcustomteamslot();
+    numbercustomteams();
+    own->uniformteam = 12;
+    own->header.stadium = 20;
+    std::memcpy(own->header.name, "SEEDERS", 8);
+    for (int k = 0; k < ROSTER_SLOTS; k++) own->order[k] = int16_t(k < 24 ? k : -1);
+    awayteam = 3;
+    hometeam = int16_t(own->header.teamid);
+    uniformvariant[1] = 1;
     matchstadium = 12;
     matchweather = 2;
     nightgame = 1;
@@ -1798,14 +1812,45 @@ void exchangemsgseeds(const DataSet&, Corpus& corpus) {
             sent = feed->sent;
         }
         NET_reset();
+        // Whole messages: a small one in its packet, a larger one announced, then in pieces.
+        Bytes big;
+        uint32_t total = 0;
         for (Bytes p : sent) {
             if ((p.back() & 0x3F) != SESS_DATA) continue;
             p.resize(p.size() - ((p.back() & SESS_TRAILERBIT) ? 11 : 1));
+            const uint32_t tag = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            Bytes message;
+            if (tag == NETTAG("smal")) {
+                message.assign(p.begin() + 4, p.end());
+            } else if (tag == NETTAG("bigh") && p.size() >= 8) {
+                total = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+                big.clear();
+                continue;
+            } else if (tag == NETTAG("bigd")) {
+                big.insert(big.end(), p.begin() + 4, p.end());
+                if (big.size() != total) continue;
+                message = big;
+            } else {
+                continue;
+            }
             Bytes all;
-            netfuzz::frame(all, uint8_t(host ? 0 : 1), p.data() + 4, p.size() - 4);
+            netfuzz::frame(all, uint8_t(host ? 0 : 1), message.data(), message.size());
             corpus.add(host ? "from-host" : "from-joiner", all);
         }
     }
+    // The host's profile of the away side's player (controller 1).
+    Bytes profile;
+    for (uint32_t v : {NETTAG("sync"), 0u, NETTAG("pro1"), 2u})
+        for (int i = 0; i < 4; i++) profile.push_back(uint8_t(v >> (8 * i)));
+    profile.push_back(1);
+    profile.resize(profile.size() + PROF_SIZE, 0);
+    std::memcpy(profile.data() + 17, "ANN", 4);
+    Bytes all;
+    netfuzz::frame(all, 0, profile.data(), profile.size());
+    corpus.add("profile-from-host", all);
+    freecustomteams();
+    RosterState = savedroster;
+    uniformvariant[1] = UNIFORM_AUTOMATIC;
     RAND_shutdown();
 }
 

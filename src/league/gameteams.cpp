@@ -44,6 +44,8 @@ static const uint8_t ColourMapOther[31] = {  // team ids 190..220
     14, 62, 59, 61, 61, 39, 10, 18, 13, 43, 33, 61, 20, 66, 2, 26, 67, 46, 18, 69, 3, 67, 38, 11, 33, 66,
     46, 21, 45, 28, 68};
 
+int16_t uniformvariant[2] = {UNIFORM_AUTOMATIC, UNIFORM_AUTOMATIC};
+
 // ---------------------------------------------------------------------------------------------
 // Answers of other modules
 

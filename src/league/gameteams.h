@@ -26,6 +26,14 @@ static constexpr uint32_t PLAYBLOCK_DEFAULTDEFENCE = 2;
 static constexpr int TEAM_COLOURS = 71;
 static constexpr uint16_t TEAM_MISSINGUNIFORM = 153;  // uniform team of a custom team with no record
 
+// The uniform variant of each game team side (0 home, 1 away): -1 automatic, else which of the
+// team's two uniforms it wears. The pre-game exchange carries it between the machines.
+// PLACEHOLDER: the game team record's own word, set by the playbook choice screen and read when the
+// jerseys are picked, arrives with those screens.
+extern int16_t uniformvariant[2];
+static constexpr int16_t UNIFORM_AUTOMATIC = -1;
+static constexpr int16_t UNIFORM_VARIANTS = 2;
+
 // A custom team's players as its store keeps them.
 struct CustomTeamParts {
     int16_t order[ROSTER_SLOTS];        // slot number of each used slot, -1 for a free one

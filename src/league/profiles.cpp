@@ -255,6 +255,8 @@ uint8_t* PROF_recordsofid(int controller) {
     UserProfile* p = PROF_find(controller);
     return p ? p->bytes + PROFO_RECORDS : nullptr;
 }
+UserProfile* PROF_netrecord(int n) { return table && (n == 0 || n == 1) ? &table->records[PROF_MAXCOUNT + n] : nullptr; }
+uint8_t* PROF_netcontroller(int n) { return table && (n == 0 || n == 1) ? &table->controller[PROF_MAXCOUNT + n] : nullptr; }
 uint8_t PROF_bumpcounter() { return counter = uint8_t((counter + 1) % 255); }
 
 // ---------------------------------------------------------------------------------------------

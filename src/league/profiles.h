@@ -101,6 +101,10 @@ int PROF_activecount();
 UserProfile* PROF_find(int controller);
 uint8_t* PROF_recordsofid(int controller);
 uint8_t PROF_bumpcounter();
+// The peer's profile of game side n (0 or 1; records 4 and 5) and its controller byte, which the
+// pre-game exchange fills; null for another n.
+UserProfile* PROF_netrecord(int n);
+uint8_t* PROF_netcontroller(int n);
 
 // ---- fields of the current profile ----
 void PROF_setname(const char* text);

@@ -7,13 +7,17 @@
 #include "engine/tasks.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
+#include "league/customteams.h"
 #include "league/gameteams.h"
 #include "league/players.h"
+#include "league/profiles.h"
 #include "league/stadiums.h"
+#include "match/matchinput.h"
 #include "net/net.h"
 #include "net/sessionlayer.h"
 #include "presentation/cameras.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +34,15 @@ constexpr uint32_t GAMEOPTIONS = 55;       // the leading bytes of the user sett
 constexpr int32_t ROSTERIDS = 55;
 constexpr uint32_t USERCAMBYTES = 38;      // the user camera block of the settings
 constexpr uint8_t LASTCAMERA = 13;         // the highest camera setting
+constexpr uint32_t CUSTOMSENT = 6;         // a custom team travels from its options word on
+constexpr uint32_t CUSTOMBYTES = CUSTOMTEAM_SIZE - CUSTOMSENT;
+// Offsets of a custom team's fields in the bytes sent.
+constexpr uint32_t CUSTOM_TEAMID = offsetof(CustomTeam, header) - CUSTOMSENT;
+constexpr uint32_t CUSTOM_STADIUM = CUSTOM_TEAMID + offsetof(TeamHeader, stadium);
+constexpr uint32_t CUSTOM_UNIFORMTEAM = offsetof(CustomTeam, uniformteam) - CUSTOMSENT;
+constexpr uint32_t CUSTOM_ORDER = offsetof(CustomTeam, order) - CUSTOMSENT;
+constexpr uint32_t PROFILEOWNER = 0;       // slots of a profile item: its controller, the profile
+constexpr uint32_t PROFILEBYTES = 1;
 
 ExchangeObj* running;                      // the exchange whose task is scheduled
 void (*synccontinuation)(ExchangeObj*);
@@ -51,6 +64,25 @@ uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 uint8_t xchgreceived[sizeof netcontrollerbytes];
 bool xchgarrived;
+bool customarrived[2];                     // 'cus0', 'cus1' adopted
+uint8_t profileowner[2];                   // the controller byte this machine sends with its profile
+UserProfile profilescratch;                // receives a profile when no profile table is made
+
+int32_t itemside(uint32_t tag) { return int32_t(tag & 0xFF) - '0'; }
+
+// A custom team from the peer replaces the local record only when it is the same team (its id byte)
+// and what the game indexes with is in range: its stadium, base uniform team and order values.
+bool checkpeercustomteam(const ExchangeItem* item, const uint8_t* bytes) {
+    const auto* local = static_cast<const uint8_t*>(item->slots[0].data);
+    if (bytes[CUSTOM_TEAMID] != local[CUSTOM_TEAMID] || bytes[CUSTOM_STADIUM] >= STADIUM_COUNT ||
+        get16(bytes + CUSTOM_UNIFORMTEAM) >= ROST_teamcount())
+        return false;
+    for (uint32_t k = 0; k < ROSTER_SLOTS; k++) {
+        const auto order = int16_t(get16(bytes + CUSTOM_ORDER + 2 * k));
+        if (order < -1 || order >= int16_t(ROSTER_SLOTS)) return false;
+    }
+    return true;
+}
 
 // A peer's settings are adopted only where this machine's data has them; its controller bytes wait
 // for the end of the exchange, which takes those of the network-fed controllers.
@@ -61,6 +93,21 @@ bool checksync(const ExchangeItem* item, int32_t slot, const uint8_t* bytes) {
         return false;
     }
     if (item->tag == NETTAG("camH") || item->tag == NETTAG("camC")) return bytes[0] <= LASTCAMERA;
+    // A profile's owner is no controller (255) or a controller index; the profile itself is taken
+    // only with a sound owner, the byte just before it in the message.
+    if (item->tag == NETTAG("pro0") || item->tag == NETTAG("pro1")) {
+        const uint8_t owner = slot == int32_t(PROFILEOWNER) ? bytes[0] : bytes[-1];
+        return owner == PROF_NOCONTROLLER || owner < MAXCONTROLLERS;
+    }
+    if (item->tag == NETTAG("cus0") || item->tag == NETTAG("cus1")) {
+        const bool sound = checkpeercustomteam(item, bytes);
+        customarrived[itemside(item->tag)] |= sound;
+        return sound;
+    }
+    if (item->tag == NETTAG("alt0") || item->tag == NETTAG("alt1")) {
+        const auto variant = int16_t(get16(bytes));
+        return variant == UNIFORM_AUTOMATIC || (variant >= 0 && variant < UNIFORM_VARIANTS);
+    }
     if (item->tag != NETTAG("hset")) return true;
     switch (slot) {
     case 0: return get16(bytes) < STADIUM_COUNT;
@@ -250,6 +297,42 @@ ExchangeObj* buildsyncexchange() {
     item = addexchangeitem(exchange, NETTAG("xchg"), 1);
     setexchangeslot(item, 0, netcontrollerbytes, sizeof netcontrollerbytes);
     item->send = 1;
+    // The profile of each side's player: sent by the machine whose first controller on that side is
+    // its own and has a profile; the other machine takes it into its network profile slot.
+    for (int32_t side = 0; side < 2; side++) {
+        item = addexchangeitem(exchange, side == 0 ? NETTAG("pro0") : NETTAG("pro1"), 2);
+        const uint8_t first = JOY_findctrlforteam(side);
+        UserProfile* own = first != CTRLLIST_END && !controllerisremote(first) ? PROF_find(first) : nullptr;
+        if (own) {
+            profileowner[side] = first;
+            setexchangeslot(item, PROFILEOWNER, &profileowner[side], 1);
+            setexchangeslot(item, PROFILEBYTES, own->bytes, PROF_SIZE);
+            item->send = 1;
+        } else {
+            uint8_t* owner = PROF_netcontroller(side);
+            UserProfile* into = PROF_netrecord(side);
+            setexchangeslot(item, PROFILEOWNER, owner ? owner : &profileowner[side], 1);
+            setexchangeslot(item, PROFILEBYTES, (into ? into : &profilescratch)->bytes, PROF_SIZE);
+        }
+    }
+    // A custom team of the match travels whole from the machine that holds it; the other machine
+    // holds only its header (a special record) until the record arrives.
+    for (int32_t n = 0; n < 2; n++) {
+        item = addexchangeitem(exchange, n == 0 ? NETTAG("cus0") : NETTAG("cus1"), 1);
+        const auto id = uint16_t(n == 0 ? awayteam : hometeam);
+        CustomTeam* record = iscustomteam(id) ? getcustomteam(id) : nullptr;
+        if (!record) continue;
+        setexchangeslot(item, 0, reinterpret_cast<uint8_t*>(record) + CUSTOMSENT, CUSTOMBYTES);
+        item->send = (record->flags & CUSTOMFLAG_SPECIAL) ? 0 : 1;
+    }
+    // Each side's uniform choice: from the machine whose controller plays the side; a side without a
+    // controller, from each machine that chose one.
+    for (int32_t side = 0; side < 2; side++) {
+        item = addexchangeitem(exchange, side == 0 ? NETTAG("alt0") : NETTAG("alt1"), 1);
+        setexchangeslot(item, 0, &uniformvariant[side], sizeof uniformvariant[side]);
+        const uint8_t first = JOY_findctrlforteam(side);
+        item->send = int16_t(first != CTRLLIST_END ? !controllerisremote(first) : uniformvariant[side] != UNIFORM_AUTOMATIC);
+    }
     for (int32_t n = 0; n < 2; n++) {
         item = addexchangeitem(exchange, n == 0 ? NETTAG("chk0") : NETTAG("chk1"), 1);
         setexchangeslot(item, 0, rosterchecksums[n], sizeof rosterchecksums[n]);
@@ -274,6 +357,16 @@ void syncexchangedone(ExchangeObj* exchange) {
         for (int32_t c = 0; c < int32_t(sizeof netcontrollerbytes); c++)
             if (c < controllercount && controllerisremote(c)) netcontrollerbytes[c] = xchgreceived[c];
         xchgarrived = false;
+    }
+    // A custom team that was only a header here is whole now. Without the record it stays special,
+    // since its players and uniforms are not here.
+    for (int32_t n = 0; n < 2; n++) {
+        if (!customarrived[n]) continue;
+        customarrived[n] = false;
+        const ExchangeItem* item = findexchangeitem(exchange, n == 0 ? NETTAG("cus0") : NETTAG("cus1"));
+        if (!item || !item->slots[0].data) continue;
+        auto* record = reinterpret_cast<CustomTeam*>(static_cast<uint8_t*>(item->slots[0].data) - CUSTOMSENT);
+        record->flags &= uint16_t(~CUSTOMFLAG_SPECIAL);
     }
     if (synccontinuation) {
         void (*continuation)(ExchangeObj*) = synccontinuation;
@@ -300,6 +393,7 @@ void startrostersync(void (*continuation)(ExchangeObj*)) {
         rosterchecksums[side][team] = CRC_compute(area, ROSTERAREA);
     }
     xchgarrived = false;
+    customarrived[0] = customarrived[1] = false;
     synccontinuation = continuation;
     ExchangeObj* exchange = buildsyncexchange();
     if (!exchange) return;

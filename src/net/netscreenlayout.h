@@ -11,7 +11,7 @@ constexpr uint16_t NET_LASTID = NET_WATCHID;
 // Rows of all panels start at part 21 (window row r is part 21 + r, caption text firstrow 22 + r).
 constexpr uint8_t NET_FIRSTROWPART = 21;
 constexpr int16_t NET_ROWW = 220, NET_WIDEROWW = 300, NET_ROWH = 24;
-constexpr uint16_t NET_HOTROW = 5, NET_HOTWATCH = 13, NET_HOTPAD = 14;
+constexpr uint16_t NET_HOTROW = 5, NET_HOTWATCH = 13, NET_HOTPAD = 14, NET_HOTBOX = 15;
 
 // The connect panel, right of a hub's menu bar: title own text 1, row captions own texts 2-9 left of
 // the rows, the list title own text 10 over its eight lines (own texts 11-18), the status line own
@@ -25,8 +25,9 @@ constexpr int16_t NET_STATUSY = 463;
 constexpr uint8_t NET_TITLETEXT = 1, NET_CAPTIONTEXT = 2, NET_LISTTITLETEXT = 10, NET_LISTTEXT = 11, NET_STATUSTEXT = 19;
 
 // The chat panels: title own text 1, caption own text 2, the box's rows own texts 11 on, the status
-// line own text 19, the entry line part 60 (its text is entry 60), pad-choice items parts 21-24.
-constexpr uint8_t NET_CHATROWTEXT = 11, NET_CHATENTRYPART = 60, NET_PADPART = 21;
+// line own text 19, the entry line part 60 (its text is entry 60), pad-choice items parts 21-24, the
+// box's pointer part 30 (hot item 15 over the whole box).
+constexpr uint8_t NET_CHATROWTEXT = 11, NET_CHATENTRYPART = 60, NET_PADPART = 21, NET_CHATBOXPART = 30;
 constexpr int16_t NET_CHATROWH = 20;
 struct NetChatLayout {
     uint16_t id;

@@ -16,6 +16,7 @@
 #include "render/views.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
+#include "ui/grid.h"
 #include "ui/graphicobjects.h"
 #include "ui/menulist.h"
 #include "ui/msgbox.h"
@@ -542,7 +543,8 @@ struct ChatState {
     char box[CHAT_BOXSIZE];
     const char* rows[CHAT_LINES * 4];
     int rowcount;
-    int top;
+    GridState grid;          // the chat box: a list of the box's rows, one column
+    Control* list;
     int startup;
     int padform;
     uint32_t request;
@@ -565,23 +567,42 @@ ScreenDef chatdef{chatinit, chatevent, chatexit, nullptr, "REMOTE PLAY", 0, {255
 ScreenDef waitdef{chatinit, chatevent, chatexit, nullptr, "REMOTE PLAY", 0, {255, 255}, 255, SCRF_BACKOWN};
 DialogRec waitrec;
 
-void showrows() {
-    ChatState& s = chat;
-    const int visible = s.layout->rows;
-    s.top = std::clamp(s.top, 0, std::max(0, s.rowcount - visible));
-    for (int r = 0; r < visible; r++) {
-        const int n = s.top + r;
-        settext(s.panel, s.texts, NET_CHATROWTEXT + r, n < s.rowcount ? s.rows[n] : "");
-    }
+// Row n of the list: the n-th text of the chat box.
+void chatcell(int32_t row, int32_t, void* cell, uint32_t size, void*) {
+    const ChatState& s = chat;
+    if (row >= 0 && row < s.rowcount && size) copytext(static_cast<char*>(cell), size, s.rows[row]);
 }
+const GridCellFn CHATCELLS[1] = {chatcell};
+const uint8_t CHATCELLWIDTH[1] = {CHAT_LINESIZE - 1};
+const uint8_t CHATCELLSLOT[1] = {NET_CHATROWTEXT + 1};   // the rows' own texts, counted from 1
 
+// The box from the history, the list's rows with the last ones shown.
 void fillbox() {
     ChatState& s = chat;
     fillchatbox(s.box, s.layout->boxwidth);
     s.rowcount = 0;
     for (const char* row = s.box; *row && s.rowcount < int(std::size(s.rows)); row += std::strlen(row) + 1) s.rows[s.rowcount++] = row;
-    s.top = s.rowcount;  // the last rows shown
-    showrows();
+    if (!s.list) return;
+    LIST_setcount(&s.grid, std::max(s.rowcount, 1), -1);
+    LIST_scrollto(&s.grid, s.rowcount - 1, 0);
+    LIST_drawall(&s.grid);
+}
+
+// The list over the panel's row texts; it scrolls by rows, and takes the focus only when clicked.
+void chatboxsetup() {
+    ChatState& s = chat;
+    fillbox();
+    GRID_init(&s.grid, s.layout->rows, 1, uint16_t(std::max(s.rowcount, 1)));
+    s.grid.cellroutines = CHATCELLS;
+    s.grid.widths = CHATCELLWIDTH;
+    s.grid.slotbases = CHATCELLSLOT;
+    s.grid.flags = GRID_ROWSCROLL;
+    s.grid.textslots = s.texts;
+    s.grid.display = s.panel ? GOBJ_data(s.panel) : nullptr;
+    s.list = CTRL_add(CONTROLTYPE_GRID, &s.grid);
+    if (!s.list) return;
+    LIST_scrollto(&s.grid, s.rowcount - 1, 0);
+    LIST_drawall(&s.grid);
 }
 
 void setstatus(const char* text) {
@@ -598,6 +619,17 @@ int32_t padclick(uint32_t, int32_t, void* user) {
 int32_t entryclick(uint32_t, int32_t, void*) {
     if (chat.mode != CHATMODE_WAIT && controlalive(chat.edit)) CTRL_setfocus(chat.edit);
     return PRESS_TAKEN;
+}
+
+int32_t listclick(uint32_t, int32_t, void*) {
+    if (chat.mode != CHATMODE_WAIT && controlalive(chat.list)) CTRL_setfocus(chat.list);
+    return PRESS_TAKEN;
+}
+
+// The panel's part over the chat box.
+GObjItem* boxpart() {
+    GObj* panel = chat.panel ? GOBJ_data(chat.panel) : nullptr;
+    return panel ? GOBJ_findchild(&panel->item, NET_CHATBOXPART) : nullptr;
 }
 
 void chatpadchoice() {
@@ -630,15 +662,19 @@ void chatinit(void*) {
     s.placed = false;
     s.nextrefresh = 0;
     setstatus(s.mode == CHATMODE_WAIT ? "WAITING FOR OTHER USERS" : "NONE");
-    fillbox();
+    s.list = nullptr;
+    chatboxsetup();
     CHAT_clearunread();
     if (s.mode == CHATMODE_WAIT) {
+        // The pointer reaches only the box while the dialog waits: nothing beneath it can be clicked.
+        MOUSE_addhotarea(boxpart());
         s.wait = ChatWait{};
         s.wait.state = CHATWAIT_WAITING;
     } else {
         s.wait = ChatWait{};
         s.wait.state = CHATWAIT_FINISHED;
         bindclick(s.panel, NET_CHATENTRYPART, NET_HOTROW, entryclick, 0);
+        bindclick(s.panel, NET_CHATBOXPART, NET_HOTBOX, listclick, 0);
         PANE_bindclose(&chatdef, s.panel);
         chatpadchoice();
     }
@@ -661,8 +697,10 @@ int16_t chatevent(void*, Control*, int16_t code) {
     ChatState& s = chat;
     if (!s.open) return code;
     NET_service();
-    if (code == UICODE_UP) s.top--, showrows();
-    if (code == UICODE_DOWN) s.top++, showrows();
+    // The code goes to the list first: up and down scroll the box.
+    if (controlalive(s.list) && CTRL_getfocus() != s.list &&
+        (code == UICODE_UP || code == UICODE_DOWN || code == UICODE_PAGEUP || code == UICODE_PAGEDOWN))
+        GRID_key(s.list, code, 0);
     if (s.startup <= STARTUPEVENTS) {
         if (++s.startup > STARTUPEVENTS) {
             s.edit = openentry(&s.entrydecl, s.panel, s.cursor, NET_CHATENTRYPART, s.typed, CHAT_TYPEDMAX, CHAT_CHARACTERS, 0);
@@ -738,8 +776,11 @@ int16_t chatevent(void*, Control*, int16_t code) {
 
 void chatexit(void*) {
     ChatState& s = chat;
+    MOUSE_removehotarea(boxpart());
     if (controlalive(s.edit)) CTRL_remove(s.edit);
     s.edit = nullptr;
+    if (controlalive(s.list)) CTRL_remove(s.list);
+    s.list = nullptr;
     if (s.cursor) GS_deleteitem(s.cursor);
     s.cursor = nullptr;
     if (s.panel) GS_deleteitem(s.panel);
@@ -1212,6 +1253,14 @@ int netwatchstatus() { return watch.task ? watch.status : computestatus(); }
 
 ScreenDef* chatscreendef() { return &chatdef; }
 bool chatscreenopen() { return chat.open; }
+int chatfocus() {
+    if (!chat.open) return 0;
+    Control* focus = CTRL_getfocus();
+    return focus && focus == chat.edit ? 1 : focus && focus == chat.list ? 2 : 0;
+}
+const char* chatboxrow(int n) {
+    return chat.open && chat.layout && n >= 0 && n < chat.layout->rows ? chat.texts[NET_CHATROWTEXT + n] : nullptr;
+}
 
 int16_t openchat(int32_t code) {
     // One screen serves both: while the waiting dialog is up the chat screen waits for it.

@@ -37,6 +37,10 @@ int16_t openchat(int32_t code);
 void opennetchat(int32_t choice, void (*callback)(int32_t choice));
 ScreenDef* chatscreendef();
 bool chatscreenopen();
+// What has the chat screen's focus: 0 neither (or closed), 1 the entry line, 2 the chat box.
+int chatfocus();
+// The text the chat box shows in its visible row n; null when the screen is closed or n is past its rows.
+const char* chatboxrow(int n);
 
 // The address book: the hub row's editor (answers 29) and the connect screen row's pick dialog
 // (answers 0).

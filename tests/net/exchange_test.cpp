@@ -7,15 +7,25 @@
 #include "engine/random.h"
 #include "engine/tasks.h"
 #include "frontend/frontend.h"
+#include "engine/devices.h"
+#include "engine/savestore.h"
+#include "league/customteams.h"
+#include "league/gameteams.h"
 #include "league/players.h"
+#include "league/profiles.h"
+#include "match/matchinput.h"
 #include "net/net.h"
 #include "net/sessionlayer.h"
 #include "presentation/cameras.h"
 #include "frontend/usersettings.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,23 +75,45 @@ struct Linked {
         TASK_shutdown();
         MEM_shutdown();
     }
-    // A whole message from the peer as the session carries a small one.
-    void push(const Bytes& m) const {
+    // A whole message from the peer as the session carries it: a small one in one packet, a larger
+    // one announced, then in pieces.
+    void packet(uint32_t tag, const uint8_t* bytes, size_t size) const {
         Bytes p;
-        put32(p, NETTAG("smal"));
-        p.insert(p.end(), m.begin(), m.end());
+        put32(p, tag);
+        p.insert(p.end(), bytes, bytes + size);
         p.push_back(SESS_DATA);
         netfeed::push(feed, p.data(), p.size());
+    }
+    void push(const Bytes& m) const {
+        if (m.size() <= 233) return packet(NETTAG("smal"), m.data(), m.size());
+        Bytes total;
+        put32(total, uint32_t(m.size()));
+        packet(NETTAG("bigh"), total.data(), total.size());
+        for (size_t at = 0; at < m.size(); at += 200) packet(NETTAG("bigd"), m.data() + at, std::min<size_t>(200, m.size() - at));
     }
     // The whole messages sent so far.
     std::vector<Bytes> sent() const {
         std::vector<Bytes> out;
+        Bytes big;
+        uint32_t bigtotal = 0;
         std::lock_guard<std::mutex> hold(feed->lock);
         for (const Bytes& p : feed->sent) {
             if (p.empty() || (p.back() & 0x3F) != SESS_DATA) continue;
             size_t end = p.size() - 1 - ((p.back() & SESS_TRAILERBIT) ? SESS_TRAILERSIZE : 0);
-            if (end < 4 || get32(p.data()) != NETTAG("smal")) continue;
-            out.emplace_back(p.begin() + 4, p.begin() + long(end));
+            if (end < 4) continue;
+            const Bytes payload(p.begin() + 4, p.begin() + long(end));
+            switch (get32(p.data())) {
+            case NETTAG("smal"): out.push_back(payload); break;
+            case NETTAG("bigh"):
+                bigtotal = payload.size() >= 4 ? get32(payload.data()) : 0;
+                big.clear();
+                break;
+            case NETTAG("bigd"):
+                big.insert(big.end(), payload.begin(), payload.end());
+                if (bigtotal && big.size() == bigtotal) out.push_back(big), bigtotal = 0;
+                break;
+            default: break;
+            }
         }
         return out;
     }
@@ -332,6 +364,192 @@ TEST(Exchange, RosterChecksumsDecideOnlyForStandardTeams) {
     NET_reset();
     EXPECT_EQ(rostersyncdone(), 1) << "outside 'play'";
     RosterState.teamcount = savedteams;
+}
+
+// The joining side of a match with user profiles, custom teams and uniform choices: controller 0 is
+// this machine's, controller 1 the peer's; the away team is a custom team made here, the home team
+// one of the peer's, known here by its header only.
+struct PlayersAndTeams {
+    Linked net;
+    std::filesystem::path folder = TEST_maketempdir("tolvar-exchange-");
+    RosterTables savedroster = RosterState;
+    ControllerRec savedcontrollers[MAXCONTROLLERS];
+    int32_t savedcount = controllercount;
+    CustomTeam* own = nullptr;
+    CustomTeam* peers = nullptr;
+    PlayersAndTeams() {
+        const uint8_t record[SAVESTARTUPSIZE] = {'Q', 'X', '7', '1', 0, 32, 0, 0};
+        SAVE_init(record);
+        SAVEDIR_setpath((folder.string() + "/").c_str());
+        PROF_init();
+        std::memcpy(savedcontrollers, controllers, sizeof savedcontrollers);
+        controllercount = 2;
+        for (int c = 0; c < 2; c++) {
+            controllers[c] = ControllerRec{};
+            controllers[c].flags = CTRLF_MAPPED | (c == 1 ? uint32_t(CTRLF_REMOTE) : 0u);
+        }
+        RosterState.teamcount = 223;
+        alloccustomteams(2);
+        peers = newcustomteamslot();
+        own = newcustomteamslot();
+        numbercustomteams();
+        peers->flags = CUSTOMFLAG_SPECIAL | CUSTOMFLAG_PEER;
+        own->uniformteam = 5;
+        own->header.stadium = 9;
+        std::strcpy(own->header.name, "OWNERS");
+        for (int k = 0; k < ROSTER_SLOTS; k++) own->order[k] = int16_t(k < 30 ? k : -1);
+        awayteam = int16_t(own->header.teamid);
+        hometeam = int16_t(peers->header.teamid);
+        uniformvariant[0] = uniformvariant[1] = UNIFORM_AUTOMATIC;
+    }
+    ~PlayersAndTeams() {
+        freecustomteams();
+        RosterState = savedroster;
+        std::memcpy(controllers, savedcontrollers, sizeof savedcontrollers);
+        controllercount = savedcount;
+        ctrlactive[0] = CTRLLIST_END;
+        uniformvariant[0] = uniformvariant[1] = UNIFORM_AUTOMATIC;
+        PROF_shutdown();
+        SAVE_shutdown();
+        SAVEDIR_setpath(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+    // The bytes of a custom team as the exchange carries it.
+    static Bytes teambytes(const CustomTeam* team) {
+        const auto* b = reinterpret_cast<const uint8_t*>(team);
+        return Bytes(b + 6, b + sizeof(CustomTeam));
+    }
+};
+
+// Who sends a side's profile and uniform choice follows the first controller of that side: this
+// machine's own (with a profile for the profile), or for a side nobody plays, a chosen uniform.
+TEST(Exchange, ProfilesAndUniformChoicesGoFromTheMachineThatPlaysTheSide) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> numbers, sides;   // the active controllers in order
+        bool profile;                          // controller 0 has a profile
+        int16_t variant1;
+        int16_t pro0, pro1, alt0, alt1;        // send flags
+    } cases[] = {
+        {"own side 0, peer side 1", {0, 1}, {0, 1}, true, 1, 1, 0, 1, 0},
+        {"no profile", {0, 1}, {0, 1}, false, -1, 0, 0, 1, 0},
+        {"side 1 unplayed, a uniform chosen", {0}, {0}, true, 1, 1, 0, 1, 1},
+        {"side 1 unplayed, automatic", {0}, {0}, true, -1, 1, 0, 1, 0},
+        {"the peer's controller first on side 0", {1, 0}, {0, 0}, true, -1, 0, 0, 0, 0},
+        {"own controller on side 1", {1, 0}, {0, 1}, true, 0, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayersAndTeams world;
+        if (c.profile) {
+            const int i = PROF_create();
+            PROF_setname("ALICE");
+            PROF_assign(0, i);
+        }
+        JOY_setctrllist(c.numbers.data(), c.sides.data(), int(c.numbers.size()));
+        uniformvariant[1] = c.variant1;
+        ExchangeObj* sync = buildsyncexchange();
+        ASSERT_NE(sync, nullptr);
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("pro0"))->send, c.pro0);
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("pro1"))->send, c.pro1);
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("alt0"))->send, c.alt0);
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("alt1"))->send, c.alt1);
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("cus0"))->send, 1) << "the away team is made here";
+        EXPECT_EQ(findexchangeitem(sync, NETTAG("cus1"))->send, 0) << "only the peer holds the home team";
+        MEM_free(0, sync);
+    }
+    // The joining side's answer carries its items in the exchange's order, each whole.
+    PlayersAndTeams world;
+    const int i = PROF_create();
+    PROF_setname("ALICE");
+    PROF_assign(0, i);
+    const uint8_t numbers[] = {0, 1}, sides[] = {0, 1};
+    JOY_setctrllist(numbers, sides, 2);
+    uniformvariant[0] = 1;
+    ExchangeObj* sync = buildsyncexchange();
+    sync->sequence = 0;   // the host's message is in
+    ASSERT_EQ(sendexchange(sync), 1);
+    const std::vector<Bytes> sent = world.net.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const Bytes& m = sent[0];
+    size_t at = 8;
+    auto item = [&](uint32_t tag, size_t bytes) {
+        EXPECT_EQ(get32(m.data() + at), tag);
+        at += 8;
+        const Bytes b(m.begin() + long(at), m.begin() + long(at + bytes));
+        at += bytes;
+        return b;
+    };
+    item(NETTAG("xchg"), 16);
+    const Bytes profile = item(NETTAG("pro0"), 1 + PROF_SIZE);
+    EXPECT_EQ(profile[0], 0) << "the profile's controller";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&profile[1])), "ALICE");
+    EXPECT_EQ(item(NETTAG("cus0"), CUSTOMTEAM_SIZE - 6), PlayersAndTeams::teambytes(world.own));
+    EXPECT_EQ(item(NETTAG("alt0"), 2), (Bytes{1, 0}));
+    item(NETTAG("chk1"), 8);
+    item(NETTAG("ucmC"), 38);
+    item(NETTAG("camC"), 1);
+    EXPECT_EQ(at, m.size());
+    MEM_free(0, sync);
+}
+
+// The peer's profile goes into the network slot of its side, its custom team replaces the header-only
+// record and its uniform choice the local word, each only when its values are sound.
+TEST(Exchange, ThePeersProfileTeamAndUniformAreTakenWhenSound) {
+    struct Case {
+        const char* what;
+        uint8_t owner;             // the profile's controller byte
+        int16_t variant;
+        void (*spoil)(Bytes& team);
+        bool team;                 // the team record adopted
+    } cases[] = {
+        {"sound", 1, 1, [](Bytes&) {}, true},
+        {"no controller, automatic", 255, -1, [](Bytes&) {}, true},
+        {"controller 16, variant 2, another team's id", 16, 2, [](Bytes& t) { t[2] ^= 1; }, false},
+        {"controller 200, variant -2, stadium 166", 200, -2, [](Bytes& t) { t[2 + 98] = 166; }, false},
+        {"a base uniform team the data lacks", 255, 7, [](Bytes& t) { t[223] = 224; t[224] = 0; }, false},
+        {"an order value past the slots", 255, 7, [](Bytes& t) { t[2373 + 2 * 40] = 55; }, false},
+        {"an order value below -1", 255, 7, [](Bytes& t) { t[2373] = 0xFE; t[2374] = 0xFF; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayersAndTeams world;
+        const uint8_t numbers[] = {1, 0}, sides[] = {1, 0};
+        JOY_setctrllist(numbers, sides, 2);
+        uniformvariant[0] = 0;
+        const Bytes before = PlayersAndTeams::teambytes(world.peers);
+        // The peer's record of its own team: whole, with players and its uniform team.
+        Bytes team = before;
+        team[2 + 98] = 40;
+        team[223] = 12;
+        for (int k = 0; k < ROSTER_SLOTS; k++) {
+            team[2373 + 2 * k] = uint8_t(k < 25 ? k : 0xFF);
+            team[2373 + 2 * k + 1] = uint8_t(k < 25 ? 0 : 0xFF);
+        }
+        c.spoil(team);
+        Bytes profile(PROF_SIZE, 0);
+        std::memcpy(profile.data(), "BOB", 4);
+        profile.insert(profile.begin(), c.owner);
+        ExchangeObj* sync = buildsyncexchange();
+        ASSERT_EQ(findexchangeitem(sync, NETTAG("pro1"))->send, 0);
+        world.net.push(message(NETTAG("sync"), 0,
+                               {{NETTAG("pro1"), 2, profile},
+                                {NETTAG("cus1"), 1, team},
+                                {NETTAG("alt0"), 1, {uint8_t(c.variant), uint8_t(uint16_t(c.variant) >> 8)}}}));
+        ASSERT_GT(recvexchange(sync), 0);
+        syncexchangedone(sync);
+        const bool owner = c.owner == 255 || c.owner < 16;
+        EXPECT_EQ(*PROF_netcontroller(1), owner ? c.owner : 255);
+        EXPECT_STREQ(reinterpret_cast<const char*>(PROF_netrecord(1)->bytes), owner ? "BOB" : "");
+        EXPECT_EQ(PROF_netrecord(0)->bytes[0], 0) << "the other side's slot";
+        const bool variant = c.variant == -1 || c.variant == 0 || c.variant == 1;
+        EXPECT_EQ(uniformvariant[0], variant ? c.variant : 0);
+        EXPECT_EQ(PlayersAndTeams::teambytes(world.peers), c.team ? team : before);
+        EXPECT_EQ(world.peers->flags & CUSTOMFLAG_SPECIAL, c.team ? 0 : CUSTOMFLAG_SPECIAL)
+            << "a team that did not arrive stays a header only";
+        EXPECT_EQ(world.peers->flags & CUSTOMFLAG_PEER, CUSTOMFLAG_PEER);
+        MEM_free(0, sync);
+    }
 }
 
 int ended;

@@ -20,6 +20,7 @@
 #include "engine/memory.h"
 #include "engine/tasks.h"
 #include "frontend/frontend.h"
+#include "league/gameteams.h"
 #include "league/players.h"
 #include "net/exchange.h"
 #include "engine/random.h"
@@ -208,10 +209,12 @@ uint32_t checksum(const uint8_t* data, uint32_t n) {
 //   busy V               NET_setbusy(V): "busy ANSWER"
 //   disconnect           NET_disconnect
 //   pass MS              passes for MS of platform time
-//   sync STADIUM WEATHER NIGHT STYLE WORD CHKAWAY CHKHOME AWAY HOME [MS]
-//                        sets the match words, stream 0's word, this machine's roster checksums and
-//                        the two teams (ids from 200 on are custom), runs the 'sync' exchange to its
-//                        end: "synced stadium S weather W night N style Y word X rosters R"
+//   sync STADIUM WEATHER NIGHT STYLE WORD CHKAWAY CHKHOME AWAY HOME [MS [UNIFORM0 UNIFORM1]]
+//                        sets the match words, stream 0's word, this machine's roster checksums, the
+//                        two teams (ids from 200 on are custom) and the sides' uniform choices (-1
+//                        automatic; this machine's first controller plays side 0 on the host, side 1
+//                        on the joining side), runs the 'sync' exchange to its end: "synced stadium S weather W night N style Y word X
+//                        uniforms U0 U1 rosters R"
 bool sessionstep(SessionRun& run, const std::string& line) {
     std::istringstream in(line);
     std::string op;
@@ -309,7 +312,9 @@ bool sessionstep(SessionRun& run, const std::string& line) {
     if (op == "sync") {
         uint32_t stadium = 0, weather = 0, night = 0, style = 0, word = 0, away = 0, home = 0, ms = 10000;
         uint32_t checks[2] = {};
-        args >> stadium >> weather >> night >> style >> word >> checks[0] >> checks[1] >> away >> home >> ms;
+        int32_t uniforms[2] = {-1, -1};
+        args >> stadium >> weather >> night >> style >> word >> checks[0] >> checks[1] >> away >> home >> ms >> uniforms[0] >>
+            uniforms[1];
         if (!MEM_active()) {
             static const MemStartup startup = {0, 1u << 20, 512, 8};
             MEM_init(&startup);
@@ -323,7 +328,13 @@ bool sessionstep(SessionRun& run, const std::string& line) {
         RandStreams[0] = word;
         awayteam = int16_t(away);
         hometeam = int16_t(home);
+        uniformvariant[0] = int16_t(uniforms[0]);
+        uniformvariant[1] = int16_t(uniforms[1]);
         const int side = NET_isstate(3) ? 0 : 1;
+        uint8_t number = 0;
+        while (int32_t(number) + 1 < controllercount && controllerisremote(number)) number++;
+        const uint8_t ownside = uint8_t(side);
+        JOY_setctrllist(&number, &ownside, 1);
         rosterchecksums[side][0] = checks[0];
         rosterchecksums[side][1] = checks[1];
         ExchangeObj* exchange = buildsyncexchange();
@@ -343,7 +354,8 @@ bool sessionstep(SessionRun& run, const std::string& line) {
         }
         say("synced stadium " + std::to_string(matchstadium) + " weather " + std::to_string(matchweather) + " night " +
             std::to_string(nightgame) + " style " + std::to_string(matchstyle) + " word " + std::to_string(RandStreams[0]) +
-            " rosters " + std::to_string(rostersyncdone()));
+            " uniforms " + std::to_string(uniformvariant[0]) + " " + std::to_string(uniformvariant[1]) + " rosters " +
+            std::to_string(rostersyncdone()));
         return true;
     }
     if (op == "pass") {

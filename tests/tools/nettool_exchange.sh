@@ -1,7 +1,7 @@
 #!/bin/bash
 # Two processes of `nettool session` on 127.0.0.1 run the pre-game 'sync' exchange: the host's
-# settings and stream-0 word reach the joining side (whose own are never sent), and both compare
-# the standard teams' roster checksums. Usage: nettool_exchange.sh NETTOOL
+# settings and stream-0 word reach the joining side (whose own are never sent), each side's uniform
+# choice goes from the machine that plays it, and both compare the standard teams' roster checksums. Usage: nettool_exchange.sh NETTOOL
 set -u
 nettool=$1
 work=$(mktemp -d)
@@ -37,8 +37,16 @@ expect() {
 # The host's words win on both sides; equal checksums agree.
 run settings "12 2 1 1 305419896 111 222 3 4" "5 0 0 0 99 111 222 3 4"
 for side in host join; do
-    expect settings $side '^synced stadium 12 weather 2 night 1 style 1 word 305419896 rosters 1$'
+    expect settings $side '^synced stadium 12 weather 2 night 1 style 1 word 305419896 uniforms -1 -1 rosters 1$'
 done
+
+# Each side's uniform choice comes from the machine whose controller plays it (the host side 0, the
+# joining side side 1); a choice the team does not have stays on its own machine.
+run uniforms "12 2 1 1 7 111 222 3 4 10000 1 -1" "12 2 1 1 7 111 222 3 4 10000 -1 0"
+for side in host join; do expect uniforms $side ' uniforms 1 0 rosters 1$'; done
+run baduniform "12 2 1 1 7 111 222 3 4 10000 1 -1" "12 2 1 1 7 111 222 3 4 10000 -1 5"
+expect baduniform host ' uniforms 1 -1 rosters 1$'
+expect baduniform join ' uniforms 1 5 rosters 1$'
 
 # A home roster that differs fails the check on both sides.
 run rosters "12 2 1 1 7 111 222 3 4" "12 2 1 1 7 111 999 3 4"

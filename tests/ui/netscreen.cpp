@@ -19,6 +19,7 @@
 #include "ui/menulist.h"
 #include "ui/msgbox.h"
 #include "ui/panes.h"
+#include "ui/pointer.h"
 #include "ui/screenkit.h"
 #include "ui/screens.h"
 
@@ -105,17 +106,21 @@ std::string tagtext(uint32_t tag) {
     return s;
 }
 
-std::string lastrows, lastedit, lastchat, lastpane, lastfields;
+std::string lastrows, lastedit, lastchat, lastpane, lastfields, lastbox;
 bool questionshown;
 uint32_t laststate;
 bool waitasked;
 int lastwatch;
+int lastfocus;
+int lastarea;
 
-// The chat screen's state: "closed", or open for a pad pair, one pad or waiting.
+// The chat screen's state: "closed", or open for a pad pair, one pad or waiting, with the pad kinds
+// its pane takes.
 std::string chatpane() {
     if (!chatscreenopen()) return "closed";
     const uint8_t mode = chatmode();
-    return mode == CHATMODE_ONEPAD ? "onepad" : mode == CHATMODE_WAIT ? "wait" : "pair";
+    return std::string(mode == CHATMODE_ONEPAD ? "onepad" : mode == CHATMODE_WAIT ? "wait" : "pair") + " pads " +
+           std::to_string(PANE_getcontroller(chatscreendef()));
 }
 
 // The connect screen's fields: type, list value, entry text, name, password.
@@ -152,6 +157,17 @@ void capture(TaskRecord*) {
         lastpane = pane;
         say("PANE chat " + pane);
     }
+    // The part the pointer is kept to (the last hot area; the part's number, 255 a whole panel).
+    const CursorMode* mode = MOUSE_current();
+    const int area = mode && (mode->flags & CURSOR_LASTAREA) && mode->hotcount ? mode->hotareas[mode->hotcount - 1]->childid : -1;
+    if (area != lastarea) {
+        lastarea = area;
+        say("POINTERAREA " + std::to_string(area));
+    }
+    if (const int focus = chatfocus(); focus != lastfocus) {
+        lastfocus = focus;
+        if (focus) say(std::string("CHATFOCUS ") + (focus == 1 ? "entry" : "box"));
+    }
     if (const std::string fields = connectfields(); fields != lastfields) {
         lastfields = fields;
         if (!fields.empty()) say("FIELDS " + fields);
@@ -160,6 +176,12 @@ void capture(TaskRecord*) {
         lastchat = newest;
         say(std::string("CHAT ") + newest);
         shot("chat");
+    }
+    std::string box;
+    for (int r = 0; const char* row = chatboxrow(r); r++) box += (r ? "|" : "") + std::string(row);
+    if (box != lastbox) {
+        lastbox = box;
+        if (chatscreenopen()) say("CHATBOX " + box);
     }
     if (screen == "addressbook" && SCR_curpane() != nullptr) {
         const std::string rows = bookrows();
@@ -250,6 +272,8 @@ void NETTEST_open(const std::string& name, const std::string& folder, int choice
     waitchoice = choice;
     laststate = 0;
     lastwatch = -1;
+    lastfocus = 0;
+    lastarea = -2;
     readawaits(launchoptions.input);
     NETSCREEN_setreport(onreport);
     bardecl = MenuWidgetDecl{};

@@ -108,10 +108,17 @@ MkImage connectpanel(uint16_t base, uint16_t boxbase) {
     return image(l);
 }
 
+int chatboxheight(const NetChatLayout& layout) { return 8 + layout.rows * NET_CHATROWH; }
+
+// The chat box's pointer part: the hot item over the box's well, nothing drawn.
+MkImage boxhot(const NetChatLayout& layout) {
+    return image(MkDrawList{}, {MkHot{NET_HOTBOX, 0, 0, int16_t(layout.boxwidth + 8), int16_t(chatboxheight(layout))}});
+}
+
 MkImage chatpanel(uint16_t base, uint16_t boxbase, const NetChatLayout& layout) {
     MkDrawList l;
     const int boxtop = layout.y + NET_CHATBOXY;
-    const int boxbottom = boxtop + 8 + layout.rows * NET_CHATROWH;
+    const int boxbottom = boxtop + chatboxheight(layout);
     const int entryy = boxbottom + NET_CHATENTRYGAP;
     const int statusy = entryy + NET_ROWH + 26;
     const int bottom = statusy + 14 + (layout.paditems ? NET_PADITEMH + 12 : 0);
@@ -119,6 +126,7 @@ MkImage chatpanel(uint16_t base, uint16_t boxbase, const NetChatLayout& layout) 
     l.owntext(2, int16_t(layout.x + 12), int16_t(layout.y + 40), MKALIGN_LEFT, 1, 0);  // the caption
     const int boxx = layout.x + (layout.w - layout.boxwidth) / 2;
     well(l, boxx - 4, boxtop, boxx + layout.boxwidth + 4, boxbottom);
+    l.subimage(uint16_t(base + NETI_BOXHOT + (&layout - NET_CHATLAYOUTS)), NET_CHATBOXPART, int16_t(boxx - 4), int16_t(boxtop));
     for (uint8_t r = 0; r < layout.rows; r++)
         l.owntext(uint8_t(NET_CHATROWTEXT + r), int16_t(boxx), int16_t(boxtop + 20 + r * NET_CHATROWH), MKALIGN_LEFT, 1, 0);
     l.subimage(uint16_t(base + (layout.boxwidth > 300 ? NETI_WIDEFIELD : NETI_FIELD)), NET_CHATENTRYPART, int16_t(boxx - 4), int16_t(entryy));
@@ -189,6 +197,7 @@ void MKNET_commonimages(std::vector<MkImage>& images, uint16_t base, uint16_t, u
     out[NETI_FIELDLOOKS + 1] = fieldlook(true, narrow);
     out[NETI_FIELDLOOKS + 2] = fieldlook(false, wide);
     out[NETI_FIELDLOOKS + 3] = fieldlook(true, wide);
+    for (int n = 0; n < 3; n++) out[NETI_BOXHOT + n] = boxhot(NET_CHATLAYOUTS[n]);
 }
 
 void MKNET_currentimages(std::vector<MkImage>& images, uint16_t base, uint16_t boxbase) {

@@ -28,6 +28,8 @@ enum NetImage : uint16_t {
     NETI_WIDEFIELD,
     NETI_FIELDLOOKS,      // narrow plain, lit, wide plain, lit
     NETI_FIELDLOOKLAST = NETI_FIELDLOOKS + 3,
+    NETI_BOXHOT,          // the chat box's pointer part of each chat layout (NET_CHATLAYOUTS order): hot item 15, nothing drawn
+    NETI_BOXHOTLAST = NETI_BOXHOT + 2,
     NETI_COUNT
 };
 

@@ -10,6 +10,10 @@ Devices: 0 keyboard, 1 mouse, 2 pad (button 1 confirms, 3 is back). Steps:
                                                    one step); TEXT may hold blanks
     step:MS                                        the time of each later pad step (keys: half,
                                                    from 120 to 300 ms)
+    click:X,Y                                      the pointer woken by a small motion, sent to the
+                                                   top-left corner, moved (half speed) to X, Y of the
+                                                   640 x 480 screen and its left button clicked (held
+                                                   300 ms: a loaded machine still sees it down)
 Usage: padscript.py START STEP... > script"""
 import sys
 
@@ -62,6 +66,14 @@ def main(argv):
             out.append("# await " + step[6:])
             out.append(f"{t} hold")
             t += gap
+        elif step.startswith("click:"):
+            x, y = (int(v) for v in step[6:].split(","))
+            out.append(f"{t} move 1 -120 -120")
+            out.append(f"{t + 300} move 1 -3000 -3000")
+            out.append(f"{t + 350} move 1 {2 * x} {2 * y}")
+            out.append(f"{t + 600} button 1 0 down")
+            out.append(f"{t + 900} button 1 0 up")
+            t += 900 + gap
         elif step.startswith("step:"):
             gap = int(step[5:])
             keygap = min(300, max(120, gap // 2))
