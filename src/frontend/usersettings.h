@@ -7,7 +7,8 @@ constexpr int USERSETTINGS_SIZE = 6831;
 enum : int { USET_QUARTERLENGTH = 0, USET_SKILL = 2, USET_INJURIES = 3, USET_PASSINGMODE = 6, USET_COACHMODE = 7, USET_TUTORIAL = 8, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
              USET_COACHSCAM = 15,   // the play art: high nibble the offence's, low nibble the defence's
              USET_WEATHER = 16, USET_CAMERA = 56, USET_SALARYCAP = 96, USET_TRADEDEADLINE = 97, USET_AUTOSUBS = 124,
-             USET_SIDELINES = 135 };
+             USET_SIDELINES = 135,
+             USET_CUTAWAY = 136 };  // the play-calling screen's sideline cut-aways
 
 extern uint8_t usersettings[USERSETTINGS_SIZE];
 // The live salary-cap option (0 off, 1 on), taken from the settings when they are applied.

@@ -67,6 +67,7 @@ static void sampleinto(uint32_t now)
     InputFrame& frame = inputring.frames[inputring.writeindex];
     JOY_readall(frame.inputs);
     frame.capture = now;
+    frame.applied = 0;
     inputring.writeindex = nextindex(inputring.writeindex);
 }
 
@@ -97,7 +98,7 @@ static uint32_t samplenetwork(uint32_t now, uint32_t bits)
     }
     if (bits & SAMPLE_AIMING) {
         CtrlInput scratch[MATCH_CONTROLLERS] = {};
-        JOY_readall(scratch);
+        JOY_readall(scratch, false);
     }
     if (inputring.inflight < inputring.window) {
         int32_t target = int32_t((now - inputring.lastapply + 133) / INPUT_PERIOD) + 1;
@@ -169,7 +170,26 @@ static int32_t applylocal(uint32_t now, uint32_t t)
         sampleinto(now);
         chosen = previndex(inputring.writeindex);
     }
-    JOY_applyframe(frames[chosen].inputs);
+    // A masked button is down only in the frame that sampled its press: the presses of the frames
+    // passed over since the last step come along, and a frame taken again brings none.
+    InputFrame step = frames[chosen];
+    const uint32_t presses = controllermask << 16 | controllermask >> 16;   // in frame form
+    if (step.applied) {
+        for (CtrlInput& input : step.inputs)
+            input.buttons &= ~presses;
+    } else {
+        for (uint32_t older = chosen; older != inputring.writeindex;) {
+            older = previndex(older);
+            InputFrame& passed = inputring.frames[older];
+            if (passed.applied)
+                break;
+            passed.applied = 1;
+            for (int c = 0; c < MATCH_CONTROLLERS; c++)
+                step.inputs[c].buttons |= passed.inputs[c].buttons & presses;
+        }
+    }
+    inputring.frames[chosen].applied = 1;
+    JOY_applyframe(step.inputs);
     inputring.nextsample = steptime;
     return 1;
 }

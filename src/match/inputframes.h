@@ -1,7 +1,9 @@
 // Lockstep input frames: the periodic thread samples the match's controllers about every 66 ms into
 // a ring of 15 time-stamped frames; the fixed-step loop applies one frame per step (local play: the
-// one nearest the step's wall time) or, in network play, the peer's merged frames in order, one every
-// 4 ticks. The ring's indexes and counters change only under the periodic lock.
+// one nearest the step's wall time, carrying the presses of masked buttons from the frames it passed
+// over and dropping them from a frame it takes again, so that each press reaches one step) or, in
+// network play, the peer's merged frames in order, one every 4 ticks. The ring's indexes and
+// counters change only under the periodic lock.
 // In network play the peer's frames come from the network session's lockstep exchange, which
 // fills the slot written next.
 #pragma once
@@ -14,6 +16,7 @@
 struct InputFrame {
     uint32_t capture;                   // milliseconds of the tick count when it was sampled
     CtrlInput inputs[MATCH_CONTROLLERS];
+    uint8_t applied;                    // local: a step has taken the frame's presses
 };
 
 constexpr int INPUTRING_FRAMES = 15;

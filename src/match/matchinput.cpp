@@ -1,6 +1,7 @@
 #include "match/matchinput.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/controllers.h"
 #include "match/fieldmarks.h"
@@ -66,7 +67,28 @@ static void axesfrombits(uint32_t word, uint8_t* x, uint8_t* y)
     *y = word & BTN_UP ? 0 : word & BTN_DOWN ? 31 : 16;
 }
 
-void JOY_readall(CtrlInput* records)
+// Masked buttons in sampled frames count only in the sample in which they go down: the match reads
+// its pads on the sampler's timer, not once per drawn frame, so the edge is taken between samples
+// (the drawn frames' latch would let a press fall between two samples). A new mask makes a held
+// masked button count once more, as the latch does.
+static uint32_t sampledraw[MATCH_CONTROLLERS];
+static uint32_t sampledmask;
+
+static uint32_t sampledpresses(int c, bool take)
+{
+    if (sampledmask != controllermask) {
+        sampledmask = controllermask;
+        std::fill(std::begin(sampledraw), std::end(sampledraw), 0u);
+    }
+    uint32_t raw = 0;
+    getcontrollerpresses(c, &raw);
+    uint32_t word = raw & ~(sampledraw[c] & controllermask);
+    if (take)
+        sampledraw[c] = raw;
+    return word;
+}
+
+void JOY_readall(CtrlInput* records, bool takeedges)
 {
     foractive([&](int c) {
         CtrlInput& record = records ? records[c] : gamestate.inputs[c];
@@ -78,7 +100,7 @@ void JOY_readall(CtrlInput* records)
                 gamestate.stepbuttons[c] = 0;
             return;
         }
-        uint32_t word = getcontrollerpresses(c, nullptr);
+        uint32_t word = records ? sampledpresses(c, takeedges) : getcontrollerpresses(c, nullptr);
         int32_t x = 16, y = 16;
         getcontrolleraxes(c, &x, &y);
         record.analog = controllertype2or5(c) ? 1 : 0;

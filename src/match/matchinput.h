@@ -23,8 +23,10 @@ int JOY_setctrllist(const uint8_t* numbers, const uint8_t* sides, int n);
 
 // Fills the CtrlInput of every active controller: null fills the game state's local table and the
 // current button words; a frame's record array is filled in frame form (button halves swapped, the
-// axes of a digital or idle controller sent as 0).
-void JOY_readall(CtrlInput* records);
+// axes of a digital or idle controller sent as 0). In frame form a masked button counts only in the
+// first sample it is down in; a read that does not take the edges (a look that is not sent or
+// applied) leaves that press to the next sample.
+void JOY_readall(CtrlInput* records, bool takeedges = true);
 // Null: each active controller's local word becomes its current word; a frame's records are copied
 // into the local table (back into plain form, digital axes rebuilt) and set the current words.
 void JOY_applyframe(const CtrlInput* records);

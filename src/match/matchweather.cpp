@@ -5,6 +5,7 @@
 
 #include "engine/environment.h"
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "frontend/frontend.h"
 #include "league/stadiums.h"
 #include "match/matchsnap.h"
@@ -88,6 +89,8 @@ void GAME_setprecipitation(EnvConditions* env)
         }
     }
     env->foglevel = uint8_t(t <= 0 ? 255 : t < HAZE_CLEAR ? (HAZE_CLEAR - t) * 255 / HAZE_CLEAR : 0);
+    TRACE_add("weather", "kind=%d falling=%d precipkind=%d temperature=%d", int(playweather), int(env->precipflag),
+              int(env->precipkind), int(t));
 }
 
 void GAME_setwind(EnvConditions* env)

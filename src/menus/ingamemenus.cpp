@@ -14,7 +14,8 @@ void halftimesession() {}
 void requesthalftime() {}
 void openendgamemenu() {}
 bool MENU_practiceplayon() { return false; }
-bool MENU_practicedisplay() { return false; }
+uint8_t practiceplayinfo;
+bool MENU_practicedisplay() { return practiceplayinfo != 0; }
 void clearmenutexts() {}
 
 // PLACEHOLDER: no pre-play menu: the pointer's right click opens nothing and no in-game menu runs.

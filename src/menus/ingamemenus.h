@@ -24,8 +24,11 @@ void requesthalftime();
 void openendgamemenu();
 // The practice play-on byte.
 bool MENU_practiceplayon();
-// The practice display option byte: show the practised side's play art.
+// The practice display option: the practised side's play art and team banner show between plays.
 bool MENU_practicedisplay();
+// Its byte, the practice's PLAY INFO (0 off, 1 on), kept for the match; the practice set-up
+// screens set it.
+extern uint8_t practiceplayinfo;
 void clearmenutexts();
 // Opens the pre-play menu for a controller (its number | 0x40), as the pointer's right click asks.
 void openpreplaymenu(int32_t controller);

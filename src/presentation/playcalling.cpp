@@ -9,6 +9,7 @@
 #include "engine/random.h"
 #include "engine/trace.h"
 #include "frontend/frontend.h"
+#include "frontend/usersettings.h"
 #include "league/players.h"
 #include "match/clocks.h"
 #include "match/coachmode.h"
@@ -45,8 +46,7 @@ static bool screenup;  // the screen object and its resources exist
 static uint16_t picturearchive = ARC_NONE;
 
 static bool practice() { return EntryModeWord == ENTRYMODE_PRACTICE; }
-// PLACEHOLDER: the settings hold no sideline cut-away option yet: it reads as off.
-static bool cutawayoption() { return false; }
+static bool cutawayoption() { return USET_byte(USET_CUTAWAY) != 0; }
 static bool bothset(uint32_t bits) { return (PlayFlags & bits) == bits; }
 static bool clockslow() { return bothset(PLAYFLAG_GAMECLOCK | PLAYFLAG_SNAPATTWO); }
 

@@ -14,7 +14,8 @@ void REPLAY_stoprecord();
 // Mirrors the field as GAME_flipfield, waiting for a kick in flight.
 void CAM_flipandwait();
 // Isolated camera on a figure with a shot kind.
-// Ends the isolated and sideline cameras and starts a sideline cut-away of a kind (4 or 5).
+// Ends the isolated and sideline cameras and starts a sideline cut-away from the stadium's camera
+// point `kind` (4 or 5 at kickoffs and period ends; 0, 1 or 6 behind the play-calling screen).
 void CAM_sidelinecut(int32_t kind);
 // The play-calling screen shows the result of a practice play.
 uint8_t PCALL_resultdisplay();

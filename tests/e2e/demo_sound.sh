@@ -56,8 +56,8 @@ grep -qE '^tick=[0-9]+ frame=[0-9]+ wav=[0-9]+ camera style=[0-9]+ kind=[0-9]+$'
 # Without sound the trace has no WAV frames and no sound, only what is not sound (scores, period ends,
 # cameras, penalty panels, play calling, replays, the coin toss, report boxes, the drive banner, knocked
 # pylons, flying helmets, the snaps, passes and tackles, banners and message boxes, celebrations,
-# dances and substitutes).
-grep -vqE '^tick=[0-9]+ frame=[0-9]+ (score|period|camera|isocam|penalty|pcall|replay|cointoss|report|drive|pylon|helmet|snap|pass|tackle|banner|msgbox|celebrate|dance|substitute) ' "$dir/nosound.trace" && fail "a silent run traced sound"
+# dances, substitutes and the match's weather).
+grep -vqE '^tick=[0-9]+ frame=[0-9]+ (score|period|camera|isocam|penalty|pcall|replay|cointoss|report|drive|pylon|helmet|snap|pass|tackle|banner|msgbox|celebrate|dance|substitute|weather) ' "$dir/nosound.trace" && fail "a silent run traced sound"
 [ "$(grep -cE ' (score|period) ' "$dir/nosound.trace")" -eq "$(wc -l <"$dir/printed")" ] || fail "a silent run's trace misses scores"
 # Stamps never run backwards.
 awk '{ split($1, t, "="); split($2, f, "="); if (t[2] < lt || f[2] < lf) bad = 1; lt = t[2]; lf = f[2] } END { exit bad }' \

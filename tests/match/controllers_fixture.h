@@ -1,6 +1,6 @@
 // Controllers without devices for the match's input tests: an unmapped pad or keyboard reads its
-// latched word, and a mouse reads the pointer services the test sets. The controller table, count
-// and pointer services are put back afterwards, the match's lists emptied.
+// latched word, and a mouse reads the pointer services the test sets. The controller table, count,
+// pointer services and button mask are put back afterwards, the match's lists emptied.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@ protected:
         std::memcpy(static_cast<void*>(savedrecs), controllers, sizeof controllers);
         savedcount = controllercount;
         savedpointer = pointerservices;
+        savedmask = controllermask;
+        controllermask = 0;
         std::memset(static_cast<void*>(controllers), 0, sizeof controllers);
         controllercount = 0;
         pointerservices = PointerServices{};
@@ -33,6 +35,7 @@ protected:
         std::memcpy(static_cast<void*>(controllers), savedrecs, sizeof controllers);
         controllercount = savedcount;
         pointerservices = savedpointer;
+        controllermask = savedmask;
         std::fill(std::begin(ctrlactive), std::end(ctrlactive), CTRLLIST_END);
         std::fill(std::begin(ctrlsetaside), std::end(ctrlsetaside), CTRLLIST_END);
         kickmeter = KickMeter{KICKMETER_STOPPED, false, 0, 0, {0, 0}, 255, 0};
@@ -54,4 +57,5 @@ protected:
     ControllerRec savedrecs[MAXCONTROLLERS];
     int32_t savedcount = 0;
     PointerServices savedpointer{};
+    uint32_t savedmask = 0;
 };

@@ -19,6 +19,7 @@
 #include "match/gamestart.h"
 #include "match/inputframes.h"
 #include "match/lockstep.h"
+#include "match/controllers_fixture.h"
 #include "match/matchinput.h"
 #include "match/matchtypes.h"
 #include "match/state.h"
@@ -450,6 +451,83 @@ TEST_F(GameLoop, ARingOf15WaitingFramesRefusesTheNext)
     EXPECT_EQ(gamestate.stepbuttons[0], INPUTRING_FRAMES + 1);
     EXPECT_EQ(GAME_applyinput(0), 0);
 }
+
+// A pad on the open play adjustment panel: its step and player buttons are masked (they count in
+// the first step that sees them down) while the steps take the sampler's frames on their own timer,
+// passing some frames over and taking others twice. Each press reaches exactly one step; a button
+// outside the mask held throughout is seen by every step.
+class GameLoopPad : public GameLoop, public FakeControllers {
+protected:
+    void SetUp() override
+    {
+        GameLoop::SetUp();
+        savecontrollers();
+        fake(0, CTRL_KEYBOARD);
+        ctrlactive[0] = 0;
+        ctrlactive[1] = CTRLLIST_END;
+        framecounter = 100;
+        GAME_publishsampler();
+        setcontrollermask(0x50F80000);
+    }
+    void TearDown() override
+    {
+        setcontrollermask(0);
+        restorecontrollers();
+        GameLoop::TearDown();
+    }
+};
+
+TEST_F(GameLoopPad, EachMaskedPressReachesOneStepWhateverTheStepTimes)
+{
+    struct Press {
+        uint32_t down, up;   // ms from the start
+    };
+    const struct {
+        uint32_t stepperiod;   // ms between steps
+        std::vector<Press> presses;
+    } rows[] = {
+        {16, {{100, 400}}},               // steps faster than samples: frames taken again
+        {16, {{100, 180}, {500, 900}}},
+        {200, {{100, 170}}},              // the press's frame is passed over
+        {200, {{100, 170}, {450, 520}}},
+        {100, {{90, 170}, {300, 380}, {600, 1000}}},
+        {33, {{50, 900}}},
+    };
+    // Presses last longer than the samples' largest gap (66 ms): a shorter tap may fall between two.
+    const uint32_t masked = BTN_ACTION2 | BTN_DOWN;   // next player, step down
+    const uint32_t held = BTN_ACTION3;                // previous player: not masked
+    for (const auto& row : rows) {
+        GAME_inputrestart();
+        const uint32_t start = PLAT_millis();
+        uint32_t samplewait = 0, lastsample = 0, steps = 0, seen = 0, heldmissed = 0;
+        for (uint32_t ms = 0; ms <= 1100; ms++) {
+            uint32_t word = held;
+            for (const Press& press : row.presses)
+                if (ms >= press.down && ms < press.up)
+                    word |= masked;
+            controllers[0].latched = word;
+            if (ms == lastsample + samplewait) {
+                lastsample = ms;
+                samplewait = GAME_sampleinput(start + ms);
+            }
+            if (ms % row.stepperiod == 0 && ms > 0) {
+                ASSERT_EQ(GAME_applyinput(0), 1);
+                steps++;
+                const uint32_t buttons = gamestate.stepbuttons[0];
+                if (buttons & masked) {
+                    EXPECT_EQ(buttons & masked, masked) << "both masked buttons go down together";
+                    seen++;
+                }
+                if (!(buttons & held))
+                    heldmissed++;
+            }
+            PLAT_advanceclock(1);
+        }
+        EXPECT_EQ(seen, row.presses.size()) << "steps every " << row.stepperiod << " ms";
+        EXPECT_EQ(heldmissed, 0u) << "steps every " << row.stepperiod << " ms, of " << steps;
+    }
+}
+
 
 // Both machines must apply identical frames: a received frame holds nothing but what the session
 // wrote, whatever its ring slot held before; the sampled records go out with the active list.

@@ -124,6 +124,39 @@ TEST_F(MatchInput, DigitalRecordsTravelWithoutAxesAndAreRebuilt)
     }
 }
 
+TEST_F(MatchInput, AMaskedButtonCountsInTheFirstSampleItIsDownIn)
+{
+    // Frame form under the play adjustment panel's mask: the held next-player button reaches the
+    // first sample only, a look that does not take the edges (the network sampler's aiming read)
+    // leaves it there, a button outside the mask stays down, and a new mask makes the held button
+    // count once more.
+    fake(0, CTRL_KEYBOARD, BTN_ACTION2 | BTN_ACTION3);
+    play({0});
+    setcontrollermask(0x50F80000);
+    const struct {
+        bool takeedges;
+        uint32_t mask;        // set before the read, 0 keeps the mask
+        uint32_t expected;
+    } reads[] = {
+        {false, 0, BTN_ACTION2 | BTN_ACTION3},
+        {true, 0, BTN_ACTION2 | BTN_ACTION3},
+        {true, 0, BTN_ACTION3},
+        {false, 0, BTN_ACTION3},
+        {true, 0x90000, BTN_ACTION2 | BTN_ACTION3},
+        {true, 0x50F80000, BTN_ACTION2 | BTN_ACTION3},
+        {true, 0, BTN_ACTION3},
+    };
+    int n = 0;
+    for (const auto& read : reads) {
+        if (read.mask)
+            setcontrollermask(read.mask);
+        CtrlInput frame[MATCH_CONTROLLERS] = {};
+        JOY_readall(frame, read.takeedges);
+        EXPECT_EQ(frame[0].buttons, swapped(read.expected)) << "read " << n++;
+    }
+    setcontrollermask(0);
+}
+
 TEST_F(MatchInput, AnEmptyWordIsCentredWhateverTheAxesSay)
 {
     fake(1, CTRL_MOUSE, BTN_ANALOG);

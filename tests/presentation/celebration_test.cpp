@@ -3,6 +3,9 @@
 #include "../match/ruling_fixture.h"
 #include "assign/assign.h"
 #include "engine/random.h"
+#include "league/injuries.h"
+#include "league/matchlink.h"
+#include "match/leaguelink.h"
 #include "presentation/tdanim.h"
 
 #include <algorithm>
@@ -91,6 +94,66 @@ TEST_F(Celebrations, TheResultDecidesWhoCelebrates) {
         EntryModeWord = 0;
         PlayFlags = 0;
     }
+}
+
+TEST_F(Celebrations, APendingInjuryNeverCelebrates) {
+    // A 25-yard run that celebrates the carrier, with a player of either side in his team's injury
+    // slots: the decision answers 1 and nobody celebrates, and a direct give to the injured player
+    // is refused. A healed slot or a slot of a player off the field blocks nothing.
+    const MatchLinkServices savedlink = MatchLink;
+    MATCH_fillleaguelink();
+    PlayerRec* mate = addplayer(0, 5, 0, 0);
+    for (int side = 0; side < 2; side++) {
+        TeamRecord* team = TEAM_data(side);
+        for (int slot = 0; slot < 11; slot++) team->onfield[slot] = int16_t(slot);
+        for (int row = 0; row < ROSTER_SLOTS; row++) team->ids[row] = uint16_t(100 * (side + 1) + row);
+    }
+    struct Case {
+        const char* what;
+        PlayerRec* injured;   // null: every slot free
+        int row;              // the injured player's roster row (his on-field slot, or one off the field)
+        uint8_t state;
+        bool celebrates;
+    };
+    const Case cases[] = {
+        {"nobody injured", nullptr, 0, 0, true},
+        {"the carrier pending", carrier, 1, INJSTATE_PENDING, false},
+        {"a team mate pending", mate, 5, INJSTATE_PENDING, false},
+        {"the defender on the season list", defender, 1, INJSTATE_SEASON, false},
+        {"the carrier healed", carrier, 1, INJSTATE_HEALED, true},
+        {"a player off the field", carrier, 20, INJSTATE_PENDING, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CELEB_endall();
+        for (PlayerRec* p : {carrier, defender, mate}) ASSIGN_clear(p);
+        for (int side = 0; side < 2; side++)
+            for (auto& slot : TEAM_data(side)->injuries) slot[0] = slot[1] = 0xFF, slot[2] = slot[3] = 0;
+        if (c.injured) {
+            uint8_t* slot = TEAM_data(c.injured->side)->injuries[2];
+            const uint16_t id = TEAM_data(c.injured->side)->ids[c.row];
+            slot[0] = uint8_t(id), slot[1] = uint8_t(id >> 8), slot[2] = 20, slot[3] = c.state;
+        }
+        gamestate.down = 1;
+        gamestate.outcome = PlayOutcome{};
+        gamestate.outcome.nextdown = 1;
+        PlayFlags = 0;
+        DISP_setresultmsg(0, 0, nullptr, nullptr);
+        DISP_setresultmsg(1, 400, carrier, defender);
+        const int16_t answer = CELEB_start();
+        const uint8_t code = codeof(carrier);
+        if (c.celebrates) {
+            EXPECT_NE(code, 0);
+        } else {
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(codeof(defender), 0);
+            EXPECT_EQ(codeof(mate), 0);
+            EXPECT_EQ(CELEB_count(), 0);
+            EXPECT_EQ(CELEB_give(c.injured, 'C'), 0) << "a give to the injured player";
+        }
+    }
+    MatchLink = savedlink;
 }
 
 TEST_F(Celebrations, TheNoCelebrationFlagRefusesEveryGive) {

@@ -10,7 +10,10 @@
 #include "match/match_fixture.h"
 #include "match/physics.h"
 #include "match/player.h"
+#include "engine/random.h"
 #include "presentation/cameras.h"
+#include "presentation/reports.h"
+#include "presentation/resultcues.h"
 #include "menus/ingamemenus.h"
 #include "render/sprite.h"
 #include "render/viewmirror.h"
@@ -191,6 +194,86 @@ TEST_F(Sideline, TheSidelineShotIsTheSameInAMirroredViewAndLooksOverTheField) {
             EXPECT_EQ(at[1][i], at[0][i]) << "kind " << kind << " position " << i;
         }
     }
+    endmatch();
+}
+
+// A cut-away replaces the shot that runs, whatever it is, and leaves nothing of it behind; it draws
+// nothing (the kind is the caller's draw from a presentation stream).
+TEST_F(Sideline, ACutAwayEndsTheRunningShotAndStartsTheStadiumPoint) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    PlayerRec* figure = PLAYER_get(0, 3);
+    ASSERT_NE(figure, nullptr);
+    const struct {
+        const char* what;
+        bool isolated;    // the isolated camera runs before the cut
+        int sideline;     // the sideline shot running before, -1 none
+        int32_t kind;
+        bool starts;
+    } rows[] = {
+        {"over the isolated camera", true, -1, 4, true},
+        {"over a panning sideline shot", false, 0, 5, true},
+        {"over nothing", false, -1, 1, true},
+        {"a point the stadium lacks", true, 0, 40, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SIDE_endcamera();
+        ISOCAM_stop();
+        if (row.isolated) {
+            ISOCAM_start(figure, 2);
+            ASSERT_NE(ISOCAM_record(), nullptr);
+        }
+        if (row.sideline >= 0) {
+            SIDE_startcamera(BALL_body(), row.sideline);
+            ASSERT_TRUE(SIDE_iscamera());
+        }
+        const uint32_t draws = RAND_drawcount();
+        CAM_sidelinecut(row.kind);
+        EXPECT_EQ(RAND_drawcount(), draws);
+        EXPECT_EQ(ISOCAM_record(), nullptr) << "the isolated camera ended";
+        ASSERT_EQ(SIDE_iscamera(), row.starts);
+        if (row.starts) {
+            EXPECT_EQ(SIDE_camerakind(), row.kind);
+            EXPECT_EQ(SIDE_panamount(), row.kind == 0 ? 1 : 0) << "no pan carried over";
+            if (row.kind >= 2) {
+                EXPECT_EQ(view->scales[1], 6144);
+                EXPECT_EQ(view->depth, 8);
+            }
+        } else {
+            // The earlier shots' zoom and depth are undone: the match's own camera shows.
+            EXPECT_EQ(view->scales[0], VIEWSCALE_UNIT);
+            EXPECT_EQ(view->scales[1], VIEWSCALE_UNIT);
+            EXPECT_EQ(view->depth, 32);
+            EXPECT_EQ(SIDE_panamount(), 0);
+        }
+    }
+    SIDE_endcamera();
+    endmatch();
+}
+
+// The end of a period cuts away to one of the two kickoff points through overtime; the game's end
+// leaves the camera to the final sequence.
+TEST_F(Sideline, ThePeriodEndCutsAwayThroughOvertime) {
+    currentmode = GAME_start;
+    currentmode();
+    const struct {
+        int32_t period;
+        bool cut;
+    } rows[] = {{PHASE_PERIOD1, true}, {PHASE_OVERTIME, true}, {PHASE_GAMEOVER, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.period);
+        SIDE_endcamera();
+        DispEvent event{DISP_evendperiod, {row.period, 0, 0}, 0};
+        DISP_evendperiod(&event);
+        ASSERT_EQ(SIDE_iscamera(), row.cut);
+        if (row.cut) {
+            EXPECT_TRUE(SIDE_camerakind() == 4 || SIDE_camerakind() == 5) << SIDE_camerakind();
+        }
+    }
+    SIDE_endcamera();
     endmatch();
 }
 

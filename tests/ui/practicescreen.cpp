@@ -23,6 +23,7 @@
 #include "match/playscripts.h"
 #include "presentation/playcalling.h"
 #include "match/state.h"
+#include "menus/ingamemenus.h"
 #include "platform/pngwrite.h"
 #include "platform/rasterizer.h"
 #include "render/framecapture.h"
@@ -50,6 +51,12 @@ int lastopen = -1;
 std::string lastchoice, lastscript, lastbanner;
 uint32_t openedflip, changedflip;
 bool openshot, changeshot;
+// After the change the rig does what the play editor's menu does to run the edited play: the panel
+// closes, the editor state becomes 2 (running the current play) and the practice shows play info,
+// so the team banner names the side and the edited play.
+constexpr uint32_t RUNAFTERFLIPS = 20;
+bool running, bannershot;
+uint32_t bannerflip;
 
 // The custom play the play editor would hand over: the pro set of the builder's library, no carrier,
 // every player on his group's first alternative and variant.
@@ -133,12 +140,24 @@ void watch() {
             writefront("changed");
         }
     }
+    if (!running && shots == 2 && !changeshot && flipcount() > changedflip + RUNAFTERFLIPS) {
+        running = true;
+        PANEL_show(0, 0);
+        practicesubmode = 2;
+        practiceplayinfo = 1;
+        std::printf("PRACTICE RUN \"%.10s\"\n", reinterpret_cast<const char*>(editorrecord.custom + CUSTOM_NAME));
+    }
     if (PANEL_bannertext(0)) {
+        if (!bannerflip) bannerflip = flipcount();
         std::string banner;
         for (int n = 0; n < 4; n++) banner += std::string(n ? " \"" : "\"") + PANEL_bannertext(n) + "\"";
         if (banner != lastbanner) {
             lastbanner = banner;
             std::printf("PRACTICE BANNER %s\n", banner.c_str());
+        }
+        if (!bannershot && flipcount() > bannerflip + 10) {
+            bannershot = true;
+            writefront("banner");
         }
     }
     std::fflush(stdout);
@@ -170,6 +189,7 @@ void PRACTICE_mode() {
     }
     EntryModeWord = ENTRYMODE_PRACTICE;
     practicesubmode = 1;
+    practiceplayinfo = 0;
     practicekind = 1;
     // A practice draws no coin toss: the play editor keeps the user's home team with the ball,
     // attacking as at the start.
