@@ -455,7 +455,12 @@ static void clampdest(CameraRec* camera)
     for (int axis = 0; axis < 2; axis++) {
         int32_t lo = camera->bounds[2 * axis], hi = camera->bounds[2 * axis + 1];
         if (camera->destpos[axis] < lo || camera->destpos[axis] > hi) {
+            // A cut straight to a destination outside the bounds (a shot following the ball beyond an
+            // end line) put the camera there, in the stands: it takes the clamped destination too.
+            const bool cut = camera->viewpos[axis] == camera->destpos[axis];
             camera->destpos[axis] = camera->destpos[axis] < lo ? lo : hi;
+            if (cut)
+                camera->viewpos[axis] = camera->destpos[axis];
             camera->viewvel[axis] = 0;
         }
     }

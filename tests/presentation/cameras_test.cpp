@@ -148,6 +148,33 @@ TEST_F(Cameras, TheIntegratorClampsLiftsAndKeepsTheMinimumSpeed) {
     EXPECT_EQ(cam.viewpos[0], Y(33));
 }
 
+TEST_F(Cameras, ACutBeyondTheBoundsLeavesTheCameraOnTheBound) {
+    // A shot cut to a point past an end line (the ball 15 yards beyond it, the camera 10 further):
+    // the camera must stand on the bound, not where the cut put it, inside the end stand.
+    CAM_alloc(&cam);
+    for (int i = 0; i < 3; i++)
+        cam.cposvel[i] = cam.cposacc[i] = 4;
+    cam.bounds[2] = -Y(79), cam.bounds[3] = Y(79);
+    for (const int sign : {1, -1}) {
+        SCOPED_TRACE(sign);
+        const int32_t point[3] = {Y(17), sign * Y(85), Y(4)};
+        CAM_setdest(&cam, point);
+        CAM_snaptodest(&cam);
+        CAM_integrate(&cam);
+        EXPECT_EQ(cam.destpos[1], sign * Y(79));
+        EXPECT_EQ(cam.viewpos[1], sign * Y(79)) << "the cut left the camera past the bound";
+        EXPECT_EQ(cam.viewpos[0], Y(17)) << "an axis inside the bounds is left alone";
+    }
+    // Not a cut: a camera easing towards a clamped destination is not moved onto it.
+    cam.viewpos[1] = Y(60);
+    const int32_t far[3] = {Y(17), Y(90), Y(4)};
+    CAM_setdest(&cam, far);
+    CAM_integrate(&cam);
+    EXPECT_EQ(cam.destpos[1], Y(79));
+    EXPECT_GT(cam.viewpos[1], Y(60));
+    EXPECT_LT(cam.viewpos[1], Y(70)) << "an easing camera was put onto the bound";
+}
+
 TEST_F(Cameras, FarApartPointsDoNotOverflow) {
     CAM_alloc(&cam);
     cam.bounds[0] = cam.bounds[2] = INT32_MIN;
