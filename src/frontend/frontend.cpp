@@ -23,6 +23,7 @@
 #include "match/matchinput.h"
 #include "match/state.h"
 #include "net/netstart.h"
+#include "presentation/replayfile.h"
 #include "platform/clock.h"
 #include "render/background.h"
 #include "render/frametransitions.h"
@@ -247,6 +248,11 @@ static int32_t titlepage() {
 // with the controller pressed on the home team, and a demo played to its end is followed by the
 // next. Any other visit ends the program.
 void runfrontend() {
+    // A replay file picked on the last visit is shown first; the show comes back here.
+    if (EntryModeWord == ENTRYMODE_REPLAYFILE) {
+        currentmode = REPLAY_filemode;
+        return;
+    }
     demorequest = 0;
     SVGM_clear();
     // The program's start leaves the entry mode 0; every visit sets it (a match's kind or quit).

@@ -1,0 +1,21 @@
+// The `replayfile` test screens of screenrig: a saved replay made in one run and played from the
+// front end's replay entry in a fresh one.
+//   --choice 1  (make): two league teams as the exhibition's quick start draws them, an open-air
+//               stadium in snow, a recorded play of moving figures; the item is saved as a replay
+//               file of the save folder. Printed:
+//                   REPLAYFILE MADE <stadium> <weather> surface=<entry> sky=<r,g,b>
+//                   REPLAYFILE SAVED <result>
+//   --choice 2  (play): the front end's replay files listed, the first picked and shown, and the
+//               list shown again after it. Printed:
+//                   REPLAYFILE LIST <n> "<file name>" "<description>"   (each listing)
+//                   REPLAYFILE PICKED <entry mode>
+//                   REPLAYFILE SCENE <stadium> <weather> surface=<entry> sky=<r,g,b> snow=<objects>
+//                   REPLAYFILE SHOT <n>               a frame shot-NNN.png of the screen (with --frames)
+//                   REPLAYFILE RETURNED <entry mode>
+// The play run's script holds until the shot is taken; then its pad leaves the replay screen.
+#pragma once
+#include <string>
+
+void REPLAYFILE_configure(const std::string& framesdir, int choice);
+// The first mode function of the run.
+void REPLAYFILE_mode();
