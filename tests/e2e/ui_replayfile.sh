@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saved replays (screenrig --screen replayfile): a replay of a play in the snow at an open-air
-# stadium is saved as a file of the save folder (--choice 1); a fresh run lists it on the front end's
-# replay entry with its description, plays it in a match started for it and comes back to the list
+# stadium is saved as a file of the save folder (--choice 1), with a copy whose recording starts past
+# its ring and one cut short; a fresh run lists them on the front end's replay entry, refuses the two
+# damaged ones, plays the good one in a match started for it and comes back to the list
 # (--choice 2); a third run loads it into a running match at another stadium in fair weather, as the
 # in-game menus would (--choice 3): the scene is the snowy one while the replay shows and the match's
 # own again after, with the ground friction, stream 0 and every region of the match's agreement check
@@ -26,9 +27,15 @@ grep -qxF "REPLAYFILE SAVED 0" "$dir/make.out" || { cat "$dir/make.out"; fail "t
 scene=${made#REPLAYFILE MADE }
 [ "$(echo "$scene" | cut -d' ' -f2)" = 3 ] || fail "the replay is not played in the snow: $made"
 
+# A copy cut short: listed without a description, and not loaded.
+head -c 1000 "$dir/save/RIG SNOW PLAY.IRS0" >"$dir/save/RIG SHORT PLAY.IRS0"
+
 run play --choice 2 --input "$here/uitest/replayfile.script" --frames "$dir/play"
 out="$dir/play.out"
 [ "$(grep -c '^REPLAYFILE LIST .* "RIG SNOW PLAY" ".* V .* Q2 T205"$' "$out")" = 2 ] || { cat "$out"; fail "the replay file is not listed with its description before and after"; }
+grep -qxF 'REPLAYFILE TRIED "RIG BAD START" picked=1 shown=0' "$out" || { cat "$out"; fail "a replay starting past its ring was not refused at playback"; }
+grep -qxF 'REPLAYFILE TRIED "RIG SHORT PLAY" picked=0 shown=0' "$out" || { cat "$out"; fail "a file cut short was loaded"; }
+grep -qE '^REPLAYFILE LIST [0-9]+ "RIG SHORT PLAY" ""$' "$out" || { cat "$out"; fail "a file cut short was described"; }
 grep -qxF "REPLAYFILE PICKED 11" "$out" || { cat "$out"; fail "picking the file did not ask for its playback"; }
 grep -qxF "REPLAYFILE SCENE $scene snow=1 stadiumobject=1" "$out" || { cat "$out"; fail "the replay from the front end does not show its own scene ($scene)"; }
 grep -qxF "REPLAYFILE RETURNED 0" "$out" || { cat "$out"; fail "the replay did not return to the front end"; }

@@ -116,6 +116,16 @@ void recordplay() {
     REPLAY_stoprecord();
 }
 
+// The item as a replay file of the save folder: the save flow's result.
+int savefile(const uint8_t* item, const char* name) {
+    if (!SAVE_writeblock(item, SAVE_replayslot, "IRSV")) return -1;
+    FileCursor cursor;
+    SAVE_begin(&cursor, false);
+    const int result = SAVE_savefile(&cursor, 0, name, SAVEKIND_REPLAY);
+    SAVE_end(&cursor);
+    return result;
+}
+
 void make() {
     exhibitionquickstart();
     if (EntryModeWord != ENTRYMODE_EXHIBITION) {
@@ -149,14 +159,11 @@ void make() {
     SVGM_tobytes(*record, std::span<uint8_t, SAVEDGAME_SIZE>(item.get() + REPLAYITEM_SAVEDGAME, SAVEDGAME_SIZE));
     std::memcpy(item.get() + REPLAYITEM_BUFFER, REPLAY_buffer(), REPLAY_BUFSIZE);
     REPLAY_free();
-    int result = -1;
-    if (SAVE_writeblock(item.get(), SAVE_replayslot, "IRSV")) {
-        FileCursor cursor;
-        SAVE_begin(&cursor, false);
-        result = SAVE_savefile(&cursor, 0, "RIG SNOW PLAY", SAVEKIND_REPLAY);
-        SAVE_end(&cursor);
-    }
-    say("REPLAYFILE SAVED %d", result);
+    say("REPLAYFILE SAVED %d", savefile(item.get(), "RIG SNOW PLAY"));
+    // A file whose sums are right but whose recording starts past the ring: it is listed, and
+    // refused when it is played.
+    replay_put16(item.get() + REPLAYITEM_BUFFER, REPLAYHDR_START, 600);
+    say("REPLAYFILE SAVED %d", savefile(item.get(), "RIG BAD START"));
 }
 
 // ---- play ----
@@ -201,11 +208,28 @@ void showpicked() {
 void play() {
     listfiles();
     const std::vector<ReplayFileEntry> files = FE_replayfiles();
-    if (files.empty()) {
+    // Every other file is picked and played first: a damaged one is refused with a message and the
+    // front end goes on.
+    const ReplayFileEntry* good = nullptr;
+    for (const ReplayFileEntry& row : files) {
+        if (std::strcmp(row.name, "RIG SNOW PLAY") == 0) {
+            good = &row;
+            continue;
+        }
+        const bool picked = FE_pickreplay(row.file);
+        bool shown = false;
+        if (picked) {
+            runfrontend();
+            shown = currentmode == REPLAY_filemode && REPLAY_loadfile();
+            EntryModeWord = 0;
+        }
+        say("REPLAYFILE TRIED \"%s\" picked=%d shown=%d", row.name, picked ? 1 : 0, shown ? 1 : 0);
+    }
+    if (!good) {
         std::fprintf(stderr, "screenrig: no replay file to play\n");
         return;
     }
-    FE_pickreplay(files.front().file);
+    FE_pickreplay(good->file);
     say("REPLAYFILE PICKED %d", int(EntryModeWord));
     realstart = replayfileservices.startmatch;
     replayfileservices.startmatch = startwatched;
@@ -276,8 +300,8 @@ void writeshot() {
     if (RIG_writefront(framesdir, file) == 1) say("REPLAYFILE SHOT %d", shots++);
 }
 
-// After the pointer's update, once per pass of the match: a while into the match the first replay
-// file is loaded and shown as the in-game menus would, then the match is ended.
+// After the pointer's update, once per pass of the match: a while into the match the replay file
+// "RIG SNOW PLAY" is loaded and shown as the in-game menus would, then the match is ended.
 void watchlive() {
     if (realpointer) realpointer();
     if (inside || currentmode != GAME_framecallback) return;
@@ -298,7 +322,7 @@ void watchlive() {
     keepregions();
     FileCursor cursor;
     SAVE_begin(&cursor, false);
-    const int file = SAVE_findnth(&cursor, SAVEKIND_REPLAY, 0);
+    const int file = SAVE_findname(&cursor, SAVEKIND_REPLAY, "RIG SNOW PLAY.IRS0");
     const int read = file >= 0 ? SAVE_load(&cursor, file, false) : -1;
     SAVE_end(&cursor);
     realpump = displayservices.netpump;

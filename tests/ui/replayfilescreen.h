@@ -12,7 +12,17 @@
 //                   REPLAYFILE SCENE <stadium> <weather> surface=<entry> sky=<r,g,b> snow=<objects>
 //                   REPLAYFILE SHOT <n>               a frame shot-NNN.png of the screen (with --frames)
 //                   REPLAYFILE RETURNED <entry mode>
-// The play run's script holds until the shot is taken; then its pad leaves the replay screen.
+//   --choice 3  (live): an exhibition of the computer against itself at the home team's stadium in
+//               fair weather; a while into it "RIG SNOW PLAY" is loaded and shown as the in-game menus
+//               would, then the match goes on for a frame and ends. Printed:
+//                   REPLAYFILE LIVE <scene> friction=<n> stream0=<state>     before the load
+//                   REPLAYFILE SCENE ...                                    on the replay screen
+//                   REPLAYFILE SHOWN <0|1>
+//                   REPLAYFILE BACK <scene> friction=<n> stream0=<state> changed=<regions of the
+//                                   match's agreement check that differ from before>
+//                   REPLAYFILE SHOT <n>          before, on the replay screen and after
+// The script of runs 2 and 3 holds until the replay screen's shot is taken; then its pad leaves the
+// replay screen.
 #pragma once
 #include <string>
 
