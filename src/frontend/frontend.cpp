@@ -246,7 +246,8 @@ static int32_t titlepage() {
 // exhibition (the quick start and controller 0 on the home team). On a desktop the first visit shows
 // the title page and then the demo; a button on the title or during a demo starts the exhibition
 // with the controller pressed on the home team, and a demo played to its end is followed by the
-// next. Any other visit ends the program.
+// next. A visit after a replay file was picked (entry mode 11) shows it and comes back. Any other
+// visit ends the program.
 void runfrontend() {
     // A replay file picked on the last visit is shown first; the show comes back here.
     if (EntryModeWord == ENTRYMODE_REPLAYFILE) {

@@ -15,12 +15,13 @@
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/events.h"
+#include "match/fieldmarks.h"
 #include "match/frametimers.h"
-#include "match/nextseries.h"
 #include "match/gameloop.h"
 #include "match/gamestart.h"
 #include "match/intro.h"
 #include "match/matchinput.h"
+#include "match/nextseries.h"
 #include "match/physics.h"
 #include "match/presnap.h"
 #include "match/result.h"
@@ -28,11 +29,12 @@
 #include "modes/codes.h"
 #include "modes/franchise.h"
 #include "presentation/penaltypanel.h"
-#include "presentation/replayfile.h"
 #include "presentation/matchsounds.h"
+#include "presentation/replayfile.h"
 #include "presentation/replay.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
+#include "ui/sequences.h"
 
 namespace {
 
@@ -167,6 +169,11 @@ bool startreplaymatch()
         REPLAY_init();
     stopallmusic();
     SND_gameend();
+    // The carrier's ring runs its animation from the first frame.
+    if (ObjRecord* ring = fieldmarks.markers[MARK_CARRIERRING]) {
+        fieldmarks.markerpictures[MARK_CARRIERRING] = MARKPIC_CARRIER;
+        ANIM_select(ring, MARKPIC_CARRIER);
+    }
     return true;
 }
 
