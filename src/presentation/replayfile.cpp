@@ -61,6 +61,7 @@ bool showfromfrontend(std::unique_ptr<uint8_t[]> item, SavedGame& loaded)
     SVGM_record() = loaded;
     loadingreplay = true;
     if (!s.startmatch() || !REPLAY_buffer()) {
+        SVGM_forget();
         loadingreplay = false;
         replay_setlivesave(true);
         if (currentmode == nullptr)
@@ -72,6 +73,8 @@ bool showfromfrontend(std::unique_ptr<uint8_t[]> item, SavedGame& loaded)
     REPLAY_setavailable();
     REPLAY_begin();
     s.endmatch();
+    // The saved game was the replay's, not one to resume.
+    SVGM_forget();
     loadingreplay = false;
     replay_setlivesave(true);
     return true;
