@@ -377,7 +377,7 @@ struct LiveSnapshot {
     // Putting the recording's players on the field (and the live ones back) re-derives their
     // records' ratings with draws of stream 0: both are kept whole and put back.
     PlayerRec players[REPLAY_PLAYERS];
-    uint32_t stream0;
+    RandStreamState stream0;
     LiveBody bodies[REPLAY_BODIES];
     PlayerRec* carrier;
     BallRec ballrec;
@@ -847,7 +847,7 @@ void REPLAY_savelive()
     for (int i = 0; i < REPLAY_PLAYERS; i++)
         if (const PlayerRec* p = bodyrecord(i))
             live->players[i] = *p;
-    live->stream0 = RandStreams ? RandStreams[0] : 0;
+    live->stream0 = RAND_savestream(0);
     for (int i = 0; i < REPLAY_BODIES; i++) {
         PlayerRec* p = bodyrecord(i);
         LiveBody& b = live->bodies[i];
@@ -971,8 +971,7 @@ void REPLAY_restorelive()
     for (int i = 0; i < REPLAY_PLAYERS; i++)
         if (PlayerRec* p = bodyrecord(i))
             *p = live->players[i];
-    if (RandStreams)
-        RandStreams[0] = live->stream0;
+    RAND_restorestream(0, live->stream0);
     MEM_free(0, live);
     live = nullptr;
 }

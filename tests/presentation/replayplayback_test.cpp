@@ -149,7 +149,7 @@ protected:
         w.draws = RAND_drawcount();
         return w;
     }
-    static void expectsame(const World& before, const World& after, const char* what, bool countdraws = true)
+    static void expectsame(const World& before, const World& after, const char* what)
     {
         ASSERT_EQ(before.regions.size(), after.regions.size());
         int r = 0;
@@ -165,9 +165,7 @@ protected:
         EXPECT_TRUE(before.bodies == after.bodies) << what << ": the players, officials or game state changed";
         EXPECT_EQ(std::memcmp(&before.ballrec, &after.ballrec, sizeof(BallRec)), 0) << what << ": the ball";
         EXPECT_EQ(before.stream0, after.stream0) << what << ": stream 0";
-        if (countdraws) {
-            EXPECT_EQ(before.draws, after.draws) << what << ": stream 0 was drawn";
-        }
+        EXPECT_EQ(before.draws, after.draws) << what << ": stream 0's draw count";
     }
 };
 
@@ -236,7 +234,7 @@ TEST_F(ReplayPlayback, PlaybacksPutTheMatchBackAndDrawOnlyTheirOwnStream)
 
 // A player substituted between the recording and its playback: the recorded one is put on the field
 // for the replay (his ratings drawn again on stream 0) and the live one comes back after, with his
-// record, body and volume, stream 0 and every region of the agreement check as they were.
+// record, body and volume, stream 0 with its draw count and every region of the agreement check as they were.
 TEST_F(ReplayPlayback, ARecordedPlayerWhoWasSubstitutedSinceIsPutBackWithoutATrace)
 {
     ASSERT_TRUE(demountilrecorded());
@@ -268,7 +266,8 @@ TEST_F(ReplayPlayback, ARecordedPlayerWhoWasSubstitutedSinceIsPutBackWithoutATra
         onflip = nullptr;
         EXPECT_EQ(shown, bench) << "the replay shows the recorded player";
         EXPECT_EQ(team->onfield[c.slot], liveplayer);
-        expectsame(before, capture(), "replay of a substituted player", false);
+        expectsame(before, capture(), "replay of a substituted player");
+        EXPECT_NE(RAND_logentry(before.draws).counter, before.draws) << "the undone draws leave no log entry";
     }
     for (int side = 0; side < 2; side++)
         for (int slot = 0; slot < 11; slot++)
