@@ -11,6 +11,7 @@
 #include "presentation/replay.h"
 #include "scene/fieldscene.h"
 #include "scene/teamtextures.h"
+#include "scene/turfwear.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,6 +214,9 @@ bool REPLAY_loadfile()
     const uint16_t entrymode = EntryModeWord;
     REPLAY_savelive();
     HELMET_saveowner();
+    // Making the field again drops the marks the live match tore into it.
+    std::unique_ptr<WearSave> wear(new WearSave{});
+    WEAR_save(wear.get());
     // 4.-5. The loaded play's game and recording.
     SVGM_restore(*loaded);
     if (replayfileservices.rebuildscene)
@@ -227,6 +231,7 @@ bool REPLAY_loadfile()
     SVGM_restore(*liverecord);
     if (replayfileservices.rebuildscene)
         replayfileservices.rebuildscene();
+    WEAR_restore(*wear);
     // The figures wear the loaded play's players until the live teams dress them again.
     replay_redressall();
     HELMET_restoreowner();

@@ -5,8 +5,9 @@
 # damaged ones, plays the good one in a match started for it and comes back to the list
 # (--choice 2); a third run loads it into a running match at another stadium in fair weather, as the
 # in-game menus would (--choice 3): the scene is the snowy one while the replay shows and the match's
-# own again after, with the ground friction, stream 0 and every region of the match's agreement check
-# as before. Frames: the snow on the replayed field, the grass of the live match after.
+# own again after, with the ground friction, stream 0 and its draw count, the turf wear and every
+# region of the match's agreement check as before. Frames: the snow on the replayed field, the grass
+# of the live match after.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -43,6 +44,8 @@ grep -qxF "REPLAYFILE RETURNED 0" "$out" || { cat "$out"; fail "the replay did n
 run live --choice 3 --input "$here/uitest/replayfile.script" --frames "$dir/live"
 out="$dir/live.out"
 live=$(grep '^REPLAYFILE LIVE ' "$out") || { cat "$out"; fail "the match never loaded the replay"; }
+wear=$(echo "$live" | sed -n 's/.* wear=\([0-9]*\),.*/\1/p')
+[ "${wear:-0}" -gt 0 ] || fail "the live match tore no turf to keep: $live"
 grep -qxF "REPLAYFILE SCENE $scene snow=1 stadiumobject=1" "$out" || { cat "$out"; fail "the replay in the match does not show its own scene ($scene)"; }
 [ "${live#REPLAYFILE LIVE }" != "$scene" ] || fail "the live match already had the replay's scene"
 grep -qxF "REPLAYFILE SHOWN 1" "$out" || { cat "$out"; fail "the replay was not shown in the match"; }

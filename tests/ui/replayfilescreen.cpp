@@ -287,10 +287,17 @@ int changedregions() {
     return changed;
 }
 
-// The live match's state the load must give back: the ground friction and stream 0.
+// The live match's state the load must give back: the ground friction, stream 0 and its count, the wear.
 std::string livestate() {
-    char text[64];
-    std::snprintf(text, sizeof text, "friction=%d stream0=%08x", int(gamestate.groundfriction), unsigned(RandStreams[0]));
+    char text[128];
+    // The turf wear's marks as a sum of their bytes: they stay on the live field.
+    uint32_t wearsum = 0;
+    for (int32_t m = 0; m < WEAR_markcount(); m++) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&WEAR_marks()[m]);
+        for (size_t k = 0; k < sizeof(WearMark); k++) wearsum = wearsum * 31 + bytes[k];
+    }
+    std::snprintf(text, sizeof text, "friction=%d stream0=%08x draws=%u wear=%d,%08x", int(gamestate.groundfriction),
+                  unsigned(RandStreams[0]), RAND_drawcount(), int(WEAR_markcount()), unsigned(wearsum));
     return text;
 }
 
@@ -317,6 +324,8 @@ void watchlive() {
     if (!firstflip) firstflip = flipcount() ? flipcount() : 1;
     if (flipcount() < firstflip + LIVEFLIPS) return;
     inside = loadedlive = true;
+    // Torn turf in front of the near goal, as a few plays there would leave it.
+    for (int32_t k = 0; k < 16; k++) addfieldwear((k * 8) << 16, (480 + k * 4) << 16, 8);
     writeshot();
     say("REPLAYFILE LIVE %s %s", sceneline().c_str(), livestate().c_str());
     keepregions();
