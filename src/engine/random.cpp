@@ -56,3 +56,19 @@ uint32_t RAND_range(uint32_t stream, uint32_t n, const char* where) {
 uint32_t RAND_streamcount() { return streamcount; }
 uint32_t RAND_drawcount() { return drawcounter; }
 const SyncLogEntry& RAND_logentry(uint32_t index) { return synclog[index % RAND_LOGSIZE]; }
+
+RandStreamState RAND_savestream(uint32_t stream) {
+    if (stream >= streamcount) return {0, 0};
+    return {RandStreams[stream], stream == 0 ? drawcounter : 0};
+}
+
+void RAND_restorestream(uint32_t stream, const RandStreamState& saved) {
+    if (stream >= streamcount) return;
+    RandStreams[stream] = saved.state;
+    if (stream != 0) return;
+    // The undone draws leave no entries behind; at most a ring's worth of them is still there.
+    if (drawcounter > saved.draws)
+        for (uint32_t n = saved.draws; n != drawcounter && n - saved.draws < RAND_LOGSIZE; n++)
+            synclog[n % RAND_LOGSIZE] = {0xFFFFFFFFu, 0, ""};
+    drawcounter = saved.draws;
+}

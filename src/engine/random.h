@@ -31,3 +31,12 @@ void RAND_fixseed(bool fixed, uint32_t seed);
 uint32_t RAND_streamcount();
 uint32_t RAND_drawcount();
 const SyncLogEntry& RAND_logentry(uint32_t index);
+
+// A stream's whole state: its word and, for stream 0, its draw count. Restoring undoes the draws
+// made since the save: stream 0's log entries past the saved count are marked unused.
+struct RandStreamState {
+    uint32_t state;
+    uint32_t draws;
+};
+RandStreamState RAND_savestream(uint32_t stream);
+void RAND_restorestream(uint32_t stream, const RandStreamState& saved);

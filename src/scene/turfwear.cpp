@@ -164,6 +164,17 @@ void freefieldwear() {
 
 void resetfieldwear() { markcount = 0; }
 
+void WEAR_save(WearSave* out) {
+    out->count = marks ? markcount : 0;
+    if (out->count > 0) std::memcpy(out->marks, marks, size_t(out->count) * sizeof(WearMark));
+}
+
+void WEAR_restore(const WearSave& saved) {
+    if (!marks) return;
+    markcount = int16_t(std::clamp<int32_t>(saved.count, 0, WEAR_MAXMARKS));
+    std::memcpy(marks, saved.marks, size_t(markcount) * sizeof(WearMark));
+}
+
 int32_t WEAR_findarea(const WearArea* table, int32_t count, int32_t x, int32_t y) {
     for (int32_t i = 0; i < count; i++) {
         const WearArea& a = table[i];

@@ -56,6 +56,14 @@ void setweartable(const WearArea* table, int32_t count);
 void initfieldwear();
 void freefieldwear();
 void resetfieldwear();
+// The marks made, kept across a rebuild of the field (a saved replay shown in a running match makes
+// the field again twice): restoring puts them back on the field made for the same surface.
+struct WearSave {
+    int16_t count;
+    WearMark marks[WEAR_MARKS];
+};
+void WEAR_save(WearSave* out);
+void WEAR_restore(const WearSave& saved);
 // A wear point at 16.16 field units (x, y) of a size (capped at 10).
 void addfieldwear(int32_t x, int32_t y, int32_t size);
 // The layer's draw routine: every mark into the current view's ordering table.

@@ -72,4 +72,38 @@ TEST_F(RandomTest, FixedSeedRepeatsAndStreamsAreIndependent) {
     RAND_shutdown();
 }
 
+// Restoring a saved stream undoes the draws made since: the same numbers come again with the same
+// draw numbers, and the log keeps no entry of an undone draw; other streams leave the count alone.
+TEST_F(RandomTest, ARestoredStreamUndoesTheDrawsSinceItsSave) {
+    for (uint32_t undone : {0u, 3u, RAND_LOGSIZE + 5}) {
+        RAND_init(3);
+        for (int i = 0; i < 10; i++) RAND_next(0, "before");
+        const RandStreamState saved = RAND_savestream(0);
+        EXPECT_EQ(saved.draws, 10u);
+        uint32_t first = 0;
+        for (uint32_t i = 0; i < undone; i++) {
+            const uint32_t v = RAND_next(0, "undone");
+            if (i == 0) first = v;
+        }
+        RAND_restorestream(0, saved);
+        EXPECT_EQ(RAND_drawcount(), 10u) << undone;
+        EXPECT_EQ(RAND_logentry(10).counter, 0xFFFFFFFFu) << undone;
+        EXPECT_EQ(RAND_logentry(10 + 2).counter, 0xFFFFFFFFu) << undone;
+        EXPECT_EQ(RAND_logentry(9).counter, undone > RAND_LOGSIZE - 10 ? 0xFFFFFFFFu : 9u) << undone;
+        const uint32_t again = RAND_next(0, "again");
+        if (undone) {
+            EXPECT_EQ(again, first) << undone;
+        }
+        EXPECT_EQ(RAND_logentry(10).counter, 10u) << undone;
+        EXPECT_STREQ(RAND_logentry(10).where, "again") << undone;
+
+        const RandStreamState other = RAND_savestream(2);
+        RAND_next(2, "other");
+        RAND_restorestream(2, other);
+        EXPECT_EQ(RandStreams[2], other.state);
+        EXPECT_EQ(RAND_drawcount(), 11u);
+        RAND_shutdown();
+    }
+}
+
 }  // namespace
