@@ -293,6 +293,10 @@ static void goalline(PlayerRec* carrier, const int32_t pos[3])
     if (by < GOALLINE)
         return;
     if (by >= ENDLINE) {
+        // A pass (tipped or overthrown) beyond the far end line is incomplete, as one out of the
+        // back of the own end zone is: the ball is dead and no longer in flight.
+        if (!carrier && ball.state == BALL_FORWARDPASS)
+            passdead();
         deadbeyondline(carrier, bx, by);
         return;
     }

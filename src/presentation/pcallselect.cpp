@@ -14,6 +14,8 @@
 #include "match/playcalls.h"
 #include "match/state.h"
 #include "match/ball.h"
+#include "match/physics.h"
+#include "presentation/display.h"
 #include "presentation/playcalling.h"
 #include "presentation/matchsounds.h"
 
@@ -447,15 +449,15 @@ void PCALL_scoretexts() {
         std::snprintf(buffer, sizeof buffer, "%d", down);
         put(PCTEXT_DOWN, buffer);
     }
-    int32_t togo = (gamestate.linetogain - ball.spoty) / YARD;
+    // Distance and spot rounded to the nearest yard as the score bug shows them over the same screen
+    // (cut down to whole yards, the two read 9 and 10, or the 39 and the 40).
+    int32_t togo = DISP_yards((gamestate.linetogain - ball.spoty) >> 16);
     if (gamestate.linetogain >= GOALLINE) put(PCTEXT_TOGO, "GOAL");
     else {
         std::snprintf(buffer, sizeof buffer, "%d", togo < 1 ? 1 : togo);
         put(PCTEXT_TOGO, buffer);
     }
-    int32_t yard = ball.spoty / YARD;
-    int32_t line = 50 - (yard < 0 ? -yard : yard);
-    std::snprintf(buffer, sizeof buffer, "%d", line < 0 ? 0 : line);
+    std::snprintf(buffer, sizeof buffer, "%d", int(PHYS_steps800(ball.spoty >> 16)));
     put(PCTEXT_BALL, buffer);
     int16_t period = gamestate.gamephase;
     if (practice() || period < 1) put(PCTEXT_PERIOD, "");

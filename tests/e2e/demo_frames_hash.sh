@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=f2088dc83e55dbfd602eac9dd60e57fabbde41ea29698f2037c029a11529e110
+expected=9d028b822e36de86b371d0c31436b413f3946bfb477d3e24470c633ca3c37ffc
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

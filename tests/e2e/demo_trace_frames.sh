@@ -5,12 +5,13 @@
 # (and traces the same picture events). The
 # frame before the snap is the broadcast view of both teams lined up on the turf; the banner frame shows
 # the banner's glass and lettering where its trace line put it up. The sanitizer build checks the
-# traces only (drawing three thousand frames takes it too long).
+# traces only (drawing three thousand frames takes it too long). The seed scores its first touchdown
+# early (frame 3300 or so), which keeps the drawn run short.
 source "$(dirname "$0")/common.bash"
 export TOLVAR_SAVEDIR=$dir/save
 mkdir -p "$TOLVAR_SAVEDIR"
 
-seed=15
+seed=11
 "$tolvar" --headless --demo --seed $seed --data "$data" --trace "$dir/plain.trace" >"$dir/plain.out" 2>/dev/null ||
     fail "the traced demo exited with $?"
 t=$dir/plain.trace
@@ -37,7 +38,6 @@ awk '
     }' "$t" || fail "the banners in the trace"
 
 snap=$(grep -m1 -E ' snap down=[1-4] ' "$t" | frameof)
-offence=$(grep -m1 -E ' snap down=[1-4] ' "$t" | sed 's/.* side=\([01]\) .*/\1/')
 thrown=$(grep -m1 ' pass thrown ' "$t" | frameof)
 ended=$(grep -m1 -E ' pass (caught|incomplete|intercepted) ' "$t" | frameof)
 touchdown=$(grep -m1 -E ' score SCORE .* touchdown$' "$t" | frameof)
@@ -70,28 +70,32 @@ for f in $presnap $shot; do
     [ -f "$(png "$f")" ] || fail "frame $f was not written"
 done
 
-verdict=$(E2E_DIR="$(dirname "$0")" python3 - "$(png $presnap)" "$(png $shot)" "$offence" <<'PY'
+verdict=$(E2E_DIR="$(dirname "$0")" python3 - "$(png $presnap)" "$(png $shot)" <<'PY'
 import os, sys
 sys.path.insert(0, os.environ["E2E_DIR"])
+from collections import Counter
 from pngrows import load
 w, h, rows = load(sys.argv[1])
 px = lambda x, y: tuple(rows[y][3 * x:3 * x + 3])
+dist = lambda a, b: sum(abs(a[i] - b[i]) for i in range(3))
 turf = lambda c: c[1] > c[0] + 20 and c[1] > c[2] + 20
-# The score bug's swatches carry the teams' colours (side 0 left, side 1 right).
+lowerturf = Counter(px(x, y) for y in range(240, h, 2) for x in range(0, w, 2) if turf(px(x, y)))
+# The turf's own shades (stripes, light and shadow); a green team's jersey is not one of them.
+shades = [c for c, _ in lowerturf.most_common(40)]
+# The score bug's swatches carry the teams' colours (side 0 left, side 1 right). One side wears them
+# on its jerseys, the other a white jersey with them on its numbers, helmet and trim.
 swatches = [px(19, 22), px(119, 22)]
-lower = sum(turf(px(x, y)) for y in range(240, h, 2) for x in range(0, w, 2))
 counts, meany = [], []
 for c in swatches:
     n = sy = 0
     for y in range(130, h):
         for x in range(w):
             p = px(x, y)
-            if not turf(p) and sum(abs(p[i] - c[i]) for i in range(3)) < 60:
+            if dist(p, c) < 60 and min(dist(p, t) for t in shades) >= 40:
                 n += 1; sy += y
     counts.append(n); meany.append(sy // n if n else -1)
-offence = int(sys.argv[3])
-out = ["turf=%d" % (lower * 100 // ((h - 240) // 2 * (w // 2))), "offence=%d:%d" % (counts[offence], meany[offence]),
-       "defence=%d:%d" % (counts[1 - offence], meany[1 - offence])]
+out = ["turf=%d" % (sum(lowerturf.values()) * 100 // ((h - 240) // 2 * (w // 2))),
+       "side0=%d:%d" % (counts[0], meany[0]), "side1=%d:%d" % (counts[1], meany[1])]
 # The drive banner: its glass (dark blue) over most of its place, lettering on it.
 w, h, rows = load(sys.argv[2])
 n = glass = bright = 0
@@ -105,14 +109,18 @@ print(" ".join(out))
 PY
 )
 echo "$verdict"
-read -r turfshare off def glass lettering <<<"$verdict"
+read -r turfshare side0 side1 glass lettering <<<"$verdict"
 turfshare=${turfshare#turf=}; glass=${glass#glass=}; lettering=${lettering#lettering=}
-IFS=: read -r offpixels offy <<<"${off#offence=}"
-IFS=: read -r defpixels defy <<<"${def#defence=}"
+IFS=: read -r pixels0 y0 <<<"${side0#side0=}"
+IFS=: read -r pixels1 y1 <<<"${side1#side1=}"
 [ "$turfshare" -ge 50 ] || fail "frame $presnap: turf covers only $turfshare% of the lower half"
-# Both teams lined up: each side's colour on many figures, the two lines apart, the offence nearer the
-# broadcast camera behind it.
-[ "$offpixels" -ge 1500 ] && [ "$defpixels" -ge 1500 ] || fail "frame $presnap: team colours on $offpixels and $defpixels pixels"
-[ $((offy - defy)) -ge 25 ] || fail "frame $presnap: the offence (mean row $offy) is not in front of the defence (row $defy)"
+# Both teams lined up: the coloured jerseys on many figures, the white-clad side's colour on its
+# numbers and helmets, both in the band of the field where the line of scrimmage is (the sideline
+# camera stands downfield of the ball, so the nearer line is the defence's).
+jerseys=$((pixels0 > pixels1 ? pixels0 : pixels1)); trim=$((pixels0 > pixels1 ? pixels1 : pixels0))
+[ "$jerseys" -ge 1500 ] && [ "$trim" -ge 150 ] || fail "frame $presnap: team colours on $pixels0 and $pixels1 pixels"
+for y in $y0 $y1; do
+    [ "$y" -ge 150 ] && [ "$y" -le 380 ] || fail "frame $presnap: a team's colours centred on row $y, off the line"
+done
 [ "$glass" -ge 40 ] && [ "$lettering" -ge 50 ] || fail "frame $shot: the banner shows $glass% glass, $lettering letter pixels"
 echo "pre-snap frame $presnap, pass $thrown-$ended, touchdown $touchdown, drive banner $banner ($shot shown)"

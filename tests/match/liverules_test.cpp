@@ -167,6 +167,8 @@ TEST_F(LiveTest, LooseBallsOutOfBounds)
         {"kickoff out of bounds in the end zone", BALL_KICKOFF, 26, -50.1, 0, 2, 0, 60, 0},
         {"kickoff out of the back of the end zone", BALL_KICKOFF, 0, -59.5, 1, 1, 0, 60, 0},
         {"forward pass out of bounds", BALL_FORWARDPASS, 27, 5, 0, 0, 1, -1, 0},
+        {"forward pass beyond the far end line", BALL_FORWARDPASS, 3, 60.5, 1, 0, 1, -1, 0},
+        {"forward pass out of the back of the own end zone", BALL_FORWARDPASS, 3, -60.5, 1, 0, 1, -1, 0},
         {"loose ball out", BALL_LOOSE, 25.5, 5, 1, 0, 0, -1, 0},
     };
     int32_t level = PEN_level(PEN_ILLEGALPROCEDURE);

@@ -14,6 +14,8 @@
 #include "match/player.h"
 #include "match/playcalls.h"
 #include "match/state.h"
+#include "match/ball.h"
+#include "presentation/display.h"
 #include "mkdata/playbookwriter.h"
 #include "net/session.h"
 
@@ -488,6 +490,33 @@ TEST_F(PlayCallingScreen, FormationPreviewPositions) {
     arcademode = 1;
     PCALL_formationpreview(PCALL_OFFENCE);
     EXPECT_EQ(pcall.spotcount[PCALL_OFFENCE], 0);
+}
+
+TEST_F(PlayCallingScreen, DistanceAndSpotReadAsTheScoreBugShowsThem) {
+    // Spots in sixteenths of a yard (offence's frame): on a yard, just short of and past a half yard,
+    // on both halves of the field and by the goal lines.
+    struct Case {
+        int32_t spot, gain;
+        const char *ball, *togo;
+    };
+    const Case cases[] = {
+        {-480, -320, "20", "10"}, {-169, 0, "39", "11"}, {-175, -20, "39", "10"}, {-168, -8, "40", "10"},
+        {0, 160, "50", "10"},     {300, 460, "31", "10"}, {792, 800, "1", "GOAL"},  {-795, -760, "1", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spot);
+        gamestate.down = 2;
+        ball.spoty = c.spot << 16;
+        gamestate.linetogain = c.gain << 16;
+        PCALL_scoretexts();
+        DISP_refreshoverlay();
+        EXPECT_STREQ(pcall.scoretext[PCTEXT_BALL], c.ball);
+        EXPECT_STREQ(pcall.scoretext[PCTEXT_BALL], DISP_overlaytext(7));
+        EXPECT_STREQ(pcall.scoretext[PCTEXT_TOGO], c.togo);
+        if (std::string(c.togo) != "GOAL") {
+            EXPECT_STREQ(pcall.scoretext[PCTEXT_TOGO], DISP_overlaytext(6));
+        }
+    }
 }
 
 // ---- 'pcal' ----

@@ -150,6 +150,30 @@ TEST_F(FieldFrames, AFootballFieldInAStadiumFromBehindTheOffenceAndTheSideline)
     EXPECT_GT(turfpixels, 600) << "the lower half of the sideline view is turf";
 }
 
+TEST_F(FieldFrames, ACameraInTheFrontRowsOfAStandSeesGroundUnderIt)
+{
+    // Where a sideline shot follows a pass beyond the end line: just behind the end stand's wall, at
+    // the height of its front rows, turned along the stand. Below the rows there is ground, not the
+    // sky (or black) showing through a stadium with nothing under its stands.
+    for (const uint16_t stadium : {uint16_t(0), uint16_t(5)}) {
+        SCOPED_TRACE(stadium);
+        ASSERT_TRUE(kickoff(stadium, WEATHER_FAIR, 0));
+        const Frame frame = look(17, -80.4f, 4, 1084, 3223);
+        if (stadium == 0)
+            save(frame, "understand.png");
+        // What shows through where there is nothing: the sky by day (black at night, in a dome).
+        int gap = 0, seen = 0;
+        for (int y = 240; y < 480; y += 4)
+            for (int x = 0; x < 640; x += 4) {
+                const Rgb c = at(frame, x, y);
+                gap += c.r + c.g + c.b < 12 || (c.b > c.r + 40 && c.b > c.g + 15);
+                seen++;
+            }
+        EXPECT_LT(gap * 100, seen * 2) << gap << " of " << seen << " pixels see through";
+        endmatch();
+    }
+}
+
 TEST_F(FieldFrames, RainAtNightGivesTheWetFieldAndTheDarkSky)
 {
     ASSERT_TRUE(kickoff(5, WEATHER_RAINY, 1));

@@ -509,10 +509,13 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
             d += 1;
             z += 0.5f;
         }
-        // The back wall, and for a dome the roof from the rim over the field.
+        // The back wall, and for a dome the roof from the rim over the field. The ground under the
+        // stands, out to the back wall: a camera that follows the ball beyond an end line stands in the
+        // front rows and looks down under them (without it, black below the stand).
         for (size_t i = 0; i < n; ++i) {
             if (open(i)) continue;
             const size_t j = (i + 1) % n;
+            m.addquad(7, out(j, 0, -0.04f), out(i, 0, -0.04f), out(i, d, -0.04f), out(j, d, -0.04f));
             m.addquad(0, out(i, d, 0), out(j, d, 0), out(j, d, z + 3), out(i, d, z + 3));
             if (plan.shape == DOME) m.addquad(3, out(i, d, z + 3), out(j, d, z + 3), out(j, -20, z + 14), out(i, -20, z + 14));
             else if (!plan.light) m.addquad(3, out(i, d - 6, z + 3), out(j, d - 6, z + 3), out(j, d, z + 3), out(i, d, z + 3));
