@@ -23,6 +23,7 @@
 #include "match/matchinput.h"
 #include "match/state.h"
 #include "net/netstart.h"
+#include "presentation/replayfile.h"
 #include "platform/clock.h"
 #include "render/background.h"
 #include "render/frametransitions.h"
@@ -245,8 +246,14 @@ static int32_t titlepage() {
 // exhibition (the quick start and controller 0 on the home team). On a desktop the first visit shows
 // the title page and then the demo; a button on the title or during a demo starts the exhibition
 // with the controller pressed on the home team, and a demo played to its end is followed by the
-// next. Any other visit ends the program.
+// next. A visit after a replay file was picked (entry mode 11) shows it and comes back. Any other
+// visit ends the program.
 void runfrontend() {
+    // A replay file picked on the last visit is shown first; the show comes back here.
+    if (EntryModeWord == ENTRYMODE_REPLAYFILE) {
+        currentmode = REPLAY_filemode;
+        return;
+    }
     demorequest = 0;
     SVGM_clear();
     // The program's start leaves the entry mode 0; every visit sets it (a match's kind or quit).

@@ -4,6 +4,8 @@
 
 #include "assign/compiler.h"
 #include "assign/offence.h"
+#include "audio/music.h"
+#include "engine/mainloop.h"
 #include "frontend/frontend.h"
 #include "engine/objects.h"
 #include "league/matchlink.h"
@@ -13,10 +15,13 @@
 #include "match/ball.h"
 #include "match/clocks.h"
 #include "match/events.h"
+#include "match/fieldmarks.h"
+#include "match/frametimers.h"
 #include "match/gameloop.h"
 #include "match/gamestart.h"
 #include "match/intro.h"
 #include "match/matchinput.h"
+#include "match/nextseries.h"
 #include "match/physics.h"
 #include "match/presnap.h"
 #include "match/result.h"
@@ -24,10 +29,12 @@
 #include "modes/codes.h"
 #include "modes/franchise.h"
 #include "presentation/penaltypanel.h"
+#include "presentation/matchsounds.h"
 #include "presentation/replayfile.h"
 #include "presentation/replay.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
+#include "ui/sequences.h"
 
 namespace {
 
@@ -150,6 +157,26 @@ static_assert(CUSTOMPLAY_SIZE == PLAY_MAXSIZE && CUSTOMPLAY_SUMMARYSIZE == PLAYS
 void tooutcome(const PlayOutcome& in, PenaltyOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
 void fromoutcome(const PenaltyOutcome& in, PlayOutcome& out) { out = {in.result, in.spotx, in.spoty, in.flags, in.nextdown}; }
 
+// A saved replay viewed from the front end: the match resumed from the restored saved game, its
+// start of play cancelled and its music and crowd silent; false when the start did not finish.
+bool startreplaymatch()
+{
+    SVGM_resume();
+    if (currentmode != GAME_framecallback)
+        return false;
+    GAME_killtimer(GAME_beginplay);
+    if (!REPLAY_buffer())
+        REPLAY_init();
+    stopallmusic();
+    SND_gameend();
+    // The carrier's ring runs its animation from the first frame.
+    if (ObjRecord* ring = fieldmarks.markers[MARK_CARRIERRING]) {
+        fieldmarks.markerpictures[MARK_CARRIERRING] = MARKPIC_CARRIER;
+        ANIM_select(ring, MARKPIC_CARRIER);
+    }
+    return true;
+}
+
 }  // namespace
 
 void MATCH_fillsavedgame()
@@ -178,6 +205,8 @@ void MATCH_fillleaguelink()
 {
     MATCH_fillsavedgame();
     replayfileservices.rebuildscene = REPLAY_rebuildscene;
+    replayfileservices.startmatch = startreplaymatch;
+    replayfileservices.endmatch = GAME_end;
     // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
     // result messages, cards, signals and the clock's restart mode do nothing here.
     MatchLink = {};

@@ -210,6 +210,9 @@ void REPLAY_restorelive();
 // Whether the interactive screen keeps and puts back the live game itself (on unless a saved
 // replay's loader does it).
 void replay_setlivesave(bool on);
+// Dresses every figure on the field again as the player the team's slot map names (after the teams
+// themselves were put back): a draw of stream 0 each, which REPLAY_restorelive undoes.
+void replay_redressall();
 // The replay camera and its per-frame update (the playback's own view callback work).
 CameraRec* REPLAY_camera();
 // The camera set-up by kind; returns the side the highlight's button rule uses.

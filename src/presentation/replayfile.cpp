@@ -1,12 +1,15 @@
 #include "presentation/replayfile.h"
 
 #include "engine/debug.h"
+#include "engine/mainloop.h"
 #include "engine/savestore.h"
 #include "frontend/frontend.h"
+#include "league/customteams.h"
 #include "league/players.h"
 #include "platform/clock.h"
 #include "presentation/helmet.h"
 #include "presentation/replay.h"
+#include "scene/fieldscene.h"
 #include "scene/teamtextures.h"
 
 #include <cstdio>
@@ -24,6 +27,8 @@ constexpr int32_t STEP_BEFORELOAD = 4, STEP_LOADED = 6, STEP_DESCRIBE = 7, CODE_
 constexpr int32_t RESULT_GOON = 0, RESULT_CANCEL = 1, RESULT_TOFRONTEND = 3;
 
 bool loadingreplay;
+// The team a saved replay's missing custom team is shown as.
+constexpr uint8_t STANDIN_TEAM = 153;
 
 int16_t get16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
@@ -40,14 +45,49 @@ std::span<const uint8_t, SAVEDGAME_SIZE> savedpart(const uint8_t* item)
     return std::span<const uint8_t, SAVEDGAME_SIZE>(item + REPLAYITEM_SAVEDGAME, SAVEDGAME_SIZE);
 }
 
+// The item shown with no match running: a match started for its saved game, the recording on the
+// interactive replay screen, then the match ended (which returns to the front end).
+bool showfromfrontend(std::unique_ptr<uint8_t[]> item, SavedGame& loaded)
+{
+    const ReplayFileServices& s = replayfileservices;
+    if (!s.startmatch || !s.endmatch)
+        return false;
+    // A custom team that is no longer present plays as the stand-in team.
+    for (TeamRecord& team : loaded.teams)
+        if (iscustomteam(team.header.teamid) && !findcustomteamofgame(team))
+            team.header.teamid = STANDIN_TEAM;
+    replay_setlivesave(false);
+    loaded.valid = 1;
+    SVGM_record() = loaded;
+    loadingreplay = true;
+    if (!s.startmatch() || !REPLAY_buffer()) {
+        SVGM_forget();
+        loadingreplay = false;
+        replay_setlivesave(true);
+        if (currentmode == nullptr)
+            currentmode = runfrontend;
+        return false;
+    }
+    std::memcpy(REPLAY_buffer(), item.get() + REPLAYITEM_BUFFER, REPLAY_BUFSIZE);
+    item.reset();
+    REPLAY_setavailable();
+    REPLAY_begin();
+    s.endmatch();
+    // The saved game was the replay's, not one to resume.
+    SVGM_forget();
+    loadingreplay = false;
+    replay_setlivesave(true);
+    return true;
+}
+
 }  // namespace
 
 ReplayFileServices replayfileservices = {nullptr};
 
-// PLACEHOLDER: the field, end zones, sky and weather objects are not made again: a loaded replay
-// shows them as the live match has them.
 void REPLAY_rebuildscene()
 {
+    // The stadium, field, end zones, sky and weather of the game state.
+    FIELD_rebuild();
     // Both sides' uniforms, helmets, numbers and names from the teams the game state now holds.
     for (int side = 0; side < 2; side++)
         if (const TeamRecord* team = TEAM_data(side))
@@ -161,11 +201,8 @@ bool REPLAY_loadfile()
         return false;
     }
     uint8_t* buffer = REPLAY_buffer();
-    if (!buffer) {
-        // PLACEHOLDER: from the front end (no match running) a saved replay is not played: the match
-        // start with the replay-loading guard is not built.
-        return false;
-    }
+    if (!buffer)
+        return showfromfrontend(std::move(item), *loaded);
     // 2.-3. The live match kept whole: its saved game, its buffer, its bodies and the flying helmet.
     replay_setlivesave(false);
     std::unique_ptr<uint8_t[]> live(new uint8_t[REPLAYITEM_SIZE]);
@@ -190,6 +227,8 @@ bool REPLAY_loadfile()
     SVGM_restore(*liverecord);
     if (replayfileservices.rebuildscene)
         replayfileservices.rebuildscene();
+    // The figures wear the loaded play's players until the live teams dress them again.
+    replay_redressall();
     HELMET_restoreowner();
     std::memcpy(buffer, live.get() + REPLAYITEM_BUFFER, REPLAY_BUFSIZE);
     if (wasavailable)
@@ -204,3 +243,13 @@ bool REPLAY_loadfile()
 }
 
 bool REPLAY_loadingfile() { return loadingreplay; }
+
+void REPLAY_filemode()
+{
+    // Back to the front end whatever happens: the match's end sets it again when one was started.
+    currentmode = runfrontend;
+    if (!REPLAY_loadfile())
+        format_message("REPLAY_filemode - NO SAVED REPLAY SHOWN\n");
+    // Shown (or refused) once: the front end's next visit opens its menus again.
+    EntryModeWord = 0;
+}

@@ -17,9 +17,15 @@ struct ReplayItemInfo {
 // holds (null: nothing is rebuilt).
 struct ReplayFileServices {
     void (*rebuildscene)();
+    // A match for a replay viewed from the front end, built from the restored saved game with nothing
+    // of the play started (false: none could be started), and its end back to the front end. Null:
+    // a saved replay is not shown outside a match.
+    bool (*startmatch)();
+    void (*endmatch)();
 };
 extern ReplayFileServices replayfileservices;
-// The match's rebuild: the team textures made again for the two teams the game state holds.
+// The match's rebuild: the stadium, field, end zones, sky and weather, and both sides' team textures,
+// made again for the stadium, weather and teams the game state holds.
 void REPLAY_rebuildscene();
 
 // Fills the item from the live match and writes it: 1 when the write succeeded, else 0.
@@ -34,7 +40,10 @@ void REPLAY_iteminfo(const uint8_t* item, ReplayItemInfo* info);
 // The one-line description of an item for a month and day, into out (at most size bytes).
 void REPLAY_describeitem(const uint8_t* item, int month, int day, char* out, uint32_t size);
 // Reads the item and shows it; false when nothing was shown (a missing, unreadable or refused item
-// leaves the match and the save as they were).
+// leaves the match and the save as they were). Inside a match the match is put back after; from the
+// front end (no replay buffer) a match is started for the item and ended after.
 bool REPLAY_loadfile();
+// The front end's mode function for entry mode 11: the loaded replay file shown, then the front end.
+void REPLAY_filemode();
 // Set while a loaded replay is on the screen.
 bool REPLAY_loadingfile();

@@ -21,6 +21,7 @@
 #include "league/players.h"
 #include "league/putplayer.h"
 #include "match/ball.h"
+#include "match/collide.h"
 #include "match/fieldmarks.h"
 #include "match/gameloop.h"
 #include "match/gamestart.h"
@@ -51,6 +52,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -348,12 +350,19 @@ bool replay_decode(const uint8_t* buf, uint32_t* playclock, ReplayView* out)
 
 namespace {
 
+// The bytes of a figure's model data that the match's snapshots keep.
+constexpr uint32_t FIGURE_SNAPBYTES = 443;
+static_assert(sizeof(AnimState) <= FIGURE_SNAPBYTES);
 struct LiveBody {
     bool present;
     uint8_t object[OBJ_STATESIZE];   // the body's object state: position, motion, flags
+    bool hasvolume;
+    CollisionVolume volume;          // putting a lineman on the field reshapes it
     uint16_t facing;
     bool hasanim;
     AnimState anim;
+    // The model data the match's snapshots keep (the pose and what drawing it derives), whole.
+    uint8_t model[FIGURE_SNAPBYTES];
     uint8_t lookatkind;
     int16_t lookattimer;
     ObjRecord* lookattarget;
@@ -362,8 +371,13 @@ struct LiveBody {
     bool haschain;
 };
 
+static_assert(std::is_trivially_copyable_v<PlayerRec>, "the live snapshot copies player records whole");
 struct LiveSnapshot {
     int16_t slotmap[REPLAY_PLAYERS];
+    // Putting the recording's players on the field (and the live ones back) re-derives their
+    // records' ratings with draws of stream 0: both are kept whole and put back.
+    PlayerRec players[REPLAY_PLAYERS];
+    uint32_t stream0;
     LiveBody bodies[REPLAY_BODIES];
     PlayerRec* carrier;
     BallRec ballrec;
@@ -439,6 +453,20 @@ void putslotmap(const int16_t map[REPLAY_PLAYERS])
         }
     }
 }
+
+}  // namespace
+
+void replay_redressall()
+{
+    for (int side = 0; side < 2; side++) {
+        const TeamRecord* team = TEAM_data(side);
+        for (int slot = 0; team && slot < 11; slot++)
+            if (validroster(side, team->onfield[slot]))
+                SUB_putplayer(side, slot, team->onfield[slot]);
+    }
+}
+
+namespace {
 
 void ensureworkareas()
 {
@@ -816,6 +844,10 @@ void REPLAY_savelive()
         for (int slot = 0; slot < 11; slot++)
             live->slotmap[side * 11 + slot] = team ? team->onfield[slot] : -1;
     }
+    for (int i = 0; i < REPLAY_PLAYERS; i++)
+        if (const PlayerRec* p = bodyrecord(i))
+            live->players[i] = *p;
+    live->stream0 = RandStreams ? RandStreams[0] : 0;
     for (int i = 0; i < REPLAY_BODIES; i++) {
         PlayerRec* p = bodyrecord(i);
         LiveBody& b = live->bodies[i];
@@ -823,10 +855,15 @@ void REPLAY_savelive()
             continue;
         b.present = true;
         std::memcpy(b.object, objectstate(p->body), OBJ_STATESIZE);
+        b.hasvolume = p->body->volume != nullptr;
+        if (b.hasvolume)
+            b.volume = *p->body->volume;
         b.facing = p->facing;
         b.hasanim = p->body->data && p->body->type == OBJTYPE_PLAYER;
-        if (b.hasanim)
+        if (b.hasanim) {
             b.anim = *ANIMST_of(p->body);
+            std::memcpy(b.model, p->body->data, FIGURE_SNAPBYTES);
+        }
         b.lookatkind = p->lookatkind;
         b.lookattimer = p->lookattimer;
         b.lookattarget = p->lookattarget;
@@ -887,9 +924,13 @@ void REPLAY_restorelive()
         if (p->lookatcontroller)
             ANIM_lookatend(p);
         std::memcpy(objectstate(p->body), b.object, OBJ_STATESIZE);
+        if (b.hasvolume && p->body->volume)
+            *p->body->volume = b.volume;
         p->facing = b.facing;
-        if (b.hasanim && p->body->data)
+        if (b.hasanim && p->body->data) {
             *ANIMST_of(p->body) = b.anim;
+            std::memcpy(p->body->data, b.model, FIGURE_SNAPBYTES);
+        }
         if (b.haschain)
             if (LookAt** chain = modellookats(p->body))
                 *chain = b.chain;
@@ -927,6 +968,11 @@ void REPLAY_restorelive()
     if (live->mirrored && !viewmirrored(replayview()))
         mirrorview(replayview());
     maincamera = live->camera;
+    for (int i = 0; i < REPLAY_PLAYERS; i++)
+        if (PlayerRec* p = bodyrecord(i))
+            *p = live->players[i];
+    if (RandStreams)
+        RandStreams[0] = live->stream0;
     MEM_free(0, live);
     live = nullptr;
 }

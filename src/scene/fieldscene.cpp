@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/archive.h"
 #include "engine/environment.h"
@@ -16,6 +17,7 @@
 #include "league/stadiums.h"
 #include "league/teamart.h"
 #include "match/gamestart.h"
+#include "match/introdata.h"
 #include "match/state.h"
 #include "net/netstart.h"
 #include "net/session.h"
@@ -309,21 +311,27 @@ const SurfaceChoice& FIELD_surface() { return surface; }
 // ---------------------------------------------------------------------------------------------
 // Sky and weather
 
-void initskycolour() {
-    const int stadium = STAD_current();
-    const SkyChoice sky =
-        FIELD_choosesky(ENV_weather, ENV_night != 0, (STAD_record(stadium).flags & STADFLAG_SCENE) != 0);
-    // The frame is cleared with the main view's colour.
+static SkyChoice currentsky() {
+    return FIELD_choosesky(ENV_weather, ENV_night != 0, (STAD_record(STAD_current()).flags & STADFLAG_SCENE) != 0);
+}
+
+// The sky object and the main view's clear colour (the frame is cleared with it).
+static void makesky(const SkyChoice& sky) {
     ViewRec* view = mainview();
     if (!sky.open) {
         setviewcolor(view, 0, 0, 0);
         return;
     }
-    if (STAD_id % STADIUMBASES == STADIUM_WINDY && envconditions.windspeed > WINDLIMIT)
-        envconditions.windspeed = uint16_t(RAND_range(5, WINDLIMIT, RAND_HERE));
     BgCreateArgs args{GAME_holdingarchive(), uint8_t(sky.entry), BG_SKY, 0};
     OBJ_create(scenelist(), OBJTYPE_BACKGROUND, &args);
     setviewcolor(view, sky.colour[0], sky.colour[1], sky.colour[2]);
+}
+
+void initskycolour() {
+    const SkyChoice sky = currentsky();
+    if (sky.open && STAD_id % STADIUMBASES == STADIUM_WINDY && envconditions.windspeed > WINDLIMIT)
+        envconditions.windspeed = uint16_t(RAND_range(5, WINDLIMIT, RAND_HERE));
+    makesky(sky);
 }
 
 void initprecipitation() {
@@ -406,7 +414,8 @@ void freefieldobject() {
 // ---------------------------------------------------------------------------------------------
 // Surface, stadium and placement
 
-int32_t initfieldsurface(uint16_t archive) {
+// The surface's objects, the stadium and its painted parts for the stadium and weather of the game.
+static void makesurface(uint16_t archive) {
     const int stadium = STAD_id;
     const StadiumRecord& record = STAD_record(STAD_current());
     surface = FIELD_choosesurface(stadium, ENV_weather, (record.flags & STADFLAG_TURF) != 0,
@@ -460,7 +469,10 @@ int32_t initfieldsurface(uint16_t archive) {
         for (uint32_t part = 0; part < 2; part++)
             patchmodeltexture(stadiumobject, part, paint[part], archive, stadiumentry + MODEL_STADIUMPAINT + part);
     }
+}
 
+int32_t initfieldsurface(uint16_t archive) {
+    makesurface(archive);
     placementshared = false;
     if (!NET_isstate(1)) return 0;
     ObjRecord* model = makemodel(archive, MODEL_PLACEMENT, 0);
@@ -557,4 +569,60 @@ void FIELD_forget() {
 const FieldSceneObjects FIELD_objects() {
     return FieldSceneObjects{stadiumobject, surfaceobject, companionobject, fadeobject,
                              wearobject,    endzones[0],   endzones[1],     logoobject};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild
+
+static bool weatherobject(const ObjRecord* object) {
+    return object->type == OBJTYPE_BACKGROUND || object->type == OBJTYPE_GROUNDMARKS;
+}
+
+void FIELD_rebuild() {
+    ObjList* list = scenelist();
+    if (!list) return;
+    std::vector<ObjRecord*> before;
+    for (ObjRecord* o = list->first; o; o = o->next) before.push_back(o);
+    std::vector<ObjRecord*> dropped = {stadiumobject, surfaceobject, companionobject, fadeobject,
+                                       wearobject,    endzones[0],   endzones[1],     logoobject};
+    for (ObjRecord* o : before)
+        if (weatherobject(o)) dropped.push_back(o);
+    std::erase(dropped, nullptr);
+    auto isdropped = [&](const ObjRecord* o) { return std::find(dropped.begin(), dropped.end(), o) != dropped.end(); };
+    for (ObjRecord* o : dropped) OBJ_destroy(list, o);
+    stadiumobject = surfaceobject = companionobject = fadeobject = wearobject = nullptr;
+    endzones[0] = endzones[1] = logoobject = nullptr;
+    fieldset.stadium = fieldset.surface = nullptr;
+    setfieldobjects(&fieldset);
+
+    // The match's ground friction is the match's: the surface choice only shows it.
+    const int32_t friction = gamestate.groundfriction;
+    int opened = 0;
+    const uint16_t archive = ARC_openshared("model01.dat", MODEL01_TABLESIZE, &opened);
+    makesurface(archive);
+    if (opened) ARC_close(archive);
+    gamestate.groundfriction = friction;
+    makesky(currentsky());
+    initprecipitation();
+    initendzones();
+    STAD_setweather(STAD_record(STAD_current()).roof);
+
+    // The new objects take the place in the list of the first object dropped, so the field draws in
+    // the order it had among the figures and overlays.
+    std::vector<ObjRecord*> made;
+    for (ObjRecord* o = list->first; o; o = o->next)
+        if (std::find(before.begin(), before.end(), o) == before.end() || isdropped(o)) made.push_back(o);
+    std::vector<ObjRecord*> order;
+    bool placed = false;
+    for (ObjRecord* o : before) {
+        if (!isdropped(o)) {
+            order.push_back(o);
+        } else if (!placed) {
+            order.insert(order.end(), made.begin(), made.end());
+            placed = true;
+        }
+    }
+    if (!placed) order.insert(order.end(), made.begin(), made.end());
+    for (ObjRecord* o : order) OBJ_unlink(list, o);
+    for (auto o = order.rbegin(); o != order.rend(); ++o) OBJ_link(list, *o);
 }

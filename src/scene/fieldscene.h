@@ -23,6 +23,10 @@ void freeindicator();
 void setindicatorlink(ObjRecord* indicator, ObjRecord* target);
 // Releases the field texture object (and the match's sprite overlays) at game end.
 void freefieldobject();
+// A loaded saved game's field: drops the stadium, surface and its layers, end zones, logo, sky, rain,
+// snow and ground marks and makes them again for the stadium, weather and teams the game state now
+// holds. Draws no random number and keeps the match's ground friction.
+void FIELD_rebuild();
 void removefgnet();
 // The sprite buffer and overlays, the stadium's weather, the scene node and the model detail level.
 void initmatchscene();

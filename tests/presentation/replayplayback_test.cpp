@@ -149,7 +149,7 @@ protected:
         w.draws = RAND_drawcount();
         return w;
     }
-    static void expectsame(const World& before, const World& after, const char* what)
+    static void expectsame(const World& before, const World& after, const char* what, bool countdraws = true)
     {
         ASSERT_EQ(before.regions.size(), after.regions.size());
         int r = 0;
@@ -165,7 +165,9 @@ protected:
         EXPECT_TRUE(before.bodies == after.bodies) << what << ": the players, officials or game state changed";
         EXPECT_EQ(std::memcmp(&before.ballrec, &after.ballrec, sizeof(BallRec)), 0) << what << ": the ball";
         EXPECT_EQ(before.stream0, after.stream0) << what << ": stream 0";
-        EXPECT_EQ(before.draws, after.draws) << what << ": stream 0 was drawn";
+        if (countdraws) {
+            EXPECT_EQ(before.draws, after.draws) << what << ": stream 0 was drawn";
+        }
     }
 };
 
@@ -230,6 +232,47 @@ TEST_F(ReplayPlayback, PlaybacksPutTheMatchBackAndDrawOnlyTheirOwnStream)
     AppState = APPSTATE_ACTIVE;
     expectsame(before, capture(), "interactive replay");
     EXPECT_TRUE(REPLAY_replayed());
+}
+
+// A player substituted between the recording and its playback: the recorded one is put on the field
+// for the replay (his ratings drawn again on stream 0) and the live one comes back after, with his
+// record, body and volume, stream 0 and every region of the agreement check as they were.
+TEST_F(ReplayPlayback, ARecordedPlayerWhoWasSubstitutedSinceIsPutBackWithoutATrace)
+{
+    ASSERT_TRUE(demountilrecorded());
+    uint8_t* buf = REPLAY_buffer();
+    const int32_t end = replay_endtick(buf);
+    flipshook();
+    struct Case {
+        int side, slot;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 5}}) {
+        const TeamRecord* team = TEAM_data(c.side);
+        int16_t bench = -1;
+        for (int16_t r = 0; r < ROSTER_SLOTS && bench < 0; r++)
+            if (team->ids[r] != 0xFFFF && std::find(team->onfield, team->onfield + 11, r) == team->onfield + 11)
+                bench = r;
+        ASSERT_GE(bench, 0) << "no bench player on side " << c.side;
+        const uint32_t at = REPLAYHDR_SLOTMAP + 2 * uint32_t(c.side * 11 + c.slot);
+        replay_put16(buf, at, uint16_t(bench));
+        const int16_t liveplayer = team->onfield[c.slot];
+        const World before = capture();
+        static int16_t shown;
+        shown = -1;
+        static const TeamRecord* watched;
+        static int watchedslot;
+        watched = team;
+        watchedslot = c.slot;
+        onflip = [] { shown = watched->onfield[watchedslot]; };
+        REPLAY_play(0, 0, 1, end - 30);
+        onflip = nullptr;
+        EXPECT_EQ(shown, bench) << "the replay shows the recorded player";
+        EXPECT_EQ(team->onfield[c.slot], liveplayer);
+        expectsame(before, capture(), "replay of a substituted player", false);
+    }
+    for (int side = 0; side < 2; side++)
+        for (int slot = 0; slot < 11; slot++)
+            replay_put16(buf, REPLAYHDR_SLOTMAP + 2 * uint32_t(side * 11 + slot), uint16_t(TEAM_data(side)->onfield[slot]));
 }
 
 TEST_F(ReplayPlayback, TheBallReplayFollowsTheBallFromTheFarSideUnmirrored)

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+#include <algorithm>
 #include <deque>
 
 #include "engine/environment.h"
 #include "engine/objects.h"
+#include "engine/random.h"
 #include "match/match_fixture.h"
 #include "frontend/usersettings.h"
 #include "render/accelbackend.h"
@@ -21,6 +24,7 @@
 #include "render/vram_fixture.h"
 #include "render/views.h"
 #include "scene/grids.h"
+#include "scene/groundmarks.h"
 #include "scene/modelentries.h"
 #include "scene/playermodels.h"
 
@@ -334,6 +338,79 @@ TEST_F(FieldScene, TheGrainIsADirectColourPageOnTheSecondUnitForBothStages)
     }
     EXPECT_GT(brightest, 0u);
     EXPECT_LT(brightest, 16u) << "the grain is a faint addition, not a picture";
+}
+
+// A loaded saved game's field made again in the running match: the covered stadium in snow by night
+// becomes an open one in rain by day and back. The new objects take one place in the list, the rest
+// keep their order, and neither the ground friction nor stream 0 moves.
+TEST_F(FieldScene, TheRebuiltFieldFollowsTheGameStateAndTouchesNothingOfTheMatch)
+{
+    ASSERT_TRUE(start(3, WEATHER_SNOWY, 1));
+    auto listed = [] {
+        std::vector<ObjRecord*> out;
+        for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next) out.push_back(o);
+        return out;
+    };
+    auto fieldobjects = [] {
+        const FieldSceneObjects f = FIELD_objects();
+        std::vector<ObjRecord*> out = {f.stadium, f.surface, f.companion, f.fade, f.wear, f.nearzone, f.farzone, f.logo};
+        for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next)
+            if (o->type == OBJTYPE_BACKGROUND || o->type == OBJTYPE_GROUNDMARKS) out.push_back(o);
+        std::erase(out, nullptr);
+        return out;
+    };
+    const int32_t friction = gamestate.groundfriction;
+    const uint32_t stream0 = RandStreams[0], draws = RAND_drawcount();
+    ObjRecord* const scenenode = FIELD_scenenode();
+
+    struct Case {
+        uint16_t stadium, weather, night;
+        uint32_t surface;
+        int sky, rain, snow;
+        uint8_t red;
+    };
+    for (const Case& c : {Case{5, WEATHER_RAINY, 0, 575, 1, 1, 1, 49}, Case{3, WEATHER_SNOWY, 1, 577, 0, 0, 0, 0}}) {
+        const std::vector<ObjRecord*> before = listed(), dropped = fieldobjects();
+        STAD_id = c.stadium;
+        ENV_weather = c.weather;
+        ENV_night = c.night;
+        FIELD_rebuild();
+        EXPECT_EQ(FIELD_surface().entry, c.surface) << c.stadium;
+        EXPECT_EQ(count(BG_SKY), c.sky) << c.stadium;
+        EXPECT_EQ(count(BG_RAIN), c.rain) << c.stadium;
+        EXPECT_EQ(count(BG_SNOW), c.snow) << c.stadium;
+        EXPECT_EQ(viewcolour(mainview())[0], c.red) << c.stadium;
+        const FieldSceneObjects f = FIELD_objects();
+        for (ObjRecord* o : {f.stadium, f.surface, f.companion, f.fade, f.wear, f.nearzone, f.farzone, f.logo})
+            EXPECT_NE(o, nullptr) << c.stadium;
+        ASSERT_NE(gridmesh(f.nearzone), nullptr);
+        EXPECT_NE(gridmesh(f.nearzone)->tiles, nullptr) << "the end-zone art did not load again";
+        EXPECT_EQ(FIELD_scenenode(), scenenode) << "the figures' group is kept";
+        EXPECT_EQ(gamestate.groundfriction, friction) << c.stadium;
+        EXPECT_EQ(RandStreams[0], stream0) << c.stadium;
+        EXPECT_EQ(RAND_drawcount(), draws) << c.stadium;
+
+        // The objects kept are in their order; the new ones in one run where the first dropped was.
+        auto isdropped = [&](ObjRecord* o) { return std::find(dropped.begin(), dropped.end(), o) != dropped.end(); };
+        std::vector<ObjRecord*> kept;
+        size_t firstdropped = before.size();
+        for (size_t i = 0; i < before.size(); i++) {
+            if (!isdropped(before[i])) kept.push_back(before[i]);
+            else if (firstdropped == before.size()) firstdropped = kept.size();
+        }
+        const std::vector<ObjRecord*> after = listed(), made = fieldobjects();
+        ASSERT_EQ(after.size(), kept.size() + made.size()) << c.stadium;
+        for (size_t i = 0, k = 0; i < after.size(); i++) {
+            const bool isnew = std::find(made.begin(), made.end(), after[i]) != made.end();
+            if (isnew) {
+                EXPECT_GE(i, firstdropped) << c.stadium;
+                EXPECT_LT(i, firstdropped + made.size()) << c.stadium;
+            } else {
+                ASSERT_LT(k, kept.size());
+                EXPECT_EQ(after[i], kept[k++]) << c.stadium << ": object " << i << " moved";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -13,13 +13,15 @@
 // screen instead: "controls" (controlscreen.h), "kit" (kitscreen.h), "hub" (hubscreen.h), "dressing"
 // (dressingscreen.h), or "netconnect", "netwait" (with --choice N) and "addressbook" (netscreen.h), or
 // "practice" (practicescreen.h: a real practice match with the play adjustment panel; --choice N its
-// length in seconds).
+// length in seconds), or "replayfile" (replayfilescreen.h: --choice 1 saves a replay file, 2 plays it
+// from the front end's replay entry).
 #include "controlscreen.h"
 #include "dressingscreen.h"
 #include "hubscreen.h"
 #include "kitscreen.h"
 #include "netscreen.h"
 #include "practicescreen.h"
+#include "replayfilescreen.h"
 
 #include "engine/app.h"
 #include "engine/archive.h"
@@ -324,14 +326,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!screenname.empty() && screenname != "controls" && screenname != "kit" && screenname != "hub" &&
-        screenname != "dressing" && screenname != "practice" && !NETTEST_known(screenname)) {
-        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing, practice, netconnect, netwait, addressbook)\n", screenname.c_str());
+        screenname != "dressing" && screenname != "practice" && screenname != "replayfile" && !NETTEST_known(screenname)) {
+        std::fprintf(stderr, "screenrig: no test screen named %s (known: controls, kit, hub, dressing, practice, replayfile, netconnect, netwait, addressbook)\n", screenname.c_str());
         return 2;
     }
     if (launchoptions.verbose) DBG_setsink(DBG_stderrsink);
     PLAT_soundselect(PLAT_SOUND_NONE, nullptr);
     if (screenname == "practice") PRACTICE_configure(launchoptions.frames, waitchoice);
-    setfirstmode(screenname == "practice" ? PRACTICE_mode : rigmode);
+    if (screenname == "replayfile") REPLAYFILE_configure(launchoptions.frames, waitchoice);
+    setfirstmode(screenname == "practice" ? PRACTICE_mode : screenname == "replayfile" ? REPLAYFILE_mode : rigmode);
     APP_setnetworkrun(NETTEST_linked(screenname));
     APP_setgameroutine(programmain);
     return APP_main(LAUNCH_commandline(int(args.size()), args.data()).c_str());
