@@ -214,6 +214,26 @@ static void passheight(int32_t* height, int32_t* distance)
     *distance = wrap32(*distance + add);
 }
 
+// The lift above keeps the row's pitch, so a pass that climbs well above the row's height, seen from
+// a camera that has caught up with it, rises out of the top of the frame while the camera looks down
+// at the field (a lob 8 yards up left the standard camera's picture for a second). While a pass is in
+// flight the camera looks down no further than puts the ball a margin above the middle of the frame,
+// seen from where the camera is now.
+static constexpr int32_t PASSMARGIN = 160;   // 12-bit angle; the frame's half height is about 250
+
+static int32_t passpitch(const CameraRec* camera, int32_t pitch)
+{
+    if (!passinflight() || camera->viewkind == 4)   // kind 4 faces the play and aims on its own
+        return pitch;
+    int32_t b[3];
+    BALL_position(b);
+    const int64_t h = hlength(int64_t(b[0]) - camera->viewpos[0], int64_t(b[1]) - camera->viewpos[1]);
+    if (h == 0)
+        return pitch;
+    const int32_t aim = (1024 - heading64(int64_t(b[2]) - camera->viewpos[2], h)) & 0xFFF;
+    return std::min(pitch, aim + PASSMARGIN);
+}
+
 static int32_t hotroutedist(int32_t kind, int32_t distance)
 {
     return kind == 3 && HOTRTE_busy() ? wrap32(int64_t(distance) + 11 * YARD) : distance;
@@ -605,7 +625,7 @@ static void follow0(CameraRec* camera)
     }
     if (!headingkinds(camera, t, yaw, distance, &x, &y) && !ysetbykind)
         y = behindy(t, distance);
-    finish(camera, x, y, height, pitch, yaw);
+    finish(camera, x, y, height, passpitch(camera, pitch), yaw);
     if (kind != 4 && lastkind0 == 4)
         camera->anglevel[2] = int16_t((camera->destangle[2] - camera->viewangle[2]) >> 5);
     lastkind0 = uint8_t(kind);
@@ -754,6 +774,8 @@ static void followfamily(CameraRec* camera, int32_t mode)
         else
             y = behindy(t, distance);
     }
+    if (mode == 3 || mode == 4)
+        pitch = passpitch(camera, pitch);
     finish(camera, x, y, height, pitch, yaw);
 }
 
@@ -869,11 +891,12 @@ static void pressbox8(CameraRec* camera)
         y = t[1] / 2;
     }
     const int32_t at[3] = {wrap32(x), wrap32(y), z};
+    // Aimed from where the camera is: its place out wide is clamped into its bounds (40 yards out and
+    // more beside a ball near the sideline), and angles worked out from the unclamped place looked
+    // over a ball that came down below the camera.
     int32_t aim[3] = {t[0], wrap32(int64_t(t[1]) + c), t[2]};
-    CameraRec probe = *camera;
-    std::memcpy(probe.viewpos, at, sizeof at);
-    int32_t yaw = CAM_aimyaw(&probe, aim);
-    int32_t pitch = CAM_aimpitch(&probe, aim) + (camera->choice == 7 ? 52 : 0);
+    int32_t yaw = CAM_aimyaw(camera, aim);
+    int32_t pitch = CAM_aimpitch(camera, aim) + (camera->choice == 7 ? 52 : 0);
     finish(camera, at[0], at[1], at[2], pitch, yaw);
 }
 

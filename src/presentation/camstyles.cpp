@@ -79,6 +79,9 @@ int32_t CAM_distto(const CameraRec* camera, const int32_t point[3])
 }
 
 static bool live() { return (PlayFlags & PLAYFLAG_BALLLIVE) != 0; }
+
+// The horizontal distance from the camera to its target.
+static int32_t cameradistance(const CameraRec* camera) { return CAM_distto(camera, camera->viewpos); }
 static bool mainmirror() { return viewmirrored(GAME_mainview()); }
 
 static void setscales(int32_t horizontal, int32_t vertical)
@@ -118,6 +121,10 @@ static void targetpos(const CameraRec* camera, int32_t out[3])
 
 // ---------------------------------------------------------------------------------------------
 // The styles
+
+static uint32_t stylesideline(CameraRec* camera, int32_t op);
+static uint32_t styleballflight(CameraRec* camera, int32_t op);
+static uint32_t circlelivestep(CameraRec* camera);
 
 // Fixed shots by situation; returns 0 with a shot, NOSCORE without one.
 static uint32_t stylefixed(CameraRec* camera, int32_t op)
@@ -165,7 +172,16 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
         break;
     }
     uint32_t score = shot ? 0 : NOSCORE;
-    if (op == OP_SCORE || !shot)
+    if (op == OP_SCORE)
+        return score;
+    // A between-play shot holds on into the live play, where its kind has no shot of its own: the
+    // camera stood still, aimed at the line, while a pass flew out of its picture. There the picture
+    // follows the play as the circling shot's does.
+    if (op == OP_START || shot || !live())
+        circlelive = -1;
+    else if (op == OP_RUN)
+        return circlelivestep(camera);
+    if (!shot)
         return score;
     if (cut)
         op = OP_START;
@@ -182,9 +198,6 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
     CAM_aimat(camera, op != OP_START);
     return score;
 }
-
-static uint32_t stylesideline(CameraRec* camera, int32_t op);
-static uint32_t styleballflight(CameraRec* camera, int32_t op);
 
 // The circling shot shows the line of scrimmage between plays. Its hold runs 241 ticks on from the
 // last tick the offence stood set, into the live play, where circling the backfield lost a quick
@@ -294,10 +307,12 @@ static uint32_t styleballflight(CameraRec* camera, int32_t op)
     int32_t distance = CAM_distto(camera, at);
     if (op == OP_RUN) {
         CAM_zoomfordistance(distance, 0);
-        // A ball thrown past its receiver comes down beside the camera faster than the eased turn
-        // can follow it (it dropped out of the picture for the last ticks of its flight): within
-        // a few yards the camera turns with the ball at once.
-        CAM_aimat(camera, distance >= BALLFLIGHT_NEAR);
+        // A ball that comes down beside the camera turns the line of sight faster than the eased turn
+        // can follow (it dropped out of the picture for the last ticks of its flight): within a few
+        // yards of the camera itself the camera turns with the ball at once. The distance that
+        // counts is the camera's own to its target; the shot point's lies 10.6 yards off whenever
+        // the shot follows the ball rather than a pass target near the middle.
+        CAM_aimat(camera, cameradistance(camera) >= BALLFLIGHT_NEAR);
     } else {
         setscales(4608, 4608);
         CAM_aimat(camera, false);

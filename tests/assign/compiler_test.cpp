@@ -473,6 +473,60 @@ TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
     EXPECT_EQ(defencestate.zonecountdown, 12 - frameticks);   // built, then one update
 }
 
+static uint16_t hdr16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Each player's script of play i of the offence's book.
+static std::vector<std::vector<AssignmentCommand>> playscripts(uint32_t i)
+{
+    const uint8_t* play = PLAYBK_playhdr(0, i);
+    std::vector<std::vector<AssignmentCommand>> scripts(11);
+    if (!play)
+        return {};
+    ScriptReader reader;
+    ASSIGN_beginscripts(reader, play, PLAYBK_playhdrsize(0, i));
+    for (int player = 0; player < 11; player++) {
+        AssignmentCommand step;
+        int r;
+        do {
+            r = ASSIGN_readcmd(reader, step);
+            scripts[player].push_back(step);
+        } while (r == SCRIPT_MORE);
+    }
+    return scripts;
+}
+
+// A run outside the tackles (hole above 4, or 0) gives the tackle on the hole's side the lead-block
+// step: only that step seals his man inside when the man lines up outside him. Linemen who all
+// run-block never seal.
+TEST_F(BuilderPlays, OutsideRunsHandTheHoleSideTackleTheSealingStep)
+{
+    int outside = 0;
+    for (uint32_t i = 0; i + PLAYBK_CUSTOM < PLAYBK_playcount(0); i++) {
+        const uint8_t* play = PLAYBK_playhdr(0, i);
+        ASSERT_NE(play, nullptr);
+        uint16_t word = hdr16(play + PLAYHDR_WORD);
+        int hole = play[PLAYHDR_READS];
+        if ((word & PLAYW_KIND) >> 13 != PLAYKIND_RUN || hole >= 10 || (hole >= 1 && hole <= 4))
+            continue;
+        SCOPED_TRACE(i);
+        const uint8_t* slot = PLAYBK_slot(0, word & PLAYW_SLOT);
+        ASSERT_NE(slot, nullptr);
+        auto scripts = playscripts(i);
+        ASSERT_EQ(scripts.size(), 11u);
+        uint8_t tackle = hole % 2 ? 5 : 9;   // left tackle for odd holes, right for even ones
+        for (int k = 0; k < 11; k++) {
+            uint8_t position = slot[SLOT_PERSONNEL + 2 * k];
+            if (position == tackle) {
+                EXPECT_EQ(scripts[k].front().code, 47) << "the hole-side tackle, player " << k;
+                outside++;
+            } else if (position >= 5 && position <= 9) {
+                EXPECT_EQ(scripts[k].front().code, 17) << "lineman " << k;
+            }
+        }
+    }
+    EXPECT_GT(outside, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/common.bash"
 command -v perl >/dev/null || { echo "no perl"; exit 77; }
 
-seeds="3 11"
+seeds="3 13"
 for seed in $seeds; do
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --wav "$dir/$seed.wav" --trace "$dir/$seed.trace" \
         >"$dir/$seed.out" 2>"$dir/$seed.err" &

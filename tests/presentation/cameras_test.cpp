@@ -3,6 +3,8 @@
 // and the isolated camera, and the faults the record must survive.
 #include "presentation/cameras.h"
 
+#include <cmath>
+
 #include "assign/defence.h"
 #include "assign/playpanel.h"
 
@@ -773,6 +775,11 @@ TEST_F(IsoCam, AStartThatCannotAllocateLeavesTheMainCameraAsItWas) {
 // ---------------------------------------------------------------------------------------------
 // Following a long pass
 
+// Each flight from a spot 20 yards short of midfield, as the ball's flight sets the view kind: with
+// the standard camera kind 5 from a third of the flight on (half the ticks still left), with the
+// others kind 6 for a target over 15 yards downfield, else 5, from the throw. The high lob rises
+// well above the follow cameras; the pass out wide lands on the ground beside the sideline, where
+// the press box camera stands against its bounds.
 TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
     setviewheightfrac(view, 600);
     struct Row {
@@ -780,9 +787,17 @@ TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
         bool everyframe;   // else at the throw and the catch
     } rows[] = {{0, true}, {1, true}, {3, true}, {9, true}, {2, false}, {5, false},
                 {7, false}, {8, false}, {10, false}};
+    struct Flight {
+        const char* name;
+        double across, deep, apex, landing;   // yards; the ball leaves the hand 2 yards up
+        int ticks;
+    } flights[] = {{"a long pass", 8, 40, 6, 2, 120},
+                   {"a high lob", -2, 36, 9, 1.5, 140},
+                   {"a pass out wide that lands", -20, 30, 5, 0, 110}};
+    for (const Flight& f : flights)
     for (const Row& r : rows) {
         for (bool mirrored : {false, true}) {
-            SCOPED_TRACE("choice " + std::to_string(r.choice) + (mirrored ? ", mirrored" : ""));
+            SCOPED_TRACE(std::string(f.name) + ", choice " + std::to_string(r.choice) + (mirrored ? ", mirrored" : ""));
             if (mirrored)
                 mirrorview(view);
             else
@@ -825,11 +840,10 @@ TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
             }
             CAM_setalltype(3);
             run(10);
-            // The throw: 40 yards downfield and 8 across in two seconds, 6 yards up at the top (the flight
-            // of a thrown ball under gravity).
+            // The throw, on the parabola of a thrown ball under gravity.
             ball.state = BALL_FORWARDPASS;
-            ball.targetx = target.pos[0] + Y(8);
-            ball.targety = target.pos[1] + Y(40);
+            ball.targetx = target.pos[0] + Y(f.across);
+            ball.targety = target.pos[1] + Y(f.deep);
             const int32_t from[2] = {target.pos[0], target.pos[1]};
             int misses = 0, checked = 0;
             auto check = [&](const char* when) {
@@ -844,14 +858,21 @@ TEST_F(Cameras, TheBallStaysInFrameThroughALongPass) {
                 }
             };
             check("throw");
-            for (int tick = 2; tick <= 120; tick += 2) {
-                double f = tick / 120.0;
-                target.pos[0] = from[0] + int32_t(Y(8) * f);
-                target.pos[1] = from[1] + int32_t(Y(40) * f);
-                target.pos[2] = int32_t(Y(24) * f * (1 - f)) + Y(2);
+            // Heights 2 at the throw, the landing height at the end, the apex between.
+            const double rise = f.apex - 2, fall = f.apex - f.landing;
+            const double top = std::sqrt(rise) / (std::sqrt(rise) + std::sqrt(fall));
+            for (int tick = 2; tick <= f.ticks; tick += 2) {
+                const double u = tick / double(f.ticks), w = (u - top) / (u < top ? top : 1 - top);
+                target.pos[0] = from[0] + int32_t(Y(f.across) * u);
+                target.pos[1] = from[1] + int32_t(Y(f.deep) * u);
+                target.pos[2] = int32_t(Y(f.apex - (u < top ? rise : fall) * w * w));
+                if (r.choice != 0)
+                    CAM_setalltype(f.deep > 15 ? 6 : 5);
+                else if (tick >= (f.ticks - tick) / 2)
+                    CAM_setalltype(5);
                 framecounter += 2;
                 frame(&cam);
-                if (r.everyframe && tick < 120)
+                if (r.everyframe && tick < f.ticks)
                     check("flight");
             }
             ball.state = BALL_DEAD;

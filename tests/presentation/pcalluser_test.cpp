@@ -76,6 +76,7 @@ struct UserScreen {
     int16_t applied = -1;              // the play the match took when the screen closed
     int32_t atsnap = -1;               // its team's play when the ball went live
     uint32_t closed = 0, snapped = 0;  // the frames the screen closed and the ball went live
+    int16_t clockatsnap = -1;          // the play clock's seconds when the ball went live
 };
 
 // The home team's screens of the match now set up, up to `wanted` of them that came to a snap.
@@ -122,6 +123,7 @@ std::vector<UserScreen> userscreens(const std::function<bool(const std::function
             const TeamRecord* team = TEAM_data(0);
             now.atsnap = team ? int32_t(team->playrecord) - 1 : -1;
             now.snapped = framecounter;
+            now.clockatsnap = gamestate.playclock;
             screens.push_back(now);
             now = UserScreen{};
             picked = waiting = false;
@@ -133,7 +135,10 @@ std::vector<UserScreen> userscreens(const std::function<bool(const std::function
 }
 
 // Each screen: the pick is the book's play at the place, the match takes it and runs it, and the
-// user snaps (or kicks) within seconds of his call: the pad presses the snap button every 0.6 s.
+// user snaps (or kicks) within seconds of his call: the pad presses the snap button every 0.6 s. On
+// the user's defensive screens the snap is the computer offence's, at the play-clock second it draws
+// once it is set (a kickoff's teams leaving and the offence walking up come first): it comes before
+// the play clock runs out.
 void checkscreens(const std::vector<UserScreen>& screens) {
     for (size_t i = 0; i < screens.size(); ++i) {
         const UserScreen& u = screens[i];
@@ -145,7 +150,10 @@ void checkscreens(const std::vector<UserScreen>& screens) {
         EXPECT_EQ(u.chosen & CALL_PLAY, u.expected);
         EXPECT_EQ(u.applied & CALL_PLAY, u.expected) << "the match took another play";
         EXPECT_EQ(u.atsnap, u.expected) << "another play ran at the snap";
-        EXPECT_LT(u.snapped - u.closed, 20u * 60) << "the ball stayed dead after the call";
+        if (u.side == PCALL_OFFENCE || u.down == DOWN_KICKOFF)   // his own snap or kick
+            EXPECT_LT(u.snapped - u.closed, 20u * 60) << "the ball stayed dead after the call";
+        else
+            EXPECT_GT(u.clockatsnap, 0) << "the computer offence let the play clock run out";
     }
 }
 

@@ -85,6 +85,62 @@ TEST_F(CommentaryEvents, TheBallEventSilencesTheNextFirstDownLine) {
     EXPECT_TRUE(traced([&] { commentplayerevent(2, 11, 1, player(0, 3)); }).empty());
 }
 
+// A kick reaching the posts is called for what it did: good, no good from each kicking spot, or off
+// an upright, in both commentary styles (the lines once said "The kick is away." as a field goal
+// went through, so no field goal was ever called good).
+TEST_F(CommentaryEvents, AKickAtThePostsIsCalledGoodNoGoodOrOffThePost) {
+    struct Case {
+        const char* what;
+        int32_t a;        // 0 good, 1 missed, 2 off the post
+        int16_t down;
+        int32_t spot;     // yards
+        bool arcadestyle;
+        std::vector<const char*> words;   // one of them is said
+        const char* never;                // and this is not
+    } cases[] = {
+        {"field goal good", 0, 4, 20, false, {"is good"}, "no good"},
+        {"extra point good", 0, 0, 48, false, {"is good"}, "no good"},
+        {"missed from close in", 1, 4, 35, false, {"no good", "miss"}, nullptr},
+        {"missed from their half", 1, 4, 15, false, {"no good", "miss"}, nullptr},
+        {"missed from his own half", 1, 4, -5, false, {"no good", "miss"}, nullptr},
+        {"off the post", 2, 4, 20, false, {"post", "upright"}, "good"},
+        {"arcade good", 0, 4, 20, true, {"good"}, "no good"},
+        {"arcade missed close in", 1, 4, 35, true, {"no good", "miss", "wide"}, nullptr},
+        {"arcade missed far out", 1, 4, -40, true, {"short", "no good", "leg"}, nullptr},
+        {"arcade off the post", 2, 4, 20, true, {"post", "doink", "upright"}, "good"},
+    };
+    auto textof = [](int32_t clip) {
+        for (const MkClipLine& line : TEST_commentary().clips)
+            if (line.entry == clip) {
+                std::string text = line.text;
+                std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                return text;
+            }
+        return std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t state = 1; state <= 6; ++state) {   // each variant of a group
+            arcademode = uint8_t(c.arcadestyle);
+            gamestate.down = c.down;
+            ball.spoty = c.spot * YARD;
+            RandStreams[3] = state;
+            commentgameevent(5, 0, 0);   // a new play
+            stopallmusic();
+            const std::vector<int32_t> said = clips(traced([&] { commentgameevent(18, c.a, 0); }));
+            ASSERT_FALSE(said.empty());
+            std::string text;
+            for (int32_t clip : said) text += textof(clip) + " ";
+            EXPECT_TRUE(std::any_of(c.words.begin(), c.words.end(), [&](const char* w) { return text.find(w) != std::string::npos; }))
+                << "said: " << text;
+            if (c.never) {
+                EXPECT_EQ(text.find(c.never), std::string::npos) << "said: " << text;
+            }
+        }
+    }
+    arcademode = 0;
+}
+
 TEST_F(CommentaryEvents, PassesIntoTheDeepBandTakeTheirOwnClip) {
     struct Case {
         int32_t y;  // sixteenths of a yard

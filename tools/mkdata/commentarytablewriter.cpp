@@ -445,7 +445,9 @@ void calls(Builder& b, const MkRoster& league) {
     b.group(3117, 289, 4, P, {"loses the ball!", "coughs it up!", "drops it!", "can't hang on!"});
     b.clip(3121, C, "That was from a long way out.");
     b.clip(3122, C, "And it went through.");
-    b.group(3123, 291, 4, P, {"The kick is up.", "Here's the kick.", "It's away.", "He boots it."});
+    // A kick at the posts as the ball reaches them (the ball's game event): good, no good by the spot
+    // it was kicked from (close in, from the opponent's half, from his own), or off an upright.
+    b.group(3123, 291, 4, P, {"It hits the upright!", "Off the post!", "Doink! Off the upright.", "It caroms off the post!"});
     b.group(3135, 294, 2, P, {"Penalty declined.", "They decline it."});
     b.counts(384, 2);
     b.clip(3137, P, "Offsetting penalties.");
@@ -457,7 +459,7 @@ void calls(Builder& b, const MkRoster& league) {
     b.group(3151, 297, 2, P, {"take the field.", "are back to receive."});
     b.group(3155, 299, 4, C, {"have the ball now.", "take over.", "get it back.", "are on offense."});
     b.clip(3159, C, "They keep the ball.");
-    b.clip(3160, P, "The kick is up for the extra point.");
+    b.clip(3160, P, "The extra point is good.");
     // A scrimmage kick as the play is called: a kick at the posts by its kicker, or a punt by the team.
     b.group(3162, 290, 3, P, {"lines up the kick.", "sets up for the field goal.", "will try the kick."});
     b.clip(3165, P, "Here's the kick.");
@@ -537,10 +539,10 @@ void calls(Builder& b, const MkRoster& league) {
     b.clip(3436, P, "The defense is in man coverage.");
     b.clip(3437, P, "The defense is in zone.");
     b.clip(3439, P, "They're blitzing!");
-    b.clip(3440, P, "The kick is away.");
-    b.group(3441, 204, 2, P, {"Short kick.", "A line drive."});
-    b.group(3443, 205, 2, P, {"A high kick.", "A long kick."});
-    b.clip(3445, P, "A deep kick.");
+    b.clip(3440, P, "The field goal is good!");
+    b.group(3441, 204, 2, P, {"The field goal is no good.", "He misses the field goal."});
+    b.group(3443, 205, 2, P, {"The long field goal try is no good.", "It falls short. No good."});
+    b.clip(3445, P, "No good! He misses from close in.");
     b.group(3453, 279, 2, P, {"They're waiting.", "Taking their time."});
     b.group(3455, 278, 4, P, {"makes the tackle.", "brings him down.", "with the stop.", "wraps him up."});
     b.group(3459, 156, 5, P, {"The defense is set.", "The front seven dig in.", "They're showing blitz.",
@@ -695,15 +697,15 @@ void arcade(Builder& b) {
     b.clip(6074, A, "Man to man!");
     b.clip(6075, A, "Zone!");
     b.clip(6088, A, "Ouch!");
-    b.clip(6091, A, "Kick!");
-    b.clip(6092, A, "It's up!");
+    b.clip(6091, A, "Good!");
+    b.clip(6092, A, "It's good!");
     b.clip(6093, A, "Blitz!");
     b.clip(6094, A, "Away!");
-    b.group(6095, 204, 2, A, {"Short!", "Line drive!"});
-    b.group(6097, 205, 2, A, {"High!", "Sky kick!"});
-    b.group(6100, 201, 3, A, {"It's good!", "Money!", "Through!"});
-    b.group(6103, 202, 3, A, {"Deep!", "Way back!", "Long!"});
-    b.group(6111, 203, 3, A, {"Out there!", "Deep kick!", "Bomb!"});
+    b.group(6095, 204, 2, A, {"Short!", "No good!"});
+    b.group(6097, 205, 2, A, {"Way short!", "Not enough leg!"});
+    b.group(6100, 201, 3, A, {"Off the post!", "Doink!", "Upright!"});
+    b.group(6103, 202, 3, A, {"No good!", "Missed it!", "Wide!"});
+    b.group(6111, 203, 3, A, {"No good!", "Off target!", "Missed!"});
     b.group(6115, 388, 2, A, {"Declined!", "Nope!"});
     b.counts(389, 2);
     b.group(6124, 194, 3, A, {"Fumble!", "Loose ball!", "Dropped it!"});

@@ -358,7 +358,9 @@ double holex(int hole) {
 // only: under centre the quarterback takes a short, quick drop and the back runs at once (a back who
 // paused first arrived yards behind him and took a pitch deep in the backfield); in the shotgun both
 // hold a moment. The line run-blocks on every run: pass protection only mirrors its man and lets him
-// into the backfield the back has to cross. A lead back leads the draw through the hole. A run to a
+// into the backfield the back has to cross. Outside the tackles (holes 5..9 and 0) the tackle on the
+// hole's side lead-blocks instead: that step seals his man inside when the man lines up outside him,
+// and run blocking never does. A lead back leads the draw through the hole. A run to a
 // hole far outside is a pitch: one step back, the back straight for the hole.
 MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1, bool draw = false) {
     const Shape& shape = OFFENCE[slot];
@@ -373,6 +375,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     double hx = holex(hole), qx = qb.x / 2.0, qy = qb.y / 2.0, bx = back.x / 2.0, by = back.y / 2.0;
     bool shotgun = qy <= -4;
     bool pitch = !shotgun && std::abs(hx - qx) > 4.5;
+    bool outside = (hole > 4 || hole == 0) && hole < 10;
     constexpr double LAG = 1.25;   // the back's distance behind the quarterback when the drop ends
     constexpr double REACH = 0.75; // the mesh beside the quarterback
     // The quarterback's drop in yards and the mesh depth (y) the back runs through.
@@ -417,7 +420,8 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
         } else if (k == lead) {
             play.scripts[k] = {cmd(LEADLEG, quarteryards(hx - cx, 0.5 - cy), direction(hx - cx, 0.5 - cy)), cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
-        } else if (p.position == WR) {
+        } else if (p.position == WR || (outside && p.position == (hole % 2 ? LT : RT))) {
+            // The hole-side tackle of an outside run seals the edge.
             play.scripts[k] = {cmd(DOWNBLOCK)};
             play.symbols[k] = SYM_BLOCK;
         } else {
