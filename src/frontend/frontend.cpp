@@ -291,6 +291,10 @@ void runfrontend() {
     TEAM_setflag(0);
     TEAM_setflag(1);
     aftermenus();
+    beginmatch(matchweather, nightgame);
+}
+
+void beginmatch(uint16_t weather, uint16_t night) {
     currentmode = GAME_start;
     stepframe();
     stepframe();
@@ -298,7 +302,7 @@ void runfrontend() {
     applymatchsettings();
     ROST_closeall(SAVE_seasonslot);
     STAD_id = matchstadium;
-    ENV_weather = matchweather;
-    ENV_night = nightgame;
+    ENV_weather = weather;
+    ENV_night = night;
     ENV_setupweather();
 }

@@ -65,6 +65,9 @@ void startmatchfromcselect();
 void rollweather(int team, int stadium);
 // Copies the match options of the settings into the match about to be played.
 void applymatchsettings();
+// Starts the match set up above: two passes into the match mode, the teams, the settings, the
+// stadium and the weather given (screen rigs start their matches through it too).
+void beginmatch(uint16_t weather, uint16_t night);
 
 // The wait overlay shown during long loads, and one pass of the main loop from inside a screen or
 // loader (reads the controllers, updates and draws the display, runs the due tasks).

@@ -75,6 +75,9 @@ struct Source {
     int32_t motion[3] = {};
     // Script on the real clock: a press not yet read keeps its release waiting (see runscript).
     bool unread = false;
+    // Likewise a motion not yet read keeps the next one waiting: a reader clamps the pointer at each
+    // read, so a move to a corner and a move back out summed into one read would lose the second.
+    bool unreadmotion = false;
     bool polled = false;  // read at least once
     // SDL
     SDL_GameController* controller = nullptr;
@@ -250,8 +253,11 @@ static void runscript() {
         const bool press = event.kind != ScriptEvent::MOVE && event.kind != ScriptEvent::LOSE && event.b != 0;
         const bool release = (event.kind == ScriptEvent::KEY || event.kind == ScriptEvent::BUTTON ||
                               event.kind == ScriptEvent::AXIS) && event.b == 0;
-        if (release && source.unread && source.polled && !PLAT_isdrivenclock() && !PLAT_isvirtualclock()) return;
+        const bool realclock = !PLAT_isdrivenclock() && !PLAT_isvirtualclock();
+        if (release && source.unread && source.polled && realclock) return;
+        if (event.kind == ScriptEvent::MOVE && source.unreadmotion && source.polled && realclock) return;
         if (press) source.unread = true;
+        if (event.kind == ScriptEvent::MOVE) source.unreadmotion = true;
         switch (event.kind) {
         case ScriptEvent::KEY: source.keys[event.a] = event.b ? 0x80 : 0; break;
         case ScriptEvent::BUTTON: source.buttons[event.a] = event.b ? 0x80 : 0; break;
@@ -548,6 +554,7 @@ int32_t PLAT_instate(PlatInputDevice* device, void* state, uint32_t size) {
     if (!device->acquired) return PLAT_IN_NOTACQUIRED;
     if (!scripted) readsdl(source);
     source.unread = false;
+    if (device->format == PLAT_FORMAT_MOUSE) source.unreadmotion = false;
     source.polled = true;
     switch (device->format) {
     case PLAT_FORMAT_KEYBOARD:

@@ -185,6 +185,29 @@ TEST_F(ScriptedInput, OnTheRealClockAPressIsReadBeforeItsRelease) {
     EXPECT_EQ(state[30], 0);
 }
 
+// On the real clock a pointer's motions reach the program one read each: a move to the corner and a
+// move back out, summed into one read, would leave a clamped pointer in the corner.
+TEST_F(ScriptedInput, OnTheRealClockEachMotionIsReadOnItsOwn) {
+    PLAT_userealclock();
+    ASSERT_TRUE(PLAT_inopenscripttext("device mouse \"M\"\n"
+                                      "0 hold\n"
+                                      "0 move 0 -3000 -3000\n0 move 0 780 300\n"
+                                      "0 button 0 0 down\n"));
+    PlatInputDevice* mouse = open(0, PLAT_FORMAT_MOUSE);
+    ASSERT_EQ(PLAT_inacquire(mouse), PLAT_IN_OK);
+    PlatMouseState state;
+    ASSERT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_OK);
+    ASSERT_TRUE(PLAT_inscriptheld());
+    PLAT_inscriptrelease();
+    const int32_t moves[][3] = {{-3000, -3000, 0}, {780, 300, 0x80}};
+    for (const auto& move : moves) {
+        ASSERT_EQ(PLAT_instate(mouse, &state, sizeof state), PLAT_IN_OK);
+        EXPECT_EQ(state.x, move[0]);
+        EXPECT_EQ(state.y, move[1]);
+        EXPECT_EQ(state.buttons[0], move[2]);  // later lines wait with the motion
+    }
+}
+
 TEST_F(ScriptedInput, LostDeviceStaysLostUntilAcquiredAndMouseMotionIsRelative) {
     ASSERT_TRUE(PLAT_inopenscripttext("device mouse \"M\"\n"
                                       "0 move 0 3 4\n"

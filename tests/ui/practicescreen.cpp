@@ -211,14 +211,5 @@ void PRACTICE_mode() {
         if (pointerupdate) pointerupdate();
         watch();
     };
-    currentmode = GAME_start;
-    stepframe();
-    stepframe();
-    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
-    applymatchsettings();
-    ROST_closeall(SAVE_seasonslot);
-    STAD_id = matchstadium;
-    ENV_weather = matchweather;
-    ENV_night = nightgame;
-    ENV_setupweather();
+    beginmatch(matchweather, nightgame);
 }

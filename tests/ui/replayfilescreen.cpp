@@ -360,16 +360,7 @@ void live() {
     TEAM_setflag(1);
     realpointer = pointerservices.update;
     pointerservices.update = watchlive;
-    currentmode = GAME_start;
-    stepframe();
-    stepframe();
-    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 0);
-    applymatchsettings();
-    ROST_closeall(SAVE_seasonslot);
-    STAD_id = matchstadium;
-    ENV_weather = WEATHER_FAIR;
-    ENV_night = 0;
-    ENV_setupweather();
+    beginmatch(WEATHER_FAIR, 0);
 }
 
 }  // namespace
