@@ -272,34 +272,53 @@ uint8_t* SAVE_findchunk(const char* tag, int slot) {
 // The checks of a read image. Beyond the signature and the sum, the image must be whole and laid out
 // exactly as the layout says, so that every later walk and copy stays inside it whatever the flags.
 static bool checkimage(const SaveLayout* layout, uint8_t* image, uint32_t imagesize, uint32_t got, uint32_t flags) {
+    // A file written before the layout's trailing added blocks is checked as far as it goes.
+    uint32_t rows = layout->count, size = imagesize;
     if (got != imagesize) {
-        format_message("SAVE_readfile - SHORT FILE (%u OF %u BYTES)\n", got, imagesize);
-        return false;
+        while (rows > 0 && layout->rows[rows - 1].added && size > got) {
+            size -= layout->rows[rows - 1].datasize + HEADERSIZE;
+            rows--;
+        }
+        if (rows == layout->count || got != size) {
+            format_message("SAVE_readfile - SHORT FILE (%u OF %u BYTES)\n", got, imagesize);
+            return false;
+        }
     }
     if (!(flags & (SAVEREAD_NOCHECKS | SAVEREAD_ANYSIGNATURE)) && std::memcmp(image, store.startup, 4) != 0) {
         dprint("SAVE_readfile - BAD SIGNATURE\n");
         return false;
     }
-    bool laidout = getword(image + 4) == imagesize;
+    bool laidout = getword(image + 4) == size;
     uint32_t pos = HEADERSIZE;
-    for (uint32_t i = 0; laidout && i < layout->count; i++) {
+    for (uint32_t i = 0; laidout && i < rows; i++) {
         const SaveLayoutRow& row = layout->rows[i];
-        laidout = imagesize - pos >= HEADERSIZE && sametag(image + pos, row.tag) &&
+        laidout = size - pos >= HEADERSIZE && sametag(image + pos, row.tag) &&
                   getword(image + pos + 4) == row.datasize + HEADERSIZE;
         if (laidout) pos += row.datasize + HEADERSIZE;
     }
-    if (!laidout || pos != imagesize) {
+    if (!laidout || pos != size) {
         dprint("SAVE_readfile - BLOCKS DO NOT MATCH THE LAYOUT\n");
         return false;
     }
-    if (flags & SAVEREAD_NOCHECKS) return true;
-    uint32_t sum = SAVE_checksum(image + HEADERSIZE, imagesize - HEADERSIZE);
-    if (flags & SAVEREAD_STORESUM) {
-        putword(image + 8, sum);
-    } else if (sum != getword(image + 8)) {
-        dprint("SAVE_readfile - BAD IMAGE SUM\n");
-        return false;
+    if (!(flags & SAVEREAD_NOCHECKS)) {
+        uint32_t sum = SAVE_checksum(image + HEADERSIZE, size - HEADERSIZE);
+        if (flags & SAVEREAD_STORESUM) {
+            putword(image + 8, sum);
+        } else if (sum != getword(image + 8)) {
+            dprint("SAVE_readfile - BAD IMAGE SUM\n");
+            return false;
+        }
     }
+    if (rows == layout->count) return true;
+    // The older file's image gets the added blocks, empty, and the whole image's size and sum.
+    for (uint32_t i = rows; i < layout->count; i++) {
+        SAVE_setheader(image + pos, layout->rows[i].tag, layout->rows[i].datasize + HEADERSIZE);
+        std::memset(image + pos + HEADERSIZE, 0, layout->rows[i].datasize);
+        pos += layout->rows[i].datasize + HEADERSIZE;
+    }
+    putword(image + 4, imagesize);
+    putword(image + 8, SAVE_checksum(image + HEADERSIZE, imagesize - HEADERSIZE));
+    dprint("SAVE_readfile - OLDER LAYOUT, ADDED BLOCKS LAID OUT EMPTY\n");
     return true;
 }
 

@@ -22,6 +22,9 @@ static_assert(sizeof(SaveBlockHeader) == 12);
 struct SaveLayoutRow {
     char tag[5];
     uint32_t datasize;
+    // A block added to the layout after files of it were written: such a file ends where the trailing
+    // added blocks begin, and is read with them laid out empty (their readers rebuild what they hold).
+    bool added = false;
 };
 
 using SaveLayoutHook = void (*)(int slot);

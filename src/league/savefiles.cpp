@@ -19,7 +19,7 @@ SaveFileServices SaveFileHooks;
 static const SaveLayoutRow franchiserows[] = {{"SEAS", 3156},   {"STAT", 53996}, {"ROST", 6768},
                                               {"CREA", 6784},   {"SINJ", 500},   {"SVGM", 25104},
                                               {"GSTT", 1193984}, {"PSEA", 97149}, {"CSTT", 51328},
-                                              {"FRAN", 10504}, {"NEED", 17116}};
+                                              {"FRAN", 10504}, {"NEED", 17116, true}};
 static const SaveLayoutRow profilerows[] = {{"USPR", 5007}};
 static const SaveLayoutRow situationrows[] = {{"SITU", 28}};
 const SaveLayout savelayout_franchise = {0, std::size(franchiserows), nullptr, nullptr, franchiserows};

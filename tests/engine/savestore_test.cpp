@@ -616,3 +616,62 @@ TEST_F(SaveStoreTest, TheSettingsFileIsTheOwnersAlone) {
 }
 
 }  // namespace
+
+// A file written before a block was added to the end of its layout is read with that block empty;
+// anything else short of the layout stays refused.
+TEST_F(SaveStoreTest, AFileOfTheLayoutBeforeItsAddedBlocksReadsWithThemEmpty) {
+    static const SaveLayoutRow rows[] = {{"AAAA", 100}, {"BBBB", 50, true}, {"CCCC", 30, true}};
+    static const SaveLayout grown = {0, 3, nullptr, nullptr, rows};
+    static const SaveLayout older = {0, 1, nullptr, nullptr, rows};
+    int slot = SAVE_format(&older);
+    std::vector<uint8_t> data(100);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i * 3 + 1);
+    ASSERT_TRUE(SAVE_writeblock(data.data(), slot, "AAAA"));
+    const uint32_t oldsize = SAVE_imagesize(&older);
+    std::vector<uint8_t> oldfile(SAVE_image(slot), SAVE_image(slot) + oldsize);
+    setword(oldfile.data() + 8, SAVE_checksum(oldfile.data() + 12, oldsize - 12));
+    SAVE_free(slot);
+    auto resum = [](std::vector<uint8_t>& im) {
+        setword(im.data() + 8, SAVE_checksum(im.data() + 12, static_cast<uint32_t>(im.size() - 12)));
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> change;
+        int result;
+    };
+    const Case cases[] = {
+        {"the older file", [](std::vector<uint8_t>&) {}, 0},
+        {"one byte short of it", [&](std::vector<uint8_t>& im) { im.pop_back(); setword(im.data() + 4, uint32_t(im.size())); resum(im); }, 2},
+        {"cut inside the first added block",
+         [&](std::vector<uint8_t>& im) { im.resize(im.size() + 20, 0); setword(im.data() + 4, uint32_t(im.size())); resum(im); }, 2},
+        {"its sum spoiled", [](std::vector<uint8_t>& im) { im[20] ^= 1; }, 2},
+        {"its size word the grown layout's", [&](std::vector<uint8_t>& im) { setword(im.data() + 4, SAVE_imagesize(&grown)); resum(im); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = oldfile;
+        c.change(file);
+        int grownslot = SAVE_format(&grown);
+        ASSERT_GE(grownslot, 0);
+        EXPECT_EQ(SAVE_readbuffer(&grown, file.data(), uint32_t(file.size()), grownslot, 0), c.result);
+        if (c.result == 0) {
+            std::vector<uint8_t> back(100), added(50, 0xEE), last(30, 0xEE);
+            EXPECT_TRUE(SAVE_readblock(back.data(), grownslot, "AAAA"));
+            EXPECT_EQ(back, data);
+            EXPECT_TRUE(SAVE_readblock(added.data(), grownslot, "BBBB"));
+            EXPECT_EQ(added, std::vector<uint8_t>(50, 0));
+            EXPECT_TRUE(SAVE_readblock(last.data(), grownslot, "CCCC"));
+            EXPECT_EQ(last, std::vector<uint8_t>(30, 0));
+            // The image is whole again: packed and read back under the grown layout as it is.
+            const uint8_t* image = SAVE_image(grownslot);
+            std::vector<uint8_t> whole(image, image + SAVE_imagesize(&grown));
+            EXPECT_EQ(word(whole.data() + 4), SAVE_imagesize(&grown));
+            EXPECT_EQ(word(whole.data() + 8), SAVE_checksum(whole.data() + 12, uint32_t(whole.size() - 12)));
+            int again = SAVE_format(&grown);
+            EXPECT_EQ(SAVE_readbuffer(&grown, whole.data(), uint32_t(whole.size()), again, 0), 0);
+            SAVE_free(again);
+        }
+        SAVE_free(grownslot);
+    }
+}
