@@ -450,17 +450,12 @@ int32_t CAM_approachangle(int16_t* current, int16_t* velocity, int32_t target, i
     return 0;
 }
 
-static void clampdest(CameraRec* camera)
+void CAM_clampdest(CameraRec* camera)
 {
     for (int axis = 0; axis < 2; axis++) {
         int32_t lo = camera->bounds[2 * axis], hi = camera->bounds[2 * axis + 1];
         if (camera->destpos[axis] < lo || camera->destpos[axis] > hi) {
-            // A cut straight to a destination outside the bounds (a shot following the ball beyond an
-            // end line) put the camera there, in the stands: it takes the clamped destination too.
-            const bool cut = camera->viewpos[axis] == camera->destpos[axis];
             camera->destpos[axis] = camera->destpos[axis] < lo ? lo : hi;
-            if (cut)
-                camera->viewpos[axis] = camera->destpos[axis];
             camera->viewvel[axis] = 0;
         }
     }
@@ -472,7 +467,7 @@ static void clampdest(CameraRec* camera)
 
 void CAM_integrate(CameraRec* camera)
 {
-    clampdest(camera);
+    CAM_clampdest(camera);
     int arrived = 0;
     int64_t min = (camera->flags & (CAMF_MINSPEED | CAMF_GLIDING)) ? MINSPEED : 0;
     for (int axis = 2; axis >= 0; axis--) {

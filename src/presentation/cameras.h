@@ -201,6 +201,10 @@ constexpr uint32_t CAM_SWINGBUTTONS[2] = {0x00008000u, 0x00004000u};
 int32_t CAM_autostyle(CameraRec* camera);
 void CAM_holdstyle();
 bool CAM_styleaged();
+// Holds the destination inside the mode's bounds (and above the ground); every step does this.
+void CAM_clampdest(CameraRec* camera);
+// Cuts straight to the destination, clamped first: a shot following the ball beyond an end line
+// would otherwise put the camera in the stands.
 void CAM_snaptodest(CameraRec* camera);
 void CAM_snapangles(CameraRec* camera);
 int32_t CAM_distto(const CameraRec* camera, const int32_t point[3]);

@@ -59,7 +59,11 @@ uint32_t CAM_stylestart() { return started; }
 void CAM_holdstyle() { started += STYLE_EXTEND; }
 bool CAM_styleaged() { return int32_t(framecounter - started) > 120; }
 
-void CAM_snaptodest(CameraRec* camera) { std::memcpy(camera->viewpos, camera->destpos, sizeof camera->viewpos); }
+void CAM_snaptodest(CameraRec* camera)
+{
+    CAM_clampdest(camera);
+    std::memcpy(camera->viewpos, camera->destpos, sizeof camera->viewpos);
+}
 void CAM_snapangles(CameraRec* camera) { std::memcpy(camera->viewangle, camera->destangle, sizeof camera->viewangle); }
 
 int32_t CAM_distto(const CameraRec* camera, const int32_t point[3])
