@@ -611,11 +611,18 @@ void cointosstick() {
     }
     if (t && netplay() && !linkup() && t->chooseruser && controllerisremote(t->chooser))
         setchooser(t, COIN_COMPUTER);
-    if (ObjList* list = GAME_objectlist()) {
-        OBJ_runall(list);
-        ANIMST_advanceall(list, 1);
+    // In network play each machine spends its own number of ticks here (its user's presses, the
+    // peer's bytes, its own frame rate), so the toss leaves the match's objects, animations and frame
+    // timers as they are: a player still running off to the bench moved on by those ticks, or a
+    // timer counted down by them, would differ between the machines once the match steps again.
+    // Alone, the toss runs them every tick.
+    if (!netplay()) {
+        if (ObjList* list = GAME_objectlist()) {
+            OBJ_runall(list);
+            ANIMST_advanceall(list, 1);
+        }
+        GAME_runtimers(1);
     }
-    GAME_runtimers(1);
     if (t && cointossstate > 0 && t->chooseruser && t->chooser < COIN_CONTROLLERS)
         t->buttons = getcontrollerbuttons(t->chooser);
     if (cointossstate == 0 || t) cointossstate += CoinTossStates[cointossstate](t);

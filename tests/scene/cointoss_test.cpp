@@ -446,6 +446,32 @@ TEST_F(CoinTossRemote, AByteBeyondTheChoicesOptionsIsDropped) {
     EXPECT_EQ(record.selection, 1);
 }
 
+// Each machine spends its own number of ticks in a networked toss: the match's frame timers wait
+// for the match to step again, so they run out at the same step on both machines. Alone, the toss
+// counts them down.
+TEST_F(CoinTossRemote, TheMatchsTimersWaitThroughANetworkedToss) {
+    static int calls;
+    const FrameTimerFn count = [](int32_t) -> int32_t {
+        calls++;
+        return 0;
+    };
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "network" : "alone");
+        lockstep.session = network ? []() { return true; } : []() { return false; };
+        calls = 0;
+        GAME_killtimer(nullptr);
+        GAME_settimer(3, count);
+        setoptions(1, 0);
+        queue({});
+        cointossstate = network ? 4 : 6;    // waiting for the peer's call; alone, showing the result
+        record.timer = 100;
+        for (int i = 0; i < 10; i++) cointosstick();
+        EXPECT_EQ(calls, network ? 0 : 1);
+        EXPECT_EQ(GAME_timerslot(0).ticks, network ? 3 : 0);
+    }
+    GAME_killtimer(nullptr);
+}
+
 // When the link goes, a remote chooser's choice falls to the computer.
 TEST_F(CoinTossRemote, ALostLinkHandsARemoteChoiceToTheComputer) {
     lockstep.statetag = []() { return uint32_t(NETSTATE_TERM); };
