@@ -397,7 +397,8 @@ int ctslidein(CoinToss* t) {
 int ctnetwait(CoinToss* t) {
     if (!netplay()) return 1;
     const int32_t step = lockstep.syncpointstep ? lockstep.syncpointstep() : 1;
-    if (step == 0) return 0;
+    // With the link gone the point never completes: the toss goes on alone.
+    if (step == 0) return linkup() ? 0 : 1;
     if (step >= 3 && step - 3 == 1) {
         cointosskick = int16_t(RAND_range(0, 2, RAND_HERE));
         cointossdefend = int16_t(RAND_range(0, 2, RAND_HERE));

@@ -472,6 +472,15 @@ TEST_F(CoinTossRemote, TheMatchsTimersWaitThroughANetworkedToss) {
     GAME_killtimer(nullptr);
 }
 
+// Waiting for both machines to reach the toss: the toss goes on alone once the link is gone.
+TEST_F(CoinTossRemote, TheAgreementWaitEndsWithTheLink) {
+    lockstep.syncpointstep = []() { return int32_t(0); };
+    EXPECT_EQ(runstate(2, 50), 50) << "the link up: waiting";
+    lockstep.statetag = []() { return uint32_t(NETSTATE_TERM); };
+    EXPECT_EQ(runstate(2, 50), 1);
+    EXPECT_EQ(cointossstate, 3);
+}
+
 // When the link goes, a remote chooser's choice falls to the computer.
 TEST_F(CoinTossRemote, ALostLinkHandsARemoteChoiceToTheComputer) {
     lockstep.statetag = []() { return uint32_t(NETSTATE_TERM); };
