@@ -648,6 +648,8 @@ static bool lobbyhandshake()
     if (NET_statetag() != NETSTATE_PLAY) {
         stoploadingscreen();
         OBJ_shutdown();
+        // No match was played: the report says the game ended early, not a normal end.
+        setnetgameend(-1);
         writelobbyreport();
         return false;
     }

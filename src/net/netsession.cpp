@@ -783,6 +783,10 @@ int32_t NET_syncpointstep() {
     char answer[SYNCTEXT];
     const int32_t got = NET_syncwait(answer, sizeof answer);
     if (got < 0) {
+        // The point cannot complete (the peer never came to it, or it was withdrawn): the link ends
+        // here, so that the match goes on alone and reports the ended game instead of holding still
+        // for ever with the link up.
+        if (g.state == NET_PLAYING) NET_disconnect();
         g.pointstate = 0;
         return 0;
     }

@@ -68,8 +68,10 @@ constexpr int32_t COIN_PROPHEIGHT = YARD / 8;
 constexpr int32_t COIN_RESULTSIZE = 400, COIN_PICTUREY = 60;
 constexpr uint32_t ENTRYMODE_DEMOGAME = 4;
 
+// The session through the match's lockstep table (the network layer's own routines in a game).
 bool netplay() { return lockstep.session && lockstep.session(); }
-bool channelopen() { return netplay() && NET_statetag() == NETSTATE_PLAY; }
+bool linkup() { return lockstep.statetag && lockstep.statetag() == NETSTATE_PLAY; }
+bool channelopen() { return netplay() && linkup(); }
 
 std::string teamname(int side) {
     const TeamRecord* team = TEAM_data(side);
@@ -256,19 +258,25 @@ void finish(CoinToss* t) {
 
 // ---- the network ----
 
-// Only the peer's bytes: this machine's own choice is already taken.
+// Only the peer's bytes: this machine's own choice is already taken. They wait in order for the
+// state that awaits the peer's choice: the peer may be several choices ahead (its call and then its
+// kick-or-receive, say, both here before this machine has tossed), and each byte belongs to one
+// choice and is checked against that choice's options.
 void receive(MsgHandler*, const uint8_t* data, uint32_t length, int32_t own) {
     CoinToss* t = cointoss;
     if (!t || own) return;
     for (uint32_t i = 0; i < length && t->peercount < COIN_PEERQUEUE; i++) t->peerqueue[t->peercount++] = data[i];
 }
 
-// At most one byte a tick from the channel.
-void readpeer(CoinToss* t) {
-    if (t->peercount == 0) return;
-    const uint8_t value = t->peerqueue[0];
-    std::memmove(t->peerqueue, t->peerqueue + 1, --t->peercount);
-    cointossacceptpeer(t, value);
+// The oldest byte of the peer's that fits the current choice's options; bytes that do not are
+// dropped. False while none is here.
+bool readpeer(CoinToss* t) {
+    while (t->peercount > 0) {
+        const uint8_t value = t->peerqueue[0];
+        std::memmove(t->peerqueue, t->peerqueue + 1, --t->peercount);
+        if (cointossacceptpeer(t, value)) return true;
+    }
+    return false;
 }
 
 void sendselection(CoinToss* t) {
@@ -316,16 +324,15 @@ int choose(CoinToss* t, int state) {
     return t->decision <= 0 ? 1 : 0;
 }
 
-// The start of states 4, 8 and 10: in network play the selection comes from the channel. 1 to go on.
+// The start of states 4, 8 and 10: in network play a remote chooser's selection comes from the
+// channel. 1 to go on.
 int takeselection(CoinToss* t) {
-    if (!netplay()) return 1;
-    if (t->peerselection != COIN_NOPEER) {
-        t->selection = t->peerselection;
-        t->peerselection = COIN_NOPEER;
-        return 1;
-    }
-    // A local chooser's selection is already in place; only a remote one's is awaited.
-    return t->chooseruser && controllerisremote(t->chooser) ? 0 : 1;
+    // A local chooser's selection (or the computer's) is already in place.
+    if (!netplay() || !t->chooseruser || !controllerisremote(t->chooser)) return 1;
+    if (t->peerselection == COIN_NOPEER && !readpeer(t)) return 0;
+    t->selection = t->peerselection;
+    t->peerselection = COIN_NOPEER;
+    return 1;
 }
 
 // ---- the states ----
@@ -389,8 +396,9 @@ int ctslidein(CoinToss* t) {
 
 int ctnetwait(CoinToss* t) {
     if (!netplay()) return 1;
-    const int32_t step = NET_syncpointstep();
-    if (step == 0) return 0;
+    const int32_t step = lockstep.syncpointstep ? lockstep.syncpointstep() : 1;
+    // With the link gone the point never completes: the toss goes on alone.
+    if (step == 0) return linkup() ? 0 : 1;
     if (step >= 3 && step - 3 == 1) {
         cointosskick = int16_t(RAND_range(0, 2, RAND_HERE));
         cointossdefend = int16_t(RAND_range(0, 2, RAND_HERE));
@@ -602,14 +610,20 @@ void cointosstick() {
         gamestate.gamephase = PHASE_ENDGAME;
         cointossstate = 12;
     }
-    if (t && netplay() && NET_statetag() != NETSTATE_PLAY && t->chooseruser && controllerisremote(t->chooser))
+    if (t && netplay() && !linkup() && t->chooseruser && controllerisremote(t->chooser))
         setchooser(t, COIN_COMPUTER);
-    if (ObjList* list = GAME_objectlist()) {
-        OBJ_runall(list);
-        ANIMST_advanceall(list, 1);
+    // In network play each machine spends its own number of ticks here (its user's presses, the
+    // peer's bytes, its own frame rate), so the toss leaves the match's objects, animations and frame
+    // timers as they are: a player still running off to the bench moved on by those ticks, or a
+    // timer counted down by them, would differ between the machines once the match steps again.
+    // Alone, the toss runs them every tick.
+    if (!netplay()) {
+        if (ObjList* list = GAME_objectlist()) {
+            OBJ_runall(list);
+            ANIMST_advanceall(list, 1);
+        }
+        GAME_runtimers(1);
     }
-    if (t && t->handler) readpeer(t);
-    GAME_runtimers(1);
     if (t && cointossstate > 0 && t->chooseruser && t->chooser < COIN_CONTROLLERS)
         t->buttons = getcontrollerbuttons(t->chooser);
     if (cointossstate == 0 || t) cointossstate += CoinTossStates[cointossstate](t);

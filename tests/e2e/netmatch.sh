@@ -68,12 +68,26 @@ modem | modemdrop)
 *) echo "unknown link $link"; exit 2 ;;
 esac
 
+# What tells how each side's match went: its exit status, the match's own lines (scores, periods,
+# state digests, the box score's FINAL, traffic), its messages without the start-up noise of missing
+# pictures, the report's ending and the last lines before the shutdown.
 fail() {
     echo "$link: $1"
     for side in host join; do
-        echo "--- $side (last lines)"
-        tail -15 "$work/$side/out" 2>/dev/null
-        tail -5 "$work/$side/err" 2>/dev/null
+        local dir=$work/$side rc=${hostrc:-?}
+        [ "$side" = join ] && rc=${joinrc:-?}
+        echo "--- $side (exit $rc)"
+        grep -E '^(SCORE|STATE|END|FINAL|NETSTATS|run:) ' "$dir/out" 2>/dev/null
+        echo "- messages"
+        grep -v -e '^createimageobject - BAD PICTURE' -e 'IS NOT IN LIST' "$dir/err" 2>/dev/null | tail -40
+        echo "- report"
+        if [ -f "$dir/mnetstat.res" ]; then
+            grep -E '^(GAME END|QUITTER|QTR|TIME|HOME|AWAY):' "$dir/mnetstat.res"
+        else
+            echo "(none)"
+        fi
+        echo "- before the shutdown"
+        sed '/^stop: /,$d' "$dir/out" 2>/dev/null | grep -v -E '^(SCORE|STATE|END|FINAL|NETSTATS|run:) ' | tail -8
     done
     exit 1
 }
@@ -131,9 +145,9 @@ if [ "$link" = kill ]; then
     wait $join 2>/dev/null
     join=
     wait $host
-    rc=$?
+    hostrc=$?
     host=
-    [ "$rc" -eq 0 ] || fail "the host exited with $rc"
+    [ "$hostrc" -eq 0 ] || fail "the host exited with $hostrc"
     report=$work/host/mnetstat.res
     [ -f "$report" ] || fail "the host wrote no report"
     grep -qx 'GAME END: TERMINATED' "$report" || fail "report: $(grep 'GAME END' "$report")"
@@ -142,6 +156,8 @@ if [ "$link" = kill ]; then
     exit 0
 fi
 
+hostrc=
+joinrc=
 wait $host
 hostrc=$?
 host=

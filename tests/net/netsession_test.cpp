@@ -270,6 +270,19 @@ TEST(NetSession, SyncHandshakes) {
     EXPECT_EQ(uint32_t(NET_event(NETEVENT_TERM)), NETTAG("user"));
 }
 
+// A point that cannot complete (withdrawn here; a peer that never comes runs into the deadline the
+// same way) ends the link instead of holding the match still for ever with the link up.
+TEST(NetSession, AnAgreementPointThatCannotCompleteEndsTheLink) {
+    NetFixture f(4);
+    EXPECT_EQ(NET_syncpoint("PCENTER", 1), 1);
+    EXPECT_EQ(NET_syncpointstep(), 0);
+    EXPECT_EQ(NET_statetag(), NETSTATE_PLAY);
+    f.push(text(NETTAG("usyn"), ""));
+    EXPECT_EQ(NET_syncpointstep(), 0);
+    EXPECT_EQ(NET_statetag(), NETSTATE_TERM);
+    EXPECT_EQ(uint32_t(NET_event(NETEVENT_TERM)), NETTAG("user"));
+}
+
 TEST(NetSession, ABrokenLinkEndsTheGame) {
     NetFixture f(4);
     f.push(text(NETTAG("chat"), "Bob\thello"));

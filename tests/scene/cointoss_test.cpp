@@ -9,8 +9,11 @@
 #include "engine/objects.h"
 #include "engine/trace.h"
 #include "match/frametimers.h"
+#include "match/lockstep.h"
 #include "match/nextseries.h"
 #include "match/player.h"
+#include "match/playerrec.h"
+#include "net/net.h"
 #include "presentation/matchsounds.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +344,151 @@ TEST_F(CoinTossUser, MovesPlayTheMatchCues) {
     }
     EXPECT_EQ(closecues(path), (std::vector<std::string>{"left slot=21", "right slot=22", "right slot=22", "left slot=21"}));
     EXPECT_EQ(record.selection, 0);
+}
+
+// Network play with every choice made on the other machine: the peer's bytes come in order, one a
+// choice, and may all be here before this machine reaches the choices (a loaded machine runs its
+// toss late). Each choice takes its own byte, checked against its own options.
+class CoinTossRemote : public CoinTossUser {
+protected:
+    static constexpr uint8_t REMOTE = 1;
+    LockstepOps savedlockstep{};
+    int16_t savedcontrol[2] = {};
+    void SetUp() override {
+        CoinTossUser::SetUp();
+        savedlockstep = lockstep;
+        lockstep.session = []() { return true; };
+        lockstep.statetag = []() { return uint32_t(NETSTATE_PLAY); };
+        fake(REMOTE, CTRL_PAD, 0, CTRLF_REMOTE);
+        savedcontrol[0] = gamestate.offencecontrol;
+        savedcontrol[1] = gamestate.defencecontrol;
+        gamestate.offencecontrol = gamestate.defencecontrol = int16_t(PLAYERCTRL_USER | REMOTE);
+        record.chooser = REMOTE;
+        record.chooseruser = 1;
+        setoptions(1, 0);
+    }
+    void TearDown() override {
+        gamestate.offencecontrol = savedcontrol[0];
+        gamestate.defencecontrol = savedcontrol[1];
+        lockstep = savedlockstep;
+        CoinTossUser::TearDown();
+    }
+    void setoptions(uint8_t mask, uint8_t selection) {
+        record.mask = mask;
+        record.selection = selection;
+    }
+    void queue(std::initializer_list<uint8_t> bytes) {
+        record.peercount = 0;
+        for (uint8_t b : bytes) record.peerqueue[record.peercount++] = b;
+    }
+    // Ticks from `from` until the state reaches `to`, at most limit; the states passed, in order.
+    std::vector<int> rununtilstate(int from, int to, int limit) {
+        std::vector<int> passed;
+        cointossstate = from;
+        for (int ticks = 0; cointossstate != to && ticks < limit; ticks++) {
+            const int before = cointossstate;
+            cointosstick();
+            if (cointossstate != before) passed.push_back(cointossstate);
+        }
+        return passed;
+    }
+};
+
+TEST_F(CoinTossRemote, EachChoiceTakesItsOwnByteFromThePeer) {
+    const struct {
+        const char* what;
+        std::initializer_list<uint8_t> bytes;
+        uint8_t call;
+        int16_t kick;            // by the winner's choice and the loser's, the winner being side 1 or 0
+        int16_t defend;
+    } rows[] = {
+        // Tails, then kick (beyond the call's two options, so it must wait for the choice of four),
+        // then the left end.
+        {"call, kick, end", {1, 2, 0}, 1, -2, 1},
+        // Heads, then the left end at once, then receive.
+        {"call, end, receive", {0, 0, 0}, 0, -3, 1},
+        // Tails, receive, the right end.
+        {"call, receive, end", {1, 1, 1}, 1, -1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        cointosskick = cointossdefend = -1;
+        setoptions(1, 0);
+        queue(row.bytes);
+        // The call (state 3 goes on at once for a remote caller), the toss, the flight, the result
+        // and the three choices, to the slide-out.
+        const std::vector<int> passed = rununtilstate(3, 11, 2000);
+        ASSERT_EQ(cointossstate, 11) << "a choice waited for a byte that was taken or dropped early";
+        EXPECT_EQ(passed, (std::vector<int>{4, 5, 6, 7, 8, 9, 10, 11}));
+        EXPECT_EQ(record.peercount, 0) << "every byte taken";
+        const uint8_t winner = record.result == row.call ? 1 : 0;
+        EXPECT_EQ(record.won, winner) << "the call was the first byte";
+        // kick: -1 the winner receives (the loser kicks), -2 the winner kicks, -3 the loser's choice
+        // of kick or receive (here receive: the winner kicks).
+        const int16_t kick = row.kick == -1 ? int16_t(winner ^ 1) : int16_t(winner);
+        EXPECT_EQ(cointosskick, kick);
+        EXPECT_EQ(cointossdefend, row.defend);
+    }
+}
+
+// A byte beyond the options of the choice that takes it is dropped, and the choice goes on waiting
+// for a sound one.
+TEST_F(CoinTossRemote, AByteBeyondTheChoicesOptionsIsDropped) {
+    setoptions(1, 0);
+    queue({2, 7});
+    cointossstate = 4;
+    for (int i = 0; i < 5; i++) cointosstick();
+    EXPECT_EQ(cointossstate, 4) << "still waiting for the call";
+    EXPECT_EQ(record.peercount, 0);
+    queue({1});
+    cointosstick();
+    EXPECT_EQ(cointossstate, 5);
+    EXPECT_EQ(record.selection, 1);
+}
+
+// Each machine spends its own number of ticks in a networked toss: the match's frame timers wait
+// for the match to step again, so they run out at the same step on both machines. Alone, the toss
+// counts them down.
+TEST_F(CoinTossRemote, TheMatchsTimersWaitThroughANetworkedToss) {
+    static int calls;
+    const FrameTimerFn count = [](int32_t) -> int32_t {
+        calls++;
+        return 0;
+    };
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "network" : "alone");
+        lockstep.session = network ? []() { return true; } : []() { return false; };
+        calls = 0;
+        GAME_killtimer(nullptr);
+        GAME_settimer(3, count);
+        setoptions(1, 0);
+        queue({});
+        cointossstate = network ? 4 : 6;    // waiting for the peer's call; alone, showing the result
+        record.timer = 100;
+        for (int i = 0; i < 10; i++) cointosstick();
+        EXPECT_EQ(calls, network ? 0 : 1);
+        EXPECT_EQ(GAME_timerslot(0).ticks, network ? 3 : 0);
+    }
+    GAME_killtimer(nullptr);
+}
+
+// Waiting for both machines to reach the toss: the toss goes on alone once the link is gone.
+TEST_F(CoinTossRemote, TheAgreementWaitEndsWithTheLink) {
+    lockstep.syncpointstep = []() { return int32_t(0); };
+    EXPECT_EQ(runstate(2, 50), 50) << "the link up: waiting";
+    lockstep.statetag = []() { return uint32_t(NETSTATE_TERM); };
+    EXPECT_EQ(runstate(2, 50), 1);
+    EXPECT_EQ(cointossstate, 3);
+}
+
+// When the link goes, a remote chooser's choice falls to the computer.
+TEST_F(CoinTossRemote, ALostLinkHandsARemoteChoiceToTheComputer) {
+    lockstep.statetag = []() { return uint32_t(NETSTATE_TERM); };
+    setoptions(3, 3);
+    record.decision = COIN_DECISIONTICKS;
+    EXPECT_EQ(runstate(7, 1000), COIN_DECISIONTICKS);
+    EXPECT_EQ(record.chooser, COIN_COMPUTER);
+    EXPECT_EQ(record.selection, 1) << "the computer receives";
 }
 
 TEST(CoinTossRules, OptionButtonsHoldTheSelectionInTheMiddle) {
