@@ -25,11 +25,13 @@
 #include "platform/rasterizer.h"
 #include "presentation/cameras.h"
 #include "presentation/helmet.h"
+#include "presentation/markers.h"
 #include "presentation/pylons.h"
 #include "presentation/replay.h"
 #include "presentation/sideline.h"
 #include "presentation/substitutions.h"
 #include "assign/assign.h"
+#include "frontend/usersettings.h"
 #include "render/accel_fixture.h"
 #include "render/model.h"
 
@@ -316,6 +318,64 @@ TEST_F(DressingFrames, AHelmetKnockedOffFliesLiveAndInTheReplay)
     EXPECT_TRUE(inframe) << "the replay's shot does not see the flying helmet";
     FRAME_save(replayed, "dressingframes", "helmet_replay.png");
     EXPECT_FALSE(REPLAY_isplaying());
+}
+
+// The two lines of a seeded demo, each drawn as a strip across the field where the shot sees it: the
+// red line at the ball spot for a moment after the ball is spotted anew, the yellow line to gain while
+// the teams line up. The field-line setting (byte 98) shows both; a line is told apart by drawing the
+// same instant with the setting leaving it out.
+TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
+{
+    constexpr int FIELDLINES = 98;
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    usersettings[FIELDLINES] = 3;
+    const struct {
+        const char* what;
+        int which;
+        uint8_t alone;   // the setting without this line
+        const char* file;
+        bool (*colour)(Rgb);
+    } lines[] = {
+        {"ball spot", MARKER_BALLSPOT, 2, "line_ballspot.png", [](Rgb c) { return c.r > 100 && c.g < 70 && c.b < 70; }},
+        {"first down", MARKER_FIRSTDOWN, 1, "line_firstdown.png",
+         [](Rgb c) { return c.r > 100 && c.g > 100 && c.b < c.r / 2; }},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        LineMarker* marker = MARKER_get(line.which);
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(marker->quad, nullptr);
+        // The next moment the line shows with the middle of the field (the line's centre) in the shot.
+        ASSERT_TRUE(rununtil(
+            [&]() {
+                const int32_t centre[3] = {0, marker->liney, 0};
+                int32_t sx, sy;
+                return marker->visible && !REPLAY_isplaying() &&
+                       CAMTEST_inframe(GAME_mainview(), centre, &sx, &sy) && sy > 120 && sy < 460;
+            },
+            20000))
+            << "the line never showed in the shot";
+        drawing();
+        ASSERT_TRUE(marker->quad->flags & OBJF_ACTIVE);
+        const Frame with = still();
+        usersettings[FIELDLINES] = line.alone;
+        setshown(marker->quad, false);
+        const Frame without = still();
+        usersettings[FIELDLINES] = 3;
+        setshown(marker->quad, true);
+        FRAME_save(with, "dressingframes", line.file);
+        const Diff strip = diff(with, without);
+        int coloured = 0;
+        for (size_t i = 0; i < with.size(); i++)
+            coloured += with[i] != without[i] && line.colour(rgbof(with[i]));
+        SCOPED_TRACE(std::to_string(strip.count) + " px (" + std::to_string(coloured) + " in its colour) in " +
+                     std::to_string(strip.width()) + "x" + std::to_string(strip.height()) + " at " +
+                     std::to_string(strip.x0) + "," + std::to_string(strip.y0));
+        ASSERT_GT(strip.count, 100) << "the line is not drawn";
+        EXPECT_GT(coloured * 4, strip.count * 3) << "in the line's colour";
+        EXPECT_GT(strip.width(), 200) << "across the field";
+        EXPECT_LT(strip.count * 8, strip.width() * strip.height()) << "a thin strip, not an area";
+    }
 }
 
 // A player celebrating with his animation playing: the celebration step in its last state.
