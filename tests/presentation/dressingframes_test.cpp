@@ -378,6 +378,34 @@ TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
     }
 }
 
+// The shots behind the play-calling screen (the stadium's points 0 and 1, by the team groups) see the
+// sideline: its figures are drawn, in the frame's lower part and not as a screenful. Told apart by
+// drawing the same instant with every prop and figure hidden.
+TEST_F(DressingFrames, ThePlayCallingShotsSeeTheSidelineFigures)
+{
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    ASSERT_GT(SIDE_scenery().figurecount, 0);
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        SIDE_startcamera(BALL_body(), kind);
+        ASSERT_TRUE(SIDE_iscamera());
+        drawing();
+        const Frame with = still();
+        SIDE_hideall();
+        const Frame without = still();
+        SIDE_showall();
+        const std::string file = "sideline_shot" + std::to_string(kind) + ".png";
+        FRAME_save(with, "dressingframes", file.c_str());
+        const Diff sideline = diff(with, without);
+        SCOPED_TRACE(std::to_string(sideline.count) + " px in " + std::to_string(sideline.width()) + "x" +
+                     std::to_string(sideline.height()) + " at " + std::to_string(sideline.x0) + "," +
+                     std::to_string(sideline.y0));
+        EXPECT_GT(sideline.count, 400) << "the sideline's figures and props are not drawn";
+        EXPECT_LT(sideline.count, 640 * 480 / 3) << "not a screenful";
+        SIDE_endcamera();
+    }
+}
+
 // A player celebrating with his animation playing: the celebration step in its last state.
 PlayerRec* celebrating(int side, int slot)
 {
