@@ -190,6 +190,7 @@ TEST_F(Dressing, LineMarkersFollowTheirLinesAndShowAsTheSettingAndTheDownAllow) 
         {"64th frame after a move", 1, 1, 3, 64, true, true},
         {"65th frame after a move", 1, 1, 3, 65, false, true},
         {"a move to a try", DOWN_TRY, DOWN_TRY, 3, 1, false, true},
+        {"a move to a try stays hidden", DOWN_TRY, DOWN_TRY, 3, 300, false, true},
         {"setting 1: the ball spot only", 1, 1, 1, 1, true, false},
         {"setting 2: the first down only", 1, 1, 2, 1, false, true},
         {"setting 0: none", 1, 1, 0, 1, false, false},

@@ -2,8 +2,11 @@
 // and figures by the kind of match, and the sideline camera's start, restart and end.
 #include "presentation/sideline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/objects.h"
 #include "match/collide.h"
@@ -14,6 +17,8 @@
 #include "engine/random.h"
 #include "presentation/cameras.h"
 #include "presentation/playcalling.h"
+#include "presentation/markers.h"
+#include "presentation/helmet.h"
 #include "presentation/reports.h"
 #include "presentation/resultcues.h"
 #include "menus/ingamemenus.h"
@@ -384,6 +389,52 @@ TEST_F(Sideline, TheGoalpostTheCameraStandsBehindFades) {
         if (row.mirrored)
             unmirrorview(view);
     }
+    endmatch();
+}
+
+// A change of field direction negates every field position and mirrors the view: the goalposts, the
+// down-box pole, the flying helmet and both line strips are where they were on screen, the strips on
+// the negated lines.
+TEST_F(Sideline, AFieldFlipLeavesTheDressingWhereItStood) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(viewmirrored(view));
+    gamestate.linetogain = Y(30);
+    ball.spoty = Y(12);
+    MARKER_refresh();
+    const SideScenery& s = SIDE_scenery();
+    ObjRecord* helmet = HELMET_state().object;
+    ASSERT_NE(helmet, nullptr);
+    helmet->pos[0] = Y(4);
+    helmet->pos[1] = Y(-7);
+    const ObjRecord* objects[] = {s.goalposts[0], s.goalposts[1], s.pole, helmet};
+    // Where each stands on screen: its field position, negated in a mirrored view.
+    auto world = [&](const int32_t* pos, int axis) { return viewmirrored(view) ? -pos[axis] : pos[axis]; };
+    auto strip = [&](int which) {
+        std::vector<std::pair<int32_t, int32_t>> corners;
+        for (const auto& c : MARKER_get(which)->corners)
+            corners.emplace_back(c[0], c[1]);
+        std::sort(corners.begin(), corners.end());
+        return corners;
+    };
+    int32_t before[4][2];
+    for (int i = 0; i < 4; i++)
+        for (int axis = 0; axis < 2; axis++)
+            before[i][axis] = world(objects[i]->pos, axis);
+    const auto firstdown = strip(MARKER_FIRSTDOWN), ballspot = strip(MARKER_BALLSPOT);
+
+    GAME_flipfield();
+    ASSERT_TRUE(viewmirrored(view));
+    for (int i = 0; i < 4; i++)
+        for (int axis = 0; axis < 2; axis++)
+            EXPECT_EQ(world(objects[i]->pos, axis), before[i][axis]) << "object " << i << " axis " << axis;
+    EXPECT_EQ(MARKER_get(MARKER_FIRSTDOWN)->liney, -Y(30));
+    EXPECT_EQ(MARKER_get(MARKER_BALLSPOT)->liney, -Y(12));
+    EXPECT_EQ(strip(MARKER_FIRSTDOWN), firstdown);
+    EXPECT_EQ(strip(MARKER_BALLSPOT), ballspot);
+    EXPECT_EQ(MARKER_get(MARKER_FIRSTDOWN)->corners[0][1], Y(30) - Y(0.125)) << "negated corners in the mirrored view";
     endmatch();
 }
 
