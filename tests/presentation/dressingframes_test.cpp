@@ -328,6 +328,7 @@ TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
 {
     constexpr int FIELDLINES = 98;
     ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    const uint8_t setting = usersettings[FIELDLINES];
     usersettings[FIELDLINES] = 3;
     const struct {
         const char* what;
@@ -373,9 +374,12 @@ TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
                      std::to_string(strip.x0) + "," + std::to_string(strip.y0));
         ASSERT_GT(strip.count, 100) << "the line is not drawn";
         EXPECT_GT(coloured * 4, strip.count * 3) << "in the line's colour";
-        EXPECT_GT(strip.width(), 200) << "across the field";
-        EXPECT_LT(strip.count * 8, strip.width() * strip.height()) << "a thin strip, not an area";
+        // Seen from behind the play the strip runs across the screen, from the sideline up it.
+        const int length = std::max(strip.width(), strip.height());
+        EXPECT_GT(length, 200) << "across the field";
+        EXPECT_LT(strip.count, 24 * length) << "a thin strip, not an area";
     }
+    usersettings[FIELDLINES] = setting;
 }
 
 // The shots behind the play-calling screen (the stadium's points 0 and 1, by the team groups) see the
