@@ -32,6 +32,7 @@
 #include "presentation/hints.h"
 #include "presentation/fielddressing.h"
 #include "presentation/matchsounds.h"
+#include "presentation/playcalling.h"
 #include "scene/commentary.h"
 
 int16_t penaltyenforced;
@@ -336,6 +337,7 @@ void AI_snap()
             CAM_setalltype(CAMERA_LIVE);
         REPLAY_startrecord();
         REPLAY_recordtick();
+        PCALL_snapped();
         if (kick) {
             coach.offencecall = coach.defencecall = -1;
             AI_setaudibleslot(offenceside, -1);

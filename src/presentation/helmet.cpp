@@ -22,7 +22,7 @@
 #include "scene/teamtextures.h"
 #include "assign/assign.h"
 
-static HelmetState helmet = {nullptr, 255, 255, false, false, {}, {}, {}, {}, {255, 255}};
+static HelmetState helmet = {nullptr, 255, 255, false, false, {}, {}, {}, {}, {}, {255, 255}};
 
 static constexpr uint8_t NONE = 255;
 static constexpr int32_t RESTZ = 167772;          // 0.16 yard
@@ -94,7 +94,7 @@ void HELMET_create(ObjList* list, const void* typedata)
 {
     if (helmet.object || !list)
         return;
-    helmet = HelmetState{nullptr, NONE, NONE, false, false, {}, {}, {}, {}, {NONE, NONE}};
+    helmet = HelmetState{nullptr, NONE, NONE, false, false, {}, {}, {}, {}, {}, {NONE, NONE}};
     ObjRecord* object = OBJ_create(list, MODEL_OBJTYPE, typedata);
     if (!object)
         return;
@@ -281,8 +281,11 @@ void HELMET_hideforreplay()
 {
     if (!helmet.flying || !helmet.object)
         return;
-    for (int i = 0; i < 3; i++)
+    // The replayed frames set position and angles: both are put back afterwards.
+    for (int i = 0; i < 3; i++) {
         helmet.saved[i] = helmet.object->pos[i];
+        helmet.savedangle[i] = helmet.angle[i];
+    }
     showhelmet(false);
     giveback(ownerplayer());
 }
@@ -291,8 +294,10 @@ void HELMET_showafterreplay()
 {
     if (!helmet.flying || !helmet.object)
         return;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++) {
         helmet.object->pos[i] = helmet.saved[i];
+        helmet.angle[i] = helmet.savedangle[i];
+    }
     showangles();
     HELMET_retexture();
     showhelmet(true);

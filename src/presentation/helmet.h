@@ -55,7 +55,8 @@ struct HelmetState {
     int32_t direction[2];
     int16_t angle[3];               // pitch, roll, yaw
     int16_t spin[3];
-    int32_t saved[3];
+    int32_t saved[3];               // position while a replay runs
+    int16_t savedangle[3];          // and angles
     uint8_t savedowner[2];
 };
 const HelmetState& HELMET_state();

@@ -115,6 +115,18 @@ void PCALL_shutdown() {
     pcall.session = 0;
 }
 
+void PCALL_snapped() {
+    pcall.snapmarked = 1;
+    pcall.snapclock[0] = int16_t(gamestate.gamephase);
+    pcall.snapclock[1] = gamestate.secondsleft;
+    pcall.snapclock[2] = gamestate.clockticks;
+}
+
+bool PCALL_clockransincesnap() {
+    return pcall.snapmarked && (pcall.snapclock[0] != int16_t(gamestate.gamephase) ||
+                                pcall.snapclock[1] != gamestate.secondsleft || pcall.snapclock[2] != gamestate.clockticks);
+}
+
 void PCALL_cleartimeoutrequest() {}
 void PCALL_clearhold() {}
 
@@ -341,7 +353,12 @@ static void finish() {
     } else {
         pcallscreen = 0;
     }
-    if (gamestate.down != DOWN_KICKOFF && cutawayoption()) SIDE_endcamera();
+    // The sideline shot ends here when the screen's cut-away started it, and also when the clock has
+    // stood since the snap (a shot another path started during a stoppage: a situation's start, a
+    // resumed game): otherwise it would stay through the snap.
+    if (gamestate.down != DOWN_KICKOFF &&
+        (cutawayoption() || (gamestate.gamephase <= PHASE_OVERTIME && !PCALL_clockransincesnap())))
+        SIDE_endcamera();
     DISP_showoverlay();
     TRACE_add("pcall", "done");
     NET_syncpoint("PCSHUTDOWN", 2);

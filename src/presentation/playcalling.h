@@ -96,6 +96,10 @@ struct PcallShared {
     int16_t panelfrom[PCALL_PANELS];  // off-screen positions
     int16_t paneltarget[PCALL_PANELS];
     uint8_t practicemode;     // 1 new play, 2 practise a play, 0 others
+    // The game clock at the last snap (period, seconds, ticks of the second); snapmarked 0 before
+    // the match's first snap.
+    uint8_t snapmarked;
+    int16_t snapclock[3];
     uint8_t resultcalled;     // the last practice play was called on the screen
     char scoretext[10][40];   // down, distance, ball, period, game clock, play clock, time-outs x2,
                               // offence formation, defence formation
@@ -119,6 +123,10 @@ void PCALL_shutdown();
 // Clears the time-out request word and the hold word of the play-calling screen.
 void PCALL_cleartimeoutrequest();
 void PCALL_clearhold();
+// The snap: the game clock is noted, so that the screen's finish can tell whether it has run since.
+void PCALL_snapped();
+// Whether the game clock has moved since the last snap (not before the match's first snap).
+bool PCALL_clockransincesnap();
 // Starts the slide-out (states 5 and 13).
 void PCALL_startslideout();
 // The "ready" cue, once per screen.

@@ -190,6 +190,7 @@ TEST_F(Dressing, LineMarkersFollowTheirLinesAndShowAsTheSettingAndTheDownAllow) 
         {"64th frame after a move", 1, 1, 3, 64, true, true},
         {"65th frame after a move", 1, 1, 3, 65, false, true},
         {"a move to a try", DOWN_TRY, DOWN_TRY, 3, 1, false, true},
+        {"a move to a try stays hidden", DOWN_TRY, DOWN_TRY, 3, 300, false, true},
         {"setting 1: the ball spot only", 1, 1, 1, 1, true, false},
         {"setting 2: the first down only", 1, 1, 2, 1, false, true},
         {"setting 0: none", 1, 1, 0, 1, false, false},
@@ -341,6 +342,32 @@ TEST_F(Helmets, ReplayWordsRoundTripEveryFieldMirroredToo) {
         EXPECT_EQ(r.side, 0);
         EXPECT_EQ(r.slot, 4);
     }
+}
+
+// A replay moves and turns the helmet frame by frame: afterwards the live helmet lies where and as
+// it lay, on the turf again with its owner bare-headed; while the replay runs he wears it.
+TEST_F(Helmets, AfterAReplayTheLiveHelmetLiesAsItLay) {
+    ASSERT_TRUE(hituntilpop());
+    const HelmetState& h = HELMET_state();
+    for (int i = 0; i < 400; i++)
+        HELMET_tick(h.object);
+    const int32_t pos[3] = {h.object->pos[0], h.object->pos[1], h.object->pos[2]};
+    const int16_t angle[3] = {h.angle[0], h.angle[1], h.angle[2]};
+    HELMET_hideforreplay();
+    EXPECT_FALSE(h.object->flags & OBJF_ACTIVE);
+    const int16_t replayed[3] = {int16_t((angle[0] + 800) & 0xFFF), int16_t((angle[1] + 1200) & 0xFFF),
+                                 int16_t((angle[2] + 300) & 0xFFF)};
+    const int32_t replaypos[3] = {pos[0] + Y(3), pos[1] - Y(5), Y(1.5)};
+    HELMET_unpackreplay(replayed, replaypos, true, carrier->side, carrier->slot);
+    EXPECT_EQ(h.object->pos[1], replaypos[1]);
+    HELMET_unpackreplay(replayed, replaypos, false, carrier->side, carrier->slot);
+    HELMET_showafterreplay();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(h.object->pos[i], pos[i]) << i;
+        EXPECT_EQ(h.angle[i], angle[i]) << i;
+    }
+    EXPECT_TRUE(h.object->flags & OBJF_ACTIVE);
+    EXPECT_EQ(HELMET_owner(), carrier);
 }
 
 TEST_F(Helmets, OwnersReadFromAFileAreCheckedAndFreeingTwiceDoesNothing) {

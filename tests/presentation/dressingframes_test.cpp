@@ -25,11 +25,13 @@
 #include "platform/rasterizer.h"
 #include "presentation/cameras.h"
 #include "presentation/helmet.h"
+#include "presentation/markers.h"
 #include "presentation/pylons.h"
 #include "presentation/replay.h"
 #include "presentation/sideline.h"
 #include "presentation/substitutions.h"
 #include "assign/assign.h"
+#include "frontend/usersettings.h"
 #include "render/accel_fixture.h"
 #include "render/model.h"
 
@@ -316,6 +318,96 @@ TEST_F(DressingFrames, AHelmetKnockedOffFliesLiveAndInTheReplay)
     EXPECT_TRUE(inframe) << "the replay's shot does not see the flying helmet";
     FRAME_save(replayed, "dressingframes", "helmet_replay.png");
     EXPECT_FALSE(REPLAY_isplaying());
+}
+
+// The two lines of a seeded demo, each drawn as a strip across the field where the shot sees it: the
+// red line at the ball spot for a moment after the ball is spotted anew, the yellow line to gain while
+// the teams line up. The field-line setting (byte 98) shows both; a line is told apart by drawing the
+// same instant with the setting leaving it out.
+TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
+{
+    constexpr int FIELDLINES = 98;
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    const uint8_t setting = usersettings[FIELDLINES];
+    usersettings[FIELDLINES] = 3;
+    const struct {
+        const char* what;
+        int which;
+        uint8_t alone;   // the setting without this line
+        const char* file;
+        bool (*colour)(Rgb);
+    } lines[] = {
+        {"ball spot", MARKER_BALLSPOT, 2, "line_ballspot.png", [](Rgb c) { return c.r > 100 && c.g < 70 && c.b < 70; }},
+        {"first down", MARKER_FIRSTDOWN, 1, "line_firstdown.png",
+         [](Rgb c) { return c.r > 100 && c.g > 100 && c.b < c.r / 2; }},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        LineMarker* marker = MARKER_get(line.which);
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(marker->quad, nullptr);
+        // The next moment the line shows with the middle of the field (the line's centre) in the shot.
+        ASSERT_TRUE(rununtil(
+            [&]() {
+                const int32_t centre[3] = {0, marker->liney, 0};
+                int32_t sx, sy;
+                return marker->visible && !REPLAY_isplaying() &&
+                       CAMTEST_inframe(GAME_mainview(), centre, &sx, &sy) && sy > 120 && sy < 460;
+            },
+            20000))
+            << "the line never showed in the shot";
+        drawing();
+        ASSERT_TRUE(marker->quad->flags & OBJF_ACTIVE);
+        const Frame with = still();
+        usersettings[FIELDLINES] = line.alone;
+        setshown(marker->quad, false);
+        const Frame without = still();
+        usersettings[FIELDLINES] = 3;
+        setshown(marker->quad, true);
+        FRAME_save(with, "dressingframes", line.file);
+        const Diff strip = diff(with, without);
+        int coloured = 0;
+        for (size_t i = 0; i < with.size(); i++)
+            coloured += with[i] != without[i] && line.colour(rgbof(with[i]));
+        SCOPED_TRACE(std::to_string(strip.count) + " px (" + std::to_string(coloured) + " in its colour) in " +
+                     std::to_string(strip.width()) + "x" + std::to_string(strip.height()) + " at " +
+                     std::to_string(strip.x0) + "," + std::to_string(strip.y0));
+        ASSERT_GT(strip.count, 100) << "the line is not drawn";
+        EXPECT_GT(coloured * 4, strip.count * 3) << "in the line's colour";
+        // Seen from behind the play the strip runs across the screen, from the sideline up it.
+        const int length = std::max(strip.width(), strip.height());
+        EXPECT_GT(length, 200) << "across the field";
+        EXPECT_LT(strip.count, 24 * length) << "a thin strip, not an area";
+    }
+    usersettings[FIELDLINES] = setting;
+}
+
+// The shots behind the play-calling screen (the stadium's points 0 and 1, by the team groups) see the
+// sideline: its figures are drawn, in the frame's lower part and not as a screenful. Told apart by
+// drawing the same instant with every prop and figure hidden.
+TEST_F(DressingFrames, ThePlayCallingShotsSeeTheSidelineFigures)
+{
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    ASSERT_GT(SIDE_scenery().figurecount, 0);
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        SIDE_startcamera(BALL_body(), kind);
+        ASSERT_TRUE(SIDE_iscamera());
+        drawing();
+        const Frame with = still();
+        SIDE_hideall();
+        const Frame without = still();
+        SIDE_showall();
+        const std::string file = "sideline_shot" + std::to_string(kind) + ".png";
+        FRAME_save(with, "dressingframes", file.c_str());
+        const Diff sideline = diff(with, without);
+        SCOPED_TRACE(std::to_string(sideline.count) + " px in " + std::to_string(sideline.width()) + "x" +
+                     std::to_string(sideline.height()) + " at " + std::to_string(sideline.x0) + "," +
+                     std::to_string(sideline.y0));
+        EXPECT_GT(sideline.count, 400) << "the sideline's figures and props are not drawn";
+        EXPECT_LT(sideline.count, 640 * 480 / 3) << "not a screenful";
+        SIDE_endcamera();
+    }
 }
 
 // A player celebrating with his animation playing: the celebration step in its last state.

@@ -2,7 +2,11 @@
 // and figures by the kind of match, and the sideline camera's start, restart and end.
 #include "presentation/sideline.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/objects.h"
 #include "match/collide.h"
@@ -12,9 +16,15 @@
 #include "match/player.h"
 #include "engine/random.h"
 #include "presentation/cameras.h"
+#include "presentation/playcalling.h"
+#include "presentation/markers.h"
+#include "presentation/helmet.h"
 #include "presentation/reports.h"
 #include "presentation/resultcues.h"
 #include "menus/ingamemenus.h"
+#include "frontend/usersettings.h"
+#include "match/state.h"
+#include "render/model.h"
 #include "render/sprite.h"
 #include "render/viewmirror.h"
 #include "render/views.h"
@@ -274,6 +284,157 @@ TEST_F(Sideline, ThePeriodEndCutsAwayThroughOvertime) {
         }
     }
     SIDE_endcamera();
+    endmatch();
+}
+
+// The play-calling screen's finish ends a sideline shot when its cut-away started it, and also, with
+// the cut-away off, when the game clock has stood since the snap (a situation's or a resumed game's
+// opening shot would otherwise stay on through the next play); never before a kickoff, and not once
+// the game is over.
+TEST_F(Sideline, ThePlayCallingFinishEndsTheShotWhenTheClockHasStoodSinceTheSnap) {
+    currentmode = GAME_start;
+    currentmode();
+    const uint8_t cutaway = usersettings[USET_CUTAWAY];
+    const GameState saved = gamestate;
+    enum Clock { NOSNAP, STOOD, SECONDGONE, TICKSGONE, NEXTPERIOD };
+    const struct {
+        const char* what;
+        bool cutaway;
+        int16_t down;
+        int16_t phase;
+        Clock clock;
+        bool ends;
+    } rows[] = {
+        {"no snap yet, cut-away off", false, 1, PHASE_PERIOD1, NOSNAP, true},
+        {"clock stood since the snap, cut-away off", false, 2, PHASE_PERIOD2, STOOD, true},
+        {"clock stood in overtime", false, 3, PHASE_OVERTIME, STOOD, true},
+        {"a second run off, cut-away off", false, 2, PHASE_PERIOD3, SECONDGONE, false},
+        {"part of a second run off, cut-away off", false, 2, PHASE_PERIOD3, TICKSGONE, false},
+        {"a new period since the snap, cut-away off", false, 1, PHASE_PERIOD2, NEXTPERIOD, false},
+        {"a second run off, cut-away on", true, 2, PHASE_PERIOD3, SECONDGONE, true},
+        {"a kickoff, clock stood, cut-away on", true, DOWN_KICKOFF, PHASE_PERIOD1, STOOD, false},
+        {"the game over, clock stood, cut-away off", false, 1, PHASE_GAMEOVER, STOOD, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        usersettings[USET_CUTAWAY] = row.cutaway;
+        pcall.snapmarked = 0;   // as the match's start leaves it
+        gamestate.down = row.down;
+        gamestate.gamephase = row.phase;
+        gamestate.secondsleft = 400;
+        gamestate.clockticks = 20;
+        if (row.clock != NOSNAP) {
+            if (row.clock == NEXTPERIOD)
+                gamestate.gamephase = int16_t(row.phase - 1);
+            PCALL_snapped();
+            gamestate.gamephase = row.phase;
+            if (row.clock == SECONDGONE)
+                gamestate.secondsleft = 399;
+            else if (row.clock == TICKSGONE)
+                gamestate.clockticks = 3;
+        }
+        SIDE_startcamera(BALL_body(), 4);
+        ASSERT_TRUE(SIDE_iscamera());
+        pcallscreen = 7;
+        PCALL_handler(0);
+        EXPECT_EQ(pcallscreen, 0);
+        EXPECT_EQ(SIDE_iscamera(), !row.ends);
+        SIDE_endcamera();
+    }
+    usersettings[USET_CUTAWAY] = cutaway;
+    gamestate = saved;
+    endmatch();
+}
+
+// A goalpost fades while the camera stands behind it, by how far beyond 59 yards (4531 world units)
+// the camera is, to half at most; the other post stays whole. In a mirrored view the view keeps the
+// camera's y negated, and the post fading is still the one the camera is behind.
+TEST_F(Sideline, TheGoalpostTheCameraStandsBehindFades) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    const SideScenery& s = SIDE_scenery();
+    ObjRecord* plus = s.goalposts[0];
+    ObjRecord* minus = s.goalposts[1];
+    ASSERT_TRUE(plus && minus && plus->data && minus->data);
+    ASSERT_GT(plus->pos[1], 0);
+    auto alpha = [](ObjRecord* post) {
+        return int(std::lround(static_cast<const ModelInstance*>(post->data)->alpha * 255.0f));
+    };
+    const struct {
+        int16_t cameray;   // as the view keeps it
+        bool mirrored;
+        int plusalpha, minusalpha;
+    } rows[] = {
+        {0, false, 255, 255},
+        {4531, false, 255, 255},
+        {4600, false, 255 - 34, 255},
+        {-4600, false, 255, 255 - 34},
+        {-4786, false, 255, 128},
+        {-32768, false, 255, 128},
+        {32767, false, 128, 255},
+        {-4600, true, 255 - 34, 255},
+        {4600, true, 255, 255 - 34},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "camera y " << row.cameray << (row.mirrored ? " mirrored" : ""));
+        if (row.mirrored)
+            mirrorview(view);
+        view->worldpos[1] = row.cameray;
+        SIDE_goalpostfade(plus);
+        SIDE_goalpostfade(minus);
+        EXPECT_EQ(alpha(plus), row.plusalpha);
+        EXPECT_EQ(alpha(minus), row.minusalpha);
+        if (row.mirrored)
+            unmirrorview(view);
+    }
+    endmatch();
+}
+
+// A change of field direction negates every field position and mirrors the view: the goalposts, the
+// down-box pole, the flying helmet and both line strips are where they were on screen, the strips on
+// the negated lines.
+TEST_F(Sideline, AFieldFlipLeavesTheDressingWhereItStood) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(viewmirrored(view));
+    gamestate.linetogain = Y(30);
+    ball.spoty = Y(12);
+    MARKER_refresh();
+    const SideScenery& s = SIDE_scenery();
+    ObjRecord* helmet = HELMET_state().object;
+    ASSERT_NE(helmet, nullptr);
+    helmet->pos[0] = Y(4);
+    helmet->pos[1] = Y(-7);
+    const ObjRecord* objects[] = {s.goalposts[0], s.goalposts[1], s.pole, helmet};
+    // Where each stands on screen: its field position, negated in a mirrored view.
+    auto world = [&](const int32_t* pos, int axis) { return viewmirrored(view) ? -pos[axis] : pos[axis]; };
+    auto strip = [&](int which) {
+        std::vector<std::pair<int32_t, int32_t>> corners;
+        for (const auto& c : MARKER_get(which)->corners)
+            corners.emplace_back(c[0], c[1]);
+        std::sort(corners.begin(), corners.end());
+        return corners;
+    };
+    int32_t before[4][2];
+    for (int i = 0; i < 4; i++)
+        for (int axis = 0; axis < 2; axis++)
+            before[i][axis] = world(objects[i]->pos, axis);
+    const auto firstdown = strip(MARKER_FIRSTDOWN), ballspot = strip(MARKER_BALLSPOT);
+
+    GAME_flipfield();
+    ASSERT_TRUE(viewmirrored(view));
+    for (int i = 0; i < 4; i++)
+        for (int axis = 0; axis < 2; axis++)
+            EXPECT_EQ(world(objects[i]->pos, axis), before[i][axis]) << "object " << i << " axis " << axis;
+    EXPECT_EQ(MARKER_get(MARKER_FIRSTDOWN)->liney, -Y(30));
+    EXPECT_EQ(MARKER_get(MARKER_BALLSPOT)->liney, -Y(12));
+    EXPECT_EQ(strip(MARKER_FIRSTDOWN), firstdown);
+    EXPECT_EQ(strip(MARKER_BALLSPOT), ballspot);
+    EXPECT_EQ(MARKER_get(MARKER_FIRSTDOWN)->corners[0][1], Y(30) - Y(0.125)) << "negated corners in the mirrored view";
     endmatch();
 }
 
