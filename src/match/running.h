@@ -47,6 +47,9 @@ int32_t PLRUN_acceleration(int32_t a);
 void PLAYER_addfatigue(PlayerRec* record, int32_t kind);
 // The roster slot that fills the player's on-field slot; -1 when none.
 int PLAYER_rosterslot(const PlayerRec* record);
+// Bytes of a roster slot's game state in its team record: the fatigue level (0..99) and the plays in
+// a row he has stayed on the field (1..3, back to 0 on the fourth or after a rest).
+enum : int { PLAYERSTATE_FATIGUE = 0, PLAYERSTATE_PLAYS = 2 };
 // Only with the fatigue option on: 0..99 (up doubles under code 60).
 void PLAYER_fatigueup(int side, int rosterslot, int32_t n);
 void PLAYER_fatiguedown(int side, int rosterslot, int32_t n);

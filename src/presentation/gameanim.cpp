@@ -6,6 +6,8 @@
 #include "engine/animids.h"
 #include "engine/archive.h"
 #include "engine/random.h"
+#include "league/players.h"
+#include "match/running.h"
 #include "match/ball.h"
 #include "match/player.h"
 #include "match/state.h"
@@ -248,17 +250,37 @@ static int32_t weightof(const AnimCandidate& row)
     }
 }
 
+// A player's stand by how tired he is: only one on the field for the third play in a row shows his
+// fatigue (a2 0 above 33, 1 above 1, 2 from 20, 3 below 2; a try counts none); any other player
+// stands as a fresh one (a2 3).
+static bool tiredness(const PlayerRec* p, int32_t a2)
+{
+    const TeamRecord* team = p && p->side < MATCH_SIDES ? TEAM_data(p->side) : nullptr;
+    const int rosterslot = team ? PLAYER_rosterslot(p) : -1;
+    if (rosterslot < 0 || rosterslot >= ROSTER_SLOTS || team->playerstate[rosterslot][PLAYERSTATE_PLAYS] != 3)
+        return a2 == 3;
+    const int32_t v = gamestate.down == DOWN_TRY ? 0 : team->playerstate[rosterslot][PLAYERSTATE_FATIGUE];
+    switch (a2) {
+    case 0: return v > 33;
+    case 1: return v > 1;
+    case 2: return v >= 20;
+    case 3: return v < 2;
+    default: return false;
+    }
+}
+
 static int32_t weighted(const AnimCandidates* list, void* argument)
 {
     AnimRequest request = requestof(argument);
-    int32_t r0 = playerof(request) == focusplayer() ? 0 : 1;
+    const PlayerRec* player = playerof(request);
+    int32_t r0 = player == focusplayer() ? 0 : 1;
     bool live = PlayFlags & PLAYFLAG_BALLLIVE;
     auto score = [&](const AnimCandidate& row) {
         int32_t a1 = ANIM_attribute(row, 1);
         int32_t s = ANIM_attribute(row, 0) == r0 ? 10 : 0;
         if (a1 == 2 || (a1 == 0 && !live) || (a1 == 1 && live))
             s += 3;
-        if (ANIM_attribute(row, 2) == 3)
+        if (tiredness(player, ANIM_attribute(row, 2)))
             s += 2;
         return s;
     };

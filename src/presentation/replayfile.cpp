@@ -93,6 +93,9 @@ void REPLAY_rebuildscene()
     for (int side = 0; side < 2; side++)
         if (const TeamRecord* team = TEAM_data(side))
             setteamtextures(side, team->header.teamid, team->uniform);
+    // The figures dressed again: their models held the textures just made anew (a replay of the
+    // same teams is not dressed by the replay screen, and showed freed textures).
+    replay_redressall();
 }
 
 bool REPLAY_builditem(uint8_t* item)
@@ -232,8 +235,6 @@ bool REPLAY_loadfile()
     if (replayfileservices.rebuildscene)
         replayfileservices.rebuildscene();
     WEAR_restore(*wear);
-    // The figures wear the loaded play's players until the live teams dress them again.
-    replay_redressall();
     HELMET_restoreowner();
     std::memcpy(buffer, live.get() + REPLAYITEM_BUFFER, REPLAY_BUFSIZE);
     if (wasavailable)

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -353,6 +354,27 @@ TEST_F(ClipSequencer, SampleCuesAndSequencesPlayToTheirEnds) {
         if (c.state == 3) {
             EXPECT_TRUE(secondpart);
         }
+    }
+}
+
+TEST_F(ClipSequencer, EveryCueTheMatchsSoundsPlayIsInTheMusicFile) {
+    // Streamed: the stadium's random cues 1-12, the touchdown dance's 24 and the home teams' own.
+    std::vector<int32_t> streamed = {24, 33, 38, 48, 49, 50};
+    for (int32_t cue = 1; cue <= 12; ++cue) streamed.push_back(cue);
+    for (int32_t cue : streamed) {
+        playmusiccue(cue, 0);
+        EXPECT_EQ(clipqueueview().musicstate, 1) << "cue " << cue;
+        stopmusic();
+        frame(4);
+        EXPECT_EQ(clipqueueview().musicstate, 0) << "cue " << cue;
+    }
+    // Samples: the fantasy stadiums' own cues (stadiums 41-51 less 28).
+    for (int32_t cue = 13; cue <= 23; ++cue) {
+        playmusicsample(cue, 0);
+        EXPECT_EQ(clipqueueview().musicstate, 2) << "sample " << cue;
+        stopmusic();
+        frame(4);
+        EXPECT_EQ(clipqueueview().musicstate, 0) << "sample " << cue;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +157,42 @@ TEST_F(SoundData, KickWhistleAndHitsSoundAsTheyShould) {
         EXPECT_LT(hit.peak, 32767) << n.note;
         EXPECT_GT(hit.crossings, lastcrossings) << n.note;  // thud, smack, crack, clack: ever brighter
         lastcrossings = hit.crossings;
+        AUD_stopall();
+        mix(2205);
+    }
+}
+
+// Every slot the match's sound cues play is heard: the effect lists (the snap's among them), the
+// hit layers at the lowest and highest note of each range, the whistle, the distant shouts, the rain
+// loop, the play-calling moves, the cheer, both chants and the touchdown cues.
+TEST_F(SoundData, EverySlotTheMatchsCuesPlayIsHeard) {
+    struct Case {
+        int32_t slot, note;
+    };
+    const Case cases[] = {{0, 60},  {1, 60},  {4, 60},  {5, 60},  {6, 48},  {6, 59},  {7, 60},  {7, 71},
+                          {8, 72},  {8, 83},  {9, 84},  {9, 88},  {11, 60}, {15, 60}, {17, 60}, {21, 60},
+                          {22, 60}, {24, 60}, {25, 60}, {26, 60}, {27, 60}, {28, 60}, {29, 60}, {30, 60},
+                          {34, 60}, {36, 60}, {37, 60}, {41, 60}, {42, 60}};
+    int32_t slots[11];
+    for (int32_t g = 0; g < 11; ++g) slots[g] = load(MATCHBANKS[g]);
+    // Group 2 is the crowd the match's load chose of entries 6-8: every one of them is heard.
+    std::vector<std::pair<Case, uint32_t>> plays;
+    for (const Case& c : cases) plays.push_back({c, MATCHBANKS[SLOTGROUP[c.slot]]});
+    for (uint32_t crowd : {7u, 8u})
+        for (const Case& c : cases)
+            if (SLOTGROUP[c.slot] == 2) plays.push_back({c, crowd});
+    int32_t crowdslot[9] = {};
+    for (uint32_t crowd : {7u, 8u}) crowdslot[crowd] = load(crowd);
+    crowdslot[MATCHBANKS[2]] = slots[2];
+    for (const auto& [c, entry] : plays) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " note " << c.note << " entry " << entry);
+        const int32_t bank = SLOTGROUP[c.slot] == 2 ? crowdslot[entry] : slots[SLOTGROUP[c.slot]];
+        ASSERT_NE(SLOTEFFECT[c.slot], 255);
+        ASSERT_GE(play(bank, SLOTEFFECT[c.slot], c.note), 0);
+        // Two and a half seconds: the crowd's whistles come at scattered times within their sound.
+        const Measure m = measure(mix(55125));
+        EXPECT_GT(m.rms, 200);
+        EXPECT_LT(m.peak, 32767);
         AUD_stopall();
         mix(2205);
     }

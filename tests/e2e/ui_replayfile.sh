@@ -7,7 +7,8 @@
 # in-game menus would (--choice 3): the scene is the snowy one while the replay shows and the match's
 # own again after, with the ground friction, stream 0 and its draw count, the turf wear and every
 # region of the match's agreement check as before. Frames: the snow on the replayed field, the grass
-# of the live match after.
+# of the live match after. A fourth run (--choice 4) saves a match's own play, shows it, loads it and
+# saves it again: the same 180,914 bytes, the same replay frame, the match as before.
 set -u
 source "$(dirname "$0")/common.bash"
 rig="$(dirname "$tolvar")/screenrig"
@@ -51,6 +52,29 @@ grep -qxF "REPLAYFILE SCENE $scene snow=1 stadiumobject=1" "$out" || { cat "$out
 grep -qxF "REPLAYFILE SHOWN 1" "$out" || { cat "$out"; fail "the replay was not shown in the match"; }
 grep -qxF "REPLAYFILE BACK ${live#REPLAYFILE LIVE } changed=0" "$out" || { cat "$out" "$dir/live.err"; fail "the match did not get its scene and state back"; }
 
+# A match's own play saved, shown from its buffer, loaded from the save and shown again, then saved
+# once more (--choice 4): the same bytes each time and the same frame from the loaded item.
+mkdir -p "$dir/trip"
+run trip --choice 4 --input "$here/uitest/replayroundtrip.script" --frames "$dir/trip"
+out="$dir/trip.out"
+grep -qxE 'REPLAYFILE ROUNDTRIP SAVED 1 size=180914 last=([0-9a-f]{4}) kindhigh=\1' "$out" || { cat "$out"; fail "the saved item is not 180,914 bytes ending in the high half of the kind word"; }
+grep -qxF 'REPLAYFILE ROUNDTRIP SHOWN 1 loaded=1 again=1 identical=1' "$out" || { cat "$out" "$dir/trip.err"; fail "the loaded replay or the second save differs from the first save"; }
+before=$(sed -n 's/^REPLAYFILE ROUNDTRIP BEFORE //p' "$out")
+[ -n "$before" ] && grep -qxF "REPLAYFILE ROUNDTRIP AFTER $before changed=0" "$out" || { cat "$out"; fail "the match is not as it was after the round trip"; }
+[ -f "$dir/trip/shot-000.png" ] && [ -f "$dir/trip/shot-001.png" ] || fail "no frames of the two showings"
+# The replayed field and figures, score bar and help: the same pixels from the saved item as from the
+# live buffer (the stands' sponsor board above row 90 starts over when the scene is made again).
+python3 - "$here" "$dir/trip" <<'PY' || fail "the loaded replay's frame differs from the live buffer's"
+import sys
+sys.path.insert(0, sys.argv[1])
+from pngrows import load
+w, h, live = load(sys.argv[2] + "/shot-000.png")
+_, _, loaded = load(sys.argv[2] + "/shot-001.png")
+differ = sum(1 for y in list(range(0, 60)) + list(range(90, h)) for x in range(w)
+             if live[y][3 * x:3 * x + 3] != loaded[y][3 * x:3 * x + 3])
+assert differ == 0, (differ, "pixels differ")
+PY
+
 python3 - "$here" "$dir" <<'PY' || fail "the replay frames are wrong"
 import sys
 sys.path.insert(0, sys.argv[1])
@@ -71,4 +95,4 @@ for shot in (d + "/live/shot-000.png", d + "/live/shot-002.png"):
     snow, grass = field(shot, 300, 475)
     assert grass > 0.3 and snow < 0.2, (shot, "the live field is not grass", snow, grass)
 PY
-echo "the saved replay showed its snowy stadium from the front end and in a match, and the match came back"
+echo "the saved replay showed its snowy stadium from the front end and in a match, and the match came back; a match's own play saved, loaded and saved again kept its bytes and its frames"

@@ -2,8 +2,15 @@
 // computer exhibition to its kickoff set-up, resumed games, practice, the quick start, the snapshot
 // sets, the match end's next mode and clips, and the winner clip rules.
 #include "match/gamestart.h"
+#include "engine/trace.h"
+#include "frontend/usersettings.h"
+#include "presentation/matchsounds.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 
 #include "engine/environment.h"
@@ -215,6 +222,39 @@ TEST_F(GameStart, QuickStartAndOvertimePlayInTheWiderBox)
     EXPECT_TRUE(boxis(PHYS_WIDEBOX));
     EXPECT_EQ(currentmode, GAME_framecallback);
     EXPECT_EQ(restarting, 1);
+}
+
+// The stadium's music at the start (540 ticks, or its own sample at a fantasy stadium) and again at
+// every restart of the match (half time, overtime).
+TEST_F(GameStart, TheStadiumMusicPlaysAtTheStartAndAtEachRestart)
+{
+    const std::string path = testing::TempDir() + "gamestart_stadium_" + std::to_string(getpid()) + ".trace";
+    ASSERT_TRUE(TRACE_open(path.c_str()));
+    MSND_tracesilent(true);
+    resetworld(SEED);
+    usersettings[121] = 100;  // the sound level
+    // The stadium cues traced since the last look (the trace is opened empty again).
+    auto stadiumcues = [&]() {
+        TRACE_close();
+        int n = 0;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            n += line.find(" cue routine=stadium ") != std::string::npos &&
+                 (line.find(" length=540") != std::string::npos || line.find(" length=720") != std::string::npos);
+        TRACE_open(path.c_str());
+        return n;
+    };
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 4000));
+    EXPECT_EQ(stadiumcues(), 1) << "at the start";
+    gamestate.gamephase = PHASE_OVERTIME;
+    currentmode = GAME_nextperiod;
+    currentmode();
+    EXPECT_EQ(stadiumcues(), 1) << "at the restart";
+    MSND_tracesilent(false);
+    TRACE_close();
+    std::remove(path.c_str());
+    endmatch();
 }
 
 TEST_F(GameStart, SnapshotSetsCoverTheMatchState)

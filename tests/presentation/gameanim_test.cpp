@@ -2,6 +2,8 @@
 
 #include "../match/bodies_fixture.h"
 #include "engine/random.h"
+#include "league/players.h"
+#include "match/running.h"
 
 #include <initializer_list>
 #include <array>
@@ -152,6 +154,42 @@ TEST_F(AnimChoice, SituationRulesSetTheFirstAttribute) {
         EXPECT_EQ(ANIM_playerchoice(c.event)(&list, &request), c.expected);
     }
     gamestate.ballcarrier = nullptr;
+}
+
+TEST_F(AnimChoice, WeightedStandsShowFatigueOnlyOnTheThirdPlayInARow) {
+    // Rows {a0 anybody else, a1 either ball, a2 the tiredness class, a3 weight 0: no tie is won}.
+    AnimCandidates list = rows({{1, 2, 3, 5}, {1, 2, 0, 5}, {1, 2, 2, 5}, {1, 2, 1, 5}});
+    TeamRecord& team = *TEAM_data(0);
+    const TeamRecord kept = team;
+    struct Case {
+        const char* what;
+        int16_t rosterslot;
+        uint8_t plays, fatigue;
+        int16_t down;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"second play in a row: stands fresh", 7, 2, 50, 1, 0},
+        {"third play, fatigue above 33", 7, 3, 50, 1, 1},
+        {"third play, fatigue 34", 7, 3, 34, 2, 1},
+        {"third play, fatigue 33", 7, 3, 33, 2, 2},
+        {"third play, fatigue 20", 7, 3, 20, 3, 2},
+        {"third play, fatigue 19", 7, 3, 19, 3, 3},
+        {"third play, fatigue 2", 7, 3, 2, 4, 3},
+        {"third play, fatigue 1", 7, 3, 1, 4, 0},
+        {"a try counts no fatigue", 7, 3, 90, DOWN_TRY, 0},
+        {"no roster slot on the field", -1, 3, 90, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        team.onfield[player->slot] = c.rosterslot;
+        team.playerstate[7][PLAYERSTATE_PLAYS] = c.plays;
+        team.playerstate[7][PLAYERSTATE_FATIGUE] = c.fatigue;
+        gamestate.down = c.down;
+        ActionParams request = params(-1);
+        EXPECT_EQ(ANIM_playerchoice(54)(&list, &request), c.expected);
+    }
+    team = kept;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ constexpr uint16_t SNOW = 3;
 
 std::string framesdir;
 void writeshot();
+void (*onfirstframe)();  // called on the first frame of a replay screen, when set
 int choice = 1;
 int shots;
 uint32_t screenframes;
@@ -178,6 +179,7 @@ void watch() {
     if (realpump) realpump();
     if (!REPLAY_isplaying()) return;
     if (screenframes++ == 0) {
+        if (onfirstframe) onfirstframe();
         const FieldSceneObjects objects = FIELD_objects();
         say("REPLAYFILE SCENE %d %u surface=%u sky=%s snow=%d stadiumobject=%d", int(STAD_id), unsigned(ENV_weather),
             FIELD_surface().entry, skycolour().c_str(), snowobjects(), objects.stadium ? 1 : 0);
@@ -344,6 +346,63 @@ void watchlive() {
     inside = false;
 }
 
+// ---- saved, shown and loaded again in a match ----
+
+std::vector<uint8_t> saveditem;  // the item as the match saved it
+int loadedsame = -1;             // whether the loaded replay's screen held the saved item's state
+
+std::vector<uint8_t> slotitem() {
+    std::vector<uint8_t> item(REPLAYITEM_SIZE);
+    if (!SAVE_readblock(item.data(), SAVE_replayslot, "IRSV")) item.clear();
+    return item;
+}
+
+// On the loaded replay's screen the match holds the loaded saved game and buffer: made into an
+// item again they are the saved bytes.
+void checkloaded() {
+    std::vector<uint8_t> item(REPLAYITEM_SIZE);
+    loadedsame = REPLAY_builditem(item.data()) && item == saveditem ? 1 : 0;
+}
+
+bool roundtripdone;
+
+// After the pointer's update: once the match has recorded a play and the ball is dead, the play is
+// saved, shown from the live buffer, loaded from the save and shown again, and saved once more.
+void watchroundtrip() {
+    if (realpointer) realpointer();
+    if (inside || roundtripdone || currentmode != GAME_framecallback) return;
+    if (!REPLAY_isavailable() || (PlayFlags & PLAYFLAG_BALLLIVE)) return;
+    inside = roundtripdone = true;
+    const int32_t wrote = REPLAY_savefile();
+    saveditem = slotitem();
+    const size_t n = saveditem.size();
+    const uint32_t kind = replay_get32(REPLAY_buffer(), REPLAYOFF_KIND);
+    say("REPLAYFILE ROUNDTRIP SAVED %d size=%zu last=%04x kindhigh=%04x", int(wrote), n,
+        n == REPLAYITEM_SIZE ? unsigned(saveditem[n - 2] | saveditem[n - 1] << 8) : 0u, unsigned(kind >> 16));
+    say("REPLAYFILE ROUNDTRIP BEFORE %s", livestate().c_str());
+    keepregions();
+    realpump = displayservices.netpump;
+    displayservices.netpump = watch;
+    // The replay camera draws on its own stream: both showings start it from the same state.
+    const uint32_t camerastream = RandStreams[4];
+    screenframes = 0;
+    REPLAY_begin();
+    RandStreams[4] = camerastream;
+    screenframes = 0;
+    onfirstframe = checkloaded;
+    const bool shown = REPLAY_loadfile();
+    onfirstframe = nullptr;
+    RandStreams[4] = camerastream;
+    displayservices.netpump = realpump;
+    const int32_t again = REPLAY_savefile();
+    const std::vector<uint8_t> second = slotitem();
+    say("REPLAYFILE ROUNDTRIP SHOWN %d loaded=%d again=%d identical=%d", shown ? 1 : 0, loadedsame, int(again),
+        !second.empty() && second == saveditem ? 1 : 0);
+    say("REPLAYFILE ROUNDTRIP AFTER %s changed=%d", livestate().c_str(), changedregions());
+    EntryModeWord = ENTRYMODE_QUIT;
+    inside = false;
+}
+
 // An exhibition of the computer against itself at the home team's stadium in fair weather by day.
 void live() {
     exhibitionquickstart();
@@ -359,7 +418,7 @@ void live() {
     TEAM_setflag(0);
     TEAM_setflag(1);
     realpointer = pointerservices.update;
-    pointerservices.update = watchlive;
+    pointerservices.update = choice == 4 ? watchroundtrip : watchlive;
     beginmatch(WEATHER_FAIR, 0);
 }
 

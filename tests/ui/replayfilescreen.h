@@ -21,6 +21,19 @@
 //                   REPLAYFILE BACK <scene> friction=<n> stream0=<state> changed=<regions of the
 //                                   match's agreement check that differ from before>
 //                   REPLAYFILE SHOT <n>          before, on the replay screen and after
+//   --choice 4  (round trip): the exhibition of choice 3; once it has recorded a play and the ball
+//               is dead, the play is saved as the slot's item, shown on the replay screen from the
+//               live buffer, loaded from the slot and shown again, then saved once more. Printed:
+//                   REPLAYFILE ROUNDTRIP SAVED <result> size=<bytes> last=<last two bytes>
+//                                      kindhigh=<high half of the buffer's kind word>
+//                   REPLAYFILE ROUNDTRIP BEFORE friction=<n> stream0=<state> ...
+//                   REPLAYFILE SCENE ...                          on each showing
+//                   REPLAYFILE SHOT <n>                           shot 0 the live buffer, 1 the loaded
+//                   REPLAYFILE ROUNDTRIP SHOWN <0|1> loaded=<the loaded screen held the saved
+//                                      item's bytes> again=<result> identical=<the second save is
+//                                      the first's bytes>
+//                   REPLAYFILE ROUNDTRIP AFTER friction=<n> stream0=<state> ... changed=<regions>
+//               Its script holds twice, once for each showing.
 // The script of runs 2 and 3 holds until the replay screen's shot is taken; then its pad leaves the
 // replay screen.
 #pragma once

@@ -14,7 +14,8 @@
 // (dressingscreen.h), or "netconnect", "netwait" (with --choice N) and "addressbook" (netscreen.h), or
 // "practice" (practicescreen.h: a real practice match with the play adjustment panel; --choice N its
 // length in seconds), or "replayfile" (replayfilescreen.h: --choice 1 saves a replay file, 2 plays it
-// from the front end's replay entry).
+// from the front end's replay entry, 3 loads it into a running match, 4 saves, shows and reloads a
+// match's own play).
 #include "controlscreen.h"
 #include "dressingscreen.h"
 #include "hubscreen.h"

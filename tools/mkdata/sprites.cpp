@@ -106,7 +106,8 @@ struct SetBuilder {
 // The pose kind of the players' actions.
 MkPoseKind playerkind(uint16_t event, uint32_t value) {
     switch (event) {
-        case ACT_STAND: case ACT_IDLE: case ACT_LOOKBACK: case ACT_KICKOFFREADY: case ACT_CATCHPOSE: return POSE_STAND;
+        case ACT_STAND: return (value >> 16 & 0xFF) == 0 ? POSE_READY : POSE_STAND;
+        case ACT_IDLE: case ACT_LOOKBACK: case ACT_KICKOFFREADY: case ACT_CATCHPOSE: return POSE_STAND;
         case ACT_CARRYSTAND: return POSE_CARRY;
         case ACT_READY: case ACT_SHOTGUN: return POSE_READY;
         case ACT_STANCE2: case ACT_STANCE3: case ACT_STANCE4: return POSE_STANCE;
@@ -170,12 +171,14 @@ std::vector<uint16_t> motion(int8_t x, int8_t y, int8_t z) {
 std::vector<uint8_t> playermoves() {
     SetBuilder s = playerset(ANIMFILE_PLAYERMOVES);
     // Standing (weighted choice): a0 0 the player the play is about, 1 anybody else; a1 0 while the
-    // ball is dead, 1 while it is live, 2 either; a2 3 the usual stand; a3 the row's weight class.
+    // ball is dead, 1 while it is live, 2 either; a2 the tiredness class (3 the usual stand, 0 a
+    // player worn out on his third play in a row: hands on the knees); a3 the row's weight class.
     // The first row is what a new figure shows.
     s.answer(ACT_STAND, {{s.cycle(64, 0, 4), attrs(1, 2, 3, 3)},
                          {s.cycle(56, 0, 4), attrs(0, 1, 3, 3)},
                          {s.cycle(72, 0, 5), attrs(0, 0, 3, 1)},
-                         {s.cycle(80, 0, 5, {{5, {cmd(ANIMOP_RANDOMHOLD, 6)}}}), attrs(1, 0, 3, 2)}});
+                         {s.cycle(80, 0, 5, {{5, {cmd(ANIMOP_RANDOMHOLD, 6)}}}), attrs(1, 0, 3, 2)},
+                         {s.cycle(96, 0, 4), attrs(1, 0, 0, 2)}});
     // Breathing twice more, then a glance around; values 1..4 shuffle a step to the right (1, 3) or
     // to the left (2, 4).
     const uint16_t shuffleright = s.once(40, 4, {{1, motion(24, 0, 0)}});
