@@ -81,8 +81,8 @@ uint32_t rast_leveloffset(int32_t largeexp, int32_t e, int32_t aspect, uint32_t 
 uint32_t rast_levelbytes(int32_t e, int32_t aspect, uint32_t format);
 // A P8 chain of a unit (its bytes start..start + size − 1) decoded through the current palette to
 // ARGB words, one word per byte, so that every level sits at its memory offset in words. A copy is
-// kept until a download writes into its bytes, the palette changes or the memory goes, so the
-// texels of a drawn texture are read without the palette. Null when the bytes lie outside the
+// kept per palette until a download writes into its bytes, the memory goes or room is wanted for
+// another, so the texels of a drawn texture are read without the palette. Null when the bytes lie outside the
 // memory. keep (may be null) is a copy that must stay: the other unit's, in the same draw.
 const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, const uint32_t* keep);
 // Drops every decoded copy (the memories are reallocated or released).

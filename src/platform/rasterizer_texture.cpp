@@ -40,7 +40,9 @@ namespace {
 
 bool inmask(int32_t e, uint32_t evenodd) { return (evenodd & ((e & 1) ? RAST_ODD : RAST_EVEN)) != 0; }
 
-// Decoded P8 chains: a few, up to a budget of words, the least recently drawn given up first.
+// Decoded P8 chains, one copy per palette a chain is drawn with (the same bytes under two team or
+// text palettes keep both), up to a budget of words, the least recently drawn given up first. A match
+// frame samples some 40 chains: fewer slots than that give them up in turn and decode every frame.
 struct Decoded {
     bool valid;
     uint32_t unit, start, size;
@@ -49,7 +51,7 @@ struct Decoded {
     uint64_t paletteversion;  // last seen equal to the palette of this version
     std::vector<uint32_t> words;
 };
-constexpr size_t DECODEDSLOTS = 32;
+constexpr size_t DECODEDSLOTS = 128;
 constexpr size_t DECODEDBUDGET = size_t(4) << 20;  // words (16 MB)
 std::array<Decoded, DECODEDSLOTS> decoded;
 size_t decodedwords = 0;
@@ -76,19 +78,23 @@ void rast_forgetdecoded() {
 
 const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, const uint32_t* keep) {
     if (unit > 1 || size == 0 || uint64_t(start) + size > rast.units[unit].memory.size()) return nullptr;
+    // The copy of these bytes decoded through the current palette: one last seen with this palette
+    // version, else one whose palette is equal (the palette may have changed back: palettes of
+    // other pages in between). Copies under other palettes stay for when theirs comes back.
     Decoded* slot = nullptr;
     for (Decoded& d : decoded)
-        if (d.valid && d.unit == unit && d.start == start && d.size == size) slot = &d;
-    // The palette compared only when it has changed since the copy was last drawn (it may have
-    // changed back: palettes of other pages in between).
-    if (slot && slot->paletteversion != rast.paletteversion) {
-        if (std::memcmp(slot->palette, rast.palette, sizeof rast.palette) == 0) {
-            slot->paletteversion = rast.paletteversion;
-        } else {
-            dropdecoded(*slot);
-            slot = nullptr;
+        if (d.valid && d.unit == unit && d.start == start && d.size == size && d.paletteversion == rast.paletteversion) {
+            slot = &d;
+            break;
         }
-    }
+    if (!slot)
+        for (Decoded& d : decoded)
+            if (d.valid && d.unit == unit && d.start == start && d.size == size &&
+                std::memcmp(d.palette, rast.palette, sizeof rast.palette) == 0) {
+                d.paletteversion = rast.paletteversion;
+                slot = &d;
+                break;
+            }
     if (!slot) {
         // Room for the copy: a free slot, then the least recently drawn copies given up (never keep).
         auto victim = [keep]() {
@@ -109,7 +115,7 @@ const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, con
             }
         if (!slot) {
             slot = victim();
-            dropdecoded(*slot);  // 32 slots and keep names one at most: there is a victim
+            dropdecoded(*slot);  // 128 slots and keep names one at most: there is a victim
         }
         slot->valid = true;
         slot->unit = unit;

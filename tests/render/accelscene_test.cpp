@@ -215,3 +215,95 @@ TEST_F(AccelScene, ADetailStageAddsItsGrainToTheSurfaceTextureOnTheFirstUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quad whose top row lies at q = 1 and bottom row at q = 0.5: the rows keep a constant q, so texels
+// stay in place along them, but the quad is not one the rasterizer can copy texel for texel (the
+// textured triangle path, which reads indexed textures from their decoded copies).
+void slantedquad(float x0, float y0, float x1, float y1, float u1, float v1) {
+    begindraw(PRIM_QUAD);
+    vertexptr[0] = {x0, y0, 1.0f, 0xFFFFFFFF, 0, 0, 1.0f};
+    vertexptr[1] = {x1, y0, 1.0f, 0xFFFFFFFF, u1, 0, 1.0f};
+    vertexptr[2] = {x1, y1, 0.5f, 0xFFFFFFFF, u1, v1, 0.5f};
+    vertexptr[3] = {x0, y1, 0.5f, 0xFFFFFFFF, 0, v1, 0.5f};
+    commitdraw();
+}
+
+// An indexed texture drawn under its palette, the palette's colours then changed and changed back
+// within one frame: each draw shows the colours its palette had then, the last one the first
+// palette's again (the copy decoded under it may still be held, and must be the one read).
+TEST_F(AccelScene, APaletteSwitchShowsTheNewColoursAndTheOldOnesWhenSwitchedBack) {
+    scene(2, 4u << 20, true);
+    std::vector<uint32_t> red = {0, 0xFFFF0000, 0xFF800000}, green = {0, 0xFF00FF00, 0xFF008000};
+    const int32_t id = registerentries(red);
+    PixFormat p8 = indexedformat(id);
+    TexRect* texture = createtexture(32, 32, 0, &p8);
+    ASSERT_NE(texture, nullptr);
+    std::vector<uint8_t> indices(32 * 32);
+    for (size_t i = 0; i < indices.size(); i++) indices[i] = (i % 32) < 16 ? 1 : 2;
+    ASSERT_EQ(uploadtexture(texture, indices.data(), 32, &p8), 1);
+    auto setentries = [id](std::vector<uint32_t>& colours) {
+        PaletteDesc desc{0xFF0000, 0xFF00, 0xFF, 0xFF000000, uint32_t(colours.size()), 32, colours.data()};
+        PIX_setpaletteentries(id, 0, uint32_t(colours.size()), &desc);
+    };
+    setrenderstate(RS_FILTER, 0);
+    setrenderstate(RS_COLOUROP, 1);
+    setrenderstate(RS_TEXTURE, texture->page);
+    const struct {
+        std::vector<uint32_t>* colours;
+        float x;
+    } draws[] = {{&red, 0}, {&green, 40}, {&red, 80}, {&green, 120}};
+    for (const auto& d : draws) {
+        setentries(*d.colours);
+        slantedquad(d.x, 400, d.x + 32, 432, 32, 32);
+        flushbuffers();  // drawn under this palette before the next change
+    }
+    fliprender();
+    const std::vector<uint16_t> frame = front();
+    for (const auto& d : draws) {
+        const std::vector<uint32_t>& c = *d.colours;
+        const int x = int(d.x);
+        EXPECT_EQ(at(frame, x + 4, 416), rgb565(c[1] >> 16 & 255, c[1] >> 8 & 255, c[1] & 255)) << "at x " << x;
+        EXPECT_EQ(at(frame, x + 28, 416), rgb565(c[2] >> 16 & 255, c[2] >> 8 & 255, c[2] & 255)) << "at x " << x;
+    }
+}
+
+// More indexed textures in one frame than a handful, two to a palette (drawn one after the other,
+// under the same palette): each keeps its own colours, frame after frame.
+TEST_F(AccelScene, ManyIndexedTexturesInOneFrameEachShowTheirOwnColours) {
+    scene(2, 4u << 20, true);
+    constexpr int PAGES = 48;
+    std::vector<TexRect*> textures;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < PAGES; i++)
+        colours.push_back(0xFF000000u | uint32_t(40 + 4 * i) << 16 | uint32_t(250 - 5 * i) << 8 | uint32_t(8 * (i % 32)));
+    int32_t palette = 0;
+    for (int i = 0; i < PAGES; i++) {
+        if (i % 2 == 0) palette = registerentries({0, colours[size_t(i)], colours[size_t(i) + 1]});
+        PixFormat p8 = indexedformat(palette);
+        std::vector<uint8_t> texels(16 * 16, uint8_t(1 + i % 2));
+        textures.push_back(createtexture(16, 16, 0, &p8));
+        ASSERT_NE(textures.back(), nullptr);
+        ASSERT_EQ(uploadtexture(textures.back(), texels.data(), 16, &p8), 1);
+    }
+    setrenderstate(RS_FILTER, 0);
+    setrenderstate(RS_COLOUROP, 1);
+    for (int frame = 0; frame < 3; frame++) {
+        clearbuffers(CLEAR_COLOUR | CLEAR_DEPTH, 0);
+        for (int i = 0; i < PAGES; i++) {
+            setrenderstate(RS_TEXTURE, textures[size_t(i)]->page);
+            const float x = float(20 * (i % 24)), y = float(400 + 20 * (i / 24));
+            slantedquad(x, y, x + 16, y + 16, 16, 16);
+        }
+        fliprender();
+        const std::vector<uint16_t> pixels = front();
+        for (int i = 0; i < PAGES; i++) {
+            const uint32_t c = colours[size_t(i)];
+            EXPECT_EQ(at(pixels, 20 * (i % 24) + 8, 400 + 20 * (i / 24) + 8), rgb565(c >> 16 & 255, c >> 8 & 255, c & 255))
+                << "texture " << i << ", frame " << frame;
+        }
+    }
+}
+
+}  // namespace
