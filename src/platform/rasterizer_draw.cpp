@@ -1529,6 +1529,20 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             // left, then the rest of their pipeline.
             int32_t groups = n / 4, last = 4;
             if (n % 4 != 0 && chunk + 4 * groups + 4 <= rast.width) last = n % 4, groups++;
+            if constexpr (!TEXTURE) {
+                // Nothing to sample: each group through its whole pipeline at once.
+                for (int32_t g = 0; g < groups; g++) {
+                    setgroup(4 * g, g == groups - 1 ? last : 4);
+                    for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
+                    __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
+                    if (groupdepth<DEPTH>(group, &keep, &z))
+                        drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group, keep, z, _mm_setzero_si128());
+                    if (!flat)
+                        for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+                }
+                i = std::min(n, 4 * groups);
+                groups = 0;
+            }
             alignas(16) int32_t keeps[CHUNK], depths[CHUNK];
             alignas(16) uint32_t texels[CHUNK];
             bool live[CHUNK / 4];
@@ -1561,7 +1575,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             } else if (!flat) {
                 for (int c = 0; c < 4; c++) colour[c] += uint32_t(4 * groups) * colourstep[c];
             }
-            i = std::min(n, 4 * groups);
+            if constexpr (TEXTURE) i = std::min(n, 4 * groups);
         }
         for (; i < n; i++) {
             const int32_t x = chunk + i;
