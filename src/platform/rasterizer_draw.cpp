@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -978,8 +979,10 @@ inline void lambda4(const LambdaSetup& l, int u, const float* ps, const float* p
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), clamp32(half, -16 * 256, 16 * 256));
 }
 
-template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
-[[gnu::always_inline]] inline void drawgroup(const Group& gr) {
+// The group's pixels of the span that pass the depth test (keep) and their depths (z); false when
+// none is left.
+template <bool DEPTH>
+[[gnu::always_inline]] inline bool groupdepth(const Group& gr, __m128i* keepout, __m128i* zout) {
     const Pipeline& p = pipe;
     // Pixels still drawn: those of the span.
     alignas(16) static constexpr int32_t LIVE[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
@@ -1001,9 +1004,284 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
             __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gr.zbuffer)),
                                                 _mm_setzero_si128());
             keep = _mm_and_si128(keep, depthpass(rast.depthfunction, z, stored));
-            if (_mm_movemask_epi8(keep) == 0) return;
+            if (_mm_movemask_epi8(keep) == 0) return false;
         }
     }
+    *keepout = keep;
+    *zout = z;
+    return true;
+}
+
+// A chunk's per-pixel values that its texture stage reads, from the chunk's first pixel.
+struct ChunkInputs {
+    const float* w;
+    const float* s[2];
+    const float* t[2];
+    const int32_t* u[2];  // texel positions on a unit's one level
+    const int32_t* v[2];
+    const LambdaSetup* lambda;
+};
+
+// ---- eight pixels at once, on processors with AVX2 ----
+// The same integer and IEEE float operations as four at a time, on twice the lanes: the bytes do
+// not depend on the processor. Used for the unit samples of words (decoded P8) and of 565 texels
+// in the common cases; the others go four at a time.
+#define RAST_AVX2 __attribute__((target("avx2")))
+
+const bool hasavx2 = __builtin_cpu_supports("avx2");
+bool wide = hasavx2;  // eight at a time where it applies (rast_wide)
+
+// log2table as 32-bit entries, for gathers.
+const int32_t* log2table32() {
+    static const std::array<int32_t, 256> table = [] {
+        std::array<int32_t, 256> t{};
+        for (int i = 0; i < 256; i++) t[i] = log2table()[size_t(i)];
+        return t;
+    }();
+    return table.data();
+}
+
+RAST_AVX2 inline __m256i clamp8x32(__m256i v, int32_t lo, int32_t hi) {
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
+}
+
+// lambda4 for eight pixels.
+RAST_AVX2 inline __m256i lambda8(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw,
+                                 int32_t offset, const int32_t* table) {
+    const __m256 s = _mm256_loadu_ps(ps), t = _mm256_loadu_ps(pt), w = _mm256_loadu_ps(pw);
+    const __m256 dq = _mm256_set1_ps(l.dq), dqy = _mm256_set1_ps(l.dqy);
+    __m256 ax = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(l.dsx[u]), _mm256_mul_ps(s, dq)), w);
+    __m256 bx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(l.dtx[u]), _mm256_mul_ps(t, dq)), w);
+    __m256 ay = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(l.dsy[u]), _mm256_mul_ps(s, dqy)), w);
+    __m256 by = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(l.dty[u]), _mm256_mul_ps(t, dqy)), w);
+    __m256 fx = _mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(bx, bx));
+    __m256 fy = _mm256_add_ps(_mm256_mul_ps(ay, ay), _mm256_mul_ps(by, by));
+    const __m256i bits = _mm256_and_si256(_mm256_castps_si256(_mm256_max_ps(fx, fy)), _mm256_set1_epi32(0x7FFFFFFF));
+    const __m256i whole = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)), 8);
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi32(bits, 15), _mm256_set1_epi32(255));
+    const __m256i fraction = _mm256_i32gather_epi32(table, index, 4);
+    const __m256i half = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(whole, fraction), 1), _mm256_set1_epi32(offset));
+    return clamp8x32(half, -16 * 256, 16 * 256);
+}
+
+RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) {
+    const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
+    __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(s), scale), low), high);
+    __m256i whole = _mm256_cvttps_epi32(x);
+    return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+}
+
+RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
+    if (!clamp) return _mm256_and_si256(c, _mm256_set1_epi32(mask));
+    return clamp8x32(c, 0, mask);
+}
+
+// widen565x4 for eight texels.
+RAST_AVX2 inline __m256i widen565x8(__m256i c) {
+    const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
+    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
+    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
+    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8));
+}
+
+RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
+}
+
+// bilinearwords for eight pixels.
+RAST_AVX2 inline __m256i bilinearwords8(__m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i fu, __m256i fv) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+    const __m256i rb = lerp16x16(lerp16x16(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), wu),
+                                 lerp16x16(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), wu), wv);
+    const __m256i ag = lerp16x16(lerp16x16(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low),
+                                           _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), wu),
+                                 lerp16x16(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low),
+                                           _mm256_and_si256(_mm256_srli_epi32(br, 8), low), wu), wv);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
+}
+
+// fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
+// 565 texels point sampled, or a pixel's right texels not next to its left ones.
+RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
+    const bool words = s.format == FMT_WORDS;
+    const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+    const int* base = reinterpret_cast<const int*>(level.base);
+    if (!bilinear) {
+        if (!words) return false;
+        const __m256i x = address8(_mm256_srai_epi32(u, 8), level.wmask, s.sclamp);
+        const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4));
+        return true;
+    }
+    u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));
+    v = _mm256_sub_epi32(v, _mm256_set1_epi32(128));
+    const __m256i xu = _mm256_srai_epi32(u, 8), yv = _mm256_srai_epi32(v, 8), one = _mm256_set1_epi32(1);
+    const __m256i x0 = address8(xu, level.wmask, s.sclamp);
+    const __m256i x1 = address8(_mm256_add_epi32(xu, one), level.wmask, s.sclamp);
+    const __m256i y0 = _mm256_sll_epi32(address8(yv, level.hmask, s.tclamp), shift);
+    const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    const __m256i fu = _mm256_and_si256(u, _mm256_set1_epi32(255)), fv = _mm256_and_si256(v, _mm256_set1_epi32(255));
+    __m256i tl, tr, bl, br;
+    if (words) {
+        tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
+        tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
+        bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
+        br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+    } else {
+        // Each pixel's right texels must follow its left ones: one 32-bit read per row takes both,
+        // inside the row.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) != -1) return false;
+        const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
+        const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
+        const __m256i mask = _mm256_set1_epi32(0xFFFF);
+        tl = widen565x8(_mm256_and_si256(top, mask));
+        tr = widen565x8(_mm256_srli_epi32(top, 16));
+        bl = widen565x8(_mm256_and_si256(bottom, mask));
+        br = widen565x8(_mm256_srli_epi32(bottom, 16));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bilinearwords8(tl, tr, bl, br, fu, fv));
+    return true;
+}
+
+// Two groups (eight pixels) of one unit's samples and lambdas; false where the four-pixel path must
+// take them (the pixels choose different levels or filters, or fetch8 does not apply).
+RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInputs& in, int32_t at, int32_t* lambda,
+                       uint32_t* out) {
+    int32_t d = s.first;
+    bool bilinear = s.magbilinear;
+    __m256i ps, pt;
+    if (needlambda) {
+        const __m256i lam = lambda8(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at, s.lambdaoffset, log2table32());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
+        const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lam, _mm256_setzero_si256())));
+        if (positive != 0 && positive != 255) return false;
+        bilinear = positive ? s.minbilinear : s.magbilinear;
+        if (s.count != 0 && s.mipnearest) {
+            if (s.mipblend) return false;
+            const __m256i n = clamp8x32(_mm256_srai_epi32(_mm256_add_epi32(lam, _mm256_set1_epi32(128)), 8), 0, s.count);
+            d = _mm256_cvtsi256_si32(n);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(d))) != -1 || !s.levels[d].present) return false;
+        }
+        const __m256 scale = _mm256_set1_ps(s.levels[d].scale);
+        ps = position8(in.s[u] + at, scale);
+        pt = position8(in.t[u] + at, scale);
+    } else {
+        ps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.u[u] + at));
+        pt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.v[u] + at));
+    }
+    return fetch8(s, s.levels[d], bilinear, ps, pt, out + at);
+}
+
+// One unit's samples (and lambdas where it needs them) of the live groups of a chunk.
+[[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, const ChunkInputs& in, const bool* live,
+                                  int32_t groups, int32_t* lambda, uint32_t* out) {
+    if (wide && !s.white && (s.format == FMT_WORDS || s.format == RAST_FMT_RGB565)) {
+        // Two groups at a time where both are in the chunk; a pair that sample8 leaves goes four at
+        // a time below (the lambdas it stored are the same that lambda4 gives).
+        bool done[CHUNK / 4] = {};
+        for (int32_t g = 0; g + 1 < groups; g += 2)
+            if ((live[g] || live[g + 1]) && sample8(s, u, needlambda, in, 4 * g, lambda, out)) done[g] = done[g + 1] = true;
+        for (int32_t g = 0; g < groups; g++) {
+            if (!live[g] || done[g]) continue;
+            const int32_t at = 4 * g;
+            if (needlambda) {
+                lambda4(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at, s.lambdaoffset, lambda + at);
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + at), samplelevels(s, in.s[u] + at, in.t[u] + at, lambda + at));
+            } else {
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + at), sampleonelevel(s, in.u[u] + at, in.v[u] + at));
+            }
+        }
+        return;
+    }
+    if (needlambda) {
+        for (int32_t g = 0; g < groups; g++) {
+            if (!live[g]) continue;
+            const int32_t at = 4 * g;
+            lambda4(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at, s.lambdaoffset, lambda + at);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + at), samplelevels(s, in.s[u] + at, in.t[u] + at, lambda + at));
+        }
+        return;
+    }
+    for (int32_t g = 0; g < groups; g++) {
+        if (!live[g]) continue;
+        const int32_t at = 4 * g;
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + at), sampleonelevel(s, in.u[u] + at, in.v[u] + at));
+    }
+}
+
+// The texture of the live groups of a chunk: the units sampled and combined.
+void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* sampled) {
+    const Pipeline& p = pipe;
+    if (p.unit0passes && !p.lambda0) {
+        sampleunit(p.units[0], 0, false, in, live, groups, nullptr, sampled);
+        return;
+    }
+    alignas(16) int32_t lambda[2][CHUNK];
+    alignas(16) uint32_t unit[2][CHUNK];
+    for (int u = 1; u >= 0; u--) {
+        const bool needlambda = u ? p.lambda1 : p.lambda0;
+        if (!needlambda) std::memset(lambda[u], 0, size_t(groups) * 16);
+        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, in, live, groups, lambda[u], unit[u]);
+        else std::memset(unit[u], 0, size_t(groups) * 16);
+    }
+    if (p.unit0passes) {
+        std::memcpy(sampled, unit[0], size_t(groups) * 16);
+        return;
+    }
+    // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
+    const Sampler& s = p.units[0];
+    for (int32_t g = 0; g < groups; g++) {
+        if (!live[g]) continue;
+        const int32_t at = 4 * g;
+        alignas(16) int32_t f[4];
+        if (p.unit0kind == UNIT0_DETAIL) {
+            // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+            const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0] + at));
+            const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
+                                            _mm_cvtsi32_si128(s.detailscale));
+            _mm_store_si128(reinterpret_cast<__m128i*>(f), clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax));
+        } else {
+            for (int i = 0; i < 4; i++) {
+                f[i] = lodfraction(s, lambda[0][at + i]);
+                if (p.unit0inverse) f[i] = 255 - f[i];
+            }
+        }
+        const __m128i local = _mm_load_si128(reinterpret_cast<const __m128i*>(unit[0] + at));
+        const __m128i upper = p.upper ? _mm_load_si128(reinterpret_cast<const __m128i*>(unit[1] + at)) : _mm_setzero_si128();
+        __m128i half[2];
+        for (int h = 0; h < 2; h++) {
+            const __m128i l = widen8(local, h), o = widen8(upper, h);
+            __m128i wf = splat16(f, h);
+            wf = _mm_add_epi16(wf, _mm_srli_epi16(wf, 7));
+            __m128i v;
+            if (p.unit0kind == UNIT0_DETAIL) {
+                v = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(o, wf), 8), l), _mm_set1_epi16(255));
+            } else {
+                // l + ((o − l) × f) >> 8, the product in 32 bits.
+                const __m128i d = _mm_sub_epi16(o, l);
+                const __m128i lo = _mm_mullo_epi16(d, wf), hi = _mm_mulhi_epi16(d, wf);
+                const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+                const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+                v = _mm_add_epi16(l, _mm_packs_epi32(p0, p1));
+                v = _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(255)), _mm_setzero_si128());
+            }
+            // The alpha lanes keep unit 0's alpha.
+            const __m128i alphalanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+            half[h] = _mm_or_si128(_mm_andnot_si128(alphalanes, v), _mm_and_si128(alphalanes, l));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(sampled + at), _mm_packus_epi16(half[0], half[1]));
+    }
+}
+
+// The rest of a group's pipeline from its depth test on: vertex colours and the colour combine
+// with the texture, key, alpha test, depth write, fog, blend and dither.
+template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
+[[gnu::always_inline]] inline void drawgroup(const Group& gr, __m128i keep, __m128i z, __m128i sampled) {
+    const Pipeline& p = pipe;
     // Vertex colours, clamped to 0..255, as ARGB words.
     __m128i vertex;
     if (gr.flat) {
@@ -1023,65 +1301,6 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
     }
     __m128i result = vertex, other = vertex;
     if constexpr (TEXTURE) {
-        __m128i sampled;
-        if (p.unit0passes && !p.lambda0) {
-            sampled = sampleonelevel(p.units[0], gr.u[0], gr.v[0]);
-        } else {
-            alignas(16) int32_t lambda[2][4] = {};
-            __m128i unit[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-            for (int u = 1; u >= 0; u--) {
-                if (!(u ? p.sample1 : p.sample0)) continue;
-                const Sampler& s = p.units[u];
-                if (u ? p.lambda1 : p.lambda0) {
-                    lambda4(*gr.lambda, u, gr.s[u], gr.t[u], gr.w, s.lambdaoffset, lambda[u]);
-                    unit[u] = samplelevels(s, gr.s[u], gr.t[u], lambda[u]);
-                } else {
-                    unit[u] = sampleonelevel(s, gr.u[u], gr.v[u]);
-                }
-            }
-            if (p.unit0passes) {
-                sampled = unit[0];
-            } else {
-                // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
-                alignas(16) int32_t f[4];
-                if (p.unit0kind == UNIT0_DETAIL) {
-                    // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
-                    const Sampler& s = p.units[0];
-                    const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0]));
-                    const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
-                                                    _mm_cvtsi32_si128(s.detailscale));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(f), clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax));
-                } else {
-                    for (int i = 0; i < 4; i++) {
-                        f[i] = lodfraction(p.units[0], lambda[0][i]);
-                        if (p.unit0inverse) f[i] = 255 - f[i];
-                    }
-                }
-                const __m128i upper = p.upper ? unit[1] : _mm_setzero_si128();
-                __m128i half[2];
-                for (int h = 0; h < 2; h++) {
-                    const __m128i l = widen8(unit[0], h), o = widen8(upper, h);
-                    __m128i wf = splat16(f, h);
-                    wf = _mm_add_epi16(wf, _mm_srli_epi16(wf, 7));
-                    __m128i v;
-                    if (p.unit0kind == UNIT0_DETAIL) {
-                        v = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(o, wf), 8), l), _mm_set1_epi16(255));
-                    } else {
-                        // l + ((o − l) × f) >> 8, the product in 32 bits.
-                        const __m128i d = _mm_sub_epi16(o, l);
-                        const __m128i lo = _mm_mullo_epi16(d, wf), hi = _mm_mulhi_epi16(d, wf);
-                        const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8);
-                        const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
-                        v = _mm_add_epi16(l, _mm_packs_epi32(p0, p1));
-                        v = _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(255)), _mm_setzero_si128());
-                    }
-                    // The alpha lanes keep unit 0's alpha.
-                    const __m128i alphalanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-                    half[h] = _mm_or_si128(_mm_andnot_si128(alphalanes, v), _mm_and_si128(alphalanes, l));
-                }
-                sampled = _mm_packus_epi16(half[0], half[1]);
-            }
-        }
         if (p.path == PATH_TEXTURE_X_VERTEX && gr.flat && gr.flatargb == 0xFFFFFFFFu) {
             other = result = sampled;  // white vertices: the texture itself
         } else if (p.path == PATH_TEXTURE_X_VERTEX) {
@@ -1288,7 +1507,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             group.lambda = &lambdasetup;
             group.flat = flat;
             group.flatargb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
-            auto drawat = [&](int32_t at, int32_t count) __attribute__((always_inline)) {
+            auto setgroup = [&](int32_t at, int32_t count) __attribute__((always_inline)) {
                 group.count = count;
                 group.w = wv + at;
                 for (int u = 0; u < 2; u++) {
@@ -1297,26 +1516,66 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     group.u[u] = uv[u] + at;
                     group.v[u] = vv[u] + at;
                 }
-                for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                 group.out = out + chunk + at;
                 group.zbuffer = zbuffer + chunk + at;
                 group.zstart = zs;
                 group.zstep = dz;
                 group.zindex = k0 + at;
                 group.x = chunk + at;
-                drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group);
             };
-            // The last one to three pixels as a group too where the row has room for four: the
-            // chunk's arrays hold values for all four, and the pixels past the span keep theirs.
-            // One call site: the group's code is large, and a second copy would crowd the cache.
-            while (i < n) {
-                const int32_t count = std::min(4, n - i);
-                if (count < 4 && chunk + i + 4 > rast.width) break;
-                drawat(i, count);
-                i += count;
-                if (!flat)
-                    for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+            // The chunk in groups of four, the last one to three pixels as a group too where the row
+            // has room for four: the chunk's arrays hold values for all four, and the pixels past the
+            // span keep theirs. In stages: the depth test of every group, the texture of the groups
+            // left, then the rest of their pipeline.
+            int32_t groups = n / 4, last = 4;
+            if (n % 4 != 0 && chunk + 4 * groups + 4 <= rast.width) last = n % 4, groups++;
+            if constexpr (!TEXTURE) {
+                // Nothing to sample: each group through its whole pipeline at once.
+                for (int32_t g = 0; g < groups; g++) {
+                    setgroup(4 * g, g == groups - 1 ? last : 4);
+                    for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
+                    __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
+                    if (groupdepth<DEPTH>(group, &keep, &z))
+                        drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group, keep, z, _mm_setzero_si128());
+                    if (!flat)
+                        for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+                }
+                i = std::min(n, 4 * groups);
+                groups = 0;
             }
+            alignas(16) int32_t keeps[CHUNK], depths[CHUNK];
+            alignas(16) uint32_t texels[CHUNK];
+            bool live[CHUNK / 4];
+            bool any = false;
+            for (int32_t g = 0; g < groups; g++) {
+                setgroup(4 * g, g == groups - 1 ? last : 4);
+                __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
+                live[g] = groupdepth<DEPTH>(group, &keep, &z);
+                any = any || live[g];
+                _mm_store_si128(reinterpret_cast<__m128i*>(keeps + 4 * g), keep);
+                _mm_store_si128(reinterpret_cast<__m128i*>(depths + 4 * g), z);
+            }
+            if (any) {
+                if constexpr (TEXTURE) {
+                    ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
+                    chunktexture(inputs, live, groups, texels);
+                }
+                for (int32_t g = 0; g < groups; g++) {
+                    if (live[g]) {
+                        setgroup(4 * g, g == groups - 1 ? last : 4);
+                        for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
+                        __m128i sampled = _mm_setzero_si128();
+                        if constexpr (TEXTURE) sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4 * g));
+                        drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group, _mm_load_si128(reinterpret_cast<const __m128i*>(keeps + 4 * g)),
+                                                              _mm_load_si128(reinterpret_cast<const __m128i*>(depths + 4 * g)), sampled);
+                    }
+                    if (!flat)
+                        for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
+                }
+            } else if (!flat) {
+                for (int c = 0; c < 4; c++) colour[c] += uint32_t(4 * groups) * colourstep[c];
+            }
+            if constexpr (TEXTURE) i = std::min(n, 4 * groups);
         }
         for (; i < n; i++) {
             const int32_t x = chunk + i;
@@ -1517,6 +1776,10 @@ bool fogcovers(const Vertex* v) {
 }  // namespace
 
 void rast_onepixel(bool on) { onepixel = on; }
+bool rast_wide(bool on) {
+    wide = on && hasavx2;
+    return wide;
+}
 void rast_shortcuts(bool on) { shortcuts = on; }
 
 void rast_preparedraw() {

@@ -91,6 +91,9 @@ void rast_forgetdecoded();
 void rast_preparedraw();
 // For tests: every pixel through the one-pixel loop (on), or the four-pixel path where it applies.
 void rast_onepixel(bool on);
+// For tests: eight pixels at a time where the processor has AVX2 and the draw allows it (the
+// default), or four at a time; both give the same bytes. Returns whether eight are on.
+bool rast_wide(bool on);
 // For tests: the per-triangle shortcuts (a blend that an opaque source leaves out, the texture of a
 // triangle that fog covers whole) on (the default) or off; both give the same bytes.
 void rast_shortcuts(bool on);

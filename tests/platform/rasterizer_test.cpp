@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -473,6 +474,103 @@ TEST_F(RastTest, DetailAndSplitLevelCombines) {
     p = pixel(10, 10);
     EXPECT_NEAR((p >> 5) & 63, 47, 1);
     EXPECT_NEAR(p & 31, 8, 1);
+}
+
+// Eight pixels at a time (on processors with AVX2) give the bytes of four at a time: a ground plane
+// in perspective from magnified to far minified, over random mipmapped chains, each format, filter,
+// addressing and two-unit combine, colour and depth.
+TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
+    if (!rast_wide(true)) GTEST_SKIP() << "no AVX2: four pixels at a time only";
+    std::mt19937 rng(71);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    // A chain of random texels, levels 2^large down to 1, both parities, at start of unit's memory.
+    auto chain = [&rng](uint32_t unit, uint32_t format, int large, int aspect, uint32_t start) {
+        RastTexInfo info = {0, large, aspect, format, nullptr};
+        for (int e = large; e >= 0; e--) {
+            int wlog = aspect >= 0 ? e : std::max(e + aspect, 0), hlog = aspect >= 0 ? std::max(e - aspect, 0) : e;
+            std::vector<uint8_t> bytes(size_t(2) << (wlog + hlog));
+            for (uint8_t& b : bytes) b = uint8_t(rng());
+            RAST_downloadlevelpartial(unit, start, e, large, aspect, format, RAST_BOTH, bytes.data(), 0, (1 << hlog) - 1);
+        }
+        RAST_texsource(unit, start, RAST_BOTH, &info);
+    };
+    struct Case {
+        const char* name;
+        uint32_t format;
+        uint32_t filter, clamp, mipmap, mipblend;
+        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels
+    } cases[] = {
+        {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
+        {"565 bilinear clamped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"565 point mipmapped", RAST_FMT_RGB565, RAST_POINT, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"565 detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
+        {"P8 bilinear mipmapped", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"P8 point clamped", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"P8 bilinear one level clamped", RAST_FMT_P8, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 0},
+        {"P8 detail", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
+        {"565 split levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
+        {"4444 bilinear mipmapped", RAST_FMT_ARGB4444, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+    };
+    uint8_t table[RAST_FOGENTRIES];
+    RAST_foggenerateexp2(table, 0.01f);
+    RAST_fogtable(table);
+    RAST_fogmode(RAST_FOG_TABLE);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_LEQUAL);
+    RAST_depthmask(1);
+    RAST_dithermode(RAST_DITHER_4X4);
+    for (const Case& c : cases) {
+        chain(0, c.format, 8, int(rng() % 3), 0);
+        chain(1, c.format, 6, 0, 0);
+        texturecolour();
+        for (uint32_t u = 0; u < 2; u++) {
+            RAST_texfiltermode(u, c.filter, c.filter);
+            RAST_texclampmode(u, c.clamp, c.clamp);
+            RAST_texmipmapmode(u, c.mipmap, c.mipblend);
+            RAST_texlodbias(u, 0.0f);
+        }
+        if (c.combine == 1) {
+            RAST_texdetailcontrol(0, 4, 5, 1.0f);
+            RAST_texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_DETAIL, RAST_FUNC_LOCAL, 0, 0, 0);
+        } else if (c.combine == 2) {
+            RAST_texcombine(0, RAST_FUNC_BLEND_OTHER_LOCAL, RAST_FACTOR_LODFRACTION, RAST_FUNC_LOCAL, 0, 0, 0);
+        }
+        // The ground from w = 2 at the bottom to w = 150 near the horizon, texture coordinates past
+        // the texture on every side, in cells of varying sizes; unit 1 on its own scale.
+        std::vector<RastVert> ground;
+        auto at = [](float gx, float gz, float scale) {
+            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, 0xFFFFFFFF, gx * scale, gz * scale, gz);
+            v.s1 = v.s * 5.0f;
+            v.t1 = v.t * 5.0f;
+            return v;
+        };
+        for (int i = 0; i < 6; i++)
+            for (int j = 0; j < 7; j++) {
+                float z0 = 2.0f * std::pow(75.0f, j / 7.0f), z1 = 2.0f * std::pow(75.0f, (j + 1) / 7.0f);
+                float x0 = -30.0f + 10.0f * i, x1 = x0 + 10.0f, scale = 3.0f + float(rng() % 40);
+                RastVert a = at(x0, z0, scale), b = at(x1, z0, scale), d = at(x1, z1, scale), e = at(x0, z1, scale);
+                ground.insert(ground.end(), {a, b, d, a, d, e});
+            }
+        std::vector<uint16_t> frames[2], depths[2];
+        for (int run = 0; run < 2; run++) {
+            rast_wide(run == 0);
+            RAST_clear(0xFF203040, 0, 0xFFFF);
+            draw(ground);
+            frames[run] = frame();
+            for (int y = 0; y < 480; y += 2)
+                for (int x = 0; x < 640; x += 3) depths[run].push_back(RAST_depthat(x, y));
+        }
+        rast_wide(true);
+        size_t drawn = 0;
+        for (uint16_t pixel : frames[0]) drawn += pixel != frames[0][0];
+        EXPECT_GT(drawn, size_t(100000)) << c.name;
+        EXPECT_TRUE(frames[0] == frames[1]) << c.name;
+        EXPECT_TRUE(depths[0] == depths[1]) << c.name;
+    }
+    RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
 }
 
 TEST_F(RastTest, UnitsWithoutUsableSourcesSampleOpaqueWhite) {
