@@ -587,7 +587,8 @@ TEST_F(GameLoopScriptedPad, MaskedPressesReachOneStepThroughTheDrawnFramesLatch)
         std::ofstream out(script);
         out << "device pad \"Scripted pad\"\n";
         for (const Press& press : presses)
-            out << press.down + row.phase << " " << press.on << "\n" << press.up + row.phase << " " << press.off << "\n";
+            out << press.down + row.phase << " " << press.on << "\n"
+                << press.up + row.phase << " " << press.off << "\n";
         out.close();
         launchoptions.input = script.string();
         clockframes = 0;
@@ -598,7 +599,7 @@ TEST_F(GameLoopScriptedPad, MaskedPressesReachOneStepThroughTheDrawnFramesLatch)
         GAME_publishsampler();
         setcontrollermask(0x50F80000);   // the play adjustment panel's
         GAME_inputrestart();
-        uint32_t seen[std::size(presses)] = {}, heldsteps[std::size(presses)] = {}, steps = 0;
+        uint32_t seen[std::size(presses)] = {}, heldsteps[std::size(presses)] = {};
         uint32_t samplewait = 0, lastsample = 0;
         for (uint32_t ms = 0; ms <= 2600; ms++) {
             if (ms % row.frameperiod == 0) {
@@ -611,10 +612,10 @@ TEST_F(GameLoopScriptedPad, MaskedPressesReachOneStepThroughTheDrawnFramesLatch)
             }
             if (ms % row.stepperiod == 0 && ms > 0) {
                 ASSERT_EQ(GAME_applyinput(0), 1);
-                steps++;
                 for (size_t n = 0; n < std::size(presses); n++) {
                     if (gamestate.stepbuttons[0] & presses[n].bit)
                         seen[n]++;
+                    // A step two sample periods into the hold finds a sample taken while it was down.
                     if (ms >= presses[n].down + row.phase + 2 * INPUT_PERIOD && ms < presses[n].up + row.phase)
                         heldsteps[n]++;
                 }
@@ -627,9 +628,9 @@ TEST_F(GameLoopScriptedPad, MaskedPressesReachOneStepThroughTheDrawnFramesLatch)
                 EXPECT_EQ(seen[n], 1u) << press.on << ": frames every " << row.frameperiod << " ms, steps every "
                                        << row.stepperiod << " ms";
             else
-                EXPECT_GE(seen[n], std::max(heldsteps[n], 1u)) << press.on << ": steps every " << row.stepperiod << " ms";
+                EXPECT_GE(seen[n], std::max(heldsteps[n], 1u)) << press.on << ": steps every " << row.stepperiod
+                                                                << " ms";
         }
-        EXPECT_GT(steps, 0u);
         INPUT_shutdown();
     }
 }

@@ -51,9 +51,9 @@ int lastopen = -1;
 std::string lastchoice, lastscript, lastbanner;
 uint32_t openedflip, changedflip;
 bool openshot, changeshot, changeshown;
-// After the change the rig does what the play editor's menu does to run the edited play: the panel
-// closes, the editor state becomes 2 (running the current play) and the practice shows play info,
-// so the team banner names the side and the edited play.
+// After the last change the rig does what the play editor's menu does to run the edited play: the
+// panel closes, the editor state becomes 2 (running the current play) and the practice shows play
+// info, so the team banner names the side and the edited play.
 constexpr uint32_t RUNAFTERFLIPS = 20;
 bool running, bannershot, snapshown;
 uint32_t bannerflip, snapflip;
