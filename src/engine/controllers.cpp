@@ -140,7 +140,9 @@ static bool sourcedown(const InputState& state, const MapEntry& entry) {
     return state.data[sectionoffset[entry.section] + byte] >> (entry.bit & 7) & 1;
 }
 
-static uint32_t rawread(int32_t n) {
+// The buttons down now; pressed (when given) gets those of keyboard keys that went down since the
+// last poll, also of a key both polls found down that was let go and pressed again in between.
+static uint32_t rawread(int32_t n, uint32_t* pressed = nullptr) {
     ControllerRec& rec = controllers[n];
     if (rec.flags & CTRLF_REMOTE) return 0;
     if (!(rec.flags & CTRLF_MAPPED)) {
@@ -152,8 +154,13 @@ static uint32_t rawread(int32_t n) {
     if (state.type == INDEV_NONE) return 0;
     uint32_t result = 0;
     const ButtonMap& map = rec.maps[rec.mapset < MAPSETS ? rec.mapset : 0];
-    for (const MapEntry& entry : map.entries)
-        if (sourcedown(state, entry)) result |= entry.buttons;
+    for (const MapEntry& entry : map.entries) {
+        if (!sourcedown(state, entry)) continue;
+        result |= entry.buttons;
+        if (pressed && state.type == INDEV_KEYBOARD && entry.section == MAPSECT_KEYS &&
+            !(state.previous[entry.bit / 8] >> (entry.bit & 7) & 1))
+            *pressed |= entry.buttons;
+    }
     if (rec.type == CTRL_KEYBOARD && rec.mapset == 2 && result == 0 && INPUT_anykey(rec.device, &state))
         result = BTN_ANYKEY;
     return result & BTN_RAWBITS;
@@ -162,8 +169,9 @@ static uint32_t rawread(int32_t n) {
 // Masked buttons count only in the frame they go down.
 static uint32_t edgeread(int32_t n) {
     ControllerRec& rec = controllers[n];
-    uint32_t raw = rawread(n);
-    uint32_t result = raw & ~(rec.previous & controllermask);
+    uint32_t pressed = 0;
+    uint32_t raw = rawread(n, &pressed);
+    uint32_t result = raw & ~(rec.previous & controllermask & ~pressed);
     if (rec.latchframe < clockframes) rec.previous = raw;
     return result;
 }

@@ -245,8 +245,12 @@ static void pollkeyboard(InputDevice& device, uint8_t* data) {
     if (failed(PLAT_instate(device.device, keys, sizeof keys))) return;
     std::memcpy(device.previous, data + INSECT_KEYS, 32);
     std::memset(data + INSECT_KEYS, 0, 32);
-    for (uint32_t n = 0; n < 256; n++)
-        if (keys[n] & 0x80) data[INSECT_KEYS + n / 8] |= static_cast<uint8_t>(1 << (n % 8));
+    for (uint32_t n = 0; n < 256; n++) {
+        const uint8_t bit = static_cast<uint8_t>(1 << (n % 8));
+        if (keys[n] & 0x80) data[INSECT_KEYS + n / 8] |= bit;
+        // Let go and pressed again since the last poll: a press, though both polls find it down.
+        if (keys[n] & PLAT_KEY_PRESSEDAGAIN) device.previous[n / 8] &= static_cast<uint8_t>(~bit);
+    }
 }
 
 static void polljoystick(InputDevice& device, uint8_t* data) {

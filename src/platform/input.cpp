@@ -69,7 +69,10 @@ struct Source {
     bool acquirable = true;
     bool formattable = true;  // false: setting its data format fails (a device that will not start)
     bool lost = false;  // the next read reports input lost
-    uint8_t keys[PLAT_KEYSTATESIZE] = {};
+    uint8_t keys[PLAT_KEYSTATESIZE] = {};  // 0x80: held
+    // Keyboard: a key went down since the last read, and that read reported it down (see keyread).
+    bool keypressed[PLAT_KEYSTATESIZE] = {};
+    bool keyreaddown[PLAT_KEYSTATESIZE] = {};
     uint8_t buttons[32] = {};
     int32_t raw[4] = {};  // x, y, slider 0, slider 1 in -32768..32767
     int32_t motion[3] = {};
@@ -126,12 +129,18 @@ void PLAT_innotewheel(int32_t clicks) { wheelmotion.fetch_add(clicks * 120); }
 static std::atomic<uint8_t> heldkeys[256];
 
 // Bit 0x80: the key is held; bit 0x01: it went down since the keyboard was last read. A tap that
-// goes down and up between two reads (shorter than a frame) still reads as down once.
+// goes down and up between two reads (shorter than a frame) still reads as down once. A key's
+// auto-repeat (down while held) is no new press.
 void PLAT_innotekey(int sdlscancode, bool down) {
     uint8_t code = PLAT_keycodefor(sdlscancode);
     if (!code) return;
-    if (down) heldkeys[code].store(0x81, std::memory_order_relaxed);
-    else heldkeys[code].fetch_and(0x01, std::memory_order_relaxed);
+    if (!down) {
+        heldkeys[code].fetch_and(0x01, std::memory_order_relaxed);
+        return;
+    }
+    uint8_t old = heldkeys[code].load(std::memory_order_relaxed);
+    while (!(old & 0x80) && !heldkeys[code].compare_exchange_weak(old, 0x81, std::memory_order_relaxed)) {
+    }
 }
 
 // Script lines (times in ms from the opening; devices numbered from 0 in the order declared):
@@ -259,7 +268,10 @@ static void runscript() {
         if (press) source.unread = true;
         if (event.kind == ScriptEvent::MOVE) source.unreadmotion = true;
         switch (event.kind) {
-        case ScriptEvent::KEY: source.keys[event.a] = event.b ? 0x80 : 0; break;
+        case ScriptEvent::KEY:
+            if (event.b && !source.keys[event.a]) source.keypressed[event.a] = true;
+            source.keys[event.a] = event.b ? 0x80 : 0;
+            break;
         case ScriptEvent::BUTTON: source.buttons[event.a] = event.b ? 0x80 : 0; break;
         case ScriptEvent::AXIS: source.raw[event.a] = std::clamp(event.b, -32768, 32767); break;
         case ScriptEvent::MOVE:
@@ -501,11 +513,26 @@ static int32_t scaleaxis(const PlatInputDevice& device, int slot, int32_t raw) {
     return static_cast<int32_t>(value < 0 ? value - 0.5 : value + 0.5);
 }
 
+// The keyboard's state for a read: the held bit, and PLAT_KEY_PRESSEDAGAIN on a key the previous
+// read reported down that has gone down again since (let go and pressed between the two reads, a
+// press the held bit alone cannot show: both reads see the key down).
+static void keyread(Source& source, uint8_t* state) {
+    for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++) {
+        const bool again = source.keyreaddown[code] && source.keypressed[code];
+        state[code] = static_cast<uint8_t>(source.keys[code] | (again ? PLAT_KEY_PRESSEDAGAIN : 0));
+        source.keyreaddown[code] = source.keys[code] & 0x80;
+        source.keypressed[code] = false;
+    }
+}
+
 static void readsdl(Source& source) {
     switch (source.info.type) {
     case PLAT_DEVTYPE_KEYBOARD: {
-        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++)
-            source.keys[code] = heldkeys[code].fetch_and(0x80, std::memory_order_relaxed) ? 0x80 : 0;
+        for (size_t code = 0; code < PLAT_KEYSTATESIZE; code++) {
+            const uint8_t old = heldkeys[code].fetch_and(0x80, std::memory_order_relaxed);
+            source.keys[code] = old ? 0x80 : 0;
+            source.keypressed[code] = old & 0x01;
+        }
         break;
     }
     case PLAT_DEVTYPE_MOUSE: {
@@ -559,7 +586,7 @@ int32_t PLAT_instate(PlatInputDevice* device, void* state, uint32_t size) {
     switch (device->format) {
     case PLAT_FORMAT_KEYBOARD:
         if (size != PLAT_KEYSTATESIZE) return PLAT_IN_INVALIDPARAM;
-        std::memcpy(state, source.keys, PLAT_KEYSTATESIZE);
+        keyread(source, static_cast<uint8_t*>(state));
         return PLAT_IN_OK;
     case PLAT_FORMAT_MOUSE: {
         if (size != sizeof(PlatMouseState)) return PLAT_IN_INVALIDPARAM;

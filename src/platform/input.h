@@ -63,6 +63,9 @@ struct PlatJoyState {  // 80 bytes
 };
 static_assert(sizeof(PlatMouseState) == 16 && sizeof(PlatJoyState) == 80);
 enum : uint32_t { PLAT_KEYSTATESIZE = 256 };
+// A keyboard state byte: 0x80 while the key is down; PLAT_KEY_PRESSEDAGAIN besides when the previous
+// read also reported it down but it was let go and pressed again in between (a fresh press).
+enum : uint8_t { PLAT_KEY_PRESSEDAGAIN = 0x01 };
 // Axis offsets within PlatJoyState for the range and dead-zone set-up.
 enum : uint32_t { PLAT_AXIS_X = 0, PLAT_AXIS_Y = 4, PLAT_AXIS_SLIDER0 = 24, PLAT_AXIS_SLIDER1 = 28 };
 

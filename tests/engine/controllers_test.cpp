@@ -285,6 +285,30 @@ TEST_F(Controllers, MaskedButtonReadsOnceUntilTheMaskIsSetAgain) {
     EXPECT_EQ(getcontrollerbuttons(0), BTN_ACTION5 | BTN_ACTION1);
 }
 
+// A key let go and pressed again between two frames is down at both reads, and still a new press:
+// a masked button it maps to reads again, and the key scan of text entry finds it again (a doubled
+// letter typed fast). A key only held is neither.
+TEST_F(Controllers, AKeyPressedAgainBetweenFramesIsANewPress) {
+    ASSERT_EQ(start("device keyboard \"Keyboard\"\n"
+                    "0 key 0 16 down\n0 key 0 17 down\n"  // Q, and W (action 5, masked)
+                    "100 key 0 16 up\n100 key 0 17 up\n"
+                    "120 key 0 16 down\n120 key 0 17 down\n"),
+              1);
+    setcontrollermode(0);
+    setcontrollermask(0x0C080000);
+    const struct {
+        uint32_t ms;
+        bool pressed;
+    } rows[] = {{0, true}, {200, true}, {300, false}};
+    for (int32_t frame = 0; frame < 3; frame++) {
+        at(rows[frame].ms, frame);
+        updatecontrollers();
+        EXPECT_EQ((getcontrollerbuttons(0) & BTN_ACTION5) != 0, rows[frame].pressed) << frame;
+        EXPECT_EQ(nextkeypressed(0), rows[frame].pressed ? uint32_t{Q} : 0u) << frame;
+        EXPECT_EQ(nextkeypressed(Q), rows[frame].pressed ? uint32_t{W} : 0u) << frame;
+    }
+}
+
 TEST_F(Controllers, PadsWithFewButtonsHaveSystemBOnTheLastOne) {
     const struct {
         const char* name;

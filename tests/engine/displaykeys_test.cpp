@@ -30,10 +30,11 @@ protected:
         launchoptions = saved;
         ArenaTest::TearDown();
     }
-    static void push(SDL_Scancode code, bool down) {
+    static void push(SDL_Scancode code, bool down, bool repeat = false) {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
         event.key.keysym.scancode = code;
         event.key.keysym.sym = SDL_GetKeyFromScancode(code);
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -91,6 +92,33 @@ TEST_F(DisplayKeys, AKeyPushedThroughSdlReadsAsItsButtonBit) {
     clockframes = ++frame;
     updatecontrollers();
     EXPECT_EQ(getcontrollerbuttons(0), 0u) << "a tap reads once";
+
+    // With the button masked (it counts in the frame it goes down): a key let go and pressed again
+    // between two reads is a new press, though both find it down; the key's auto-repeat is none.
+    setcontrollermask(BTN_ACTION2);
+    const struct {
+        bool up, down, repeat;
+        uint32_t word;
+        uint32_t typed;
+    } steps[] = {
+        {false, true, false, BTN_ACTION2, 0x1C},
+        {true, true, false, BTN_ACTION2, 0x1C},
+        {false, false, true, 0, 0},
+        {false, false, false, 0, 0},
+    };
+    for (const auto& step : steps) {
+        if (step.up) push(SDL_SCANCODE_RETURN, false);
+        if (step.down) push(SDL_SCANCODE_RETURN, true);
+        if (step.repeat) push(SDL_SCANCODE_RETURN, true, true);
+        pumpkeys();
+        clockframes = ++frame;
+        updatecontrollers();
+        EXPECT_EQ(getcontrollerbuttons(0), step.word) << frame;
+        EXPECT_EQ(nextkeypressed(0), step.typed) << frame;
+    }
+    push(SDL_SCANCODE_RETURN, false);
+    pumpkeys();
+    setcontrollermask(0);
 }
 
 }  // namespace

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/arena_fixture.h"
 #include "engine/controllers.h"
 #include "engine/frameclock.h"
+#include "engine/inputdevices.h"
+#include "engine/launch.h"
 #include "engine/mainloop.h"
 #include "engine/objects.h"
 #include "engine/random.h"
@@ -28,6 +34,7 @@
 #include "platform/clock.h"
 #include "presentation/cameras.h"
 #include "render/views.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -525,6 +532,106 @@ TEST_F(GameLoopPad, EachMaskedPressReachesOneStepWhateverTheStepTimes)
         }
         EXPECT_EQ(seen, row.presses.size()) << "steps every " << row.stepperiod << " ms";
         EXPECT_EQ(heldmissed, 0u) << "steps every " << row.stepperiod << " ms, of " << steps;
+    }
+}
+
+// A pad through the input layer, as in a match: the drawn frames latch the controllers (a masked
+// button is in a latch only in the frame it goes down), the sampler reads the pad on its own timer
+// and the steps apply its frames. Every press of a masked button (pad button 1, the stick) reaches
+// one step; the unmasked pad button 2 is down in the steps while it is held.
+class GameLoopScriptedPad : public GameLoop {
+protected:
+    void SetUp() override
+    {
+        GameLoop::SetUp();
+        saved = launchoptions;
+        script = std::filesystem::temp_directory_path() / (TEST_uniquename("tolvar_pad_") + ".txt");
+    }
+    void TearDown() override
+    {
+        setcontrollermask(0);
+        INPUT_shutdown();
+        controllercount = 0;
+        for (ControllerRec& rec : controllers)
+            rec = ControllerRec{};
+        launchoptions = saved;
+        std::error_code error;
+        std::filesystem::remove(script, error);
+        GameLoop::TearDown();
+    }
+    LaunchOptions saved;
+    std::filesystem::path script;
+};
+
+TEST_F(GameLoopScriptedPad, MaskedPressesReachOneStepThroughTheDrawnFramesLatch)
+{
+    struct Press {
+        uint32_t down, up;   // ms from the start
+        const char* on;      // the script's press and release lines after the time
+        const char* off;
+        uint32_t bit;
+        bool masked;
+    };
+    const Press presses[] = {
+        {200, 500, "button 0 1 down", "button 0 1 up", BTN_ACTION2, true},
+        {800, 1100, "axis 0 x 32767", "axis 0 x 0", BTN_RIGHT, true},
+        {1400, 1700, "button 0 2 down", "button 0 2 up", BTN_ACTION3, false},
+        {2000, 2300, "axis 0 y 32767", "axis 0 y 0", BTN_DOWN, true},
+    };
+    const struct {
+        uint32_t frameperiod, stepperiod, phase;   // ms between drawn frames and between steps
+    } rows[] = {
+        {16, 16, 0}, {16, 16, 7}, {33, 16, 3}, {16, 33, 0}, {33, 100, 11}, {16, 200, 5},
+    };
+    for (const auto& row : rows) {
+        std::ofstream out(script);
+        out << "device pad \"Scripted pad\"\n";
+        for (const Press& press : presses)
+            out << press.down + row.phase << " " << press.on << "\n"
+                << press.up + row.phase << " " << press.off << "\n";
+        out.close();
+        launchoptions.input = script.string();
+        clockframes = 0;
+        ASSERT_EQ(initcontrollers(), 1);
+        ctrlactive[0] = 0;
+        ctrlactive[1] = CTRLLIST_END;
+        framecounter = 100;
+        GAME_publishsampler();
+        setcontrollermask(0x50F80000);   // the play adjustment panel's
+        GAME_inputrestart();
+        uint32_t seen[std::size(presses)] = {}, heldsteps[std::size(presses)] = {};
+        uint32_t samplewait = 0, lastsample = 0;
+        for (uint32_t ms = 0; ms <= 2600; ms++) {
+            if (ms % row.frameperiod == 0) {
+                clockframes++;
+                updatecontrollers();
+            }
+            if (ms == lastsample + samplewait) {
+                lastsample = ms;
+                samplewait = GAME_sampleinput(PLAT_millis());
+            }
+            if (ms % row.stepperiod == 0 && ms > 0) {
+                ASSERT_EQ(GAME_applyinput(0), 1);
+                for (size_t n = 0; n < std::size(presses); n++) {
+                    if (gamestate.stepbuttons[0] & presses[n].bit)
+                        seen[n]++;
+                    // A step two sample periods into the hold finds a sample taken while it was down.
+                    if (ms >= presses[n].down + row.phase + 2 * INPUT_PERIOD && ms < presses[n].up + row.phase)
+                        heldsteps[n]++;
+                }
+            }
+            PLAT_advanceclock(1);
+        }
+        for (size_t n = 0; n < std::size(presses); n++) {
+            const Press& press = presses[n];
+            if (press.masked)
+                EXPECT_EQ(seen[n], 1u) << press.on << ": frames every " << row.frameperiod << " ms, steps every "
+                                       << row.stepperiod << " ms";
+            else
+                EXPECT_GE(seen[n], std::max(heldsteps[n], 1u)) << press.on << ": steps every " << row.stepperiod
+                                                                << " ms";
+        }
+        INPUT_shutdown();
     }
 }
 

@@ -185,6 +185,31 @@ TEST_F(ScriptedInput, OnTheRealClockAPressIsReadBeforeItsRelease) {
     EXPECT_EQ(state[30], 0);
 }
 
+// A key let go and pressed again between two reads is down at both: the second read marks it as
+// pressed again (fast typing of a doubled letter, or a script on a busy machine), once; a key only
+// held, or pressed while the previous read found it up, reads plain down.
+TEST_F(ScriptedInput, AKeyPressedAgainBetweenTwoReadsIsMarked) {
+    PLAT_userealclock();
+    ASSERT_TRUE(PLAT_inopenscripttext("device keyboard \"K\"\n"
+                                      "0 hold\n"
+                                      "0 key 0 31 down\n0 key 0 31 up\n0 key 0 31 down\n"
+                                      "0 key 0 30 down\n0 key 0 30 down\n"));
+    PlatInputDevice* keys = open(0, PLAT_FORMAT_KEYBOARD);
+    ASSERT_EQ(PLAT_inacquire(keys), PLAT_IN_OK);
+    uint8_t state[PLAT_KEYSTATESIZE];
+    ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+    ASSERT_TRUE(PLAT_inscriptheld());
+    PLAT_inscriptrelease();
+    // The first read takes the first press (its release waits for it); the second finds the key let
+    // go and down again, and the other key, pressed twice without a release, newly down.
+    const uint8_t reads[][2] = {{0x80, 0}, {0x80 | PLAT_KEY_PRESSEDAGAIN, 0x80}, {0x80, 0x80}};
+    for (const auto& read : reads) {
+        ASSERT_EQ(PLAT_instate(keys, state, sizeof state), PLAT_IN_OK);
+        EXPECT_EQ(state[31], read[0]);
+        EXPECT_EQ(state[30], read[1]);
+    }
+}
+
 // On the real clock a pointer's motions reach the program one read each: a move to the corner and a
 // move back out, summed into one read, would leave a clamped pointer in the corner.
 TEST_F(ScriptedInput, OnTheRealClockEachMotionIsReadOnItsOwn) {

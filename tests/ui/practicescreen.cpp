@@ -50,13 +50,15 @@ int shots;
 int lastopen = -1;
 std::string lastchoice, lastscript, lastbanner;
 uint32_t openedflip, changedflip;
-bool openshot, changeshot;
-// After the change the rig does what the play editor's menu does to run the edited play: the panel
-// closes, the editor state becomes 2 (running the current play) and the practice shows play info,
-// so the team banner names the side and the edited play.
+bool openshot, changeshot, changeshown;
+// After the last change the rig does what the play editor's menu does to run the edited play: the
+// panel closes, the editor state becomes 2 (running the current play) and the practice shows play
+// info, so the team banner names the side and the edited play.
 constexpr uint32_t RUNAFTERFLIPS = 20;
-bool running, bannershot;
-uint32_t bannerflip;
+bool running, bannershot, snapshown;
+uint32_t bannerflip, snapflip;
+// The run ends this many flips after the edited play's snap.
+constexpr uint32_t AFTERSNAPFLIPS = 10;
 
 // The custom play the play editor would hand over: the pro set of the builder's library, no carrier,
 // every player on his group's first alternative and variant.
@@ -122,7 +124,7 @@ void watch() {
             lastchoice = line;
             std::printf("PRACTICE CHOICE %s\n", line);
             if (!first) {
-                changeshot = true;
+                changeshot = !changeshown;
                 changedflip = flipcount();
             }
         }
@@ -137,10 +139,11 @@ void watch() {
             writefront("panel");
         } else if (changeshot && flipcount() > changedflip + 5) {
             changeshot = false;
+            changeshown = true;
             writefront("changed");
         }
     }
-    if (!running && shots == 2 && !changeshot && flipcount() > changedflip + RUNAFTERFLIPS) {
+    if (!running && changeshown && flipcount() > changedflip + RUNAFTERFLIPS) {
         running = true;
         PANEL_show(0, 0);
         practicesubmode = 2;
@@ -160,8 +163,20 @@ void watch() {
             writefront("banner");
         }
     }
+    // The snap of the edited play: each changed player's script in the play the match runs, and the
+    // command his assignment queue took from it.
+    if (running && !snapshown && (PlayFlags & PLAYFLAG_BALLLIVE)) {
+        snapshown = true;
+        snapflip = flipcount();
+        for (const uint8_t* slot = PANEL_changedslots(); *slot != 0xFF; slot++) {
+            const PlayerRec* player = gamestate.players[offenceside][*slot];
+            std::printf("PRACTICE SNAP %d %s step %d\n", int(*slot), scriptof(*slot).c_str(),
+                        player ? int(ASSIGN_current(player)) : -1);
+        }
+    }
     std::fflush(stdout);
-    if (flipcount() > startflip + runseconds * FLIPSPERSECOND) EntryModeWord = ENTRYMODE_QUIT;
+    const bool snapseen = snapshown && flipcount() > snapflip + AFTERSNAPFLIPS;
+    if (snapseen || flipcount() > startflip + runseconds * FLIPSPERSECOND) EntryModeWord = ENTRYMODE_QUIT;
 }
 
 }  // namespace
