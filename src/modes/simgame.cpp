@@ -12,6 +12,7 @@
 #include "league/ratings.h"
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
+#include "menus/fantasy.h"
 #include "modes/franchise.h"
 #include "modes/modes.h"
 #include "modes/seasonrec.h"
