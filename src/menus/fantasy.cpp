@@ -44,3 +44,9 @@ int FAN_team(int slot)
     const uint8_t* id = FantasyRecord + FANREC_TEAMIDS + 2 * slot;
     return id[0] | id[1] << 8;
 }
+
+// PLACEHOLDER: no fantasy league play (hub, draft, week steps): the standings stay as loaded.
+void FAN_standings() {}
+
+// PLACEHOLDER: no fantasy league play-off step: the pairings are saved as they stand.
+void FAN_playoffs() {}

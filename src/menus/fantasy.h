@@ -24,3 +24,6 @@ int FAN_playoffteams();
 int FAN_playoffslot(int week);
 // The league team id of fantasy team slot n, -1 for no such slot.
 int FAN_team(int slot);
+// After a league is loaded: its standings rebuilt. Before it is saved: its play-off pairings set.
+void FAN_standings();
+void FAN_playoffs();

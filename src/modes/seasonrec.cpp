@@ -378,6 +378,7 @@ bool SEAS_load()
         const char* why = nullptr;
         if (fantasyrecordok(block, &why)) {
             std::memcpy(FantasyRecord, block, FANTASYREC_SIZE);
+            FAN_standings();
             clearothermagics(FANTASY_MAGIC);
         } else {
             format_message("SEAS_load - fantasy league record refused: %s\n", why);
@@ -428,6 +429,7 @@ void SEAS_save()
         SAVE_writeblock(block, SAVE_seasonslot, "SEAS");
         storeinjuries();
     } else if (FAN_active()) {
+        FAN_playoffs();
         static uint8_t block[SEASREC_SIZE];
         std::memset(block, 0, sizeof block);
         std::memcpy(block, FantasyRecord, FANTASYREC_SIZE);
