@@ -12,6 +12,7 @@
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
+#include "league/gameteams.h"
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
 #include "menus/fantasy.h"
