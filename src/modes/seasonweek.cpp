@@ -145,9 +145,16 @@ void SEAS_simgame(int n)
 
 void SEAS_simweek()
 {
-    if (!SEAS_active())
+    int games = WEEK_GAMESLOTS;
+    if (STAT_mode() == STATMODE_FANTASY) {
+        // A fantasy league's week holds half its teams' games in its first entries.
+        if (!FAN_active())
+            return;
+        games = FAN_teamcount() == 8 ? 4 : 8;
+    } else if (!SEAS_active()) {
         return;
-    for (int g = 0; g < WEEK_GAMESLOTS; g++)
+    }
+    for (int g = 0; g < games; g++)
         SEAS_simgame(g);
 }
 

@@ -4,6 +4,7 @@
 #include "modes/seasonweek.h"
 #include "modes/standings.h"
 #include "modes/seasondriver.h"
+#include "modes/modes.h"
 #include "menus/fantasy.h"
 
 #include "league_fixture.h"
@@ -11,6 +12,7 @@
 #include "engine/archive_fixture.h"
 #include "frontend/usersettings.h"
 #include "league/injuries.h"
+#include "league/players.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
@@ -363,6 +365,53 @@ TEST_F(Season, FantasyLeagueWeekGamesAndTeamNames)
     SAVE_defaultname(name, sizeof name, SAVEKIND_FANTASY);
     EXPECT_EQ(std::string(name).rfind("TLVR2K WK 7.", 0), 0u) << name;
     STAT_detachseason();
+}
+
+// The week steps of a fantasy league play its week's games, half its teams' worth in the first
+// entries, between its own teams, and the closed week counts them in the standings.
+TEST_F(Season, FantasyLeagueWeekIsSimulated)
+{
+    SEASDRV_start(2);
+    const int ids[16] = {12, 3, 27, 8, 0, 19, 30, 5, 21, 14, 9, 25, 1, 17, 28, 6};
+    for (int teams : {8, 16}) {
+        SCOPED_TRACE(std::to_string(teams) + " teams");
+        std::vector<uint8_t> block = fantasyblock(teams, 0, ids);
+        ASSERT_TRUE(SAVE_writeblock(block.data(), SAVE_seasonslot, "SEAS"));
+        ASSERT_TRUE(SEAS_load());
+        STAT_detachseason();
+        STAT_attachseason(STATMODE_FANTASY);
+        ASSERT_EQ(STAT_mode(), STATMODE_FANTASY);
+        for (StandingRec& s : SeasonRecord.standings)
+            s = StandingRec{};
+        // Every entry of week 0 is waiting to be simulated; only the league's games may be taken.
+        SeasonRecord.week = 0;
+        for (int g = 0; g < WEEK_GAMESLOTS; g++)
+            SeasonRecord.schedule[0][g] = {uint8_t(2 * g % teams), uint8_t((2 * g + 1) % teams), 0, 0, GAME_TOSIMULATE, 0};
+        const int games = teams / 2;
+        for (int step = 0; step < 6; step++)
+            SEAS_simweek();
+        // The last game simulated was played by the league's teams of its two slots.
+        EXPECT_STREQ(TEAM_data(0)->header.name, TEAM_name(ids[teams - 2]));
+        EXPECT_STREQ(TEAM_data(1)->header.name, TEAM_name(ids[teams - 1]));
+        SEAS_closeweek();
+        int points = 0;
+        for (int g = 0; g < WEEK_GAMESLOTS; g++) {
+            const ScheduleEntry& e = SeasonRecord.schedule[0][g];
+            if (g < games) {
+                EXPECT_EQ(GAME_status(e), GAME_COUNTED) << "game " << g;
+                points += e.score1 + e.score2;
+            } else {
+                EXPECT_EQ(GAME_status(e), GAME_TOSIMULATE) << "entry " << g << " is past the week's games";
+                EXPECT_EQ(e.score1 + e.score2, 0) << "entry " << g;
+            }
+        }
+        EXPECT_GT(points, 0);
+        for (int slot = 0; slot < SEASON_SLOTS; slot++) {
+            const StandingRec& r = SeasonRecord.standings[slot];
+            EXPECT_EQ(r.wins + r.losses + r.ties, slot < teams ? 1 : 0) << "slot " << slot;
+        }
+        STAT_detachseason();
+    }
 }
 
 // A fantasy league whose team count or week its calendar cannot hold is refused, leaving no mode in use.
