@@ -4,14 +4,18 @@
 // simulated and counted, the week ended) and its standings are ordered, seeded and ranked. The
 // week byte never passes 21 and every seed is a league slot or none. A loaded tournament plays up to
 // three games of its bracket as the tree screen simulates them; its current game never passes the
-// final and every filled game slot is one of its teams.
+// final and every filled game slot is one of its teams. A loaded fantasy league has 8 or 16 teams;
+// each week of its calendar has at least one game and at most half its teams, and each slot is named.
 #include "engine/archive.h"
 #include "engine/devices.h"
 #include "engine/files.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
+#include "league/gameteams.h"
 #include "league/rosterdb.h"
+#include "league/seasonstats.h"
+#include "menus/fantasy.h"
 #include "modes/seasonrec.h"
 #include "modes/seasonweek.h"
 #include "modes/seasonhooks.h"
@@ -92,8 +96,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     __builtin_trap();
         TOURN_finish();
     }
+    if (FAN_active()) {
+        const int teams = FAN_teamcount();
+        if (teams != 8 && teams != 16)
+            __builtin_trap();
+        STAT_attachseason(STATMODE_FANTASY);
+        for (int w = 0; w < SEASON_WEEKS; w++) {
+            const int games = FAN_playoffslot(w);
+            if (games < 1 || games > teams / 2 || SEAS_gamesinweek(w) > games)
+                __builtin_trap();
+        }
+        for (int slot = 0; slot <= FAN_MAXTEAMS; slot++)
+            if (!TEAM_slotname(slot))
+                __builtin_trap();
+        STAT_detachseason();
+    }
     std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
     std::memset(TournamentRecord, 0, sizeof TournamentRecord);
+    std::memset(FantasyRecord, 0, sizeof FantasyRecord);
     RAND_shutdown();
     return 0;
 }

@@ -43,6 +43,7 @@
 #include "league/savedgame.h"
 #include "league/savefiles.h"
 #include "league/stadiums.h"
+#include "menus/fantasy.h"
 #include "modes/franchise.h"
 #include "modes/franchisephases.h"
 #include "modes/news.h"
@@ -2113,6 +2114,19 @@ void seasonrecordseeds(const DataSet& data, Corpus& corpus) {
         Bytes seed(bytes, bytes + sizeof record);
         seed.resize(SEASREC_SIZE, 0);
         corpus.add("tournament-" + std::to_string(count), seed);
+    }
+    // Fantasy leagues of 8 teams in a regular week and 16 in their semi-finals.
+    for (int count : {8, 16}) {
+        Bytes seed(SEASREC_SIZE, 0);
+        seed[0] = uint8_t(FANTASY_MAGIC), seed[1] = uint8_t(FANTASY_MAGIC >> 8);
+        seed[FANREC_TEAMCOUNT] = uint8_t(count);
+        seed[FANREC_WEEK] = uint8_t(count == 8 ? 3 : 11);
+        for (int n = 0; n < count; n++) {
+            std::snprintf(reinterpret_cast<char*>(&seed[FANREC_NAMES + 12 * n]), 12, "PLAYER %d", n + 1);
+            seed[FANREC_HUMAN + n] = n == 0;
+            seed[FANREC_TEAMIDS + 2 * n] = uint8_t(161 + n);
+        }
+        corpus.add("fantasy-" + std::to_string(count), seed);
     }
 }
 

@@ -13,6 +13,13 @@ struct FaOfferNote {
     uint8_t result;
 };
 
+// Opens the franchise hub, its first pane by kind: 0 a new franchise, 1 continued, 2 loaded, 3 after
+// a franchise game, 4 the finished franchise, 5 a new season. Returns 29 (no command).
+int FRA_openhub(int kind);
+// The kind of the hub's last opening, -1 none since the last reset.
+int FRANHUB_openedkind();
+void FRANHUB_reset();
+
 // The hub's action caption of a phase ("" for a phase without one).
 const char* FRANHUB_caption(int phase);
 void FRANHUB_setcaption(int phase);

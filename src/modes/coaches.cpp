@@ -8,7 +8,7 @@
 #include "league/gameteams.h"
 #include "league/players.h"
 #include "league/rosterdb.h"
-#include "menus/simweeks.h"
+#include "menus/playweek.h"
 #include "modes/franchise.h"
 #include "modes/news.h"
 #include "modes/seasonrec.h"
@@ -31,9 +31,6 @@ FranchiseRec* rec() { return FRAN_get(); }
 bool teamok(int t) { return t >= 0 && t < FRAN_TEAMS; }
 
 bool bit(uint32_t word, int t) { return word >> t & 1; }
-
-// PLACEHOLDER: no play-week screen yet: it is never the current pane, so no firing box is shown.
-bool playweekcurrent() { return false; }
 
 // The league's teams ranked by overall team rating (0 the best).
 struct Ranking {
@@ -333,7 +330,7 @@ void COACH_fire(int t)
     if (c != FRAN_NOCOACH)
         coachleaves(c, t);
     FRAN_setfiredbit(t);
-    if (playweekcurrent())
+    if (PLAYWEEK_iscurrent())
         firedbox(c, t);
 }
 

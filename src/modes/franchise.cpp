@@ -16,6 +16,7 @@
 #include "league/rosterdb.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "menus/franchisehub.h"
 #include "modes/coaches.h"
 #include "modes/contracts.h"
 #include "modes/development.h"
@@ -349,7 +350,8 @@ int FRAN_loadsavecallback(int step, int filekind, int flag)
             FRAN_open(0);
             if (current && current->phase == FRANPHASE_SEASON)
                 FRAN_setphase(FRANPHASE_HUB);
-            return flag & 1 ? 4 : 1;
+            // A franchise loaded after its thirtieth season opens the finished franchise's hub.
+            return (flag & 1) || (current && current->flags & 1) ? 4 : 1;
         case 4: FRAN_setphase(current->prevphase); return 0;
         default: return 0;
         }
@@ -378,8 +380,8 @@ static int32_t loadsavescreencallback(int32_t op, int32_t kind, void*, uintptr_t
     case LSOP_BEFORESAVE: FRAN_loadsavecallback(FRANLS_BEFORESAVE, kind, flag); return 0;
     case LSOP_LOADFAILED: FRAN_loadsavecallback(FRANLS_LOADFAILED, kind, flag); return 0;
     case LSOP_CLOSED:
-        // PLACEHOLDER: no franchise hub yet: the hub kind the close asks for is not opened.
-        FRAN_loadsavecallback(FRANLS_CLOSED, kind, flag);
+        if (int hub = FRAN_loadsavecallback(FRANLS_CLOSED, kind, flag))
+            FRA_openhub(hub);
         return 0;
     default: return 0;
     }

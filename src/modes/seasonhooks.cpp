@@ -8,6 +8,7 @@
 #include "league/rosterupdate.h"
 #include "league/savefiles.h"
 #include "league/seasonstats.h"
+#include "menus/fantasy.h"
 #include "modes/franchise.h"
 #include "modes/seasonrec.h"
 
@@ -76,6 +77,7 @@ void SEAS_connect()
 {
     StatisticsHooks.modeslot = [] { return SAVE_seasonslot; };
     StatisticsHooks.seasonweek = seasonweek;
+    StatisticsHooks.fantasyplayoffs = FAN_playoffteams;
     StatisticsHooks.teamgames = teamgames;
     StatisticsHooks.gameofteam = gameofteam;
     StatisticsHooks.getawardrow = getawardrow;
@@ -86,6 +88,7 @@ void SEAS_connect()
     SaveFileHooks.seasonload = seasonload;
     SaveFileHooks.flushplayers = SEAS_flushplayers;
     SaveFileHooks.seasonweek = seasonweek;
+    SaveFileHooks.fantasyweek = FAN_week;
     SaveFileHooks.customseason = customseason;
     RosterUpdateHooks.seasonkind = seasonkind;
     RosterUpdateHooks.seasonactive = SEAS_active;

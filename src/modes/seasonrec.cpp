@@ -14,6 +14,7 @@
 #include "league/rosterdb.h"
 #include "league/rosterupdate.h"
 #include "league/seasonstats.h"
+#include "menus/fantasy.h"
 #include "modes/leaguedata.h"
 #include "modes/modes.h"
 #include "modes/schedule.h"
@@ -30,9 +31,6 @@ bool SEAS_active() { return SeasonRecord.magic == SEASON_MAGIC; }
 bool TOURN_active() { return magicof(TournamentRecord) == TOURNAMENT_MAGIC; }
 bool FAN_active() { return magicof(FantasyRecord) == FANTASY_MAGIC; }
 int FAN_week() { return FantasyRecord[3]; }
-
-// PLACEHOLDER: no fantasy league record: its play-off threshold is past every week.
-int FAN_playoffteams() { return 255; }
 
 // ---------------------------------------------------------------------------------------------
 // Accessors
@@ -99,7 +97,8 @@ const char* TEAM_slotname(int slot)
         return TEAM_name(TOURN_team(slot));
     if (mode == STATMODE_SEASON && slot >= 0 && slot < SEASON_SLOTS)
         return TEAM_name(SeasonRecord.slots[slot]);
-    // PLACEHOLDER: no fantasy league team table: its slots are taken as team indices.
+    if (mode == STATMODE_FANTASY)
+        return TEAM_name(FAN_team(slot));
     return TEAM_name(slot);
 }
 
@@ -336,6 +335,22 @@ bool SEAS_validate(const SeasonRec& record, const char** why)
     return true;
 }
 
+// A fantasy league's record is played by its team count (8 or 16) and week (up to the final's, 255
+// before play), which decide its calendar.
+static bool fantasyrecordok(const uint8_t* record, const char** why)
+{
+    const int teams = record[FANREC_TEAMCOUNT], week = record[FANREC_WEEK];
+    if (teams != 8 && teams != 16) {
+        *why = "team count not 8 or 16";
+        return false;
+    }
+    if (week != 255 && week > (teams == 8 ? 7 : 12)) {
+        *why = "week past the final";
+        return false;
+    }
+    return true;
+}
+
 bool SEAS_load()
 {
     static uint8_t block[SEASREC_SIZE];
@@ -360,8 +375,16 @@ bool SEAS_load()
             taken = false;
         }
     } else if (magic == FANTASY_MAGIC) {
-        std::memcpy(FantasyRecord, block, FANTASYREC_SIZE);
-        clearothermagics(FANTASY_MAGIC);
+        const char* why = nullptr;
+        if (fantasyrecordok(block, &why)) {
+            std::memcpy(FantasyRecord, block, FANTASYREC_SIZE);
+            FAN_standings();
+            clearothermagics(FANTASY_MAGIC);
+        } else {
+            format_message("SEAS_load - fantasy league record refused: %s\n", why);
+            clearothermagics(0);
+            taken = false;
+        }
     } else if (magic == SEASON_MAGIC) {
         SeasonRec candidate;
         std::memcpy(&candidate, block, SEASREC_SIZE);
@@ -406,6 +429,7 @@ void SEAS_save()
         SAVE_writeblock(block, SAVE_seasonslot, "SEAS");
         storeinjuries();
     } else if (FAN_active()) {
+        FAN_playoffs();
         static uint8_t block[SEASREC_SIZE];
         std::memset(block, 0, sizeof block);
         std::memcpy(block, FantasyRecord, FANTASYREC_SIZE);

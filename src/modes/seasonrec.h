@@ -103,9 +103,8 @@ extern uint8_t FantasyRecord[FANTASYREC_SIZE];
 bool SEAS_active();
 bool TOURN_active();
 bool FAN_active();
-// The fantasy league's week byte (byte 3) and its play-off threshold.
+// The fantasy league's week byte (byte 3).
 int FAN_week();
-int FAN_playoffteams();
 // The tournament's mercy margin (0: none).
 int TOURN_mercymargin();
 

@@ -1,5 +1,6 @@
 #include "modes/seasonweek.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "league/players.h"
 #include "league/seasonstats.h"
 #include "frontend/frontend.h"
+#include "menus/fantasy.h"
 #include "modes/challenges.h"
 #include "modes/coaches.h"
 #include "modes/franchise.h"
@@ -84,8 +86,8 @@ int SEAS_gamesinweek(int week)
     uint16_t mode = STAT_mode();
     if (mode == STATMODE_TOURNAMENT)
         return TOURN_teamcount() / 2;
-    int n = WEEK_GAMESLOTS;
-    // PLACEHOLDER: no fantasy league record: its weeks count all 16 entries.
+    // A fantasy league's week holds its games in its first entries.
+    int n = mode == STATMODE_FANTASY ? std::clamp(FAN_playoffslot(week), 0, WEEK_GAMESLOTS) : WEEK_GAMESLOTS;
     int count = 0;
     for (int g = 0; g < n; g++) {
         const ScheduleEntry* e = SEAS_game(week, g);
@@ -143,9 +145,16 @@ void SEAS_simgame(int n)
 
 void SEAS_simweek()
 {
-    if (!SEAS_active())
+    int games = WEEK_GAMESLOTS;
+    if (STAT_mode() == STATMODE_FANTASY) {
+        // A fantasy league's week holds half its teams' games in its first entries.
+        if (!FAN_active())
+            return;
+        games = FAN_teamcount() == 8 ? 4 : 8;
+    } else if (!SEAS_active()) {
         return;
-    for (int g = 0; g < WEEK_GAMESLOTS; g++)
+    }
+    for (int g = 0; g < games; g++)
         SEAS_simgame(g);
 }
 

@@ -12,6 +12,7 @@
 #include "league/ratings.h"
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
+#include "menus/fantasy.h"
 #include "modes/franchise.h"
 #include "modes/modes.h"
 #include "modes/seasonrec.h"
@@ -1280,11 +1281,14 @@ void AISTAT_playgame(SimContext& ctx)
     }
 }
 
-// A tournament's slots are its teams in the league team table; a season's are its slot table's.
+// A tournament's slots are its teams in the league team table, a fantasy league's its own team
+// table's; a season's are its slot table's.
 static uint16_t slotteam(uint8_t slot)
 {
     if (STAT_mode() == STATMODE_TOURNAMENT && TOURN_active())
         return TOURN_team(slot);
+    if (STAT_mode() == STATMODE_FANTASY && FAN_active())
+        return uint16_t(FAN_team(slot));
     return uint16_t(SEAS_teamofslot(slot));
 }
 

@@ -3,7 +3,7 @@
 // computer coaches and the owner's comment rows.
 #include "modes/coaches.h"
 
-#include "menus/simweeks.h"
+#include "menus/playweek.h"
 #include "modes/franchise.h"
 #include "modes/news.h"
 #include "modes/seasondriver.h"
@@ -13,6 +13,7 @@
 
 #include "league_fixture.h"
 
+#include "league/gameteams.h"
 #include "league/rosterdb.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ protected:
     {
         setsimweeksleft(0);
         setsimstop(0);
+        closeplayweek();
         NEWS_free();
         FRANDRV_stop();
         SEAS_flushplayers();
@@ -272,6 +274,33 @@ TEST_F(Coaches, WarningsAndFirings)
             EXPECT_EQ(r->coaches[0].commentrow, c.week <= 15 ? 8 : 3) << "no game this week";
         }
     }
+}
+
+// A firing is told in a box (the wait box closed around it) only while PLAY WEEK is the current pane.
+TEST_F(Coaches, AFiringIsToldWhilePlayWeekIsTheCurrentPane)
+{
+    static std::string log;
+    const GameTeamServices saved = GameTeamHooks;
+    GameTeamHooks.closewaitbox = [] { log += "c"; };
+    GameTeamHooks.openwaitbox = [] { log += "o"; };
+    struct Case {
+        bool playweek, human;
+        const char* told;
+    };
+    const Case cases[] = {{false, true, ""}, {false, false, ""}, {true, true, "co"}, {true, false, "co"}};
+    for (const Case& c : cases) {
+        resetweek();
+        log.clear();
+        if (c.playweek)
+            openplayweek();
+        else
+            closeplayweek();
+        const int t = c.human ? humans[0] : 11;
+        COACH_fire(t);
+        EXPECT_EQ(log, c.told) << (c.playweek ? "play week" : "another pane") << (c.human ? ", human" : ", computer");
+        EXPECT_EQ(newsof(t, NEWS_FIRED), 1);
+    }
+    GameTeamHooks = saved;
 }
 
 TEST_F(Coaches, CommentRowsOfAHumanCoach)

@@ -4,6 +4,10 @@
 
 #include "modes/codenotices.h"
 
+#include "../fuzz/netfeed.h"
+#include "net/net.h"
+#include "net/sessionlayer.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +69,22 @@ TEST_F(Codes, InForceByPlaceAndTracking)
         EXPECT_EQ(CODE_isactive(60), c.code60) << c.where;
         EXPECT_EQ(CODE_isactive(30), c.code30) << c.where;
     }
+    // While a network session exists no code is in force in a match, tracked or not; the menus still
+    // show the switches.
+    CHAL_end();
+    CODE_unlock(16);
+    NET_init();
+    NET_testsession(SESS_create(netfeed::create(), true), 4, true);
+    ASSERT_EQ(NET_isstate(1), 1);
+    currentmode = matchmode;
+    EXPECT_FALSE(CODE_isactive(60)) << "network match";
+    EXPECT_FALSE(CODE_isactive(30)) << "network match";
+    EXPECT_FALSE(CODE_teamallowed(155)) << "network match";
+    currentmode = runfrontend;
+    EXPECT_TRUE(CODE_isactive(60)) << "menus during a network session";
+    NET_shutdown();
+    currentmode = matchmode;
+    EXPECT_TRUE(CODE_isactive(60)) << "after the session";
 }
 
 TEST_F(Codes, TeamCodes)

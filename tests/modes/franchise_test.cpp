@@ -1,5 +1,7 @@
 // The franchise record over the built roster (its creation, save item, refusals and accessors),
 // money and contracts, player development, and the text log of simulated franchise games.
+#include "menus/franchisehub.h"
+#include "menus/playweek.h"
 #include "modes/contracts.h"
 #include "modes/development.h"
 #include "modes/franchise.h"
@@ -49,6 +51,7 @@ protected:
     {
         fs::current_path(workdir);
         AISTAT_closelog();
+        FRANHUB_reset();
         FRANDRV_stop();
         SEAS_flushplayers();
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
@@ -528,15 +531,56 @@ TEST_F(Franchise, LoadSaveDialogForms)
     EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB) << "another kind of file leaves the franchise alone";
     EXPECT_EQ(caller->callback(LSOP_LOADED, SAVEKIND_FRANCHISE, nullptr, 0), LOADSAVE_CLOSEREQUEST);
     EXPECT_EQ(FRAN_get()->phase, 3);
+    EXPECT_EQ(FRANHUB_openedkind(), -1) << "the hub opens when the screen closes";
     caller->callback(LSOP_CLOSED, -1, nullptr, 0);
     ASSERT_NE(FRAN_get(), nullptr);
     EXPECT_EQ(FRAN_get()->phase, FRANPHASE_HUB);
+    EXPECT_EQ(FRANHUB_openedkind(), 1) << "the loaded franchise continues at its hub";
+    EXPECT_TRUE(PLAYWEEK_iscurrent()) << "with PLAY WEEK first";
     caller->callback(LSOP_SAVED, SAVEKIND_FRANCHISE, nullptr, 0);
     EXPECT_EQ(FRAN_get()->phase, 4);
+    FRANHUB_reset();
+    caller->callback(LSOP_CLOSED, -1, nullptr, 0);
+    EXPECT_EQ(FRANHUB_openedkind(), -1) << "closing after a save goes back to the phase before it, no hub";
+    // A franchise past its thirtieth season loads into the finished franchise's hub, without PLAY WEEK.
+    FRAN_setflags(1);
+    EXPECT_EQ(caller->callback(LSOP_LOADED, SAVEKIND_FRANCHISE, nullptr, 0), LOADSAVE_CLOSEREQUEST);
+    caller->callback(LSOP_CLOSED, -1, nullptr, 0);
+    EXPECT_EQ(FRANHUB_openedkind(), 4);
+    EXPECT_FALSE(PLAYWEEK_iscurrent());
     LOADSAVE_defaults();
     EXPECT_EQ(LOADSAVE_caller()->callback, nullptr);
     EXPECT_EQ(LOADSAVE_caller()->kinds[0], FILEKIND_ALL);
     EXPECT_EQ(LOADSAVE_caller()->masks[0], LOADSAVE_DELETE);
+}
+
+// The hub puts PLAY WEEK first for a franchise that plays on, never in the off-season or for a
+// franchise whose coaches hold no team.
+TEST_F(Franchise, HubKindsThatOpenPlayWeek)
+{
+    const uint8_t humans[] = {3};
+    FRANDRV_start(humans, 1);
+    struct Case {
+        int kind;
+        bool coachholdsteam;
+        int phase;
+        bool playweek;
+    };
+    const Case cases[] = {
+        {0, true, FRANPHASE_HUB, true},  {1, true, FRANPHASE_HUB, true},   {2, true, FRANPHASE_HUB, false},
+        {3, true, FRANPHASE_HUB, true},  {4, true, FRANPHASE_HUB, false},  {5, true, FRANPHASE_HUB, true},
+        {0, false, FRANPHASE_HUB, false}, {3, true, 8, false},            {5, true, 19, false},
+    };
+    for (const Case& c : cases) {
+        FRANHUB_reset();
+        FRAN_get()->phase = uint8_t(c.phase);
+        FRAN_get()->coaches[0].team = c.coachholdsteam ? humans[0] : FRAN_NOCOACH;
+        EXPECT_EQ(FRA_openhub(c.kind), 29);
+        EXPECT_EQ(FRANHUB_openedkind(), c.kind);
+        EXPECT_EQ(PLAYWEEK_iscurrent(), c.playweek) << "kind " << c.kind << ", phase " << c.phase;
+    }
+    FRAN_get()->phase = FRANPHASE_HUB;
+    FRAN_get()->coaches[0].team = humans[0];
 }
 
 TEST_F(Franchise, SeasonOptionsAreOnWhileTheFranchiseIsOpen)

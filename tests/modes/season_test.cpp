@@ -4,12 +4,15 @@
 #include "modes/seasonweek.h"
 #include "modes/standings.h"
 #include "modes/seasondriver.h"
+#include "modes/modes.h"
+#include "menus/fantasy.h"
 
 #include "league_fixture.h"
 
 #include "engine/archive_fixture.h"
 #include "frontend/usersettings.h"
 #include "league/injuries.h"
+#include "league/players.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/savestore.h"
@@ -36,6 +39,7 @@ protected:
     {
         SEAS_flushplayers();
         std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+        std::memset(FantasyRecord, 0, sizeof FantasyRecord);
         LeagueTest::TearDown();
     }
 
@@ -281,6 +285,156 @@ TEST_F(Season, DamagedRecordsAreRefused)
     ASSERT_TRUE(SAVE_writeblock(&allstars, SAVE_seasonslot, "SEAS"));
     EXPECT_TRUE(SEAS_load());
     EXPECT_TRUE(SEAS_active());
+}
+
+// A fantasy league's record as a "SEAS" block: team count, week and its teams' league ids.
+static std::vector<uint8_t> fantasyblock(int teams, int week, const int* ids)
+{
+    std::vector<uint8_t> block(SEASREC_SIZE, 0);
+    block[0] = uint8_t(FANTASY_MAGIC), block[1] = uint8_t(FANTASY_MAGIC >> 8);
+    block[FANREC_TEAMCOUNT] = uint8_t(teams);
+    block[FANREC_WEEK] = uint8_t(week);
+    for (int n = 0; n < teams && ids; n++)
+        block[FANREC_TEAMIDS + 2 * n] = uint8_t(ids[n]), block[FANREC_TEAMIDS + 2 * n + 1] = uint8_t(ids[n] >> 8);
+    return block;
+}
+
+// The fantasy league's calendar: regular weeks of half the teams, then the play-off rounds.
+TEST_F(Season, FantasyLeagueWeeksAndRounds)
+{
+    SEASDRV_start(2);
+    EXPECT_EQ(FAN_regularweeks(), -1) << "no league";
+    EXPECT_EQ(FAN_playoffslot(0), 0);
+    struct Case {
+        int teams, regular;
+        std::vector<int> games;   // by week from 0, the last repeated beyond
+    };
+    const Case cases[] = {
+        {8, 6, {4, 4, 4, 4, 4, 4, 2, 1, 1}},
+        {16, 10, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 4, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block = fantasyblock(c.teams, 0, nullptr);
+        ASSERT_TRUE(SAVE_writeblock(block.data(), SAVE_seasonslot, "SEAS"));
+        ASSERT_TRUE(SEAS_load());
+        ASSERT_TRUE(FAN_active());
+        EXPECT_FALSE(SEAS_active());
+        EXPECT_EQ(FAN_teamcount(), c.teams);
+        EXPECT_EQ(FAN_regularweeks(), c.regular);
+        EXPECT_EQ(FAN_playoffteams(), c.regular);
+        int total = 0;
+        for (int w = 0; w < int(c.games.size()); w++) {
+            EXPECT_EQ(FAN_playoffslot(w), c.games[w]) << c.teams << " teams, week " << w;
+            total += w < int(c.games.size()) - 1 ? FAN_playoffslot(w) : 0;
+        }
+        EXPECT_EQ(total, c.teams == 8 ? 27 : 87) << "games of the whole league";
+        EXPECT_EQ(FAN_playoffslot(255), 1);
+        EXPECT_EQ(FAN_playoffslot(-1), c.teams / 2);
+        ASSERT_NE(StatisticsHooks.fantasyplayoffs, nullptr);
+        EXPECT_EQ(StatisticsHooks.fantasyplayoffs(), c.regular) << "the season statistics count the regular weeks";
+    }
+}
+
+// While a fantasy league keeps the statistics, a week's games are its first entries and a slot
+// names the league's team of that slot.
+TEST_F(Season, FantasyLeagueWeekGamesAndTeamNames)
+{
+    SEASDRV_start(2);
+    const int ids[8] = {12, 3, 27, 8, 0, 19, 30, 5};
+    std::vector<uint8_t> block = fantasyblock(8, 6, ids);
+    ASSERT_TRUE(SAVE_writeblock(block.data(), SAVE_seasonslot, "SEAS"));
+    ASSERT_TRUE(SEAS_load());
+    STAT_detachseason();
+    STAT_attachseason(STATMODE_FANTASY);
+    ASSERT_EQ(STAT_mode(), STATMODE_FANTASY);
+    // Week 5 (regular) has four games; week 6 (the semi-finals) two, with the entries after them
+    // still holding a regular week's teams; week 7 the final.
+    for (int w = 5; w <= 7; w++)
+        for (int g = 0; g < WEEK_GAMESLOTS; g++)
+            SeasonRecord.schedule[w][g] = {uint8_t(g < 4 ? 2 * g : SLOT_NONE), uint8_t(g < 4 ? 2 * g + 1 : SLOT_NONE), 0, 0, 0, 0};
+    EXPECT_EQ(SEAS_gamesinweek(5), 4);
+    EXPECT_EQ(SEAS_gamesinweek(6), 2);
+    EXPECT_EQ(SEAS_gamesinweek(7), 1);
+    for (int n = 0; n < 8; n++)
+        EXPECT_STREQ(TEAM_slotname(n), TEAM_name(ids[n])) << "slot " << n;
+    EXPECT_STRNE(TEAM_slotname(1), TEAM_name(1));
+    EXPECT_STREQ(TEAM_slotname(8), "") << "no ninth team";
+    EXPECT_STREQ(TEAM_slotname(SLOT_NONE), "");
+    // The default save name counts the league's weeks from 1.
+    char name[64];
+    SAVE_defaultname(name, sizeof name, SAVEKIND_FANTASY);
+    EXPECT_EQ(std::string(name).rfind("TLVR2K WK 7.", 0), 0u) << name;
+    STAT_detachseason();
+}
+
+// The week steps of a fantasy league play its week's games, half its teams' worth in the first
+// entries, between its own teams, and the closed week counts them in the standings.
+TEST_F(Season, FantasyLeagueWeekIsSimulated)
+{
+    SEASDRV_start(2);
+    const int ids[16] = {12, 3, 27, 8, 0, 19, 30, 5, 21, 14, 9, 25, 1, 17, 28, 6};
+    for (int teams : {8, 16}) {
+        SCOPED_TRACE(std::to_string(teams) + " teams");
+        std::vector<uint8_t> block = fantasyblock(teams, 0, ids);
+        ASSERT_TRUE(SAVE_writeblock(block.data(), SAVE_seasonslot, "SEAS"));
+        ASSERT_TRUE(SEAS_load());
+        STAT_detachseason();
+        STAT_attachseason(STATMODE_FANTASY);
+        ASSERT_EQ(STAT_mode(), STATMODE_FANTASY);
+        for (StandingRec& s : SeasonRecord.standings)
+            s = StandingRec{};
+        // Every entry of week 0 is waiting to be simulated; only the league's games may be taken.
+        SeasonRecord.week = 0;
+        for (int g = 0; g < WEEK_GAMESLOTS; g++)
+            SeasonRecord.schedule[0][g] = {uint8_t(2 * g % teams), uint8_t((2 * g + 1) % teams), 0, 0, GAME_TOSIMULATE, 0};
+        const int games = teams / 2;
+        for (int step = 0; step < 6; step++)
+            SEAS_simweek();
+        // The last game simulated was played by the league's teams of its two slots.
+        EXPECT_STREQ(TEAM_data(0)->header.name, TEAM_name(ids[teams - 2]));
+        EXPECT_STREQ(TEAM_data(1)->header.name, TEAM_name(ids[teams - 1]));
+        SEAS_closeweek();
+        int points = 0;
+        for (int g = 0; g < WEEK_GAMESLOTS; g++) {
+            const ScheduleEntry& e = SeasonRecord.schedule[0][g];
+            if (g < games) {
+                EXPECT_EQ(GAME_status(e), GAME_COUNTED) << "game " << g;
+                points += e.score1 + e.score2;
+            } else {
+                EXPECT_EQ(GAME_status(e), GAME_TOSIMULATE) << "entry " << g << " is past the week's games";
+                EXPECT_EQ(e.score1 + e.score2, 0) << "entry " << g;
+            }
+        }
+        EXPECT_GT(points, 0);
+        for (int slot = 0; slot < SEASON_SLOTS; slot++) {
+            const StandingRec& r = SeasonRecord.standings[slot];
+            EXPECT_EQ(r.wins + r.losses + r.ties, slot < teams ? 1 : 0) << "slot " << slot;
+        }
+        STAT_detachseason();
+    }
+}
+
+// A fantasy league whose team count or week its calendar cannot hold is refused, leaving no mode in use.
+TEST_F(Season, DamagedFantasyRecordsAreRefused)
+{
+    SEASDRV_start(2);
+    struct Case {
+        int teams, week;
+        bool taken;
+    };
+    const Case cases[] = {
+        {8, 0, true},   {8, 7, true},   {8, 255, true}, {16, 12, true}, {8, 8, false},
+        {16, 13, false}, {12, 0, false}, {0, 0, false}, {255, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block = fantasyblock(c.teams, c.week, nullptr);
+        ASSERT_TRUE(SAVE_writeblock(block.data(), SAVE_seasonslot, "SEAS"));
+        SeasonRecord.magic = SEASON_MAGIC;
+        EXPECT_EQ(SEAS_load(), c.taken) << c.teams << " teams, week " << c.week;
+        EXPECT_EQ(FAN_active(), c.taken) << c.teams << " teams, week " << c.week;
+        EXPECT_FALSE(SEAS_active());
+        EXPECT_EQ(FAN_teamcount(), c.taken ? c.teams : 0);
+    }
 }
 
 // Small fixtures of counted games for the order and its tie-breaks.
