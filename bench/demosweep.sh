@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays headless demo matches over a range of seeds (four at a time, or JOBS) and prints what they
 # average: points a match, rushing yards a carry, completions a match, sacks a dropback, the field
-# goals made of those tried and the share of matches in which both teams score. Carries, attempts
+# goals made of those tried, the share of matches in which both teams score and the delay-of-game
+# penalties a match (counted in each match's trace: its report boxes). Carries, attempts
 # and completions come from the Leaders lines (the leading rusher and passer of each team), the other
 # figures from the team rows. The demo's periods are 3 minutes: the figures a team and 60 minutes of
 # game clock (x 5) compare with the season simulation's and real football's.
@@ -13,8 +14,9 @@ first=${3:-1}
 last=${4:-100}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-seq "$first" "$last" | xargs -P "${JOBS:-4}" -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' >'$dir/{}.out' 2>/dev/null"
-cat "$dir"/*.out | awk '
+seq "$first" "$last" | xargs -P "${JOBS:-4}" -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' --trace '$dir/{}.trace' >'$dir/{}.out' 2>/dev/null"
+delays=$(cat "$dir"/*.trace | grep -c 'report box .*"DELAY OF GAME')
+cat "$dir"/*.out | awk -v delays="$delays" '
     /^Rushing yards / { rush += $3 + $4 }
     /^Total yards / { total += $3 + $4 }
     /^Sacks / { sacks += $2 + $3 }
@@ -48,4 +50,5 @@ cat "$dir"/*.out | awk '
         printf "sacks a dropback %.3f\n", (att + sacks) ? sacks / (att + sacks) : 0
         printf "field goals made %d of %d tried\n", fgm, fga
         printf "both teams score %d of %d\n", both, matches
+        printf "delay-of-game penalties a match %.2f\n", delays / matches
     }'

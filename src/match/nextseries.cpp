@@ -428,8 +428,12 @@ void AI_cpucallplays()
         }
     }
     // --force-play: a computer offence runs the chosen play on every down (never a kick's try).
-    if (user < 0 && launchoptions.forceplay >= 0 && gamestate.down >= 1 && !madenohuddle)
+    // Its formation is the play's own: the slot the script checked for its own call would line the
+    // play up in another formation.
+    if (user < 0 && launchoptions.forceplay >= 0 && gamestate.down >= 1 && !madenohuddle) {
         AI_setcall(off, int16_t(launchoptions.forceplay));
+        AI_setaudibleslot(off, -1);
+    }
     if (madenohuddle)
         return;
     if (AI_usercontroller(def) >= 0) {

@@ -599,11 +599,11 @@ void AI_defenseflip()
 // ---------------------------------------------------------------------------------------------
 // Each side's pre-snap step
 
-// A called side lines up: the players its play needs come on, then it is set.
+// A called side lines up: the players its play needs come on, then it is set. Substitutes still
+// running on or off are put in their places there and then: the walk to the line takes what is left
+// of the play clock, and waiting for them cost a computer offence the snap (delay of game).
 static void lineup(int side)
 {
-    if (VISSUB_busy(side))
-        return;
     VISSUB_applyplay(side);
     AI_sideready(side);
 }

@@ -40,6 +40,6 @@ void VISSUB_applyplay(int side);
 void VISSUB_forplay();
 // Per step: plans requested sides and runs planned ones.
 void VISSUB_update();
-// True while a side's substitutes are still planned or running (the side waits to line up).
+// True while a side's substitutes are still planned or running.
 bool VISSUB_busy(int side);
 const VisSubSide* VISSUB_side(int side);

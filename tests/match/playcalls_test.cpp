@@ -1,6 +1,6 @@
 // Play calls and audibles: the button roles of the four layouts, the audible choice buttons at a
 // kickoff and at a scrimmage down, a cancelled audible whose remembered play must stay, and which
-// audibles the computer defence may answer; a user's free kick after a safety.
+// audibles the computer defence may answer; a user's free kick after a safety; lining up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "league/playbook.h"
 #include "league/putplayer.h"
 #include "league/players.h"
+#include "match/ball.h"
 #include "match/buttonroles.h"
 #include "match/events.h"
 #include "match/match_fixture.h"
@@ -294,6 +295,43 @@ TEST_F(LineUp, SetSidesStandWithThePlayersOfTheirCalledPlays)
         }
         EXPECT_GT(changed, 0) << "the call needs other players than the ones put there";
     }
+}
+
+// A called offence lines up as soon as the ball is held at the spot, whatever its substitutes are
+// doing: whoever is still running on or off is put in his place and every player walks to the line
+// at once. (Waiting for the substitutes first left the computer offence walking to its spots when
+// the play clock ran out: delay of game.)
+TEST_F(LineUp, ACalledOffenceLinesUpOnceTheBallIsHeld)
+{
+    linkanimations();
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 20000));
+    int lineups = 0, waiting = 0;
+    uint8_t before = sidestate[offenceside];
+    int64_t heldat = -1;   // the step at which the called offence was first seen with the ball held
+    rununtil(
+        [&]() {
+            uint8_t now = sidestate[offenceside];
+            bool scrimmage = gamestate.down >= 1 && (PlayFlags & PLAYFLAG_PRESNAP);
+            if (scrimmage && now == SIDESTATE_CALLED && ball.state == BALL_ATSPOT) {
+                // The ball may come to the spot after the line-up's turn in a step: the next step
+                // lines up.
+                if (heldat < 0)
+                    heldat = framecounter;
+                else if (int64_t(framecounter) > heldat + 1)
+                    waiting++;
+            } else {
+                heldat = -1;
+            }
+            if (scrimmage && now == SIDESTATE_SET && before != SIDESTATE_SET)
+                lineups++;
+            before = now;
+            return lineups >= 12;
+        },
+        60000);
+    EXPECT_GE(lineups, 12) << "the demo lines up for its scrimmage downs";
+    EXPECT_EQ(waiting, 0) << "frames in which a called offence stood with the ball held and did not line up";
 }
 
 }  // namespace

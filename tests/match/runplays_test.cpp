@@ -1,6 +1,7 @@
 // The run plays of our playbooks in a whole computer-against-computer match on the built data set:
 // every designed run to an inside hole hands the ball to the back its hand-off step names, beside the
-// quarterback and with the back already running forward, before the ball reaches the line.
+// quarterback and with the back already running forward, before the ball reaches the line; so does
+// every run from the shotgun.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,11 @@
 #include "assign/assign.h"
 #include "assign/offence.h"
 #include "match/match_fixture.h"
+#include "engine/launch.h"
 #include "engine/objects.h"
+#include "league/playbook.h"
 #include "match/player.h"
+#include "match/playcalls.h"
 #include "match/playscripts.h"
 
 namespace {
@@ -107,6 +111,77 @@ TEST_F(RunPlays, AnInsideRunHandsTheBallToTheNamedBackBesideTheQuarterback)
         EXPECT_GE(r.depth, 2.0);
         EXPECT_LE(r.depth, 6.0);
     }
+}
+
+
+// The shotgun's designed runs (no option to keep), called on every down: the quarterback hands the
+// ball to the back his hand-off step names, who takes it behind the line running forward. (With the
+// back meshing level with the quarterback his first step up the field put him ahead, and the
+// quarterback kept the ball on nearly every draw.)
+TEST_F(RunPlays, AShotgunRunHandsTheBallToTheNamedBack)
+{
+    linkanimations();
+    EntryModeWord = ENTRYMODE_DEMO;
+    currentmode = GAME_start;
+    ASSERT_TRUE(rununtil(kickoffsetup, 20000));
+    // Every style's book holds the same plays in the same order.
+    auto playnamed = [](const char* name) {
+        for (uint32_t i = 0; i < PLAYBK_playcount(0); i++) {
+            const uint8_t* header = PLAYBK_playhdr(0, i);
+            const char* n = header ? PLAYBK_name(0, uint32_t(header[PLAYHDR_NAME] | header[PLAYHDR_NAME + 1] << 8)) : nullptr;
+            if (n && std::string(n) == name)
+                return int32_t(i);
+        }
+        return int32_t(-1);
+    };
+    const int32_t saved = launchoptions.forceplay;
+    for (const char* name : {"GUN DRAW", "SPREAD ZONE"}) {
+        SCOPED_TRACE(name);
+        int32_t play = playnamed(name);
+        ASSERT_GE(play, 0);
+        launchoptions.forceplay = play;
+        int runs = 0, kept = 0, pitched = 0, standing = 0;
+        bool live = false, watching = false, taken = false;
+        PlayerRec* back = nullptr;
+        rununtil(
+            [&]() {
+                pcallscreen = 0;
+                bool nowlive = (PlayFlags & PLAYFLAG_BALLLIVE) != 0;
+                PlayerRec* qb = PLAYER_get(offenceside, 0);
+                if (nowlive && !live) {
+                    watching = false;
+                    bool forced = (coach.offencecall & 0x1FFF) == play;
+                    for (int i = 0; forced && qb && i < ASSIGN_QUEUESIZE && qb->queue[i].code; i++)
+                        if (qb->queue[i].code == 11) {
+                            back = PLAYER_get(offenceside, qb->queue[i].param[0] & 0x7F);
+                            watching = back != nullptr;
+                            taken = false;
+                        }
+                }
+                live = nowlive;
+                if (!watching || !live)
+                    return false;
+                PlayerRec* c = gamestate.ballcarrier;
+                if (!c && ball.state == BALL_PITCH && !taken) {
+                    pitched++, taken = true;
+                } else if (c == back && !taken) {
+                    taken = true;
+                    runs++;
+                    standing += c->body->vel[1] <= 0;
+                } else if (c == qb && !taken && ASSIGN_current(qb) == 9) {
+                    kept++, taken = true;
+                }
+                if (taken)
+                    watching = false;
+                return runs + kept + pitched >= 10;
+            },
+            200000);
+        EXPECT_EQ(runs + kept + pitched, 10) << "the match called too few of the play";
+        EXPECT_EQ(kept, 0) << "the quarterback kept the ball";
+        EXPECT_EQ(pitched, 0) << "a pitch instead of a hand-off";
+        EXPECT_EQ(standing, 0) << "the back took the ball standing or going back";
+    }
+    launchoptions.forceplay = saved;
 }
 
 }  // namespace

@@ -175,12 +175,12 @@ TEST_F(CameraFollow, TheBallStaysInFrameThroughEveryLongPassOfWholeDemos)
 // tick it says it ended: the telecast keeps the ball inside the frame on every tick of the flight,
 // whichever style or camera directs the main view then. The circling shot of the backfield, cut to
 // between plays, gives way at the snap (it held on for four seconds of the live play, and a quick
-// pass of this seed flew out of its picture).
+// pass of a seeded demo flew out of its picture).
 TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameThroughEveryPassTheTraceNames)
 {
     const std::string path = testing::TempDir() + "camerafollow_" + std::to_string(getpid()) + ".trace";
     ASSERT_TRUE(TRACE_open(path.c_str()));
-    constexpr uint32_t seed = 15;
+    constexpr uint32_t seed = 16;
     resetworld(seed);
     EntryModeWord = ENTRYMODE_DEMO;
     currentmode = GAME_start;

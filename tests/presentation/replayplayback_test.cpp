@@ -618,6 +618,10 @@ TEST_F(ReplayPlayback, EveryRecordedFrameUpToTheFirstTouchdownDecodesToTheLiveFi
         auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1; };
         uint32_t lastwrite = 0xFFFF;
         int compared = 0, failures = 0, startpoints = -1;
+        // A body put in its place at once (a substitute set at the line-up) jumps farther than one
+        // frame's delta holds: the recording has him short of it until the next key frame.
+        int32_t lastseen[REPLAY_BODIES][3] = {};
+        bool seen = false, catching[REPLAY_BODIES] = {};
         bool touchdown = false;
         const bool ran = rununtil(
             [&]() {
@@ -648,9 +652,16 @@ TEST_F(ReplayPlayback, EveryRecordedFrameUpToTheFirstTouchdownDecodesToTheLiveFi
                     if (!p || !p->body)
                         continue;
                     const ReplayKeyBody& b = f.bodies[i];
-                    bool ok = near(b.x, sign * (p->body->pos[0] >> 16)) && near(b.y, sign * (p->body->pos[1] >> 16)) &&
-                              near(b.height, std::clamp(p->body->pos[2] >> 16, 0, 255)) &&
-                              f.facings[i] == uint8_t((p->facing >> 4) + (m ? 128 : 0));
+                    const int32_t now[3] = {sign * (p->body->pos[0] >> 16), sign * (p->body->pos[1] >> 16),
+                                            std::clamp(p->body->pos[2] >> 16, 0, 255)};
+                    if (d % 8 == 0)
+                        catching[i] = false;
+                    else if (seen && (std::abs(now[0] - lastseen[i][0]) > 32 || std::abs(now[1] - lastseen[i][1]) > 32 ||
+                                      std::abs(now[2] - lastseen[i][2]) > 16))
+                        catching[i] = true;
+                    std::copy_n(now, 3, lastseen[i]);
+                    const bool placed = catching[i] || (near(b.x, now[0]) && near(b.y, now[1]) && near(b.height, now[2]));
+                    bool ok = placed && f.facings[i] == uint8_t((p->facing >> 4) + (m ? 128 : 0));
                     if (p->body->data && p->body->type == OBJTYPE_PLAYER) {
                         const AnimState* st = ANIMST_of(p->body);
                         ok = ok && b.frame == (ANIMST_frame(st) & 0x1F03FF) && b.idle == ANIMST_isidle(st);
@@ -661,6 +672,7 @@ TEST_F(ReplayPlayback, EveryRecordedFrameUpToTheFirstTouchdownDecodesToTheLiveFi
                                       << ", live (" << (p->body->pos[0] >> 16) << ", " << (p->body->pos[1] >> 16) << ", "
                                       << (p->body->pos[2] >> 16) << ") facing " << (p->facing >> 4);
                 }
+                seen = true;
                 ReplayView v{};
                 uint32_t clock = 0x7FFFFF00u;
                 if (replay_decode(buf, &clock, &v) && v.pair.later == d) {

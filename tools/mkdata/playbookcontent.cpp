@@ -99,10 +99,10 @@ const Shape OFFENCE[] = {
      {{0, -2, QB, 0}, {0, -14, HB, 0}, {0, -9, FB, 0}, {-28, -1, WR, 0}, {28, -2, WR, 1}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"SHOTGUN", "NORMAL", false, 0x80,
-     {{0, -10, QB, 0}, {3, -10, HB, 0}, {-18, -2, WR, 2}, {-30, -1, WR, 0}, {30, -2, WR, 1}, {9, -1, TE, 0},
+     {{0, -10, QB, 0}, {3, -12, HB, 0}, {-18, -2, WR, 2}, {-30, -1, WR, 0}, {30, -2, WR, 1}, {9, -1, TE, 0},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"SPREAD", "NORMAL", false, 0x80,
-     {{0, -10, QB, 0}, {-3, -10, HB, 0}, {-16, -2, WR, 2}, {-32, -1, WR, 0}, {32, -1, WR, 1}, {16, -2, WR, 3},
+     {{0, -10, QB, 0}, {-3, -12, HB, 0}, {-16, -2, WR, 2}, {-32, -1, WR, 0}, {32, -1, WR, 1}, {16, -2, WR, 3},
       {-6, -1, LT, 0}, {-3, -1, LG, 0}, {0, -1, C, 0}, {3, -1, RG, 0}, {6, -1, RT, 0}}},
     {"GOAL LINE", "NORMAL", false, 0x00,
      {{0, -2, QB, 0}, {0, -12, HB, 0}, {0, -7, FB, 0}, {-9, -1, TE, 1}, {24, -2, WR, 0}, {9, -1, TE, 0},
@@ -354,13 +354,13 @@ double holex(int hole) {
 // mesh point beside the quarterback: under centre he drops a little away from the hole (out of a lead
 // back's path) and far enough that the back, running at once, is just behind the mesh as the drop
 // ends (both accelerate alike, so the drop is half the way left to the back); in the shotgun he holds
-// where he caught the snap and the back steps across to his side. A draw shows pass in the backfield
-// only: under centre the quarterback takes a short, quick drop and the back runs at once (a back who
-// paused first arrived yards behind him and took a pitch deep in the backfield); in the shotgun both
-// hold a moment. The line run-blocks on every run: pass protection only mirrors its man and lets him
-// into the backfield the back has to cross. Outside the tackles (holes 5..9 and 0) the tackle on the
-// hole's side lead-blocks instead: that step seals his man inside when the man lines up outside him,
-// and run blocking never does. A lead back leads the draw through the hole. A run to a
+// where he caught the snap and the back, from a yard deeper, comes up beside him. A draw shows pass in
+// the backfield only: under centre the quarterback takes a short, quick drop and the back runs at once
+// (a back who paused first arrived yards behind him and took a pitch deep in the backfield); in the
+// shotgun both hold a moment longer. The line run-blocks on every run: pass protection only mirrors its
+// man and lets him into the backfield the back has to cross. Outside the tackles (holes 5..9 and 0) the
+// tackle on the hole's side lead-blocks instead: that step seals his man inside when the man lines up
+// outside him, and run blocking never does. A lead back leads the draw through the hole. A run to a
 // hole far outside is a pitch: one step back, the back straight for the hole.
 MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1, bool draw = false) {
     const Shape& shape = OFFENCE[slot];
@@ -378,6 +378,12 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     bool outside = (hole > 4 || hole == 0) && hole < 10;
     constexpr double LAG = 1.25;   // the back's distance behind the quarterback when the drop ends
     constexpr double REACH = 0.75; // the mesh beside the quarterback
+    // The shotgun back lines up a yard deeper than the quarterback, waits GUNWAIT (the draw two more)
+    // and comes up to the quarterback's depth a yard wide of him (at arm's length they collide) just
+    // as the hand-off step starts: a back level with him at the snap was ahead after his first step
+    // up the field, and the quarterback kept the ball.
+    constexpr double GUNREACH = 1.0;
+    constexpr int GUNWAIT = 2;
     // The quarterback's drop in yards and the mesh depth (y) the back runs through.
     double drop = pitch ? 1 : shotgun ? 0 : draw ? 2 : std::max(1.0, std::round((qy - by - LAG) / 2 * 4) / 4);
     // A shotgun back meshes on his own side of the quarterback, an under-centre one on the hole's side.
@@ -389,7 +395,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
     bool lanelead = lead >= 1 && lead <= 10 && std::abs(shape.places[lead].x / 2.0 - qx) < 0.5 && std::abs(hx - qx) <= 1.5;
     int dropdirection = pitch || shotgun ? 64 : 64 - static_cast<int>(side) * (lanelead ? -8 : 8);
     double meshx = qx + drop * std::sin(dropdirection * M_PI / 64), meshy = qy + drop * std::cos(dropdirection * M_PI / 64);
-    double mx = meshx + side * REACH;
+    double mx = meshx + side * (shotgun ? GUNREACH : REACH);
     if (shotgun) {
         // He catches the snap with the first step's wait and hands off at once.
         play.scripts[0] = {cmd(WAIT, draw ? 7 : 5), cmd(HANDOFF, carrier, 0)};
@@ -407,7 +413,7 @@ MkPlay run(const char* name, uint16_t slot, int carrier, int hole, int lead = -1
         double cx = p.x / 2.0, cy = p.y / 2.0;
         if (k == carrier) {
             MkScript s;
-            if (draw && shotgun) s.push_back(cmd(WAIT, 3));
+            if (shotgun) s.push_back(cmd(WAIT, draw ? GUNWAIT + 2 : GUNWAIT));
             if (!pitch) {
                 s.push_back(cmd(LEG, quarteryards(mx - cx, meshy - cy), direction(mx - cx, meshy - cy)));
                 cx = mx, cy = meshy;
