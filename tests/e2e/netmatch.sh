@@ -117,9 +117,6 @@ side host "PLAYER_NAME Hosting" "HOST_GAME 1" "HOME_CONTROL 0" "AWAY_CONTROL -1"
 side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1" "IP_ADDRESS $number"
 
 # start NAME SEED [ENV=VALUE...] -- [GAME ARGUMENTS...]
-# The game's clock runs 8 times real time. Its network waits count on that clock too (90 s to connect,
-# 30 s for both sides to finish loading): faster, they shrink below what a loaded machine needs to
-# start two games.
 start() {
     local name=$1 seed=$2
     shift 2
@@ -127,7 +124,7 @@ start() {
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
     shift
     (cd "$work/$name" && exec env TOLVAR_SAVEDIR="$work/$name/save" "${env[@]}" timeout 200 "$tolvar" dozedizad2 \
-        --headless --nosound --verbose --clockrate 8 --checksums --seed "$seed" --input pad.txt --data "$data" "$@" \
+        --headless --nosound --verbose --clockrate 16 --checksums --seed "$seed" --input pad.txt --data "$data" "$@" \
         >out 2>err) &
 }
 start host 5 -- "${hostlink[@]}"
