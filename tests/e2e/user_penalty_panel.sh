@@ -6,7 +6,9 @@
 set -u
 tolvar=$1
 data=$2
-seed=${PENALTY_SEED:-2}
+# A seed a way whose match has a foul for the user to decide (fouls are few: each way plays its own
+# match, as the stick moves differently).
+declare -A seed=([accept]=${PENALTY_SEED:-27} [decline]=${PENALTY_DECLINE_SEED:-58})
 work=$(mktemp -d)
 trap '[ -n "${KEEPWORK:-}" ] || rm -rf "$work"' EXIT
 export TOLVAR_SAVEDIR=$work/save
@@ -39,7 +41,7 @@ fail() { echo "$1"; exit 1; }
 run() {
     local name=$1 script=$2
     shift 2
-    "$tolvar" --headless --nosound --seed "$seed" --input "$work/$script.txt" --data "$data" "$@" \
+    "$tolvar" --headless --nosound --seed "${seed[$name]}" --input "$work/$script.txt" --data "$data" "$@" \
         >"$work/$name.out" 2>"$work/$name.err" || { cat "$work/$name.err"; fail "$name exited with $?"; }
 }
 
@@ -56,7 +58,7 @@ wait
 for way in accept decline; do
     grep -q '^FINAL ' "$work/$way.out" || fail "$way: no final score"
     got=$(decisions "$work/$way.trace")
-    [ -n "$got" ] || fail "$way: no penalty panel was the user's to decide (seed $seed)"
+    [ -n "$got" ] || fail "$way: no penalty panel was the user's to decide (seed ${seed[$way]})"
 done
 # Holding the stick up keeps "accept" lit: every confirmation accepts.
 declined=$(decisions "$work/accept.trace" | grep -c '^declined$')
@@ -66,4 +68,4 @@ declined=$(decisions "$work/accept.trace" | grep -c '^declined$')
 declined=$(decisions "$work/decline.trace" | grep -c '^declined$')
 [ "$declined" -gt 0 ] || fail "decline: the user never declined: $(decisions "$work/decline.trace" | tr '\n' ' ')"
 
-echo "the user's penalty panels (seed $seed): accepted $(decisions "$work/accept.trace" | wc -l), declined $(decisions "$work/decline.trace" | wc -l)"
+echo "the user's penalty panels (seeds ${seed[accept]}, ${seed[decline]}): accepted $(decisions "$work/accept.trace" | wc -l), declined $(decisions "$work/decline.trace" | wc -l)"
