@@ -346,13 +346,19 @@ TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
         LineMarker* marker = MARKER_get(line.which);
         ASSERT_NE(marker, nullptr);
         ASSERT_NE(marker->quad, nullptr);
-        // The next moment the line shows with the middle of the field (the line's centre) in the shot.
+        // The next moment the line shows with 20 yards of its width across the field in the shot (its
+        // centre alone may be seen at the frame's edge, the strip running out of it).
         ASSERT_TRUE(rununtil(
             [&]() {
-                const int32_t centre[3] = {0, marker->liney, 0};
-                int32_t sx, sy;
-                return marker->visible && !REPLAY_isplaying() &&
-                       CAMTEST_inframe(GAME_mainview(), centre, &sx, &sy) && sy > 120 && sy < 460;
+                if (!marker->visible || REPLAY_isplaying())
+                    return false;
+                for (int32_t x : {-10 * YARD, 0, 10 * YARD}) {
+                    const int32_t point[3] = {x, marker->liney, 0};
+                    int32_t sx, sy;
+                    if (!CAMTEST_inframe(GAME_mainview(), point, &sx, &sy) || sy <= 120 || sy >= 460)
+                        return false;
+                }
+                return true;
             },
             20000))
             << "the line never showed in the shot";
@@ -376,7 +382,8 @@ TEST_F(DressingFrames, TheBallSpotAndFirstDownLinesAreDrawnAcrossTheField)
         EXPECT_GT(coloured * 4, strip.count * 3) << "in the line's colour";
         // Seen from behind the play the strip runs across the screen, from the sideline up it.
         const int length = std::max(strip.width(), strip.height());
-        EXPECT_GT(length, 200) << "across the field";
+        // (Players standing on it hide part of it.)
+        EXPECT_GT(length, 140) << "across the field";
         EXPECT_LT(strip.count, 24 * length) << "a thin strip, not an area";
     }
     usersettings[FIELDLINES] = setting;
