@@ -124,6 +124,12 @@ printf '%s\n' "UITEST STATUS Joining..." "UITEST QUESTION CONNECTION IN PROGRESS
 # one pad, then the second pair (kinds 12) in the screen for a pair, each with the last lines.
 start pads host netconnect
 expect pads host "^UITEST PANE chat pair pads 12$" "the pad items never reopened the chat screen"
+# The reopened screen's focus line follows its pane line: wait for it too before the run ends.
+for ((i = 0; i < limit * 10; i++)); do
+    awk '/^UITEST PANE chat pair pads 12$/ {p = 1} p && /^UITEST CHATFOCUS / {f = 1} END {exit !f}' \
+        "$dir/pads/host.txt" && break
+    sleep 0.1
+done
 finish pads
 rows() { local r= n; for n in "$@"; do r+="${r:+|}PLAYER : L$n"; done; echo "UITEST CHATBOX $r"; }
 sed -n '/^UITEST CHAT PLAYER : L9$/,$p' "$dir/pads/host.txt" | grep -E '^UITEST (PANE chat|CHATBOX|CHATFOCUS)' >"$dir/pads.seq"
