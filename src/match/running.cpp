@@ -45,7 +45,6 @@ static const uint8_t fatiguebyposition[23] = {3, 2, 2, 3, 1, 0, 0, 0, 0, 0, 1, 1
 constexpr uint8_t FATIGUE_MAX = 99;
 constexpr int32_t EFFORT_PER_FATIGUE = 960;
 constexpr uint8_t PLAYS_BEFORE_REST = 3;
-enum : int { STATE_FATIGUE = 0, STATE_PLAYS = 2 };
 
 static int32_t stepticks() { return frameticks; }
 
@@ -339,20 +338,20 @@ static uint8_t* rosterstate(int side, int rosterslot) {
 }
 
 static void setfatigue(uint8_t* state, int32_t level) {
-    state[STATE_FATIGUE] = static_cast<uint8_t>(std::clamp<int32_t>(level, 0, FATIGUE_MAX));
+    state[PLAYERSTATE_FATIGUE] = static_cast<uint8_t>(std::clamp<int32_t>(level, 0, FATIGUE_MAX));
 }
 
 void PLAYER_fatigueup(int side, int rosterslot, int32_t n) {
     uint8_t* state = rosterstate(side, rosterslot);
     if (!gamestate.fatigueoption || !state) return;
     if (CODE_isactive(CODE_DOUBLEFATIGUE)) n *= 2;
-    setfatigue(state, state[STATE_FATIGUE] + n);
+    setfatigue(state, state[PLAYERSTATE_FATIGUE] + n);
 }
 
 void PLAYER_fatiguedown(int side, int rosterslot, int32_t n) {
     uint8_t* state = rosterstate(side, rosterslot);
     if (!gamestate.fatigueoption || !state) return;
-    setfatigue(state, state[STATE_FATIGUE] - n);
+    setfatigue(state, state[PLAYERSTATE_FATIGUE] - n);
 }
 
 void PLAYER_fatiguerecoverall(int32_t n) {
@@ -409,14 +408,14 @@ void PLAYER_fatigueafterplay() {
             int place = 0;
             while (place < MATCH_SIDEPLAYERS && team->onfield[place] != rosterslot) ++place;
             if (place == MATCH_SIDEPLAYERS) {
-                PLAYER_fatiguedown(side, rosterslot, state[STATE_FATIGUE] / 4);
-                state[STATE_PLAYS] = 0;
+                PLAYER_fatiguedown(side, rosterslot, state[PLAYERSTATE_FATIGUE] / 4);
+                state[PLAYERSTATE_PLAYS] = 0;
                 continue;
             }
             const PlayerRec* record = gamestate.players[side][place];
             PLAYER_fatigueup(side, rosterslot, record ? record->effort / EFFORT_PER_FATIGUE : 0);
-            if (++state[STATE_PLAYS] > PLAYS_BEFORE_REST) {
-                state[STATE_PLAYS] = 0;
+            if (++state[PLAYERSTATE_PLAYS] > PLAYS_BEFORE_REST) {
+                state[PLAYERSTATE_PLAYS] = 0;
                 PLAYER_fatigueup(side, rosterslot, 1);
             }
             PLAYER_fatiguedown(side, rosterslot, 1);

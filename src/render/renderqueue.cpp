@@ -21,9 +21,6 @@ static VertexBuffer buffers[VERTEXBUFFERS];
 static uint32_t buffersequence;  // the count of buffers taken, which orders their drawing
 static void* vertexregion;
 static VertexBuffer* currentbuffer;  // the one the last primitive went into
-// Buffers taken and not yet emptied: the frame's many flushes with nothing queued (one before every
-// bucket command) then look at none of the 128.
-static uint32_t filledbuffers;
 static uint32_t primtype = PRIM_NONE;
 static uint32_t primcount;           // n of PRIM_TRIANGLES
 static uint32_t committed;           // vertices left by the last converter
@@ -170,7 +167,6 @@ const RenderStateList* defaultstatelist() { return &defaultstates; }
 // ---- vertex buffers ----
 
 static void resetbuffer(VertexBuffer& buffer) {
-    if (!(buffer.flags & VB_EMPTY) && filledbuffers > 0) --filledbuffers;
     buffer.flags = VB_EMPTY;
     buffer.write = buffer.memory;
     buffer.room = buffer.capacity;
@@ -183,7 +179,6 @@ static void freevertexbuffers() {
     vertexregion = nullptr;
     for (VertexBuffer& buffer : buffers) buffer = VertexBuffer{};
     currentbuffer = nullptr;
-    filledbuffers = 0;
 }
 
 // One page-backed region, reserved once and cut into the buffers; buffer records never move.
@@ -198,7 +193,6 @@ static int makevertexbuffers() {
         buffer.block = RenderStateBlock{};
         resetbuffer(buffer);
     }
-    filledbuffers = 0;
     return 1;
 }
 
@@ -221,7 +215,6 @@ static bool flushable(const VertexBuffer& buffer) {
 
 // The first-filled of the flushable buffers (of one state when `checksum` is given); null when none.
 static VertexBuffer* oldestbuffer(const uint32_t* checksum) {
-    if (filledbuffers == 0) return nullptr;
     VertexBuffer* oldest = nullptr;
     for (VertexBuffer& buffer : buffers) {
         if (!flushable(buffer) || (checksum && buffer.block.checksum != *checksum)) continue;
@@ -246,7 +239,6 @@ void flushbuffers() {
 static bool choosebuffer(uint32_t room) {
     VertexBuffer* chosen = nullptr;
     for (VertexBuffer& buffer : buffers) {
-        if (filledbuffers == 0) break;
         if (!buffer.memory || (buffer.flags & (VB_EMPTY | VB_LOCKED))) continue;
         if (buffer.room == buffer.capacity) {
             resetbuffer(buffer);
@@ -267,10 +259,7 @@ static bool choosebuffer(uint32_t room) {
         if (!chosen) return false;
         flushsamestate(*chosen);
     }
-    if (chosen->flags & VB_EMPTY) {
-        chosen->sequence = ++buffersequence;
-        ++filledbuffers;
-    }
+    if (chosen->flags & VB_EMPTY) chosen->sequence = ++buffersequence;
     chosen->flags &= ~VB_EMPTY;
     chosen->block = currentblock;
     currentbuffer = chosen;
