@@ -150,7 +150,7 @@ void SEAS_simweek()
         // A fantasy league's week holds half its teams' games in its first entries.
         if (!FAN_active())
             return;
-        games = FAN_teamcount() == 8 ? 4 : 8;
+        games = FAN_teamcount() / 2;
     } else if (!SEAS_active()) {
         return;
     }
