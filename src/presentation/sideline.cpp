@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "assign/assign.h"
+#include "engine/archive.h"
 #include "engine/objects.h"
 #include "engine/random.h"
 #include "frontend/frontend.h"
 #include "frontend/usersettings.h"
+#include "league/customteams.h"
 #include "league/gameteams.h"
 #include "league/players.h"
 #include "league/stadiums.h"
@@ -34,6 +36,7 @@
 #include "render/views.h"
 #include "scene/fieldscene.h"
 #include "scene/modelentries.h"
+#include "scene/teamtextures.h"
 
 static constexpr int32_t Y(double yards) { return int32_t(yards * YARD); }
 // Props and figures are cosmetic: stream 2.
@@ -200,10 +203,10 @@ static constexpr uint8_t NOBENCH[] = {0,   15,  17,  18,  28,  29,  31,  32,  38
                                       123, 128, 139, 146, 190, 194, 205, 207, 208, 218, 219};
 // Stadiums where the first-built team's bench group stands too.
 static constexpr uint16_t BENCHSTADIUMS[] = {31, 34, 37, 38, 52, 53, 54};
-// The sprites' size: the chain crew's.
-static constexpr int32_t FIGURESCALEH = -0x8A3D, FIGURESCALEV = -0x8CCC;
+// The figures' size: 64-pixel pictures of 83 inches.
+static constexpr int32_t FIGURESCALE = -47513;
 
-static uint16_t figurepalette[2][FIGCOLOUR_COUNT];
+static uint16_t figurepalette[2][FIGPALETTE_COUNT];
 
 static bool fantasyteam(uint16_t id) { return id >= 179 && id <= 189; }
 
@@ -220,22 +223,42 @@ static bool benchqualifies(uint16_t teamid, bool builtfirst)
     return false;
 }
 
-// The side's palette: the template's neutral entries and the team's colour on its team entries.
-static int32_t teampalette(int side, uint16_t teamid)
+// The side's figure palette: the set's 256-entry template (its first sixteen bank palettes), the
+// team's uniform colours on the art's ramps and skin tone 0 on the skin ramp; the figures' own
+// ramps (khaki, headset, board, hair) stay the template's. Without the archives the template stands.
+static int32_t teampalette(int side, const TeamRecord* team)
 {
-    const uint32_t c = TEAM_colour(teamid);
-    const uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-    auto pack = [](uint32_t red, uint32_t green, uint32_t blue) {
-        return uint16_t((red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10);
-    };
-    static constexpr uint16_t NEUTRAL[FIGCOLOUR_COUNT] = {
-        0, 0x0421, 0x7BDE, 0x0C63, 0x3E9A, 0x29D4, 0x739C, 0x0842, 0, 0x0887, 0, 0x7BDE, 0, 0x3DEF, 0x3ED7, 0};
     uint16_t* entries = figurepalette[side];
-    std::copy(std::begin(NEUTRAL), std::end(NEUTRAL), entries);
-    entries[FIGCOLOUR_CAP] = entries[FIGCOLOUR_JERSEY] = entries[FIGCOLOUR_POLO] = pack(r, g, b);
-    entries[FIGCOLOUR_HELMET] = pack(r * 3 / 4, g * 3 / 4, b * 3 / 4);
-    entries[FIGCOLOUR_TRIM] = (r + g + b > 600) ? pack(30, 30, 40) : pack(240, 240, 240);
-    return allocspritepalette(FIGCOLOUR_COUNT, entries);
+    std::fill(entries, entries + FIGPALETTE_COUNT, uint16_t(0));
+    if (const SeqBank* bank = getspriteseq(SPRITEBANK_SIDELINE);
+        bank && bank->palettecount >= FIGPALETTE_COUNT / 16 &&
+        uint64_t(bank->palettes) + 2u * FIGPALETTE_COUNT <= bank->size)
+        for (uint32_t i = 0; i < FIGPALETTE_COUNT; i++) {
+            // Bank entries keep red in the low bits, the registered palette in the high.
+            const uint8_t* at = bank->data + bank->palettes + 2 * i;
+            const uint16_t c = uint16_t(at[0] | at[1] << 8);
+            entries[i] = uint16_t((c & 31) << 10 | (c & 0x3E0) | (c >> 10 & 31));
+        }
+    auto take = [&](uint16_t archive, uint32_t entry, uint32_t from, uint32_t to) {
+        if (archive == ARC_NONE || entry >= ARC_entrycount(archive) || ARC_entrysize(archive, entry) < 2 * FIGPALETTE_COUNT)
+            return;
+        if (const auto* data = static_cast<const uint8_t*>(ARC_getentry(archive, entry))) {
+            for (uint32_t i = from; i < to; i++)
+                entries[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
+            ARC_releaseentry(archive, entry);
+        }
+    };
+    if (team) {
+        int opened = 0;
+        const uint16_t igt = ARC_openshared("igt.dat", 76368, &opened);
+        const uint32_t art = uint32_t(getuniformslotkind(getuniformteam(team->header.teamid)));
+        take(igt, IGTART_PALETTE1 + 2 * art + (team->uniform & 1), 1, FIGPALETTE_TEAMEND);
+        if (opened)
+            ARC_close(igt);
+        take(GAME_modelarchive(), MODELART_SKINTONE0, PAL_SKIN, FIGPALETTE_COUNT);
+    }
+    entries[0] = 0;
+    return allocspritepalette(FIGPALETTE_COUNT, entries);
 }
 
 // A figure, unless the sprite pool is down to the reserve's blocks (a team's figures leave the chain
@@ -257,8 +280,8 @@ static ObjRecord* makefigure(ObjList* list, uint32_t sequence, int32_t palette, 
     ObjRecord* figure = OBJ_create(list, OBJTYPE_SPRITE, &args);
     if (!figure)
         return nullptr;
-    setspritescaleh(figure, FIGURESCALEH);
-    setspritescalev(figure, FIGURESCALEV);
+    setspritescaleh(figure, FIGURESCALE);
+    setspritescalev(figure, FIGURESCALE);
     if (mirror)
         if (auto* sprite = static_cast<SpriteInstance*>(figure->data))
             sprite->flags |= SPRITE_MIRRORED;
@@ -301,7 +324,7 @@ static void sidefigures(ObjList* list, int side, bool builtfirst)
 {
     const TeamRecord* team = TEAM_data(side);
     const uint16_t teamid = team ? team->header.teamid : 0;
-    const int32_t palette = teampalette(side, teamid);
+    const int32_t palette = teampalette(side, team);
     const int first = scenery.figurecount;
     const bool covered = (ENV_weather == 1 || ENV_weather == 3) && (STAD_record(STAD_id).flags & 1);
     if (!covered && benchqualifies(teamid, builtfirst)) {

@@ -35,12 +35,13 @@ constexpr int32_t BALL_SCALE = 0x88000;
 constexpr float BALL_MODELSCALE = 8.5f;
 
 // The sideline figures in the sprite archive ("spritelib.dat"): sequences 768-775 are those of set
-// 141 (768 + n), 776 and 777 those of set 142; their palette's team entries (cap, jersey, trim,
-// helmet, polo) take each team's colours.
+// 141 (768 + n), 776 and 777 those of set 142. The team figures (768-774) are 8-bit pictures on a
+// 256-entry palette whose template is set 141's first sixteen palettes: each team's figure set takes
+// its uniform palette's entries 1-111 and skin tone 0's 224-255; the chain crew and officials
+// (775-777) have 16 colours of their own.
 constexpr uint32_t SPRITEBANK_SIDELINE = 141, SPRITEBANK_SIDEOFFICIALS = 142;
 constexpr uint32_t SPRITESEQ_SIDELINEFIRST = 768, SPRITESEQ_SIDELINELAST = 775, SPRITESEQ_SIDEOFFICIALSLAST = 777;
-enum : uint8_t { FIGCOLOUR_CAP = 8, FIGCOLOUR_JERSEY = 10, FIGCOLOUR_TRIM = 11, FIGCOLOUR_HELMET = 12,
-                 FIGCOLOUR_POLO = 15, FIGCOLOUR_COUNT = 16 };
+constexpr uint32_t FIGPALETTE_COUNT = 256, FIGPALETTE_TEAMEND = 112;
 
 // "holding.dat": turf-wear kinds 45-52, skies 53-58, the rain and snow layers, the default sponsor
 // board.

@@ -374,8 +374,9 @@ Rgb fromword(uint32_t w) { return {double(w >> 16 & 0xFF), double(w >> 8 & 0xFF)
 
 // Palette index ranges of the art (8 shades each unless said).
 enum : uint32_t {
-    P_HELMET = 17, P_PANTS = 25, P_TRIM = 33, P_MASK = 41, P_SHOE = 49, P_WHITE = 57 /* 7 */, P_SOCK = 80, P_LOGO = 88,
-    P_GLOVE = 96, P_SLEEVE = 104, P_CUSTOMHELMET = P_WHITE,
+    P_HELMET = ARTRAMP_HELMET, P_PANTS = ARTRAMP_PANTS, P_TRIM = ARTRAMP_TRIM, P_MASK = ARTRAMP_MASK, P_SHOE = ARTRAMP_SHOE,
+    P_WHITE = ARTRAMP_WHITE /* 7 */, P_SOCK = ARTRAMP_SOCK, P_LOGO = ARTRAMP_LOGO, P_GLOVE = ARTRAMP_GLOVE,
+    P_SLEEVE = ARTRAMP_SLEEVE, P_CUSTOMHELMET = P_WHITE,
 };
 
 const Rgb SKINTONES[3] = {{224, 172, 128}, {150, 100, 64}, {92, 58, 38}};   // tone 0, 1, 2

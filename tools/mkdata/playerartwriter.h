@@ -18,6 +18,12 @@ enum : int {
     ARTIMG_OFFICIALARM,
     ARTIMG_PLAINHELMET,   // the shared page: a helmet without logo, its shell in the custom helmet's ramp
 };
+// The shading ramps of the team and official palettes besides the shared ones (teamtextures.h): 8
+// shades each, darkest first, but the white's 7.
+enum : uint32_t {
+    ARTRAMP_HELMET = 17, ARTRAMP_PANTS = 25, ARTRAMP_TRIM = 33, ARTRAMP_MASK = 41, ARTRAMP_SHOE = 49, ARTRAMP_WHITE = 57,
+    ARTRAMP_SOCK = 80, ARTRAMP_LOGO = 88, ARTRAMP_GLOVE = 96, ARTRAMP_SLEEVE = 104, ARTRAMP_END = 112,
+};
 std::vector<uint8_t> MKART_palette(int kind, uint32_t a, uint32_t uniform);
 std::vector<uint8_t> MKART_image(int kind, uint32_t a);
 // The first of the eight image entries of special team id t (179-189).

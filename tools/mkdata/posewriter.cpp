@@ -328,6 +328,23 @@ Pose makepose(MkPoseKind kind, uint32_t i, uint32_t n, bool loops, int32_t key) 
             if (kind == POSE_CHEER) p.root[1] += 3 * std::sin(PI * phase);
             break;
         }
+        case POSE_ARMSCROSSED:
+            base(p);
+            // Upper arms a little forward and in, the forearms turned in across the chest.
+            p.set(JOINT_LUPPERARM, -30, -60, 4);
+            p.set(JOINT_RUPPERARM, -30, 60, -4);
+            p.set(JOINT_LFOREARM, -105);
+            p.set(JOINT_RFOREARM, -100);
+            break;
+        case POSE_CLAP: {
+            base(p);
+            const double apart = n > 1 && i % 2 == 0 ? 1.0 : 0.0;
+            p.set(JOINT_LUPPERARM, -40, -50, 4 + 12 * apart);
+            p.set(JOINT_RUPPERARM, -40, 50, -4 - 12 * apart);
+            p.set(JOINT_LFOREARM, -95 + 10 * apart);
+            p.set(JOINT_RFOREARM, -95 + 10 * apart);
+            break;
+        }
         case POSE_POINT: {
             base(p);
             const double t = ease(std::min(1.0, phase * 2.5));
@@ -383,6 +400,26 @@ std::vector<uint8_t> MKPOSE_frame(MkPoseKind kind, uint32_t i, uint32_t n, bool 
     for (uint32_t j = 0; j < SKEL_JOINTS; ++j)
         for (int c = 0; c < 3; ++c) put16(out, uint16_t(angle12(p.angles[j][c])));
     return out;
+}
+
+void MKPOSE_place(MkPoseKind kind, uint32_t i, uint32_t n, MkJointPlace out[SKEL_JOINTS]) {
+    const Pose p = makepose(kind, i, n, false, -1);
+    const auto at = positions(p);
+    std::array<Mat, SKEL_JOINTS> frame{};
+    for (int j = 0; j < int(SKEL_JOINTS); ++j) {
+        const int parent = BONES[j].parent;
+        const Mat base = parent < 0 ? Mat{1, 0, 0, 0, 1, 0, 0, 0, 1} : frame[parent];
+        double radians[3], halfway[3];
+        for (int c = 0; c < 3; ++c) {
+            radians[c] = p.angles[j][c] * PI / 180.0;
+            halfway[c] = radians[c] / 2;
+        }
+        frame[j] = mul(base, rotation(radians));
+        const Mat half = mul(base, rotation(halfway));
+        for (int c = 0; c < 3; ++c) out[j].at[c] = at[j][c];
+        std::copy(frame[j].begin(), frame[j].end(), out[j].full);
+        std::copy(half.begin(), half.end(), out[j].half);
+    }
 }
 
 void MKPOSE_jointpos(const std::vector<uint8_t>& bytes, int32_t joint, double out[3]) {

@@ -28,6 +28,8 @@ enum MkPoseKind : uint8_t {
     POSE_SIGNAL,        // an official's arms up
     POSE_POINT,         // an arm stretched out to the side
     POSE_CARRY,         // standing with the ball tucked
+    POSE_ARMSCROSSED,   // standing, the forearms folded across the chest
+    POSE_CLAP,          // standing, the hands meeting in front of the chest (i 0 apart, 1 together)
 };
 
 // The header record's bytes after its first word: the pad word and the 27 joint records.
@@ -35,6 +37,15 @@ std::vector<uint8_t> MKPOSE_tree();
 // Pose i of n of a script of that kind (loops: a cycle), key the pose at which its key moment (the
 // release of a throw) falls, or -1. The frame bytes, carry record included.
 std::vector<uint8_t> MKPOSE_frame(MkPoseKind kind, uint32_t i, uint32_t n, bool loops, int32_t key);
+// The joints of pose i of n (not looping) placed in model space, in inches: each joint's position,
+// its frame after its own rotation (vertices that bend with it fully) and after half of it (those
+// that bend half way), 3 x 3 row-major.
+struct MkJointPlace {
+    double at[3];
+    double full[9];
+    double half[9];
+};
+void MKPOSE_place(MkPoseKind kind, uint32_t i, uint32_t n, MkJointPlace out[27]);
 // Model-space position (units) of a joint, or of the carry point (-2), in a frame made here (tests
 // and the builder's own checks).
 void MKPOSE_jointpos(const std::vector<uint8_t>& frame, int32_t joint, double out[3]);

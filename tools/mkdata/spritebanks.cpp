@@ -1,8 +1,10 @@
 // The sprite library's archive: the first set (the marks on the field: controller and carrier rings,
 // the mouse pointer, the ball-landing marks, the target marker, the ball's ground shadow) and the
 // second set (a chain-crew member in a striped shirt seen from eight directions, standing and
-// walking). Every picture is drawn here, 4 bits a pixel, run-length coded.
+// walking), 4 bits a pixel, run-length coded; and the sideline figures (sets 141 and 142), rendered
+// from the player model. Every picture is made here.
 #include "archivewriter.h"
+#include "figurerender.h"
 #include "mkdata.h"
 #include "spritebankwriter.h"
 
@@ -247,173 +249,146 @@ MkSpriteBank secondset() {
 }
 
 // ---- The sideline figures ------------------------------------------------------------------------
-// Team mates, coaches and staff along the sidelines, in the template palette below whose team
-// entries the match replaces with each team's colours; the chain crew and the officials in stripes.
-constexpr uint8_t F_CLEAR = 0, F_OUTLINE = 1, F_WHITE = 2, F_BLACK = 3, F_SKIN = 4, F_SKINSHADE = 5, F_PANTS = 6,
-                  F_SHOE = 7, F_CAP = 8, F_HAIR = 9, F_JERSEY = 10, F_TRIM = 11, F_HELMET = 12, F_GREY = 13,
-                  F_KHAKI = 14, F_POLO = 15;
-const std::array<uint16_t, 16> FIGURES = {
-    0, MKSPRITE_rgb(10, 10, 10), MKSPRITE_rgb(240, 240, 240), MKSPRITE_rgb(24, 24, 24),
-    MKSPRITE_rgb(214, 160, 120), MKSPRITE_rgb(160, 110, 80), MKSPRITE_rgb(230, 230, 225), MKSPRITE_rgb(20, 20, 20),
-    MKSPRITE_rgb(40, 60, 140), MKSPRITE_rgb(60, 40, 20), MKSPRITE_rgb(40, 60, 140), MKSPRITE_rgb(240, 240, 240),
-    MKSPRITE_rgb(30, 45, 110), MKSPRITE_rgb(120, 120, 126), MKSPRITE_rgb(190, 170, 120), MKSPRITE_rgb(40, 60, 140)};
+// Team mates, coaches and staff along the sidelines: the player model rendered in standing, arms-
+// crossed, clapping and kneeling poses from five views (three more mirrored), 8 bits a pixel in the
+// team palette's layout. The set's first sixteen palettes hold that 256-entry palette for art index
+// 0; the game builds each team's from its own colours, so one set of pictures serves every team.
+// The chain crew and the officials in stripes are rendered alike and reduced to a 16-colour palette.
 
-struct FigureStyle {
-    uint8_t shirt;       // F_JERSEY, F_POLO or 0 for stripes
-    uint8_t legs;        // F_PANTS, F_KHAKI or F_BLACK
-    uint8_t head;        // 0 bare, F_CAP, F_HELMET, or F_GREY for a cap with a headset
-    uint8_t arms;        // 0 down, 1 crossed, 2 clapping, 3 a clipboard, 4 a helmet in hand
-    bool kneel;
-    bool dark;           // a darker skin
-    bool numbers;        // a number on the jersey
-};
-
-Canvas sidelinefigure(int view, const FigureStyle& st) {
-    Canvas c(16, 32);
-    const bool side = view == 2, front = view >= 3, back = view <= 1;
-    const int cx = 8, bodyhalf = side ? 3 : (view == 1 || view == 3 ? 4 : 5), base = st.kneel ? 6 : 0;
-    const uint8_t skin = st.dark ? F_SKINSHADE : F_SKIN;
-    // Legs, or a knee on the ground.
-    if (st.kneel) {
-        c.rect(cx - 3, 26, cx + 3, 29, st.legs);
-        c.rect(cx - 4, 30, cx + 4, 31, F_SHOE);
-    } else {
-        for (int y = 20; y <= 29; ++y) {
-            if (side) c.rect(cx - 1, y, cx + 1, y, st.legs);
-            else {
-                c.rect(cx - 3, y, cx - 1, y, st.legs);
-                c.rect(cx + 1, y, cx + 3, y, st.legs);
-            }
-        }
-        c.rect(cx - 4, 30, cx - 1, 31, F_SHOE);
-        c.rect(cx + 1, 30, cx + 4, 31, F_SHOE);
-    }
-    // The shirt: a team jersey with shoulders and trim, a polo, or stripes.
-    for (int y = 9 + base; y <= 20 + base / 2; ++y)
-        for (int x = cx - bodyhalf; x < cx + bodyhalf; ++x) {
-            uint8_t v = st.shirt ? st.shirt : (((x - (cx - bodyhalf)) / 2) % 2 ? F_BLACK : F_WHITE);
-            if (st.shirt == F_JERSEY && (y == 14 + base || y == 15 + base) && !side) v = F_TRIM;
-            c.set(x, y, v);
-        }
-    if (st.shirt == F_JERSEY && !side) {
-        c.rect(cx - bodyhalf - 1, 9 + base, cx + bodyhalf, 10 + base, F_JERSEY);   // the shoulder pads
-        if (st.numbers) {
-            c.rect(cx - 2, 11 + base, cx - 2, 13 + base, F_TRIM);
-            c.rect(cx, 11 + base, cx + 1, 11 + base, F_TRIM);
-            c.rect(cx + 1, 12 + base, cx + 1, 13 + base, F_TRIM);
-            c.rect(cx, 13 + base, cx, 13 + base, F_TRIM);
-        }
-    }
-    // Arms.
-    const uint8_t sleeve = st.shirt ? st.shirt : F_WHITE;
-    if (side) {
-        for (int y = 10 + base; y <= 19 + base; ++y) c.set(cx + (st.arms ? 2 : 0), y, y > 17 + base ? skin : sleeve);
-    } else if (st.arms == 1) {
-        c.rect(cx - bodyhalf, 14 + base, cx + bodyhalf - 1, 15 + base, sleeve);
-        c.rect(cx - 2, 15 + base, cx + 1, 15 + base, skin);
-    } else if (st.arms == 2) {
-        for (int y = 10 + base; y <= 14 + base; ++y) {
-            c.set(cx - bodyhalf - 1 + (y - 10 - base) / 2, y, sleeve);
-            c.set(cx + bodyhalf - (y - 10 - base) / 2, y, sleeve);
-        }
-        c.rect(cx - 1, 7 + base, cx, 9 + base, skin);   // the hands together above the chest
-    } else {
-        for (int y = 10 + base; y <= 19 + base; ++y) {
-            c.set(cx - bodyhalf - 1, y, y > 17 + base ? skin : sleeve);
-            c.set(cx + bodyhalf, y, y > 17 + base ? skin : sleeve);
-        }
-        if (st.arms == 3 && front) c.rect(cx + bodyhalf - 2, 14 + base, cx + bodyhalf + 1, 19 + base, F_WHITE);
-        if (st.arms == 4) c.rect(cx + bodyhalf - 1, 18 + base, cx + bodyhalf + 2, 21 + base, F_HELMET);
-    }
-    // Head and headwear.
-    for (int y = 2 + base; y <= 8 + base; ++y)
-        for (int x = cx - 3; x <= cx + 2; ++x) {
-            const double dx = (x + 0.5 - cx) / 3.0, dy = (y - 5.0 - base) / 3.6;
-            if (dx * dx + dy * dy <= 1.0) c.set(x, y, back ? F_HAIR : skin);
-        }
-    if (st.head == F_HELMET) {
-        c.rect(cx - 4, 1 + base, cx + 3, 5 + base, F_HELMET);
-        c.rect(cx - 4, 6 + base, cx - 4, 8 + base, F_HELMET);
-        c.rect(cx + 3, 6 + base, cx + 3, 8 + base, F_HELMET);
-        if (front) c.rect(cx - 3, 7 + base, cx + 2, 7 + base, F_GREY);   // the face mask
-        if (!side) c.rect(cx - 1, 1 + base, cx, 5 + base, F_TRIM);       // the stripe
-    } else if (st.head) {
-        c.rect(cx - 3, 1 + base, cx + 2, 3 + base, st.head == F_GREY ? F_CAP : st.head);
-        if (front) c.rect(cx - 3, 4 + base, cx + 2, 4 + base, F_CAP);
-        if (st.head == F_GREY) {
-            c.rect(cx - 4, 3 + base, cx - 4, 6 + base, F_GREY);
-            c.rect(cx + 3, 3 + base, cx + 3, 6 + base, F_GREY);
-            if (front) c.rect(cx - 3, 7 + base, cx - 2, 7 + base, F_GREY);   // the microphone
-        }
-    }
-    if (front && st.head != F_HELMET) {
-        c.set(cx - 2 + (view == 3), 6 + base, F_OUTLINE);
-        c.set(cx + 1 + (view == 3), 6 + base, F_OUTLINE);
-    }
-    Canvas out = c;
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            if (c.get(x, y) != F_CLEAR) continue;
-            bool near = false;
-            for (int d = 0; d < 4 && !near; ++d) {
-                const int nx = x + (d == 0) - (d == 1), ny = y + (d == 2) - (d == 3);
-                near = nx >= 0 && ny >= 0 && nx < c.width && ny < c.height && c.get(nx, ny) != F_CLEAR &&
-                       c.get(nx, ny) != F_OUTLINE;
-            }
-            if (near) out.set(x, y, F_OUTLINE);
-        }
-    return out;
-}
-
-// One animation step of a figure: five drawn views and three mirrored.
-void figurestep(MkSpriteBank& bank, const FigureStyle& style) {
+// One animation step of a figure: five rendered views and three mirrored.
+void figurestep(MkSpriteBank& bank, const MkFigureLook& look, MkPoseKind pose, uint32_t step, uint32_t steps,
+                const std::vector<uint16_t>* crewcolours = nullptr, uint8_t crewpalette = 0) {
     std::array<uint16_t, 5> views{};
     for (int view = 0; view < 5; ++view) {
-        bank.frames.push_back(sidelinefigure(view, style).standing(0));
+        const MkFigurePicture pic = MKFIG_render(look, pose, step, steps, view);
+        MkSpriteFrame f;
+        f.width = uint16_t(pic.width);
+        f.height = uint16_t(pic.height);
+        f.xoffset = int16_t(-pic.width / 2);
+        f.yoffset = int16_t(-pic.height);
+        f.pixels = pic.pixels;
+        if (crewcolours) {
+            // The nearest of the 16 colours for each used index.
+            const std::vector<uint16_t>& from = *crewcolours;
+            std::array<int, 256> nearest{};
+            for (int i = 1; i < 256; ++i) {
+                const uint16_t c = from[size_t(i)];
+                const int r = c >> 10 & 31, g = c >> 5 & 31, b = c & 31;
+                int best = 1, bestd = 1 << 30;
+                for (int k = 1; k < 16; ++k) {
+                    const uint16_t e = bank.palettes[crewpalette][size_t(k)];   // red low
+                    const int dr = (e & 31) - r, dg = (e >> 5 & 31) - g, db = (e >> 10 & 31) - b;
+                    const int dd = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+                    if (dd < bestd) bestd = dd, best = k;
+                }
+                nearest[size_t(i)] = best;
+            }
+            for (uint8_t& v : f.pixels) v = v ? uint8_t(nearest[v]) : 0;
+            f.palette = crewpalette;
+        } else {
+            f.fourbit = false;
+            f.packed = false;
+        }
+        bank.frames.push_back(f);
         views[size_t(view)] = uint16_t(bank.frames.size() - 1);
     }
     bank.directions.push_back({views[0], views[1], views[2], views[3], views[4], uint16_t(views[3] | MKSPRITE_MIRROR),
                                uint16_t(views[2] | MKSPRITE_MIRROR), uint16_t(views[1] | MKSPRITE_MIRROR)});
 }
 
-// A sequence of the given steps, each held long (the figures stand about).
-MkSpriteSequence holdsteps(uint16_t first, uint16_t count) {
-    MkSpriteSequence sequence{120, 0, {}};
+// A sequence of the given steps, each held for duration ticks.
+MkSpriteSequence holdsteps(uint16_t first, uint16_t count, uint8_t duration = 120) {
+    MkSpriteSequence sequence{duration, 0, {}};
     for (uint16_t i = 0; i < count; ++i) sequence.words.push_back(uint16_t(first + i));
     sequence.words.push_back(0x8100);
     return sequence;
 }
 
+// The 256-entry figure palette as sixteen bank palettes (red in the low bits).
+void figurepalettes(MkSpriteBank& bank, const std::vector<uint16_t>& pal) {
+    for (size_t p = 0; p < 16; ++p) {
+        std::array<uint16_t, 16> entries{};
+        for (size_t e = 0; e < 16; ++e) {
+            const uint16_t c = pal[16 * p + e];
+            entries[e] = uint16_t((c >> 10 & 31) | (c & 0x3E0) | (c & 31) << 10);
+        }
+        bank.palettes.push_back(entries);
+    }
+}
+
+// The chain crew's and officials' 16 colours: black, greys and white for the stripes and knickers,
+// three skin shades, the board's brown and the pole's orange.
+const std::array<uint16_t, 16> CREWCOLOURS = {
+    0, MKSPRITE_rgb(12, 12, 12), MKSPRITE_rgb(40, 40, 40), MKSPRITE_rgb(80, 80, 84), MKSPRITE_rgb(130, 130, 134),
+    MKSPRITE_rgb(180, 180, 184), MKSPRITE_rgb(220, 220, 220), MKSPRITE_rgb(250, 250, 250), MKSPRITE_rgb(120, 84, 60),
+    MKSPRITE_rgb(170, 124, 92), MKSPRITE_rgb(214, 164, 126), MKSPRITE_rgb(240, 196, 160), MKSPRITE_rgb(100, 70, 40),
+    MKSPRITE_rgb(150, 104, 58), MKSPRITE_rgb(60, 46, 34), MKSPRITE_rgb(200, 200, 150)};
+
 // Set 141: 768 bench players (ten variants), 769-771 players in caps standing, arms crossed and
 // clapping, 772 players with a helmet in hand, 773 the head coach with headset and clipboard, 774
-// staff in team polos, 775 the chain crew.
+// staff in team shirts and khaki trousers, 775 the chain crew.
 MkSpriteBank sidelineset() {
     MkSpriteBank bank;
-    bank.palettes.push_back(FIGURES);
-    const FigureStyle bench[10] = {
-        {F_JERSEY, F_PANTS, F_HELMET, 0, false, false, true}, {F_JERSEY, F_PANTS, F_HELMET, 0, true, true, true},
-        {F_JERSEY, F_PANTS, 0, 1, false, true, true},         {F_JERSEY, F_PANTS, F_HELMET, 2, false, false, true},
-        {F_JERSEY, F_PANTS, 0, 4, true, false, true},         {F_JERSEY, F_PANTS, F_HELMET, 1, false, true, true},
-        {F_JERSEY, F_PANTS, 0, 0, true, false, true},         {F_JERSEY, F_PANTS, F_HELMET, 4, false, true, true},
-        {F_JERSEY, F_PANTS, 0, 2, false, false, true},        {F_JERSEY, F_PANTS, F_HELMET, 0, true, false, true}};
-    for (const FigureStyle& style : bench) figurestep(bank, style);
-    const FigureStyle others[] = {
-        {F_JERSEY, F_PANTS, F_CAP, 0, false, false, true},  {F_JERSEY, F_PANTS, F_CAP, 1, false, true, true},
-        {F_JERSEY, F_PANTS, F_CAP, 2, false, false, true},  {F_JERSEY, F_PANTS, 0, 4, false, true, true},
-        {F_POLO, F_KHAKI, F_GREY, 3, false, false, false},  {F_POLO, F_KHAKI, F_CAP, 0, false, true, false},
-        {0, F_BLACK, F_CAP, 0, false, false, false}};
-    for (const FigureStyle& style : others) figurestep(bank, style);
+    figurepalettes(bank, MKFIG_palette(0, false));
+    struct Bench {
+        MkFigureLook look;
+        MkPoseKind pose;
+    };
+    auto player = [](int build, bool helmet, bool dark) {
+        MkFigureLook l;
+        l.build = build;
+        l.helmet = helmet;
+        l.darkskin = dark;
+        return l;
+    };
+    const Bench bench[10] = {
+        {player(1, true, false), POSE_STAND},   {player(2, true, true), POSE_KNEEL},
+        {player(1, false, true), POSE_ARMSCROSSED}, {player(0, true, false), POSE_CLAP},
+        {player(2, false, false), POSE_KNEEL},  {player(1, true, true), POSE_ARMSCROSSED},
+        {player(0, false, false), POSE_STAND},  {player(2, true, true), POSE_STAND},
+        {player(1, false, false), POSE_CLAP},   {player(0, true, false), POSE_KNEEL}};
+    for (const Bench& b : bench) figurestep(bank, b.look, b.pose, 1, 2);
+    MkFigureLook capped = player(1, false, false);
+    capped.cap = true;
+    MkFigureLook capdark = capped;
+    capdark.darkskin = true;
+    capdark.build = 2;
+    figurestep(bank, capped, POSE_STAND, 0, 1);          // 10: 769
+    figurestep(bank, capdark, POSE_ARMSCROSSED, 0, 1);   // 11: 770
+    figurestep(bank, capped, POSE_CLAP, 0, 2);           // 12, 13: 771, hands apart and together
+    figurestep(bank, capped, POSE_CLAP, 1, 2);
+    MkFigureLook inhand = player(1, false, true);
+    inhand.helmetinhand = true;
+    figurestep(bank, inhand, POSE_STAND, 0, 1);          // 14: 772
+    MkFigureLook coach = player(2, false, false);
+    coach.cap = coach.headset = coach.clipboard = coach.khaki = true;
+    figurestep(bank, coach, POSE_STAND, 0, 1);           // 15: 773
+    MkFigureLook staff = player(0, false, true);
+    staff.cap = staff.khaki = true;
+    figurestep(bank, staff, POSE_ARMSCROSSED, 0, 1);     // 16: 774
+    bank.palettes.push_back(CREWCOLOURS);
+    const std::vector<uint16_t> officials = MKFIG_palette(0, true);
+    MkFigureLook crew;
+    crew.official = true;
+    crew.pole = true;
+    figurestep(bank, crew, POSE_STAND, 0, 1, &officials, 16);   // 17: 775
     bank.sequences.push_back(holdsteps(0, 10));
-    for (uint16_t i = 0; i < 7; ++i) bank.sequences.push_back(holdsteps(uint16_t(10 + i), 1));
+    bank.sequences.push_back(holdsteps(10, 1));
+    bank.sequences.push_back(holdsteps(11, 1));
+    bank.sequences.push_back(holdsteps(12, 2, 10));
+    for (uint16_t i = 14; i < 18; ++i) bank.sequences.push_back(holdsteps(i, 1));
     return bank;
 }
 
 // Set 142: 776 and 777, officials in stripes standing and with arms crossed.
 MkSpriteBank officialsset() {
     MkSpriteBank bank;
-    bank.palettes.push_back(FIGURES);
-    figurestep(bank, {0, F_BLACK, F_CAP, 0, false, false, false});
-    figurestep(bank, {0, F_BLACK, F_CAP, 1, false, true, false});
+    bank.palettes.push_back(CREWCOLOURS);
+    const std::vector<uint16_t> officials = MKFIG_palette(0, true);
+    MkFigureLook look;
+    look.official = true;
+    figurestep(bank, look, POSE_STAND, 0, 1, &officials, 0);
+    figurestep(bank, look, POSE_ARMSCROSSED, 0, 1, &officials, 0);
     bank.sequences.push_back(holdsteps(0, 1));
     bank.sequences.push_back(holdsteps(1, 1));
     return bank;
