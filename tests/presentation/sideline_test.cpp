@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/archive.h"
 #include "engine/objects.h"
 #include "match/collide.h"
 #include "match/matchtypes.h"
@@ -29,6 +30,11 @@
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/animsets.h"
+#include "scene/modelentries.h"
+#include "scene/teamtextures.h"
+#include "render/palettes.h"
+#include "league/customteams.h"
+#include "league/players.h"
 
 namespace {
 
@@ -118,6 +124,66 @@ TEST_F(Sideline, TheTeamsFiguresLeaveRoomForTheChainCrew) {
         EXPECT_EQ(OBJ_freeblocks(OBJTYPE_SPRITE), 0u) << row.what << ": the teams fill what the crew leaves";
         endmatch();
     }
+}
+
+// Each side's figures are one set of pictures on a palette of the team's own: its uniform's colours
+// from the art archive on the uniform ramps, skin tone 0, and the figures' ramps (khaki, headset,
+// board, hair) the same for both teams.
+TEST_F(Sideline, EachSidesFiguresWearItsOwnUniformColours) {
+    hometeam = 13;
+    awayteam = 3;
+    STAD_id = 31;
+    GAME_setupteams(uint16_t(hometeam), uint16_t(awayteam), 1);
+    currentmode = GAME_start;
+    currentmode();
+    const SideScenery& s = SIDE_scenery();
+    // The second team's figures are made first.
+    ASSERT_GT(s.figurecount, 0);
+    int32_t slots[2] = {-1, -1};
+    for (int i = 0; i < s.figurecount; i++) {
+        const auto* sprite = static_cast<const SpriteInstance*>(s.figures[i]->data);
+        if (sprite->palette == 255)
+            continue;
+        int32_t& slot = slots[slots[1] < 0 ? 1 : 0];
+        if (slots[1] != sprite->palette && slot < 0)
+            slot = sprite->palette;
+    }
+    ASSERT_GE(slots[0], 0);
+    ASSERT_GE(slots[1], 0);
+    ASSERT_NE(slots[0], slots[1]);
+    int opened = 0;
+    const uint16_t igt = ARC_openshared("igt.dat", 76368, &opened);
+    ASSERT_NE(igt, ARC_NONE);
+    const PaletteDesc* palettes[2];
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(side);
+        palettes[side] = PIX_getpalette(spritepaletteid(slots[side]));
+        ASSERT_NE(palettes[side], nullptr);
+        ASSERT_EQ(palettes[side]->count, 256u);
+        const TeamRecord* team = TEAM_data(side);
+        ASSERT_NE(team, nullptr);
+        const uint32_t entry = IGTART_PALETTE1 + 2 * uint32_t(getuniformslotkind(getuniformteam(team->header.teamid))) + (team->uniform & 1);
+        ASSERT_GE(ARC_entrysize(igt, entry), 512u);
+        const auto* uniform = static_cast<const uint8_t*>(ARC_getentry(igt, entry));
+        ASSERT_NE(uniform, nullptr);
+        const auto* got = static_cast<const uint32_t*>(palettes[side]->entries);
+        for (uint32_t i : {uint32_t(PAL_JERSEY), uint32_t(PAL_JERSEY + 14), uint32_t(PAL_NUMBERFILL + 6), 17u + 6u, 25u + 6u}) {
+            const uint16_t c = uint16_t(uniform[2 * i] | uniform[2 * i + 1] << 8);
+            EXPECT_EQ(got[i] >> 19 & 31, uint32_t(c >> 10 & 31)) << i;
+            EXPECT_EQ(got[i] >> 11 & 31, uint32_t(c >> 5 & 31)) << i;
+            EXPECT_EQ(got[i] >> 3 & 31, uint32_t(c & 31)) << i;
+        }
+        ARC_releaseentry(igt, entry);
+    }
+    if (opened)
+        ARC_close(igt);
+    const auto* home = static_cast<const uint32_t*>(palettes[0]->entries);
+    const auto* away = static_cast<const uint32_t*>(palettes[1]->entries);
+    EXPECT_NE(home[PAL_JERSEY + 14], away[PAL_JERSEY + 14]) << "the two teams' jerseys";
+    for (uint32_t i = FIGPALETTE_TEAMEND; i < PAL_SKIN; i++)
+        EXPECT_EQ(home[i], away[i]) << i;
+    EXPECT_NE(home[FIGPALETTE_TEAMEND + 7], 0u) << "the khaki ramp";
+    EXPECT_NE(home[PAL_SKIN + 31], 0u) << "the skin ramp";
 }
 
 TEST_F(Sideline, TheSidelineCameraRestartsCleanlyAndEndingNoneOnlyClearsThePan) {

@@ -4,7 +4,7 @@
 // walking), 4 bits a pixel, run-length coded; and the sideline figures (sets 141 and 142), rendered
 // from the player model. Every picture is made here.
 #include "archivewriter.h"
-#include "figurerender.h"
+#include "figurewriter.h"
 #include "mkdata.h"
 #include "spritebankwriter.h"
 

@@ -1,6 +1,5 @@
-#include "figurerender.h"
+#include "figurewriter.h"
 
-#include "mkdata.h"
 #include "playerartwriter.h"
 
 #include "engine/skeleton.h"
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <stdexcept>
 
 // The game puts a team's colours on the entries below its end: the figures' own ramps lie past it.
 static_assert(FIGRAMP_KHAKI >= FIGPALETTE_TEAMEND && ARTRAMP_END <= FIGPALETTE_TEAMEND && uint32_t{FIGRAMP_END} <= uint32_t{PAL_SKIN});
@@ -24,7 +24,7 @@ using Vec = std::array<double, 3>;
 constexpr float ZERO[3] = {0, 0, 0};
 
 uint32_t rd32(const std::vector<uint8_t>& b, size_t at) {
-    if (at + 4 > b.size()) MK_fail("figure renderer: a mesh entry is cut short");
+    if (at + 4 > b.size()) throw std::invalid_argument("figure renderer: a mesh entry is cut short");
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 float rdf(const std::vector<uint8_t>& b, size_t at) {
@@ -70,7 +70,7 @@ Image image(int kind) {
     Image img;
     img.w = e.size() >= IMAGE_HEADER ? uint32_t(e[4] | e[5] << 8) : 0;
     img.h = e.size() >= IMAGE_HEADER ? uint32_t(e[6] | e[7] << 8) : 0;
-    if (!img.w || !img.h || e.size() < IMAGE_HEADER + size_t(img.w) * img.h) MK_fail("figure renderer: a bad art image");
+    if (!img.w || !img.h || e.size() < IMAGE_HEADER + size_t(img.w) * img.h) throw std::invalid_argument("figure renderer: a bad art image");
     img.px.assign(e.begin() + IMAGE_HEADER, e.begin() + IMAGE_HEADER + long(img.w * img.h));
     return img;
 }
@@ -95,7 +95,7 @@ Vec place(const MkJointPlace& j, bool half, const float v[3], double scale) {
 void meshtris(const MkFigureLook& look, const MkJointPlace joints[SKEL_JOINTS], const std::vector<Image>& images,
               std::vector<DrawTri>& out) {
     const std::vector<uint8_t> m = MKART_mesh(look.official ? 3 : std::clamp(look.build, 0, 2), 5);
-    if (m.size() < MESH_HEADER) MK_fail("figure renderer: a bad mesh entry");
+    if (m.size() < MESH_HEADER) throw std::invalid_argument("figure renderer: a bad mesh entry");
     const uint32_t count = rd32(m, MESH_VERTEXCOUNT);
     std::vector<Vec> pos(count), nor(count);
     std::vector<bool> done(count, false);
