@@ -34,6 +34,10 @@
 #include "frontend/usersettings.h"
 #include "render/accel_fixture.h"
 #include "render/model.h"
+#include "render/palettes.h"
+#include "render/sprite.h"
+#include "render/viewmirror.h"
+#include "scene/teamtextures.h"
 
 namespace {
 
@@ -415,6 +419,80 @@ TEST_F(DressingFrames, ThePlayCallingShotsSeeTheSidelineFigures)
         EXPECT_LT(sideline.count, 640 * 480 / 3) << "not a screenful";
         SIDE_endcamera();
     }
+}
+
+// A close shot of each side's first figure (its bench lead or head coach): he stands tall enough
+// to read at 640 x 480, and much of him is in his team's jersey colours, which differ between the
+// two sides. The shot is the sideline camera moved in front of him, looking at his chest.
+TEST_F(DressingFrames, ACloseShotShowsEachBenchFigureTallInItsTeamsColours)
+{
+    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    const SideScenery& s = SIDE_scenery();
+    // The second team's figures come first, then the first team's, each on its side's palette.
+    std::vector<ObjRecord*> leads;
+    for (int i = 0; i < s.figurecount; i++) {
+        const auto* sprite = static_cast<const SpriteInstance*>(s.figures[i]->data);
+        if (sprite->palette != 255 && (leads.empty() ||
+                                       static_cast<const SpriteInstance*>(leads.back()->data)->palette != sprite->palette))
+            leads.push_back(s.figures[i]);
+    }
+    ASSERT_EQ(leads.size(), 2u);
+    Rgb jerseys[2];
+    for (int n = 0; n < 2; n++) {
+        SCOPED_TRACE(n);
+        ObjRecord* figure = leads[size_t(n)];
+        const auto* sprite = static_cast<const SpriteInstance*>(figure->data);
+        const PaletteDesc* palette = PIX_getpalette(spritepaletteid(sprite->palette));
+        ASSERT_NE(palette, nullptr);
+        SIDE_startcamera(BALL_body(), 0);
+        CameraRec* camera = SIDE_camera();
+        ASSERT_NE(camera, nullptr);
+        // Five yards in from him towards the field, eye at his chest.
+        const int32_t eye[3] = {figure->pos[0] + (figure->pos[0] < 0 ? 5 : -5) * YARD, figure->pos[1], YARD * 5 / 4};
+        const int32_t look[3] = {figure->pos[0], figure->pos[1], YARD};
+        const bool mirrored = viewmirrored(camera->view);
+        for (int i = 0; i < 3; i++) {
+            camera->viewpos[i] = camera->destpos[i] = (i < 2 && mirrored) ? -eye[i] : eye[i];
+            camera->viewvel[i] = camera->cposvel[i] = camera->cposacc[i] = 0;
+        }
+        const int32_t flat[2] = {look[0] - eye[0], look[1] - eye[1]};
+        const int32_t d = int32_t(std::sqrt(double(flat[0]) * flat[0] + double(flat[1]) * flat[1]));
+        const int32_t tilt[2] = {eye[2] - look[2], d};
+        const int16_t angles[3] = {int16_t((1024 + PHYS_vectoangle(tilt)) & 0xFFF), 0, int16_t(PHYS_vectoangle(flat) & 0xFFF)};
+        for (int i = 0; i < 3; i++) {
+            camera->viewangle[i] = camera->destangle[i] = angles[i];
+            camera->anglevel[i] = camera->cangvel[i] = camera->cangacc[i] = 0;
+        }
+        drawing();
+        Frame with;
+        const Diff man = pixelsof(figure, &with);
+        FRAME_save(with, "dressingframes", n == 0 ? "bench_close0.png" : "bench_close1.png");
+        SCOPED_TRACE(std::to_string(man.count) + " px in " + std::to_string(man.width()) + "x" + std::to_string(man.height()) +
+                     " at " + std::to_string(man.x0) + "," + std::to_string(man.y0));
+        EXPECT_GT(man.height(), 120) << "tall enough to read";
+        EXPECT_LT(man.height(), 480);
+        EXPECT_GT(man.count, 3000);
+        // His jersey's lit shade, and the pixels of him near one of the jersey ramp's colours.
+        const auto* entries = static_cast<const uint32_t*>(palette->entries);
+        jerseys[n] = Rgb{int(entries[PAL_JERSEY + 12] >> 16 & 255), int(entries[PAL_JERSEY + 12] >> 8 & 255),
+                         int(entries[PAL_JERSEY + 12] & 255)};
+        int injersey = 0;
+        for (int y = man.y0; y <= man.y1; y++)
+            for (int x = man.x0; x <= man.x1; x++) {
+                const Rgb c = rgbof(with[size_t(y) * 640 + size_t(x)]);
+                for (uint32_t i = PAL_JERSEY; i < PAL_JERSEYEND && c.r >= 0; i++) {
+                    const int r = int(entries[i] >> 16 & 255), g = int(entries[i] >> 8 & 255), b = int(entries[i] & 255);
+                    if (std::abs(c.r - r) + std::abs(c.g - g) + std::abs(c.b - b) < 40) {
+                        injersey++;
+                        break;
+                    }
+                }
+            }
+        EXPECT_GT(injersey * 6, man.count) << "a sixth of him or more in the jersey's colours";
+        SIDE_endcamera();
+    }
+    EXPECT_GT(std::abs(jerseys[0].r - jerseys[1].r) + std::abs(jerseys[0].g - jerseys[1].g) + std::abs(jerseys[0].b - jerseys[1].b), 60)
+        << "the two teams' jerseys";
 }
 
 // A player celebrating with his animation playing: the celebration step in its last state.
