@@ -211,14 +211,22 @@ void extras(const MkFigureLook& look, const MkJointPlace joints[SKEL_JOINTS], st
             ellipsoid(head, {0, 4.0, 0.0}, {3.9, 4.0, 4.3}, 10, 90, uint8_t(FIGRAMP_HAIR + 4), out);
         }
         if (look.headset) {
-            ellipsoid(head, {0, 3.2, 0.4}, {4.3, 4.6, 1.0}, 0, 90, uint8_t(FIGRAMP_HEADSET + 3), out);
-            for (double side : {-1.0, 1.0}) ellipsoid(head, {4.0 * side, 2.6, 0.4}, {1.2, 1.8, 1.8}, -90, 90, uint8_t(FIGRAMP_HEADSET + 2), out);
+            ellipsoid(head, {0, 3.4, 0.4}, {4.5, 5.0, 1.4}, 0, 90, uint8_t(FIGRAMP_HEADSET + 2), out);
+            for (double side : {-1.0, 1.0}) ellipsoid(head, {4.1 * side, 2.6, 0.4}, {1.8, 2.4, 2.4}, -90, 90, uint8_t(FIGRAMP_HEADSET + 1), out);
             box(head, {-4.4, 0.6, 0.4}, {-3.8, 1.2, 5.6}, uint8_t(FIGRAMP_HEADSET + 2), out);   // the microphone arm
         }
     }
     if (look.clipboard) box(joints[JOINT_LHAND], {-0.6, -9.0, -1.0}, {0.4, 1.0, 8.0}, uint8_t(FIGRAMP_BOARD + 5), out);
     if (look.helmetinhand) ellipsoid(joints[JOINT_RHAND], {0, -4.5, 0}, {4.6, 5.0, 5.4}, -40, 90, uint8_t(ARTRAMP_HELMET + 5), out);
-    if (look.pole) box(joints[JOINT_RHAND], {-0.8, -40.0, -0.8}, {0.8, 30.0, 0.8}, uint8_t(FIGRAMP_BOARD + 6), out);
+    if (look.pole) {
+        // Held upright whatever the hand's turn, its foot on the ground, with the down number's board on top.
+        MkJointPlace upright{};
+        std::copy(joints[JOINT_RHAND].at, joints[JOINT_RHAND].at + 3, upright.at);
+        upright.full[0] = upright.full[4] = upright.full[8] = 1;
+        const double ground = -upright.at[1] + 0.5;
+        box(upright, {-0.7, ground, 1.0}, {0.7, ground + 70.0, 2.4}, uint8_t(FIGRAMP_BOARD + 6), out);
+        box(upright, {-6.0, ground + 62.0, 0.6}, {6.0, ground + 72.0, 2.8}, uint8_t(ARTRAMP_WHITE + 6), out);
+    }
 }
 
 }  // namespace
