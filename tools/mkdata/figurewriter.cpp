@@ -94,7 +94,11 @@ Vec place(const MkJointPlace& j, bool half, const float v[3], double scale) {
 // The mesh's triangles skinned on the pose, with their textures.
 void meshtris(const MkFigureLook& look, const MkJointPlace joints[SKEL_JOINTS], const std::vector<Image>& images,
               std::vector<DrawTri>& out) {
-    const std::vector<uint8_t> m = MKART_mesh(look.official ? 3 : std::clamp(look.build, 0, 2), 5);
+    // Each build's mesh is made once for all the pictures.
+    static std::map<int, std::vector<uint8_t>> meshes;
+    const int build = look.official ? 3 : std::clamp(look.build, 0, 2);
+    if (!meshes.count(build)) meshes[build] = MKART_mesh(build, 5);
+    const std::vector<uint8_t>& m = meshes[build];
     if (m.size() < MESH_HEADER) throw std::invalid_argument("figure renderer: a bad mesh entry");
     const uint32_t count = rd32(m, MESH_VERTEXCOUNT);
     std::vector<Vec> pos(count), nor(count);
@@ -234,9 +238,12 @@ void extras(const MkFigureLook& look, const MkJointPlace joints[SKEL_JOINTS], st
 MkFigurePicture MKFIG_render(const MkFigureLook& look, MkPoseKind pose, uint32_t step, uint32_t steps, int view) {
     MkJointPlace joints[SKEL_JOINTS];
     MKPOSE_place(pose, step, steps, joints);
-    std::vector<Image> images;
-    for (int slot = 0; slot < 8; ++slot)
-        images.push_back(image(look.official ? (slot < 6 ? ARTIMG_OFFICIALSHIRT + slot : ARTIMG_OFFICIALARM) : slot));
+    // The uniform images by texture slot, the players' and the officials', made once.
+    static std::vector<Image> sets[2];
+    std::vector<Image>& images = sets[look.official ? 1 : 0];
+    if (images.empty())
+        for (int slot = 0; slot < 8; ++slot)
+            images.push_back(image(look.official ? (slot < 6 ? ARTIMG_OFFICIALSHIRT + slot : ARTIMG_OFFICIALARM) : slot));
     std::vector<DrawTri> tris;
     meshtris(look, joints, images, tris);
     extras(look, joints, tris);
