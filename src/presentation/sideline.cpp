@@ -223,13 +223,12 @@ static bool benchqualifies(uint16_t teamid, bool builtfirst)
     return false;
 }
 
-// The side's figure palette: the set's 256-entry template (its first sixteen bank palettes), the
-// team's uniform colours on the art's ramps and skin tone 0 on the skin ramp; the figures' own
-// ramps (khaki, headset, board, hair) stay the template's. Without the archives the template stands.
-static int32_t teampalette(int side, const TeamRecord* team)
+// A custom team's option bit: no uniform colours stored yet (its base team's palettes serve).
+static constexpr uint16_t CUSTOM_NOCOLOURS = 0x4;
+
+void SIDE_figurecolours(const TeamRecord* team, uint16_t out[FIGPALETTE_COUNT])
 {
-    uint16_t* entries = figurepalette[side];
-    std::fill(entries, entries + FIGPALETTE_COUNT, uint16_t(0));
+    std::fill(out, out + FIGPALETTE_COUNT, uint16_t(0));
     if (const SeqBank* bank = getspriteseq(SPRITEBANK_SIDELINE);
         bank && bank->palettecount >= FIGPALETTE_COUNT / 16 &&
         uint64_t(bank->palettes) + 2u * FIGPALETTE_COUNT <= bank->size)
@@ -237,28 +236,46 @@ static int32_t teampalette(int side, const TeamRecord* team)
             // Bank entries keep red in the low bits, the registered palette in the high.
             const uint8_t* at = bank->data + bank->palettes + 2 * i;
             const uint16_t c = uint16_t(at[0] | at[1] << 8);
-            entries[i] = uint16_t((c & 31) << 10 | (c & 0x3E0) | (c >> 10 & 31));
+            out[i] = uint16_t((c & 31) << 10 | (c & 0x3E0) | (c >> 10 & 31));
         }
     auto take = [&](uint16_t archive, uint32_t entry, uint32_t from, uint32_t to) {
         if (archive == ARC_NONE || entry >= ARC_entrycount(archive) || ARC_entrysize(archive, entry) < 2 * FIGPALETTE_COUNT)
             return;
         if (const auto* data = static_cast<const uint8_t*>(ARC_getentry(archive, entry))) {
             for (uint32_t i = from; i < to; i++)
-                entries[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
+                out[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
             ARC_releaseentry(archive, entry);
         }
     };
     if (team) {
-        int opened = 0;
-        const uint16_t igt = ARC_openshared("igt.dat", 76368, &opened);
-        const uint32_t art = uint32_t(getuniformslotkind(getuniformteam(team->header.teamid)));
-        take(igt, IGTART_PALETTE1 + 2 * art + (team->uniform & 1), 1, FIGPALETTE_TEAMEND);
-        if (opened)
-            ARC_close(igt);
+        const uint16_t id = team->header.teamid;
+        const CustomTeam* custom = iscustomteam(id) ? getcustomteam(id) : nullptr;
+        const uint8_t* colours =
+            custom && !(custom->options & CUSTOM_NOCOLOURS) ? getcustomteamuniform(id, team->uniform & 1) : nullptr;
+        if (colours) {
+            // 32-bit colours, blue first.
+            for (uint32_t i = 1; i < FIGPALETTE_TEAMEND; i++) {
+                const uint8_t* c = colours + 4 * i;
+                out[i] = uint16_t((c[2] >> 3) << 10 | (c[1] >> 3) << 5 | (c[0] >> 3));
+            }
+        } else {
+            int opened = 0;
+            const uint16_t igt = ARC_openshared("igt.dat", 76368, &opened);
+            const uint32_t art = uint32_t(getuniformslotkind(getuniformteam(id)));
+            take(igt, IGTART_PALETTE1 + 2 * art + (team->uniform & 1), 1, FIGPALETTE_TEAMEND);
+            if (opened)
+                ARC_close(igt);
+        }
         take(GAME_modelarchive(), MODELART_SKINTONE0, PAL_SKIN, FIGPALETTE_COUNT);
     }
-    entries[0] = 0;
-    return allocspritepalette(FIGPALETTE_COUNT, entries);
+    out[0] = 0;
+}
+
+// The side's figure palette, registered.
+static int32_t teampalette(int side, const TeamRecord* team)
+{
+    SIDE_figurecolours(team, figurepalette[side]);
+    return allocspritepalette(FIGPALETTE_COUNT, figurepalette[side]);
 }
 
 // A figure, unless the sprite pool is down to the reserve's blocks (a team's figures leave the chain

@@ -10,6 +10,7 @@ struct CameraRec;
 struct ObjList;
 struct ObjRecord;
 struct PlayerRec;
+struct TeamRecord;
 
 constexpr int SIDE_GOALPOSTS = 2, SIDE_PYLONS = 8, SIDE_BENCHES = 4, SIDE_TABLES = 6;
 // Figures: up to 34 a side and the chain crew's six. The teams' figures take only the sprite blocks
@@ -21,6 +22,10 @@ constexpr int SIDE_SIDEFIGURES = 34, SIDE_CREWFIGURES = 6, SIDE_MAXFIGURES = 2 *
 // the ball's goal plane at 60 yards.
 void SIDE_create();
 void SIDE_createfigures(ObjList* list);
+// A team's figure palette (256 entries, red in the high bits): the figure set's template with the
+// team's uniform colours (a custom team's own when it stored them, else its base team's) and skin
+// tone 0; the template alone for no team.
+void SIDE_figurecolours(const TeamRecord* team, uint16_t out[256]);
 // Close-ups: every prop and figure deactivated (objects stay), and activated again while the
 // sideline-figures setting is on. Neither in practice.
 void SIDE_hideall();

@@ -186,6 +186,71 @@ TEST_F(Sideline, EachSidesFiguresWearItsOwnUniformColours) {
     EXPECT_NE(home[PAL_SKIN + 31], 0u) << "the skin ramp";
 }
 
+// The figure palette by kind of team: a standard team's uniform palette from the art archive; a custom
+// team's own stored colours; a custom team that stored none its base team's; no team the template.
+// Every kind keeps the figures' own ramps and, with a team, skin tone 0.
+TEST_F(Sideline, TheFigureColoursComeFromTheTeamsUniform) {
+    // A started match has the sprite library and the model archive open.
+    currentmode = GAME_start;
+    currentmode();
+    const RosterTables savedroster = RosterState;
+    RosterState.teamcount = 223;
+    alloccustomteams(2);
+    CustomTeam* own = newcustomteamslot();
+    CustomTeam* plain = newcustomteamslot();
+    ASSERT_TRUE(own && plain);
+    numbercustomteams();
+    own->uniformteam = 5;
+    own->options = 0x10;
+    for (int i = 0; i < 256; ++i) {   // blue, green, red, 255: every colour pure blue
+        own->uniform[1][4 * i] = 255;
+        own->uniform[1][4 * i + 3] = 255;
+    }
+    plain->uniformteam = 9;
+    plain->options = CUSTOMOPT_DEFAULT;   // no colours stored
+    int opened = 0;
+    const uint16_t igt = ARC_openshared("igt.dat", 76368, &opened);
+    ASSERT_NE(igt, ARC_NONE);
+    auto uniformof = [&](uint32_t art, uint32_t uniform, uint32_t i) {
+        const uint32_t entry = IGTART_PALETTE1 + 2 * art + uniform;
+        const auto* bytes = static_cast<const uint8_t*>(ARC_getentry(igt, entry));
+        const uint16_t c = bytes ? uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8) : 0xDEAD;
+        ARC_releaseentry(igt, entry);
+        return c;
+    };
+    uint16_t blank[FIGPALETTE_COUNT];
+    SIDE_figurecolours(nullptr, blank);
+    const struct {
+        const char* what;
+        uint16_t teamid, uniform;
+        uint16_t jersey;   // the lit jersey entry expected
+    } rows[] = {
+        {"a standard team at home", 13, 0, uniformof(13, 0, PAL_JERSEY + 12)},
+        {"a standard team away", 13, 1, uniformof(13, 1, PAL_JERSEY + 12)},
+        {"a custom team's own colours", own->header.teamid, 1, uint16_t(31)},
+        {"a custom team with none stored", plain->header.teamid, 0, uniformof(9, 0, PAL_JERSEY + 12)},
+    };
+    EXPECT_NE(rows[0].jersey, rows[1].jersey) << "the two uniforms differ";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TeamRecord team{};
+        team.header.teamid = row.teamid;
+        team.uniform = row.uniform;
+        uint16_t got[FIGPALETTE_COUNT];
+        SIDE_figurecolours(&team, got);
+        EXPECT_EQ(got[0], 0);
+        EXPECT_EQ(got[PAL_JERSEY + 12], row.jersey);
+        for (uint32_t i = FIGPALETTE_TEAMEND; i < PAL_SKIN; i++)
+            ASSERT_EQ(got[i], blank[i]) << i << ": the figures' own ramps";
+        EXPECT_NE(got[PAL_SKIN + 31], 0) << "skin tone 0";
+    }
+    EXPECT_NE(blank[FIGPALETTE_TEAMEND + 7], 0) << "the template's khaki";
+    if (opened)
+        ARC_close(igt);
+    freecustomteamarray();
+    RosterState = savedroster;
+}
+
 TEST_F(Sideline, TheSidelineCameraRestartsCleanlyAndEndingNoneOnlyClearsThePan) {
     currentmode = GAME_start;
     currentmode();
