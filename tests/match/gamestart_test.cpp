@@ -1,6 +1,7 @@
 // Starting and ending a match in the process over the data set the build wrote: the computer-versus-
 // computer exhibition to its kickoff set-up, resumed games, practice, the quick start, the snapshot
-// sets, the match end's next mode and clips, the winner clip rules and the settings' fatigue switch.
+// sets, the match end's next mode and clips, the winner clip rules, and the settings' fatigue switch
+// and penalty levels.
 #include "match/gamestart.h"
 #include "engine/trace.h"
 #include "frontend/usersettings.h"
@@ -28,6 +29,7 @@
 #include "match/state.h"
 #include "league/depthchart.h"
 #include "league/gameteams.h"
+#include "league/penalties.h"
 #include "match/snapshot.h"
 #include "presentation/cameras.h"
 #include "league/teamart.h"
@@ -522,4 +524,49 @@ TEST_F(GameStart, TheSettingsFatigueSwitchTiresPlayersAndRestsTiredStarters)
     arcademode = 0;
     usersettings[USET_FATIGUE] = 1;
     depthservices = saveddepth;
+}
+
+// The settings' penalty levels reach the match's foul checks: with holding's level at 7 and every
+// other at 0, the flags thrown are holding; with every level at 0 none is thrown.
+TEST_F(GameStart, EachPenaltyLevelOfTheSettingsGivesFoulsOfItsKind)
+{
+    linkanimations();
+    constexpr int HOLDING = 6;
+    struct Case {
+        int id;   // -1: every level 0
+        std::vector<int> called;
+    } const cases[] = {{HOLDING, {HOLDING}}, {-1, {}}};
+    bool first = true;
+    for (const Case& c : cases) {
+        if (!first) {
+            endmatch();
+            resetworld(SEED);
+        }
+        first = false;
+        SCOPED_TRACE(testing::Message() << "penalty " << c.id);
+        EntryModeWord = ENTRYMODE_DEMO;
+        for (int id = 0; id < PENALTY_IDS; id++) usersettings[USET_PENALTYLEVELS + id] = id == c.id ? 7 : 0;
+        applymatchsettings();
+        currentmode = GAME_start;
+        std::vector<int> flags;
+        bool flagged = false;
+        int plays = 0;
+        bool pending = false;
+        rununtil(
+            [&]() {
+                if (PEN_flagcount() && !flagged) flags.push_back(PEN_current().id);
+                flagged = PEN_flagcount() != 0;
+                if (pending && !gamestate.fatiguepending) plays++;
+                pending = gamestate.fatiguepending;
+                return plays >= 40 || flags.size() >= 2;
+            },
+            200000);
+        if (c.called.empty())
+            EXPECT_TRUE(flags.empty()) << flags.size() << " flags, the first of id " << flags.front();
+        else
+            EXPECT_FALSE(flags.empty()) << "no flag in " << plays << " plays";
+        for (int id : flags) EXPECT_TRUE(std::count(c.called.begin(), c.called.end(), id)) << "a flag of id " << id;
+    }
+    USET_setdefaults();
+    applymatchsettings();
 }
