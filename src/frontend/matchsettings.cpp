@@ -11,7 +11,8 @@
 
 // PLACEHOLDER: no settings screens or mode records yet: the skill level and the style are the
 // settings' defaults (1, "PRO"; the traditional style), and the match reads its other options
-// (period length, skill, substitutions, coach mode, volumes) from the settings record as it starts. No set-up turns the profile switch on.
+// (period length, skill, substitutions, coach mode, volumes) from the settings record as it starts.
+// No set-up turns the profile switch on.
 
 uint8_t skilllevelsetting() { return 1; }
 
