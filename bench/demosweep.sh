@@ -4,8 +4,9 @@
 # goals made of those tried, the share of matches in which both teams score and the delay-of-game
 # penalties a match (counted in each match's trace: its report boxes). Carries, attempts
 # and completions come from the Leaders lines (the leading rusher and passer of each team), the other
-# figures from the team rows. The demo's periods are 3 minutes: the figures a team and 60 minutes of
-# game clock (x 5) compare with the season simulation's and real football's.
+# figures from the team rows; then the fouls a match by kind and the fatigue substitutions a match.
+# The demo's periods are 3 minutes: the figures a team and 60 minutes of game clock (x 5) compare
+# with the season simulation's and real football's.
 # usage: [JOBS=N] bench/demosweep.sh TOLVAR DATA [FIRST LAST]
 set -u
 tolvar=$1
@@ -16,6 +17,13 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 seq "$first" "$last" | xargs -P "${JOBS:-4}" -I{} sh -c "'$tolvar' --headless --demo --seed {} --data '$data' --trace '$dir/{}.trace' >'$dir/{}.out' 2>/dev/null"
 delays=$(cat "$dir"/*.trace | grep -c 'report box .*"DELAY OF GAME')
+# Fouls by kind (the report box each flag shows) and the automatic substitutions for fatigue.
+matches=$(ls "$dir"/*.out | wc -l)
+cat "$dir"/*.trace | grep ' report box ' |
+    grep -oE '"(ROUGHING THE (PASSER|KICKER)|PERSONAL FOUL|(5|15) YARD FACE MASKING|PASS INTERFERENCE|HOLDING|FALSE START|CLIPPING|INTENTIONAL GROUNDING|DELAY OF GAME|OFFSIDES|ENCROACHMENT|RUNNING INTO THE KICKER|FAIR CATCH INTERERENCE|PUNT RETURN INTERFERENCE|ILLEGAL PROCEDURE) ON' |
+    sed 's/^"//; s/ ON$//' | sort | uniq -c |
+    awk -v n="$matches" '{ c = $1; $1 = ""; printf "fouls%s: %.2f a match\n", $0, c / n }'
+echo "fatigue substitutions a match: $(cat "$dir"/*.trace | grep -c ' autosub ' | awk -v n="$matches" '{ printf "%.2f", $1 / n }')"
 cat "$dir"/*.out | awk -v delays="$delays" '
     /^Rushing yards / { rush += $3 + $4 }
     /^Total yards / { total += $3 + $4 }

@@ -4,9 +4,11 @@
 
 constexpr int USERSETTINGS_SIZE = 6831;
 // Bytes the match reads.
-enum : int { USET_QUARTERLENGTH = 0, USET_SKILL = 2, USET_INJURIES = 3, USET_PASSINGMODE = 6, USET_COACHMODE = 7, USET_TUTORIAL = 8, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
+enum : int { USET_QUARTERLENGTH = 0, USET_SKILL = 2, USET_INJURIES = 3, USET_FATIGUE = 4, USET_PASSINGMODE = 6, USET_COACHMODE = 7, USET_TUTORIAL = 8, USET_GAMESPEED = 10, USET_PLAYERSIZE = 12, USET_MOMENTUM = 13,
              USET_COACHSCAM = 15,   // the play art: high nibble the offence's, low nibble the defence's
-             USET_WEATHER = 16, USET_CAMERA = 56, USET_SALARYCAP = 96, USET_TRADEDEADLINE = 97, USET_AUTOSUBS = 124,
+             USET_WEATHER = 16,
+             USET_PENALTYLEVELS = 36,   // one level 0..7 a penalty id, 19 bytes
+             USET_CAMERA = 56, USET_SALARYCAP = 96, USET_TRADEDEADLINE = 97, USET_AUTOSUBS = 124,
              USET_SIDELINES = 135,
              USET_CUTAWAY = 136 };  // the play-calling screen's sideline cut-aways
 

@@ -1,6 +1,7 @@
 #include "league/depthchart.h"
 
 #include "engine/random.h"
+#include "engine/trace.h"
 #include "league/gameteams.h"
 #include "league/injuries.h"
 #include "league/playbook.h"
@@ -605,8 +606,12 @@ void SUB_autosub(int team)
             // A rested starter comes back unless a pick already put him in another place.
             replacement = uint16_t(starter);
         }
-        if (replacement != DEPTH_NONE && (r[k] & 0x1F) < DEPTH_KR)
+        if (replacement != DEPTH_NONE && (r[k] & 0x1F) < DEPTH_KR) {
+            if (replacement != current)
+                TRACE_add("autosub", "side=%d place=%d out=%d in=%d fatigue=%d", team, k, current, int(replacement),
+                          validslot(current) ? int(record->playerstate[current][0]) : -1);
             r[ROW_CURRENT + k] = uint8_t(replacement);
+        }
     }
 }
 

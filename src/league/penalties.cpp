@@ -587,8 +587,7 @@ void PEN_finish()
     runoff(play);
 }
 
-// PLACEHOLDER: a throw-away is never checked for intentional grounding.
-void PEN_spot(PlayerRec*) {}
+void PEN_spot(PlayerRec* passer) { PEN_checkgrounding(passer); }
 
 // PLACEHOLDER: the play's queued penalties are not checked against the player.
 void PEN_checklist(PlayerRec*) {}

@@ -580,8 +580,9 @@ void GAME_resetstate(int resumed)
 
 // A match is a function of its seed, set-up and input: nothing an earlier match in this process left
 // may reach it. The game state starts empty except for what a resumed game put back before the start
-// (period, clocks, down, line to gain); the match-wide variables, the assignment AI, the rules, the
-// display queue and the league's per-match records go back to their values before any match.
+// (period, clocks, down, line to gain) and the fatigue switch the match settings set; the match-wide
+// variables, the assignment AI, the rules, the display queue and the league's per-match records go
+// back to their values before any match.
 static void clearmatchstate()
 {
     const GameState kept = gamestate;
@@ -592,6 +593,7 @@ static void clearmatchstate()
     gamestate.periodlength = kept.periodlength;
     gamestate.down = kept.down;
     gamestate.linetogain = kept.linetogain;
+    gamestate.fatigueoption = kept.fatigueoption;   // the match settings' copy, made before the start
     gamestate.pendingplayclock = PLAYCLOCK_NONE;
 
     snapat = 0;

@@ -23,6 +23,7 @@
 #include "match/playcallservices.h"
 #include "match/playcalls.h"
 #include "match/player.h"
+#include "match/running.h"
 #include "match/presnap.h"
 #include "match/state.h"
 #include "match/wrapup.h"
@@ -325,6 +326,7 @@ void AI_snap()
 
         REF_stopplayclock();
         PLAYER_resetforplay();
+        PLAYER_resetperplay();   // the play's effort starts at 0; fatigue is charged after the whistle
         ASSIGND_resetplay();
         PlayFlags = (PlayFlags & ~PLAYFLAGS_SNAPCLEAR) | PLAYFLAGS_SNAPSET;
         if (STAT_drive().side != offenceside && gamestate.down >= 1)

@@ -1,6 +1,7 @@
 #include "league/penalties.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "league/drives.h"
 #include "league/gamestats.h"
@@ -10,6 +11,9 @@
 namespace {
 
 PlayerRec players[2][11];
+// What the checks see of each player besides his side and slot: his spot and his open-space sum.
+int32_t spots[2][11][2];
+int32_t openspaces[2][11];
 constexpr int32_t YARD = 1 << 20;
 int panels, applied, reports;
 PenaltyOutcome applieduse;
@@ -22,6 +26,9 @@ bool viewof(const PlayerRec* p, PlayerView& out)
                 out.side = int8_t(side);
                 out.slot = int8_t(slot);
                 out.active = true;
+                out.x = spots[side][slot][0];
+                out.y = spots[side][slot][1];
+                out.openspace = openspaces[side][slot];
                 return true;
             }
     return false;
@@ -38,6 +45,8 @@ protected:
         PEN_reset();
         STAT_clearplay();
         panels = applied = reports = 0;
+        std::memset(spots, 0, sizeof spots);
+        std::memset(openspaces, 0, sizeof openspaces);
         MatchLink.view = viewof;
         MatchLink.sideplayer = [](int side, int slot) { return &players[side][slot]; };
         MatchLink.penaltypanel = [](int, int32_t, int, int32_t, int) { panels++; };
@@ -254,4 +263,45 @@ TEST_F(PenaltyTest, RunoffRestartsTheClockForATrailingDefenceWithoutTimeouts)
         PEN_enforce();
         EXPECT_EQ(restarts, c.restarts ? 1 : 0) << c.period << " " << c.left;
     }
+}
+
+// A throw-away is checked for intentional grounding: called only for a passer under pressure (his
+// open-space sum below -8) with none of his slots 1..5 within 6 yards of where the ball goes, never on
+// a try, and never at level 0.
+TEST_F(PenaltyTest, AThrowAwayUnderPressureWithNobodyNearIsGrounding)
+{
+    struct Case {
+        const char* what;
+        int level;
+        int32_t openspace;
+        int32_t nearx;   // slot 2's x; the ball goes to x 30 yards
+        int16_t down;
+        bool called;
+    } const cases[] = {
+        {"under pressure, nobody near", 7, -20, 0, 1, true},
+        {"level 0", 0, -20, 0, 1, false},
+        {"not under pressure", 7, -8, 0, 1, false},
+        {"a receiver 5 yards from the spot", 7, -20, 25 * YARD, 1, false},
+        {"a receiver 7 yards from the spot", 7, -20, 23 * YARD, 1, true},
+        {"on a try", 7, -20, 0, 0, false},
+    };
+    static int16_t down;
+    MatchLink.down = [] { return down; };
+    MatchLink.targetx = [] { return 30 * YARD; };
+    MatchLink.targety = [] { return 20 * YARD; };
+    for (const Case& c : cases) {
+        PEN_clearmatch();
+        PEN_setlevel(PEN_GROUNDING, c.level);
+        down = c.down;
+        openspaces[0][0] = c.openspace;
+        spots[0][2][0] = c.nearx;
+        spots[0][2][1] = 20 * YARD;
+        for (int i = 0; i < 50 && PEN_flagcount() == 0; i++)
+            PEN_spot(&players[0][0]);
+        EXPECT_EQ(PEN_flagcount() == 1, c.called) << c.what;
+        if (PEN_flagcount()) {
+            EXPECT_EQ(PEN_current().id, PEN_GROUNDING) << c.what;
+        }
+    }
+    PEN_defaultlevels();
 }

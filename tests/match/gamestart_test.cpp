@@ -1,6 +1,7 @@
 // Starting and ending a match in the process over the data set the build wrote: the computer-versus-
 // computer exhibition to its kickoff set-up, resumed games, practice, the quick start, the snapshot
-// sets, the match end's next mode and clips, and the winner clip rules.
+// sets, the match end's next mode and clips, the winner clip rules, and the settings' fatigue switch
+// and penalty levels.
 #include "match/gamestart.h"
 #include "engine/trace.h"
 #include "frontend/usersettings.h"
@@ -24,6 +25,11 @@
 #include "match/nextseries.h"
 #include "match/physics.h"
 #include "match/player.h"
+#include "match/running.h"
+#include "match/state.h"
+#include "league/depthchart.h"
+#include "league/gameteams.h"
+#include "league/penalties.h"
 #include "match/snapshot.h"
 #include "presentation/cameras.h"
 #include "league/teamart.h"
@@ -449,3 +455,118 @@ TEST_F(GameStart, AllSlotsTakenLeavesNoSlotFlagged)
 }
 
 }  // namespace
+
+// The settings' fatigue switch reaches the match: on, the players who play tire (their effort starts
+// at each snap and is charged after the whistle) and starters tired out leave at the next line-up;
+// off, or in the arcade style, nobody tires.
+TEST_F(GameStart, TheSettingsFatigueSwitchTiresPlayersAndRestsTiredStarters)
+{
+    linkanimations();
+    // The program links the depth chart to the match's switch.
+    const DepthServices saveddepth = depthservices;
+    depthservices.fatiguesetting = PLAYER_fatiguesetting;
+    struct Case {
+        uint8_t setting, style;
+        bool tires;
+    } const cases[] = {{1, 0, true}, {0, 0, false}, {1, 1, false}};
+    bool first = true;
+    for (const Case& c : cases) {
+        if (!first) {
+            endmatch();
+            resetworld(SEED);
+        }
+        first = false;
+        SCOPED_TRACE(testing::Message() << "fatigue " << int(c.setting) << " style " << int(c.style));
+        EntryModeWord = ENTRYMODE_DEMO;
+        usersettings[USET_FATIGUE] = c.setting;
+        matchstyle = c.style;
+        arcademode = c.style;
+        applymatchsettings();
+        currentmode = GAME_start;
+        // Plays counted by the fatigue charge that follows each whistle.
+        int plays = 0;
+        bool pending = false;
+        auto play = [&](int count) {
+            return rununtil(
+                [&]() {
+                    if (pending && !gamestate.fatiguepending) plays++;
+                    pending = gamestate.fatiguepending;
+                    return plays >= count;
+                },
+                60000);
+        };
+        ASSERT_TRUE(play(4)) << plays << " plays";
+        int most = 0;
+        for (int side = 0; side < MATCH_SIDES; side++)
+            for (int slot = 0; slot < ROSTER_SLOTS; slot++)
+                most = std::max<int>(most, TEAM_data(side)->playerstate[slot][PLAYERSTATE_FATIGUE]);
+        EXPECT_EQ(most > 0, c.tires) << "the most tired player's fatigue " << most;
+        if (!c.tires)
+            continue;
+        // Side 0's players of the last play worn out: at the next line-up a rested backup takes each
+        // place but a returner's.
+        TeamRecord* team = TEAM_data(0);
+        std::vector<int> worn;
+        for (int place = 0; place < MATCH_SIDEPLAYERS; place++) {
+            int slot = team->onfield[place];
+            if (slot < 0 || slot >= ROSTER_SLOTS) continue;
+            team->playerstate[slot][PLAYERSTATE_FATIGUE] = 99;
+            worn.push_back(slot);
+        }
+        ASSERT_GE(worn.size(), 9u);
+        ASSERT_TRUE(play(plays + 1));
+        int stayed = 0;
+        for (int place = 0; place < MATCH_SIDEPLAYERS; place++)
+            stayed += std::count(worn.begin(), worn.end(), int(team->onfield[place])) > 0;
+        EXPECT_LE(stayed, 2) << "of " << worn.size() << " worn-out players";
+    }
+    matchstyle = 0;
+    arcademode = 0;
+    usersettings[USET_FATIGUE] = 1;
+    depthservices = saveddepth;
+}
+
+// The settings' penalty levels reach the match's foul checks: with holding's level at 7 and every
+// other at 0, the flags thrown are holding; with every level at 0 none is thrown.
+TEST_F(GameStart, EachPenaltyLevelOfTheSettingsGivesFoulsOfItsKind)
+{
+    linkanimations();
+    constexpr int HOLDING = 6;
+    struct Case {
+        int id;   // -1: every level 0
+        std::vector<int> called;
+    } const cases[] = {{HOLDING, {HOLDING}}, {-1, {}}};
+    bool first = true;
+    for (const Case& c : cases) {
+        if (!first) {
+            endmatch();
+            resetworld(SEED);
+        }
+        first = false;
+        SCOPED_TRACE(testing::Message() << "penalty " << c.id);
+        EntryModeWord = ENTRYMODE_DEMO;
+        for (int id = 0; id < PENALTY_IDS; id++) usersettings[USET_PENALTYLEVELS + id] = id == c.id ? 7 : 0;
+        applymatchsettings();
+        currentmode = GAME_start;
+        std::vector<int> flags;
+        bool flagged = false;
+        int plays = 0;
+        bool pending = false;
+        rununtil(
+            [&]() {
+                if (PEN_flagcount() && !flagged) flags.push_back(PEN_current().id);
+                flagged = PEN_flagcount() != 0;
+                if (pending && !gamestate.fatiguepending) plays++;
+                pending = gamestate.fatiguepending;
+                return plays >= 40 || flags.size() >= 2;
+            },
+            200000);
+        if (c.called.empty())
+            EXPECT_TRUE(flags.empty()) << flags.size() << " flags, the first of id " << flags.front();
+        else
+            EXPECT_FALSE(flags.empty()) << "no flag in " << plays << " plays";
+        for (int id : flags) EXPECT_TRUE(std::count(c.called.begin(), c.called.end(), id)) << "a flag of id " << id;
+    }
+    USET_setdefaults();
+    applymatchsettings();
+}
