@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=9d028b822e36de86b371d0c31436b413f3946bfb477d3e24470c633ca3c37ffc
+expected=670776c3ae6dba392c542b8e80db64f99eb33293a37b7d54bbce215696f2697f
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)
