@@ -295,6 +295,8 @@ void AI_snap()
         DISP_clearbanner();
         DISP_hidescorebar();
         DISP_clearsidebanners();
+        // A centre message shown without a time (the half-time box) is no longer up over the play.
+        DISP_clearmsg2();
         HINT_block(0);
         snapside = uint8_t(offenceside);
         PlayerRec* receiver = snapreceiver();

@@ -367,10 +367,13 @@ int32_t CAM_aimpitch(const CameraRec* camera, const int32_t point[3])
     return (1024 - heading64(dz, h)) & 0xFFF;
 }
 
+// The heading is taken in field coordinates, which the view turns by its own mirror bit alone. While
+// a punt is in the air after the field changed direction the field-flipped flag still stands, and
+// turning by that sense as well pointed every aimed shot away from the ball for the whole flight.
 int32_t CAM_aimyaw(const CameraRec* camera, const int32_t point[3])
 {
     int32_t yaw = heading64(int64_t(point[0]) - camera->viewpos[0], int64_t(point[1]) - camera->viewpos[1]);
-    return (yaw + (mirrored(camera) ? 2048 : 0)) & 0xFFF;
+    return (yaw + (viewmirrored(camera->view) ? 2048 : 0)) & 0xFFF;
 }
 
 void CAM_aimat(CameraRec* camera, bool round)

@@ -451,8 +451,10 @@ void PCALL_scoretexts() {
     }
     // Distance and spot rounded to the nearest yard as the score bug shows them over the same screen
     // (cut down to whole yards, the two read 9 and 10, or the 39 and the 40).
+    // No series at a kickoff or a try: the distance stays blank with the down (it read "& 1").
     int32_t togo = DISP_yards((gamestate.linetogain - ball.spoty) >> 16);
-    if (gamestate.linetogain >= GOALLINE) put(PCTEXT_TOGO, "GOAL");
+    if (down < 1 && !practice()) put(PCTEXT_TOGO, "");
+    else if (gamestate.linetogain >= GOALLINE) put(PCTEXT_TOGO, "GOAL");
     else {
         std::snprintf(buffer, sizeof buffer, "%d", togo < 1 ? 1 : togo);
         put(PCTEXT_TOGO, buffer);

@@ -4,6 +4,7 @@
 // counts the queuing code gave stay, since they decide the match's dead time.
 #include "presentation/reportboxes.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -278,9 +279,11 @@ void DISP_evtimeout(DispEvent* event)
     else
         std::snprintf(left, sizeof left, "NONE");
     size_t length = std::strlen(name);
+    // The league's names are written in mixed case ("Prospectors"): a plural ends in either 's'.
+    const bool plural = length > 0 && std::toupper(static_cast<unsigned char>(name[length - 1])) == 'S';
     const char* format = event->args[2] ? "INJURY TIMEOUT:|~A ASSESSED A TIMEOUT. ~B REMAINING."
-                         : length > 0 && name[length - 1] == 'S' ? "~A CALL A TIMEOUT.|~B REMAINING."
-                                                                 : "~A CALLS A TIMEOUT.|~B REMAINING.";
+                         : plural       ? "~A CALL A TIMEOUT.|~B REMAINING."
+                                        : "~A CALLS A TIMEOUT.|~B REMAINING.";
     const char* args[2] = {name, left};
     DISP_showreport(format, args, 2, side, nullptr);
 }

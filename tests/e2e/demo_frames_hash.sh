@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=bc96973f94833705f102b9fa524b50887dc9ce33a0acadeeaaf6d604a386aa8e
+expected=86f4156613cab9ef49973e614236abf033bd6e19dd372707eddaa71bd56b0329
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

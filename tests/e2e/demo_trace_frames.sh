@@ -37,6 +37,15 @@ awk '
         delete shown[i[2]]
     }' "$t" || fail "the banners in the trace"
 
+# No centre message (its box 344, the half-time box 368) is still up when the ball is snapped: the
+# half-time box stayed over the second half's kickoff.
+awk '
+    function field(name) { match($0, " " name "=[0-9]+"); return substr($0, RSTART + length(name) + 2, RLENGTH - length(name) - 2) }
+    / (banner|msgbox) show item=/ { shown[field("item")] = field("picture") }
+    / (banner|msgbox) hide item=/ { delete shown[field("item")] }
+    / snap down=/ { for (k in shown) if (shown[k] == 344 || shown[k] == 368) { print "picture " shown[k] " up at the snap: " $0; bad = 1 } }
+    END { exit bad }' "$t" || fail "a centre message over the play"
+
 snap=$(grep -m1 -E ' snap down=[1-4] ' "$t" | frameof)
 thrown=$(grep -m1 ' pass thrown ' "$t" | frameof)
 ended=$(grep -m1 -E ' pass (caught|incomplete|intercepted) ' "$t" | frameof)

@@ -239,3 +239,56 @@ TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameThroughEveryPassTheTraceNames
 }
 
 }  // namespace
+
+namespace {
+
+// Every kick of whole demos in the air: kickoffs, punts and field goals, from the foot until the ball
+// comes down. The telecast keeps the ball inside the frame on every tick of the flight: after a punt
+// turns the field round the cameras wait for the catch with the field-flipped flag set, and the shots
+// aimed at the ball then looked the other way (into the far stands for the whole hang time).
+TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameThroughEveryKick)
+{
+    std::map<int16_t, int> kicks;   // by ball state
+    int ticks = 0;
+    for (uint32_t seed : {11u, 16u, 3u}) {
+        resetworld(seed);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        bool started = false, flying = false;
+        std::vector<std::string> misses;
+        auto kick = [&]() {
+            if (started && !GAME_objectlist())
+                return true;
+            if (currentmode != GAME_framecallback)
+                return false;
+            started = true;
+            const int32_t* at = BALL_body()->pos;
+            const bool now = (PlayFlags & PLAYFLAG_BALLLIVE) && at[2] > YARD / 2 &&
+                             (ball.state == BALL_KICKOFF || ball.state == BALL_PUNT || ball.state == BALL_FIELDGOAL);
+            if (now && !flying)
+                kicks[ball.state]++;
+            flying = now;
+            if (!now || ISOCAM_record() || maincamera.choice != 7)
+                return false;
+            ticks++;
+            int32_t sx = 0, sy = 0;
+            if (!CAMTEST_inframe(GAME_mainview(), at, &sx, &sy) && misses.size() < 10)
+                misses.push_back("seed " + std::to_string(seed) + " tick " + std::to_string(framecounter) + " ball state " +
+                                 std::to_string(ball.state) + " style " + std::to_string(CAM_currentstyle()) + " kind " +
+                                 std::to_string(maincamera.viewkind) + ": ball at " + std::to_string(at[0] / double(YARD)) +
+                                 ", " + std::to_string(at[1] / double(YARD)) + ", " + std::to_string(at[2] / double(YARD)) +
+                                 " seen at " + std::to_string(sx) + ", " + std::to_string(sy));
+            return false;
+        };
+        EXPECT_TRUE(rununtil(kick, 400000)) << "the demo of seed " << seed << " did not end";
+        endmatch();
+        for (const std::string& miss : misses)
+            ADD_FAILURE() << miss;
+    }
+    EXPECT_GT(kicks[BALL_KICKOFF], 6);
+    EXPECT_GT(kicks[BALL_PUNT], 1);
+    EXPECT_GT(kicks[BALL_FIELDGOAL], 1);
+    EXPECT_GT(ticks, 1000);
+}
+
+}  // namespace

@@ -967,6 +967,33 @@ TEST_F(DisplayTest, ComparisonsAndTeamLines) {
 // ---------------------------------------------------------------------------------------------
 // Frames
 
+// The hang-time box: its white label and the gold count side by side, apart, up to the longest hang
+// of a kick (the count's whole seconds were drawn over the label's last letter).
+TEST_F(DisplayTest, TheHangTimeBoxKeepsItsCountClearOfItsLabel) {
+    for (int32_t tenths : {1, 19, 49, 99}) {
+        DISP_showtimer();
+        DISP_timerstep(tenths * 5);   // five ticks a tenth
+        const std::string text = texts(DISP_timeritem());
+        updateframe();
+        updateframe();
+        std::vector<uint16_t> frame = front();
+        // Columns of the box's text rows (its gold edge below left out): the label's white, the count's gold.
+        int whiteright = -1, goldleft = 640, goldright = -1;
+        for (int y = 74; y < 93; y++)
+            for (int x = 540; x < 640; x++) {
+                const uint16_t c = at(frame, x, y);
+                const int r = (c >> 11) << 3, g = ((c >> 5) & 63) << 2, b = (c & 31) << 3;
+                if (r > 200 && g > 200 && b > 200) whiteright = std::max(whiteright, x);
+                if (r > 200 && g > 140 && b < 110) goldleft = std::min(goldleft, x), goldright = std::max(goldright, x);
+            }
+        ASSERT_GE(whiteright, 0) << text << ": no label";
+        ASSERT_GE(goldright, 0) << text << ": no count";
+        EXPECT_LT(whiteright + 2, goldleft) << text << ": the count's first column " << goldleft << " meets the label's last " << whiteright;
+        EXPECT_LT(goldright, 632) << text << ": the count runs past the box";
+        if (tenths == 49) savepng(frame, "display-hang.png");
+    }
+}
+
 TEST_F(DisplayTest, FramesShowTheBugTheBarAndTheResultBox) {
     TEAM_data(0)->score = 7;
     TEAM_data(1)->score = 3;

@@ -494,18 +494,21 @@ TEST_F(PlayCallingScreen, FormationPreviewPositions) {
 
 TEST_F(PlayCallingScreen, DistanceAndSpotReadAsTheScoreBugShowsThem) {
     // Spots in sixteenths of a yard (offence's frame): on a yard, just short of and past a half yard,
-    // on both halves of the field and by the goal lines.
+    // on both halves of the field and by the goal lines. A kickoff and a try have no down and no
+    // distance (the strip read "DOWN & 1" over a kickoff).
     struct Case {
+        int16_t down;
         int32_t spot, gain;
         const char *ball, *togo;
     };
     const Case cases[] = {
-        {-480, -320, "20", "10"}, {-169, 0, "39", "11"}, {-175, -20, "39", "10"}, {-168, -8, "40", "10"},
-        {0, 160, "50", "10"},     {300, 460, "31", "10"}, {792, 800, "1", "GOAL"},  {-795, -760, "1", "2"},
+        {2, -480, -320, "20", "10"}, {2, -169, 0, "39", "11"}, {2, -175, -20, "39", "10"}, {2, -168, -8, "40", "10"},
+        {2, 0, 160, "50", "10"},     {2, 300, 460, "31", "10"}, {2, 792, 800, "1", "GOAL"},  {2, -795, -760, "1", "2"},
+        {DOWN_KICKOFF, -320, -160, "30", ""}, {0, 768, 800, "2", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spot);
-        gamestate.down = 2;
+        gamestate.down = c.down;
         ball.spoty = c.spot << 16;
         gamestate.linetogain = c.gain << 16;
         PCALL_scoretexts();
@@ -513,7 +516,8 @@ TEST_F(PlayCallingScreen, DistanceAndSpotReadAsTheScoreBugShowsThem) {
         EXPECT_STREQ(pcall.scoretext[PCTEXT_BALL], c.ball);
         EXPECT_STREQ(pcall.scoretext[PCTEXT_BALL], DISP_overlaytext(7));
         EXPECT_STREQ(pcall.scoretext[PCTEXT_TOGO], c.togo);
-        if (std::string(c.togo) != "GOAL") {
+        EXPECT_STREQ(pcall.scoretext[PCTEXT_DOWN], c.down > 0 ? "2" : "");
+        if (c.down > 0 && std::string(c.togo) != "GOAL") {
             EXPECT_STREQ(pcall.scoretext[PCTEXT_TOGO], DISP_overlaytext(6));
         }
     }

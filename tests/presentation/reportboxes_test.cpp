@@ -163,6 +163,15 @@ TEST_F(ReportBoxes, ReviewsAndTimeOuts) {
         EXPECT_EQ(DISP_reportteam(), row.team) << row.name;
         EXPECT_EQ(DISP_getmsgactive(), 1) << row.name;
     }
+    // The league's own names are in mixed case: the plural is told by its last letter in either case.
+    naming(0, "Prospectors", "PRO");
+    naming(1, "Lynx", "LYN");
+    run(DispEvent{DISP_evtimeout, {0, 2, 0}, 175});
+    EXPECT_STREQ(DISP_reporttext(), "Prospectors CALL A TIMEOUT. 2 REMAINING.");
+    run(DispEvent{DISP_evtimeout, {1, 1, 0}, 175});
+    EXPECT_STREQ(DISP_reporttext(), "Lynx CALLS A TIMEOUT. 1 REMAINING.");
+    naming(0, "BEARS", "CHI");
+    naming(1, "LION", "DET");
     // A ruling outside the three shows nothing.
     run(DispEvent{DISP_evdiscuss, {2, 3, 0}, 175});
     EXPECT_EQ(DISP_getmsgactive(), 0);

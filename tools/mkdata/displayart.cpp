@@ -270,10 +270,11 @@ MkDrawList halftime() {
     return l;
 }
 
+// The hang time of a kick: the label at the left, the count ("4.5") right-aligned clear of it.
 MkDrawList timer() {
     MkDrawList l;
-    glass(l, 560, 72, 630, 96);
-    l.text("HANG", 566, 90, MKALIGN_LEFT, SMALL, TEXTWHITE);
+    glass(l, 540, 72, 630, 96);
+    l.text("HANG", 546, 90, MKALIGN_LEFT, SMALL, TEXTWHITE);
     l.owntext(0, 624, 92, MKALIGN_RIGHT, BOLD, TEXTGOLD);
     return l;
 }
