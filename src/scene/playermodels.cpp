@@ -81,6 +81,7 @@ struct PlayerModel {
     uint32_t arraysize;             // vertices the work arrays hold
     uint8_t reserve[SNAPSHOTBYTES];   // keeps the pointers past the snapshot bytes
     const ModelMesh* mesh;
+    const ModelMesh* skinned;       // the mesh the model-space skin (cache bit 0) was made of
     TexRect* owntexture;
     TexRect* slots[SLOTS];
     void* breathpuff;
@@ -568,11 +569,16 @@ void drawmodel(ObjRecord* object) {
     uint32_t* colours = model->colours;
     if (!screen || !skinned || !colours) return;
     // Skin in model space when the pose holds (the next frames only project it again) or the shadow
-    // needs it; a pose seen for the first time goes straight to the screen in one pass.
+    // needs it; a pose seen for the first time goes straight to the screen in one pass. A held pose
+    // already skinned is not skinned again for the shadow: the same pose gives the same vertices.
+    // A skin of another mesh (a build copied from another figure at the same level) is no skin.
+    if (model->skinned != mesh) model->cacheflags &= ~1u;
     const bool shadows = shadowsetting() != 0;
-    if ((same && !(model->cacheflags & 1u)) || shadows) {
+    const bool held = same && (model->cacheflags & 1u);
+    if ((same && !(model->cacheflags & 1u)) || (shadows && !held)) {
         skin(model, mesh, pose, d, nullptr);
         model->cacheflags |= 1u;
+        model->skinned = mesh;
     } else if (!(model->cacheflags & 1u)) {
         const Mat<float> eye = multiply(cameramatrix(d), place);
         skin(model, mesh, pose, d, &eye);
@@ -589,11 +595,15 @@ void drawmodel(ObjRecord* object) {
         model->cacheflags |= 2u;
     }
     const float dirt = std::clamp(model->shade, 0.0f, 1.0f) * 0.4f;
+    const bool lit = !(model->flags & 2);
+    const float* normals = model->normals.data;
     for (uint32_t v = 0; v < mesh->vertices; ++v) {
         uint32_t grey = 255;
-        if (!(model->flags & 2)) {
-            const float nz = model->normals.data[3 * v + 2];
-            grey = uint32_t(std::clamp<long>(std::lround(225.0f + 150.0f * nz), 225, 255));
+        if (lit) {
+            // Clamped to 225..255, then rounded half away from zero (the same as clamping the rounded
+            // value): there the sum with 0.5 is exact and truncation rounds. A NaN gives 225.
+            const float level = 225.0f + 150.0f * normals[3 * v + 2];
+            grey = uint32_t((level > 225.0f ? (level < 255.0f ? level : 255.0f) : 225.0f) + 0.5f);
         }
         const uint32_t r = uint32_t(grey * (1 - dirt) + 96 * dirt), g = uint32_t(grey * (1 - dirt) + 72 * dirt),
                        b = uint32_t(grey * (1 - dirt) + 48 * dirt);
