@@ -1,8 +1,8 @@
 // The player figures drawn per iteration: 30 figures at the finest level of detail, each in a pose
 // that changes every frame (two frames blended, skinned on the skeleton, lit, projected, shadowed),
 // into the render queue on a back end that drops the triangles; and a scrimmage down's 24 figures
-// (22 players, two officials) at the levels the broadcast camera gives them. Target: each well under
-// 5 ms on one core.
+// (22 players, two officials) at the levels the broadcast camera gives them, without and with their
+// shadows (the settings' default). Target: each well under 5 ms on one core.
 #include "engine/animstate.h"
 #include "engine/fixmatrix.h"
 #include "engine/frameclock.h"
@@ -10,6 +10,7 @@
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/random.h"
+#include "frontend/usersettings.h"
 #include "mkdata/animwriter.h"
 #include "mkdata/playerartwriter.h"
 #include "mkdata/posewriter.h"
@@ -34,6 +35,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int SHADOWSBYTE = 128;   // the settings' shadows option
 
 struct Figures {
     ObjList* list;
@@ -141,6 +144,8 @@ void BM_ThirtyFiguresAtTheFinestLevel(benchmark::State& state) {
 }
 
 void BM_ScrimmageDownFrame(benchmark::State& state) {
+    const uint8_t shadows = usersettings[SHADOWSBYTE];
+    usersettings[SHADOWSBYTE] = uint8_t(state.range(0));
     Figures* f = start();
     f->view.worldpos[1] = int16_t(-12 * 76.8);
     f->view.worldpos[2] = int16_t(4 * 76.8);
@@ -153,9 +158,10 @@ void BM_ScrimmageDownFrame(benchmark::State& state) {
     for (auto _ : state) frame(f, step++);
     state.counters["triangles/frame"] = benchmark::Counter(double(BENCH_triangles) / double(state.iterations()));
     stop(f);
+    usersettings[SHADOWSBYTE] = shadows;
 }
 
 }  // namespace
 
 BENCHMARK(BM_ThirtyFiguresAtTheFinestLevel)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrimmageDownFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrimmageDownFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

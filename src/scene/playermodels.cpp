@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,7 @@ struct PlayerModel {
     uint32_t arraysize;             // vertices the work arrays hold
     uint8_t reserve[SNAPSHOTBYTES];   // keeps the pointers past the snapshot bytes
     const ModelMesh* mesh;
+    const ModelMesh* skinned;       // the mesh the model-space skin (cache bit 0) was made of
     TexRect* owntexture;
     TexRect* slots[SLOTS];
     void* breathpuff;
@@ -411,7 +413,7 @@ void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, c
     for (const float* v : p)
         if (v[2] <= 0.0f) return;
     const float cross = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
-    if (!(cross < 0.0f)) return;
+    if (!(cross < 0.0f) || trianglemissespixels(p[0], p[1], p[2])) return;
     begindraw(PRIM_TRIANGLE);
     if (!vertexptr) return;
     for (int k = 0; k < 3; ++k) {
@@ -452,8 +454,19 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
             project(d, e, s);
         }
     }
+    // Only the triangles that colour a pixel are passed on: a far figure's flattened body is mostly
+    // slivers between pixel centres, a third of them.
+    static std::vector<uint16_t> kept;
+    kept.clear();
+    for (uint32_t t = 0; t < mesh->shadowcount; ++t) {
+        const uint16_t* tri = mesh->shadowtriangles + 3 * t;
+        if (tri[0] < mesh->shadowvertices && tri[1] < mesh->shadowvertices && tri[2] < mesh->shadowvertices &&
+            trianglemissespixels(model->shadow + 3 * tri[0], model->shadow + 3 * tri[1], model->shadow + 3 * tri[2]))
+            continue;
+        kept.insert(kept.end(), tri, tri + 3);
+    }
     uint32_t flags = currentview ? currentview->flags : 0;
-    FlatShadowMesh flatmesh{mesh->shadowtriangles, mesh->shadowcount, mesh->shadowvertices};
+    FlatShadowMesh flatmesh{kept.data(), uint32_t(kept.size() / 3), mesh->shadowvertices};
     drawmodelflat(&flags, flatmesh, model->shadow);
 }
 
@@ -568,11 +581,16 @@ void drawmodel(ObjRecord* object) {
     uint32_t* colours = model->colours;
     if (!screen || !skinned || !colours) return;
     // Skin in model space when the pose holds (the next frames only project it again) or the shadow
-    // needs it; a pose seen for the first time goes straight to the screen in one pass.
+    // needs it; a pose seen for the first time goes straight to the screen in one pass. A held pose
+    // already skinned is not skinned again for the shadow: the same pose gives the same vertices.
+    // A skin of another mesh (a build copied from another figure at the same level) is no skin.
+    if (model->skinned != mesh) model->cacheflags &= ~1u;
     const bool shadows = shadowsetting() != 0;
-    if ((same && !(model->cacheflags & 1u)) || shadows) {
+    const bool held = same && (model->cacheflags & 1u);
+    if ((same && !(model->cacheflags & 1u)) || (shadows && !held)) {
         skin(model, mesh, pose, d, nullptr);
         model->cacheflags |= 1u;
+        model->skinned = mesh;
     } else if (!(model->cacheflags & 1u)) {
         const Mat<float> eye = multiply(cameramatrix(d), place);
         skin(model, mesh, pose, d, &eye);
@@ -589,11 +607,15 @@ void drawmodel(ObjRecord* object) {
         model->cacheflags |= 2u;
     }
     const float dirt = std::clamp(model->shade, 0.0f, 1.0f) * 0.4f;
+    const bool lit = !(model->flags & 2);
+    const float* normals = model->normals.data;
     for (uint32_t v = 0; v < mesh->vertices; ++v) {
         uint32_t grey = 255;
-        if (!(model->flags & 2)) {
-            const float nz = model->normals.data[3 * v + 2];
-            grey = uint32_t(std::clamp<long>(std::lround(225.0f + 150.0f * nz), 225, 255));
+        if (lit) {
+            // Clamped to 225..255, then rounded half away from zero (the same as clamping the rounded
+            // value): there the sum with 0.5 is exact and truncation rounds. A NaN gives 225.
+            const float level = 225.0f + 150.0f * normals[3 * v + 2];
+            grey = uint32_t((level > 225.0f ? (level < 255.0f ? level : 255.0f) : 225.0f) + 0.5f);
         }
         const uint32_t r = uint32_t(grey * (1 - dirt) + 96 * dirt), g = uint32_t(grey * (1 - dirt) + 72 * dirt),
                        b = uint32_t(grey * (1 - dirt) + 48 * dirt);
@@ -737,6 +759,30 @@ void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw) {
 // ---- pieces ----
 
 const uint32_t* modelleveltable(int32_t side) { return levels[std::clamp(side, 0, 3)]; }
+
+namespace {
+// floor of v (|v| < 2^62) by truncation, without a library call.
+int64_t floorof(double v) {
+    const int64_t t = int64_t(v);
+    return t - (v < double(t) ? 1 : 0);
+}
+}  // namespace
+
+bool trianglemissespixels(const float* a, const float* b, const float* c) {
+    // The rasterizer rounds corners to the nearest 1/16 pixel: a box widened by 1/16 holds every
+    // snapped corner. Whatever clipping makes of the triangle stays inside the box. Far off corners
+    // (and NaNs, which fail every comparison) are left to the rasterizer.
+    constexpr double SNAP = 1.0 / 16, FAR = 1 << 30;
+    for (int i = 0; i < 2; ++i)
+        for (const float* v : {a, b, c})
+            if (!(v[i] > -FAR && v[i] < FAR)) return false;
+    for (int i = 0; i < 2; ++i) {
+        const double lo = std::min({a[i], b[i], c[i]}), hi = std::max({a[i], b[i], c[i]});
+        // The centres k + 0.5 within [lo - SNAP, hi + SNAP]: k from ceil(lo - SNAP - 0.5) to floor(hi + SNAP - 0.5).
+        if (floorof(hi + SNAP - 0.5) < -floorof(0.5 + SNAP - lo)) return true;
+    }
+    return false;
+}
 
 int32_t choosemodellevel(int32_t side, uint32_t distance2) {
     const uint32_t* row = levels[std::clamp(side, 0, 3)];

@@ -76,6 +76,10 @@ int32_t blendroot(int32_t a, int32_t b, int32_t w);
 uint64_t modelpartmask(uint64_t maska, uint64_t maskb, bool hasvariant, int32_t highlight, bool hidden);
 // The blended root offset of the figure's pose (net: the lockstep rule, steps of 64).
 void getposeroot(ObjRecord* model, bool net, int32_t root[3]);
+// True when a screen triangle (x, y of each corner, in pixels) can colour no pixel: no pixel centre
+// (k + 0.5) lies within its corners' box, widened by the 1/16-pixel snap of the rasterizer. Such a
+// triangle is not sent; what it would have cost is its set-up alone.
+bool trianglemissespixels(const float* a, const float* b, const float* c);
 // The model's fields (tests).
 struct PlayerModelView {
     int32_t side, tone, build, jersey, highlight, level, culled;

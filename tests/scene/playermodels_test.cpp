@@ -1,6 +1,6 @@
 // The player figures: level choice, builds and scales, jersey painting, part masks, angle and root
 // blending, the mesh loader's checks, compaction and re-layout, and the joint query on the builder's
-// skeleton and poses.
+// skeleton and poses; which screen triangles colour no pixel, against the rasterizer.
 #include "engine/animids.h"
 #include "engine/animstate.h"
 #include "engine/memory.h"
@@ -12,10 +12,15 @@
 #include "mkdata/animwriter.h"
 #include "mkdata/playerartwriter.h"
 #include "mkdata/posewriter.h"
+#include "platform/rasterizer_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -491,6 +496,73 @@ TEST_F(JointQuery, ABadTreeGivesNoFigureAndABadFrameTheRestPose) {
     object->pos[2] = 0x777;
     EXPECT_EQ(findjoint(object, JOINT_HEAD, at, nullptr, true), 0);
     EXPECT_EQ(at[2], 0x777);
+}
+
+// ---- triangles that colour no pixel (not sent) ----
+
+bool misses(float ax, float ay, float bx, float by, float cx, float cy) {
+    const float a[3] = {ax, ay, 1}, b[3] = {bx, by, 1}, c[3] = {cx, cy, 1};
+    return trianglemissespixels(a, b, c);
+}
+
+TEST(MissedPixels, BoxesBetweenPixelCentresAndThoseReachingOne) {
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        float v[6];
+        bool misses;
+    } rows[] = {
+        {{10.6f, 3.0f, 11.4f, 9.0f, 11.0f, 20.0f}, true},      // a tall sliver between the centres 10.5 and 11.5
+        {{3.0f, 20.58f, 60.0f, 20.9f, 30.0f, 21.42f}, true},   // a wide one between the rows 20.5 and 21.5
+        {{10.6f, 3.0f, 11.6f, 9.0f, 11.0f, 20.0f}, false},     // reaches the centre 11.5
+        {{10.0f, 10.0f, 12.0f, 10.0f, 10.0f, 12.0f}, false},   // holds (10.5, 10.5)
+        {{10.45f, 3.0f, 10.46f, 9.0f, 10.455f, 20.0f}, false}, // within the snap of the centre 10.5
+        {{10.54f, 3.0f, 10.55f, 9.0f, 10.545f, 20.0f}, false},
+        {{10.57f, 3.0f, 10.58f, 9.0f, 11.42f, 20.0f}, true},   // a snap past both centres
+        {{-0.4f, 5.0f, 0.4f, 5.0f, 0.0f, 30.0f}, true},        // about x = 0, negative corners
+        {{-0.6f, 5.0f, -0.4f, 5.0f, -0.5f, 30.0f}, false},     // about the centre -0.5
+        {{NaN, 5.0f, 0.2f, 5.0f, 0.3f, 30.0f}, false},         // left to the rasterizer
+        {{0.1f, 5.0f, 0.2f, NaN, 0.3f, 30.0f}, false},
+        {{2e9f, 5.0f, 2e9f, 6.0f, 2e9f, 30.0f}, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(misses(r.v[0], r.v[1], r.v[2], r.v[3], r.v[4], r.v[5]), r.misses)
+            << r.v[0] << "," << r.v[1] << " " << r.v[2] << "," << r.v[3] << " " << r.v[4] << "," << r.v[5];
+        // The corners' order and the winding do not matter.
+        EXPECT_EQ(misses(r.v[4], r.v[5], r.v[2], r.v[3], r.v[0], r.v[1]), r.misses) << r.v[0] << "," << r.v[1] << " reversed";
+        EXPECT_EQ(misses(r.v[2], r.v[3], r.v[4], r.v[5], r.v[0], r.v[1]), r.misses) << r.v[0] << "," << r.v[1] << " turned";
+    }
+}
+
+class MissedPixelsDrawn : public RastTest {};
+
+TEST_F(MissedPixelsDrawn, ATriangleSaidToMissDrawsNothingAndEveryDrawnOneIsKept) {
+    // Small triangles of any float corners (slivers among them), both windings: the rasterizer
+    // draws no pixel of one the test calls empty; and the test is not blind (both kinds occur).
+    vertexcolour();
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> at(20.0f, 40.0f), step(-1.2f, 1.2f), thin(-0.15f, 0.15f);
+    int missed = 0, drawn = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const float x = at(rng), y = at(rng);
+        float v[3][2] = {{x, y}, {x + step(rng), y + step(rng)}, {x + step(rng), y + step(rng)}};
+        if (trial % 3 == 0) v[2][0] = v[1][0] + thin(rng);   // nearly vertical slivers
+        if (trial % 3 == 1) v[2][1] = v[0][1] + thin(rng);   // nearly horizontal ones
+        if (trial % 4 == 0) v[1][0] = std::floor(v[1][0]) + 0.5f + (trial % 8 ? 0.03f : -0.03f);   // corners within a snap of a centre
+        RAST_clear(0, 0, 0xFFFF);
+        draw({rastvert(v[0][0], v[0][1], 0xFFFFFFFF), rastvert(v[1][0], v[1][1], 0xFFFFFFFF), rastvert(v[2][0], v[2][1], 0xFFFFFFFF)});
+        std::vector<uint16_t> region(48 * 48);
+        RAST_readregion(RAST_BUFFER_BACK, 8, 8, 48, 48, 48 * 2, region.data());
+        const bool any = std::count(region.begin(), region.end(), uint16_t(0xFFFF)) > 0;
+        const bool miss = misses(v[0][0], v[0][1], v[1][0], v[1][1], v[2][0], v[2][1]);
+        if (miss) {
+            ++missed;
+            EXPECT_FALSE(any) << "trial " << trial << ": (" << v[0][0] << "," << v[0][1] << ") (" << v[1][0] << "," << v[1][1]
+                              << ") (" << v[2][0] << "," << v[2][1] << ")";
+        }
+        drawn += any;
+    }
+    EXPECT_GT(missed, 100);
+    EXPECT_GT(drawn, 100);
 }
 
 }  // namespace

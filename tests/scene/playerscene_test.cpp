@@ -536,4 +536,38 @@ TEST_F(PlayerScene, AHeldPoseIsSkinnedOnceAndProjectedAfterwards) {
     }
 }
 
+TEST_F(PlayerScene, ALookCopiedFromAnotherBuildIsSkinnedOfItsOwnMesh) {
+    // A held pose keeps its skin; a build copied from another figure changes the mesh at the same
+    // level, and the figure drawn then is the other build's, as a figure dressed so from the start.
+    placecamera(6.0, 2.5, 1100);
+    envconditions.temperature = 70;
+    for (uint8_t shadows : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "shadows " << int(shadows));
+        usersettings[128] = shadows;
+        OBJ_freelist(scene);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        ObjRecord* body = figure(0, 0.0, 0.0, 300, 34, 14, ACT_READY, "CACHE");   // a medium build
+        ObjRecord* large = figure(0, 0.0, 0.0, 300, 34, 8, ACT_READY, "CACHE");   // a lineman
+        large->flags = 0;                                                          // not drawn itself
+        draw();
+        draw();
+        ASSERT_EQ(modelview(body).cacheflags & 1u, 1u);
+        ASSERT_NE(modelview(body).build, modelview(large).build);
+        copymodellook(body, large);
+        const Frame copied = draw();
+        // The same figure dressed as the lineman from the start (its second draw, through model space).
+        OBJ_freelist(scene);
+        scene = OBJ_newlist(0, 0, nullptr);
+        setviewscene(view, scene);
+        figure(0, 0.0, 0.0, 300, 34, 8, ACT_READY, "CACHE");
+        draw();
+        const Frame fresh = draw();
+        int figure = 0;
+        for (uint16_t p : fresh) figure += p != fresh[0];
+        EXPECT_GT(figure, 2000);
+        EXPECT_TRUE(copied == fresh);
+    }
+}
+
 }  // namespace
