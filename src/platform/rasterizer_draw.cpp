@@ -1222,28 +1222,47 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     }
     alignas(16) int32_t lambda[2][CHUNK];
     alignas(16) uint32_t unit[2][CHUNK];
-    for (int u = 1; u >= 0; u--) {
+    alignas(16) int32_t detailf[CHUNK];
+    const Sampler& s = p.units[0];
+    auto sample = [&](int u, const bool* which) {
         const bool needlambda = u ? p.lambda1 : p.lambda0;
         if (!needlambda) std::memset(lambda[u], 0, size_t(groups) * 16);
-        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, in, live, groups, lambda[u], unit[u]);
+        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, in, which, groups, lambda[u], unit[u]);
         else std::memset(unit[u], 0, size_t(groups) * 16);
+    };
+    sample(0, live);
+    if (p.unit0kind != UNIT0_DETAIL) {
+        sample(1, live);
+    } else {
+        // The detail factors from unit 0's lambdas; unit 1 is sampled only for the groups where one
+        // is above 0 (beyond the detail range its sample is scaled by 0 and adds nothing).
+        bool live1[CHUNK / 4];
+        for (int32_t g = 0; g < groups; g++) {
+            const int32_t at = 4 * g;
+            live1[g] = false;
+            if (!live[g]) continue;
+            // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+            const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0] + at));
+            const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
+                                            _mm_cvtsi32_si128(s.detailscale));
+            const __m128i f = clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax);
+            _mm_store_si128(reinterpret_cast<__m128i*>(detailf + at), f);
+            live1[g] = _mm_movemask_epi8(_mm_cmpeq_epi32(f, _mm_setzero_si128())) != 0xFFFF;
+            if (!live1[g]) _mm_store_si128(reinterpret_cast<__m128i*>(unit[1] + at), _mm_setzero_si128());
+        }
+        sample(1, live1);
     }
     if (p.unit0passes) {
         std::memcpy(sampled, unit[0], size_t(groups) * 16);
         return;
     }
     // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
-    const Sampler& s = p.units[0];
     for (int32_t g = 0; g < groups; g++) {
         if (!live[g]) continue;
         const int32_t at = 4 * g;
         alignas(16) int32_t f[4];
         if (p.unit0kind == UNIT0_DETAIL) {
-            // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
-            const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0] + at));
-            const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
-                                            _mm_cvtsi32_si128(s.detailscale));
-            _mm_store_si128(reinterpret_cast<__m128i*>(f), clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax));
+            std::memcpy(f, detailf + at, sizeof f);
         } else {
             for (int i = 0; i < 4; i++) {
                 f[i] = lodfraction(s, lambda[0][at + i]);
