@@ -1104,8 +1104,18 @@ RAST_AVX2 inline __m256i bilinearwords8(__m256i tl, __m256i tr, __m256i bl, __m2
     return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
 }
 
+// The 16-bit texels at columns x (0..wmask, wmask > 0) of the rows starting at rows, by one 32-bit
+// read each that stays inside the row: the texel and the next one, or at the row's last texel the
+// one before and it.
+RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, int32_t wmask) {
+    const __m256i last = _mm256_cmpeq_epi32(x, _mm256_set1_epi32(wmask));
+    const __m256i pair = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_add_epi32(rows, x), last), 2);
+    return _mm256_and_si256(_mm256_srlv_epi32(pair, _mm256_and_si256(last, _mm256_set1_epi32(16))),
+                            _mm256_set1_epi32(0xFFFF));
+}
+
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
-// 565 texels point sampled, or a pixel's right texels not next to its left ones.
+// 565 texels point sampled, or bilinear on a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
     const bool words = s.format == FMT_WORDS;
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
@@ -1131,10 +1141,9 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
         bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
         br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
-    } else {
-        // Each pixel's right texels must follow its left ones: one 32-bit read per row takes both,
+    } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
+        // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) != -1) return false;
         const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
         const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
         const __m256i mask = _mm256_set1_epi32(0xFFFF);
@@ -1142,6 +1151,13 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         tr = widen565x8(_mm256_srli_epi32(top, 16));
         bl = widen565x8(_mm256_and_si256(bottom, mask));
         br = widen565x8(_mm256_srli_epi32(bottom, 16));
+    } else {
+        // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
+        if (level.wmask == 0) return false;
+        tl = widen565x8(texels16x8(base, y0, x0, level.wmask));
+        tr = widen565x8(texels16x8(base, y0, x1, level.wmask));
+        bl = widen565x8(texels16x8(base, y1, x0, level.wmask));
+        br = widen565x8(texels16x8(base, y1, x1, level.wmask));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bilinearwords8(tl, tr, bl, br, fu, fv));
     return true;
