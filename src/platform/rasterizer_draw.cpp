@@ -609,7 +609,7 @@ constexpr int32_t FOGSTEPS = (int32_t(RAST_FOGENTRIES) - 1) << 8;
 struct FogWeights {
     uint8_t table[RAST_FOGENTRIES];
     bool valid;
-    uint8_t weight[FOGSTEPS + 2];
+    uint8_t weight[FOGSTEPS + 2 + 3];  // 3 more: a 32-bit read at the last index stays inside
     int32_t fullfrom;  // the first index from which every weight is 255 (FOGSTEPS + 2: none)
 };
 FogWeights fogweights;
@@ -1312,6 +1312,80 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     }
 }
 
+// The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
+// with one vertex colour times the texture, no key, alpha test or blend: the same integer operations
+// as drawgroup. The chunk's first pixel is at out, zbuffer and w; keeps, depths and texels hold the
+// chunk's groups as drawgroup takes them. Marks the groups drawn in done.
+template <bool DEPTH, bool FOG>
+RAST_AVX2 void drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
+                         const int16_t (*dither)[2][8], uint32_t flatargb, const int32_t* keeps, const int32_t* depths,
+                         const uint32_t* texels, const bool* live, int32_t groups, bool* done) {
+    const Pipeline& p = pipe;
+    const bool white = flatargb == 0xFFFFFFFFu;
+    const __m256i zero = _mm256_setzero_si256();
+    // The vertex colour's scale8 weights (v + (v >> 7)) over a pixel's four 16-bit lanes.
+    __m256i vw = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(flatargb)), zero);
+    vw = _mm256_add_epi16(vw, _mm256_srli_epi16(vw, 7));
+    const __m256i fog = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(rast.fogcolour)), zero);
+    // The dither's thresholds: pixels 4..7 have those of 0..3 (x & 3 repeats).
+    const __m128i* d128 = reinterpret_cast<const __m128i*>(dither[x & 3]);
+    const __m256i dlo = _mm256_broadcastsi128_si256(_mm_load_si128(d128)), dhi = _mm256_broadcastsi128_si256(_mm_load_si128(d128 + 1));
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
+        if (!live[g] || !live[g + 1]) continue;
+        done[g] = done[g + 1] = true;
+        const int32_t at = 4 * g;
+        __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
+        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
+        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+        // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 in 16-bit lanes.
+        __m256i c[2] = {_mm256_unpacklo_epi8(result, zero), _mm256_unpackhi_epi8(result, zero)};
+        if (!white)
+            for (int h = 0; h < 2; h++) c[h] = _mm256_srli_epi16(_mm256_mullo_epi16(c[h], vw), 8);
+        if constexpr (DEPTH) {
+            if (p.depthwrite) {
+                const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + at));
+                const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+                __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + at);
+                _mm_storeu_si128(zat, _mm_blendv_epi8(_mm_loadu_si128(zat), z16, keep16));
+            }
+        }
+        if constexpr (FOG) {
+            __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(_mm256_loadu_ps(w + at)), 13),
+                                             _mm256_set1_epi32((127 << 10) - 1));
+            index = _mm256_min_epi32(_mm256_max_epi32(index, zero), _mm256_set1_epi32(FOGSTEPS + 1));
+            const __m256i f = _mm256_and_si256(
+                _mm256_i32gather_epi32(reinterpret_cast<const int*>(fogweights.weight), index, 1), _mm256_set1_epi32(255));
+            const __m256i pair = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+            const __m256i wf[2] = {_mm256_unpacklo_epi32(pair, pair), _mm256_unpackhi_epi32(pair, pair)};
+            for (int h = 0; h < 2; h++) {
+                const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(c[h], _mm256_sub_epi16(_mm256_set1_epi16(255), wf[h])),
+                                                   _mm256_mullo_epi16(fog, wf[h]));
+                c[h] = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+            }
+        }
+        __m256i packed[2];
+        for (int h = 0; h < 2; h++) {
+            __m256i v;
+            if (p.dither) {
+                const __m256i scaled = _mm256_mullo_epi16(c[h], _mm256_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0, 31, 63, 31, 0, 31, 63, 31, 0));
+                v = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(scaled, h ? dhi : dlo), _mm256_set1_epi16(1)),
+                                       _mm256_set1_epi16(257));
+            } else {
+                const __m256i r5 = _mm256_srli_epi16(c[h], 3), g6 = _mm256_srli_epi16(c[h], 2);
+                v = _mm256_or_si256(_mm256_and_si256(r5, _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)),
+                                    _mm256_and_si256(g6, _mm256_setr_epi16(0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0)));
+            }
+            v = _mm256_madd_epi16(v, _mm256_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0));
+            packed[h] = _mm256_add_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+        }
+        // Pixels 0..3 | 4..7 in 32-bit lanes, then as 16 bits.
+        const __m256i both = _mm256_unpacklo_epi64(_mm256_shuffle_epi32(packed[0], 0x08), _mm256_shuffle_epi32(packed[1], 0x08));
+        const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+        __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
+        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), pixels, keep16));
+    }
+}
+
 // The rest of a group's pipeline from its depth test on: vertex colours and the colour combine
 // with the texture, key, alpha test, depth write, fog, blend and dither.
 template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
@@ -1595,8 +1669,14 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
                     chunktexture(inputs, live, groups, texels);
                 }
+                bool done[CHUNK / 4] = {};
+                if constexpr (TEXTURE && !BLEND) {
+                    if (wide && flat && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest)
+                        drawpairs<DEPTH, FOG>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, group.flatargb, keeps,
+                                              depths, texels, live, groups, done);
+                }
                 for (int32_t g = 0; g < groups; g++) {
-                    if (live[g]) {
+                    if (live[g] && !done[g]) {
                         setgroup(4 * g, g == groups - 1 ? last : 4);
                         for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                         __m128i sampled = _mm_setzero_si128();

@@ -478,7 +478,8 @@ TEST_F(RastTest, DetailAndSplitLevelCombines) {
 
 // Eight pixels at a time (on processors with AVX2) and four at a time give the bytes of the
 // one-pixel loop: a ground plane in perspective from magnified to far minified, over random
-// mipmapped chains, each format, filter, addressing and two-unit combine, colour and depth.
+// mipmapped chains, each format, filter, addressing and two-unit combine, white and tinted vertices,
+// with and without dither; colour and depth.
 TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
     const bool eight = rast_wide(true);
     std::mt19937 rng(71);
@@ -522,8 +523,11 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
     RAST_depthbuffermode(RAST_DEPTH_W);
     RAST_depthfunction(RAST_CMP_LEQUAL);
     RAST_depthmask(1);
-    RAST_dithermode(RAST_DITHER_4X4);
     for (const Case& c : cases) {
+        // Every other case in a tinted vertex colour, undithered.
+        const bool tinted = (&c - cases) % 2 == 1;
+        const uint32_t colour = tinted ? 0xFFC0A060 : 0xFFFFFFFF;
+        RAST_dithermode(tinted ? RAST_DITHER_OFF : RAST_DITHER_4X4);
         chain(0, c.format, 8, int(rng() % 3), 0);
         chain(1, c.format, 6, 0, 0);
         texturecolour();
@@ -546,8 +550,8 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         // The ground from w = 2 at the bottom to w = 150 near the horizon, texture coordinates past
         // the texture on every side, in cells of varying sizes; unit 1 on its own scale.
         std::vector<RastVert> ground;
-        auto at = [](float gx, float gz, float scale) {
-            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, 0xFFFFFFFF, gx * scale, gz * scale, gz);
+        auto at = [colour](float gx, float gz, float scale) {
+            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, colour, gx * scale, gz * scale, gz);
             v.s1 = v.s * 5.0f;
             v.t1 = v.t * 5.0f;
             return v;
