@@ -1315,11 +1315,11 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
 // The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
 // with one vertex colour times the texture, no key, alpha test or blend: the same integer operations
 // as drawgroup. The chunk's first pixel is at out, zbuffer and w; keeps, depths and texels hold the
-// chunk's groups as drawgroup takes them. Marks the groups drawn in done.
+// chunk's groups as drawgroup takes them. Returns the groups drawn, a bit each.
 template <bool DEPTH, bool FOG>
-RAST_AVX2 void drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
+RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
                          const int16_t (*dither)[2][8], uint32_t flatargb, const int32_t* keeps, const int32_t* depths,
-                         const uint32_t* texels, const bool* live, int32_t groups, bool* done) {
+                         const uint32_t* texels, const bool* live, int32_t groups) {
     const Pipeline& p = pipe;
     const bool white = flatargb == 0xFFFFFFFFu;
     const __m256i zero = _mm256_setzero_si256();
@@ -1330,9 +1330,10 @@ RAST_AVX2 void drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32
     // The dither's thresholds: pixels 4..7 have those of 0..3 (x & 3 repeats).
     const __m128i* d128 = reinterpret_cast<const __m128i*>(dither[x & 3]);
     const __m256i dlo = _mm256_broadcastsi128_si256(_mm_load_si128(d128)), dhi = _mm256_broadcastsi128_si256(_mm_load_si128(d128 + 1));
+    uint32_t done = 0;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
         if (!live[g] || !live[g + 1]) continue;
-        done[g] = done[g + 1] = true;
+        done |= 3u << g;
         const int32_t at = 4 * g;
         __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
         const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
@@ -1384,6 +1385,7 @@ RAST_AVX2 void drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32
         __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
         _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), pixels, keep16));
     }
+    return done;
 }
 
 // The rest of a group's pipeline from its depth test on: vertex colours and the colour combine
@@ -1669,14 +1671,14 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
                     chunktexture(inputs, live, groups, texels);
                 }
-                bool done[CHUNK / 4] = {};
+                uint32_t done = 0;  // groups drawn eight pixels at a time, a bit each
                 if constexpr (TEXTURE && !BLEND) {
-                    if (wide && flat && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest)
-                        drawpairs<DEPTH, FOG>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, group.flatargb, keeps,
-                                              depths, texels, live, groups, done);
+                    if (groups >= 2 && wide && flat && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest)
+                        done = drawpairs<DEPTH, FOG>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, group.flatargb,
+                                                     keeps, depths, texels, live, groups);
                 }
                 for (int32_t g = 0; g < groups; g++) {
-                    if (live[g] && !done[g]) {
+                    if (live[g] && !(done >> g & 1)) {
                         setgroup(4 * g, g == groups - 1 ? last : 4);
                         for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                         __m128i sampled = _mm_setzero_si128();
