@@ -1192,6 +1192,38 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInpu
     return fetch8(s, s.levels[d], bilinear, ps, pt, out + at);
 }
 
+// The detail combine (other × detail + local on the colour, local's alpha) of pairs of live groups
+// (eight pixels): local and other the units' samples, f the detail factors. Returns the groups
+// done, a bit each.
+RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, const int32_t* f, const bool* live,
+                               int32_t groups, uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphalanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    uint32_t done = 0;
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
+        if (!live[g] || !live[g + 1]) continue;
+        done |= 3u << g;
+        const int32_t at = 4 * g;
+        const __m256i l8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(local + at));
+        const __m256i o8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + at));
+        __m256i wf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
+        wf = _mm256_add_epi32(wf, _mm256_srli_epi32(wf, 7));
+        wf = _mm256_or_si256(wf, _mm256_slli_epi32(wf, 16));
+        __m256i half[2];
+        for (int h = 0; h < 2; h++) {
+            // Pixels 0, 1 | 4, 5, then 2, 3 | 6, 7, in 16-bit lanes.
+            const __m256i l = h ? _mm256_unpackhi_epi8(l8, zero) : _mm256_unpacklo_epi8(l8, zero);
+            const __m256i o = h ? _mm256_unpackhi_epi8(o8, zero) : _mm256_unpacklo_epi8(o8, zero);
+            const __m256i w = h ? _mm256_unpackhi_epi32(wf, wf) : _mm256_unpacklo_epi32(wf, wf);
+            const __m256i v = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(o, w), 8), l),
+                                               _mm256_set1_epi16(255));
+            half[h] = _mm256_blendv_epi8(v, l, alphalanes);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_packus_epi16(half[0], half[1]));
+    }
+    return done;
+}
+
 // One unit's samples (and lambdas where it needs them) of the live groups of a chunk.
 [[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, const ChunkInputs& in, const bool* live,
                                   int32_t groups, int32_t* lambda, uint32_t* out) {
@@ -1273,8 +1305,11 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
         return;
     }
     // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
+    uint32_t done = 0;  // groups combined eight pixels at a time, a bit each
+    if (wide && groups >= 2 && p.unit0kind == UNIT0_DETAIL)
+        done = detailpairs(unit[0], unit[1], detailf, live, groups, sampled);
     for (int32_t g = 0; g < groups; g++) {
-        if (!live[g]) continue;
+        if (!live[g] || (done >> g & 1)) continue;
         const int32_t at = 4 * g;
         alignas(16) int32_t f[4];
         if (p.unit0kind == UNIT0_DETAIL) {
