@@ -333,6 +333,7 @@ struct Pipeline {
     bool opaquesource, blendopaque;
     bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
+    bool pairs;  // texture times one vertex colour, no key or alpha test: drawpairs where there is no blend
     const int16_t* logtable;
     const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
@@ -1708,7 +1709,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 }
                 uint32_t done = 0;  // groups drawn eight pixels at a time, a bit each
                 if constexpr (TEXTURE && !BLEND) {
-                    if (groups >= 2 && wide && flat && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest)
+                    if (groups >= 2 && flat && p.pairs)
                         done = drawpairs<DEPTH, FOG>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, group.flatargb,
                                                      keeps, depths, texels, live, groups);
                 }
@@ -2027,6 +2028,7 @@ void rast_preparedraw() {
     p.groupopaque = shortcuts && p.blendopaque;
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
+    p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
