@@ -333,6 +333,7 @@ struct Pipeline {
     bool opaquesource, blendopaque;
     bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
+    bool pairs;  // texture times one vertex colour, no key or alpha test: drawpairs where there is no blend
     const int16_t* logtable;
     const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
@@ -609,7 +610,7 @@ constexpr int32_t FOGSTEPS = (int32_t(RAST_FOGENTRIES) - 1) << 8;
 struct FogWeights {
     uint8_t table[RAST_FOGENTRIES];
     bool valid;
-    uint8_t weight[FOGSTEPS + 2];
+    uint8_t weight[FOGSTEPS + 2 + 3];  // 3 more: a 32-bit read at the last index stays inside
     int32_t fullfrom;  // the first index from which every weight is 255 (FOGSTEPS + 2: none)
 };
 FogWeights fogweights;
@@ -1104,8 +1105,18 @@ RAST_AVX2 inline __m256i bilinearwords8(__m256i tl, __m256i tr, __m256i bl, __m2
     return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
 }
 
+// The 16-bit texels at columns x (0..wmask, wmask > 0) of the rows starting at rows, by one 32-bit
+// read each that stays inside the row: the texel and the next one, or at the row's last texel the
+// one before and it.
+RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, int32_t wmask) {
+    const __m256i last = _mm256_cmpeq_epi32(x, _mm256_set1_epi32(wmask));
+    const __m256i pair = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_add_epi32(rows, x), last), 2);
+    return _mm256_and_si256(_mm256_srlv_epi32(pair, _mm256_and_si256(last, _mm256_set1_epi32(16))),
+                            _mm256_set1_epi32(0xFFFF));
+}
+
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
-// 565 texels point sampled, or a pixel's right texels not next to its left ones.
+// 565 texels point sampled, or bilinear on a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
     const bool words = s.format == FMT_WORDS;
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
@@ -1131,10 +1142,9 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
         bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
         br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
-    } else {
-        // Each pixel's right texels must follow its left ones: one 32-bit read per row takes both,
+    } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
+        // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) != -1) return false;
         const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
         const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
         const __m256i mask = _mm256_set1_epi32(0xFFFF);
@@ -1142,6 +1152,13 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         tr = widen565x8(_mm256_srli_epi32(top, 16));
         bl = widen565x8(_mm256_and_si256(bottom, mask));
         br = widen565x8(_mm256_srli_epi32(bottom, 16));
+    } else {
+        // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
+        if (level.wmask == 0) return false;
+        tl = widen565x8(texels16x8(base, y0, x0, level.wmask));
+        tr = widen565x8(texels16x8(base, y0, x1, level.wmask));
+        bl = widen565x8(texels16x8(base, y1, x0, level.wmask));
+        br = widen565x8(texels16x8(base, y1, x1, level.wmask));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bilinearwords8(tl, tr, bl, br, fu, fv));
     return true;
@@ -1174,6 +1191,38 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInpu
         pt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.v[u] + at));
     }
     return fetch8(s, s.levels[d], bilinear, ps, pt, out + at);
+}
+
+// The detail combine (other × detail + local on the colour, local's alpha) of pairs of live groups
+// (eight pixels): local and other the units' samples, f the detail factors. Returns the groups
+// done, a bit each.
+RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, const int32_t* f, const bool* live,
+                               int32_t groups, uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphalanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    uint32_t done = 0;
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
+        if (!live[g] || !live[g + 1]) continue;
+        done |= 3u << g;
+        const int32_t at = 4 * g;
+        const __m256i l8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(local + at));
+        const __m256i o8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + at));
+        __m256i wf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
+        wf = _mm256_add_epi32(wf, _mm256_srli_epi32(wf, 7));
+        wf = _mm256_or_si256(wf, _mm256_slli_epi32(wf, 16));
+        __m256i half[2];
+        for (int h = 0; h < 2; h++) {
+            // Pixels 0, 1 | 4, 5, then 2, 3 | 6, 7, in 16-bit lanes.
+            const __m256i l = h ? _mm256_unpackhi_epi8(l8, zero) : _mm256_unpacklo_epi8(l8, zero);
+            const __m256i o = h ? _mm256_unpackhi_epi8(o8, zero) : _mm256_unpacklo_epi8(o8, zero);
+            const __m256i w = h ? _mm256_unpackhi_epi32(wf, wf) : _mm256_unpacklo_epi32(wf, wf);
+            const __m256i v = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(o, w), 8), l),
+                                               _mm256_set1_epi16(255));
+            half[h] = _mm256_blendv_epi8(v, l, alphalanes);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_packus_epi16(half[0], half[1]));
+    }
+    return done;
 }
 
 // One unit's samples (and lambdas where it needs them) of the live groups of a chunk.
@@ -1222,28 +1271,50 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     }
     alignas(16) int32_t lambda[2][CHUNK];
     alignas(16) uint32_t unit[2][CHUNK];
-    for (int u = 1; u >= 0; u--) {
+    alignas(16) int32_t detailf[CHUNK];
+    const Sampler& s = p.units[0];
+    auto sample = [&](int u, const bool* which) {
         const bool needlambda = u ? p.lambda1 : p.lambda0;
         if (!needlambda) std::memset(lambda[u], 0, size_t(groups) * 16);
-        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, in, live, groups, lambda[u], unit[u]);
+        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, in, which, groups, lambda[u], unit[u]);
         else std::memset(unit[u], 0, size_t(groups) * 16);
+    };
+    sample(0, live);
+    if (p.unit0kind != UNIT0_DETAIL) {
+        sample(1, live);
+    } else {
+        // The detail factors from unit 0's lambdas; unit 1 is sampled only for the groups where one
+        // is above 0 (beyond the detail range its sample is scaled by 0 and adds nothing).
+        bool live1[CHUNK / 4];
+        for (int32_t g = 0; g < groups; g++) {
+            const int32_t at = 4 * g;
+            live1[g] = false;
+            if (!live[g]) continue;
+            // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+            const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0] + at));
+            const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
+                                            _mm_cvtsi32_si128(s.detailscale));
+            const __m128i f = clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax);
+            _mm_store_si128(reinterpret_cast<__m128i*>(detailf + at), f);
+            live1[g] = _mm_movemask_epi8(_mm_cmpeq_epi32(f, _mm_setzero_si128())) != 0xFFFF;
+            if (!live1[g]) _mm_store_si128(reinterpret_cast<__m128i*>(unit[1] + at), _mm_setzero_si128());
+        }
+        sample(1, live1);
     }
     if (p.unit0passes) {
         std::memcpy(sampled, unit[0], size_t(groups) * 16);
         return;
     }
     // Detail or split levels on the colour, unit 0's alpha (unit0kind is not generic here).
-    const Sampler& s = p.units[0];
+    uint32_t done = 0;  // groups combined eight pixels at a time, a bit each
+    if (wide && groups >= 2 && p.unit0kind == UNIT0_DETAIL)
+        done = detailpairs(unit[0], unit[1], detailf, live, groups, sampled);
     for (int32_t g = 0; g < groups; g++) {
-        if (!live[g]) continue;
+        if (!live[g] || (done >> g & 1)) continue;
         const int32_t at = 4 * g;
         alignas(16) int32_t f[4];
         if (p.unit0kind == UNIT0_DETAIL) {
-            // detail() for four: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
-            const __m128i lam = _mm_load_si128(reinterpret_cast<const __m128i*>(lambda[0] + at));
-            const __m128i d = _mm_sll_epi32(_mm_sub_epi32(_mm_set1_epi32(s.detailbias256), lam),
-                                            _mm_cvtsi32_si128(s.detailscale));
-            _mm_store_si128(reinterpret_cast<__m128i*>(f), clamp32(_mm_srai_epi32(d, 8), 0, s.detailmax));
+            std::memcpy(f, detailf + at, sizeof f);
         } else {
             for (int i = 0; i < 4; i++) {
                 f[i] = lodfraction(s, lambda[0][at + i]);
@@ -1275,6 +1346,82 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
         }
         _mm_store_si128(reinterpret_cast<__m128i*>(sampled + at), _mm_packus_epi16(half[0], half[1]));
     }
+}
+
+// The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
+// with one vertex colour times the texture, no key, alpha test or blend: the same integer operations
+// as drawgroup. The chunk's first pixel is at out, zbuffer and w; keeps, depths and texels hold the
+// chunk's groups as drawgroup takes them. Returns the groups drawn, a bit each.
+template <bool DEPTH, bool FOG>
+RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
+                         const int16_t (*dither)[2][8], uint32_t flatargb, const int32_t* keeps, const int32_t* depths,
+                         const uint32_t* texels, const bool* live, int32_t groups) {
+    const Pipeline& p = pipe;
+    const bool white = flatargb == 0xFFFFFFFFu;
+    const __m256i zero = _mm256_setzero_si256();
+    // The vertex colour's scale8 weights (v + (v >> 7)) over a pixel's four 16-bit lanes.
+    __m256i vw = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(flatargb)), zero);
+    vw = _mm256_add_epi16(vw, _mm256_srli_epi16(vw, 7));
+    const __m256i fog = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(rast.fogcolour)), zero);
+    // The dither's thresholds: pixels 4..7 have those of 0..3 (x & 3 repeats).
+    const __m128i* d128 = reinterpret_cast<const __m128i*>(dither[x & 3]);
+    const __m256i dlo = _mm256_broadcastsi128_si256(_mm_load_si128(d128)), dhi = _mm256_broadcastsi128_si256(_mm_load_si128(d128 + 1));
+    uint32_t done = 0;
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
+        if (!live[g] || !live[g + 1]) continue;
+        done |= 3u << g;
+        const int32_t at = 4 * g;
+        __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
+        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
+        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+        // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 in 16-bit lanes.
+        __m256i c[2] = {_mm256_unpacklo_epi8(result, zero), _mm256_unpackhi_epi8(result, zero)};
+        if (!white)
+            for (int h = 0; h < 2; h++) c[h] = _mm256_srli_epi16(_mm256_mullo_epi16(c[h], vw), 8);
+        if constexpr (DEPTH) {
+            if (p.depthwrite) {
+                const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + at));
+                const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+                __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + at);
+                _mm_storeu_si128(zat, _mm_blendv_epi8(_mm_loadu_si128(zat), z16, keep16));
+            }
+        }
+        if constexpr (FOG) {
+            __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(_mm256_loadu_ps(w + at)), 13),
+                                             _mm256_set1_epi32((127 << 10) - 1));
+            index = _mm256_min_epi32(_mm256_max_epi32(index, zero), _mm256_set1_epi32(FOGSTEPS + 1));
+            const __m256i f = _mm256_and_si256(
+                _mm256_i32gather_epi32(reinterpret_cast<const int*>(fogweights.weight), index, 1), _mm256_set1_epi32(255));
+            const __m256i pair = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+            const __m256i wf[2] = {_mm256_unpacklo_epi32(pair, pair), _mm256_unpackhi_epi32(pair, pair)};
+            for (int h = 0; h < 2; h++) {
+                const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(c[h], _mm256_sub_epi16(_mm256_set1_epi16(255), wf[h])),
+                                                   _mm256_mullo_epi16(fog, wf[h]));
+                c[h] = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+            }
+        }
+        __m256i packed[2];
+        for (int h = 0; h < 2; h++) {
+            __m256i v;
+            if (p.dither) {
+                const __m256i scaled = _mm256_mullo_epi16(c[h], _mm256_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0, 31, 63, 31, 0, 31, 63, 31, 0));
+                v = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(scaled, h ? dhi : dlo), _mm256_set1_epi16(1)),
+                                       _mm256_set1_epi16(257));
+            } else {
+                const __m256i r5 = _mm256_srli_epi16(c[h], 3), g6 = _mm256_srli_epi16(c[h], 2);
+                v = _mm256_or_si256(_mm256_and_si256(r5, _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)),
+                                    _mm256_and_si256(g6, _mm256_setr_epi16(0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0)));
+            }
+            v = _mm256_madd_epi16(v, _mm256_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0, 1, 32, 2048, 0));
+            packed[h] = _mm256_add_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+        }
+        // Pixels 0..3 | 4..7 in 32-bit lanes, then as 16 bits.
+        const __m256i both = _mm256_unpacklo_epi64(_mm256_shuffle_epi32(packed[0], 0x08), _mm256_shuffle_epi32(packed[1], 0x08));
+        const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+        __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
+        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), pixels, keep16));
+    }
+    return done;
 }
 
 // The rest of a group's pipeline from its depth test on: vertex colours and the colour combine
@@ -1560,8 +1707,14 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
                     chunktexture(inputs, live, groups, texels);
                 }
+                uint32_t done = 0;  // groups drawn eight pixels at a time, a bit each
+                if constexpr (TEXTURE && !BLEND) {
+                    if (groups >= 2 && flat && p.pairs)
+                        done = drawpairs<DEPTH, FOG>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, group.flatargb,
+                                                     keeps, depths, texels, live, groups);
+                }
                 for (int32_t g = 0; g < groups; g++) {
-                    if (live[g]) {
+                    if (live[g] && !(done >> g & 1)) {
                         setgroup(4 * g, g == groups - 1 ? last : 4);
                         for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                         __m128i sampled = _mm_setzero_si128();
@@ -1875,6 +2028,7 @@ void rast_preparedraw() {
     p.groupopaque = shortcuts && p.blendopaque;
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
+    p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {

@@ -476,11 +476,12 @@ TEST_F(RastTest, DetailAndSplitLevelCombines) {
     EXPECT_NEAR(p & 31, 8, 1);
 }
 
-// Eight pixels at a time (on processors with AVX2) give the bytes of four at a time: a ground plane
-// in perspective from magnified to far minified, over random mipmapped chains, each format, filter,
-// addressing and two-unit combine, colour and depth.
-TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
-    if (!rast_wide(true)) GTEST_SKIP() << "no AVX2: four pixels at a time only";
+// Eight pixels at a time (on processors with AVX2) and four at a time give the bytes of the
+// one-pixel loop: a ground plane in perspective from magnified to far minified, over random
+// mipmapped chains, each format, filter, addressing and two-unit combine, white and tinted vertices,
+// with and without dither; colour and depth.
+TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
+    const bool eight = rast_wide(true);
     std::mt19937 rng(71);
     std::vector<uint32_t> palette(256);
     for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
@@ -500,7 +501,7 @@ TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
         const char* name;
         uint32_t format;
         uint32_t filter, clamp, mipmap, mipblend;
-        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels
+        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels, 3 detail ending within a level
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
@@ -511,6 +512,7 @@ TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
         {"P8 point clamped", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
         {"P8 bilinear one level clamped", RAST_FMT_P8, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 0},
         {"P8 detail", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
+        {"565 steep detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 3},
         {"565 split levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
         {"4444 bilinear mipmapped", RAST_FMT_ARGB4444, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
     };
@@ -521,8 +523,11 @@ TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
     RAST_depthbuffermode(RAST_DEPTH_W);
     RAST_depthfunction(RAST_CMP_LEQUAL);
     RAST_depthmask(1);
-    RAST_dithermode(RAST_DITHER_4X4);
     for (const Case& c : cases) {
+        // Every other case in a tinted vertex colour, undithered.
+        const bool tinted = (&c - cases) % 2 == 1;
+        const uint32_t colour = tinted ? 0xFFC0A060 : 0xFFFFFFFF;
+        RAST_dithermode(tinted ? RAST_DITHER_OFF : RAST_DITHER_4X4);
         chain(0, c.format, 8, int(rng() % 3), 0);
         chain(1, c.format, 6, 0, 0);
         texturecolour();
@@ -535,14 +540,18 @@ TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
         if (c.combine == 1) {
             RAST_texdetailcontrol(0, 4, 5, 1.0f);
             RAST_texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_DETAIL, RAST_FUNC_LOCAL, 0, 0, 0);
+        } else if (c.combine == 3) {
+            // Full detail at lambda 1, none from lambda 2: groups with the factor 0 at some pixels only.
+            RAST_texdetailcontrol(0, 2, 8, 1.0f);
+            RAST_texcombine(0, RAST_FUNC_SCALE_OTHER_ADD_LOCAL, RAST_FACTOR_DETAIL, RAST_FUNC_LOCAL, 0, 0, 0);
         } else if (c.combine == 2) {
             RAST_texcombine(0, RAST_FUNC_BLEND_OTHER_LOCAL, RAST_FACTOR_LODFRACTION, RAST_FUNC_LOCAL, 0, 0, 0);
         }
         // The ground from w = 2 at the bottom to w = 150 near the horizon, texture coordinates past
         // the texture on every side, in cells of varying sizes; unit 1 on its own scale.
         std::vector<RastVert> ground;
-        auto at = [](float gx, float gz, float scale) {
-            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, 0xFFFFFFFF, gx * scale, gz * scale, gz);
+        auto at = [colour](float gx, float gz, float scale) {
+            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, colour, gx * scale, gz * scale, gz);
             v.s1 = v.s * 5.0f;
             v.t1 = v.t * 5.0f;
             return v;
@@ -554,21 +563,26 @@ TEST_F(RastTest, EightPixelSamplingGivesTheFourPixelBytes) {
                 RastVert a = at(x0, z0, scale), b = at(x1, z0, scale), d = at(x1, z1, scale), e = at(x0, z1, scale);
                 ground.insert(ground.end(), {a, b, d, a, d, e});
             }
-        std::vector<uint16_t> frames[2], depths[2];
-        for (int run = 0; run < 2; run++) {
-            rast_wide(run == 0);
+        // Runs: the one-pixel loop, four at a time, eight at a time.
+        std::vector<uint16_t> frames[3], depths[3];
+        for (int run = eight ? 2 : 1; run >= 0; run--) {
+            rast_onepixel(run == 0);
+            rast_wide(run == 2);
             RAST_clear(0xFF203040, 0, 0xFFFF);
             draw(ground);
             frames[run] = frame();
             for (int y = 0; y < 480; y += 2)
                 for (int x = 0; x < 640; x += 3) depths[run].push_back(RAST_depthat(x, y));
         }
+        rast_onepixel(false);
         rast_wide(true);
         size_t drawn = 0;
         for (uint16_t pixel : frames[0]) drawn += pixel != frames[0][0];
         EXPECT_GT(drawn, size_t(100000)) << c.name;
-        EXPECT_TRUE(frames[0] == frames[1]) << c.name;
-        EXPECT_TRUE(depths[0] == depths[1]) << c.name;
+        for (int run = 1; run <= (eight ? 2 : 1); run++) {
+            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
+        }
     }
     RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
 }
