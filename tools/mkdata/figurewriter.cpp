@@ -330,14 +330,10 @@ std::vector<uint16_t> MKFIG_palette(uint32_t a, bool official) {
     }
     struct Fixed {
         uint32_t first;
-        int r, g, b;
+        double r, g, b;
     };
     for (const Fixed& f : {Fixed{FIGRAMP_KHAKI, 196, 174, 124}, Fixed{FIGRAMP_HEADSET, 70, 70, 76},
                            Fixed{FIGRAMP_BOARD, 150, 104, 58}, Fixed{FIGRAMP_HAIR, 56, 38, 24}})
-        for (int s = 0; s < 8; ++s) {
-            const double k = 0.5 + 0.5 * s / 7.0;
-            auto q = [&](int v) { return uint16_t(std::clamp(int(std::lround(v * k / 255.0 * 31.0)), 0, 31)); };
-            pal[f.first + uint32_t(s)] = uint16_t(q(f.r) << 10 | q(f.g) << 5 | q(f.b));
-        }
+        MKART_ramp(pal.data(), f.first, f.r, f.g, f.b);
     return pal;
 }

@@ -638,6 +638,12 @@ uint32_t specialfirst(uint32_t t) {
 
 }  // namespace
 
+void MKART_ramp(uint16_t* pal, uint32_t first, double r, double g, double b, int count) {
+    std::array<uint16_t, 256> shades{};
+    ramp(shades, 0, Rgb{r, g, b}, std::clamp(count, 1, 256));
+    std::copy_n(shades.begin(), std::clamp(count, 1, 256), pal + first);
+}
+
 std::vector<uint8_t> MKART_palette(int kind, uint32_t a, uint32_t uniform) {
     switch (kind) {
         case ARTPAL_TEAM: return palettebytes(teampalette(teamlook(a, uniform), 1.0));

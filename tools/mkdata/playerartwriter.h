@@ -25,6 +25,9 @@ enum : uint32_t {
     ARTRAMP_SOCK = 80, ARTRAMP_LOGO = 88, ARTRAMP_GLOVE = 96, ARTRAMP_SLEEVE = 104, ARTRAMP_END = 112,
 };
 std::vector<uint8_t> MKART_palette(int kind, uint32_t a, uint32_t uniform);
+// Puts count shades of colour (r, g, b), 0-255, darkest first, into pal[first ..] the way the art's
+// own ramps are made.
+void MKART_ramp(uint16_t* pal, uint32_t first, double r, double g, double b, int count = 8);
 std::vector<uint8_t> MKART_image(int kind, uint32_t a);
 // The first of the eight image entries of special team id t (179-189).
 uint32_t MKART_specialfirst(uint32_t t);

@@ -72,10 +72,12 @@ struct Pose {
     }
 };
 
-// Joint positions (inches, model space) of a pose.
-std::array<Vec, SKEL_JOINTS> positions(const Pose& p) {
+// Joint positions (inches, model space) of a pose, and when asked the joints' frames after their own
+// rotations.
+std::array<Vec, SKEL_JOINTS> positions(const Pose& p, std::array<Mat, SKEL_JOINTS>* frames = nullptr) {
     std::array<Vec, SKEL_JOINTS> at{};
-    std::array<Mat, SKEL_JOINTS> frame{};
+    std::array<Mat, SKEL_JOINTS> own{};
+    std::array<Mat, SKEL_JOINTS>& frame = frames ? *frames : own;
     for (int j = 0; j < int(SKEL_JOINTS); ++j) {
         const int parent = BONES[j].parent;
         const Mat base = parent < 0 ? Mat{1, 0, 0, 0, 1, 0, 0, 0, 1} : frame[parent];
@@ -404,17 +406,13 @@ std::vector<uint8_t> MKPOSE_frame(MkPoseKind kind, uint32_t i, uint32_t n, bool 
 
 void MKPOSE_place(MkPoseKind kind, uint32_t i, uint32_t n, MkJointPlace out[SKEL_JOINTS]) {
     const Pose p = makepose(kind, i, n, false, -1);
-    const auto at = positions(p);
     std::array<Mat, SKEL_JOINTS> frame{};
+    const auto at = positions(p, &frame);
     for (int j = 0; j < int(SKEL_JOINTS); ++j) {
         const int parent = BONES[j].parent;
         const Mat base = parent < 0 ? Mat{1, 0, 0, 0, 1, 0, 0, 0, 1} : frame[parent];
-        double radians[3], halfway[3];
-        for (int c = 0; c < 3; ++c) {
-            radians[c] = p.angles[j][c] * PI / 180.0;
-            halfway[c] = radians[c] / 2;
-        }
-        frame[j] = mul(base, rotation(radians));
+        double halfway[3];
+        for (int c = 0; c < 3; ++c) halfway[c] = p.angles[j][c] * PI / 180.0 / 2;
         const Mat half = mul(base, rotation(halfway));
         for (int c = 0; c < 3; ++c) out[j].at[c] = at[j][c];
         std::copy(frame[j].begin(), frame[j].end(), out[j].full);
