@@ -43,10 +43,23 @@ namespace rastedges {
 
 constexpr int64_t FAR = int64_t(1) << 40;  // past any row: a bound that never limits
 
-// floor(n / d) and its remainder for d > 0.
+// floor(n / d) and its remainder 0..d − 1 for d > 0; by a 32-bit division where both fit, as for
+// any triangle on the screen (it takes a fraction of the 64-bit one's time on some processors).
 inline void quotientof(int64_t n, int64_t d, int64_t* quotient, int64_t* remainder) {
-    *quotient = floordiv(n, d);
-    *remainder = n - *quotient * d;
+    int64_t q, r;
+    if (n == int32_t(n) && d == int32_t(d)) {
+        q = int32_t(n) / int32_t(d);
+        r = int32_t(n) % int32_t(d);
+    } else {
+        q = n / d;
+        r = n % d;
+    }
+    if (r < 0) {  // truncated towards zero: one down
+        q--;
+        r += d;
+    }
+    *quotient = q;
+    *remainder = r;
 }
 
 // An edge's numerator n at E = e (see RastEdges).
@@ -62,8 +75,8 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
 inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
     using namespace rastedges;
     RastEdges& r = *edges;
-    const int64_t minx = std::min({sx[0], sx[1], sx[2]}), maxx = std::max({sx[0], sx[1], sx[2]});
-    const int64_t miny = std::min({sy[0], sy[1], sy[2]}), maxy = std::max({sy[0], sy[1], sy[2]});
+    const int64_t minx = std::min(std::min(sx[0], sx[1]), sx[2]), maxx = std::max(std::max(sx[0], sx[1]), sx[2]);
+    const int64_t miny = std::min(std::min(sy[0], sy[1]), sy[2]), maxy = std::max(std::max(sy[0], sy[1]), sy[2]);
     r.x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
     r.x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), width - 1);
     r.y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
@@ -140,8 +153,8 @@ inline void rast_edgerow(RastEdges* edges, int64_t* lo, int64_t* hi) {
     RastEdges& r = *edges;
     const int64_t l0 = boundstep(r.lower[0]), l1 = boundstep(r.lower[1]);
     const int64_t u0 = boundstep(r.upper[0]), u1 = boundstep(r.upper[1]);
-    const int64_t low = std::max({int64_t(0), l0, l1});
-    int64_t high = std::min({r.x1 - r.x0, u0, u1});
+    const int64_t low = std::max(std::max(int64_t(0), l0), l1);
+    int64_t high = std::min(std::min(r.x1 - r.x0, u0), u1);
     if (r.flatbias - r.flate > 0) high = -1;
     r.flate += r.flatstepy;
     *lo = low;

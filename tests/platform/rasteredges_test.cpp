@@ -100,6 +100,9 @@ TEST(RastEdges, EveryRowHoldsTheCoveredPixelsSteppedOrSought) {
         {"left of the buffer", {{-900, -20, -300}, {20, 300, 700}}},
         {"no pixel centre", {{3, 7, 5}, {3, 3, 7}}},
         {"edges on centres", {{8, 16 * 40 + 8, 8}, {8, 8, 16 * 40 + 8}}},
+        // Long edges across the buffer: edge values past 32 bits.
+        {"far diagonal", {{-958300, 960000, 960000}, {960000, -958300, 960000}}},
+        {"far steep", {{-3000, 5000, 960000}, {-960000, 960000, 960000}}},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     std::mt19937 rng(5);
