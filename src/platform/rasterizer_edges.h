@@ -72,7 +72,7 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
 // Bounds and edges of a triangle of vertices snapped to 1/16 pixel (sx, sy) whose doubled signed area
 // is positive, in a buffer of width x height pixels, at its first row. False when no pixel centre
 // lies within the bounds (nothing is set up past the bounds then).
-inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
+[[gnu::always_inline]] inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
     using namespace rastedges;
     RastEdges& r = *edges;
     const int64_t minx = std::min(std::min(sx[0], sx[1]), sx[2]), maxx = std::max(std::max(sx[0], sx[1]), sx[2]);

@@ -61,7 +61,9 @@ std::vector<uint8_t> walked(const Tri& t, bool seek) {
         RastEdges fresh;
         RastEdges* walk = &edges;
         if (seek) {
-            rast_edgesetup(t.sx, t.sy, WIDTH, HEIGHT, &fresh);
+            const bool again = rast_edgesetup(t.sx, t.sy, WIDTH, HEIGHT, &fresh);
+            EXPECT_TRUE(again);
+            if (!again) break;
             rast_edgeseek(&fresh, y);
             walk = &fresh;
         }
