@@ -1905,11 +1905,28 @@ SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and th
 bool onepixel = false;
 bool shortcuts = true;
 
-Plane plane(const Vertex* v, double a0, double a1, double a2, double area) {
-    double dx = (a1 - a0) * (v[2].y - v[0].y) - (a2 - a0) * (v[1].y - v[0].y);
-    double dy = (a2 - a0) * (v[1].x - v[0].x) - (a1 - a0) * (v[2].x - v[0].x);
-    // A zero stays the same zero divided by the positive area: the common flat attribute skips it.
-    return {a0, dx == 0.0 ? dx : dx / area, dy == 0.0 ? dy : dy / area};
+// What every attribute plane of a triangle shares: the vertices' offsets from vertex 0, paired as
+// the two gradients use them, and the area.
+struct PlaneGeometry {
+    __m128d y2x1, y1x2, area;  // (y2 − y0, x1 − x0), (y1 − y0, x2 − x0), area in both lanes
+};
+
+PlaneGeometry planegeometry(const Vertex* v, double area) {
+    return {_mm_set_pd(v[1].x - v[0].x, v[2].y - v[0].y), _mm_set_pd(v[2].x - v[0].x, v[1].y - v[0].y),
+            _mm_set1_pd(area)};
+}
+
+// dx = (a1 − a0)(y2 − y0) − (a2 − a0)(y1 − y0) and dy = (a2 − a0)(x1 − x0) − (a1 − a0)(x2 − x0), over
+// the area, both at once: the same IEEE operations one by one (a zero over the positive area stays
+// that zero).
+Plane plane(const PlaneGeometry& g, double a0, double a1, double a2) {
+    const double d1 = a1 - a0, d2 = a2 - a0;
+    const __m128d products = _mm_mul_pd(_mm_set_pd(d2, d1), g.y2x1);
+    const __m128d others = _mm_mul_pd(_mm_set_pd(d1, d2), g.y1x2);
+    // (d1 (y2 − y0) − d2 (y1 − y0), d2 (x1 − x0) − d1 (x2 − x0)) over the area
+    alignas(16) double gradient[2];
+    _mm_store_pd(gradient, _mm_div_pd(_mm_sub_pd(products, others), g.area));
+    return {a0, gradient[0], gradient[1]};
 }
 
 // Whether every pixel of the triangle gets fog weight 255. A pixel's q is the plane's value at its
@@ -2061,21 +2078,21 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     Triangle tri;
     tri.x0 = v[0].x;
     tri.y0 = v[0].y;
-    const double darea = double(area) / double(SUB * SUB);
+    const PlaneGeometry geometry = planegeometry(v, double(area) / double(SUB * SUB));
     for (int ch = 0; ch < 4; ch++) {
         int shift = 8 * ch;
-        tri.colour[ch] = plane(v, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
-                               double((v[2].argb >> shift) & 255), darea);
+        tri.colour[ch] = plane(geometry, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
+                               double((v[2].argb >> shift) & 255));
     }
     const Pipeline& p = pipe;
     const Plane zero = {0.0, 0.0, 0.0};
-    tri.q = p.needw ? plane(v, v[0].q, v[1].q, v[2].q, darea) : zero;
-    tri.z = p.zlinear ? plane(v, v[0].z, v[1].z, v[2].z, darea) : zero;
+    tri.q = p.needw ? plane(geometry, v[0].q, v[1].q, v[2].q) : zero;
+    tri.z = p.zlinear ? plane(geometry, v[0].z, v[1].z, v[2].z) : zero;
     const bool st0 = p.texture && p.sample0, st1 = p.texture && p.sample1;
-    tri.s0 = st0 ? plane(v, v[0].s0, v[1].s0, v[2].s0, darea) : zero;
-    tri.t0 = st0 ? plane(v, v[0].t0, v[1].t0, v[2].t0, darea) : zero;
-    tri.s1 = st1 ? plane(v, v[0].s1, v[1].s1, v[2].s1, darea) : zero;
-    tri.t1 = st1 ? plane(v, v[0].t1, v[1].t1, v[2].t1, darea) : zero;
+    tri.s0 = st0 ? plane(geometry, v[0].s0, v[1].s0, v[2].s0) : zero;
+    tri.t0 = st0 ? plane(geometry, v[0].t0, v[1].t0, v[2].t0) : zero;
+    tri.s1 = st1 ? plane(geometry, v[0].s1, v[1].s1, v[2].s1) : zero;
+    tri.t1 = st1 ? plane(geometry, v[0].t1, v[1].t1, v[2].t1) : zero;
     for (int c = 0; c < 4; c++) {
         tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
         for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];

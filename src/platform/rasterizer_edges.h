@@ -21,53 +21,98 @@ inline int64_t ceildiv(int64_t a, int64_t b) { return -floordiv(-a, b); }
 struct RastEdges {
     int64_t x0, x1, y0, y1;  // the pixels whose centres lie within the triangle's bounds, cut to the buffer
     // Edge i runs from vertex i to vertex i + 1; inside is E >= 0, or E > 0 off the top and left edges.
-    int64_t e[3], stepy[3], bias[3];
-    // Each edge's limit on the row's pixels k (e + stepx × k >= bias):
-    //   stepx > 0: k >= ceil((bias − e) / stepx) = lo; stepx < 0: k <= floor((e − bias) / −stepx) = hi.
-    // Both are floor(n / d) with d = |stepx| > 0 and n = bias − e + d − 1 or e − bias, which moves by
-    // ∓stepy each row.
-    struct Walk {
-        int kind;  // 1 lower bound, −1 upper bound, 0 none (a horizontal edge: tested per row)
+    // Each edge that is not horizontal limits a row's pixels k (e + stepx × k >= bias):
+    //   stepx > 0: k >= ceil((bias − e) / stepx), a lower bound; stepx < 0: k <= floor((e − bias) / −stepx),
+    //   an upper bound. Both are floor(n / d) with d = |stepx| > 0 and n = bias − e + d − 1 or e − bias,
+    //   which moves by ∓stepy each row: a quotient and a remainder that step exactly.
+    // A triangle has one or two edges of each kind: the slots of a kind it lacks hold a bound that
+    // never limits (quotient far outside the row, steps 0), so every row does the same work with no
+    // branch on the edges' kinds.
+    struct Bound {
         int64_t quotient, remainder, d, stepquotient, stepremainder;
-    } walk[3];
-    int64_t e0[3], ystart;  // the edges at the first row set up, for seeking
+        int32_t edge;  // the edge it comes from, −1 for a bound that never limits
+    } lower[2], upper[2];
+    // At most one edge is horizontal: its E is stepped per row and the row is empty while E < bias
+    // (an edge that never limits when there is none: e 0, step 0, bias 0).
+    int64_t flate, flatstepy, flatbias;
+    int32_t flatedge;
+    int64_t e0[3], stepy[3], bias[3], ystart;  // the edges at the first row set up, for seeking
 };
+
+namespace rastedges {
+
+constexpr int64_t FAR = int64_t(1) << 40;  // past any row: a bound that never limits
+
+// floor(n / d) and its remainder 0..d − 1 for d > 0; by a 32-bit division where both fit, as for
+// any triangle on the screen (it takes a fraction of the 64-bit one's time on some processors).
+inline void quotientof(int64_t n, int64_t d, int64_t* quotient, int64_t* remainder) {
+    int64_t q, r;
+    if (n == int32_t(n) && d == int32_t(d)) {
+        q = int32_t(n) / int32_t(d);
+        r = int32_t(n) % int32_t(d);
+    } else {
+        q = n / d;
+        r = n % d;
+    }
+    if (r < 0) {  // truncated towards zero: one down
+        q--;
+        r += d;
+    }
+    *quotient = q;
+    *remainder = r;
+}
+
+// An edge's numerator n at E = e (see RastEdges).
+inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
+    return sign > 0 ? bias - e + d - 1 : e - bias;
+}
+
+}  // namespace rastedges
 
 // Bounds and edges of a triangle of vertices snapped to 1/16 pixel (sx, sy) whose doubled signed area
 // is positive, in a buffer of width x height pixels, at its first row. False when no pixel centre
 // lies within the bounds (nothing is set up past the bounds then).
-inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
+[[gnu::always_inline]] inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
     using namespace rastedges;
     RastEdges& r = *edges;
-    const int64_t minx = std::min({sx[0], sx[1], sx[2]}), maxx = std::max({sx[0], sx[1], sx[2]});
-    const int64_t miny = std::min({sy[0], sy[1], sy[2]}), maxy = std::max({sy[0], sy[1], sy[2]});
+    const int64_t minx = std::min(std::min(sx[0], sx[1]), sx[2]), maxx = std::max(std::max(sx[0], sx[1]), sx[2]);
+    const int64_t miny = std::min(std::min(sy[0], sy[1]), sy[2]), maxy = std::max(std::max(sy[0], sy[1]), sy[2]);
     r.x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
     r.x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), width - 1);
     r.y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
     r.y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), height - 1);
     if (r.x0 > r.x1 || r.y0 > r.y1) return false;
-    for (int i = 0; i < 3; i++) {
-        const int j = (i + 1) % 3;
+    const RastEdges::Bound never = {0, 0, 1, 0, 0, -1};
+    r.lower[0] = r.lower[1] = never;
+    r.lower[0].quotient = r.lower[1].quotient = -FAR;
+    r.upper[0] = r.upper[1] = never;
+    r.upper[0].quotient = r.upper[1].quotient = FAR;
+    r.flate = r.flatstepy = r.flatbias = 0;
+    r.flatedge = -1;
+    int32_t lowers = 0, uppers = 0;
+    for (int32_t i = 0; i < 3; i++) {
+        const int32_t j = (i + 1) % 3;
         const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
         const bool topleft = (dy == 0 && dx > 0) || dy < 0;
         r.bias[i] = topleft ? 0 : 1;
-        r.e[i] = dx * (r.y0 * SUB + SUB / 2 - sy[i]) - dy * (r.x0 * SUB + SUB / 2 - sx[i]);
-        r.e0[i] = r.e[i];
+        const int64_t e = dx * (r.y0 * SUB + SUB / 2 - sy[i]) - dy * (r.x0 * SUB + SUB / 2 - sx[i]);
+        r.e0[i] = e;
         r.stepy[i] = dx * SUB;
         const int64_t stepx = -dy * SUB;
-        RastEdges::Walk& w = r.walk[i];
         if (stepx == 0) {
-            w = {0, 0, 0, 0, 0, 0};
+            r.flate = e;
+            r.flatstepy = r.stepy[i];
+            r.flatbias = r.bias[i];
+            r.flatedge = i;
             continue;
         }
-        w.kind = stepx > 0 ? 1 : -1;
-        w.d = stepx > 0 ? stepx : -stepx;
+        // A positive area has edges of both kinds: at most two of each.
+        RastEdges::Bound& b = stepx > 0 ? r.lower[lowers++] : r.upper[uppers++];
+        b.edge = i;
+        b.d = stepx > 0 ? stepx : -stepx;
         const int64_t step = stepx > 0 ? -r.stepy[i] : r.stepy[i];
-        w.stepquotient = floordiv(step, w.d);
-        w.stepremainder = step - w.stepquotient * w.d;
-        const int64_t n = stepx > 0 ? r.bias[i] - r.e[i] + w.d - 1 : r.e[i] - r.bias[i];
-        w.quotient = floordiv(n, w.d);
-        w.remainder = n - w.quotient * w.d;
+        quotientof(step, b.d, &b.stepquotient, &b.stepremainder);
+        quotientof(numerator(stepx > 0 ? 1 : -1, e, r.bias[i], b.d), b.d, &b.quotient, &b.remainder);
     }
     r.ystart = r.y0;
     return true;
@@ -77,36 +122,41 @@ inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t wid
 inline void rast_edgeseek(RastEdges* edges, int64_t row) {
     using namespace rastedges;
     RastEdges& r = *edges;
-    for (int i = 0; i < 3; i++) {
-        r.e[i] = r.e0[i] + r.stepy[i] * (row - r.ystart);
-        RastEdges::Walk& w = r.walk[i];
-        if (w.kind == 0) continue;
-        const int64_t n = w.kind > 0 ? r.bias[i] - r.e[i] + w.d - 1 : r.e[i] - r.bias[i];
-        w.quotient = floordiv(n, w.d);
-        w.remainder = n - w.quotient * w.d;
+    const int64_t rows = row - r.ystart;
+    for (int32_t k = 0; k < 4; k++) {
+        RastEdges::Bound& b = k < 2 ? r.lower[k] : r.upper[k - 2];
+        if (b.edge < 0) continue;
+        const int64_t e = r.e0[b.edge] + r.stepy[b.edge] * rows;
+        quotientof(numerator(k < 2 ? 1 : -1, e, r.bias[b.edge], b.d), b.d, &b.quotient, &b.remainder);
     }
+    if (r.flatedge >= 0) r.flate = r.e0[r.flatedge] + r.flatstepy * rows;
 }
+
+namespace rastedges {
+
+// A bound's quotient now, then stepped to the next row.
+inline int64_t boundstep(RastEdges::Bound& b) {
+    const int64_t now = b.quotient;
+    const int64_t remainder = b.remainder + b.stepremainder;
+    const int64_t carry = remainder >= b.d ? 1 : 0;
+    b.quotient = now + b.stepquotient + carry;
+    b.remainder = remainder - (b.d & -carry);
+    return now;
+}
+
+}  // namespace rastedges
 
 // The current row's covered pixels lo..hi, counted from x0 (none when lo > hi), then a step to the
 // next row.
 inline void rast_edgerow(RastEdges* edges, int64_t* lo, int64_t* hi) {
+    using namespace rastedges;
     RastEdges& r = *edges;
-    int64_t low = 0, high = r.x1 - r.x0;
-    for (int i = 0; i < 3; i++) {
-        RastEdges::Walk& w = r.walk[i];
-        if (w.kind > 0) low = std::max(low, w.quotient);
-        else if (w.kind < 0) high = std::min(high, w.quotient);
-        else if (r.bias[i] - r.e[i] > 0) high = -1;
-        if (w.kind != 0) {
-            w.quotient += w.stepquotient;
-            w.remainder += w.stepremainder;
-            if (w.remainder >= w.d) {
-                w.remainder -= w.d;
-                w.quotient++;
-            }
-        }
-        r.e[i] += r.stepy[i];
-    }
+    const int64_t l0 = boundstep(r.lower[0]), l1 = boundstep(r.lower[1]);
+    const int64_t u0 = boundstep(r.upper[0]), u1 = boundstep(r.upper[1]);
+    const int64_t low = std::max(std::max(int64_t(0), l0), l1);
+    int64_t high = std::min(std::min(r.x1 - r.x0, u0), u1);
+    if (r.flatbias - r.flate > 0) high = -1;
+    r.flate += r.flatstepy;
     *lo = low;
     *hi = high;
 }

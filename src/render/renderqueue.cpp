@@ -340,12 +340,15 @@ void begindraw(uint32_t type) {
     currentblock.dirty[1] = 0;
 }
 
+// Whether x, y, q, u and v of every vertex are finite. A float is infinite or NaN when its exponent
+// bits are all ones: adding one to that exponent then carries into the sign bit, and nothing else
+// does. One test over all the vertices, with no branch per value.
 static bool finitevertices(const RenderVertex* v, uint32_t count) {
+    uint32_t carries = 0;
+    auto carry = [](float f) { return ((std::bit_cast<uint32_t>(f) & 0x7F800000u) + 0x00800000u) & 0x80000000u; };
     for (uint32_t i = 0; i < count; ++i)
-        if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || !std::isfinite(v[i].q) || !std::isfinite(v[i].u) ||
-            !std::isfinite(v[i].v))
-            return false;
-    return true;
+        carries |= carry(v[i].x) | carry(v[i].y) | carry(v[i].q) | carry(v[i].u) | carry(v[i].v);
+    return carries == 0;
 }
 
 // The point at t of the way from a to b; u and v are weighted by q so that they stay
