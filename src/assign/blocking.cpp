@@ -125,21 +125,21 @@ void slidetoward(PlayerRec* k, const PlayerRec* d, int32_t a, int32_t fraction)
     k->body->pos[1] += int32_t(int64_t(ty - posy(k)) * fraction >> 16);
 }
 
-// The pair K-D turns about its midpoint by up to `by`, the line from D to K toward D's block heading,
-// each keeping half the separation.
+// The pair K-D turns about its midpoint by up to `by`, the line from K to D toward D's block heading (the
+// way he wants to go), each keeping half the separation: a defender who wins works round his blocker.
 void turnpair(PlayerRec* k, PlayerRec* d, int32_t by)
 {
-    int32_t a = angleto(d, k);
+    int32_t a = angleto(k, d);
     int32_t turn = std::clamp(signedangle(blockheading(d) - a), -by, by);
     if (turn == 0)
         return;
     int64_t mx = (int64_t(posx(k)) + posx(d)) / 2, my = (int64_t(posy(k)) + posy(d)) / 2;
     int32_t v[2];
     PHYS_polartovec((a + turn) & 4095, v, octdist(k, d) / 2);
-    k->body->pos[0] = int32_t(mx + v[0]);
-    k->body->pos[1] = int32_t(my + v[1]);
-    d->body->pos[0] = int32_t(mx - v[0]);
-    d->body->pos[1] = int32_t(my - v[1]);
+    d->body->pos[0] = int32_t(mx + v[0]);
+    d->body->pos[1] = int32_t(my + v[1]);
+    k->body->pos[0] = int32_t(mx - v[0]);
+    k->body->pos[1] = int32_t(my - v[1]);
 }
 
 void facepartner(PlayerRec* k, const PlayerRec* d)

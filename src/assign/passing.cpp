@@ -336,7 +336,8 @@ void decide(PlayerRec* qb)
     PlayerRec* R = readplayer(offencedata.readslots[pick]);
     if (!R || !(R->body->flags & OBJF_ACTIVE))
         return;
-    if (between(qb, R) < 8 * YARD || (R->body->pos[2] == 0 && !(R->body->flags & BODY_COLLIDES)))
+    // A read who is down (on the ground, his lower catch height 0) is not thrown to.
+    if (between(qb, R) < 8 * YARD || (R->body->pos[2] == 0 && R->catchlow == 0))
         return;
     if (qb->work[W_BLITZ] + d.B + 96 <= 1) {
         throwto(qb, R, d.P);

@@ -238,8 +238,10 @@ TEST_F(Blocking, AStanceIsNotLyingOnTheGround)
 
 TEST_F(Blocking, OnAPassPlayTheWinningBlockerMovesNobodyAndOnlySlowsTheDefender)
 {
-    // The blocker outweighs the defender by far and the sliders lean his way: he wins every push.
+    // The blocker outweighs the defender by far and the sliders lean his way: he wins every push and
+    // every hold (a defender winning the hold would work round him).
     k->ratings.runblock = k->ratings.passblock = k->ratings.weight = 255;
+    k->ratings.agility = k->ratings.awareness = 255;
     d->ratings = FieldRatings{};
     usersettings[22] = usersettings[25] = 10;
     usersettings[29] = 0;
@@ -272,6 +274,48 @@ TEST_F(Blocking, OnAPassPlayTheWinningBlockerMovesNobodyAndOnlySlowsTheDefender)
             EXPECT_GT(d->body->vel[1], -0x4000);
             EXPECT_LE(d->body->vel[1], 0);
         }
+    }
+}
+
+// A defender who beats his blocker's hold turns the pair about its midpoint so that he comes round
+// the blocker toward where he wants to go (-y): the blocker beside him swings back (+y), alone or with
+// a second blocker helping (the double team turns the pair when the defender wins the push). The
+// defender's ratings, his user control and the sliders make every draw go his way. A single blocker
+// is not pushed from beside; a double team's push moves blocker and defender alike, so there the
+// blocker's y is taken from the defender's.
+TEST_F(Blocking, ADefenderWhoWinsTheHoldComesRoundHisBlocker)
+{
+    struct Case {
+        const char* what;
+        bool doubleteam;
+    };
+    const Case cases[] = {{"one blocker", false}, {"double team", true}};
+    PlayFlags = PLAYFLAG_BALLLIVE | PLAYFLAG_NAMEDRECEIVERS;
+    usersettings[22] = 0;
+    usersettings[29] = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSIGNO_resetall();
+        offencestate.sincesnap = 100;
+        for (PlayerRec* p : {k, k2})
+            p->ratings = FieldRatings{};
+        d->ratings.tackle = d->ratings.agility = d->ratings.awareness = d->ratings.weight = 255;
+        d->controller = PLAYERCTRL_USER;
+        place(d, 0, 1);
+        place(k, 1, 1);   // beside him; he wants to go toward -y
+        place(k2, 5, 5);
+        d->facing = 2048;
+        d->engageheading = 2048;
+        k->engagedwith = d;
+        ASSIGNO_engage(k, 6);
+        if (c.doubleteam) {
+            k2->engagedwith = nullptr;
+            d->blockdata[0] = uint8_t(k2->slot + 1);
+        }
+        auto behind = [&] { return k->body->pos[1] - (c.doubleteam ? d->body->pos[1] : 0); };
+        int32_t before = behind();
+        ASSIGNO_blockcontest(k);
+        EXPECT_GT(behind(), before);
     }
 }
 

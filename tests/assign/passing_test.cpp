@@ -193,6 +193,44 @@ TEST_F(Passing, TheQuarterbackCountsTheCoverageStepsAroundHisRead)
     }
 }
 
+// An open read is thrown to unless he is down: on the ground with his lower catch height 0. Whether
+// his body collides does not matter (a receiver out of the pile may run through others).
+TEST_F(Passing, AnOpenReadWhoIsDownIsNotThrownTo)
+{
+    struct Case {
+        const char* what;
+        int16_t catchlow;
+        bool collides;
+        bool thrown;
+    };
+    const Case cases[] = {
+        {"upright", CATCH_LOW, true, true},
+        {"upright, his body not colliding", CATCH_LOW, false, true},
+        {"down, his body still colliding", 0, true, false},
+        {"down", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        weights({15, 0, 0, 0, 0});
+        PlayerRec* R = player(0, 1);
+        place(R, 0, 20);
+        R->catchlow = c.catchlow;
+        if (c.collides)
+            R->body->flags |= BODY_COLLIDES;
+        else
+            R->body->flags &= ~BODY_COLLIDES;
+        BALL_givecarrier(qb);
+        give(qb, ASSIGN_cmd(19));
+        qb->work[1] = -1;   // reading from the first decision
+        qb->work[0] = -1;
+        run(qb, 1);
+        EXPECT_EQ(ASSIGN_current(qb) == 14, c.thrown);
+        if (c.thrown) {
+            EXPECT_EQ(qb->queue[0].param[0], R->slot);
+        }
+    }
+}
+
 TEST_F(Passing, ABlitzingKeyDefenderMakesTheQuarterbackReadAtTheFirstDecision)
 {
     // An open receiver: the first read throws at once.

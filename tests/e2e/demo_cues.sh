@@ -5,7 +5,7 @@
 # as without them.
 source "$(dirname "$0")/common.bash"
 
-seed=15
+seed=19
 "$tolvar" --headless --demo --seed "$seed" --data "$data" --wav "$dir/m.wav" --trace "$dir/m.trace" >"$dir/traced.out" 2>/dev/null &
 "$tolvar" --headless --demo --seed "$seed" --data "$data" >"$dir/plain.out" 2>/dev/null &
 wait

@@ -6,12 +6,12 @@
 # frame before the snap is the broadcast view of both teams lined up on the turf; the banner frame shows
 # the banner's glass and lettering where its trace line put it up. The sanitizer build checks the
 # traces only (drawing three thousand frames takes it too long). The seed scores its first touchdown
-# early (frame 2100 or so), which keeps the drawn run short.
+# early (frame 2700 or so), which keeps the drawn run short.
 source "$(dirname "$0")/common.bash"
 export TOLVAR_SAVEDIR=$dir/save
 mkdir -p "$TOLVAR_SAVEDIR"
 
-seed=11
+seed=7
 "$tolvar" --headless --demo --seed $seed --data "$data" --trace "$dir/plain.trace" >"$dir/plain.out" 2>/dev/null ||
     fail "the traced demo exited with $?"
 t=$dir/plain.trace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Seeded headless demos, traced: the first drive summary banner (after the first score, seed 11; a
-# touchdown comes later in the match), the first penalty box and the first penalty panel (seed 7, both
+# Seeded headless demos, traced: the first drive summary banner (after the first score, seed 7; a
+# touchdown comes later in the match), the first penalty box and the first penalty panel (seed 14, both
 # in its first minutes). Each is drawn
 # in a run with --frames that prints the same match as the traced run; the frames show the glass of
 # each picture where it stands with lettering on it, and the panel lights "accept" with a gold label
@@ -17,8 +17,8 @@ mkdir -p "$TOLVAR_SAVEDIR"
 
 fail() { echo "$1"; exit 1; }
 
-bannerseed=11
-penaltyseed=7
+bannerseed=7
+penaltyseed=14
 for seed in $bannerseed $penaltyseed; do
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --trace "$work/$seed.trace" >"$work/$seed.txt" 2>/dev/null &
 done
