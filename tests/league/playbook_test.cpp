@@ -435,6 +435,9 @@ TEST_F(PlaybookArchive, ReplacementTreeIsReadInsteadOfTheBooksOwn) {
 TEST_F(PlaybookArchive, DiagramsMarkReceiversAndHighlightedPlayers) {
     ASSERT_TRUE(PLAYBK_open(PLAYBK_OFFENCESIZE, PLAYBK_DEFENCESIZE, archive, PLAYBK_SCRIPTENTRY, PLAYBK_SHEETENTRY));
     ASSERT_NE(PLAYDIAG_symbol(0, 0), nullptr);
+    // The play-calling screen sets its own placing; an earlier test's may still stand.
+    PLAYDIAG_setoffset(0);
+    PLAYDIAG_setscale(0x10000);
     EXPECT_EQ(PLAYDIAG_symbol(4, 200), PLAYDIAG_symbol(4, 0));  // past the row: glyph 0
     // Spots: players 3 apart across the picture, all on row 10.
     uint8_t spots[25] = {};

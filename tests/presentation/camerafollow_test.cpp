@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,60 @@ TEST_F(CameraFollow, TheTelecastKeepsTheBallInFrameThroughEveryKick)
     EXPECT_GT(kicks[BALL_PUNT], 1);
     EXPECT_GT(kicks[BALL_FIELDGOAL], 1);
     EXPECT_GT(ticks, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The match may not depend on where its records happen to lie: lockstep network play and replays
+// rerun it elsewhere. The same seeded demo runs twice in one process, the second time after the
+// first left its memory behind and with every later allocation (arena and heap) moved by blocks
+// taken first; each tick's objects (positions, speeds), ball state and stream-0 word must agree.
+TEST_F(CameraFollow, TheDemoDoesNotDependOnWhereItsRecordsLie)
+{
+    auto run = [&](std::vector<uint64_t>& ticks) {
+        resetworld(11);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        bool started = false;
+        auto step = [&]() {
+            if (started && !GAME_objectlist())
+                return true;
+            if (currentmode != GAME_framecallback)
+                return false;
+            started = true;
+            uint64_t hash = 1469598103934665603ull;
+            auto mix = [&hash](uint32_t word) {
+                hash ^= word;
+                hash *= 1099511628211ull;
+            };
+            for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next)
+                for (int k = 0; k < 3; k++) {
+                    mix(uint32_t(o->pos[k]));
+                    mix(uint32_t(o->vel[k]));
+                }
+            mix(uint32_t(ball.state));
+            mix(RandStreams[0]);
+            mix(RAND_drawcount());
+            ticks.push_back(hash);
+            return false;
+        };
+        EXPECT_TRUE(rununtil(step, 400000)) << "the demo did not end";
+        endmatch();
+    };
+    std::vector<uint64_t> first, second;
+    run(first);
+    void* shift = MEM_alloc(0, 40000);
+    auto heapshift = std::make_unique<char[]>(300000);
+    run(second);
+    MEM_free(0, shift);
+    ASSERT_GT(first.size(), 10000u);
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at])
+        at++;
+    EXPECT_EQ(at, std::max(first.size(), second.size())) << "the runs part at match tick " << at << " of " << first.size()
+                                                         << " and " << second.size();
 }
 
 }  // namespace
