@@ -383,8 +383,10 @@ uint32_t ANIMST_loadfixed(uint16_t id) {
     return ANIMST_relocate(index) ? index : slotcount;
 }
 
-// Starts the background load of id into the slot's buffer (at once in a network session). False,
-// with the slot emptied, when no load could start.
+// Loads id into the slot's buffer through the file worker and waits for it. The match picks
+// animations only from ready slots, so a slot still loading on a later tick would make the match
+// depend on how fast the worker thread ran (machine load, disc); waiting keeps every run, headless,
+// windowed or networked, the same. False, with the slot emptied, when no load could start.
 static bool startload(uint32_t index, uint16_t id, uint32_t size) {
     AnimSlot& slot = slots[index];
     slot.id = id;
@@ -400,7 +402,7 @@ static bool startload(uint32_t index, uint16_t id, uint32_t size) {
         return false;
     }
     clearcaches();
-    ARC_waitidle(2);
+    ARC_waitidle(0);
     pollslot(index);
     return true;
 }

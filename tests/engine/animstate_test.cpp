@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -663,24 +666,25 @@ TEST_F(AnimSlots, FixedSlotsAreReusedLeastRecentlyUsed) {
     EXPECT_EQ(ANIMST_fixedslots(), 3u);
 }
 
-TEST_F(AnimSlots, BackgroundLoadBecomesReady) {
+// A set asked for is ready when the call returns, however slow the file worker is: the match looks
+// for its animations among ready slots on the next tick, so a load still in flight there made the
+// match's choices depend on the worker thread's speed (a loaded machine parted two runs of one seed).
+TEST_F(AnimSlots, LoadsAreReadyWhenTheCallReturns) {
+    // The worker is held and let go a little later from another thread: the load waits for it.
     holdworker();
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TEST_releaseworker();
+    });
     const uint32_t slot = ANIMST_loadslot(3);
+    releaser.join();
     ASSERT_EQ(slot, 3u);  // the first pool slot follows the fixed ones
-    EXPECT_EQ(ANIMST_slotstate(slot), ANIMSLOT_LOADING);
-    EXPECT_EQ(ANIMST_resolve(slot << 16 | 0), slot << 16);  // nothing ready: the key stays
+    EXPECT_EQ(ANIMST_slotstate(slot), ANIMSLOT_READY);
+    EXPECT_EQ(ANIMST_resolve(slot << 16 | 1), slot << 16 | 1);
     const uint32_t fixed = ANIMST_findslot(4, 8);
-    EXPECT_EQ(ANIMST_loading(), 0);
-    EXPECT_FALSE(ANIMST_haskey(4));
-    TEST_releaseworker();
-    ARC_waitidle(0);
-    EXPECT_EQ(ANIMST_slotstate(slot), ANIMSLOT_LOADING);  // until the game thread looks
+    EXPECT_EQ(ANIMST_slotstate(fixed), ANIMSLOT_READY);
     EXPECT_EQ(ANIMST_loading(), 1);
     EXPECT_TRUE(ANIMST_haskey(4));
-    EXPECT_EQ(ANIMST_resolve(slot << 16 | 1), slot << 16 | 1);
-    EXPECT_EQ(ANIMST_slotstate(slot), ANIMSLOT_READY);
-    ANIMST_relocateall();
-    EXPECT_EQ(ANIMST_slotstate(fixed), ANIMSLOT_READY);
     AnimScript script = ANIMST_script(slot, 3);
     EXPECT_EQ(script.slot, slot);
     EXPECT_EQ(ANIMST_scriptlength(script), 32u);
