@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Two game processes launched as by the online lobby play a whole match against each other on
 # 127.0.0.1, each in its own folder with its own settings file, save folder, seed and scripted pad:
-# the host plays the home team, the joiner the away team.
+# the host plays no side (the computer coaches the home team on both machines), the joiner plays
+# the away team with its pad. A launched network game goes to sudden-death overtime periods until
+# someone scores; two scripted pads, whose carries mostly lose yards, can stay scoreless for ever,
+# so one side is the computer's.
 # Usage: netmatch.sh TOLVAR DATA LINK [NULLMODEM], LINK
 #   udp        the internet link (UDP)
 #   tcp        UDP datagrams all lost on both sides: the TCP fallback is chosen
@@ -113,7 +116,7 @@ side() {
     printf '%s\n' "SESSION_ID e2e-netmatch" "QUARTER_LEN 0" "OUTPUT_STATS 1" "$@" >"$work/$name/VKDNET2.SET"
     pad >"$work/$name/pad.txt"
 }
-side host "PLAYER_NAME Hosting" "HOST_GAME 1" "HOME_CONTROL 0" "AWAY_CONTROL -1"
+side host "PLAYER_NAME Hosting" "HOST_GAME 1" "HOME_CONTROL -1" "AWAY_CONTROL -1"
 side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1" "IP_ADDRESS $number"
 
 # start NAME SEED [ENV=VALUE...] -- [GAME ARGUMENTS...]
