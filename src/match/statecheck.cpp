@@ -13,6 +13,9 @@
 namespace {
 std::FILE* output;
 int16_t lastperiod;
+// The clock at the last step: a sudden-death overtime period follows another in the same phase,
+// the clock going from 0 back to the period's length.
+int16_t lastseconds;
 // The image of the last game step after the match was over: what happens after it (the closing
 // presentation) runs with this machine's display frames and is no part of the lockstep match.
 struct Taken {
@@ -82,6 +85,7 @@ void STATECHECK_setoutput(std::FILE* out) { output = out; }
 
 void STATECHECK_reset() {
     lastperiod = 0;
+    lastseconds = 0;
     ended = Taken{};
 }
 
@@ -89,11 +93,14 @@ void STATECHECK_frame() {
     const int phase = gamestate.gamephase;
     const bool inperiod = phase >= PHASE_PERIOD1 && phase <= PHASE_OVERTIME;
     const bool over = phase >= PHASE_GAMEOVER && phase <= PHASE_ENDSEQUENCE;
-    if (lastperiod > 0 && ((inperiod && phase != lastperiod) || over)) {
+    const bool againovertime = phase == PHASE_OVERTIME && lastperiod == PHASE_OVERTIME && lastseconds <= 0 &&
+                               gamestate.secondsleft > 0;
+    if (lastperiod > 0 && ((inperiod && phase != lastperiod) || over || againovertime)) {
         print(lastperiod);
         lastperiod = 0;
     }
     if (inperiod) lastperiod = int16_t(phase);
+    lastseconds = gamestate.secondsleft;
     if (over && output) ended = Taken{true, phase, framecounter, STATECHECK_compute()};
 }
 

@@ -8,7 +8,8 @@
 // state's clock, down and phase, both teams' scores and statistics, every player's position,
 // velocity and current step, the ball's state and position. Reads only.
 uint32_t STATECHECK_compute();
-// With --checksums: "STATE <period> <game frame> <crc>" once a period ends (called every game step)
+// With --checksums: "STATE <period> <game frame> <crc>" once a period ends, each overtime
+// period too (called every game step)
 // and at the match end (the match as its last game step left it). Out null turns the lines off.
 void STATECHECK_setoutput(std::FILE* out);
 void STATECHECK_reset();

@@ -79,3 +79,32 @@ TEST(StateCheck, AnEndWithoutAFinalStepPrintsTheLiveState) {
 }
 
 }  // namespace
+
+// Sudden-death overtime periods follow one another in one phase: each prints its line when the clock
+// starts again from the period's length, and a clock that only runs down prints nothing.
+TEST(StateCheck, EachOvertimePeriodPrintsItsLine) {
+    const GameState saved = gamestate;
+    const uint32_t savedframe = framecounter;
+    Lines lines;
+    ASSERT_NE(lines.file, nullptr);
+    STATECHECK_reset();
+    gamestate.gamephase = PHASE_OVERTIME;
+    std::vector<std::string> want;
+    uint32_t frame = 100;
+    for (int period = 0; period < 3; period++) {
+        for (int16_t seconds : {60, 30, 1, 0}) {
+            gamestate.secondsleft = seconds;
+            framecounter = frame++;
+            STATECHECK_frame();
+        }
+        gamestate.secondsleft = 60;
+        framecounter = frame++;
+        if (period < 2) {
+            want.push_back(line(PHASE_OVERTIME, framecounter, STATECHECK_compute()));
+            STATECHECK_frame();
+        }
+    }
+    EXPECT_EQ(lines.read(), want);
+    gamestate = saved;
+    framecounter = savedframe;
+}
