@@ -238,7 +238,9 @@ void AI_deadballflow()
         if (wait < MESSAGE_CLEAR) {
             DISP_clearbanner();
             DISP_clearscorebar();
-            DISP_clearmsg2();
+            // "MEASURING..." stays while the chains are out: the wait for it runs a step at a time.
+            if (!gamestate.measurementpending)
+                DISP_clearmsg2();
             // The box goes, the busy word stays until the count runs out.
             DISP_dropmsgbox();
         }

@@ -104,7 +104,10 @@ static void presentresult()
             queue(DISP_evresult, 175);
         PlayFlags &= ~PLAYFLAG_POSSCHANGED;
     } else if (hascelebrationchoice(gamestate.ballcarrier)) {
+        // The scorer's dance holds the screen; the result ("TOUCHDOWN! ...") follows it, or the
+        // touchdown would never be reported on screen.
         queue(DISP_evwaitceleb, 0);
+        queue(DISP_evresult, 175);
     } else {
         queue(DISP_evdone, 45);
         queue(DISP_evcelebcam, 1);

@@ -38,6 +38,7 @@ constexpr int16_t ISOCAM_HOLDTICKS = 360;
 constexpr uint16_t SEASONMODE = 1;
 constexpr int REGULARWEEKS = 17;
 constexpr int CENTREMSG_ENDOFGAME = 8;
+constexpr uint16_t ENDPERIOD_HOLD = 175;   // ticks, the hold of a result box
 constexpr uint16_t ENTRYMODE_EDITOR = 13;
 constexpr uint32_t PRESENTATION_STREAM = 7;
 constexpr int16_t CHALLENGE_DONE = 100;
@@ -316,6 +317,12 @@ void DISP_evendperiod(DispEvent* event)
     // The cut-away's kind is a presentation choice: stream 7, never the match's stream 0.
     if (period <= PHASE_OVERTIME)
         CAM_sidelinecut(4 + int32_t(RAND_next(PRESENTATION_STREAM, RAND_HERE) & 1));
+    // The message holds the screen as long as a result box, long enough to be read: without the
+    // busy word the next report ran at once and took it down, and the queued count alone leaves it
+    // up for about half a second.
+    busy = 1;
+    if (event->count < ENDPERIOD_HOLD)
+        event->count = ENDPERIOD_HOLD;
 }
 
 // After the first quarter the question alone, after the third the answering and the answer; then

@@ -46,6 +46,25 @@ awk '
     / snap down=/ { for (k in shown) if (shown[k] == 344 || shown[k] == 368) { print "picture " shown[k] " up at the snap: " $0; bad = 1 } }
     END { exit bad }' "$t" || fail "a centre message over the play"
 
+# Each period's end message stays up long enough to be read (it came down the next step), and the
+# match has its quarters' ends.
+awk '
+    function field(name) { match($0, " " name "=[0-9]+"); return substr($0, RSTART + length(name) + 2, RLENGTH - length(name) - 2) }
+    { split($1, t, "="); tick = t[2] }
+    / banner show item=/ && /"\|END OF / { item = field("item"); start = tick; text = $0; n++ }
+    / banner hide item=/ && item != "" && field("item") == item {
+        if (tick - start < 150) { print "up for " tick - start " ticks: " text; bad = 1 }
+        item = ""
+    }
+    END { if (n < 2) { print n " period end messages"; bad = 1 } exit bad }' "$t" || fail "a period end message too short"
+# A touchdown is said on screen: the result box after the scorer's dance names it, before the next
+# snap.
+awk '
+    / score SCORE .* touchdown$/ { pending = $0; n++ }
+    pending != "" && / msgbox show item=.*"TOUCHDOWN!/ { pending = "" }
+    / snap down=/ && pending != "" { print "no TOUCHDOWN box after " pending; bad = 1; pending = "" }
+    END { if (pending != "") { print "no TOUCHDOWN box after " pending; bad = 1 } exit bad }' "$t" || fail "a touchdown not shown"
+
 snap=$(grep -m1 -E ' snap down=[1-4] ' "$t" | frameof)
 thrown=$(grep -m1 ' pass thrown ' "$t" | frameof)
 ended=$(grep -m1 -E ' pass (caught|incomplete|intercepted) ' "$t" | frameof)

@@ -11,6 +11,7 @@
 #include "match/ball.h"
 #include "match/state.h"
 #include "presentation/gameanim.h"
+#include "presentation/tdanim.h"
 #include "messages.h"
 #include "testfiles.h"
 
@@ -122,6 +123,31 @@ TEST_F(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     EXPECT_GE(scripts, 100u);
     EXPECT_EQ(answered[ANIMTABLE_PLAYER].size(), ANIM_PLAYEREVENTS);
     EXPECT_EQ(answered[ANIMTABLE_OFFICIAL].size(), ANIM_OFFICIALEVENTS);
+}
+
+// A touchdown dance holds the screen while it runs (the scorer's shot, then the result): each one
+// lasts long enough to be watched, two seconds at least, and ends well inside the isolated camera's
+// six-second hold.
+TEST_F(AnimationSet, EveryTouchdownDanceLastsSeconds) {
+    for (uint16_t id : TDANIM_dances) {
+        SCOPED_TRACE(id);
+        const uint32_t slot = ANIMST_loadfixed(id);
+        ASSERT_LT(slot, ANIMST_slotcount());
+        AnimCandidates candidates;
+        candidates.count = 0;
+        ASSERT_GT(ANIMST_transitions(ANIMTABLE_PLAYER, ACT_DANCE, &candidates, ANIMST_MAXCANDIDATES), 0u);
+        for (uint32_t n = 0;; ++n) {
+            const AnimScript script = ANIMST_script(slot, n);
+            if (!script.offset) break;
+            ANIMST_reset(object);
+            ASSERT_EQ(ANIMST_apply(object, slot, 0, n), 1);
+            int ticks = 0;
+            while (ticks < 1000 && ANIMST_advance(object, 16)) ++ticks;
+            EXPECT_GE(ticks, 120) << "script " << n;
+            EXPECT_LE(ticks, 300) << "script " << n;
+        }
+        ANIMST_unload(id);
+    }
 }
 
 // The always-loaded sets of either mode: each loads into a pool slot beside the others, and together

@@ -235,7 +235,10 @@ TEST_F(Result, ReportsAfterThePlay) {
         bool choice;
         DispEventFn first;
         int count;
-    } rows[] = {{"a plain play", false, DISP_evdone, 3}, {"a scorer with his celebration choice", true, DISP_evwaitceleb, 1}};
+        DispEventFn last;
+    } rows[] = {{"a plain play", false, DISP_evdone, 3, DISP_evresult},
+                // The dance first, then the result that names the touchdown.
+                {"a scorer with his celebration choice", true, DISP_evwaitceleb, 2, DISP_evresult}};
     for (const Row& row : rows) {
         TearDown();
         SetUp();
@@ -247,6 +250,10 @@ TEST_F(Result, ReportsAfterThePlay) {
         DispEvent event;
         DISP_takeevent(&event);
         EXPECT_EQ(event.routine, row.first) << row.name;
+        while (DISP_haseventqueued())
+            DISP_takeevent(&event);
+        EXPECT_EQ(event.routine, row.last) << row.name;
+        EXPECT_EQ(event.count, 175) << row.name;
     }
 }
 

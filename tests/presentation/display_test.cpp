@@ -17,6 +17,7 @@
 #include "match/ball.h"
 #include "match/matchtypes.h"
 #include "match/player.h"
+#include "match/nextseries.h"
 #include "match/presnap.h"
 #include "match/state.h"
 #include "mkdata/picturewriter.h"
@@ -376,6 +377,31 @@ TEST_F(DisplayTest, ItemTableRefusesATenthItem) {
     EXPECT_EQ(texts(DISP_centreitem()), "HOM|VIS|HALFTIME");
     EXPECT_EQ(childcolour(DISP_centreitem(), 103), TEAM_colour(7));
     EXPECT_EQ(childcolour(DISP_centreitem(), 106), TEAM_colour(3));
+}
+
+// The measurement's centre message through the dead-ball flow: the wait for the measurement holds
+// the display a step at a time, and the message stays until the measurement is over.
+TEST_F(DisplayTest, MeasuringStaysUpWhileTheChainsAreOut) {
+    DISP_resetqueue();
+    DISP_queueevent(DispEvent{DISP_evwaitgame, {0, 0, 0}, 0});
+    DISP_showcentremsg(10);
+    gamestate.measurementpending = 1;
+    pcallscreen = 0;
+    frameticks = 2;
+    for (int step = 0; step < 120; step++) {
+        deadballtimer = 1;
+        AI_deadballflow();
+        ASSERT_NE(DISP_centreitem(), -1) << "step " << step;
+    }
+    EXPECT_EQ(texts(DISP_centreitem()), "|MEASURING...| ");
+    gamestate.measurementpending = 0;
+    for (int step = 0; step < 4 && DISP_centreitem() != -1; step++) {
+        deadballtimer = 1;
+        AI_deadballflow();
+    }
+    EXPECT_EQ(DISP_centreitem(), -1);
+    deadballtimer = 0;
+    DISP_resetqueue();
 }
 
 TEST_F(DisplayTest, ResultSentencesBoxesAndCalls) {

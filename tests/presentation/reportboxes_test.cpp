@@ -299,6 +299,36 @@ TEST_F(ReportBoxes, ReportsHoldTheDisplayForTheirCount) {
     deadballtimer = 0;
 }
 
+TEST_F(ReportBoxes, TheEndOfAPeriodHoldsTheDisplayLongEnoughToBeRead) {
+    // The period's message and the trivia queued behind it, through the dead-ball flow, 2 ticks a
+    // step: the message holds the display like a result box; the trivia runs only after it.
+    for (int16_t period : {PHASE_PERIOD1, PHASE_PERIOD3, PHASE_PERIOD4}) {
+        SCOPED_TRACE(period);
+        DISP_resetqueue();
+        gamestate.gamephase = period;
+        TEAM_data(0)->score = 10;
+        TEAM_data(1)->score = 3;
+        DISP_queueevent(DispEvent{DISP_evendperiod, {period, 0, 0}, 50});
+        DISP_queueevent(DispEvent{DISP_evtrivia, {period, 0, 0}, 1});
+        frameticks = 2;
+        pcallscreen = 0;
+        deadballtimer = 1;
+        AI_deadballflow();
+        const int16_t behind = DISP_queuelength();     // the trivia, or the game's end reports
+        EXPECT_GE(behind, 1);
+        int32_t held = 0;
+        for (int step = 0; step < 400 && DISP_getmsgactive(); step++) {
+            EXPECT_EQ(DISP_queuelength(), behind) << held;
+            held += 2;
+            deadballtimer = 1;
+            AI_deadballflow();
+        }
+        EXPECT_GE(held, 170) << "about three seconds";
+        EXPECT_LE(held, 178);
+    }
+    deadballtimer = 0;
+}
+
 TEST_F(ReportBoxes, TheGameOverReportsRunWhenThePlayFlowHadStopped) {
     // The period ended while the flow stood at 0 (a screen was open): a box still holds the display
     // and the score checks wait behind it. They run, and the match reaches its end sequence, with

@@ -174,6 +174,42 @@ TEST_F(FieldFrames, ACameraInTheFrontRowsOfAStandSeesGroundUnderIt)
     }
 }
 
+TEST_F(FieldFrames, ADomeIsClosedOverheadByALitRoof)
+{
+    // A covered stadium has no sky (the clear colour is black): its roof must close the view above
+    // the stands wherever the broadcast cameras look, from the sideline and from behind an end
+    // zone, up at the roof: no black showing through, and the roof not one flat colour (panels,
+    // trusses and lights). The frames are saved as dome-*.png.
+    ASSERT_TRUE(kickoff(3, WEATHER_FAIR, 0));
+    struct Shot {
+        const char* file;
+        float x, y, z;
+        int16_t pitch, yaw;
+    } shots[] = {{"dome-sideline.png", -48, 0, 14, 1200, 1024},
+                 {"dome-up.png", -40, 0, 8, 850, 1024},
+                 {"dome-behind.png", 0, -75, 9, 1100, 0},
+                 {"dome-corner.png", -30, -60, 20, 950, 512}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        const Frame frame = look(shot.x, shot.y, shot.z, shot.pitch, shot.yaw);
+        save(frame, shot.file);
+        int black = 0, seen = 0;
+        std::vector<int> greys(64, 0);
+        // The upper half below the score bug.
+        for (int y = 64; y < 240; y += 4)
+            for (int x = 0; x < 640; x += 4) {
+                const Rgb c = at(frame, x, y);
+                black += c.r + c.g + c.b < 24;
+                greys[size_t((c.r + c.g + c.b) / 12)]++;
+                seen++;
+            }
+        EXPECT_LT(black * 100, seen) << black << " of " << seen << " pixels above the stands are black";
+        int levels = 0;
+        for (int n : greys) levels += n * 100 > seen;
+        EXPECT_GE(levels, 6) << "the upper half in so few shades is one flat surface";
+    }
+}
+
 TEST_F(FieldFrames, RainAtNightGivesTheWetFieldAndTheDarkSky)
 {
     ASSERT_TRUE(kickoff(5, WEATHER_RAINY, 1));

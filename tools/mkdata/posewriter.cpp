@@ -347,6 +347,28 @@ Pose makepose(MkPoseKind kind, uint32_t i, uint32_t n, bool loops, int32_t key) 
             p.set(JOINT_RFOREARM, -95 + 10 * apart);
             break;
         }
+        case POSE_DANCE: {
+            // One beat every four poses: the body bounces on each, the arms pump up in turn and the
+            // hips sway; the routine opens and closes standing.
+            base(p);
+            const double beats = std::max(1.0, std::floor(double(n) / 4.0));
+            const double b = phase * beats;
+            const double swing = std::sin(PI * b);
+            const double pump = std::sin(2 * PI * b);
+            const double in = ease(std::min(1.0, std::min(phase, 1.0 - phase) * 8.0));
+            p.set(JOINT_LUPPERARM, -20 * in, 0, 20 + in * (90 + 60 * pump));
+            p.set(JOINT_RUPPERARM, -20 * in, 0, -20 - in * (90 - 60 * pump));
+            p.set(JOINT_LFOREARM, -30 - 40 * in * std::max(0.0, -pump));
+            p.set(JOINT_RFOREARM, -30 - 40 * in * std::max(0.0, pump));
+            p.set(JOINT_LOWERSPINE, 4 + 6 * in, 0, 8 * in * pump);
+            p.set(JOINT_LHIP, -10 - 14 * in * std::fabs(swing));
+            p.set(JOINT_RHIP, -10 - 14 * in * std::fabs(swing));
+            p.set(JOINT_LKNEE, 18 + 24 * in * std::fabs(swing));
+            p.set(JOINT_RKNEE, 18 + 24 * in * std::fabs(swing));
+            p.set(JOINT_HEAD, -6 + 10 * in * pump);
+            p.root[1] -= 3 * in * std::fabs(swing);
+            break;
+        }
         case POSE_POINT: {
             base(p);
             const double t = ease(std::min(1.0, phase * 2.5));

@@ -30,6 +30,7 @@ enum MkPoseKind : uint8_t {
     POSE_CARRY,         // standing with the ball tucked
     POSE_ARMSCROSSED,   // standing, the forearms folded across the chest
     POSE_CLAP,          // standing, the hands meeting in front of the chest (i 0 apart, 1 together)
+    POSE_DANCE,         // a touchdown dance: bouncing on the beat, the arms pumping in turn
 };
 
 // The header record's bytes after its first word: the pad word and the 27 joint records.

@@ -368,6 +368,95 @@ void addjoints(MkModel& m) {
     }
 }
 
+// A dome's roof over the stand ring `ring` (yards): a shell of lit panels rising from the top of the
+// back wall (`d` yards behind the ring, `top` yards up) to a crown over the middle of the field, every
+// face turned to the inside; under it steel ribs along each segment's edge, ring girders, and two
+// rings of lamp banks. Materials 8 (panels), 7 (steel) and 9 (lamps).
+void dome(MkModel& m, const std::vector<std::pair<float, float>>& ring, float d, float top, bool light) {
+    const float U = STADIUMUNIT, rise = 18;
+    const size_t n = ring.size();
+    const int rings = light ? 3 : 6;
+    // A point of the shell: t 0 the wall top, 1 the crown; `below` yards under the surface.
+    auto at = [&](size_t i, float t, float below, float sideways = 0) {
+        const float x = ring[i].first, y = ring[i].second, l = std::hypot(x, y);
+        const float scale = (l + d) / l * (1 - t);
+        const float h = top + rise * std::sin(t * 1.5707963f) - below;
+        // Sideways: along the segment to the next point of the ring (for the ribs' width).
+        const size_t j = (i + 1) % n;
+        const float sx = ring[j].first - x, sy = ring[j].second - y, sl = std::max(1e-3f, std::hypot(sx, sy));
+        return m.addvertex((x * scale + sx / sl * sideways) * U, (y * scale + sy / sl * sideways) * U, h * U);
+    };
+    auto ringt = [&](int k) { return 0.92f * float(k) / float(rings); };
+    // A point of the shell part way (f) along the segment from ring point i to the next.
+    auto between = [&](size_t i, float f, float t) {
+        const size_t j = (i + 1) % n;
+        const float xi = ring[i].first, yi = ring[i].second, xj = ring[j].first, yj = ring[j].second;
+        const float li = std::hypot(xi, yi), lj = std::hypot(xj, yj);
+        const float x = (xi * (li + d) / li * (1 - f) + xj * (lj + d) / lj * f) * (1 - t);
+        const float y = (yi * (li + d) / li * (1 - f) + yj * (lj + d) / lj * f) * (1 - t);
+        return m.addvertex(x * U, y * U, (top + rise * std::sin(t * 1.5707963f)) * U);
+    };
+    // The panels: one texture (a frame of four panes) to each piece, pieces about 9 yards across, so
+    // the frames run along the ribs and girders.
+    for (int k = 0; k < rings; ++k) {
+        const float t0 = ringt(k), t1 = ringt(k + 1);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            const float len = std::hypot(ring[j].first - ring[i].first, ring[j].second - ring[i].second) * (1 - t0);
+            const int pieces = std::max(1, int(std::round(len / 9)));
+            for (int p = 0; p < pieces; ++p) {
+                const float f0 = float(p) / float(pieces), f1 = float(p + 1) / float(pieces);
+                m.addquad(8, between(i, f1, t0), between(i, f0, t0), between(i, f0, t1), between(i, f1, t1));
+            }
+        }
+    }
+    // The crown: a fan from the last ring to the middle.
+    const float last = ringt(rings);
+    const uint32_t crown = m.addvertex(0, 0, (top + rise) * U);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        const float uv[6] = {0, 0, 1, 0, 0.5f, 1};
+        m.addface(8, at(j, last, 0), at(i, last, 0), crown, uv);
+    }
+    // Ribs: a steel band a yard wide and half a yard under the panels along each ring point.
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < rings; ++k) {
+            const float t0 = ringt(k), t1 = ringt(k + 1);
+            m.addquad(7, at(i, t0, 0.5f, 0.5f), at(i, t0, 0.5f, -0.5f), at(i, t1, 0.5f, -0.5f), at(i, t1, 0.5f, 0.5f));
+        }
+    // Ring girders at every other ring.
+    for (int k = 2; k < rings; k += 2) {
+        const float t = ringt(k), w = 0.012f;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            m.addquad(7, at(j, t - w, 0.6f), at(i, t - w, 0.6f), at(i, t + w, 0.6f), at(j, t + w, 0.6f));
+        }
+    }
+    // Lamp banks hung under the girders: a bright panel at the middle of each segment of two rings.
+    for (float t : {0.3f, 0.62f}) {
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            const float x0 = ring[i].first, y0 = ring[i].second, x1 = ring[j].first, y1 = ring[j].second;
+            const float l0 = std::hypot(x0, y0), l1 = std::hypot(x1, y1);
+            const int banks = std::max(1, int(std::round(std::hypot(x1 - x0, y1 - y0) * (1 - t) / 12)));
+            for (int bank = 0; bank < banks; ++bank) {
+            const float f = (float(bank) + 0.5f) / float(banks);
+            const float mx = (x0 * (l0 + d) / l0 * (1 - f) + x1 * (l1 + d) / l1 * f) * (1 - t);
+            const float my = (y0 * (l0 + d) / l0 * (1 - f) + y1 * (l1 + d) / l1 * f) * (1 - t);
+            const float h = top + rise * std::sin(t * 1.5707963f) - 1.2f;
+            const float along[2] = {(x1 - x0) / std::max(1e-3f, std::hypot(x1 - x0, y1 - y0)),
+                                    (y1 - y0) / std::max(1e-3f, std::hypot(x1 - x0, y1 - y0))};
+            const float across[2] = {-along[1], along[0]};
+            auto corner = [&](float a, float b) {
+                return m.addvertex((mx + along[0] * a + across[0] * b) * U, (my + along[1] * a + across[1] * b) * U, h * U);
+            };
+            // Facing down: seen from the field.
+            m.addquad(9, corner(-2, -0.8f), corner(-2, 0.8f), corner(2, 0.8f), corner(2, -0.8f));
+            }
+        }
+    }
+}
+
 MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
     MkModel m;
     m.version = 3;
@@ -411,7 +500,38 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
     m.textures.push_back(seats);
     MkModelTexture painted{0, 64, 32, 8, 1, 3, Bytes(64 * 32, 0)};
     m.textures.push_back(painted);
-    // Materials: 0 wall, 1 seats, 2 board, 3 roof, 4 gangways, 5 apron, 6 painted team areas, 7 steel.
+    // A dome's roof from below: translucent panels lit from inside, bright where they catch the
+    // lights, between dark steel seams and a heavier frame every other panel.
+    MkModelPalette roofpalette{0, std::vector<uint32_t>(256)};
+    for (uint32_t i = 0; i < 256; ++i)
+        roofpalette.entries[i] = i < 32 ? rgb(52 + i, 54 + i, 62 + i) : rgb(120 + i / 2, 126 + i / 2, 136 + i / 2);
+    m.palettes.push_back(roofpalette);
+    MkModelTexture roofpanels{0, 64, 64, 8, 1, 4, Bytes(64 * 64)};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t px = x % 32, py = y % 32;
+            const bool frame = x < 2 || y < 2 || x > 61 || y > 61;
+            const bool seam = px < 1 || py < 1 || px > 30 || py > 30;
+            // Each panel brighter at its middle, as a lit membrane is.
+            const float cx = (float(px) - 15.5f) / 16, cy = (float(py) - 15.5f) / 16;
+            const uint32_t glow = uint32_t(std::max(0.0f, 1.0f - 0.6f * (cx * cx + cy * cy)) * 120);
+            roofpanels.pixels[y * 64 + x] = frame ? uint8_t(8 + hash(x + y) % 8) : seam ? uint8_t(18 + hash(x * 7 + y) % 12)
+                                                                       : uint8_t(48 + glow + hash(x * 64 + y + seed) % 16);
+        }
+    m.textures.push_back(roofpanels);
+    // A lamp bank: two rows of round lamps in a dark housing.
+    MkModelPalette lamppalette{0, std::vector<uint32_t>(256)};
+    for (uint32_t i = 0; i < 256; ++i) lamppalette.entries[i] = i < 16 ? rgb(40 + i, 40 + i, 44 + i) : rgb(200 + i / 5, 196 + i / 5, 170 + i / 4);
+    m.palettes.push_back(lamppalette);
+    MkModelTexture lamps{0, 32, 16, 8, 1, 5, Bytes(32 * 16)};
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = float(x % 8) - 3.5f, dy = float(y % 8) - 3.5f, r = dx * dx + dy * dy;
+            lamps.pixels[y * 32 + x] = r < 9 ? uint8_t(255 - uint32_t(r * 8)) : uint8_t(hash(x + 32 * y) % 16);
+        }
+    m.textures.push_back(lamps);
+    // Materials: 0 wall, 1 seats, 2 board, 3 roof, 4 gangways, 5 apron, 6 painted team areas, 7 steel,
+    // 8 the dome's panels, 9 the dome's lamps.
     m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
     m.materials.push_back({1, 255, 255, 255, 2, 1.0f});
     m.materials.push_back({1, 255, 255, 255, 1, 1.0f});
@@ -420,6 +540,8 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
     m.materials.push_back({0, 40, 96, 44, 0, 1.0f});
     m.materials.push_back({1, 255, 255, 255, 3, 1.0f});
     m.materials.push_back({0, 90, 92, 100, 0, 1.0f});
+    m.materials.push_back({1, 255, 255, 255, 4, 1.0f});
+    m.materials.push_back({1, 255, 255, 255, 5, 1.0f});
     m.sponsor = true;
     m.sponsormaterial = 2;
     const float U = STADIUMUNIT;
@@ -517,17 +639,19 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
             const size_t j = (i + 1) % n;
             m.addquad(7, out(j, 0, -0.04f), out(i, 0, -0.04f), out(i, d, -0.04f), out(j, d, -0.04f));
             m.addquad(0, out(i, d, 0), out(j, d, 0), out(j, d, z + 3), out(i, d, z + 3));
-            if (plan.shape == DOME) m.addquad(3, out(i, d, z + 3), out(j, d, z + 3), out(j, -20, z + 14), out(i, -20, z + 14));
+            // Under a roof the wall above the top row is seen from inside.
+            if (plan.shape == DOME) m.addquad(0, out(j, d, 0), out(i, d, 0), out(i, d, z + 3), out(j, d, z + 3));
             else if (!plan.light) m.addquad(3, out(i, d - 6, z + 3), out(j, d - 6, z + 3), out(j, d, z + 3), out(i, d, z + 3));
         }
-        if (plan.shape == DOME) {
-            const float cx = (rx + radius - 20) * 0.7f, cy = (ry + radius - 20) * 0.7f;
-            const uint32_t a = m.addvertex(-cx * U, -cy * U, (z + 14) * U), b = m.addvertex(cx * U, -cy * U, (z + 14) * U);
-            const uint32_t c = m.addvertex(cx * U, cy * U, (z + 14) * U), e = m.addvertex(-cx * U, cy * U, (z + 14) * U);
-            m.addquad(3, a, e, c, b);
-        }
+        if (plan.shape == DOME) dome(m, ring, d, z + 3, plan.light);
         // The press box over the -x stands, and light towers at the corners of open stadiums.
         box(m, 7, -hx - d + 2, -15, z + 3, -hx - d + 6, 15, z + 7);
+        // Under a roof the press box is seen from below: its floor closes it.
+        if (plan.shape == DOME) {
+            const uint32_t a = m.addvertex((-hx - d + 2) * U, -15 * U, (z + 3) * U), b = m.addvertex((-hx - d + 6) * U, -15 * U, (z + 3) * U);
+            const uint32_t c = m.addvertex((-hx - d + 6) * U, 15 * U, (z + 3) * U), e = m.addvertex((-hx - d + 2) * U, 15 * U, (z + 3) * U);
+            m.addquad(7, a, e, c, b);
+        }
         if (plan.shape != DOME && !plan.light)
             for (int cx : {-1, 1})
                 for (int cy : {-1, 1}) {

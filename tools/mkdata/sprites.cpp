@@ -452,15 +452,16 @@ std::vector<uint8_t> celebration(uint16_t id) {
     return s.build();
 }
 
-// A touchdown dance: a longer routine answering action 59, each id its own length, steps and holds.
+// A touchdown dance: a routine of several beats answering action 59, each id its own length, pace
+// and holds; two to four seconds, long enough for the scorer's shot to be watched.
 std::vector<uint8_t> dance(uint16_t id) {
     SetBuilder s = playerset(id);
-    const uint16_t n = static_cast<uint16_t>(8 + id % 7);
+    const uint16_t n = static_cast<uint16_t>(20 + 4 * (id % 4));
     std::map<uint16_t, std::vector<uint16_t>> keys = {{2, {flag(0)}}};
     keys[static_cast<uint16_t>(3 + id % 4)] = {cmd(ANIMOP_HOLD)};
     if (id % 2) keys[static_cast<uint16_t>(n - 2)].push_back(cmd(ANIMOP_HOLD));
-    s.answer(ACT_DANCE, {only(s.once(static_cast<uint8_t>(40 + 2 * (id % 9)), n, keys))});
-    for (int& kind : s.kinds) kind = id % 3 == 0 ? POSE_POINT : POSE_CHEER;
+    s.answer(ACT_DANCE, {only(s.once(static_cast<uint8_t>(96 + 3 * (id % 9)), n, keys))});
+    for (int& kind : s.kinds) kind = POSE_DANCE;
     return s.build();
 }
 
