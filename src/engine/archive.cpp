@@ -50,6 +50,7 @@ static std::atomic<uint32_t> loadsinflight{0};
 static uint32_t nextmode;
 static void* nexttarget;
 static SessionTest sessiontest;
+static std::atomic<LoadHook> loadhook{nullptr};
 // Guards the entries' flags and data pointers and the request records: load completions change
 // them on the file worker while the game thread polls.
 static std::mutex arclock;
@@ -453,6 +454,7 @@ static void notify(uint32_t mode, void* target, uint16_t archive, uint32_t entry
 static void ARC_loadcomplete(uint32_t id, uint32_t status, uintptr_t index) {
     ArchiveRequest* request = &requests[index];
     ArchiveSlot* slot = &slots[request->archive];
+    if (LoadHook hook = loadhook.load()) hook(request->archive, request->entry);
     int64_t got = FILE_completeop(id);
     ArchiveEntry e = ARC_tableentry(slot->table, request->entry);
     uint8_t* output;
@@ -846,6 +848,8 @@ uint32_t ARC_entrycount(uint16_t archive) {
 }
 
 void ARC_setsessiontest(SessionTest test) { sessiontest = test; }
+
+void ARC_setloadhook(LoadHook hook) { loadhook = hook; }
 
 uint32_t ARC_waitidle(int mode) {
     if (mode == 0 || (mode == 2 && sessiontest && sessiontest(1))) waitloads();

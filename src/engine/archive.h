@@ -105,6 +105,10 @@ uint32_t ARC_waitidle(int mode);
 // with none installed there is no session.
 using SessionTest = int (*)(int state);
 void ARC_setsessiontest(SessionTest test);
+// Called on the file worker as each asynchronous load has been read, before it completes; null for
+// none. Tests hold the worker back with it: what the game reads must not depend on how late it is.
+using LoadHook = void (*)(uint16_t archive, uint32_t entry);
+void ARC_setloadhook(LoadHook hook);
 void relocateoffsets(void* base, uint32_t fieldoffset, uint32_t count, uint32_t stride, uint32_t amount);
 
 // The table entry at index (little-endian in the table's bytes).

@@ -1028,7 +1028,9 @@ int32_t DISP_pollportrait()
 {
     if (!loadpending)
         return 0;
-    if (ARC_waitidle(1) == 0) {
+    // Only the portrait's own load counts: another one in flight (a playbook) would hold the portrait
+    // back for as many frames as the file worker takes.
+    if (!(ARC_entryflags(portraitarc, uint32_t(portraitid)) & ARCF_LOADING)) {
         state &= uint16_t(~STATE_LOADING);
         loadpending = 0;
         return 0;

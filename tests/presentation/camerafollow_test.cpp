@@ -6,6 +6,7 @@
 // camera's choice changes after each long pass, as the camera menu would change it between plays.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "camerasight.h"
+#include "engine/archive.h"
 #include "engine/mathops.h"
 #include "engine/objects.h"
 #include "engine/trace.h"
@@ -36,6 +38,18 @@ struct Watch {
 // (whose framing swings or cuts on its own time) at the throw and the catch.
 constexpr Watch WATCHES[] = {{0, true}, {1, true}, {3, true}, {9, true}, {2, false}, {5, false}, {8, false}, {10, false}};
 constexpr int WATCHCOUNT = int(sizeof WATCHES / sizeof WATCHES[0]);
+
+// One main-loop pass of a demo: a hash of every object's position and speed, the ball state, the
+// main camera's view kind (the match reads it), stream 0's word and draw count; the parts kept
+// apart tell what differs where two runs part.
+struct PassRecord {
+    uint64_t hash;
+    uint32_t tick;
+    uint32_t draws;
+    uint32_t objects;
+    int16_t ballstate;
+    int16_t viewkind;
+};
 
 class CameraFollow : public MatchWorld {
 protected:
@@ -145,6 +159,60 @@ protected:
         rununtil(pass, 400000);
         stopwatcher();
         return started && !GAME_objectlist();
+    }
+
+    std::vector<PassRecord> demopasses(uint32_t seed)
+    {
+        std::vector<PassRecord> passes;
+        resetworld(seed);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        bool started = false;
+        auto step = [&]() {
+            if (started && !GAME_objectlist())
+                return true;
+            if (currentmode != GAME_framecallback)
+                return false;
+            started = true;
+            PassRecord r{1469598103934665603ull, framecounter, RAND_drawcount(), 0, ball.state, maincamera.viewkind};
+            auto mix = [&r](uint32_t word) {
+                r.hash ^= word;
+                r.hash *= 1099511628211ull;
+            };
+            for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next, r.objects++)
+                for (int k = 0; k < 3; k++) {
+                    mix(uint32_t(o->pos[k]));
+                    mix(uint32_t(o->vel[k]));
+                }
+            mix(uint32_t(r.ballstate));
+            mix(uint32_t(r.viewkind));
+            mix(RandStreams[0]);
+            mix(r.draws);
+            passes.push_back(r);
+            return false;
+        };
+        EXPECT_TRUE(rununtil(step, 400000)) << "the demo of seed " << seed << " did not end";
+        endmatch();
+        return passes;
+    }
+
+    // Empty when the runs agree on every pass, else where they part and what differs there.
+    static std::string parting(const std::vector<PassRecord>& a, const std::vector<PassRecord>& b)
+    {
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at].hash == b[at].hash)
+            at++;
+        if (at == a.size() && at == b.size())
+            return {};
+        std::string text = "the runs part at pass " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+                           std::to_string(b.size());
+        if (at < a.size() && at < b.size()) {
+            auto pair = [](auto x, auto y) { return std::to_string(x) + (x == y ? "" : "/" + std::to_string(y)); };
+            text += ": match tick " + pair(a[at].tick, b[at].tick) + ", stream-0 draws " + pair(a[at].draws, b[at].draws) +
+                    ", objects " + pair(a[at].objects, b[at].objects) + ", ball state " +
+                    pair(a[at].ballstate, b[at].ballstate) + ", camera view kind " + pair(a[at].viewkind, b[at].viewkind);
+        }
+        return text;
     }
 
     CameraRec watcher{};
@@ -299,51 +367,35 @@ namespace {
 // The match may not depend on where its records happen to lie: lockstep network play and replays
 // rerun it elsewhere. The same seeded demo runs twice in one process, the second time after the
 // first left its memory behind and with every later allocation (arena and heap) moved by blocks
-// taken first; each tick's objects (positions, speeds), ball state and stream-0 word must agree.
+// taken first; each pass's objects (positions, speeds), ball state, camera kind and stream 0 must agree.
 TEST_F(CameraFollow, TheDemoDoesNotDependOnWhereItsRecordsLie)
 {
-    auto run = [&](std::vector<uint64_t>& ticks) {
-        resetworld(11);
-        EntryModeWord = ENTRYMODE_DEMO;
-        currentmode = GAME_start;
-        bool started = false;
-        auto step = [&]() {
-            if (started && !GAME_objectlist())
-                return true;
-            if (currentmode != GAME_framecallback)
-                return false;
-            started = true;
-            uint64_t hash = 1469598103934665603ull;
-            auto mix = [&hash](uint32_t word) {
-                hash ^= word;
-                hash *= 1099511628211ull;
-            };
-            for (ObjRecord* o = GAME_objectlist()->first; o; o = o->next)
-                for (int k = 0; k < 3; k++) {
-                    mix(uint32_t(o->pos[k]));
-                    mix(uint32_t(o->vel[k]));
-                }
-            mix(uint32_t(ball.state));
-            mix(RandStreams[0]);
-            mix(RAND_drawcount());
-            ticks.push_back(hash);
-            return false;
-        };
-        EXPECT_TRUE(rununtil(step, 400000)) << "the demo did not end";
-        endmatch();
-    };
-    std::vector<uint64_t> first, second;
-    run(first);
+    const std::vector<PassRecord> first = demopasses(11);
     void* shift = MEM_alloc(0, 40000);
     auto heapshift = std::make_unique<char[]>(300000);
-    run(second);
+    const std::vector<PassRecord> second = demopasses(11);
     MEM_free(0, shift);
     ASSERT_GT(first.size(), 10000u);
-    size_t at = 0;
-    while (at < first.size() && at < second.size() && first[at] == second[at])
-        at++;
-    EXPECT_EQ(at, std::max(first.size(), second.size())) << "the runs part at match tick " << at << " of " << first.size()
-                                                         << " and " << second.size();
+    EXPECT_EQ(parting(first, second), "");
+}
+
+// Nor on how soon the file worker finishes the loads it is given (a loaded machine, a slow disc):
+// the seeded demo agrees pass by pass with a run in which every background load lands late. An
+// animation set picked while still in flight parted such runs at the first field goal of seed 11.
+TEST_F(CameraFollow, TheDemoDoesNotDependOnHowLateTheFileWorkerIs)
+{
+    const std::vector<PassRecord> prompt = demopasses(11);
+    static std::atomic<int> held{0};
+    held = 0;
+    ARC_setloadhook([](uint16_t, uint32_t) {
+        held++;
+        PLAT_realsleep(10);
+    });
+    const std::vector<PassRecord> late = demopasses(11);
+    ARC_setloadhook(nullptr);
+    ASSERT_GT(prompt.size(), 10000u);
+    EXPECT_GT(held.load(), 20) << "the demo made too few background loads to hold back";
+    EXPECT_EQ(parting(prompt, late), "");
 }
 
 }  // namespace

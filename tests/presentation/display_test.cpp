@@ -22,6 +22,7 @@
 #include "match/state.h"
 #include "mkdata/picturewriter.h"
 #include "mkdata/screenkit.h"
+#include "platform/clock.h"
 #include "platform/pngwrite.h"
 #include "presentation/cameras.h"
 #include "presentation/display.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -638,6 +640,33 @@ TEST_F(DisplayTest, ResultsNeverShowAGapForAName) {
     for (const auto& [kind, count] : refused)
         EXPECT_EQ(TEST_countmessages("DISP_showresult - NO NAME FOR RESULT " + std::to_string(kind) + "\n"), count)
             << kind;
+}
+
+// The portrait shows once its own load has landed, whatever else the file worker still reads: a
+// playbook load in flight held it back for as many frames as the worker took.
+TEST_F(DisplayTest, APortraitDoesNotWaitForOtherLoads) {
+    static std::atomic<bool> release{false};
+    static std::atomic<uint16_t> heldarchive{ARC_NONE};
+    release = false;
+    heldarchive = holding;
+    ARC_setloadhook([](uint16_t archive, uint32_t) {
+        while (archive == heldarchive.load() && !release.load())
+            PLAT_realsleep(1);
+    });
+    uint32_t other = 0;
+    while (other < ARC_entrycount(holding) &&
+           (ARC_entrysize(holding, other) == 0 || (ARC_entryflags(holding, other) & ARCF_LOADED)))
+        other++;
+    ASSERT_LT(other, ARC_entrycount(holding));
+    DISP_loadportrait(105);
+    ASSERT_NE(ARC_getentryasync(holding, other), nullptr);
+    EXPECT_EQ(ARC_waitidle(1), 1u) << "the other load is held in flight";
+    EXPECT_EQ(DISP_pollportrait(), 0);
+    EXPECT_EQ(DISP_portraitid(), 105);
+    release = true;
+    ARC_waitidle(0);
+    ARC_setloadhook(nullptr);
+    ARC_releaseentry(holding, other);
 }
 
 TEST_F(DisplayTest, PortraitsLoadWithinTheBuffer) {
