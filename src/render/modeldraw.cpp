@@ -94,9 +94,11 @@ Bounds viewbounds() {
 }
 
 // A triangle whose corners all lie on or past one edge of the view covers no pixel centre in it.
+// (One branch: the extremes compared without short cuts, as most faces come out the same way.)
 bool outside(const Bounds& b, const Corner& p, const Corner& q, const Corner& r) {
-    return (p.x <= b.x0 && q.x <= b.x0 && r.x <= b.x0) || (p.x >= b.x1 && q.x >= b.x1 && r.x >= b.x1) ||
-           (p.y <= b.y0 && q.y <= b.y0 && r.y <= b.y0) || (p.y >= b.y1 && q.y >= b.y1 && r.y >= b.y1);
+    const float minx = std::min(std::min(p.x, q.x), r.x), maxx = std::max(std::max(p.x, q.x), r.x);
+    const float miny = std::min(std::min(p.y, q.y), r.y), maxy = std::max(std::max(p.y, q.y), r.y);
+    return (maxx <= b.x0) | (minx >= b.x1) | (maxy <= b.y0) | (miny >= b.y1);
 }
 
 void emit(const Corner& a, const Corner& b, const Corner& c, float qscale, bool shadow) {
