@@ -81,6 +81,26 @@ bool culled(const Corner& p, const Corner& q, const Corner& r, bool odd) {
     return odd ? area <= 0.0f : area >= 0.0f;
 }
 
+// The view's rectangle in the corners' coordinates (the whole screen and the view both, so nothing
+// a view shows lies outside it).
+struct Bounds {
+    float x0, y0, x1, y1;
+};
+Bounds viewbounds() {
+    if (!currentview) return Bounds{-1e30f, -1e30f, 1e30f, 1e30f};
+    const ViewRec& v = *currentview;
+    return Bounds{std::min(0.0f, float(v.x)), std::min(0.0f, float(v.y)), std::max(float(v.width), float(v.right)),
+                  std::max(float(v.height), float(v.bottom))};
+}
+
+// A triangle whose corners all lie on or past one edge of the view covers no pixel centre in it.
+// (One branch: the extremes compared without short cuts, as most faces come out the same way.)
+bool outside(const Bounds& b, const Corner& p, const Corner& q, const Corner& r) {
+    const float minx = std::min(std::min(p.x, q.x), r.x), maxx = std::max(std::max(p.x, q.x), r.x);
+    const float miny = std::min(std::min(p.y, q.y), r.y), maxy = std::max(std::max(p.y, q.y), r.y);
+    return (maxx <= b.x0) | (minx >= b.x1) | (maxy <= b.y0) | (miny >= b.y1);
+}
+
 void emit(const Corner& a, const Corner& b, const Corner& c, float qscale, bool shadow) {
     begindraw(PRIM_TRIANGLE);
     if (!vertexptr) return;
@@ -195,6 +215,7 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
     const uint32_t instancealpha = uint32_t(std::lround(std::clamp(mi->alpha, 0.0f, 1.0f) * 255.0f));
     uint32_t alpha = 0;
     float texwidth = 0, texheight = 0, texx = 0, texy = 0;
+    const Bounds bounds = viewbounds();
     for (uint32_t f = 0; f < faces; ++f) {
         const uint8_t* face = m.base + MD_u32(m, MD_FACES) + size_t(f) * facesize;
         uint16_t material, decal;
@@ -243,6 +264,13 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
             c[k] = Corner{s[0], s[1], s[2], texwidth * uv[0] + texx, texheight * uv[1] + texy, 0, mi->nearflags[index[k]] != 0};
         }
         if (alpha == 0) continue;
+        // Faces off the view are not sent, their states left as a sent one's (near corners hold eye
+        // positions: those are tested once clipped).
+        if (!c[0].near && !c[1].near && !c[2].near && outside(bounds, c[0], c[1], c[2])) {
+            setrenderstate(RS_ALPHAREF, (!shadowpass && textured && stadium) ? 252 : 0);
+            setrenderstate(RS_ALPHATEST, 6);
+            continue;
+        }
         // Colours.
         uint8_t level = mi->facelight ? mi->facelight[f] : 255;
         if (shadowpass) {
@@ -289,13 +317,13 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
         } else if (front == 1) {
             Corner pab = clipcorner(o[0], o[1], d, cx, cy), pac = clipcorner(o[0], o[2], d, cx, cy);
             if (cull && culled(o[1], o[2], pab, odd)) continue;   // the second half goes with the first
-            emit(o[1], o[2], pab, qscale, shadowpass);
+            if (!outside(bounds, o[1], o[2], pab)) emit(o[1], o[2], pab, qscale, shadowpass);
             if (cull && culled(pab, o[2], pac, odd)) continue;
-            emit(pab, o[2], pac, qscale, shadowpass);
+            if (!outside(bounds, pab, o[2], pac)) emit(pab, o[2], pac, qscale, shadowpass);
         } else {
             Corner pac = clipcorner(o[0], o[2], d, cx, cy), pbc = clipcorner(o[1], o[2], d, cx, cy);
             if (cull && culled(pac, pbc, o[2], odd)) continue;
-            emit(pac, pbc, o[2], qscale, shadowpass);
+            if (!outside(bounds, pac, pbc, o[2])) emit(pac, pbc, o[2], qscale, shadowpass);
         }
     }
     if (stage) poptexturestage();

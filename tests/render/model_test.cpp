@@ -570,6 +570,65 @@ TEST_F(ModelDrawing, CullingSignFlipsAfterAnOddSwapCount) {
     }
 }
 
+// Faces wholly past one edge of the view are not sent (they colour no pixel in it); faces that
+// reach into the view, near-clipped parts included, are. Focal 100, centre (320, 240): at depth 20
+// screen x = 320 + 5 x, y = 240 + 5 y.
+TEST_F(ModelDrawing, FacesOffTheViewAreNotSent) {
+    struct Case {
+        const char* what;
+        float corner[3][3];   // eye x, y, z
+        size_t triangles;
+    } cases[] = {
+        {"inside", {{-10, -10, 20}, {10, -10, 20}, {0, 10, 20}}, 1},
+        {"left of it", {{-100, -10, 20}, {-80, -10, 20}, {-90, 10, 20}}, 0},
+        {"across the left edge", {{-100, -10, 20}, {0, -10, 20}, {-90, 10, 20}}, 1},
+        {"right of it", {{70, -10, 20}, {90, -10, 20}, {80, 10, 20}}, 0},
+        {"above it", {{-10, -60, 20}, {10, -60, 20}, {0, -80, 20}}, 0},
+        {"below it", {{-10, 60, 20}, {10, 60, 20}, {0, 80, 20}}, 0},
+        {"left and above, across the corner's diagonal", {{-70, 10, 20}, {10, -70, 20}, {-70, -70, 20}}, 1},
+        {"near corner, both parts right of it", {{200, 0, 5}, {70, -10, 20}, {90, 10, 20}}, 0},
+        {"near corner, the parts reaching in", {{0, 0, 5}, {70, -10, 20}, {90, 10, 20}}, 2},
+        {"two near corners, the part below it", {{0, 200, 5}, {10, 200, 5}, {0, 60, 20}}, 0},
+    };
+    for (const Case& c : cases) {
+        MkModel m;
+        m.version = 2;
+        m.palettes.push_back({0, {0x0000FF, 0x00FF00}});
+        m.textures.push_back({0, 16, 16, 8, 1, 0, std::vector<uint8_t>(256, 1)});
+        m.materials.push_back({1, 255, 255, 255, 0, 1.0f});
+        for (const auto& p : c.corner) m.addvertex(p[0], p[1], p[2]);
+        const float uv[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+        m.addface(0, 0, 1, 2, uv);
+        TestModel t;
+        ASSERT_TRUE(t.create(put(MKMODEL_build(m))));
+        t.instance.flags &= ~MODEL_CULL;
+        EXPECT_EQ(draw(t).size(), 3 * c.triangles) << c.what;
+        t.kill();
+    }
+    // A view at an origin off the screen's corner: what lies past its own size but within the screen
+    // is still sent (the queue's clip rectangle is the view's place on the screen).
+    MkModel m;
+    m.version = 2;
+    m.materials.push_back({0, 200, 100, 50, 0, 1.0f});
+    for (float x : {60.0f, 70.0f, 65.0f}) m.addvertex(x, x == 65.0f ? 10.0f : -10.0f, 20);
+    const float uv[6] = {};
+    m.addface(0, 0, 1, 2, uv);
+    TestModel t;
+    ASSERT_TRUE(t.create(put(MKMODEL_build(m))));
+    t.instance.flags &= ~MODEL_CULL;
+    view.x = 320;
+    view.width = 320;
+    view.right = 640;
+    view.bottom = 480;
+    // Centre 160: screen x 460 to 510, past the view's width of 320 but on the screen.
+    EXPECT_EQ(draw(t).size(), 3u);
+    view = ViewRec{};
+    view.focal = 100;
+    view.width = 640;
+    view.height = 480;
+    t.kill();
+}
+
 TEST_F(ModelDrawing, AlphaZeroDrawsOnlyTheShadowAtTheLightLevel) {
     envconditions.light.lightlevel = 128;
     envconditions.light.ambient[0] = 10;
