@@ -2035,8 +2035,11 @@ void rast_preparedraw() {
     // The sampled alpha is unit 0's in both fast texture paths (the split-level and detail combines
     // keep its alpha); it is 255 for white, colour-only formats and a palette of opaque entries.
     const Sampler& s0 = p.units[0];
+    // A P8 chain under a palette with clear entries is opaque when none of its texels is one.
+    const RastUnit& unit0 = rast.units[0];
     const bool unit0opaque = s0.white || s0.format == RAST_FMT_RGB565 || s0.format == RAST_FMT_RGB332 ||
-                             (s0.p8 && rast.paletteopaque);
+                             (s0.p8 && (rast.paletteopaque || (p.blend && s0.words &&
+                                                               rast_decodedopaque(s0.words, unit0.evenodd, &unit0.info))));
     p.opaquesource = shortcuts && (p.path == PATH_VERTEX ||
                                    (p.path == PATH_TEXTURE_X_VERTEX && p.texture &&
                                     (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));
