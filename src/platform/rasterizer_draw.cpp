@@ -438,8 +438,14 @@ bool readvertex(const uint8_t* p, Vertex* v) {
         if (!std::isfinite(f)) return false;
     for (float f : {xy[0], xy[1]})
         if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
-    v->sx = int64_t(std::floor(double(xy[0]) * SUB + 0.5));
-    v->sy = int64_t(std::floor(double(xy[1]) * SUB + 0.5));
+    // floor(x × 16 + 0.5) without the library call: the bounds above keep it well inside 64 bits.
+    auto nearestsub = [](float f) {
+        const double d = double(f) * SUB + 0.5;
+        const int64_t i = int64_t(d);
+        return double(i) > d ? i - 1 : i;
+    };
+    v->sx = nearestsub(xy[0]);
+    v->sy = nearestsub(xy[1]);
     v->x = double(v->sx) / SUB;
     v->y = double(v->sy) / SUB;
     v->q = q;
@@ -2082,10 +2088,14 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     tri.x0 = v[0].x;
     tri.y0 = v[0].y;
     const PlaneGeometry geometry = planegeometry(v, double(area) / double(SUB * SUB));
+    // One colour at every vertex (most draws): its planes have no gradient, and every pixel's value
+    // is the base as with the gradients of zero that plane gives.
+    const bool onecolour = v[0].argb == v[1].argb && v[0].argb == v[2].argb;
     for (int ch = 0; ch < 4; ch++) {
         int shift = 8 * ch;
-        tri.colour[ch] = plane(geometry, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
-                               double((v[2].argb >> shift) & 255));
+        tri.colour[ch] = onecolour ? Plane{double((v[0].argb >> shift) & 255), 0.0, 0.0}
+                                   : plane(geometry, double((v[0].argb >> shift) & 255),
+                                           double((v[1].argb >> shift) & 255), double((v[2].argb >> shift) & 255));
     }
     const Pipeline& p = pipe;
     const Plane zero = {0.0, 0.0, 0.0};
