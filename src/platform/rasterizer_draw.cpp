@@ -920,7 +920,8 @@ inline __m128i clamp32(__m128i v, int32_t lo, int32_t hi) {
     // lambda 0 (one filter).
     const __m128i lam = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lambda));
     const int32_t positive = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(lam, _mm_setzero_si128())));
-    if (positive == 0 || positive == 15) {
+    // With one filter on both sides of lambda 0, the side does not matter.
+    if (positive == 0 || positive == 15 || s.minbilinear == s.magbilinear) {
         int32_t d = -1;
         if (s.count == 0 || !s.mipnearest) {
             d = s.first;
@@ -1181,7 +1182,7 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInpu
         const __m256i lam = lambda8(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at, s.lambdaoffset, log2table32());
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
         const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lam, _mm256_setzero_si256())));
-        if (positive != 0 && positive != 255) return false;
+        if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
         bilinear = positive ? s.minbilinear : s.magbilinear;
         if (s.count != 0 && s.mipnearest) {
             if (s.mipblend) return false;
