@@ -1123,16 +1123,18 @@ RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, in
 }
 
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
-// 565 texels point sampled, or bilinear on a level one texel wide.
+// 565 texels of a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
     const bool words = s.format == FMT_WORDS;
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
     const int* base = reinterpret_cast<const int*>(level.base);
     if (!bilinear) {
-        if (!words) return false;
+        if (!words && level.wmask == 0) return false;
         const __m256i x = address8(_mm256_srai_epi32(u, 8), level.wmask, s.sclamp);
         const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4));
+        const __m256i texels = words ? _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4)
+                                     : widen565x8(texels16x8(base, y, x, level.wmask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
         return true;
     }
     u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));

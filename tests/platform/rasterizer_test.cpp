@@ -564,6 +564,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
         {"565 bilinear clamped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 point mipmapped", RAST_FMT_RGB565, RAST_POINT, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"565 point one level clamped", RAST_FMT_RGB565, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 0},
         {"565 detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
         {"P8 bilinear mipmapped", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"P8 point clamped", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
