@@ -144,6 +144,7 @@ struct Sampler {
     bool p8;  // a P8 chain (format RAST_FMT_P8, or FMT_WORDS once decoded)
     const uint32_t* words;  // the decoded copy of a P8 chain, or null
     int32_t count;  // levels below the largest (largest − smallest exponent)
+    uint32_t presentmask;  // bit d: level d is held
     int32_t first;  // the largest level the chain holds
     int32_t largeexp;
     Level levels[RAST_MAXEXP + 1];  // by distance d from the largest level
@@ -364,6 +365,7 @@ void prepareunit(uint32_t index, Sampler* sampler) {
         level.base = unit.memory.data() + unit.start +
                      rast_leveloffset(info.largeexp, e, info.aspect, info.format, unit.evenodd);
     }
+    for (int32_t d = 0; d <= sampler->count; d++) sampler->presentmask |= sampler->levels[d].present ? 1u << d : 0u;
     sampler->first = 0;
     while (sampler->first < sampler->count && !sampler->levels[sampler->first].present) sampler->first++;
     sampler->sclamp = unit.sclamp != RAST_WRAP;
@@ -1187,8 +1189,28 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInpu
         if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
         bilinear = positive ? s.minbilinear : s.magbilinear;
         if (s.count != 0 && s.mipnearest) {
-            if (s.mipblend) return false;
-            const __m256i n = clamp8x32(_mm256_srai_epi32(_mm256_add_epi32(lam, _mm256_set1_epi32(128)), 8), 0, s.count);
+            __m256i n;
+            if (s.mipblend) {
+                // chooselevel's two levels around lambda, the one the unit holds (the nearer if both); a
+                // pixel whose two the unit lacks goes to the four-pixel path.
+                const __m256i one = _mm256_set1_epi32(1), count = _mm256_set1_epi32(s.count);
+                const __m256i kept = _mm256_cmpgt_epi32(_mm256_setzero_si256(), lam);  // lambda < 0: level 0
+                __m256i lo = _mm256_andnot_si256(kept, _mm256_srai_epi32(lam, 8));
+                __m256i fraction = _mm256_andnot_si256(kept, _mm256_and_si256(lam, _mm256_set1_epi32(255)));
+                const __m256i past = _mm256_cmpgt_epi32(lo, _mm256_sub_epi32(count, one));
+                lo = _mm256_blendv_epi8(lo, count, past);
+                fraction = _mm256_andnot_si256(past, fraction);
+                const __m256i hi = _mm256_min_epi32(_mm256_add_epi32(lo, one), count);
+                const __m256i held = _mm256_set1_epi32(int32_t(s.presentmask));
+                const __m256i haslo = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, lo), one), one);
+                const __m256i hashi = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, hi), one), one);
+                if (_mm256_movemask_epi8(_mm256_or_si256(haslo, hashi)) != -1) return false;
+                const __m256i nearlo = _mm256_cmpgt_epi32(_mm256_set1_epi32(128), fraction);
+                const __m256i takelo = _mm256_and_si256(haslo, _mm256_or_si256(_mm256_xor_si256(hashi, _mm256_set1_epi32(-1)), nearlo));
+                n = _mm256_blendv_epi8(hi, lo, takelo);
+            } else {
+                n = clamp8x32(_mm256_srai_epi32(_mm256_add_epi32(lam, _mm256_set1_epi32(128)), 8), 0, s.count);
+            }
             d = _mm256_cvtsi256_si32(n);
             if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(d))) != -1 || !s.levels[d].present) return false;
         }

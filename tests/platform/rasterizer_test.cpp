@@ -572,6 +572,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"P8 detail", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
         {"565 steep detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 3},
         {"565 split levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
+        {"P8 point split levels", RAST_FMT_P8, RAST_POINT, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
         {"4444 bilinear mipmapped", RAST_FMT_ARGB4444, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
     };
     uint8_t table[RAST_FOGENTRIES];
