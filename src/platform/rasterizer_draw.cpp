@@ -1210,6 +1210,21 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInpu
                 n = _mm256_blendv_epi8(hi, lo, takelo);
             } else {
                 n = clamp8x32(_mm256_srai_epi32(_mm256_add_epi32(lam, _mm256_set1_epi32(128)), 8), 0, s.count);
+                if (s.presentmask != (2u << s.count) - 1) {
+                    // A level the chain lacks: chooselevel's neighbour, below or above by lambda's side of
+                    // it where the chain holds both (bits past the mask, and at -1, read as not held).
+                    const __m256i one = _mm256_set1_epi32(1), held = _mm256_set1_epi32(int32_t(s.presentmask));
+                    const __m256i below = _mm256_sub_epi32(n, one), above = _mm256_add_epi32(n, one);
+                    const __m256i hasn = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, n), one), one);
+                    const __m256i hasbelow = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, below), one), one);
+                    const __m256i hasabove = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, above), one), one);
+                    const __m256i under = _mm256_cmpgt_epi32(_mm256_slli_epi32(n, 8), lam);  // lambda − (n << 8) < 0
+                    const __m256i both = _mm256_and_si256(hasbelow, hasabove);
+                    __m256i other = _mm256_and_si256(hasabove, above);  // above, else 0
+                    other = _mm256_blendv_epi8(other, below, hasbelow);
+                    other = _mm256_blendv_epi8(other, _mm256_blendv_epi8(above, below, under), both);
+                    n = _mm256_blendv_epi8(other, n, hasn);
+                }
             }
             d = _mm256_cvtsi256_si32(n);
             if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(d))) != -1 || !s.levels[d].present) return false;

@@ -558,7 +558,8 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         const char* name;
         uint32_t format;
         uint32_t filter, clamp, mipmap, mipblend;
-        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels, 3 detail ending within a level
+        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels, 3 detail ending within a level,
+                      // 4 unit 0 alone holding its odd levels
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
@@ -573,6 +574,8 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"565 steep detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 3},
         {"565 split levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
         {"P8 point split levels", RAST_FMT_P8, RAST_POINT, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
+        {"565 odd levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 4},
+        {"P8 point odd levels", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 4},
         {"4444 bilinear mipmapped", RAST_FMT_ARGB4444, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
     };
     uint8_t table[RAST_FOGENTRIES];
@@ -587,8 +590,15 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         const bool tinted = (&c - cases) % 2 == 1;
         const uint32_t colour = tinted ? 0xFFC0A060 : 0xFFFFFFFF;
         RAST_dithermode(tinted ? RAST_DITHER_OFF : RAST_DITHER_4X4);
-        chain(0, c.format, 8, int(rng() % 3), 0);
+        const int aspect = int(rng() % 3);
+        chain(0, c.format, 8, aspect, 0);
         chain(1, c.format, 6, 0, 0);
+        if (c.combine == 4) {
+            // Unit 0 holds the odd levels only (the bytes read as that chain): a pixel whose nearest
+            // level is missing takes a neighbour.
+            const RastTexInfo odd = {0, 8, aspect, c.format, nullptr};
+            RAST_texsource(0, 0, RAST_ODD, &odd);
+        }
         texturecolour();
         for (uint32_t u = 0; u < 2; u++) {
             RAST_texfiltermode(u, c.filter, c.filter);
