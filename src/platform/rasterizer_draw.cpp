@@ -144,6 +144,7 @@ struct Sampler {
     bool p8;  // a P8 chain (format RAST_FMT_P8, or FMT_WORDS once decoded)
     const uint32_t* words;  // the decoded copy of a P8 chain, or null
     int32_t count;  // levels below the largest (largest − smallest exponent)
+    uint32_t presentmask;  // bit d: level d is held
     int32_t first;  // the largest level the chain holds
     int32_t largeexp;
     Level levels[RAST_MAXEXP + 1];  // by distance d from the largest level
@@ -364,6 +365,7 @@ void prepareunit(uint32_t index, Sampler* sampler) {
         level.base = unit.memory.data() + unit.start +
                      rast_leveloffset(info.largeexp, e, info.aspect, info.format, unit.evenodd);
     }
+    for (int32_t d = 0; d <= sampler->count; d++) sampler->presentmask |= sampler->levels[d].present ? 1u << d : 0u;
     sampler->first = 0;
     while (sampler->first < sampler->count && !sampler->levels[sampler->first].present) sampler->first++;
     sampler->sclamp = unit.sclamp != RAST_WRAP;
@@ -438,8 +440,14 @@ bool readvertex(const uint8_t* p, Vertex* v) {
         if (!std::isfinite(f)) return false;
     for (float f : {xy[0], xy[1]})
         if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
-    v->sx = int64_t(std::floor(double(xy[0]) * SUB + 0.5));
-    v->sy = int64_t(std::floor(double(xy[1]) * SUB + 0.5));
+    // floor(x × 16 + 0.5) without the library call: the bounds above keep it well inside 64 bits.
+    auto nearestsub = [](float f) {
+        const double d = double(f) * SUB + 0.5;
+        const int64_t i = int64_t(d);
+        return double(i) > d ? i - 1 : i;
+    };
+    v->sx = nearestsub(xy[0]);
+    v->sy = nearestsub(xy[1]);
     v->x = double(v->sx) / SUB;
     v->y = double(v->sy) / SUB;
     v->q = q;
@@ -914,7 +922,8 @@ inline __m128i clamp32(__m128i v, int32_t lo, int32_t hi) {
     // lambda 0 (one filter).
     const __m128i lam = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lambda));
     const int32_t positive = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(lam, _mm_setzero_si128())));
-    if (positive == 0 || positive == 15) {
+    // With one filter on both sides of lambda 0, the side does not matter.
+    if (positive == 0 || positive == 15 || s.minbilinear == s.magbilinear) {
         int32_t d = -1;
         if (s.count == 0 || !s.mipnearest) {
             d = s.first;
@@ -1116,16 +1125,18 @@ RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, in
 }
 
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
-// 565 texels point sampled, or bilinear on a level one texel wide.
+// 565 texels of a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
     const bool words = s.format == FMT_WORDS;
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
     const int* base = reinterpret_cast<const int*>(level.base);
     if (!bilinear) {
-        if (!words) return false;
+        if (!words && level.wmask == 0) return false;
         const __m256i x = address8(_mm256_srai_epi32(u, 8), level.wmask, s.sclamp);
         const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4));
+        const __m256i texels = words ? _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4)
+                                     : widen565x8(texels16x8(base, y, x, level.wmask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
         return true;
     }
     u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));
@@ -1175,11 +1186,46 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInpu
         const __m256i lam = lambda8(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at, s.lambdaoffset, log2table32());
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
         const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lam, _mm256_setzero_si256())));
-        if (positive != 0 && positive != 255) return false;
+        if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
         bilinear = positive ? s.minbilinear : s.magbilinear;
         if (s.count != 0 && s.mipnearest) {
-            if (s.mipblend) return false;
-            const __m256i n = clamp8x32(_mm256_srai_epi32(_mm256_add_epi32(lam, _mm256_set1_epi32(128)), 8), 0, s.count);
+            __m256i n;
+            if (s.mipblend) {
+                // chooselevel's two levels around lambda, the one the unit holds (the nearer if both); a
+                // pixel whose two the unit lacks goes to the four-pixel path.
+                const __m256i one = _mm256_set1_epi32(1), count = _mm256_set1_epi32(s.count);
+                const __m256i kept = _mm256_cmpgt_epi32(_mm256_setzero_si256(), lam);  // lambda < 0: level 0
+                __m256i lo = _mm256_andnot_si256(kept, _mm256_srai_epi32(lam, 8));
+                __m256i fraction = _mm256_andnot_si256(kept, _mm256_and_si256(lam, _mm256_set1_epi32(255)));
+                const __m256i past = _mm256_cmpgt_epi32(lo, _mm256_sub_epi32(count, one));
+                lo = _mm256_blendv_epi8(lo, count, past);
+                fraction = _mm256_andnot_si256(past, fraction);
+                const __m256i hi = _mm256_min_epi32(_mm256_add_epi32(lo, one), count);
+                const __m256i held = _mm256_set1_epi32(int32_t(s.presentmask));
+                const __m256i haslo = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, lo), one), one);
+                const __m256i hashi = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, hi), one), one);
+                if (_mm256_movemask_epi8(_mm256_or_si256(haslo, hashi)) != -1) return false;
+                const __m256i nearlo = _mm256_cmpgt_epi32(_mm256_set1_epi32(128), fraction);
+                const __m256i takelo = _mm256_and_si256(haslo, _mm256_or_si256(_mm256_xor_si256(hashi, _mm256_set1_epi32(-1)), nearlo));
+                n = _mm256_blendv_epi8(hi, lo, takelo);
+            } else {
+                n = clamp8x32(_mm256_srai_epi32(_mm256_add_epi32(lam, _mm256_set1_epi32(128)), 8), 0, s.count);
+                if (s.presentmask != (2u << s.count) - 1) {
+                    // A level the chain lacks: chooselevel's neighbour, below or above by lambda's side of
+                    // it where the chain holds both (bits past the mask, and at -1, read as not held).
+                    const __m256i one = _mm256_set1_epi32(1), held = _mm256_set1_epi32(int32_t(s.presentmask));
+                    const __m256i below = _mm256_sub_epi32(n, one), above = _mm256_add_epi32(n, one);
+                    const __m256i hasn = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, n), one), one);
+                    const __m256i hasbelow = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, below), one), one);
+                    const __m256i hasabove = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(held, above), one), one);
+                    const __m256i under = _mm256_cmpgt_epi32(_mm256_slli_epi32(n, 8), lam);  // lambda − (n << 8) < 0
+                    const __m256i both = _mm256_and_si256(hasbelow, hasabove);
+                    __m256i other = _mm256_and_si256(hasabove, above);  // above, else 0
+                    other = _mm256_blendv_epi8(other, below, hasbelow);
+                    other = _mm256_blendv_epi8(other, _mm256_blendv_epi8(above, below, under), both);
+                    n = _mm256_blendv_epi8(other, n, hasn);
+                }
+            }
             d = _mm256_cvtsi256_si32(n);
             if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(d))) != -1 || !s.levels[d].present) return false;
         }
@@ -2035,8 +2081,11 @@ void rast_preparedraw() {
     // The sampled alpha is unit 0's in both fast texture paths (the split-level and detail combines
     // keep its alpha); it is 255 for white, colour-only formats and a palette of opaque entries.
     const Sampler& s0 = p.units[0];
+    // A P8 chain under a palette with clear entries is opaque when none of its texels is one.
+    const RastUnit& unit0 = rast.units[0];
     const bool unit0opaque = s0.white || s0.format == RAST_FMT_RGB565 || s0.format == RAST_FMT_RGB332 ||
-                             (s0.p8 && rast.paletteopaque);
+                             (s0.p8 && (rast.paletteopaque || (p.blend && s0.words &&
+                                                               rast_decodedopaque(s0.words, unit0.evenodd, &unit0.info))));
     p.opaquesource = shortcuts && (p.path == PATH_VERTEX ||
                                    (p.path == PATH_TEXTURE_X_VERTEX && p.texture &&
                                     (p.unit0passes || p.unit0kind != UNIT0_GENERIC) && unit0opaque));
@@ -2079,10 +2128,14 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     tri.x0 = v[0].x;
     tri.y0 = v[0].y;
     const PlaneGeometry geometry = planegeometry(v, double(area) / double(SUB * SUB));
+    // One colour at every vertex (most draws): its planes have no gradient, and every pixel's value
+    // is the base as with the gradients of zero that plane gives.
+    const bool onecolour = v[0].argb == v[1].argb && v[0].argb == v[2].argb;
     for (int ch = 0; ch < 4; ch++) {
         int shift = 8 * ch;
-        tri.colour[ch] = plane(geometry, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
-                               double((v[2].argb >> shift) & 255));
+        tri.colour[ch] = onecolour ? Plane{double((v[0].argb >> shift) & 255), 0.0, 0.0}
+                                   : plane(geometry, double((v[0].argb >> shift) & 255),
+                                           double((v[1].argb >> shift) & 255), double((v[2].argb >> shift) & 255));
     }
     const Pipeline& p = pipe;
     const Plane zero = {0.0, 0.0, 0.0};

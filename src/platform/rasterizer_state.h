@@ -85,6 +85,9 @@ uint32_t rast_levelbytes(int32_t e, int32_t aspect, uint32_t format);
 // another, so the texels of a drawn texture are read without the palette. Null when the bytes lie outside the
 // memory. keep (may be null) is a copy that must stay: the other unit's, in the same draw.
 const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, const uint32_t* keep);
+// Whether every texel of the levels of a chain (evenodd, info) in its decoded copy words (as
+// rast_decodedp8 returned it) has alpha 255; the answer is kept with the copy.
+bool rast_decodedopaque(const uint32_t* words, uint32_t evenodd, const RastTexInfo* info);
 // Drops every decoded copy (the memories are reallocated or released).
 void rast_forgetdecoded();
 // Takes the states for the triangles of one draw call.

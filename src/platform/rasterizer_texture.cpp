@@ -50,6 +50,11 @@ struct Decoded {
     uint32_t palette[256];    // the palette the words were decoded through,
     uint64_t paletteversion;  // last seen equal to the palette of this version
     std::vector<uint32_t> words;
+    // Whether the texels of the chain laid out as opaquechain (with opaquemask) all have alpha 255:
+    // -1 not known yet.
+    int8_t opaque;
+    RastTexInfo opaquechain;
+    uint32_t opaquemask;
 };
 constexpr size_t DECODEDSLOTS = 128;
 constexpr size_t DECODEDBUDGET = size_t(4) << 20;  // words (16 MB)
@@ -126,10 +131,43 @@ const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, con
         slot->words.resize(size);
         const uint8_t* bytes = rast.units[unit].memory.data() + start;
         for (uint32_t i = 0; i < size; i++) slot->words[i] = rast.palette[bytes[i]];
+        slot->opaque = -1;
         decodedwords += size;
     }
     slot->lastuse = ++decodeduse;
     return slot->words.data();
+}
+
+bool rast_decodedopaque(const uint32_t* words, uint32_t evenodd, const RastTexInfo* info) {
+    static Decoded* last = nullptr;  // a draw's chain is most often the one before's
+    Decoded* slot = last && last->valid && last->words.data() == words ? last : nullptr;
+    for (size_t i = 0; !slot && i < DECODEDSLOTS; i++)
+        if (decoded[i].valid && decoded[i].words.data() == words) slot = &decoded[i];
+    if (!slot || !words || !rast_validchain(info)) return false;
+    last = slot;
+    const RastTexInfo& c = slot->opaquechain;
+    if (slot->opaque >= 0 && slot->opaquemask == evenodd && c.smallexp == info->smallexp &&
+        c.largeexp == info->largeexp && c.aspect == info->aspect && c.format == info->format)
+        return slot->opaque != 0;
+    // The levels' texels only: the alignment's padding between small levels is never sampled.
+    uint32_t alpha = 0xFF000000u;
+    for (int32_t e = info->largeexp; e >= info->smallexp && alpha; e--) {
+        if (!inmask(e, evenodd)) continue;
+        int32_t wlog, hlog;
+        rast_levelsize(e, info->aspect, &wlog, &hlog);
+        const uint64_t at = rast_leveloffset(info->largeexp, e, info->aspect, info->format, evenodd);
+        const uint64_t count = uint64_t(1) << (wlog + hlog);
+        if (at + count > slot->words.size()) {
+            alpha = 0;
+            break;
+        }
+        for (uint64_t i = 0; i < count; i++) alpha &= slot->words[at + i];
+    }
+    slot->opaque = alpha == 0xFF000000u ? 1 : 0;
+    slot->opaquechain = *info;
+    slot->opaquechain.data = nullptr;
+    slot->opaquemask = evenodd;
+    return slot->opaque != 0;
 }
 
 uint32_t rast_leveloffset(int32_t largeexp, int32_t e, int32_t aspect, uint32_t format, uint32_t evenodd) {

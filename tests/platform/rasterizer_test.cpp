@@ -333,6 +333,63 @@ TEST_F(RastTest, ShortcutsGiveTheWholePipelinesBytes) {
     }
 }
 
+// A P8 chain under a palette with a clear entry counts as opaque (its blend skipped) only when no
+// texel of any of its levels is that entry; the padding after its small levels does not count. A
+// 4x4 chain with levels 4x4, 2x2 and 1x1 (8-byte alignment pads the last two), entry 0 clear and the
+// padding left 0; each case's 1x1 pixel draws the level the texture's size chooses, blended over a
+// red background: a texel of entry 0 in the level drawn must show the blend.
+TEST_F(RastTest, DecodedP8ChainIsOpaqueOnlyWithoutAClearTexelInAnyLevel) {
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < 256; i++) palette[i] = 0xFF000000u | i * 0x010101u;
+    palette[0] = 0x40102030u;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette, 0, 255);
+    texturecolour();
+    RAST_blendfunction(RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+    RAST_texmipmapmode(0, RAST_MIPMAP_NEAREST, 0);
+    RAST_texfiltermode(0, RAST_POINT, RAST_POINT);
+    struct Case {
+        const char* name;
+        int32_t clearlevel;  // the level exponent holding one texel of entry 0, −1 none
+        bool opaque;
+    } cases[] = {{"no clear texel", -1, true}, {"clear texel in the 4x4 level", 2, false},
+                 {"clear texel in the 2x2 level", 1, false}, {"clear texel in the 1x1 level", 0, false}};
+    const RastTexInfo chain = {0, 2, 0, RAST_FMT_P8, nullptr};
+    const uint32_t start = 256;
+    for (const Case& c : cases) {
+        for (int32_t e = 2; e >= 0; e--) {
+            std::vector<uint8_t> texels(size_t(1) << (2 * e), uint8_t(200 + e));
+            if (e == c.clearlevel) texels.back() = 0;
+            RAST_downloadlevelpartial(0, start, e, 2, 0, RAST_FMT_P8, RAST_BOTH, texels.data(), 0, (1 << e) - 1);
+        }
+        RAST_texsource(0, start, RAST_BOTH, &chain);
+        const uint32_t size = RAST_texmemrequired(RAST_BOTH, &chain);
+        ASSERT_EQ(size, 32u) << "the two small levels padded to 8 bytes";
+        const uint32_t* words = rast_decodedp8(0, start, size, nullptr);
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(rast_decodedopaque(words, RAST_BOTH, &chain), c.opaque) << c.name;
+        // Each level drawn on its own pixel: the whole texture over 1, 2 and 4 pixels chooses 1x1,
+        // 2x2 and 4x4, and the pixel of the level's last texel shows it.
+        for (int32_t e = 0; e <= 2; e++) {
+            std::vector<uint16_t> frames[2];
+            for (int run = 0; run < 2; run++) {
+                rast_shortcuts(run == 0);
+                RAST_clear(0xFFFF0000u, 0, 0xFFFF);
+                const float size = float(1 << e);
+                quad(8, 8, 8 + size, 8 + size, 0xFFFFFFFF, 1, 0, 0, 256, 256);
+                frames[run] = frame();
+            }
+            rast_shortcuts(true);
+            EXPECT_TRUE(frames[0] == frames[1]) << c.name << ", level " << e;
+            const uint16_t last = frames[0][size_t(8 + (1 << e) - 1) * 640 + size_t(8 + (1 << e) - 1)];
+            const uint32_t grey = 200 + uint32_t(e);
+            if (e == c.clearlevel)
+                EXPECT_NE(last, rgb565(grey, grey, grey)) << c.name << ": the clear texel is blended";
+            else
+                EXPECT_EQ(last, rgb565(grey, grey, grey)) << c.name << ", level " << e;
+        }
+    }
+}
+
 // The alpha test in the four-pixel path drops the pixels the one-pixel loop drops, colour and depth
 // alike: every compare function at references 0, 128 and 252, over texel alphas of every 4444 step
 // times a vertex alpha ramp, keyed and blended, in the vertex-colour and the texture paths.
@@ -501,12 +558,14 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         const char* name;
         uint32_t format;
         uint32_t filter, clamp, mipmap, mipblend;
-        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels, 3 detail ending within a level
+        int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels, 3 detail ending within a level,
+                      // 4 unit 0 alone holding its odd levels
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
         {"565 bilinear clamped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 point mipmapped", RAST_FMT_RGB565, RAST_POINT, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"565 point one level clamped", RAST_FMT_RGB565, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 0},
         {"565 detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
         {"P8 bilinear mipmapped", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"P8 point clamped", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0},
@@ -514,6 +573,9 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"P8 detail", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1},
         {"565 steep detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 3},
         {"565 split levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
+        {"P8 point split levels", RAST_FMT_P8, RAST_POINT, RAST_WRAP, RAST_MIPMAP_NEAREST, 1, 2},
+        {"565 odd levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 4},
+        {"P8 point odd levels", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 4},
         {"4444 bilinear mipmapped", RAST_FMT_ARGB4444, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
     };
     uint8_t table[RAST_FOGENTRIES];
@@ -528,8 +590,15 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         const bool tinted = (&c - cases) % 2 == 1;
         const uint32_t colour = tinted ? 0xFFC0A060 : 0xFFFFFFFF;
         RAST_dithermode(tinted ? RAST_DITHER_OFF : RAST_DITHER_4X4);
-        chain(0, c.format, 8, int(rng() % 3), 0);
+        const int aspect = int(rng() % 3);
+        chain(0, c.format, 8, aspect, 0);
         chain(1, c.format, 6, 0, 0);
+        if (c.combine == 4) {
+            // Unit 0 holds the odd levels only (the bytes read as that chain): a pixel whose nearest
+            // level is missing takes a neighbour.
+            const RastTexInfo odd = {0, 8, aspect, c.format, nullptr};
+            RAST_texsource(0, 0, RAST_ODD, &odd);
+        }
         texturecolour();
         for (uint32_t u = 0; u < 2; u++) {
             RAST_texfiltermode(u, c.filter, c.filter);
