@@ -1394,20 +1394,54 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     }
 }
 
+// The scale8 weights (v + (v >> 7)) of eight ARGB words over each pixel's four 16-bit lanes: pixels
+// 0, 1 | 4, 5 (h = 0) or 2, 3 | 6, 7 (h = 1), as unpacking eight words with zeros gives them.
+RAST_AVX2 inline __m256i scaleweights8(__m256i argb, int h) {
+    const __m256i v = h ? _mm256_unpackhi_epi8(argb, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(argb, _mm256_setzero_si256());
+    return _mm256_add_epi16(v, _mm256_srli_epi16(v, 7));
+}
+
+// A blend factor (blendcode) from the source alphas in 16-bit lanes.
+RAST_AVX2 inline __m256i blendfactor8(int32_t code, __m256i alpha) {
+    return code == 0 ? _mm256_setzero_si256()
+           : code == 1 ? alpha
+           : code == 2 ? _mm256_set1_epi16(255)
+                       : _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+}
+
+// depthpass for eight values.
+RAST_AVX2 inline __m256i comparex8(uint32_t function, __m256i a, __m256i b) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return _mm256_setzero_si256();
+    case RAST_CMP_LESS: return _mm256_cmpgt_epi32(b, a);
+    case RAST_CMP_EQUAL: return _mm256_cmpeq_epi32(a, b);
+    case RAST_CMP_LEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), all);
+    case RAST_CMP_GREATER: return _mm256_cmpgt_epi32(a, b);
+    case RAST_CMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
+    case RAST_CMP_GEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), all);
+    default: return all;
+    }
+}
+
 // The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
-// with one vertex colour times the texture, no key, alpha test or blend: the same integer operations
-// as drawgroup. The chunk's first pixel is at out, zbuffer and w; keeps, depths and texels hold the
-// chunk's groups as drawgroup takes them. Returns the groups drawn, a bit each.
-template <bool DEPTH, bool FOG>
+// with the vertex colour times the texture: the same integer operations as drawgroup (key, alpha
+// test, depth write, fog, blend, dither). The chunk's first pixel is at out, zbuffer and w; keeps,
+// depths and texels hold the chunk's groups as drawgroup takes them. The vertex colour is flatargb
+// where the triangle is flat, else stepped from colour (b, g, r, a in 16.16 at the chunk's first
+// pixel) by colourstep per pixel. Returns the groups drawn, a bit each.
+template <bool DEPTH, bool FOG, bool BLEND>
 RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
-                         const int16_t (*dither)[2][8], uint32_t flatargb, const int32_t* keeps, const int32_t* depths,
-                         const uint32_t* texels, const bool* live, int32_t groups) {
+                             const int16_t (*dither)[2][8], bool flat, uint32_t flatargb, const uint32_t* colour,
+                             const uint32_t* colourstep, const int32_t* keeps, const int32_t* depths,
+                             const uint32_t* texels, const bool* live, int32_t groups) {
     const Pipeline& p = pipe;
-    const bool white = flatargb == 0xFFFFFFFFu;
+    const bool white = flat && flatargb == 0xFFFFFFFFu;
     const __m256i zero = _mm256_setzero_si256();
-    // The vertex colour's scale8 weights (v + (v >> 7)) over a pixel's four 16-bit lanes.
-    __m256i vw = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(flatargb)), zero);
-    vw = _mm256_add_epi16(vw, _mm256_srli_epi16(vw, 7));
+    const __m256i flatweights = scaleweights8(_mm256_set1_epi32(int32_t(flatargb)), 0);
+    const __m256i eight = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i key = _mm256_set1_epi32(int32_t(rast.chromakey & 0xFFFFFF));
+    const __m256i reference = _mm256_set1_epi32(int32_t(rast.alpharef));
     const __m256i fog = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(rast.fogcolour)), zero);
     // The dither's thresholds: pixels 4..7 have those of 0..3 (x & 3 repeats).
     const __m128i* d128 = reinterpret_cast<const __m128i*>(dither[x & 3]);
@@ -1417,13 +1451,37 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
         if (!live[g] || !live[g + 1]) continue;
         done |= 3u << g;
         const int32_t at = 4 * g;
-        __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
-        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
-        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+        const __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
+        __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
+        // The key against the texel (the colour combine's other input).
+        if (p.chroma)
+            keep = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(result, _mm256_set1_epi32(0xFFFFFF)), key), keep);
         // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 in 16-bit lanes.
         __m256i c[2] = {_mm256_unpacklo_epi8(result, zero), _mm256_unpackhi_epi8(result, zero)};
-        if (!white)
-            for (int h = 0; h < 2; h++) c[h] = _mm256_srli_epi16(_mm256_mullo_epi16(c[h], vw), 8);
+        if (flat && !white) {
+            for (int h = 0; h < 2; h++) c[h] = _mm256_srli_epi16(_mm256_mullo_epi16(c[h], flatweights), 8);
+        } else if (!flat) {
+            // Each channel stepped to the eight pixels (wrapping as the one-pixel loop's sums do),
+            // then held within 0..255.
+            __m256i vertex = zero;
+            for (int ch = 0; ch < 4; ch++) {
+                const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(colour[ch] + uint32_t(at) * colourstep[ch])),
+                                                   _mm256_mullo_epi32(eight, _mm256_set1_epi32(int32_t(colourstep[ch]))));
+                vertex = _mm256_or_si256(vertex, _mm256_slli_epi32(clamp8x32(_mm256_srai_epi32(v, 16), 0, 255), 8 * ch));
+            }
+            for (int h = 0; h < 2; h++) c[h] = _mm256_srli_epi16(_mm256_mullo_epi16(c[h], scaleweights8(vertex, h)), 8);
+        }
+        // The source alphas (blend factors) over each pixel's four lanes, before fog.
+        __m256i alpha[2] = {zero, zero};
+        if constexpr (BLEND)
+            for (int h = 0; h < 2; h++) alpha[h] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c[h], 0xFF), 0xFF);
+        if (p.alphatest) {
+            // The combined alphas of pixels 0..3 | 4..7 in 32-bit lanes against the reference.
+            const __m256i a01 = _mm256_shuffle_epi32(_mm256_srli_epi64(c[0], 48), 0x08);
+            const __m256i a23 = _mm256_shuffle_epi32(_mm256_srli_epi64(c[1], 48), 0x08);
+            keep = _mm256_and_si256(keep, comparex8(rast.alphafunction, _mm256_unpacklo_epi64(a01, a23), reference));
+        }
+        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
         if constexpr (DEPTH) {
             if (p.depthwrite) {
                 const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + at));
@@ -1446,6 +1504,23 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
                 c[h] = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
             }
         }
+        __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
+        const __m128i old = _mm_loadu_si128(at16);
+        if constexpr (BLEND) {
+            // Opaque pixels under a blend that then copies the source (blendopaque) skip it.
+            const __m256i opaque = _mm256_and_si256(_mm256_cmpeq_epi16(alpha[0], _mm256_set1_epi16(255)),
+                                                    _mm256_cmpeq_epi16(alpha[1], _mm256_set1_epi16(255)));
+            if (!p.groupopaque || _mm256_movemask_epi8(opaque) != -1) {
+                // The destination widened by bit replication, in the lanes of c.
+                const __m256i dst = widen565x8(_mm256_cvtepu16_epi32(old));
+                for (int h = 0; h < 2; h++) {
+                    const __m256i d = h ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
+                    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(c[h], blendfactor8(p.blendsource, alpha[h])),
+                                                       _mm256_mullo_epi16(d, blendfactor8(p.blenddest, alpha[h])));
+                    c[h] = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+                }
+            }
+        }
         __m256i packed[2];
         for (int h = 0; h < 2; h++) {
             __m256i v;
@@ -1464,8 +1539,7 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
         // Pixels 0..3 | 4..7 in 32-bit lanes, then as 16 bits.
         const __m256i both = _mm256_unpacklo_epi64(_mm256_shuffle_epi32(packed[0], 0x08), _mm256_shuffle_epi32(packed[1], 0x08));
         const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-        __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
-        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), pixels, keep16));
+        _mm_storeu_si128(at16, _mm_blendv_epi8(old, pixels, keep16));
     }
     return done;
 }
@@ -1754,10 +1828,11 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     chunktexture(inputs, live, groups, texels);
                 }
                 uint32_t done = 0;  // groups drawn eight pixels at a time, a bit each
-                if constexpr (TEXTURE && !BLEND) {
-                    if (groups >= 2 && flat && p.pairs)
-                        done = drawpairs<DEPTH, FOG>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, group.flatargb,
-                                                     keeps, depths, texels, live, groups);
+                if constexpr (TEXTURE) {
+                    if (groups >= 2 && p.pairs)
+                        done = drawpairs<DEPTH, FOG, BLEND>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, flat,
+                                                            group.flatargb, colour, colourstep, keeps, depths, texels,
+                                                            live, groups);
                 }
                 for (int32_t g = 0; g < groups; g++) {
                     if (live[g] && !(done >> g & 1)) {
@@ -2094,7 +2169,7 @@ void rast_preparedraw() {
     p.groupopaque = shortcuts && p.blendopaque;
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
-    p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
+    p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {

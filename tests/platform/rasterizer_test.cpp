@@ -656,6 +656,114 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
     RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
 }
 
+// The colour stage eight pixels at a time gives the bytes of four at a time and of the one-pixel
+// loop: textures with translucent texels under varying (Gouraud) and flat vertex colours, keyed,
+// alpha-tested, blended over what lies below, fogged, with and without depth writes and dither.
+TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
+    const bool eight = rast_wide(true);
+    std::mt19937 rng(43);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
+    palette[7] = 0x80FF00FF;  // the key's colour, translucent
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    uint8_t table[RAST_FOGENTRIES];
+    RAST_foggenerateexp2(table, 0.02f);
+    RAST_fogtable(table);
+    RAST_fogcolor(0xFF90A0B0);
+    RAST_chromakeyvalue(0x00FF00FF);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_LEQUAL);
+    struct Case {
+        const char* name;
+        uint32_t format;
+        uint32_t source, dest;  // blend factors
+        uint32_t alphafunction, alpharef;
+        bool key, gouraud, fog, depthwrite, dither;
+    } cases[] = {
+        {"P8 blended", RAST_FMT_P8, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, false, false, false, false, true},
+        {"P8 blended, Gouraud", RAST_FMT_P8, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, false, true, false, true, true},
+        {"P8 alpha tested, blended, depth written", RAST_FMT_P8, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_GREATER, 20, false, false, false, true, true},
+        {"P8 alpha tested, Gouraud, fogged", RAST_FMT_P8, RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_GEQUAL, 128, false, true, true, true, false},
+        {"P8 keyed, Gouraud, blended, fogged", RAST_FMT_P8, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, true, true, true, false, true},
+        {"P8 keyed, alpha less, one minus source over zero", RAST_FMT_P8, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ZERO, RAST_CMP_LESS, 200, true, false, false, true, false},
+        {"P8 keyed, alpha equal", RAST_FMT_P8, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ZERO, RAST_CMP_EQUAL, 255, true, false, false, true, true},
+        {"P8 alpha not equal", RAST_FMT_P8, RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_NOTEQUAL, 255, false, true, false, true, true},
+        {"4444 blended source alpha over source alpha", RAST_FMT_ARGB4444, RAST_BLEND_SRCALPHA, RAST_BLEND_SRCALPHA, RAST_CMP_LEQUAL, 170, false, true, true, false, true},
+        {"4444 zero over one minus source, alpha greater", RAST_FMT_ARGB4444, RAST_BLEND_ZERO, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_GREATER, 40, false, false, false, true, false},
+        {"565 Gouraud, blended, never passes", RAST_FMT_RGB565, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_NEVER, 0, false, true, false, true, true},
+        {"565 keyed, Gouraud, opaque blend", RAST_FMT_RGB565, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        // A 64 x 64 texture of random texels; the key's colour on a fifth of a P8 texture's.
+        const bool p8 = c.format == RAST_FMT_P8;
+        std::vector<uint16_t> texels(64 * 64);
+        for (uint16_t& t : texels) t = uint16_t(p8 ? (rng() % 5 == 0 ? 7 : rng() & 255) : rng());
+        if (c.format == RAST_FMT_RGB565)
+            for (size_t i = 0; i < texels.size(); i += 3) texels[i] = rgb565(255, 0, 255);
+        texture(0, c.format, 6, 6, texels);
+        RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+        RAST_texclampmode(0, RAST_WRAP, RAST_WRAP);
+        RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+        // Bilinear texels between a keyed one and others are never the key: point sampled for keys.
+        if (c.key) RAST_texfiltermode(0, RAST_POINT, RAST_POINT);
+        // Triangles of random sizes and depths over a background, colours random per vertex or per
+        // triangle, some spans ending within groups of four.
+        std::vector<RastVert> triangles;
+        for (int i = 0; i < 60; i++) {
+            const float cx = float(rng() % 640), cy = float(rng() % 480), size = float(8 + rng() % 300);
+            const uint32_t flat = uint32_t(rng()) | (rng() % 2 ? 0xFF000000u : 0);
+            for (int k = 0; k < 3; k++) {
+                const uint32_t argb = c.gouraud ? uint32_t(rng()) : flat;
+                const float x = cx + size * (float(rng() % 200) / 100.0f - 1.0f), y = cy + size * (float(rng() % 200) / 100.0f - 1.0f);
+                triangles.push_back(rastvert(x, y, argb, float(rng() % 1024), float(rng() % 1024), 1.0f + float(rng() % 300)));
+            }
+        }
+        std::vector<uint16_t> frames[3], depths[3], below;
+        const uint32_t seed = uint32_t(rng());
+        for (int run = eight ? 2 : 1; run >= 0; run--) {
+            rast_onepixel(run == 0);
+            rast_wide(run == 2);
+            std::mt19937 bands(seed);
+            RAST_clear(0xFF406080, 0, 0xFFFF);
+            RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(RAST_CMP_ALWAYS);
+            RAST_chromakeymode(0);
+            RAST_fogmode(RAST_FOG_OFF);
+            RAST_depthmask(1);
+            RAST_dithermode(RAST_DITHER_4X4);
+            vertexcolour();
+            // The background: bands of colours for the blend to read.
+            for (int band = 0; band < 12; band++)
+                quad(0, float(40 * band), 640, float(40 * band + 40), 0xFF000000u | uint32_t(bands()), 500.0f);
+            below = frame();
+            texturecolour();
+            RAST_blendfunction(c.source, c.dest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(c.alphafunction);
+            RAST_alphatestreference(c.alpharef);
+            RAST_chromakeymode(c.key ? 1 : 0);
+            RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+            RAST_depthmask(c.depthwrite ? 1 : 0);
+            RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
+            draw(triangles);
+            frames[run] = frame();
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x += 2) depths[run].push_back(RAST_depthat(x, y));
+        }
+        rast_onepixel(false);
+        rast_wide(true);
+        size_t drawn = 0;
+        for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
+        EXPECT_EQ(drawn > 20000, c.alphafunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
+        for (int run = 1; run <= (eight ? 2 : 1); run++) {
+            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
+        }
+    }
+    RAST_chromakeymode(0);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+}
+
 TEST_F(RastTest, UnitsWithoutUsableSourcesSampleOpaqueWhite) {
     texturecolour();
     quad(0, 0, 8, 8, 0xFFFFFFFF);  // no source yet
