@@ -27,6 +27,18 @@ struct Lines {
     }
 };
 
+// Each test changes the match's state and frame counter: the fixture puts them back.
+class StateCheck : public ::testing::Test {
+protected:
+    void SetUp() override { STATECHECK_reset(); }
+    void TearDown() override {
+        gamestate = saved;
+        framecounter = savedframe;
+    }
+    const GameState saved = gamestate;
+    const uint32_t savedframe = framecounter;
+};
+
 std::string line(int period, uint32_t frame, uint32_t crc) {
     char text[64];
     std::snprintf(text, sizeof text, "STATE %d %u %08x\n", period, frame, crc);
@@ -35,12 +47,9 @@ std::string line(int period, uint32_t frame, uint32_t crc) {
 
 // Steps print a period's line at the step it ends; the match end prints the match as its last game
 // step left it, whatever the closing presentation changed after it.
-TEST(StateCheck, PeriodEndsAtTheirStepAndTheEndAsTheLastStepLeftIt) {
-    const GameState saved = gamestate;
-    const uint32_t savedframe = framecounter;
+TEST_F(StateCheck, PeriodEndsAtTheirStepAndTheEndAsTheLastStepLeftIt) {
     Lines lines;
     ASSERT_NE(lines.file, nullptr);
-    STATECHECK_reset();
     gamestate.gamephase = PHASE_PERIOD1;
     framecounter = 10;
     STATECHECK_frame();
@@ -59,35 +68,23 @@ TEST(StateCheck, PeriodEndsAtTheirStepAndTheEndAsTheLastStepLeftIt) {
     STATECHECK_final();
     EXPECT_EQ(lines.read(), (std::vector<std::string>{line(1, 12, first), line(2, 20, last),
                                                         line(PHASE_ENDSEQUENCE, 20, last)}));
-    gamestate = saved;
-    framecounter = savedframe;
 }
 
 // A match that ends without a game step after it was over (no step ran) prints its state as it is.
-TEST(StateCheck, AnEndWithoutAFinalStepPrintsTheLiveState) {
-    const GameState saved = gamestate;
-    const uint32_t savedframe = framecounter;
+TEST_F(StateCheck, AnEndWithoutAFinalStepPrintsTheLiveState) {
     Lines lines;
     ASSERT_NE(lines.file, nullptr);
-    STATECHECK_reset();
     gamestate.gamephase = PHASE_GAMEOVER;
     framecounter = 33;
     STATECHECK_final();
     EXPECT_EQ(lines.read(), (std::vector<std::string>{line(PHASE_GAMEOVER, 33, STATECHECK_compute())}));
-    gamestate = saved;
-    framecounter = savedframe;
 }
-
-}  // namespace
 
 // Sudden-death overtime periods follow one another in one phase: each prints its line when the clock
 // starts again from the period's length, and a clock that only runs down prints nothing.
-TEST(StateCheck, EachOvertimePeriodPrintsItsLine) {
-    const GameState saved = gamestate;
-    const uint32_t savedframe = framecounter;
+TEST_F(StateCheck, EachOvertimePeriodPrintsItsLine) {
     Lines lines;
     ASSERT_NE(lines.file, nullptr);
-    STATECHECK_reset();
     gamestate.gamephase = PHASE_OVERTIME;
     std::vector<std::string> want;
     uint32_t frame = 100;
@@ -105,6 +102,6 @@ TEST(StateCheck, EachOvertimePeriodPrintsItsLine) {
         }
     }
     EXPECT_EQ(lines.read(), want);
-    gamestate = saved;
-    framecounter = savedframe;
 }
+
+}  // namespace
