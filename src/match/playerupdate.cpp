@@ -319,12 +319,14 @@ void PLAYER_updatecarrier(int32_t ticks)
             ball.spin[0] = ball.spin[1] = ball.spin[2] = 0;
         }
     } else if (carrier && carrier->body && carrier->body->pos[2] == 0 &&
-               ((carrier->body->flags & BODY_WET) || carrier->catchlow == 0)) {
+               ((carrier->body->flags & BODY_WET) || carrier->catchlow == 0 ||
+                ASSIGN_current(carrier) == STEP_INJURED)) {
         MSND_hit(carrier->body, 40, 1, 1);
         if (PLAYER_balllive() && gamestate.deadballdelay == 0) {
             // A carrier lying on the ground after a hit is down by contact, however he was brought
             // down (not every fall marks him as tackled); he would otherwise get up and run on. An
-            // injured carrier lying there ends the play in any case: his step waits for a dead ball.
+            // injured carrier lying there ends the play in any case, however low he holds the ball:
+            // his step waits for a dead ball.
             uint8_t step = ASSIGN_current(carrier);
             bool lying = step == STEP_TACKLED || step == STEP_LIE || step == STEP_INJURED;
             bool hit = carrier->hitmeter != 0 && carrier->attacker;

@@ -391,18 +391,23 @@ TEST_F(PlayerTest, AHitCarrierOnTheGroundEndsThePlay)
 
 // A carrier brought to the ground by a path that does not mark him as tackled (his lower catch height
 // stays up) is still down once his body lies down after a hit; an injured carrier lying there ends the
-// play even without a hit, since his injured step waits for a dead ball.
+// play even without a hit and whatever his catch height, since his injured step waits for a dead ball.
 TEST_F(PlayerTest, ACarrierLyingDownAfterAHitOrInjuredEndsThePlay)
 {
     struct Case {
         uint8_t step;
         int16_t hitmeter;
         bool attacker;
+        bool wet;
         bool ends;
     } cases[] = {
-        {STEP_TACKLED, 20, true, true},  {STEP_LIE, 20, true, true},     {STEP_INJURED, 20, true, true},
-        {STEP_INJURED, 0, false, true},  {STEP_LIE, 0, true, false},     {STEP_TACKLED, 20, false, false},
-        {9, 20, true, false},   // running with the ball
+        {STEP_TACKLED, 20, true, true, true},  {STEP_LIE, 20, true, true, true},
+        {STEP_INJURED, 20, true, true, true},  {STEP_INJURED, 0, false, true, true},
+        {STEP_LIE, 0, true, true, false},      {STEP_TACKLED, 20, false, true, false},
+        {9, 20, true, true, false},            // running with the ball
+        // Dry, holding the ball high: only the injured carrier's play ends here.
+        {STEP_INJURED, 0, false, false, true}, {STEP_INJURED, 20, true, false, true},
+        {STEP_TACKLED, 20, true, false, false},
     };
     spread();
     PlayerRec* p = PLAYER_get(0, 3);
@@ -415,11 +420,14 @@ TEST_F(PlayerTest, ACarrierLyingDownAfterAHitOrInjuredEndsThePlay)
         p->hitmeter = c.hitmeter;
         p->attacker = c.attacker ? tackler : nullptr;
         p->flags &= ~PLAYERFLAG_CARRIERDOWN;
-        p->body->flags |= BODY_WET;
+        if (c.wet)
+            p->body->flags |= BODY_WET;
+        else
+            p->body->flags &= ~BODY_WET;
         p->body->pos[2] = 0;
         p->queue[0].code = c.step;
         PLAYER_updatecarrier(2);
-        EXPECT_EQ(gamestate.deadballdelay == 40, c.ends) << int(c.step) << " hit " << c.hitmeter;
+        EXPECT_EQ(gamestate.deadballdelay == 40, c.ends) << int(c.step) << " hit " << c.hitmeter << " wet " << c.wet;
     }
 }
 
