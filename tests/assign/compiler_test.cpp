@@ -527,6 +527,39 @@ TEST_F(BuilderPlays, OutsideRunsHandTheHoleSideTackleTheSealingStep)
     EXPECT_GT(outside, 0);
 }
 
+// Lining up from the books: each player's stance step, run as the line-up queues it, turns the
+// offence up the field (octant 0) and the defence, beyond the ball, towards it (octant 4), whatever
+// way he faced on his walk to the spot.
+TEST_F(BuilderPlays, EverySlotLinesItsPlayersUpFacingTheirOpponents)
+{
+    offenceside = 0;
+    defenceside = 1;
+    PlayFlags = PLAYFLAG_PRESNAP;
+    spread();
+    for (int n = 0; n < 2; n++) {
+        ASSERT_GT(PLAYBK_slotcount(n), 0u);
+        for (uint32_t k = 0; k < PLAYBK_slotcount(n); k++) {
+            TEAM_setplay(n, int(k), false);
+            TEAM_prepareplay(n);
+            for (int s = 0; s < 11; s++) {
+                SCOPED_TRACE(testing::Message() << "book " << n << " slot " << k << " player " << s);
+                PlayerRec* p = player(n, s);
+                const AssignmentCommand* stance = nullptr;
+                for (int i = 0; i < ASSIGN_QUEUESIZE && p->queue[i].code != 0; i++)
+                    if (p->queue[i].code == STEP_STANCE)
+                        stance = &p->queue[i];
+                ASSERT_NE(stance, nullptr);
+                AssignmentCommand step = *stance;
+                ASSIGN_clear(p);
+                p->queue[0] = step;
+                p->facing = 1024;
+                ASSIGN_start(p);
+                EXPECT_EQ(((p->facing + 256) >> 9) & 7, n == 0 ? 0 : 4);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -76,8 +76,11 @@ MkSlot makeslot(const Shape& shape, bool defence) {
         slot.personnel[k] = {p.position, p.rank};
         bool lineman = (p.position >= LT && p.position <= RT) || (p.position >= LE && p.position <= DT);
         int stance = lineman ? 2 : (p.position == QB ? 0 : 1);
-        slot.placement[k] = MKPB_placement(p.x * 8, p.y * 8, stance, 0);
-        slot.mirrored[k] = MKPB_placement(-mirror.x * 8, mirror.y * 8, stance, 0);
+        // The stance's facing in eighths of a turn: the offence faces up the field (+y), the defence,
+        // lined up beyond the ball, turns to face it.
+        int facing = defence ? 4 : 0;
+        slot.placement[k] = MKPB_placement(p.x * 8, p.y * 8, stance, facing);
+        slot.mirrored[k] = MKPB_placement(-mirror.x * 8, mirror.y * 8, stance, facing);
         slot.nibbles[k] = static_cast<uint8_t>(lineman ? 3 : (p.position == QB ? 0 : 1));
         int x = 48 + p.x * 9 / 10;
         slot.x[k] = static_cast<uint8_t>(x < 0 ? 0 : x > 96 ? 96 : x);
