@@ -560,6 +560,53 @@ TEST_F(BuilderPlays, EverySlotLinesItsPlayersUpFacingTheirOpponents)
     }
 }
 
+// The early jump reads a defender in his stance who stands within a third of a yard across of a
+// blocker in his stance and less than 4 yards in front of him: every scrimmage defence of the
+// book, plain or turned to the other strong side, keeps its men in their stance off the heads of
+// every scrimmage formation's linemen, plain or flipped, or it jumps offside play after play.
+TEST_F(BuilderPlays, NoDefenderInHisStanceLinesUpHeadUpOnABlocker)
+{
+    auto spotx = [](uint32_t w) { return int32_t(w << 20) >> 20; };
+    auto spoty = [](uint32_t w) { return int32_t(w << 8) >> 20; };
+    auto word = [](const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); };
+    int pairs = 0;
+    for (uint32_t d = 0; d < PLAYBK_slotcount(1); d++) {
+        const uint8_t* defence = PLAYBK_slot(1, d);
+        ASSERT_NE(defence, nullptr);
+        if (defence[SLOT_FLAGS] & 0x40)   // kicks and returns
+            continue;
+        for (uint32_t o = 0; o < PLAYBK_slotcount(0); o++) {
+            const uint8_t* offence = PLAYBK_slot(0, o);
+            ASSERT_NE(offence, nullptr);
+            if (offence[SLOT_FLAGS] & 0x40)
+                continue;
+            pairs++;
+            for (int block : {SLOT_PLACEMENT, SLOT_MIRRORED})
+                for (int turn : {1, -1})
+                    for (int k = 0; k < 11; k++) {
+                        uint32_t w = word(defence + SLOT_PLACEMENT + 4 * k);
+                        int32_t x = turn * spotx(w), y = spoty(w);
+                        uint8_t action = PLAY_stancecommand(w).param[1];
+                        bool instance = action == 1 || action == 2 || (std::abs(x) <= 8 * 16 && y >= 0 && y <= 30);
+                        if (!instance)
+                            continue;
+                        for (int j = 0; j < 11; j++) {
+                            uint8_t position = offence[SLOT_PERSONNEL + 2 * j];
+                            if (position < 5 || position > 9)   // the five linemen
+                                continue;
+                            uint32_t b = word(offence + block + 4 * j);
+                            int32_t across = std::abs(x - spotx(b)), ahead = y - spoty(b);
+                            EXPECT_FALSE(3 * across <= 16 && ahead >= 0 && ahead < 4 * 16)
+                                << "defence slot " << d << " player " << k << (turn < 0 ? " turned" : "")
+                                << " over offence slot " << o << (block == SLOT_MIRRORED ? " flipped" : "")
+                                << " player " << j;
+                        }
+                    }
+        }
+    }
+    EXPECT_GT(pairs, 0);
+}
+
 }  // namespace
 
 namespace {

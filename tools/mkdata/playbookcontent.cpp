@@ -510,9 +510,12 @@ enum { D_RUN, D_BASE, D_PASS, D_LONG, D_PREVENT, D_BLITZ, D_GOAL, D_KICKOFF, D_P
 
 // ---- defence ----
 
+// The tackles line up in shades, never head-up on a blocker: one on the centre's left shoulder (the
+// 1 technique), the other on the right guard's outside shoulder (the 3 technique). A down lineman
+// head-up on a blocker in his stance is the one the early jump reads, and jumps offside.
 const Place BASE[11] = {{0, 26, FS, 0},  {-28, 14, LCB, 0}, {8, 18, SS, 0},  {-10, 8, LOLB, 0},
                         {0, 9, LILB, 0}, {28, 14, RCB, 0},  {10, 8, ROLB, 0}, {-8, 2, LE, 0},
-                        {-3, 2, DT, 0},  {3, 2, DT, 1},     {8, 2, RE, 0}};
+                        {-1, 2, DT, 0},  {4, 2, DT, 1},     {8, 2, RE, 0}};
 
 Shape defshape(const char* formation, const char* set, uint8_t flags, std::initializer_list<std::pair<int, Place>> changes) {
     Shape shape{formation, set, false, flags, {}};
