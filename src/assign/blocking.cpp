@@ -717,7 +717,7 @@ bool decide(PlayerRec* p, int32_t interval)
 void carrierruns(PlayerRec* p)
 {
     ASSIGNO_disengage(p);
-    ASSIGN_give(p, ASSIGN_cmd(9, uint8_t(p->facing >> 5)));
+    ASSIGN_give(p, ASSIGN_cmd(9, 0, uint8_t((p->facing & 0xFFF) >> 5)));   // he runs on along his facing
 }
 
 void engagetest(PlayerRec* p)

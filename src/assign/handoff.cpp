@@ -189,7 +189,7 @@ int16_t ASSIGNO_carriercheck(PlayerRec* runner, AssignmentCommand* out)
         if (runner->queue[i].code == 11)
             return 0;
     const AssignmentCommand& leg = runner->queue[0];
-    *out = leg.param[2] ? ASSIGN_cmd(11, leg.param[2]) : ASSIGN_cmd(9, leg.param[1]);
+    *out = leg.param[2] ? ASSIGN_cmd(11, leg.param[2]) : ASSIGN_cmd(9, 0, leg.param[1]);   // the run starts along the leg
     if (runner->body->pos[1] < ball.spoty - YARD * 3 / 2) {
         OpenSpaceMap map{};
         ASSIGNO_openspace(runner, &map);

@@ -407,6 +407,38 @@ TEST_F(Blocking, BlockersLeaveTheirStepWhenTheyGetTheBallOrThePlayChanges)
     }
 }
 
+// A blocker handed the ball (a lateral, a tipped pass) runs on the way he faces: the run step he
+// gives himself starts its run heading there, to the run step's 32nd of a heading.
+TEST_F(Blocking, ABlockerWhoGetsTheBallRunsOnAlongHisFacing)
+{
+    struct Case {
+        uint8_t step;
+        uint32_t flags;
+        uint16_t facing;
+    };
+    const Case cases[] = {
+        {17, 0, 1024},
+        {17, 0, 3000},
+        {27, PLAYFLAG_NAMEDRECEIVERS, 2048},
+        {47, 0, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << int(c.step) << " facing " << c.facing);
+        ASSIGN_clear(k);
+        PlayFlags = PLAYFLAG_BALLLIVE | c.flags;
+        gamestate.ballcarrier = k;
+        k->queue[0] = ASSIGN_cmd(c.step);
+        k->queue[1] = ASSIGN_cmd(STEP_NOTHING);
+        ASSIGN_start(k);
+        k->facing = c.facing;
+        gamestate.currentplayer = k;
+        ASSIGN_update(k);
+        gamestate.currentplayer = nullptr;
+        ASSERT_EQ(ASSIGN_current(k), 9);
+        EXPECT_EQ(k->work[0] & 0xFFF, c.facing & ~31);   // the run step's run heading
+    }
+}
+
 // The blocker's intercept heading towards his partner, as -2048..2047.
 static int32_t signedintercept(PlayerRec* k, PlayerRec* d)
 {

@@ -349,7 +349,16 @@ TEST_F(HandOff, ACarrierOnARouteLegKeepsItBehindTheLineInOpenSpace)
         EXPECT_EQ(ASSIGNO_carriercheck(r, &out), c.result);
         if (c.result) {
             EXPECT_EQ(out.code, c.outcode);
-            EXPECT_EQ(out.param[0], c.outcode == 11 ? c.p3 : 64);
+            if (c.outcode == 11) {
+                EXPECT_EQ(out.param[0], c.p3);
+            } else {
+                // The run starts along the leg's direction (64 × 32: straight back down the field).
+                AssignmentCommand leg = r->queue[0];
+                r->queue[0] = out;
+                ASSIGNO_carrierrunstart(r);
+                EXPECT_EQ(r->work[0] & 0xFFF, 2048);
+                r->queue[0] = leg;
+            }
             // The next check waits its interval.
             EXPECT_EQ(ASSIGNO_carriercheck(r, &out), 0);
         }
