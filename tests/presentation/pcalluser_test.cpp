@@ -160,7 +160,8 @@ void checkscreens(const std::vector<UserScreen>& screens) {
 TEST_F(PcallUser, TheUsersPlayIsTheBooksPlayAtThePlaceAndRunsAtTheSnap) {
     arcademode = 1;
     currentmode = GAME_start;
-    const auto run = [this](const std::function<bool()>& done, int passes) { return rununtil(done, passes); };
+    // Paced: a big play brings its highlight, whose playback runs frames of its own.
+    const auto run = [this](const std::function<bool()>& done, int passes) { return runpaced(done, passes); };
     const std::vector<UserScreen> screens = userscreens(run, 8);
     ASSERT_EQ(screens.size(), 8u) << "of the home team's screens came to a snap";
     checkscreens(screens);
@@ -190,16 +191,16 @@ TEST_F(PcallUser, TheKickingUserCallsAKickoffThatIsKicked) {
     EXPECT_GE(screens[1].down, 1);
 }
 
-// A traditional match over the home team's first twelve screens: its kickoff, the drives it defends,
-// the kickoff it returns and its own drive. Every screen comes to a snap (the computer offence is never
-// kept waiting by a defence lined up on the wrong side of the ball, nor the user's), and each runs the
-// play the user chose.
+// A traditional match over the home team's first twenty-four screens: its kickoffs, the drives it
+// defends, its own drives and the kickoff it returns. Every screen comes to a snap (the computer
+// offence is never kept waiting by a defence lined up on the wrong side of the ball, nor the user's),
+// and each runs the play the user chose.
 TEST_F(PcallUser, TraditionalMatchRunsTheUsersPlaysOnBothSidesOfTheBall) {
     arcademode = 0;
     currentmode = GAME_start;
     const auto run = [this](const std::function<bool()>& done, int passes) { return runpaced(done, passes); };
-    const std::vector<UserScreen> screens = userscreens(run, 12);
-    ASSERT_EQ(screens.size(), 12u) << "of the home team's screens came to a snap";
+    const std::vector<UserScreen> screens = userscreens(run, 24);
+    ASSERT_EQ(screens.size(), 24u) << "of the home team's screens came to a snap";
     checkscreens(screens);
     int sides[2] = {}, kickoffs[2] = {};
     for (const UserScreen& u : screens) {
