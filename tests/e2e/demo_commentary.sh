@@ -12,10 +12,10 @@ run() {
         fail "$name: tolvar exited with $?"
     }
 }
-run plain --seed 24 &
-run nosound --seed 24 --nosound &
-run trace1 --seed 24 --trace "$dir/1.trace" &
-run trace2 --seed 24 --trace "$dir/2.trace" &
+run plain --seed 2 &
+run nosound --seed 2 --nosound &
+run trace1 --seed 2 --trace "$dir/1.trace" &
+run trace2 --seed 2 --trace "$dir/2.trace" &
 wait
 
 for name in nosound trace1 trace2; do
