@@ -176,7 +176,10 @@ protected:
 
 TEST_F(DressingFrames, AKnockedPylonLiesOnTheTurf)
 {
-    ASSERT_TRUE(untillive(SEED, 20)) << "no live play";
+    // A match whose first run keeps the knocked pylon in the main shot until it lies still; the
+    // fixture's own seed stopped doing so when the defence's line-up changed.
+    constexpr uint32_t PYLONSEED = 1;
+    ASSERT_TRUE(untillive(PYLONSEED, 20)) << "no live play";
     PlayerRec* carrier = gamestate.ballcarrier;
     // A pylon where the shot sees it clear of the players: four yards from the carrier towards the
     // camera, the carrier running into it.
