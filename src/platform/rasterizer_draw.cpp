@@ -1124,6 +1124,43 @@ RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, in
                             _mm256_set1_epi32(0xFFFF));
 }
 
+// bilinearwords8 of eight pixels' 565 texels, each row's two texels of a pixel in one 32-bit lane
+// (the left one in the low half): each channel widened in 16-bit lanes, then across and down by
+// multiply-adds of the texel pairs with the weight pairs (256 − f, f). The sums are those of lerp16,
+// a × (256 − f) + b × f within 0..65280, so the bytes are the same.
+// One channel (0 blue, 1 green, 2 red) of a row's two texels per pixel, widened in 16-bit lanes and
+// blended across by the weight pairs: a 32-bit lane per pixel.
+RAST_AVX2 inline __m256i across565x8(__m256i row, int channel, __m256i weights) {
+    __m256i c;
+    if (channel == 0) {
+        c = _mm256_and_si256(row, _mm256_set1_epi16(31));
+        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+    } else if (channel == 1) {
+        c = _mm256_and_si256(_mm256_srli_epi16(row, 5), _mm256_set1_epi16(63));
+        c = _mm256_or_si256(_mm256_slli_epi16(c, 2), _mm256_srli_epi16(c, 4));
+    } else {
+        c = _mm256_srli_epi16(row, 11);
+        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+    }
+    return _mm256_srli_epi32(_mm256_madd_epi16(c, weights), 8);
+}
+
+// One channel of bilinear565x8, across then down.
+RAST_AVX2 inline __m256i channel565x8(__m256i top, __m256i bottom, int channel, __m256i wu, __m256i wv) {
+    const __m256i pair = _mm256_or_si256(across565x8(top, channel, wu), _mm256_slli_epi32(across565x8(bottom, channel, wu), 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wv), 8);
+}
+
+RAST_AVX2 inline __m256i bilinear565x8(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(full, fu), _mm256_slli_epi32(fu, 16));
+    const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(full, fv), _mm256_slli_epi32(fv, 16));
+    const __m256i b = channel565x8(top, bottom, 0, wu, wv), g = channel565x8(top, bottom, 1, wu, wv);
+    const __m256i r = channel565x8(top, bottom, 2, wu, wv);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+}
+
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
 // 565 texels of a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
@@ -1147,31 +1184,29 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
     const __m256i y0 = _mm256_sll_epi32(address8(yv, level.hmask, s.tclamp), shift);
     const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), level.hmask, s.tclamp), shift);
     const __m256i fu = _mm256_and_si256(u, _mm256_set1_epi32(255)), fv = _mm256_and_si256(v, _mm256_set1_epi32(255));
-    __m256i tl, tr, bl, br;
+    __m256i result;
     if (words) {
-        tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
-        tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
-        bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
-        br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+        const __m256i tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
+        const __m256i tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
+        const __m256i bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
+        const __m256i br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+        result = bilinearwords8(tl, tr, bl, br, fu, fv);
     } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
         // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
         const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
         const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
-        const __m256i mask = _mm256_set1_epi32(0xFFFF);
-        tl = widen565x8(_mm256_and_si256(top, mask));
-        tr = widen565x8(_mm256_srli_epi32(top, 16));
-        bl = widen565x8(_mm256_and_si256(bottom, mask));
-        br = widen565x8(_mm256_srli_epi32(bottom, 16));
+        result = bilinear565x8(top, bottom, fu, fv);
     } else {
         // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
         if (level.wmask == 0) return false;
-        tl = widen565x8(texels16x8(base, y0, x0, level.wmask));
-        tr = widen565x8(texels16x8(base, y0, x1, level.wmask));
-        bl = widen565x8(texels16x8(base, y1, x0, level.wmask));
-        br = widen565x8(texels16x8(base, y1, x1, level.wmask));
+        const __m256i top = _mm256_or_si256(texels16x8(base, y0, x0, level.wmask),
+                                            _mm256_slli_epi32(texels16x8(base, y0, x1, level.wmask), 16));
+        const __m256i bottom = _mm256_or_si256(texels16x8(base, y1, x0, level.wmask),
+                                               _mm256_slli_epi32(texels16x8(base, y1, x1, level.wmask), 16));
+        result = bilinear565x8(top, bottom, fu, fv);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bilinearwords8(tl, tr, bl, br, fu, fv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
     return true;
 }
 
