@@ -335,6 +335,7 @@ struct Pipeline {
     bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     bool pairs;  // texture times one vertex colour, no key or alpha test: drawpairs where there is no blend
+    bool fogspan;  // the triangles that fog covers go through fogspan
     const int16_t* logtable;
     const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
@@ -1711,9 +1712,9 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
                      _mm_or_si128(_mm_and_si128(keep16, pixels), _mm_andnot_si128(keep16, old)));
 }
 
-// Pixels xa..xb of a row in one colour, as the pixel loops would write it.
-void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32_t g, int32_t b) {
-    alignas(16) uint16_t pattern[8];
+// Pixels xa..xa + 7 of a row in one colour as the pixel loops write it (dithered or truncated): the
+// row repeats these eight.
+void flatpattern(int32_t y, int32_t xa, int32_t r, int32_t g, int32_t b, uint16_t* pattern) {
     for (int32_t k = 0; k < 8; k++) {
         const int32_t x = xa + k;
         if (pipe.dither) {
@@ -1724,10 +1725,67 @@ void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32
             pattern[k] = uint16_t(uint32_t(r) >> 3 << 11 | uint32_t(g) >> 2 << 5 | uint32_t(b) >> 3);
         }
     }
+}
+
+// Pixels xa..xb of a row in one colour, as the pixel loops would write it.
+void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32_t g, int32_t b) {
+    alignas(16) uint16_t pattern[8];
+    flatpattern(y, xa, r, g, b, pattern);
     const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
     int32_t x = xa;
     for (; x + 8 <= xb + 1; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), eight);
     for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
+}
+
+// A span of a triangle that fog covers whole (every weight 255, so every pixel is the fog colour;
+// no texture, key, alpha test or blend), eight pixels at a time: each pixel's w, its W-buffer depth,
+// the depth test and write as the group loop has them, then the fog colour dithered as fillflat
+// writes it.
+RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const Pipeline& p = pipe;
+    alignas(16) uint16_t pattern[8];
+    flatpattern(y, xa, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0), pattern);
+    const size_t row = size_t(y) * size_t(rast.width);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    if (!p.depthbuffer) {
+        fillflat(out, y, xa, xb, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0));
+        return;
+    }
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
+    const int32_t depthbias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    int32_t x = xa;
+    // Eight at a time while they lie in the row; the pixels past the span keep theirs.
+    for (; x <= xb && x + 8 <= rast.width; x += 8) {
+        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(x - xa), lanes);
+        const __m256 w = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
+        __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
+                              0, 0xFFFF);
+        if (depthbias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(depthbias)), 0, 0xFFFF);
+        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - x), lanes);
+        __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + x);
+        const __m128i stored = _mm_loadu_si128(zat);
+        if (p.depthtest) keep = _mm256_and_si256(keep, comparex8(function, z, _mm256_cvtepu16_epi32(stored)));
+        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+        if (_mm_movemask_epi8(keep16) == 0) continue;
+        if (p.depthwrite) {
+            const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+            _mm_storeu_si128(zat, _mm_blendv_epi8(stored, z16, keep16));
+        }
+        __m128i* at16 = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), colours, keep16));
+    }
+    for (; x <= xb; x++) {
+        const float w = 1.0f / (qs + float(x - xa) * dq);
+        const int32_t z = std::clamp(wcode(w) + depthbias, 0, 0xFFFF);
+        if (p.depthtest && !compare(function, uint32_t(z), zbuffer[x])) continue;
+        if (p.depthwrite) zbuffer[x] = uint16_t(z);
+        out[x] = pattern[(x - xa) & 7];
+    }
 }
 
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
@@ -2205,6 +2263,7 @@ void rast_preparedraw() {
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
     p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX;
+    p.fogspan = wide && p.fast && !p.zlinear;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -2277,7 +2336,7 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     SpanFunction span = spanfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
     if (opaque) span = spanopaque;
-    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = spanfogged;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged;
 
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
