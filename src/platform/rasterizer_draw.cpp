@@ -1162,6 +1162,13 @@ RAST_AVX2 inline __m256i bilinear565x8(__m256i top, __m256i bottom, __m256i fu, 
                            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
 }
 
+// The left (or right) words of the pairs of two 64-bit reads of four pairs each.
+RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
+    const __m256 l = _mm256_castsi256_ps(low), h = _mm256_castsi256_ps(high);
+    return _mm256_castps_si256(right ? _mm256_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))
+                                     : _mm256_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
 // 565 texels of a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
@@ -1186,7 +1193,22 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
     const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), level.hmask, s.tclamp), shift);
     const __m256i fu = _mm256_and_si256(u, _mm256_set1_epi32(255)), fv = _mm256_and_si256(v, _mm256_set1_epi32(255));
     __m256i result;
-    if (words) {
+    if (words && _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
+        // Each pixel's right texels follow its left ones: one 64-bit read per row takes both. The
+        // reads of pixels 0..3 and 4..7 hold the pairs of pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 in their
+        // halves, so the words separate in the order 0, 1, 4, 5 | 2, 3, 6, 7: the weights are taken in
+        // that order and the result put back.
+        const long long* pairs = reinterpret_cast<const long long*>(base);
+        const __m256i top = _mm256_add_epi32(y0, x0), bottom = _mm256_add_epi32(y1, x0);
+        const __m256i toplow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(top), 4);
+        const __m256i tophigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(top, 1), 4);
+        const __m256i bottomlow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(bottom), 4);
+        const __m256i bottomhigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(bottom, 1), 4);
+        const __m256i mixed = bilinearwords8(pairside(toplow, tophigh, false), pairside(toplow, tophigh, true),
+                                             pairside(bottomlow, bottomhigh, false), pairside(bottomlow, bottomhigh, true),
+                                             _mm256_permute4x64_epi64(fu, 0xD8), _mm256_permute4x64_epi64(fv, 0xD8));
+        result = _mm256_permute4x64_epi64(mixed, 0xD8);
+    } else if (words) {
         const __m256i tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
         const __m256i tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
         const __m256i bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
