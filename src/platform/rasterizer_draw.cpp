@@ -2181,6 +2181,11 @@ bool fogcovers(const Vertex* v) {
 
 }  // namespace
 
+int32_t rast_fogweight(float w) {
+    preparefog(rast.fogtable);
+    return fogweight(w);
+}
+
 void rast_onepixel(bool on) { onepixel = on; }
 bool rast_wide(bool on) {
     wide = on && hasavx2;
