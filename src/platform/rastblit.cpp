@@ -129,6 +129,8 @@ struct Blit {
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
     bool mean;  // no blend, or one whose two factors never sum past one: eight pixels at a time
     bool dither;
+    bool fog;  // the fog table: one weight per triangle (its one w)
+    int32_t fogr, fogg, fogb;
     // unit 0
     bool white;  // no texture to read: opaque white texels
     FetchRow fetch;
@@ -158,11 +160,11 @@ int32_t blendcode(uint32_t factor, bool source) {
 }
 
 // The call's states when the blit draws them: the vertex colour, or the texture times it from one
-// point-sampled level of unit 0 passing its own texels; no fog; the colour written.
+// level of unit 0 passing its own texels with one filter; fog; the colour written.
 bool prepare(Blit* b) {
     const RastCombine& cc = rast.colourcombine;
     const RastCombine& ac = rast.alphacombine;
-    if (!rast.colourmask || rast.fogmode == RAST_FOG_TABLE) return false;
+    if (!rast.colourmask) return false;
     const bool texture = (cc.other == RAST_OTHER_TEXTURE && usesother(cc.function)) ||
                          (ac.other == RAST_OTHER_TEXTURE && usesother(ac.function)) ||
                          (rast.chromaon && cc.other == RAST_OTHER_TEXTURE);
@@ -186,7 +188,11 @@ bool prepare(Blit* b) {
     b->depthtest = b->depth && rast.depthfunction != RAST_CMP_ALWAYS;
     b->depthwrite = b->depth && rast.depthmask;
     b->depthbias = rast.depthbias;
-    b->needw = texture || b->depth;
+    b->fog = rast.fogmode == RAST_FOG_TABLE;
+    b->fogr = channel(rast.fogcolour, 16);
+    b->fogg = channel(rast.fogcolour, 8);
+    b->fogb = channel(rast.fogcolour, 0);
+    b->needw = texture || b->depth || b->fog;
     b->blendsource = blendcode(rast.blendsource, true);
     b->blenddest = blendcode(rast.blenddest, false);
     b->blend = !(b->blendsource == 2 && b->blenddest == 0);
@@ -294,6 +300,7 @@ struct Triangle {
     float q, z;
     int32_t r, g, b, a;
     uint32_t argb;
+    int32_t fog;  // the fog weight at its one w (0 without fog)
 };
 
 // False when the triangle is not one the blit draws (or the general path would drop it).
@@ -612,6 +619,17 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
         if (b.depthwrite)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zbuffer + x),
                              _mm_or_si128(_mm_and_si128(keep, zv), _mm_andnot_si128(keep, stored)));
+    if (tri.fog != 0) {
+        // c × (255 − f) + fog × f over 255 (weight 0 leaves c as it is); the sums stay below 65535.
+        const __m128i inverse = _mm_set1_epi16(int16_t(255 - tri.fog)), round = _mm_set1_epi16(127);
+        auto fogged = [&](__m128i c, int32_t fog) __attribute__((always_inline)) {
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c, inverse), _mm_set1_epi16(int16_t(fog * tri.fog)));
+            return div255x16(_mm_add_epi16(sum, round));
+        };
+        r = fogged(r, b.fogr);
+        g = fogged(g, b.fogg);
+        bl = fogged(bl, b.fogb);
+    }
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
     if constexpr (BLEND) {
         auto factor = [&a](int32_t code) __attribute__((always_inline)) {
@@ -698,6 +716,11 @@ void pixels(const Blit& b, const Triangle& tri, const uint32_t* texels, uint16_t
         if (b.alphatest && !compare(b.alphafunction, uint32_t(a), b.alpharef)) continue;
         if constexpr (DEPTH)
             if (b.depthwrite) zbuffer[x] = uint16_t(z);
+        if (tri.fog != 0) {
+            r = div255(r * (255 - tri.fog) + b.fogr * tri.fog + 127);
+            g = div255(g * (255 - tri.fog) + b.fogg * tri.fog + 127);
+            bl = div255(bl * (255 - tri.fog) + b.fogb * tri.fog + 127);
+        }
         if constexpr (BLEND) {
             const int32_t fs = b.blendsource == 0 ? 0 : b.blendsource == 1 ? a : b.blendsource == 2 ? 255 : 255 - a;
             const int32_t fd = b.blenddest == 0 ? 0 : b.blenddest == 1 ? a : b.blenddest == 2 ? 255 : 255 - a;
@@ -752,6 +775,19 @@ Pixels choosepixels(const Blit& b) {
     }
 }
 
+// Whether any pixel xa..xb of a row passes the depth test at z: a span of which none does draws
+// nothing, and its texels need not be read.
+bool anypasses(uint32_t function, int32_t z, const uint16_t* zbuffer, int32_t xa, int32_t xb) {
+    const __m128i zv = _mm_set1_epi16(int16_t(uint16_t(z)));
+    int32_t x = xa;
+    for (; x + 8 <= xb + 1; x += 8)
+        if (_mm_movemask_epi8(pass16(function, zv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x)))) != 0)
+            return true;
+    for (; x <= xb; x++)
+        if (compare(function, uint32_t(z), zbuffer[x])) return true;
+    return false;
+}
+
 void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
     // q is one over the triangle: its plane is flat, its steps zero.
@@ -765,6 +801,7 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa
         z = b.zlinear ? zcode(tri.z) : wcode(w);
         if (b.depthbias != 0) z = std::clamp(z + b.depthbias, 0, 0xFFFF);
     }
+    if (b.depthtest && b.texture && !b.white && !anypasses(b.depthfunction, z, zbuffer, xa, xb)) return;
     alignas(16) uint32_t texels[CHUNK];
     alignas(16) int32_t column[CHUNK], rows[CHUNK];
     const uint8_t* texelrow = nullptr;
@@ -809,6 +846,7 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa
 }
 
 void drawtriangle(const Blit& b, Pixels draw, Triangle& tri) {
+    tri.fog = b.fog ? rast_fogweight(wof(tri.q, 0.0f, 0)) : 0;
     RastEdges& edges = tri.edges;
     for (int64_t y = edges.y0; y <= edges.y1; y++) {
         int64_t lo, hi;

@@ -335,6 +335,7 @@ struct Pipeline {
     bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     bool pairs;  // texture times one vertex colour, no key or alpha test: drawpairs where there is no blend
+    bool fogspan;  // the triangles that fog covers go through fogspan
     const int16_t* logtable;
     const DitherTables* dithertables;
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
@@ -1124,6 +1125,50 @@ RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, in
                             _mm256_set1_epi32(0xFFFF));
 }
 
+// bilinearwords8 of eight pixels' 565 texels, each row's two texels of a pixel in one 32-bit lane
+// (the left one in the low half): each channel widened in 16-bit lanes, then across and down by
+// multiply-adds of the texel pairs with the weight pairs (256 − f, f). The sums are those of lerp16,
+// a × (256 − f) + b × f within 0..65280, so the bytes are the same.
+// One channel (0 blue, 1 green, 2 red) of a row's two texels per pixel, widened in 16-bit lanes and
+// blended across by the weight pairs: a 32-bit lane per pixel.
+RAST_AVX2 inline __m256i across565x8(__m256i row, int channel, __m256i weights) {
+    __m256i c;
+    if (channel == 0) {
+        c = _mm256_and_si256(row, _mm256_set1_epi16(31));
+        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+    } else if (channel == 1) {
+        c = _mm256_and_si256(_mm256_srli_epi16(row, 5), _mm256_set1_epi16(63));
+        c = _mm256_or_si256(_mm256_slli_epi16(c, 2), _mm256_srli_epi16(c, 4));
+    } else {
+        c = _mm256_srli_epi16(row, 11);
+        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+    }
+    return _mm256_srli_epi32(_mm256_madd_epi16(c, weights), 8);
+}
+
+// One channel of bilinear565x8, across then down.
+RAST_AVX2 inline __m256i channel565x8(__m256i top, __m256i bottom, int channel, __m256i wu, __m256i wv) {
+    const __m256i pair = _mm256_or_si256(across565x8(top, channel, wu), _mm256_slli_epi32(across565x8(bottom, channel, wu), 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pair, wv), 8);
+}
+
+RAST_AVX2 inline __m256i bilinear565x8(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(full, fu), _mm256_slli_epi32(fu, 16));
+    const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(full, fv), _mm256_slli_epi32(fv, 16));
+    const __m256i b = channel565x8(top, bottom, 0, wu, wv), g = channel565x8(top, bottom, 1, wu, wv);
+    const __m256i r = channel565x8(top, bottom, 2, wu, wv);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+}
+
+// The left (or right) words of the pairs of two 64-bit reads of four pairs each.
+RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
+    const __m256 l = _mm256_castsi256_ps(low), h = _mm256_castsi256_ps(high);
+    return _mm256_castps_si256(right ? _mm256_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))
+                                     : _mm256_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
 // 565 texels of a level one texel wide.
 RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
@@ -1147,31 +1192,44 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
     const __m256i y0 = _mm256_sll_epi32(address8(yv, level.hmask, s.tclamp), shift);
     const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), level.hmask, s.tclamp), shift);
     const __m256i fu = _mm256_and_si256(u, _mm256_set1_epi32(255)), fv = _mm256_and_si256(v, _mm256_set1_epi32(255));
-    __m256i tl, tr, bl, br;
-    if (words) {
-        tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
-        tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
-        bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
-        br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+    __m256i result;
+    if (words && _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
+        // Each pixel's right texels follow its left ones: one 64-bit read per row takes both. The
+        // reads of pixels 0..3 and 4..7 hold the pairs of pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 in their
+        // halves, so the words separate in the order 0, 1, 4, 5 | 2, 3, 6, 7: the weights are taken in
+        // that order and the result put back.
+        const long long* pairs = reinterpret_cast<const long long*>(base);
+        const __m256i top = _mm256_add_epi32(y0, x0), bottom = _mm256_add_epi32(y1, x0);
+        const __m256i toplow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(top), 4);
+        const __m256i tophigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(top, 1), 4);
+        const __m256i bottomlow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(bottom), 4);
+        const __m256i bottomhigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(bottom, 1), 4);
+        const __m256i mixed = bilinearwords8(pairside(toplow, tophigh, false), pairside(toplow, tophigh, true),
+                                             pairside(bottomlow, bottomhigh, false), pairside(bottomlow, bottomhigh, true),
+                                             _mm256_permute4x64_epi64(fu, 0xD8), _mm256_permute4x64_epi64(fv, 0xD8));
+        result = _mm256_permute4x64_epi64(mixed, 0xD8);
+    } else if (words) {
+        const __m256i tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
+        const __m256i tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
+        const __m256i bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
+        const __m256i br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+        result = bilinearwords8(tl, tr, bl, br, fu, fv);
     } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
         // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
         const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
         const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
-        const __m256i mask = _mm256_set1_epi32(0xFFFF);
-        tl = widen565x8(_mm256_and_si256(top, mask));
-        tr = widen565x8(_mm256_srli_epi32(top, 16));
-        bl = widen565x8(_mm256_and_si256(bottom, mask));
-        br = widen565x8(_mm256_srli_epi32(bottom, 16));
+        result = bilinear565x8(top, bottom, fu, fv);
     } else {
         // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
         if (level.wmask == 0) return false;
-        tl = widen565x8(texels16x8(base, y0, x0, level.wmask));
-        tr = widen565x8(texels16x8(base, y0, x1, level.wmask));
-        bl = widen565x8(texels16x8(base, y1, x0, level.wmask));
-        br = widen565x8(texels16x8(base, y1, x1, level.wmask));
+        const __m256i top = _mm256_or_si256(texels16x8(base, y0, x0, level.wmask),
+                                            _mm256_slli_epi32(texels16x8(base, y0, x1, level.wmask), 16));
+        const __m256i bottom = _mm256_or_si256(texels16x8(base, y1, x0, level.wmask),
+                                               _mm256_slli_epi32(texels16x8(base, y1, x1, level.wmask), 16));
+        result = bilinear565x8(top, bottom, fu, fv);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bilinearwords8(tl, tr, bl, br, fu, fv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
     return true;
 }
 
@@ -1676,9 +1734,9 @@ template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
                      _mm_or_si128(_mm_and_si128(keep16, pixels), _mm_andnot_si128(keep16, old)));
 }
 
-// Pixels xa..xb of a row in one colour, as the pixel loops would write it.
-void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32_t g, int32_t b) {
-    alignas(16) uint16_t pattern[8];
+// Pixels xa..xa + 7 of a row in one colour as the pixel loops write it (dithered or truncated): the
+// row repeats these eight.
+void flatpattern(int32_t y, int32_t xa, int32_t r, int32_t g, int32_t b, uint16_t* pattern) {
     for (int32_t k = 0; k < 8; k++) {
         const int32_t x = xa + k;
         if (pipe.dither) {
@@ -1689,10 +1747,67 @@ void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32
             pattern[k] = uint16_t(uint32_t(r) >> 3 << 11 | uint32_t(g) >> 2 << 5 | uint32_t(b) >> 3);
         }
     }
+}
+
+// Pixels xa..xb of a row in one colour, as the pixel loops would write it.
+void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32_t g, int32_t b) {
+    alignas(16) uint16_t pattern[8];
+    flatpattern(y, xa, r, g, b, pattern);
     const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
     int32_t x = xa;
     for (; x + 8 <= xb + 1; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), eight);
     for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
+}
+
+// A span of a triangle that fog covers whole (every weight 255, so every pixel is the fog colour;
+// no texture, key, alpha test or blend), eight pixels at a time: each pixel's w, its W-buffer depth,
+// the depth test and write as the group loop has them, then the fog colour dithered as fillflat
+// writes it.
+RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const Pipeline& p = pipe;
+    alignas(16) uint16_t pattern[8];
+    flatpattern(y, xa, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0), pattern);
+    const size_t row = size_t(y) * size_t(rast.width);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    if (!p.depthbuffer) {
+        fillflat(out, y, xa, xb, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0));
+        return;
+    }
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
+    const int32_t depthbias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    int32_t x = xa;
+    // Eight at a time while they lie in the row; the pixels past the span keep theirs.
+    for (; x <= xb && x + 8 <= rast.width; x += 8) {
+        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(x - xa), lanes);
+        const __m256 w = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
+        __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
+                              0, 0xFFFF);
+        if (depthbias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(depthbias)), 0, 0xFFFF);
+        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - x), lanes);
+        __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + x);
+        const __m128i stored = _mm_loadu_si128(zat);
+        if (p.depthtest) keep = _mm256_and_si256(keep, comparex8(function, z, _mm256_cvtepu16_epi32(stored)));
+        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+        if (_mm_movemask_epi8(keep16) == 0) continue;
+        if (p.depthwrite) {
+            const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+            _mm_storeu_si128(zat, _mm_blendv_epi8(stored, z16, keep16));
+        }
+        __m128i* at16 = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), colours, keep16));
+    }
+    for (; x <= xb; x++) {
+        const float w = 1.0f / (qs + float(x - xa) * dq);
+        const int32_t z = std::clamp(wcode(w) + depthbias, 0, 0xFFFF);
+        if (p.depthtest && !compare(function, uint32_t(z), zbuffer[x])) continue;
+        if (p.depthwrite) zbuffer[x] = uint16_t(z);
+        out[x] = pattern[(x - xa) & 7];
+    }
 }
 
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
@@ -2066,6 +2181,11 @@ bool fogcovers(const Vertex* v) {
 
 }  // namespace
 
+int32_t rast_fogweight(float w) {
+    preparefog(rast.fogtable);
+    return fogweight(w);
+}
+
 void rast_onepixel(bool on) { onepixel = on; }
 bool rast_wide(bool on) {
     wide = on && hasavx2;
@@ -2170,6 +2290,7 @@ void rast_preparedraw() {
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
     p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX;
+    p.fogspan = wide && p.fast && !p.zlinear;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -2242,7 +2363,7 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     SpanFunction span = spanfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
     if (opaque) span = spanopaque;
-    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = spanfogged;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged;
 
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.

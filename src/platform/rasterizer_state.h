@@ -90,6 +90,8 @@ const uint32_t* rast_decodedp8(uint32_t unit, uint32_t start, uint32_t size, con
 bool rast_decodedopaque(const uint32_t* words, uint32_t evenodd, const RastTexInfo* info);
 // Drops every decoded copy (the memories are reallocated or released).
 void rast_forgetdecoded();
+// The fog weight (0..255) of the fog table at w, as the span loops take it.
+int32_t rast_fogweight(float w);
 // Takes the states for the triangles of one draw call.
 void rast_preparedraw();
 // For tests: every pixel through the one-pixel loop (on), or the four-pixel path where it applies.

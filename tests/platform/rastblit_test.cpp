@@ -63,11 +63,21 @@ const BlitCase CASES[] = {
      RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, true, RAST_BILINEAR},
     {"filtered 332", TEXTURED, RAST_FMT_RGB332, true, SRC, INV, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
      RAST_CMP_ALWAYS, 0, 0, true, true, true, RAST_BILINEAR},
+    {"fogged picture: 565, w tested and written", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_LESS, 1, 0, false, true, true, RAST_POINT, true},
+    {"fogged figure: P8 bilinear, keyed, tinted, w tested and written", TEXTURED, RAST_FMT_P8, false, ONE, ZERO, true,
+     true, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_LEQUAL, 1, 0, false, false, true, RAST_BILINEAR, true},
+    {"fogged smoke: P8 bilinear, blended, alpha tested, w tested only", TEXTURED, RAST_FMT_P8, false, SRC, INV, false,
+     false, RAST_CMP_GREATER, 30, RAST_DEPTH_W, RAST_CMP_LESS, 0, 0, true, false, true, RAST_BILINEAR, true},
+    {"fogged glow: 4444 added (one pixel at a time), w tested", TEXTURED, RAST_FMT_ARGB4444, false, ONE, ONE, true,
+     false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W, RAST_CMP_LEQUAL, 0, 0, true, false, true, RAST_POINT, true},
+    {"fogged 2D box: vertex colour, blended, no depth buffer", VERTEXONLY, NOTEXTURE, false, SRC, INV, true, false,
+     RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, false, true, RAST_POINT, true},
     // Left to the general path.
     {"filtered by a different filter when minified", TEXTURED, RAST_FMT_RGB565, false, SRC, INV, true, false,
      RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF, RAST_CMP_ALWAYS, 0, 0, false, true, false, 0xFF},
-    {"fogged", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W,
-     RAST_CMP_LESS, 1, 0, false, true, false, RAST_POINT, true},
+    {"fogged in perspective", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0,
+     RAST_DEPTH_W, RAST_CMP_LESS, 1, 0, false, true, false, RAST_POINT, true, false, true},
     {"shaded", VERTEXONLY, NOTEXTURE, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_OFF,
      RAST_CMP_ALWAYS, 0, 0, false, false, false, RAST_POINT, false, true},
     {"perspective", TEXTURED, RAST_FMT_RGB565, false, ONE, ZERO, true, false, RAST_CMP_ALWAYS, 0, RAST_DEPTH_W,
@@ -152,6 +162,7 @@ TEST_F(RastBlitTest, DrawsTheGeneralPathsColourAndDepthBytes) {
     uint8_t fog[RAST_FOGENTRIES];
     for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) fog[i] = uint8_t(i * 4);
     RAST_fogtable(fog);
+    RAST_fogcolor(0xFF4080C0);
     RAST_constantcolor(0xFF102030);
     for (const BlitCase& c : CASES) {
         SCOPED_TRACE(c.name);

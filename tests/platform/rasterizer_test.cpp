@@ -333,6 +333,99 @@ TEST_F(RastTest, ShortcutsGiveTheWholePipelinesBytes) {
     }
 }
 
+// Triangles that fog covers whole (every pixel the fog colour, eight pixels at a time where the
+// processor allows) give the colour and depth of the whole pipeline and of the one-pixel loop: over
+// nearer and farther occluders, by depth compare, bias (one that saturates), mask and dither, without
+// a depth buffer, and with spans that end at the screen's right edge or within a few pixels.
+TEST_F(RastTest, FullyFoggedTrianglesGiveTheWholePipelinesColourAndDepth) {
+    struct Case {
+        const char* name;
+        uint32_t depthmode, function;
+        int32_t bias;
+        uint32_t mask, dither;
+        bool drawsover;  // whether the fogged triangles cover the first layer anywhere
+    } cases[] = {
+        {"less or equal, dithered", RAST_DEPTH_W, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_4X4, true},
+        {"less, biased, truncated", RAST_DEPTH_W, RAST_CMP_LESS, 300, 1, RAST_DITHER_OFF, true},
+        {"greater, dithered", RAST_DEPTH_W, RAST_CMP_GREATER, 0, 1, RAST_DITHER_4X4, true},
+        {"greater or equal, saturating bias", RAST_DEPTH_W, RAST_CMP_GEQUAL, 0x20000, 1, RAST_DITHER_4X4, true},
+        {"not equal, negative bias, mask off", RAST_DEPTH_W, RAST_CMP_NOTEQUAL, -5000, 0, RAST_DITHER_OFF, true},
+        {"never", RAST_DEPTH_W, RAST_CMP_NEVER, 0, 1, RAST_DITHER_4X4, false},
+        {"no depth buffer", RAST_DEPTH_OFF, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_4X4, true},
+    };
+    // Fog reaching 255 at entry 24 (w = 64) and staying there.
+    uint8_t table[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) table[i] = uint8_t(i >= 24 ? 255 : i * 10);
+    RAST_fogtable(table);
+    RAST_fogcolor(0xFF4488CC);
+    std::mt19937 rng(91);
+    std::vector<uint16_t> texels(64 * 64);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    texture(0, RAST_FMT_RGB565, 6, 6, texels);
+    RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+    // Occluders from w = 40 to 400; fogged triangles from w = 70 to 900, small and large, some
+    // reaching past the right edge, each vertex at its own depth.
+    std::vector<RastVert> occluders, fogged;
+    for (int i = 0; i < 12; i++) {
+        const float x = float(rng() % 600), y = float(rng() % 440), w = float(40 + rng() % 360);
+        const float size = float(20 + rng() % 120);
+        occluders.insert(occluders.end(), {rastvert(x, y, 0xFF20C020, 0, 0, w), rastvert(x + size, y + 5, 0xFF20C020, 0, 0, w),
+                                           rastvert(x + 10, y + size, 0xFF20C020, 0, 0, w)});
+    }
+    for (int i = 0; i < 50; i++) {
+        const float cx = float(rng() % 660), cy = float(rng() % 480), size = float(3 + rng() % (i % 2 ? 20 : 200));
+        for (int k = 0; k < 3; k++) {
+            const float x = cx + size * (float(rng() % 200) / 100.0f - 1.0f), y = cy + size * (float(rng() % 200) / 100.0f - 1.0f);
+            fogged.push_back(rastvert(x, y, 0xFFFFFFFF, float(rng() % 512), float(rng() % 512), float(70 + rng() % 830)));
+        }
+    }
+    const uint16_t fogcolour = rgb565(0x44, 0x88, 0xCC);
+    for (const Case& c : cases) {
+        std::vector<uint16_t> frames[3], depths[3], below;
+        for (int run = 0; run < 3; run++) {
+            rast_onepixel(run == 0);
+            rast_shortcuts(run != 1);
+            // (The clear honours the depth mask.)
+            RAST_depthbuffermode(RAST_DEPTH_W);
+            RAST_depthfunction(RAST_CMP_LESS);
+            RAST_depthmask(1);
+            RAST_depthbias(0);
+            RAST_clear(0xFF203040, 0, 0xFFFF);
+            RAST_dithermode(c.dither);
+            RAST_fogmode(RAST_FOG_OFF);
+            vertexcolour();
+            draw(occluders);
+            below = frame();
+            RAST_depthbuffermode(c.depthmode);
+            RAST_depthfunction(c.function);
+            RAST_depthbias(c.bias);
+            RAST_depthmask(c.mask);
+            RAST_fogmode(RAST_FOG_TABLE);
+            texturecolour();
+            draw(fogged);
+            frames[run] = frame();
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+        }
+        rast_onepixel(false);
+        rast_shortcuts(true);
+        RAST_depthbias(0);
+        size_t changed = 0, fog = 0;
+        for (size_t i = 0; i < below.size(); i++) {
+            changed += frames[0][i] != below[i];
+            fog += frames[0][i] == fogcolour;
+        }
+        EXPECT_EQ(changed > 2000, c.drawsover) << c.name << ": " << changed << " pixels drawn";
+        if (c.dither == RAST_DITHER_OFF) {
+            EXPECT_EQ(fog, changed) << c.name << ": every drawn pixel the fog colour";
+        }
+        for (int run = 1; run < 3; run++) {
+            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
+        }
+    }
+}
+
 // A P8 chain under a palette with a clear entry counts as opaque (its blend skipped) only when no
 // texel of any of its levels is that entry; the padding after its small levels does not count. A
 // 4x4 chain with levels 4x4, 2x2 and 1x1 (8-byte alignment pads the last two), entry 0 clear and the
