@@ -2,7 +2,7 @@
 # The players' trace of a seeded headless demo (--trace FILE --trace-players): every live tick has one
 # line for each of the 22 players, every scrimmage play a play line after its snap, and the trace
 # changes nothing: the box score is the one of the plain run. bench/playtrace.py reads it back into
-# designed runs and dropbacks.
+# designed runs and dropbacks, and with -c the claims on the defenders who stopped the short runs.
 source "$(dirname "$0")/common.bash"
 export TOLVAR_SAVEDIR=$dir/save
 mkdir -p "$TOLVAR_SAVEDIR"
@@ -32,3 +32,9 @@ summary=$(python3 "$(dirname "$0")/../../bench/playtrace.py" "$dir/t") || fail "
 echo "$summary"
 echo "$summary" | grep -qE '^designed runs [1-9][0-9]*, ' || fail "no designed run read back"
 echo "$summary" | grep -qE '^dropbacks [1-9][0-9]*, ' || fail "no dropback read back"
+# -c names, for every run short of 2 yards, the defender who stopped it and who claimed him.
+short=$(echo "$summary" | sed -nE 's/^designed runs .* under 2 yd ([0-9]+)$/\1/p')
+claims=$(python3 "$(dirname "$0")/../../bench/playtrace.py" "$dir/t" -c) || fail "playtrace.py -c failed"
+[ "$(echo "$claims" | grep -c '^short run ')" -eq "$short" ] || fail "-c lists not the $short short runs"
+bad=$(echo "$claims" | awk '/^short run / { if (n == 1) bad++; n = 1; next } /^  (claimed by|never claimed)/ { n = 0 } END { print bad + n }')
+[ "$bad" -eq 0 ] || fail "$bad short runs without their claims"
