@@ -115,7 +115,7 @@ def main():
             for row in play["ticks"][ticks[0]]:
                 if row["side"] == off and row["fpos"] == 0:
                     qbslot = row["slot"]
-            if not flags & 0x40 and play.get("hole", 10) < 10:
+            if flags & 0x80 and not flags & 0x40 and play.get("hole", 10) < 10:  # a designed hand-off run, not a kneel
                 handoff = None
                 gain = None
                 for t in ticks:
