@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Seeded headless demos, traced: the first drive summary banner (after the first score, seed 7; a
-# touchdown comes later in the match), the first penalty box and the first penalty panel (seed 14, both
-# in its first minutes). Each is drawn
+# Seeded headless demos, traced: the first drive summary banner (after the first score, seed 64; a
+# touchdown comes in the match), the first penalty box and the first penalty panel (seed 61, both
+# in its first minutes). Each seed is chosen for its event's early frame: frames up to it are drawn. Each is drawn
 # in a run with --frames that prints the same match as the traced run; the frames show the glass of
 # each picture where it stands with lettering on it, and the panel lights "accept" with a gold label
 # while the computer has not decided. The banner holds the dead-ball flow its four seconds. A second
@@ -17,8 +17,8 @@ mkdir -p "$TOLVAR_SAVEDIR"
 
 fail() { echo "$1"; exit 1; }
 
-bannerseed=7
-penaltyseed=14
+bannerseed=64
+penaltyseed=61
 for seed in $bannerseed $penaltyseed; do
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --trace "$work/$seed.trace" >"$work/$seed.txt" 2>/dev/null &
 done
