@@ -83,6 +83,25 @@ inline int32_t log2fixed(float f, const int16_t* table) {
     return (int32_t(bits >> 23) - 127) * 256 + table[(bits >> 15) & 255];
 }
 
+// The lambda (clamped, offset) that a pixel's larger squared footprint gives, from the float's bits
+// without the sign: lambda4's operations for one lane. It depends on bits >> 15 alone and never
+// falls as they rise (the exponent, then the table's entries, which rise).
+inline int32_t lambdaofbits(int32_t bits, int32_t offset) {
+    const int32_t whole = ((bits >> 23) - 127) << 8;
+    return std::clamp(((whole + log2table()[size_t((bits >> 15) & 255)]) >> 1) + offset, -16 * 256, 16 * 256);
+}
+
+// The largest bits (0..INT32_MAX) whose lambda is below limit; -1 where none is.
+inline int32_t bitsbelow(int32_t offset, int32_t limit) {
+    if (lambdaofbits(0, offset) >= limit) return -1;
+    int32_t lo = 0, hi = 0x10000;  // bits >> 15: lo's lambda is below the limit, hi's (if any) is not
+    while (hi - lo > 1) {
+        const int32_t mid = (lo + hi) / 2;
+        (lambdaofbits(mid << 15, offset) < limit ? lo : hi) = mid;
+    }
+    return lo == 0xFFFF ? INT32_MAX : (lo << 15) | 0x7FFF;
+}
+
 // ---- texels ----
 
 // The format of a P8 chain read from its decoded copy (rast_decodedp8): one ARGB word per texel.
@@ -153,6 +172,13 @@ struct Sampler {
     bool needlambda;
     int32_t lambdaoffset;  // (largest exponent − 8) + bias, in 1/256 levels
     int32_t detailbias256, detailscale, detailmax;
+    // Lambda rises with the bits of the larger squared footprint (as lambdabits takes them), so where
+    // only its level, its side of 0 or whether a detail factor is left matters, each is told by
+    // thresholds of those bits: the largest bits below level k (k = 1..count, nearest), the largest
+    // with lambda <= 0, the largest with a detail factor above 0. -1 where no bits are, INT32_MAX
+    // where all are.
+    int32_t belowlevel[RAST_MAXEXP];
+    int32_t notpositive, withdetail;
 };
 
 // The level d that the unit samples for lambda (1/256 levels).
@@ -343,6 +369,36 @@ struct Pipeline {
 
 Pipeline pipe;
 
+// The sampler's lambda thresholds (belowlevel, notpositive, withdetail), kept per unit while the
+// offset, level count and detail control stay.
+void lambdathresholds(uint32_t index, Sampler* sampler) {
+    struct Kept {
+        bool valid;
+        int32_t offset, count, bias, scale, max;
+        int32_t belowlevel[RAST_MAXEXP], notpositive, withdetail;
+    };
+    static Kept kept[2];
+    Kept& k = kept[index];
+    const Sampler& s = *sampler;
+    if (!k.valid || k.offset != s.lambdaoffset || k.count != s.count || k.bias != s.detailbias256 ||
+        k.scale != s.detailscale || k.max != s.detailmax) {
+        k = {true, s.lambdaoffset, s.count, s.detailbias256, s.detailscale, s.detailmax, {}, 0, 0};
+        // Level k is the nearest from lambda 256k − 128 on.
+        for (int32_t level = 1; level <= s.count; level++) k.belowlevel[level - 1] = bitsbelow(s.lambdaoffset, 256 * level - 128);
+        k.notpositive = bitsbelow(s.lambdaoffset, 1);
+        // The detail factor never rises with lambda: the first lambda where it is 0 (or past 16 levels).
+        int32_t some = -16 * 256 - 1, none = 16 * 256 + 1;  // some's factor is above 0 (or before), none's is 0 (or past)
+        while (none - some > 1) {
+            const int32_t mid = (some + none) / 2;
+            (detail(s, mid) > 0 ? some : none) = mid;
+        }
+        k.withdetail = bitsbelow(s.lambdaoffset, none);
+    }
+    std::memcpy(sampler->belowlevel, k.belowlevel, sizeof k.belowlevel);
+    sampler->notpositive = k.notpositive;
+    sampler->withdetail = k.withdetail;
+}
+
 void prepareunit(uint32_t index, Sampler* sampler) {
     const RastUnit& unit = rast.units[index];
     *sampler = {};
@@ -388,6 +444,7 @@ void prepareunit(uint32_t index, Sampler* sampler) {
                         usesfactor(unit.alphafactor, RAST_FACTOR_LODFRACTION);
     sampler->needlambda = (sampler->mipnearest && sampler->count > 0) || factorlambda ||
                           sampler->minbilinear != sampler->magbilinear;
+    if (sampler->needlambda) lambdathresholds(index, sampler);
 }
 
 // Points a P8 sampler's levels at the chain's decoded copy (the same offsets, in words).
@@ -1056,9 +1113,8 @@ RAST_AVX2 inline __m256i clamp8x32(__m256i v, int32_t lo, int32_t hi) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
 }
 
-// lambda4 for eight pixels.
-RAST_AVX2 inline __m256i lambda8(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw,
-                                 int32_t offset, const int32_t* table) {
+// The bits (sign cleared) of the larger squared footprint of eight pixels, as lambda4 takes them.
+RAST_AVX2 inline __m256i footprint8(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw) {
     const __m256 s = _mm256_loadu_ps(ps), t = _mm256_loadu_ps(pt), w = _mm256_loadu_ps(pw);
     const __m256 dq = _mm256_set1_ps(l.dq), dqy = _mm256_set1_ps(l.dqy);
     __m256 ax = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(l.dsx[u]), _mm256_mul_ps(s, dq)), w);
@@ -1067,7 +1123,11 @@ RAST_AVX2 inline __m256i lambda8(const LambdaSetup& l, int u, const float* ps, c
     __m256 by = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(l.dty[u]), _mm256_mul_ps(t, dqy)), w);
     __m256 fx = _mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(bx, bx));
     __m256 fy = _mm256_add_ps(_mm256_mul_ps(ay, ay), _mm256_mul_ps(by, by));
-    const __m256i bits = _mm256_and_si256(_mm256_castps_si256(_mm256_max_ps(fx, fy)), _mm256_set1_epi32(0x7FFFFFFF));
+    return _mm256_and_si256(_mm256_castps_si256(_mm256_max_ps(fx, fy)), _mm256_set1_epi32(0x7FFFFFFF));
+}
+
+// lambda4 of eight pixels from their footprint8.
+RAST_AVX2 inline __m256i lambda8(__m256i bits, int32_t offset, const int32_t* table) {
     const __m256i whole = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)), 8);
     const __m256i index = _mm256_and_si256(_mm256_srli_epi32(bits, 15), _mm256_set1_epi32(255));
     const __m256i fraction = _mm256_i32gather_epi32(table, index, 4);
@@ -1233,15 +1293,50 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
     return true;
 }
 
+// What reads a unit's lambdas after its samples: their values (LAMBDA_VALUES); nothing
+// (LAMBDA_LEVELS); or the detail factor alone (LAMBDA_DETAIL), which takes NODETAIL for eight pixels
+// that all lie past the detail range.
+enum LambdaUse { LAMBDA_VALUES, LAMBDA_LEVELS, LAMBDA_DETAIL };
+constexpr int32_t NODETAIL = 64 * 256;  // at or past every detail bias: a factor of 0
+
+// The number of thresholds (largest bits below) that each lane's bits pass.
+RAST_AVX2 inline __m256i passed8(__m256i bits, const int32_t* thresholds, int32_t count) {
+    __m256i n = _mm256_setzero_si256();
+    for (int32_t k = 0; k < count; k++) n = _mm256_sub_epi32(n, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(thresholds[k])));
+    return n;
+}
+
 // Two groups (eight pixels) of one unit's samples and lambdas; false where the four-pixel path must
-// take them (the pixels choose different levels or filters, or fetch8 does not apply).
-RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, const ChunkInputs& in, int32_t at, int32_t* lambda,
-                       uint32_t* out) {
+// take them (the pixels choose different levels or filters, or fetch8 does not apply). The lambdas
+// are stored as use says.
+RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in, int32_t at,
+                       int32_t* lambda, uint32_t* out) {
     int32_t d = s.first;
     bool bilinear = s.magbilinear;
     __m256i ps, pt;
-    if (needlambda) {
-        const __m256i lam = lambda8(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at, s.lambdaoffset, log2table32());
+    const bool full = s.count == 0 || !s.mipnearest || (!s.mipblend && s.presentmask == (2u << s.count) - 1);
+    __m256i bits = _mm256_setzero_si256();
+    if (needlambda) bits = footprint8(*in.lambda, u, in.s[u] + at, in.t[u] + at, in.w + at);
+    bool thresholds = needlambda && full && use != LAMBDA_VALUES;
+    if (thresholds && use == LAMBDA_DETAIL) {
+        thresholds = _mm256_movemask_epi8(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(s.withdetail))) == -1;
+        if (thresholds) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), _mm256_set1_epi32(NODETAIL));
+    }
+    if (thresholds) {
+        // The values are not read: the level and the filter from the thresholds, no table read.
+        const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(s.notpositive))));
+        if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
+        bilinear = positive ? s.minbilinear : s.magbilinear;
+        if (s.count != 0 && s.mipnearest) {
+            const __m256i n = passed8(bits, s.belowlevel, s.count);
+            d = _mm256_cvtsi256_si32(n);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(d))) != -1) return false;
+        }
+        const __m256 scale = _mm256_set1_ps(s.levels[d].scale);
+        ps = position8(in.s[u] + at, scale);
+        pt = position8(in.t[u] + at, scale);
+    } else if (needlambda) {
+        const __m256i lam = lambda8(bits, s.lambdaoffset, log2table32());
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
         const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lam, _mm256_setzero_si256())));
         if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
@@ -1330,14 +1425,14 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
 }
 
 // One unit's samples (and lambdas where it needs them) of the live groups of a chunk.
-[[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, const ChunkInputs& in, const bool* live,
-                                  int32_t groups, int32_t* lambda, uint32_t* out) {
+[[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in,
+                                  const bool* live, int32_t groups, int32_t* lambda, uint32_t* out) {
     if (wide && !s.white && (s.format == FMT_WORDS || s.format == RAST_FMT_RGB565)) {
         // Two groups at a time where both are in the chunk; a pair that sample8 leaves goes four at
         // a time below (the lambdas it stored are the same that lambda4 gives).
         bool done[CHUNK / 4] = {};
         for (int32_t g = 0; g + 1 < groups; g += 2)
-            if ((live[g] || live[g + 1]) && sample8(s, u, needlambda, in, 4 * g, lambda, out)) done[g] = done[g + 1] = true;
+            if ((live[g] || live[g + 1]) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out)) done[g] = done[g + 1] = true;
         for (int32_t g = 0; g < groups; g++) {
             if (!live[g] || done[g]) continue;
             const int32_t at = 4 * g;
@@ -1370,7 +1465,7 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
 void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* sampled) {
     const Pipeline& p = pipe;
     if (p.unit0passes && !p.lambda0) {
-        sampleunit(p.units[0], 0, false, in, live, groups, nullptr, sampled);
+        sampleunit(p.units[0], 0, false, LAMBDA_LEVELS, in, live, groups, nullptr, sampled);
         return;
     }
     alignas(16) int32_t lambda[2][CHUNK];
@@ -1380,7 +1475,9 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     auto sample = [&](int u, const bool* which) {
         const bool needlambda = u ? p.lambda1 : p.lambda0;
         if (!needlambda) std::memset(lambda[u], 0, size_t(groups) * 16);
-        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, in, which, groups, lambda[u], unit[u]);
+        // Only unit 0's lambdas are read after this, by its detail or LOD fraction factor.
+        const LambdaUse use = u == 1 || p.unit0passes ? LAMBDA_LEVELS : p.unit0kind == UNIT0_DETAIL ? LAMBDA_DETAIL : LAMBDA_VALUES;
+        if (u ? p.sample1 : p.sample0) sampleunit(p.units[u], u, needlambda, use, in, which, groups, lambda[u], unit[u]);
         else std::memset(unit[u], 0, size_t(groups) * 16);
     };
     sample(0, live);

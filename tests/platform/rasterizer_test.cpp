@@ -653,6 +653,8 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         uint32_t filter, clamp, mipmap, mipblend;
         int combine;  // 0 unit 0 alone, 1 detail from unit 1, 2 split levels, 3 detail ending within a level,
                       // 4 unit 0 alone holding its odd levels
+        float bias0 = 0.0f, bias1 = 0.0f;  // the units' LOD biases: where lambda crosses level bounds and 0
+        uint32_t magfilter = 0;  // 1: point when magnified, bilinear when minified
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
@@ -670,6 +672,12 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"565 odd levels", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 4},
         {"P8 point odd levels", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 4},
         {"4444 bilinear mipmapped", RAST_FMT_ARGB4444, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
+        {"565 detail, biased units", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, 0.37f, -1.61f},
+        {"565 steep detail, biased units", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 3, -0.55f, 2.3f},
+        {"P8 detail, biased units", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, 1.2f, 0.81f},
+        {"565 point when magnified", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0, 0.3f, 0.0f, 1},
+        {"565 detail, point when magnified", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, -0.8f, 1.1f, 1},
+        {"565 one level, point when magnified", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 0, 2.6f, 0.0f, 1},
     };
     uint8_t table[RAST_FOGENTRIES];
     RAST_foggenerateexp2(table, 0.01f);
@@ -694,10 +702,10 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         }
         texturecolour();
         for (uint32_t u = 0; u < 2; u++) {
-            RAST_texfiltermode(u, c.filter, c.filter);
+            RAST_texfiltermode(u, c.filter, c.magfilter ? RAST_POINT : c.filter);
             RAST_texclampmode(u, c.clamp, c.clamp);
             RAST_texmipmapmode(u, c.mipmap, c.mipblend);
-            RAST_texlodbias(u, 0.0f);
+            RAST_texlodbias(u, u ? c.bias1 : c.bias0);
         }
         if (c.combine == 1) {
             RAST_texdetailcontrol(0, 4, 5, 1.0f);
