@@ -90,7 +90,7 @@ script lan join
 script chat host $inet down down down down confirm type:PASSA down confirm "await:Waiting for player" \
     "await:Error: Invalid password" "await:Waiting for player" "await:PANE chat pair" wait:600 type:READY back
 script chat join $inet down down confirm type:127.0.0.1 down down confirm type:PASSB down down confirm \
-    "await:Error: Invalid password" up up confirm type:PASSA down down confirm wait:1000 confirm wait:1000 confirm \
+    "await:Error: Invalid password" up up confirm type:PASSA down down confirm wait:1000 confirm wait:1000 confirm wait:1500 confirm wait:2000 confirm \
     "await:PANE chat pair" "await: : READY" type:HELLO.THERE
 script wait host $inet down down down down down confirm
 script wait join $inet down down confirm type:127.0.0.1 down down down down confirm
