@@ -186,11 +186,13 @@ diff <(tail -n +2 "$work/host/mnetstat.res") <(tail -n +2 "$work/join/mnetstat.r
     fail "the reports differ beyond the player name"
 # The away team (visitors, the first column) ran plays in the host's box score: its snaps came only
 # from the joiner's pad. (The pad holds the stick down, so its carries mostly lose yards; its plays may
-# be all passes.) Its leading rusher's carries and leading passer's attempts count.
+# be all passes, or a few plays that end in sacks and safeties.) Its leading rusher's carries, leading
+# passer's attempts and time of possession count.
 away=$(awk '/^Team / { print $2 }' "$work/host/box")
 carries=$(sed -n "s/^Leaders $away .*rushing [^,]* \([0-9][0-9]*\) for .*/\1/p" "$work/host/box")
 attempts=$(sed -n "s/^Leaders $away passing [^,]* [0-9][0-9]*\/\([0-9][0-9]*\) -\{0,1\}[0-9]* yds,.*/\1/p" "$work/host/box")
-[ $((${carries:-0} + ${attempts:-0})) -gt 0 ] || fail "the away team ($away) ran no plays in the host's box score"
+held=$(awk '/^Time of possession / { split($4, t, ":"); print t[1] * 60 + t[2] }' "$work/host/box")
+[ $((${carries:-0} + ${attempts:-0} + ${held:-0})) -gt 0 ] || fail "the away team ($away) ran no plays in the host's box score"
 if [ "$link" = modemdrop ]; then
     # The call dropped while the match ran, the joiner dialled again and no side ended the game.
     grep -q '^callgone - the call dropped with the link up: dialling again$' "$work/join/err" ||
