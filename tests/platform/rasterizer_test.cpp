@@ -259,6 +259,21 @@ TEST_F(RastTest, GroupPathsDecodeEveryTexelAsTheOnePixelLoop) {
         }
 }
 
+// Fog rising to 255 at entry 24 (w = 64) and staying there, in the given colour.
+void fogfullfrom24(uint32_t colour) {
+    uint8_t table[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) table[i] = uint8_t(i >= 24 ? 255 : i * 10);
+    RAST_fogtable(table);
+    RAST_fogcolor(colour);
+}
+
+// A 64x64 texture of random words.
+std::vector<uint16_t> randomtexels(std::mt19937& rng) {
+    std::vector<uint16_t> texels(64 * 64);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    return texels;
+}
+
 // The per-triangle shortcuts (the blend an opaque source makes a copy, the texture under full
 // fog) give the whole pipeline's bytes, in the four-pixel and the one-pixel paths: opaque and
 // translucent sources, a vertex alpha of 254, a key, and perspective triangles on both sides of
@@ -282,14 +297,9 @@ TEST_F(RastTest, ShortcutsGiveTheWholePipelinesBytes) {
         {"565 fogged", RAST_FMT_RGB565, false, 0xFF, false, true, false},
         {"P8 fogged and keyed", RAST_FMT_P8, false, 0xFF, false, true, true},
     };
-    // Fog rising to 255 at entry 24 (w = 64) and staying there.
-    uint8_t table[RAST_FOGENTRIES];
-    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) table[i] = uint8_t(i >= 24 ? 255 : i * 10);
-    RAST_fogtable(table);
-    RAST_fogcolor(0xFF4080C0);
+    fogfullfrom24(0xFF4080C0);
     std::mt19937 rng(44);
-    std::vector<uint16_t> texels(64 * 64);
-    for (uint16_t& t : texels) t = uint16_t(rng());
+    std::vector<uint16_t> texels = randomtexels(rng);
     texturecolour();
     RAST_dithermode(RAST_DITHER_4X4);
     RAST_depthbuffermode(RAST_DEPTH_W);
@@ -353,14 +363,9 @@ TEST_F(RastTest, FullyFoggedTrianglesGiveTheWholePipelinesColourAndDepth) {
         {"never", RAST_DEPTH_W, RAST_CMP_NEVER, 0, 1, RAST_DITHER_4X4, false},
         {"no depth buffer", RAST_DEPTH_OFF, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_4X4, true},
     };
-    // Fog reaching 255 at entry 24 (w = 64) and staying there.
-    uint8_t table[RAST_FOGENTRIES];
-    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) table[i] = uint8_t(i >= 24 ? 255 : i * 10);
-    RAST_fogtable(table);
-    RAST_fogcolor(0xFF4488CC);
+    fogfullfrom24(0xFF4488CC);
     std::mt19937 rng(91);
-    std::vector<uint16_t> texels(64 * 64);
-    for (uint16_t& t : texels) t = uint16_t(rng());
+    std::vector<uint16_t> texels = randomtexels(rng);
     texture(0, RAST_FMT_RGB565, 6, 6, texels);
     RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
     // Occluders from w = 40 to 400; fogged triangles from w = 70 to 900, small and large, some
