@@ -292,7 +292,9 @@ int32_t GAME_netstep(int32_t remaining)
         APP_periodiclock(false);
         GAME_netstatus(NETSTATUSTAG_MODE, NETSTATUS_LOST);
         lockstep.close();
-        if (isonlinelobby())
+        // The side that reaches the end first closes the link: a link lost after the final whistle
+        // ends nothing early.
+        if (isonlinelobby() && !GAME_phaseover(gamestate.gamephase))
             setnetgameend(-1);
         JOY_buildteamlists();
         JOY_setplayflags();

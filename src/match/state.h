@@ -28,6 +28,9 @@ enum GamePhase : int16_t {
     PHASE_RESUME = 9,         // interruption over: the next period or a restart is set up
 };
 
+// The match was played to its end: the final score stands, whatever follows on screen.
+constexpr bool GAME_phaseover(int phase) { return phase >= PHASE_GAMEOVER && phase <= PHASE_ENDSEQUENCE; }
+
 // Down values besides 1..4.
 constexpr int16_t DOWN_KICKOFF = -1;
 constexpr int16_t DOWN_TRY = 0;

@@ -92,7 +92,7 @@ void STATECHECK_reset() {
 void STATECHECK_frame() {
     const int phase = gamestate.gamephase;
     const bool inperiod = phase >= PHASE_PERIOD1 && phase <= PHASE_OVERTIME;
-    const bool over = phase >= PHASE_GAMEOVER && phase <= PHASE_ENDSEQUENCE;
+    const bool over = GAME_phaseover(phase);
     const bool againovertime = phase == PHASE_OVERTIME && lastperiod == PHASE_OVERTIME && lastseconds <= 0 &&
                                gamestate.secondsleft > 0;
     if (lastperiod > 0 && ((inperiod && phase != lastperiod) || over || againovertime)) {

@@ -96,7 +96,7 @@ void SCORE_frame() {
         put(line);
     }
     const bool inperiod = phase >= PHASE_PERIOD1 && phase <= PHASE_OVERTIME;
-    const bool over = phase >= PHASE_GAMEOVER && phase <= PHASE_ENDSEQUENCE;
+    const bool over = GAME_phaseover(phase);
     // A match that ends normally passes the final-score display or the end sequence; one cut short
     // goes straight to its end.
     if (phase == PHASE_GAMEOVER || phase == PHASE_ENDSEQUENCE)
