@@ -61,6 +61,9 @@ struct NetGame {
     HubObj* hub;
     SessionObj* session;
     RingEntry ring[RINGENTRIES];
+    // The big message each machine (0 the peer, 1 this one) is sending, until its last chunk: the
+    // hub may put the other machine's messages between its chunks.
+    RingEntry assembling[2];
     int32_t writeindex;
     int32_t readindex;
     int32_t syncstate;   // 0 idle, 1 waiting, 2 withdrawn, 3 answer received, 4 refused
@@ -100,6 +103,10 @@ const uint32_t reasontags[] = {NETTAG("none"), NETTAG("vers"), NETTAG("pass"), N
 
 void freering() {
     for (RingEntry& e : g.ring) {
+        std::free(e.data);
+        e = RingEntry{};
+    }
+    for (RingEntry& e : g.assembling) {
         std::free(e.data);
         e = RingEntry{};
     }
@@ -305,8 +312,7 @@ void authstep() {
     takeplayers();
 }
 
-void dropwriteentry() {
-    RingEntry& e = g.ring[g.writeindex];
+void dropentry(RingEntry& e) {
     std::free(e.data);
     e = RingEntry{};
 }
@@ -317,11 +323,19 @@ bool ringfull() {
     return true;
 }
 
-void completeentry() {
+// A whole message into the ring (its bytes owned by the ring from here), or dropped when it is full.
+void completeentry(RingEntry& whole) {
+    if (ringfull()) {
+        dropentry(whole);
+        return;
+    }
+    g.ring[g.writeindex] = whole;
+    whole = RingEntry{};
     g.writeindex = (g.writeindex + 1) % RINGENTRIES;
 }
 
 void takedata(uint32_t tag, const uint8_t* data, int32_t length, bool own) {
+    RingEntry& big = g.assembling[own ? 1 : 0];
     switch (tag) {
     case NETTAG("busy"):
         if (own || length < 1) return;
@@ -333,37 +347,33 @@ void takedata(uint32_t tag, const uint8_t* data, int32_t length, bool own) {
         return;
     case NETTAG("smal"): {
         if (length < 1 || ringfull()) return;
-        dropwriteentry();   // a big message left unfinished is given up
-        RingEntry& e = g.ring[g.writeindex];
-        e.data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+        RingEntry e{static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))), 0, 0};
         if (!e.data) return;
         std::memcpy(e.data, data, static_cast<size_t>(length));
         e.total = e.received = static_cast<uint32_t>(length);
-        completeentry();
+        completeentry(e);
         return;
     }
     case NETTAG("bigh"): {
-        if (length < 4 || ringfull()) return;
+        dropentry(big);   // a big message of the same machine left unfinished is given up
+        if (length < 4) return;
         const uint32_t total = static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16) | static_cast<uint32_t>(data[3]) << 24;
-        dropwriteentry();
         if (total == 0 || total > MAXMESSAGE) return;
-        RingEntry& e = g.ring[g.writeindex];
-        e.data = static_cast<uint8_t*>(std::malloc(total));
-        if (!e.data) return;
-        e.total = total;
-        e.received = 0;
+        big.data = static_cast<uint8_t*>(std::malloc(total));
+        if (!big.data) return;
+        big.total = total;
+        big.received = 0;
         return;
     }
     case NETTAG("bigd"): {
-        RingEntry& e = g.ring[g.writeindex];
-        if (!e.data || e.received >= e.total) return;   // no 'bigh' announced it
-        if (length < 0 || static_cast<uint32_t>(length) > e.total - e.received) {
-            dropwriteentry();   // it would pass the announced total
+        if (!big.data) return;   // no 'bigh' announced it
+        if (length < 0 || static_cast<uint32_t>(length) > big.total - big.received) {
+            dropentry(big);   // it would pass the announced total
             return;
         }
-        std::memcpy(e.data + e.received, data, static_cast<size_t>(length));
-        e.received += static_cast<uint32_t>(length);
-        if (e.received == e.total) completeentry();
+        std::memcpy(big.data + big.received, data, static_cast<size_t>(length));
+        big.received += static_cast<uint32_t>(length);
+        if (big.received == big.total) completeentry(big);
         return;
     }
     default:
@@ -694,7 +704,9 @@ int32_t NET_receive(void* data, uint32_t size) {
 }
 
 int32_t NET_receiveprogress(uint32_t* total, uint32_t* received) {
-    const RingEntry& e = g.ring[g.readindex];
+    // The oldest whole message, else the one arriving (the peer's before this machine's own).
+    const RingEntry& e = g.readindex != g.writeindex ? g.ring[g.readindex]
+                         : g.assembling[0].data ? g.assembling[0] : g.assembling[1];
     if (!e.data || e.total == 0) {
         if (total) *total = 0;
         if (received) *received = 0;

@@ -195,6 +195,37 @@ TEST(NetSession, WholeMessagesGoOutAsSmallOrChunks) {
     EXPECT_EQ(total, 0u);
 }
 
+TEST(NetSession, TheHubMayPutTheOtherMachinesMessagesBetweenABigMessagesChunks) {
+    NetFixture f(4);
+    const uint32_t OWN = 0x80000000u;
+    auto chunked = [](uint8_t fill) { return Bytes(300, fill); };
+    // The peer's 300-byte message, this machine's own small one and own 300-byte message, chunk
+    // between chunk; then a peer's header left unfinished, replaced by its next header.
+    f.push(data(NETTAG("bigh"), u32(300)));
+    f.push(data(NETTAG("bigd"), Bytes(234, 1)));
+    NET_service();
+    uint32_t total = 0, received = 0;
+    EXPECT_EQ(NET_receiveprogress(&total, &received), 78) << "the peer's message on its way";
+    EXPECT_EQ(total, 300u);
+    f.push(data(NETTAG("smal") | OWN, Bytes{9}));
+    f.push(data(NETTAG("bigh") | OWN, u32(300)));
+    f.push(data(NETTAG("bigd") | OWN, Bytes(234, 2)));
+    f.push(data(NETTAG("bigd"), Bytes(66, 1)));
+    f.push(data(NETTAG("bigh"), u32(50)));
+    f.push(data(NETTAG("bigd") | OWN, Bytes(66, 2)));
+    f.push(data(NETTAG("bigh"), u32(10)));
+    f.push(data(NETTAG("bigd"), Bytes(10, 3)));
+    Bytes buf(600);
+    EXPECT_EQ(NET_receive(buf.data(), uint32_t(buf.size())), 1);
+    EXPECT_EQ(buf[0], 9);
+    EXPECT_EQ(NET_receive(buf.data(), uint32_t(buf.size())), 300);
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 300), chunked(1));
+    EXPECT_EQ(NET_receive(buf.data(), uint32_t(buf.size())), 300);
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 300), chunked(2));
+    EXPECT_EQ(NET_receive(buf.data(), uint32_t(buf.size())), 10);
+    EXPECT_EQ(NET_receive(buf.data(), uint32_t(buf.size())), 0);
+}
+
 TEST(NetSession, MalformedBigMessagesAreDropped) {
     NetFixture f(4);
     Bytes buf(70000);
