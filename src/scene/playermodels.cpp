@@ -532,8 +532,8 @@ void drawmodel(ObjRecord* object) {
     const ModelMesh* mesh = teammesh(model->side, model->build, level);
     model->mesh = mesh;
     if (!mesh || !fitarrays(model, mesh->vertices)) return;
-    // The box round the figure against the screen.
-    int outside = 0;
+    // The box round the figure against the screen: culled when its corners in front of the eye all
+    // lie past one edge (a near figure whose corners lie past opposite edges spans the screen).
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (int k = 0; k < 8; ++k) {
         const float corner[3] = {world[0] + ((k & 1) ? 76.8f : -76.8f), world[1] + ((k & 2) ? 57.6f : -57.6f), world[2] + 96.0f + ((k & 4) ? 96.0f : -96.0f)};
@@ -541,13 +541,12 @@ void drawmodel(ObjRecord* object) {
         toeye(d, corner, ce);
         if (ce[2] <= 1.0f) continue;
         project(d, ce, s);
-        if (s[0] < -1 || s[0] > width + 1 || s[1] < -1 || s[1] > height + 1) ++outside;
         x0 = std::min(x0, s[0]);
         y0 = std::min(y0, s[1]);
         x1 = std::max(x1, s[0]);
         y1 = std::max(y1, s[1]);
     }
-    if (outside == 8) {
+    if (x1 < -1 || x0 > width + 1 || y1 < -1 || y0 > height + 1) {
         model->culled = 1;
         return;
     }

@@ -273,6 +273,19 @@ TEST_F(PlayerScene, AScrimmageDownWithTheOfficials) {
     EXPECT_GT(near(close, jerseycolour(HOME, 0), 60), 3000) << "the back's jersey fills the view";
 }
 
+TEST_F(PlayerScene, AFigureWhoseBoxOverflowsTheScreenIsDrawn) {
+    // A camera zoomed in on a back from eight yards: every corner of the box round him lies past
+    // the screen's edges, on opposite sides; he fills the view.
+    figure(0, 0.0, 0.0, 0, 23, 3, ACT_STAND, "FOSTER");
+    placecamera(8.0, 1.1, 1024);
+    view->zoom = view->targetzoom = 4096 / 8;
+    updateviewzoom(view);
+    const Frame f = draw();
+    save(f, "zoomedin.png");
+    EXPECT_FALSE(ismodelculled(scene->first));
+    EXPECT_GT(near(f, jerseycolour(HOME, 0), 60), 12000) << "his jersey fills the view";
+}
+
 TEST_F(PlayerScene, BothTeamsLinedUpAtTheKickoff) {
     // The kicking team (home) on its 35, spread across the field; the receivers from the 45 back.
     for (int i = 0; i < 10; ++i) figure(0, -22.5 + 5.0 * i, -1.0, 0, uint8_t(20 + 3 * i), 14, ACT_KICKOFFREADY, "COVER");
