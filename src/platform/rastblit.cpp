@@ -54,6 +54,12 @@ inline int32_t wcode(float w) {
 }
 inline int32_t zcode(float z) { return int32_t(std::nearbyint(std::clamp(z, 0.0f, 1.0f) * 65535.0f)); }
 
+// w at a span's pixels: the reciprocal of its one q, as the span loops take it.
+inline float wof(float q, float dq, int32_t k0) {
+    const __m128 sum = _mm_add_ss(_mm_set_ss(q), _mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), k0), _mm_set_ss(dq)));
+    return _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), sum));
+}
+
 // ---- texels ----
 
 inline uint32_t widen565(uint32_t c) {
@@ -297,10 +303,13 @@ struct Triangle {
     RastEdges edges;
     double vx0, vy0;
     Plane s, t;
-    float q, z;
+    // Constant over the triangle: q is flat, so every pixel has the same w (q + k × 0 over one), the
+    // same depth code and the same fog weight.
+    float w;
+    int32_t z;    // the depth code, biased
+    int32_t fog;  // the fog weight at its one w (0 without fog)
     int32_t r, g, b, a;
     uint32_t argb;
-    int32_t fog;  // the fog weight at its one w (0 without fog)
 };
 
 // False when the triangle is not one the blit draws (or the general path would drop it).
@@ -328,8 +337,13 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
         tri->s = plane(v, v[0].s, v[1].s, v[2].s, darea);
         tri->t = plane(v, v[0].t, v[1].t, v[2].t, darea);
     }
-    tri->q = v[0].q;
-    tri->z = v[0].z;
+    tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
+    tri->z = 0;
+    if (blit.depth) {
+        tri->z = blit.zlinear ? zcode(v[0].z) : wcode(tri->w);
+        if (blit.depthbias != 0) tri->z = std::clamp(tri->z + blit.depthbias, 0, 0xFFFF);
+    }
+    tri->fog = blit.fog ? rast_fogweight(tri->w) : 0;
     tri->argb = v[0].argb;
     tri->r = channel(v[0].argb, 16);
     tri->g = channel(v[0].argb, 8);
@@ -515,12 +529,6 @@ void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n,
                                  _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
         _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
     }
-}
-
-// w at a span's pixels: the reciprocal of its one q, as the span loops take it.
-inline float wof(float q, float dq, int32_t k0) {
-    const __m128 sum = _mm_add_ss(_mm_set_ss(q), _mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), k0), _mm_set_ss(dq)));
-    return _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), sum));
 }
 
 // ---- eight pixels at a time ----
@@ -788,71 +796,125 @@ bool anypasses(uint32_t function, int32_t z, const uint16_t* zbuffer, int32_t xa
     return false;
 }
 
-void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
-    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
-    // q is one over the triangle: its plane is flat, its steps zero.
-    const float dq = 0.0f;
+// A triangle's pixels x..x + n − 1 of a row.
+struct Piece {
+    const Triangle* tri;
+    int32_t x, n;
+};
+
+struct White {
+    alignas(16) uint32_t texels[CHUNK];
+};
+constexpr White WHITE = [] {
+    White w{};
+    for (uint32_t& t : w.texels) t = 0xFFFFFFFFu;
+    return w;
+}();
+
+// A piece's texture positions at its first pixel and their steps along the row, as the span loops
+// take them: each piece from its own start, whatever piece it is drawn beside.
+struct Start {
+    float s, ds, t, dt;
+};
+inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
+    const double cx = double(x) + 0.5, cy = double(y) + 0.5;
+    return {float(at(tri.s, tri, cx, cy)), float(tri.s.dx), float(at(tri.t, tri, cx, cy)), float(tri.t.dx)};
+}
+
+// The level positions of n pixels (rounded up to four) from pixel k0 of a piece: bilinear, u and v in
+// 1/256 texels; point sampled, the texels' indices in the level (in column).
+void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, int32_t n, int32_t* column, int32_t* rows) {
+    if (b.bilinear) {
+        rawcoords(start.s, start.ds, tri.w, b.scale, k0, n, column);
+        rawcoords(start.t, start.dt, tri.w, b.scale, k0, n, rows);
+        return;
+    }
+    texcoords(start.s, start.ds, tri.w, b.scale, k0, n, b.wmask, b.sclamp, column);
+    if (tri.t.dx == 0.0) {
+        // t the same along the row (a texture along the screen's rows): one texel row.
+        int32_t v[4];
+        texcoords(start.t, start.dt, tri.w, b.scale, 0, 4, b.hmask, b.tclamp, v);
+        const int32_t row = v[0] << b.wlog;
+        for (int32_t i = 0; i < n; i++) column[i] += row;
+        return;
+    }
+    texcoords(start.t, start.dt, tri.w, b.scale, k0, n, b.hmask, b.tclamp, rows);
+    for (int32_t i = 0; i < n; i++) column[i] += rows[i] << b.wlog;
+}
+
+// The texels at the positions coords made.
+inline void texelsat(const Blit& b, const int32_t* column, const int32_t* rows, int32_t n, uint32_t* texels) {
+    if (b.bilinear) bilinearchunk(b, column, rows, n, texels);
+    else b.fetch(b.base, column, n, texels);
+}
+
+// One row's pixels of count pieces that lie side by side, left to right, and go through the same
+// pipeline (one colour, depth code and fog weight): of one triangle, or of two whose shared edge
+// gives each pixel to one of them (count 2, at most CHUNK pixels).
+void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piece* pieces, int32_t count) {
+    const int32_t xa = pieces[0].x, xb = pieces[count - 1].x + pieces[count - 1].n - 1;
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
-    const float w = b.needw ? wof(tri.q, dq, 0) : 0.0f;
-    int32_t z = 0;
-    if (b.depth) {
-        z = b.zlinear ? zcode(tri.z) : wcode(w);
-        if (b.depthbias != 0) z = std::clamp(z + b.depthbias, 0, 0xFFFF);
-    }
-    if (b.depthtest && b.texture && !b.white && !anypasses(b.depthfunction, z, zbuffer, xa, xb)) return;
-    alignas(16) uint32_t texels[CHUNK];
-    alignas(16) int32_t column[CHUNK], rows[CHUNK];
-    const uint8_t* texelrow = nullptr;
-    float ss = 0.0f, ds = 0.0f, ts = 0.0f, dt = 0.0f;
     const bool sampled = b.texture && !b.white;
-    // t the same along the row (a texture along the screen's rows): one texel row for the span.
-    const bool onerow = sampled && !b.bilinear && tri.t.dx == 0.0;
-    if (b.texture && b.white) std::fill(texels, texels + CHUNK, 0xFFFFFFFFu);
-    if (sampled) {
-        ss = float(at(tri.s, tri, cx, cy));
-        ds = float(tri.s.dx);
-        ts = float(at(tri.t, tri, cx, cy));
-        dt = float(tri.t.dx);
-        if (onerow) {
-            int32_t v[4];
-            texcoords(ts, dt, w, b.scale, 0, 4, b.hmask, b.tclamp, v);
-            texelrow = b.base + (size_t(v[0]) << b.wlog) * b.texelbytes;
-        }
+    if (!sampled) {
+        for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK)
+            draw(b, tri, WHITE.texels, out, zbuffer, chunk, std::min(CHUNK, xb - chunk + 1), y, tri.z);
+        return;
     }
+    if (b.depthtest && !anypasses(b.depthfunction, tri.z, zbuffer, xa, xb)) return;
+    // Room for a piece's positions rounded up to four past the last.
+    alignas(16) uint32_t texels[CHUNK + 4];
+    alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
+    if (count == 2) {
+        const int32_t n = xb - xa + 1, first = pieces[0].n;
+        coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
+        // The second piece's positions fill the group of four the pixels end in.
+        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 3) & ~3) - first, column + first,
+               rows + first);
+        texelsat(b, column, rows, n, texels);
+        draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
+        return;
+    }
+    const Start start = startof(tri, xa, y);
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
-        const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
-        if (sampled) {
-            const float wk = wof(tri.q, dq, k0);
-            if (b.bilinear) {
-                rawcoords(ss, ds, wk, b.scale, k0, n, column);
-                rawcoords(ts, dt, wk, b.scale, k0, n, rows);
-                bilinearchunk(b, column, rows, n, texels);
-                draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
-                continue;
-            }
-            texcoords(ss, ds, wk, b.scale, k0, n, b.wmask, b.sclamp, column);
-            if (onerow) {
-                b.fetch(texelrow, column, n, texels);
-            } else {
-                texcoords(ts, dt, wk, b.scale, k0, n, b.hmask, b.tclamp, rows);
-                for (int32_t i = 0; i < n; i++) column[i] += rows[i] << b.wlog;
-                b.fetch(b.base, column, n, texels);
-            }
-        }
-        draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
+        const int32_t n = std::min(CHUNK, xb - chunk + 1);
+        coords(b, tri, start, chunk - xa, n, column, rows);
+        texelsat(b, column, rows, n, texels);
+        draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
     }
 }
 
-void drawtriangle(const Blit& b, Pixels draw, Triangle& tri) {
-    tri.fog = b.fog ? rast_fogweight(wof(tri.q, 0.0f, 0)) : 0;
-    RastEdges& edges = tri.edges;
-    for (int64_t y = edges.y0; y <= edges.y1; y++) {
-        int64_t lo, hi;
-        rast_edgerow(&edges, &lo, &hi);
-        if (lo > hi) continue;
-        span(b, draw, tri, int32_t(y), int32_t(edges.x0 + lo), int32_t(edges.x0 + hi));
+// Whether two triangles' pixels go through the same pipeline.
+inline bool alike(const Triangle& a, const Triangle& b) { return a.argb == b.argb && a.z == b.z && a.fog == b.fog; }
+
+// One triangle, or two alike ones drawn row by row together (a rectangle's two halves): on a row
+// where their pixels meet, one span for both. Each pixel is still drawn after the first triangle's
+// and before the second's where both cover it.
+void drawtriangles(const Blit& b, Pixels draw, Triangle* first, Triangle* second) {
+    Triangle* tris[2] = {first, second};
+    const int32_t count = second ? 2 : 1;
+    int64_t top = first->edges.y0, bottom = first->edges.y1;
+    if (second) {
+        top = std::min(top, second->edges.y0);
+        bottom = std::max(bottom, second->edges.y1);
+    }
+    for (int64_t y = top; y <= bottom; y++) {
+        Piece pieces[2];
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; i++) {
+            RastEdges& edges = tris[i]->edges;
+            if (y < edges.y0 || y > edges.y1) continue;
+            int64_t lo, hi;
+            rast_edgerow(&edges, &lo, &hi);
+            if (lo <= hi) pieces[n++] = {tris[i], int32_t(edges.x0 + lo), int32_t(hi - lo + 1)};
+        }
+        if (n == 2 && pieces[1].x + pieces[1].n == pieces[0].x) std::swap(pieces[0], pieces[1]);
+        if (n == 2 && pieces[0].x + pieces[0].n == pieces[1].x && pieces[0].n + pieces[1].n <= CHUNK) {
+            span(b, draw, *first, int32_t(y), pieces, 2);
+            continue;
+        }
+        for (int32_t i = 0; i < n; i++) span(b, draw, *pieces[i].tri, int32_t(y), &pieces[i], 1);
     }
 }
 
@@ -875,10 +937,18 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
         if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
     }
     const Pixels draw = choosepixels(b);
-    for (Triangle& tri : triangles) {
+    for (uint64_t i = 0; i < n; i++) {
+        Triangle& tri = triangles[i];
         if (tri.empty) continue;
         if (!b.texture) b.other = rast.colourcombine.other == RAST_OTHER_CONSTANT ? rast.constant : tri.argb;
-        drawtriangle(b, draw, tri);
+        // The next one with it where their rows meet.
+        Triangle* next = i + 1 < n ? &triangles[i + 1] : nullptr;
+        if (next && !next->empty && alike(tri, *next) && next->edges.y0 <= tri.edges.y1 && tri.edges.y0 <= next->edges.y1) {
+            drawtriangles(b, draw, &tri, next);
+            i++;
+        } else {
+            drawtriangles(b, draw, &tri, nullptr);
+        }
     }
     blitted += n;
     return true;
