@@ -335,14 +335,15 @@ TEST_F(RastBlitTest, RectangleHalvesDrawnTogetherKeepTheGeneralPathsBytes) {
             v.push_back(rastvert(340 + dx, 210, argb, 90.3f, 9.9f, depth));
             v.push_back(rastvert(310 + dx, 251, argb, 12.2f, 120.8f, depth));
         }
-        // Rectangles whose halves differ in colour or in depth (and so may not share a span).
-        for (int k = 0; k < 2; k++) {
-            const float x0 = 400.0f + 20.0f * float(k), y0 = 300.0f;
+        // Rectangles whose halves differ in colour or in depth (and so may not share a span), and one
+        // whose halves differ in w by less than the depth code and the fog weight see.
+        for (int k = 0; k < 3; k++) {
+            const float x0 = 400.0f + 20.0f * float(k), y0 = 300.0f, near = k == 2 ? 32.0f : depth;
             const uint32_t other = k == 0 ? argb ^ 0x40102030u : argb;
-            const float far = k == 0 ? depth : depth * 2.0f;
-            v.insert(v.end(), {rastvert(x0, y0, argb, 0.3f, 0.9f, depth), rastvert(x0 + 5.5f, y0, argb, 9.1f, 0.9f, depth),
-                               rastvert(x0 + 5.5f, y0 + 7, argb, 9.1f, 30.2f, depth), rastvert(x0, y0, other, 0.3f, 0.9f, far),
-                               rastvert(x0 + 5.5f, y0 + 7, other, 9.1f, 30.2f, far), rastvert(x0, y0 + 7, other, 0.3f, 30.2f, far)});
+            const float far = k == 0 ? depth : k == 1 ? depth * 2.0f : 32.003f;
+            v.insert(v.end(), {rastvert(x0, y0, argb, 100.3f, 50.9f, near), rastvert(x0 + 5.5f, y0, argb, 249.1f, 50.9f, near),
+                               rastvert(x0 + 5.5f, y0 + 7, argb, 249.1f, 230.2f, near), rastvert(x0, y0, other, 100.3f, 50.9f, far),
+                               rastvert(x0 + 5.5f, y0 + 7, other, 249.1f, 230.2f, far), rastvert(x0, y0 + 7, other, 100.3f, 230.2f, far)});
         }
         // One triangle alone first: the rest pair across neighbouring rectangles.
         std::vector<RastVert> shifted = {rastvert(20, 20, argb, 0, 0, depth), rastvert(60, 20, argb, 160, 0, depth),
