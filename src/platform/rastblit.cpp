@@ -3,10 +3,9 @@
 // filtered from one level, through the key, the alpha test, a depth compare and the blend. Such triangles are set
 // up and cut into spans exactly as the rasterizer does (the same integer edge walk and the same
 // float operations for the texel positions), and their pixels then go through a short pipeline of
-// integers, eight at a time: no per-pixel division, w, depth code and fog weight once a triangle,
-// a rectangle's two halves one span a row, texel positions, reads and filtering four pixels at a
-// time in registers, P8 texels read through the palette (no decoded copy of the page), and none of
-// the general loop's combine, fog and level choice. Everything else goes to the general path.
+// integers, eight at a time: no per-pixel division, one texel row per span where the texture runs
+// along the screen's rows, P8 texels read through the palette (no decoded copy of the page), and
+// none of the general loop's combine, fog and level choice. Everything else goes to the general path.
 #include "platform/rastblit.h"
 
 #include "platform/rasterizer.h"
@@ -81,6 +80,26 @@ inline uint32_t widen332(uint32_t c) {
 }
 
 
+// The texels at n indices of a level (or columns of one of its rows).
+template <uint32_t FORMAT>
+void fetchrow(const uint8_t* row, const int32_t* column, int32_t n, uint32_t* out) {
+    for (int32_t i = 0; i < n; i++) {
+        const size_t x = size_t(column[i]);
+        if constexpr (FORMAT == RAST_FMT_P8) {
+            out[i] = rast.palette[row[x]];
+        } else if constexpr (FORMAT == RAST_FMT_RGB332) {
+            out[i] = widen332(row[x]);
+        } else {
+            uint16_t c;
+            std::memcpy(&c, row + 2 * x, 2);
+            if constexpr (FORMAT == RAST_FMT_RGB565) out[i] = widen565(c);
+            else if constexpr (FORMAT == RAST_FMT_ARGB1555) out[i] = widen1555(c);
+            else out[i] = widen4444(c);
+        }
+    }
+}
+using FetchRow = void (*)(const uint8_t*, const int32_t*, int32_t, uint32_t*);
+
 // ---- the draw call's states ----
 
 // 565 values with the 4x4 ordered dither, [threshold][8-bit value], as the span loops make them.
@@ -120,6 +139,7 @@ struct Blit {
     int32_t fogr, fogg, fogb;
     // unit 0
     bool white;  // no texture to read: opaque white texels
+    FetchRow fetch;
     const uint8_t* base;  // the sampled level
     int32_t wlog, wmask, hmask;
     uint32_t texelbytes;
@@ -220,6 +240,13 @@ bool prepare(Blit* b) {
     b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
+    switch (info.format) {
+    case RAST_FMT_P8: b->fetch = fetchrow<RAST_FMT_P8>; break;
+    case RAST_FMT_RGB332: b->fetch = fetchrow<RAST_FMT_RGB332>; break;
+    case RAST_FMT_RGB565: b->fetch = fetchrow<RAST_FMT_RGB565>; break;
+    case RAST_FMT_ARGB1555: b->fetch = fetchrow<RAST_FMT_ARGB1555>; break;
+    default: b->fetch = fetchrow<RAST_FMT_ARGB4444>; break;
+    }
     return true;
 }
 
@@ -332,6 +359,45 @@ inline double at(const Plane& p, const Triangle& tri, double x, double y) {
     return p.base + p.dx * (x - tri.vx0) + p.dy * (y - tri.vy0);
 }
 
+// The texel columns (or rows) of n pixels from pixel k0 of a span, n rounded up to four: the span
+// loops' position (a0 + k × da) × w, times the level's scale, floored and held within ±2^30, in
+// whole texels, wrapped or clamped to the level.
+void texcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t mask, bool clamp, int32_t* out) {
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    const __m128i m = _mm_set1_epi32(mask);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
+        __m128i whole = _mm_cvttps_epi32(x);
+        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+        __m128i c = _mm_srai_epi32(whole, 8);
+        if (clamp) {
+            c = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_set1_epi32(-1)));
+            const __m128i over = _mm_cmpgt_epi32(c, m);
+            c = _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, m));
+        } else {
+            c = _mm_and_si128(c, m);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+    }
+}
+
+// The positions themselves (1/256 texels) of n pixels from pixel k0, n rounded up to four.
+void rawcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t* out) {
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
+        __m128i whole = _mm_cvttps_epi32(x);
+        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), whole);
+    }
+}
+
 inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
     const __m128i m = _mm_set1_epi32(mask);
     if (!clamp) return _mm_and_si128(c, m);
@@ -374,97 +440,95 @@ inline __m128i widen4444x4(__m128i c) {
     return _mm_or_si128(t, _mm_slli_epi32(t, 4));
 }
 
-// A texel position of four pixels, (a0 + k × da) × w times the level's scale, floored and held
-// within ±2^30: in 1/256 texels, as the span loops make it.
-inline __m128i position4(__m128 a0, __m128 da, __m128 w, __m128 scale, __m128 k) {
-    const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
-    const __m128 s = _mm_mul_ps(_mm_add_ps(a0, _mm_mul_ps(k, da)), w);
-    const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, scale), low), high);
-    const __m128i whole = _mm_cvttps_epi32(x);
-    return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
-}
-
-// The texels at four indices of the level, as 0xAARRGGBB.
-template <uint32_t FORMAT>
-[[gnu::always_inline]] inline __m128i texels4(const uint8_t* base, __m128i index) {
-    alignas(16) int32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-    if constexpr (FORMAT == RAST_FMT_P8) {
-        const uint32_t* palette = rast.palette;
-        return _mm_setr_epi32(int32_t(palette[base[at[0]]]), int32_t(palette[base[at[1]]]), int32_t(palette[base[at[2]]]),
-                              int32_t(palette[base[at[3]]]));
-    } else if constexpr (FORMAT == RAST_FMT_RGB332) {
-        return _mm_setr_epi32(int32_t(widen332(base[at[0]])), int32_t(widen332(base[at[1]])), int32_t(widen332(base[at[2]])),
-                              int32_t(widen332(base[at[3]])));
-    } else {
-        uint16_t c[4];
-        for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(at[k]) * 2, 2);
-        const __m128i v = _mm_setr_epi32(c[0], c[1], c[2], c[3]);
-        if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(v);
-        else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(v);
-        else return widen4444x4(v);
-    }
-}
-
-// Point samples of four pixels at positions u, v.
-template <uint32_t FORMAT>
-[[gnu::always_inline]] inline __m128i point4(const Blit& b, __m128i u, __m128i v) {
-    const __m128i column = address4(_mm_srai_epi32(u, 8), b.wmask, b.sclamp);
-    const __m128i row = address4(_mm_srai_epi32(v, 8), b.hmask, b.tclamp);
-    return texels4<FORMAT>(b.base, _mm_add_epi32(column, _mm_sll_epi32(row, _mm_cvtsi32_si128(b.wlog))));
-}
-
-// Bilinear samples of four pixels at positions u, v: the four texels about each position, blended
-// across by its fraction of u and down by its fraction of v, blue and red and green and alpha as
-// pairs of 16-bit lanes, as the span loops blend them.
-template <uint32_t FORMAT>
-[[gnu::always_inline]] inline __m128i bilinear4(const Blit& b, __m128i u, __m128i v) {
+// Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
+// position, blended across by its fraction of u and down by its fraction of v, blue and red and
+// green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
+    alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
+    alignas(16) uint32_t t[4][CHUNK];
     const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(255);
     const __m128i shift = _mm_cvtsi32_si128(b.wlog);
-    const __m128i uu = _mm_sub_epi32(u, half), vv = _mm_sub_epi32(v, half);
-    const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
-    const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
-    const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
-    const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
-    const __m128i i0 = _mm_add_epi32(y0, x0), i1 = _mm_add_epi32(y0, x1), i2 = _mm_add_epi32(y1, x0), i3 = _mm_add_epi32(y1, x1);
-    __m128i tl, tr, bl, br;
-    constexpr bool sixteen = FORMAT != RAST_FMT_P8 && FORMAT != RAST_FMT_RGB332;
-    if (sixteen && _mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, one))) == 0xFFFF) {
-        // Where each pixel's right texels follow its left ones, one 32-bit read per row takes both.
-        const uint8_t* base = b.base;
-        auto pairs = [base](__m128i index) __attribute__((always_inline)) {
-            alignas(16) int32_t at[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-            uint32_t c[4];
-            for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(at[k]) * 2, 4);
-            return _mm_setr_epi32(int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3]));
-        };
-        const __m128i top = pairs(i0), bottom = pairs(i2), mask = _mm_set1_epi32(0xFFFF);
-        auto widen = [](__m128i c) __attribute__((always_inline)) {
-            if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
-            else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
-            else return widen4444x4(c);
-        };
-        tl = widen(_mm_and_si128(top, mask));
-        tr = widen(_mm_srli_epi32(top, 16));
-        bl = widen(_mm_and_si128(bottom, mask));
-        br = widen(_mm_srli_epi32(bottom, 16));
-    } else {
-        tl = texels4<FORMAT>(b.base, i0);
-        tr = texels4<FORMAT>(b.base, i1);
-        bl = texels4<FORMAT>(b.base, i2);
-        br = texels4<FORMAT>(b.base, i3);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), half);
+        const __m128i vv = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), half);
+        const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
+        const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
+        const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
+        const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[0] + i), _mm_add_epi32(y0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[1] + i), _mm_add_epi32(y0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[2] + i), _mm_add_epi32(y1, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[3] + i), _mm_add_epi32(y1, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
     }
+    const bool sixteen = b.texelbytes == 2;
+    if (!sixteen)
+        for (int k = 0; k < 4; k++) b.fetch(b.base, index[k], n, t[k]);
     const __m128i low = _mm_set1_epi32(0x00FF00FF);
-    const __m128i fu = _mm_and_si128(uu, byte), fv = _mm_and_si128(vv, byte);
-    const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
-    auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
-        return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
-    };
-    const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
-    const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
-                             _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
-    return _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
+    for (int32_t i = 0; i < n; i += 4) {
+        auto load = [i](const auto* from) __attribute__((always_inline)) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
+        };
+        __m128i tl, tr, bl, br;
+        if (sixteen) {
+            // 16-bit texels widened four at a time; where each pixel's right texels follow its
+            // left ones, one 32-bit read per row takes both.
+            const __m128i i0 = load(index[0]), i1 = load(index[1]), i2 = load(index[2]), i3 = load(index[3]);
+            const uint8_t* base = b.base;
+            auto texel = [base](int32_t at) __attribute__((always_inline)) {
+                uint16_t c;
+                std::memcpy(&c, base + size_t(at) * 2, 2);
+                return int32_t(c);
+            };
+            alignas(16) int32_t at[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), i0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), i1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), i2);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), i3);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, one))) == 0xFFFF) {
+                auto pairs = [base](const int32_t* a) __attribute__((always_inline)) {
+                    uint32_t c[4];
+                    for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(a[k]) * 2, 4);
+                    return _mm_setr_epi32(int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3]));
+                };
+                const __m128i top = pairs(at[0]), bottom = pairs(at[2]), mask = _mm_set1_epi32(0xFFFF);
+                tl = _mm_and_si128(top, mask);
+                tr = _mm_srli_epi32(top, 16);
+                bl = _mm_and_si128(bottom, mask);
+                br = _mm_srli_epi32(bottom, 16);
+            } else {
+                auto four = [&](const int32_t* a) __attribute__((always_inline)) {
+                    return _mm_setr_epi32(texel(a[0]), texel(a[1]), texel(a[2]), texel(a[3]));
+                };
+                tl = four(at[0]);
+                tr = four(at[1]);
+                bl = four(at[2]);
+                br = four(at[3]);
+            }
+            auto widen = [&](__m128i c) __attribute__((always_inline)) {
+                return b.format == RAST_FMT_RGB565 ? widen565x4(c) : b.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+            };
+            tl = widen(tl);
+            tr = widen(tr);
+            bl = widen(bl);
+            br = widen(br);
+        } else {
+            tl = load(t[0]);
+            tr = load(t[1]);
+            bl = load(t[2]);
+            br = load(t[3]);
+        }
+        const __m128i wu = _mm_or_si128(load(fu), _mm_slli_epi32(load(fu), 16));
+        const __m128i wv = _mm_or_si128(load(fv), _mm_slli_epi32(load(fv), 16));
+        auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
+            return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
+        };
+        const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+        const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                                 _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+        _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
+    }
 }
 
 // ---- eight pixels at a time ----
@@ -757,92 +821,68 @@ inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
     return {float(at(tri.s, tri, cx, cy)), float(tri.s.dx), float(at(tri.t, tri, cx, cy)), float(tri.t.dx)};
 }
 
-// The texels of n pixels (rounded up to four) from pixel k0 of a span of one piece, or of two
-// pieces side by side (k0 0): each pixel's position from its own piece's start and steps, the
-// pixels past the last piece's continuing it.
-template <uint32_t FORMAT, bool BILINEAR>
-[[gnu::always_inline]] inline void sample(const Blit& b, int32_t y, const Piece* pieces, int32_t count, int32_t k0,
-                                          int32_t n, uint32_t* texels) {
-    const Triangle& ta = *pieces[0].tri;
-    const Start a = startof(ta, pieces[0].x, y);
-    __m128 s0 = _mm_set1_ps(a.s), ds = _mm_set1_ps(a.ds), t0 = _mm_set1_ps(a.t), dt = _mm_set1_ps(a.dt), w = _mm_set1_ps(ta.w);
-    const __m128 scale = _mm_set1_ps(b.scale);
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    if (count == 1) {
-        for (int32_t i = 0; i < n; i += 4) {
-            const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), lanes));
-            const __m128i u = position4(s0, ds, w, scale, k), v = position4(t0, dt, w, scale, k);
-            _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), BILINEAR ? bilinear4<FORMAT>(b, u, v) : point4<FORMAT>(b, u, v));
-        }
+// The level positions of n pixels (rounded up to four) from pixel k0 of a piece: bilinear, u and v in
+// 1/256 texels; point sampled, the texels' indices in the level (in column).
+void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, int32_t n, int32_t* column, int32_t* rows) {
+    if (b.bilinear) {
+        rawcoords(start.s, start.ds, tri.w, b.scale, k0, n, column);
+        rawcoords(start.t, start.dt, tri.w, b.scale, k0, n, rows);
         return;
     }
-    const Triangle& tb = *pieces[1].tri;
-    const Start c = startof(tb, pieces[1].x, y);
-    const __m128 s1 = _mm_set1_ps(c.s), ds1 = _mm_set1_ps(c.ds), t1 = _mm_set1_ps(c.t), dt1 = _mm_set1_ps(c.dt), w1 = _mm_set1_ps(tb.w);
-    const __m128i first = _mm_set1_epi32(pieces[0].n);
-    auto pick = [](__m128 second, __m128 in, __m128 out) __attribute__((always_inline)) {
-        return _mm_or_ps(_mm_and_ps(second, in), _mm_andnot_ps(second, out));
-    };
-    for (int32_t i = 0; i < n; i += 4) {
-        const __m128i j = _mm_add_epi32(_mm_set1_epi32(i), lanes);
-        const __m128i inb = _mm_cmpgt_epi32(first, j);  // in the first piece
-        const __m128 second = _mm_castsi128_ps(_mm_xor_si128(inb, _mm_set1_epi32(-1)));
-        const __m128 k = _mm_cvtepi32_ps(_mm_sub_epi32(j, _mm_andnot_si128(inb, first)));
-        const __m128 ww = pick(second, w1, w);
-        const __m128i u = position4(pick(second, s1, s0), pick(second, ds1, ds), ww, scale, k);
-        const __m128i v = position4(pick(second, t1, t0), pick(second, dt1, dt), ww, scale, k);
-        _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), BILINEAR ? bilinear4<FORMAT>(b, u, v) : point4<FORMAT>(b, u, v));
+    texcoords(start.s, start.ds, tri.w, b.scale, k0, n, b.wmask, b.sclamp, column);
+    if (tri.t.dx == 0.0) {
+        // t the same along the row (a texture along the screen's rows): one texel row.
+        int32_t v[4];
+        texcoords(start.t, start.dt, tri.w, b.scale, 0, 4, b.hmask, b.tclamp, v);
+        const int32_t row = v[0] << b.wlog;
+        for (int32_t i = 0; i < n; i++) column[i] += row;
+        return;
     }
+    texcoords(start.t, start.dt, tri.w, b.scale, k0, n, b.hmask, b.tclamp, rows);
+    for (int32_t i = 0; i < n; i++) column[i] += rows[i] << b.wlog;
+}
+
+// The texels at the positions coords made.
+inline void texelsat(const Blit& b, const int32_t* column, const int32_t* rows, int32_t n, uint32_t* texels) {
+    if (b.bilinear) bilinearchunk(b, column, rows, n, texels);
+    else b.fetch(b.base, column, n, texels);
 }
 
 // One row's pixels of count pieces that lie side by side, left to right, and go through the same
 // pipeline (one colour, depth code and fog weight): of one triangle, or of two whose shared edge
 // gives each pixel to one of them (count 2, at most CHUNK pixels).
-using Span = void (*)(const Blit&, Pixels, const Triangle&, int32_t, const Piece*, int32_t);
-
-struct Row {
-    uint16_t *out, *zbuffer;
-};
-inline Row rowof(int32_t y) {
+void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piece* pieces, int32_t count) {
+    const int32_t xa = pieces[0].x, xb = pieces[count - 1].x + pieces[count - 1].n - 1;
     const size_t row = size_t(y) * size_t(rast.width);
-    return {rast.colour[rast.order[1]].data() + row, rast.depth.data() + row};
-}
-
-// Without texels to read: the vertex colour, or white texels.
-void plainspan(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piece* pieces, int32_t count) {
-    const int32_t xa = pieces[0].x, xb = pieces[count - 1].x + pieces[count - 1].n - 1;
-    const Row row = rowof(y);
-    for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK)
-        draw(b, tri, WHITE.texels, row.out, row.zbuffer, chunk, std::min(CHUNK, xb - chunk + 1), y, tri.z);
-}
-
-template <uint32_t FORMAT, bool BILINEAR>
-void sampledspan(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piece* pieces, int32_t count) {
-    const int32_t xa = pieces[0].x, xb = pieces[count - 1].x + pieces[count - 1].n - 1;
-    const Row row = rowof(y);
-    if (b.depthtest && !anypasses(b.depthfunction, tri.z, row.zbuffer, xa, xb)) return;
-    alignas(16) uint32_t texels[CHUNK];
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const bool sampled = b.texture && !b.white;
+    if (!sampled) {
+        for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK)
+            draw(b, tri, WHITE.texels, out, zbuffer, chunk, std::min(CHUNK, xb - chunk + 1), y, tri.z);
+        return;
+    }
+    if (b.depthtest && !anypasses(b.depthfunction, tri.z, zbuffer, xa, xb)) return;
+    // Room for a piece's positions rounded up to four past the last.
+    alignas(16) uint32_t texels[CHUNK + 4];
+    alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
+    if (count == 2) {
+        const int32_t n = xb - xa + 1, first = pieces[0].n;
+        coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
+        // The second piece's positions fill the group of four the pixels end in.
+        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 3) & ~3) - first, column + first,
+               rows + first);
+        texelsat(b, column, rows, n, texels);
+        draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
+        return;
+    }
+    const Start start = startof(tri, xa, y);
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1);
-        sample<FORMAT, BILINEAR>(b, y, pieces, count, chunk - xa, n, texels);
-        draw(b, tri, texels, row.out, row.zbuffer, chunk, n, y, tri.z);
+        coords(b, tri, start, chunk - xa, n, column, rows);
+        texelsat(b, column, rows, n, texels);
+        draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
     }
-}
-
-template <bool BILINEAR>
-Span sampledfor(uint32_t format) {
-    switch (format) {
-    case RAST_FMT_P8: return &sampledspan<RAST_FMT_P8, BILINEAR>;
-    case RAST_FMT_RGB332: return &sampledspan<RAST_FMT_RGB332, BILINEAR>;
-    case RAST_FMT_RGB565: return &sampledspan<RAST_FMT_RGB565, BILINEAR>;
-    case RAST_FMT_ARGB1555: return &sampledspan<RAST_FMT_ARGB1555, BILINEAR>;
-    default: return &sampledspan<RAST_FMT_ARGB4444, BILINEAR>;
-    }
-}
-
-Span choosespan(const Blit& b) {
-    if (!b.texture || b.white) return &plainspan;
-    return b.bilinear ? sampledfor<true>(b.format) : sampledfor<false>(b.format);
 }
 
 // Whether two triangles' pixels go through the same pipeline.
@@ -851,7 +891,7 @@ inline bool alike(const Triangle& a, const Triangle& b) { return a.argb == b.arg
 // One triangle, or two alike ones drawn row by row together (a rectangle's two halves): on a row
 // where their pixels meet, one span for both. Each pixel is still drawn after the first triangle's
 // and before the second's where both cover it.
-void drawtriangles(const Blit& b, Span span, Pixels draw, Triangle* first, Triangle* second) {
+void drawtriangles(const Blit& b, Pixels draw, Triangle* first, Triangle* second) {
     Triangle* tris[2] = {first, second};
     const int32_t count = second ? 2 : 1;
     int64_t top = first->edges.y0, bottom = first->edges.y1;
@@ -897,7 +937,6 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
         if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
     }
     const Pixels draw = choosepixels(b);
-    const Span span = choosespan(b);
     for (uint64_t i = 0; i < n; i++) {
         Triangle& tri = triangles[i];
         if (tri.empty) continue;
@@ -905,10 +944,10 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
         // The next one with it where their rows meet.
         Triangle* next = i + 1 < n ? &triangles[i + 1] : nullptr;
         if (next && !next->empty && alike(tri, *next) && next->edges.y0 <= tri.edges.y1 && tri.edges.y0 <= next->edges.y1) {
-            drawtriangles(b, span, draw, &tri, next);
+            drawtriangles(b, draw, &tri, next);
             i++;
         } else {
-            drawtriangles(b, span, draw, &tri, nullptr);
+            drawtriangles(b, draw, &tri, nullptr);
         }
     }
     blitted += n;
