@@ -140,6 +140,7 @@ struct Blit {
     // unit 0
     bool white;  // no texture to read: opaque white texels
     FetchRow fetch;
+    void (*filter)(const Blit&, const int32_t*, const int32_t*, int32_t, uint32_t*);  // bilinear, by format
     const uint8_t* base;  // the sampled level
     int32_t wlog, wmask, hmask;
     uint32_t texelbytes;
@@ -148,6 +149,9 @@ struct Blit {
     bool bilinear;
     uint32_t format;
 };
+
+template <uint32_t FORMAT>
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
 
 inline bool usesother(uint32_t function) {
     return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
@@ -240,12 +244,16 @@ bool prepare(Blit* b) {
     b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
+    auto use = [b]<uint32_t FORMAT>() {
+        b->fetch = fetchrow<FORMAT>;
+        b->filter = bilinearchunk<FORMAT>;
+    };
     switch (info.format) {
-    case RAST_FMT_P8: b->fetch = fetchrow<RAST_FMT_P8>; break;
-    case RAST_FMT_RGB332: b->fetch = fetchrow<RAST_FMT_RGB332>; break;
-    case RAST_FMT_RGB565: b->fetch = fetchrow<RAST_FMT_RGB565>; break;
-    case RAST_FMT_ARGB1555: b->fetch = fetchrow<RAST_FMT_ARGB1555>; break;
-    default: b->fetch = fetchrow<RAST_FMT_ARGB4444>; break;
+    case RAST_FMT_P8: use.template operator()<RAST_FMT_P8>(); break;
+    case RAST_FMT_RGB332: use.template operator()<RAST_FMT_RGB332>(); break;
+    case RAST_FMT_RGB565: use.template operator()<RAST_FMT_RGB565>(); break;
+    case RAST_FMT_ARGB1555: use.template operator()<RAST_FMT_ARGB1555>(); break;
+    default: use.template operator()<RAST_FMT_ARGB4444>(); break;
     }
     return true;
 }
@@ -443,6 +451,7 @@ inline __m128i widen4444x4(__m128i c) {
 // Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
 // position, blended across by its fraction of u and down by its fraction of v, blue and red and
 // green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+template <uint32_t FORMAT>
 void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
     alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
     alignas(16) uint32_t t[4][CHUNK];
@@ -462,9 +471,9 @@ void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n,
         _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
         _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
     }
-    const bool sixteen = b.texelbytes == 2;
-    if (!sixteen)
-        for (int k = 0; k < 4; k++) b.fetch(b.base, index[k], n, t[k]);
+    constexpr bool sixteen = FORMAT != RAST_FMT_P8 && FORMAT != RAST_FMT_RGB332;
+    if constexpr (!sixteen)
+        for (int k = 0; k < 4; k++) fetchrow<FORMAT>(b.base, index[k], n, t[k]);
     const __m128i low = _mm_set1_epi32(0x00FF00FF);
     for (int32_t i = 0; i < n; i += 4) {
         auto load = [i](const auto* from) __attribute__((always_inline)) {
@@ -507,7 +516,9 @@ void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n,
                 br = four(at[3]);
             }
             auto widen = [&](__m128i c) __attribute__((always_inline)) {
-                return b.format == RAST_FMT_RGB565 ? widen565x4(c) : b.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+                if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
+                else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
+                else return widen4444x4(c);
             };
             tl = widen(tl);
             tr = widen(tr);
@@ -568,15 +579,17 @@ constexpr DitherLanes DITHERLANES = [] {
     return d;
 }();
 
+// The first n of eight 16-bit lanes.
+alignas(16) constexpr int16_t LIVE[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+    {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
+
 template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
 [[gnu::always_inline]] inline void group8(const Blit& b, const Triangle& tri, bool white, const uint32_t* texels,
                                           uint16_t* out, uint16_t* zbuffer, int32_t x, int32_t y, int32_t z,
                                           int32_t count) {
     // The pixels of the span (the others are read and written back as they were).
-    alignas(16) static constexpr int16_t LIVE[9][8] = {
-        {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
-        {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
-        {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
     __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[count])), stored = _mm_setzero_si128();
     const __m128i zv = _mm_set1_epi16(int16_t(uint16_t(z)));
     if constexpr (DEPTH) {
@@ -791,6 +804,12 @@ bool anypasses(uint32_t function, int32_t z, const uint16_t* zbuffer, int32_t xa
     for (; x + 8 <= xb + 1; x += 8)
         if (_mm_movemask_epi8(pass16(function, zv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x)))) != 0)
             return true;
+    if (x <= xb && x + 8 <= rast.width) {
+        // The last pixels as a group too where the row has room for eight.
+        const __m128i live = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[xb - x + 1]));
+        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x));
+        return _mm_movemask_epi8(_mm_and_si128(live, pass16(function, zv, stored))) != 0;
+    }
     for (; x <= xb; x++)
         if (compare(function, uint32_t(z), zbuffer[x])) return true;
     return false;
@@ -844,7 +863,7 @@ void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, 
 
 // The texels at the positions coords made.
 inline void texelsat(const Blit& b, const int32_t* column, const int32_t* rows, int32_t n, uint32_t* texels) {
-    if (b.bilinear) bilinearchunk(b, column, rows, n, texels);
+    if (b.bilinear) b.filter(b, column, rows, n, texels);
     else b.fetch(b.base, column, n, texels);
 }
 
