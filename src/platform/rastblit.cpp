@@ -928,10 +928,14 @@ void drawtriangles(const Blit& b, Pixels draw, Triangle* first, Triangle* second
             rast_edgerow(&edges, &lo, &hi);
             if (lo <= hi) pieces[n++] = {tris[i], int32_t(edges.x0 + lo), int32_t(hi - lo + 1)};
         }
-        if (n == 2 && pieces[1].x + pieces[1].n == pieces[0].x) std::swap(pieces[0], pieces[1]);
-        if (n == 2 && pieces[0].x + pieces[0].n == pieces[1].x && pieces[0].n + pieces[1].n <= CHUNK) {
-            span(b, draw, *first, int32_t(y), pieces, 2);
-            continue;
+        if (n == 2) {
+            // Left to right (picked by index: which comes first changes from row to row).
+            const int32_t right = pieces[0].x > pieces[1].x;
+            const Piece pair[2] = {pieces[right], pieces[1 - right]};
+            if (pair[0].x + pair[0].n == pair[1].x && pair[0].n + pair[1].n <= CHUNK) {
+                span(b, draw, *first, int32_t(y), pair, 2);
+                continue;
+            }
         }
         for (int32_t i = 0; i < n; i++) span(b, draw, *pieces[i].tri, int32_t(y), &pieces[i], 1);
     }
