@@ -392,17 +392,27 @@ void texcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, 
     }
 }
 
-// The positions themselves (1/256 texels) of n pixels from pixel k0, n rounded up to four.
-void rawcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t* out) {
-    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+// A piece's texture positions at its first pixel and their steps along the row, as the span loops
+// take them: each piece from its own start, whatever piece it is drawn beside.
+struct Start {
+    float s, ds, t, dt;
+};
+
+// The positions themselves (1/256 texels) in s and in t of n pixels from pixel k0, n rounded up to
+// four.
+void rawcoords(const Start& start, float w, float scale, int32_t k0, int32_t n, int32_t* us, int32_t* vs) {
+    const __m128 s0 = _mm_set1_ps(start.s), ds = _mm_set1_ps(start.ds), t0 = _mm_set1_ps(start.t), dt = _mm_set1_ps(start.dt);
+    const __m128 ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
     const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    auto position = [&](__m128 base, __m128 step, __m128 k) __attribute__((always_inline)) {
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww), factor), low), high);
+        const __m128i whole = _mm_cvttps_epi32(x);
+        return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+    };
     for (int32_t i = 0; i < n; i += 4) {
         const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
-        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
-        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
-        __m128i whole = _mm_cvttps_epi32(x);
-        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), whole);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), position(s0, ds, k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), position(t0, dt, k));
     }
 }
 
@@ -830,11 +840,6 @@ constexpr White WHITE = [] {
     return w;
 }();
 
-// A piece's texture positions at its first pixel and their steps along the row, as the span loops
-// take them: each piece from its own start, whatever piece it is drawn beside.
-struct Start {
-    float s, ds, t, dt;
-};
 inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
     const double cx = double(x) + 0.5, cy = double(y) + 0.5;
     return {float(at(tri.s, tri, cx, cy)), float(tri.s.dx), float(at(tri.t, tri, cx, cy)), float(tri.t.dx)};
@@ -844,8 +849,7 @@ inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
 // 1/256 texels; point sampled, the texels' indices in the level (in column).
 void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, int32_t n, int32_t* column, int32_t* rows) {
     if (b.bilinear) {
-        rawcoords(start.s, start.ds, tri.w, b.scale, k0, n, column);
-        rawcoords(start.t, start.dt, tri.w, b.scale, k0, n, rows);
+        rawcoords(start, tri.w, b.scale, k0, n, column, rows);
         return;
     }
     texcoords(start.s, start.ds, tri.w, b.scale, k0, n, b.wmask, b.sclamp, column);
