@@ -671,9 +671,12 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
         };
         // Source alpha over one minus it, at alphas of 255 or 0 only (text, keyed pictures): the
         // source or the destination as they are.
+        // Pixels not written (past the span, hidden, keyed or failing the alpha test; their texels
+        // may never have been read) count as either.
         const bool standard = b.blendsource == 1 && b.blenddest == 3;
-        const int32_t opaque = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
-        const int32_t clear = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128()));
+        const __m128i unwritten = _mm_xor_si128(keep, _mm_set1_epi16(-1));
+        const int32_t opaque = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, _mm_set1_epi16(255)), unwritten));
+        const int32_t clear = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, _mm_setzero_si128()), unwritten));
         const __m128i fs = factor(b.blendsource), fd = factor(b.blenddest);
         __m128i dr = _mm_srli_epi16(old, 11), dg = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
         __m128i db = _mm_and_si128(old, _mm_set1_epi16(31));
