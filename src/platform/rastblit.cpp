@@ -54,6 +54,12 @@ inline int32_t wcode(float w) {
 }
 inline int32_t zcode(float z) { return int32_t(std::nearbyint(std::clamp(z, 0.0f, 1.0f) * 65535.0f)); }
 
+// w at a span's pixels: the reciprocal of its one q, as the span loops take it.
+inline float wof(float q, float dq, int32_t k0) {
+    const __m128 sum = _mm_add_ss(_mm_set_ss(q), _mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), k0), _mm_set_ss(dq)));
+    return _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), sum));
+}
+
 // ---- texels ----
 
 inline uint32_t widen565(uint32_t c) {
@@ -134,6 +140,7 @@ struct Blit {
     // unit 0
     bool white;  // no texture to read: opaque white texels
     FetchRow fetch;
+    void (*filter)(const Blit&, const int32_t*, const int32_t*, int32_t, uint32_t*);  // bilinear, by format
     const uint8_t* base;  // the sampled level
     int32_t wlog, wmask, hmask;
     uint32_t texelbytes;
@@ -142,6 +149,9 @@ struct Blit {
     bool bilinear;
     uint32_t format;
 };
+
+template <uint32_t FORMAT>
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
 
 inline bool usesother(uint32_t function) {
     return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
@@ -234,12 +244,16 @@ bool prepare(Blit* b) {
     b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
+    auto use = [b]<uint32_t FORMAT>() {
+        b->fetch = fetchrow<FORMAT>;
+        b->filter = bilinearchunk<FORMAT>;
+    };
     switch (info.format) {
-    case RAST_FMT_P8: b->fetch = fetchrow<RAST_FMT_P8>; break;
-    case RAST_FMT_RGB332: b->fetch = fetchrow<RAST_FMT_RGB332>; break;
-    case RAST_FMT_RGB565: b->fetch = fetchrow<RAST_FMT_RGB565>; break;
-    case RAST_FMT_ARGB1555: b->fetch = fetchrow<RAST_FMT_ARGB1555>; break;
-    default: b->fetch = fetchrow<RAST_FMT_ARGB4444>; break;
+    case RAST_FMT_P8: use.template operator()<RAST_FMT_P8>(); break;
+    case RAST_FMT_RGB332: use.template operator()<RAST_FMT_RGB332>(); break;
+    case RAST_FMT_RGB565: use.template operator()<RAST_FMT_RGB565>(); break;
+    case RAST_FMT_ARGB1555: use.template operator()<RAST_FMT_ARGB1555>(); break;
+    default: use.template operator()<RAST_FMT_ARGB4444>(); break;
     }
     return true;
 }
@@ -297,10 +311,13 @@ struct Triangle {
     RastEdges edges;
     double vx0, vy0;
     Plane s, t;
-    float q, z;
+    // Constant over the triangle: q is flat, so every pixel has the same w (q + k × 0 over one), the
+    // same depth code and the same fog weight.
+    float w;
+    int32_t z;    // the depth code, biased
+    int32_t fog;  // the fog weight at its one w (0 without fog)
     int32_t r, g, b, a;
     uint32_t argb;
-    int32_t fog;  // the fog weight at its one w (0 without fog)
 };
 
 // False when the triangle is not one the blit draws (or the general path would drop it).
@@ -328,8 +345,13 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
         tri->s = plane(v, v[0].s, v[1].s, v[2].s, darea);
         tri->t = plane(v, v[0].t, v[1].t, v[2].t, darea);
     }
-    tri->q = v[0].q;
-    tri->z = v[0].z;
+    tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
+    tri->z = 0;
+    if (blit.depth) {
+        tri->z = blit.zlinear ? zcode(v[0].z) : wcode(tri->w);
+        if (blit.depthbias != 0) tri->z = std::clamp(tri->z + blit.depthbias, 0, 0xFFFF);
+    }
+    tri->fog = blit.fog ? rast_fogweight(tri->w) : 0;
     tri->argb = v[0].argb;
     tri->r = channel(v[0].argb, 16);
     tri->g = channel(v[0].argb, 8);
@@ -370,17 +392,27 @@ void texcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, 
     }
 }
 
-// The positions themselves (1/256 texels) of n pixels from pixel k0, n rounded up to four.
-void rawcoords(float a0, float da, float w, float scale, int32_t k0, int32_t n, int32_t* out) {
-    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(da), ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
+// A piece's texture positions at its first pixel and their steps along the row, as the span loops
+// take them: each piece from its own start, whatever piece it is drawn beside.
+struct Start {
+    float s, ds, t, dt;
+};
+
+// The positions themselves (1/256 texels) in s and in t of n pixels from pixel k0, n rounded up to
+// four.
+void rawcoords(const Start& start, float w, float scale, int32_t k0, int32_t n, int32_t* us, int32_t* vs) {
+    const __m128 s0 = _mm_set1_ps(start.s), ds = _mm_set1_ps(start.ds), t0 = _mm_set1_ps(start.t), dt = _mm_set1_ps(start.dt);
+    const __m128 ww = _mm_set1_ps(w), factor = _mm_set1_ps(scale);
     const __m128 low = _mm_set1_ps(-POSITIONLIMIT), high = _mm_set1_ps(POSITIONLIMIT);
+    auto position = [&](__m128 base, __m128 step, __m128 k) __attribute__((always_inline)) {
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww), factor), low), high);
+        const __m128i whole = _mm_cvttps_epi32(x);
+        return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
+    };
     for (int32_t i = 0; i < n; i += 4) {
         const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
-        const __m128 s = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(k, step)), ww);
-        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(s, factor), low), high);
-        __m128i whole = _mm_cvttps_epi32(x);
-        whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), whole);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), position(s0, ds, k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), position(t0, dt, k));
     }
 }
 
@@ -429,6 +461,7 @@ inline __m128i widen4444x4(__m128i c) {
 // Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
 // position, blended across by its fraction of u and down by its fraction of v, blue and red and
 // green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+template <uint32_t FORMAT>
 void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
     alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
     alignas(16) uint32_t t[4][CHUNK];
@@ -448,9 +481,9 @@ void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n,
         _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
         _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
     }
-    const bool sixteen = b.texelbytes == 2;
-    if (!sixteen)
-        for (int k = 0; k < 4; k++) b.fetch(b.base, index[k], n, t[k]);
+    constexpr bool sixteen = FORMAT != RAST_FMT_P8 && FORMAT != RAST_FMT_RGB332;
+    if constexpr (!sixteen)
+        for (int k = 0; k < 4; k++) fetchrow<FORMAT>(b.base, index[k], n, t[k]);
     const __m128i low = _mm_set1_epi32(0x00FF00FF);
     for (int32_t i = 0; i < n; i += 4) {
         auto load = [i](const auto* from) __attribute__((always_inline)) {
@@ -493,7 +526,9 @@ void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n,
                 br = four(at[3]);
             }
             auto widen = [&](__m128i c) __attribute__((always_inline)) {
-                return b.format == RAST_FMT_RGB565 ? widen565x4(c) : b.format == RAST_FMT_ARGB1555 ? widen1555x4(c) : widen4444x4(c);
+                if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
+                else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
+                else return widen4444x4(c);
             };
             tl = widen(tl);
             tr = widen(tr);
@@ -515,12 +550,6 @@ void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n,
                                  _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
         _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
     }
-}
-
-// w at a span's pixels: the reciprocal of its one q, as the span loops take it.
-inline float wof(float q, float dq, int32_t k0) {
-    const __m128 sum = _mm_add_ss(_mm_set_ss(q), _mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), k0), _mm_set_ss(dq)));
-    return _mm_cvtss_f32(_mm_div_ss(_mm_set_ss(1.0f), sum));
 }
 
 // ---- eight pixels at a time ----
@@ -560,15 +589,17 @@ constexpr DitherLanes DITHERLANES = [] {
     return d;
 }();
 
+// The first n of eight 16-bit lanes.
+alignas(16) constexpr int16_t LIVE[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+    {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
+
 template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
 [[gnu::always_inline]] inline void group8(const Blit& b, const Triangle& tri, bool white, const uint32_t* texels,
                                           uint16_t* out, uint16_t* zbuffer, int32_t x, int32_t y, int32_t z,
                                           int32_t count) {
     // The pixels of the span (the others are read and written back as they were).
-    alignas(16) static constexpr int16_t LIVE[9][8] = {
-        {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
-        {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
-        {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
     __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[count])), stored = _mm_setzero_si128();
     const __m128i zv = _mm_set1_epi16(int16_t(uint16_t(z)));
     if constexpr (DEPTH) {
@@ -640,9 +671,12 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
         };
         // Source alpha over one minus it, at alphas of 255 or 0 only (text, keyed pictures): the
         // source or the destination as they are.
+        // Pixels not written (past the span, hidden, keyed or failing the alpha test; their texels
+        // may never have been read) count as either.
         const bool standard = b.blendsource == 1 && b.blenddest == 3;
-        const int32_t opaque = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
-        const int32_t clear = _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128()));
+        const __m128i unwritten = _mm_xor_si128(keep, _mm_set1_epi16(-1));
+        const int32_t opaque = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, _mm_set1_epi16(255)), unwritten));
+        const int32_t clear = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, _mm_setzero_si128()), unwritten));
         const __m128i fs = factor(b.blendsource), fd = factor(b.blenddest);
         __m128i dr = _mm_srli_epi16(old, 11), dg = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
         __m128i db = _mm_and_si128(old, _mm_set1_epi16(31));
@@ -783,76 +817,134 @@ bool anypasses(uint32_t function, int32_t z, const uint16_t* zbuffer, int32_t xa
     for (; x + 8 <= xb + 1; x += 8)
         if (_mm_movemask_epi8(pass16(function, zv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x)))) != 0)
             return true;
+    if (x <= xb && x + 8 <= rast.width) {
+        // The last pixels as a group too where the row has room for eight.
+        const __m128i live = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[xb - x + 1]));
+        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x));
+        return _mm_movemask_epi8(_mm_and_si128(live, pass16(function, zv, stored))) != 0;
+    }
     for (; x <= xb; x++)
         if (compare(function, uint32_t(z), zbuffer[x])) return true;
     return false;
 }
 
-void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
-    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
-    // q is one over the triangle: its plane is flat, its steps zero.
-    const float dq = 0.0f;
+// A triangle's pixels x..x + n − 1 of a row.
+struct Piece {
+    const Triangle* tri;
+    int32_t x, n;
+};
+
+struct White {
+    alignas(16) uint32_t texels[CHUNK];
+};
+constexpr White WHITE = [] {
+    White w{};
+    for (uint32_t& t : w.texels) t = 0xFFFFFFFFu;
+    return w;
+}();
+
+inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
+    const double cx = double(x) + 0.5, cy = double(y) + 0.5;
+    return {float(at(tri.s, tri, cx, cy)), float(tri.s.dx), float(at(tri.t, tri, cx, cy)), float(tri.t.dx)};
+}
+
+// The level positions of n pixels (rounded up to four) from pixel k0 of a piece: bilinear, u and v in
+// 1/256 texels; point sampled, the texels' indices in the level (in column).
+void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, int32_t n, int32_t* column, int32_t* rows) {
+    if (b.bilinear) {
+        rawcoords(start, tri.w, b.scale, k0, n, column, rows);
+        return;
+    }
+    texcoords(start.s, start.ds, tri.w, b.scale, k0, n, b.wmask, b.sclamp, column);
+    if (tri.t.dx == 0.0) {
+        // t the same along the row (a texture along the screen's rows): one texel row.
+        int32_t v[4];
+        texcoords(start.t, start.dt, tri.w, b.scale, 0, 4, b.hmask, b.tclamp, v);
+        const int32_t row = v[0] << b.wlog;
+        for (int32_t i = 0; i < n; i++) column[i] += row;
+        return;
+    }
+    texcoords(start.t, start.dt, tri.w, b.scale, k0, n, b.hmask, b.tclamp, rows);
+    for (int32_t i = 0; i < n; i++) column[i] += rows[i] << b.wlog;
+}
+
+// The texels at the positions coords made.
+inline void texelsat(const Blit& b, const int32_t* column, const int32_t* rows, int32_t n, uint32_t* texels) {
+    if (b.bilinear) b.filter(b, column, rows, n, texels);
+    else b.fetch(b.base, column, n, texels);
+}
+
+// One row's pixels of count pieces that lie side by side, left to right, and go through the same
+// pipeline (one colour, depth code and fog weight): of one triangle, or of two whose shared edge
+// gives each pixel to one of them (count 2, at most CHUNK pixels).
+void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piece* pieces, int32_t count) {
+    const int32_t xa = pieces[0].x, xb = pieces[count - 1].x + pieces[count - 1].n - 1;
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
-    const float w = b.needw ? wof(tri.q, dq, 0) : 0.0f;
-    int32_t z = 0;
-    if (b.depth) {
-        z = b.zlinear ? zcode(tri.z) : wcode(w);
-        if (b.depthbias != 0) z = std::clamp(z + b.depthbias, 0, 0xFFFF);
-    }
-    if (b.depthtest && b.texture && !b.white && !anypasses(b.depthfunction, z, zbuffer, xa, xb)) return;
-    alignas(16) uint32_t texels[CHUNK];
-    alignas(16) int32_t column[CHUNK], rows[CHUNK];
-    const uint8_t* texelrow = nullptr;
-    float ss = 0.0f, ds = 0.0f, ts = 0.0f, dt = 0.0f;
     const bool sampled = b.texture && !b.white;
-    // t the same along the row (a texture along the screen's rows): one texel row for the span.
-    const bool onerow = sampled && !b.bilinear && tri.t.dx == 0.0;
-    if (b.texture && b.white) std::fill(texels, texels + CHUNK, 0xFFFFFFFFu);
-    if (sampled) {
-        ss = float(at(tri.s, tri, cx, cy));
-        ds = float(tri.s.dx);
-        ts = float(at(tri.t, tri, cx, cy));
-        dt = float(tri.t.dx);
-        if (onerow) {
-            int32_t v[4];
-            texcoords(ts, dt, w, b.scale, 0, 4, b.hmask, b.tclamp, v);
-            texelrow = b.base + (size_t(v[0]) << b.wlog) * b.texelbytes;
-        }
+    if (!sampled) {
+        for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK)
+            draw(b, tri, WHITE.texels, out, zbuffer, chunk, std::min(CHUNK, xb - chunk + 1), y, tri.z);
+        return;
     }
+    if (b.depthtest && !anypasses(b.depthfunction, tri.z, zbuffer, xa, xb)) return;
+    // Room for a piece's positions rounded up to four past the last.
+    alignas(16) uint32_t texels[CHUNK + 4];
+    alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
+    if (count == 2) {
+        const int32_t n = xb - xa + 1, first = pieces[0].n;
+        coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
+        // The second piece's positions fill the group of four the pixels end in.
+        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 3) & ~3) - first, column + first,
+               rows + first);
+        texelsat(b, column, rows, n, texels);
+        draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
+        return;
+    }
+    const Start start = startof(tri, xa, y);
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
-        const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
-        if (sampled) {
-            const float wk = wof(tri.q, dq, k0);
-            if (b.bilinear) {
-                rawcoords(ss, ds, wk, b.scale, k0, n, column);
-                rawcoords(ts, dt, wk, b.scale, k0, n, rows);
-                bilinearchunk(b, column, rows, n, texels);
-                draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
-                continue;
-            }
-            texcoords(ss, ds, wk, b.scale, k0, n, b.wmask, b.sclamp, column);
-            if (onerow) {
-                b.fetch(texelrow, column, n, texels);
-            } else {
-                texcoords(ts, dt, wk, b.scale, k0, n, b.hmask, b.tclamp, rows);
-                for (int32_t i = 0; i < n; i++) column[i] += rows[i] << b.wlog;
-                b.fetch(b.base, column, n, texels);
-            }
-        }
-        draw(b, tri, texels, out, zbuffer, chunk, n, y, z);
+        const int32_t n = std::min(CHUNK, xb - chunk + 1);
+        coords(b, tri, start, chunk - xa, n, column, rows);
+        texelsat(b, column, rows, n, texels);
+        draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
     }
 }
 
-void drawtriangle(const Blit& b, Pixels draw, Triangle& tri) {
-    tri.fog = b.fog ? rast_fogweight(wof(tri.q, 0.0f, 0)) : 0;
-    RastEdges& edges = tri.edges;
-    for (int64_t y = edges.y0; y <= edges.y1; y++) {
-        int64_t lo, hi;
-        rast_edgerow(&edges, &lo, &hi);
-        if (lo > hi) continue;
-        span(b, draw, tri, int32_t(y), int32_t(edges.x0 + lo), int32_t(edges.x0 + hi));
+// Whether two triangles' pixels go through the same pipeline.
+inline bool alike(const Triangle& a, const Triangle& b) { return a.argb == b.argb && a.z == b.z && a.fog == b.fog; }
+
+// One triangle, or two alike ones drawn row by row together (a rectangle's two halves): on a row
+// where their pixels meet, one span for both. Each pixel is still drawn after the first triangle's
+// and before the second's where both cover it.
+void drawtriangles(const Blit& b, Pixels draw, Triangle* first, Triangle* second) {
+    Triangle* tris[2] = {first, second};
+    const int32_t count = second ? 2 : 1;
+    int64_t top = first->edges.y0, bottom = first->edges.y1;
+    if (second) {
+        top = std::min(top, second->edges.y0);
+        bottom = std::max(bottom, second->edges.y1);
+    }
+    for (int64_t y = top; y <= bottom; y++) {
+        Piece pieces[2];
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; i++) {
+            RastEdges& edges = tris[i]->edges;
+            if (y < edges.y0 || y > edges.y1) continue;
+            int64_t lo, hi;
+            rast_edgerow(&edges, &lo, &hi);
+            if (lo <= hi) pieces[n++] = {tris[i], int32_t(edges.x0 + lo), int32_t(hi - lo + 1)};
+        }
+        if (n == 2) {
+            // Left to right (picked by index: which comes first changes from row to row).
+            const int32_t right = pieces[0].x > pieces[1].x;
+            const Piece pair[2] = {pieces[right], pieces[1 - right]};
+            if (pair[0].x + pair[0].n == pair[1].x && pair[0].n + pair[1].n <= CHUNK) {
+                span(b, draw, *first, int32_t(y), pair, 2);
+                continue;
+            }
+        }
+        for (int32_t i = 0; i < n; i++) span(b, draw, *pieces[i].tri, int32_t(y), &pieces[i], 1);
     }
 }
 
@@ -875,10 +967,18 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
         if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
     }
     const Pixels draw = choosepixels(b);
-    for (Triangle& tri : triangles) {
+    for (uint64_t i = 0; i < n; i++) {
+        Triangle& tri = triangles[i];
         if (tri.empty) continue;
         if (!b.texture) b.other = rast.colourcombine.other == RAST_OTHER_CONSTANT ? rast.constant : tri.argb;
-        drawtriangle(b, draw, tri);
+        // The next one with it where their rows meet.
+        Triangle* next = i + 1 < n ? &triangles[i + 1] : nullptr;
+        if (next && !next->empty && alike(tri, *next) && next->edges.y0 <= tri.edges.y1 && tri.edges.y0 <= next->edges.y1) {
+            drawtriangles(b, draw, &tri, next);
+            i++;
+        } else {
+            drawtriangles(b, draw, &tri, nullptr);
+        }
     }
     blitted += n;
     return true;

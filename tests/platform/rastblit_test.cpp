@@ -135,6 +135,29 @@ protected:
         return out;
     }
 
+    // Draws the vertices over the background in calls of up to `per`, with the blit off and then on:
+    // the same colour and depth bytes, every triangle blitted (when it blits) or none, and a frame
+    // the triangles changed (a comparison of two untouched frames proves nothing).
+    static void expectsamebytes(const std::vector<RastVert>& vertices, size_t per, bool blits,
+                                const std::vector<uint16_t>& background) {
+        std::vector<uint16_t> frames[2], depth[2];
+        for (int blit = 0; blit < 2; blit++) {
+            rast_blits(blit != 0);
+            RAST_clear(0, 0, 0x9000);
+            RAST_writeregion(RAST_BUFFER_BACK, 0, 0, 640, 480, 640 * 2, background.data());
+            const uint64_t before = rast_blitted();
+            for (size_t i = 0; i < vertices.size(); i += per)
+                RAST_drawarraycontiguous(RAST_TRIANGLES, uint32_t(std::min(per, vertices.size() - i)),
+                                         vertices.data() + i, sizeof(RastVert));
+            EXPECT_EQ(rast_blitted() - before, blit && blits ? vertices.size() / 3 : 0u);
+            frames[blit] = frame();
+            depth[blit] = depths();
+        }
+        EXPECT_TRUE(frames[0] == frames[1]);
+        EXPECT_TRUE(depth[0] == depth[1]);
+        EXPECT_FALSE(frames[0] == background);
+    }
+
     static std::vector<uint16_t> depths() {
         std::vector<uint16_t> all;
         all.reserve(640 * 480);
@@ -187,24 +210,8 @@ TEST_F(RastBlitTest, DrawsTheGeneralPathsColourAndDepthBytes) {
         RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
         RAST_vertexlayout(RAST_PARAM_Z, 24, c.depthmode == RAST_DEPTH_Z ? 1 : 0);
         const std::vector<RastVert> vertices = rectangles(c, uint32_t(&c - CASES) + 1);
-        std::vector<uint16_t> frames[2], depth[2];
-        for (int blit = 0; blit < 2; blit++) {
-            rast_blits(blit != 0);
-            RAST_clear(0, 0, 0x9000);
-            RAST_writeregion(RAST_BUFFER_BACK, 0, 0, 640, 480, 640 * 2, background.data());
-            const uint64_t before = rast_blitted();
-            // In calls of two rectangles, as the queue sends a run of one state.
-            for (size_t i = 0; i < vertices.size(); i += 12)
-                RAST_drawarraycontiguous(RAST_TRIANGLES, uint32_t(std::min<size_t>(12, vertices.size() - i)),
-                                         vertices.data() + i, sizeof(RastVert));
-            EXPECT_EQ(rast_blitted() - before, blit && c.blits ? vertices.size() / 3 : 0u);
-            frames[blit] = frame();
-            depth[blit] = depths();
-        }
-        EXPECT_TRUE(frames[0] == frames[1]);
-        EXPECT_TRUE(depth[0] == depth[1]);
-        // The rectangles drew something: a comparison of two untouched frames proves nothing.
-        EXPECT_FALSE(frames[0] == background);
+        // In calls of two rectangles, as the queue sends a run of one state.
+        expectsamebytes(vertices, 12, c.blits, background);
     }
     RAST_vertexlayout(RAST_PARAM_Z, 24, 0);
 }
@@ -235,6 +242,115 @@ TEST_F(RastBlitTest, ACallWithOneTriangleItCannotDrawIsLeftWhole) {
         frames[blit] = frame();
     }
     EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+// A rectangle's two halves share each row's pixels along their diagonal: drawn a row at a time
+// together, each pixel still takes its own triangle's texel position and the order of the call.
+// Tiny, odd-sized, sub-pixel and clipped rectangles at texel steps that round differently from
+// either half's start, in both vertex orders, and alike triangles that overlap or come from
+// neighbouring rectangles (the second over the first where both cover a pixel).
+TEST_F(RastBlitTest, RectangleHalvesDrawnTogetherKeepTheGeneralPathsBytes) {
+    struct State {
+        const char* name;
+        Colour colour;
+        uint32_t format, filter;
+        uint32_t blendsource, blenddest;
+        uint32_t depthfunction, depthmask;
+        bool chroma, white, fog;
+    };
+    const State STATES[] = {
+        {"P8 point, keyed, depth tested and written", TEXTURED, RAST_FMT_P8, RAST_POINT, ONE, ZERO, RAST_CMP_LESS, 1,
+         true, true, false},
+        {"P8 bilinear, fogged, depth tested and written", TEXTURED, RAST_FMT_P8, RAST_BILINEAR, ONE, ZERO,
+         RAST_CMP_LEQUAL, 1, false, true, true},
+        {"565 bilinear, blended over, tinted", TEXTURED, RAST_FMT_RGB565, RAST_BILINEAR, SRC, INV, RAST_CMP_ALWAYS, 0,
+         false, false, false},
+        {"4444 point, added", TEXTURED, RAST_FMT_ARGB4444, RAST_POINT, ONE, ONE, RAST_CMP_ALWAYS, 0, false, false,
+         false},
+        {"vertex colour, blended, depth tested", VERTEXONLY, NOTEXTURE, RAST_POINT, SRC, INV, RAST_CMP_LESS, 1, false,
+         false, true},
+    };
+    std::mt19937 rng(29);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; i++) palette[i] = (i % 5 == 0 ? 0x80000000u : 0xFF000000u) | (rng() & 0xFFFFFF);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    std::vector<uint16_t> texels(64 * 64), background(640 * 480);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    for (uint16_t& p : background) p = uint16_t(rng());
+    uint8_t fog[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) fog[i] = uint8_t(i * 4);
+    RAST_fogtable(fog);
+    RAST_fogcolor(0xFF4080C0);
+    RAST_chromakeyvalue(palette[7]);
+    RAST_texclampmode(0, RAST_WRAP, RAST_WRAP);
+    RAST_dithermode(RAST_DITHER_4X4);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthbias(0);
+    // Widths and heights: below a pixel, a few pixels, odd, and either side of the longest span
+    // drawn together.
+    const float SIZES[] = {0.4f, 1.0f, 1.5f, 2.0f, 3.0f, 4.8f, 5.0f, 7.0f, 8.5f, 9.0f, 13.0f, 31.5f, 32.0f, 33.0f, 63.0f, 64.0f, 65.0f};
+    const float STEPS[] = {1.0f, 0.37f, 1.3f, -0.77f, 4.0f, 0.11f};
+    for (const State& c : STATES) {
+        SCOPED_TRACE(c.name);
+        if (c.colour == TEXTURED) {
+            texturecolour();
+            texture(0, c.format, 6, 6, texels);
+        } else {
+            vertexcolour();
+        }
+        RAST_texfiltermode(0, c.filter, c.filter);
+        RAST_blendfunction(c.blendsource, c.blenddest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        RAST_depthfunction(c.depthfunction);
+        RAST_depthmask(c.depthmask);
+        RAST_chromakeymode(c.chroma ? 1 : 0);
+        RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+        std::vector<RastVert> v;
+        const float depth = 37.0f;
+        const uint32_t argb = c.white ? 0xFFFFFFFFu : 0xC0A0E0F0u;
+        int i = 0;
+        for (float w : SIZES)
+            for (float h : {0.6f, 2.0f, 5.0f, 9.5f}) {
+                // Sub-pixel corners; every seventh rectangle across a screen edge.
+                float x0 = float(rng() % 560) + float(rng() % 16) / 16.0f + 0.03f;
+                float y0 = float(rng() % 440) + float(rng() % 16) / 16.0f;
+                float ww = w, hh = h;
+                if (i % 7 == 3) x0 = -w / 2 - 0.3f;
+                if (i % 7 == 4) x0 = 640.0f - w / 2 + 0.2f;
+                if (i % 7 == 5) y0 = -h / 2 - 0.45f;
+                if (i % 7 == 6) y0 = 480.0f - h / 2 + 0.1f;
+                const float ks = STEPS[i % 6] * 4.0f, kt = STEPS[(i / 6) % 6] * 4.0f;
+                const float s0 = float(rng() % 256) + 0.3f, t0 = float(rng() % 256) + 0.7f;
+                RastVert p[4] = {rastvert(x0, y0, argb, s0, t0, depth), rastvert(x0 + ww, y0, argb, s0 + ww * ks, t0, depth),
+                                 rastvert(x0 + ww, y0 + hh, argb, s0 + ww * ks, t0 + hh * kt, depth),
+                                 rastvert(x0, y0 + hh, argb, s0, t0 + hh * kt, depth)};
+                if (i % 2) std::swap(p[1], p[3]);  // the other way round
+                if (i % 3 == 0) v.insert(v.end(), {p[0], p[1], p[2], p[3], p[0], p[2]});
+                else v.insert(v.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+                i++;
+            }
+        // Alike triangles that overlap: one over the other, shifted by a pixel and a half.
+        for (float dx : {0.0f, 1.5f}) {
+            v.push_back(rastvert(300 + dx, 200, argb, 0.5f, 3.1f, depth));
+            v.push_back(rastvert(340 + dx, 210, argb, 90.3f, 9.9f, depth));
+            v.push_back(rastvert(310 + dx, 251, argb, 12.2f, 120.8f, depth));
+        }
+        // Rectangles whose halves differ in colour or in depth (and so may not share a span), and one
+        // whose halves differ in w by less than the depth code and the fog weight see.
+        for (int k = 0; k < 3; k++) {
+            const float x0 = 400.0f + 20.0f * float(k), y0 = 300.0f, near = k == 2 ? 32.0f : depth;
+            const uint32_t other = k == 0 ? argb ^ 0x40102030u : argb;
+            const float far = k == 0 ? depth : k == 1 ? depth * 2.0f : 32.003f;
+            v.insert(v.end(), {rastvert(x0, y0, argb, 100.3f, 50.9f, near), rastvert(x0 + 5.5f, y0, argb, 249.1f, 50.9f, near),
+                               rastvert(x0 + 5.5f, y0 + 7, argb, 249.1f, 230.2f, near), rastvert(x0, y0, other, 100.3f, 50.9f, far),
+                               rastvert(x0 + 5.5f, y0 + 7, other, 249.1f, 230.2f, far), rastvert(x0, y0 + 7, other, 100.3f, 230.2f, far)});
+        }
+        // One triangle alone first: the rest pair across neighbouring rectangles.
+        std::vector<RastVert> shifted = {rastvert(20, 20, argb, 0, 0, depth), rastvert(60, 20, argb, 160, 0, depth),
+                                         rastvert(20, 300, argb, 0, 200, depth)};
+        shifted.insert(shifted.end(), v.begin(), v.end());
+        for (const std::vector<RastVert>* call : {&v, &shifted}) expectsamebytes(*call, call->size(), true, background);
+    }
 }
 
 }  // namespace
