@@ -1099,7 +1099,7 @@ struct ChunkInputs {
 const bool hasavx2 = __builtin_cpu_supports("avx2");
 bool wide = hasavx2;  // eight at a time where it applies (rast_wide)
 
-// log2table as 32-bit entries, for gathers.
+// log2table as 32-bit entries, for reads of eight lanes.
 const int32_t* log2table32() {
     static const std::array<int32_t, 256> table = [] {
         std::array<int32_t, 256> t{};
@@ -1107,6 +1107,40 @@ const int32_t* log2table32() {
         return t;
     }();
     return table.data();
+}
+
+// The 32-bit words at base + index × SCALE bytes of eight lanes (indices 0 or more), by one load
+// each: on some processors (AMD's) a gather takes longer than the eight loads.
+template <int SCALE>
+RAST_AVX2 inline __m256i load8(const void* base, __m256i index) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const uint8_t* bytes = static_cast<const uint8_t*>(base);
+    auto word = [bytes, &at](int k) __attribute__((always_inline)) {
+        int32_t c;
+        std::memcpy(&c, bytes + size_t(at[k]) * SCALE, 4);
+        return c;
+    };
+    __m128i low = _mm_cvtsi32_si128(word(0)), high = _mm_cvtsi32_si128(word(4));
+    low = _mm_insert_epi32(low, word(1), 1);
+    high = _mm_insert_epi32(high, word(5), 1);
+    low = _mm_insert_epi32(low, word(2), 2);
+    high = _mm_insert_epi32(high, word(6), 2);
+    low = _mm_insert_epi32(low, word(3), 3);
+    high = _mm_insert_epi32(high, word(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The 64-bit words at base + index × 4 bytes of four lanes (indices 0 or more), by one load each.
+RAST_AVX2 inline __m256i load4x64(const void* base, __m128i index) {
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+    const uint8_t* bytes = static_cast<const uint8_t*>(base);
+    auto pair = [bytes, &at](int k) __attribute__((always_inline)) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + size_t(at[k]) * 4));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(0), pair(1))),
+                                   _mm_unpacklo_epi64(pair(2), pair(3)), 1);
 }
 
 RAST_AVX2 inline __m256i clamp8x32(__m256i v, int32_t lo, int32_t hi) {
@@ -1130,7 +1164,7 @@ RAST_AVX2 inline __m256i footprint8(const LambdaSetup& l, int u, const float* ps
 RAST_AVX2 inline __m256i lambda8(__m256i bits, int32_t offset, const int32_t* table) {
     const __m256i whole = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)), 8);
     const __m256i index = _mm256_and_si256(_mm256_srli_epi32(bits, 15), _mm256_set1_epi32(255));
-    const __m256i fraction = _mm256_i32gather_epi32(table, index, 4);
+    const __m256i fraction = load8<4>(table, index);
     const __m256i half = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(whole, fraction), 1), _mm256_set1_epi32(offset));
     return clamp8x32(half, -16 * 256, 16 * 256);
 }
@@ -1180,7 +1214,7 @@ RAST_AVX2 inline __m256i bilinearwords8(__m256i tl, __m256i tr, __m256i bl, __m2
 // one before and it.
 RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, int32_t wmask) {
     const __m256i last = _mm256_cmpeq_epi32(x, _mm256_set1_epi32(wmask));
-    const __m256i pair = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_add_epi32(rows, x), last), 2);
+    const __m256i pair = load8<2>(base, _mm256_add_epi32(_mm256_add_epi32(rows, x), last));
     return _mm256_and_si256(_mm256_srlv_epi32(pair, _mm256_and_si256(last, _mm256_set1_epi32(16))),
                             _mm256_set1_epi32(0xFFFF));
 }
@@ -1239,7 +1273,7 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         if (!words && level.wmask == 0) return false;
         const __m256i x = address8(_mm256_srai_epi32(u, 8), level.wmask, s.sclamp);
         const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
-        const __m256i texels = words ? _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4)
+        const __m256i texels = words ? load8<4>(base, _mm256_add_epi32(y, x))
                                      : widen565x8(texels16x8(base, y, x, level.wmask));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
         return true;
@@ -1258,27 +1292,26 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         // reads of pixels 0..3 and 4..7 hold the pairs of pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 in their
         // halves, so the words separate in the order 0, 1, 4, 5 | 2, 3, 6, 7: the weights are taken in
         // that order and the result put back.
-        const long long* pairs = reinterpret_cast<const long long*>(base);
         const __m256i top = _mm256_add_epi32(y0, x0), bottom = _mm256_add_epi32(y1, x0);
-        const __m256i toplow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(top), 4);
-        const __m256i tophigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(top, 1), 4);
-        const __m256i bottomlow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(bottom), 4);
-        const __m256i bottomhigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(bottom, 1), 4);
+        const __m256i toplow = load4x64(base, _mm256_castsi256_si128(top));
+        const __m256i tophigh = load4x64(base, _mm256_extracti128_si256(top, 1));
+        const __m256i bottomlow = load4x64(base, _mm256_castsi256_si128(bottom));
+        const __m256i bottomhigh = load4x64(base, _mm256_extracti128_si256(bottom, 1));
         const __m256i mixed = bilinearwords8(pairside(toplow, tophigh, false), pairside(toplow, tophigh, true),
                                              pairside(bottomlow, bottomhigh, false), pairside(bottomlow, bottomhigh, true),
                                              _mm256_permute4x64_epi64(fu, 0xD8), _mm256_permute4x64_epi64(fv, 0xD8));
         result = _mm256_permute4x64_epi64(mixed, 0xD8);
     } else if (words) {
-        const __m256i tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
-        const __m256i tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
-        const __m256i bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
-        const __m256i br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+        const __m256i tl = load8<4>(base, _mm256_add_epi32(y0, x0));
+        const __m256i tr = load8<4>(base, _mm256_add_epi32(y0, x1));
+        const __m256i bl = load8<4>(base, _mm256_add_epi32(y1, x0));
+        const __m256i br = load8<4>(base, _mm256_add_epi32(y1, x1));
         result = bilinearwords8(tl, tr, bl, br, fu, fv);
     } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
         // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
-        const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
-        const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
+        const __m256i top = load8<2>(base, _mm256_add_epi32(y0, x0));
+        const __m256i bottom = load8<2>(base, _mm256_add_epi32(y1, x0));
         result = bilinear565x8(top, bottom, fu, fv);
     } else {
         // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
@@ -1649,8 +1682,7 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
             __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(_mm256_loadu_ps(w + at)), 13),
                                              _mm256_set1_epi32((127 << 10) - 1));
             index = _mm256_min_epi32(_mm256_max_epi32(index, zero), _mm256_set1_epi32(FOGSTEPS + 1));
-            const __m256i f = _mm256_and_si256(
-                _mm256_i32gather_epi32(reinterpret_cast<const int*>(fogweights.weight), index, 1), _mm256_set1_epi32(255));
+            const __m256i f = _mm256_and_si256(load8<1>(fogweights.weight, index), _mm256_set1_epi32(255));
             const __m256i pair = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
             const __m256i wf[2] = {_mm256_unpacklo_epi32(pair, pair), _mm256_unpackhi_epi32(pair, pair)};
             for (int h = 0; h < 2; h++) {
