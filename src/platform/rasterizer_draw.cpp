@@ -1181,15 +1181,14 @@ RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
     return clamp8x32(c, 0, mask);
 }
 
-// widen565x4 for eight texels.
+// widen565x4 for eight texels, each channel's bit replication by a high product as across565x8
+// does it.
 RAST_AVX2 inline __m256i widen565x8(__m256i c) {
-    const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
-    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
-    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
-    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
-    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+    const __m256i r8 = _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi32(0xF800)), _mm256_set1_epi32(264));
+    const __m256i g8 = _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi32(0x07E0)), _mm256_set1_epi32(8320));
+    const __m256i b8 = _mm256_mulhi_epu16(_mm256_slli_epi32(c, 27), _mm256_set1_epi32(264 << 16));
     return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
-                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8));
+                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), _mm256_srli_epi32(b8, 16)));
 }
 
 RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
@@ -1226,16 +1225,16 @@ RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, in
 // One channel (0 blue, 1 green, 2 red) of a row's two texels per pixel, widened in 16-bit lanes and
 // blended across by the weight pairs: a 32-bit lane per pixel.
 RAST_AVX2 inline __m256i across565x8(__m256i row, int channel, __m256i weights) {
+    // Bit replication as one high product of the channel at the top of the lane: a 5-bit c at bits
+    // 11..15 times 264 gives c << 3 | c >> 2 (c × 33 / 4), a 6-bit one at bits 5..10 times 8320
+    // gives c << 2 | c >> 4 (c × 65 / 16).
     __m256i c;
     if (channel == 0) {
-        c = _mm256_and_si256(row, _mm256_set1_epi16(31));
-        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+        c = _mm256_mulhi_epu16(_mm256_slli_epi16(row, 11), _mm256_set1_epi16(264));
     } else if (channel == 1) {
-        c = _mm256_and_si256(_mm256_srli_epi16(row, 5), _mm256_set1_epi16(63));
-        c = _mm256_or_si256(_mm256_slli_epi16(c, 2), _mm256_srli_epi16(c, 4));
+        c = _mm256_mulhi_epu16(_mm256_and_si256(row, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
     } else {
-        c = _mm256_srli_epi16(row, 11);
-        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+        c = _mm256_mulhi_epu16(_mm256_and_si256(row, _mm256_set1_epi16(int16_t(0xF800))), _mm256_set1_epi16(264));
     }
     return _mm256_srli_epi32(_mm256_madd_epi16(c, weights), 8);
 }
@@ -1254,6 +1253,30 @@ RAST_AVX2 inline __m256i bilinear565x8(__m256i top, __m256i bottom, __m256i fu, 
     const __m256i r = channel565x8(top, bottom, 2, wu, wv);
     return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r, 16)),
                            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+}
+
+// The 16-bit texel pairs of eight pixels, as load8<2> reads them at rows + x (a pixel's texel and the
+// next one, the left in the low half), where the eight share one row and their x lie within 16
+// texels that the row holds from the least: from two 32-byte reads of the row, at the least x and
+// one texel on, each pixel taking the word of its pair from the read whose start has the parity of
+// its x. False (nothing read) otherwise.
+RAST_AVX2 inline bool rowpairs565(const uint8_t* base, __m256i rows, __m256i x, int32_t wmask, __m256i* pairs) {
+    const int32_t row = _mm256_cvtsi256_si32(rows);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row))) != -1) return false;
+    __m256i least = _mm256_min_epi32(x, _mm256_permute2x128_si256(x, x, 1));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
+    // The reads start at the least x, or as far on as the row allows.
+    const int32_t first = std::min(_mm256_cvtsi256_si32(least), wmask - 16);
+    const __m256i d = _mm256_sub_epi32(x, _mm256_set1_epi32(first));
+    if (first < 0 || _mm256_movemask_epi8(_mm256_cmpgt_epi32(d, _mm256_set1_epi32(15))) != 0) return false;
+    const __m256i word = _mm256_srli_epi32(d, 1);
+    const __m256 odd = _mm256_castsi256_ps(_mm256_slli_epi32(d, 31));
+    const uint8_t* at = base + (size_t(row) + size_t(first)) * 2;
+    const __m256i even = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), word);
+    const __m256i shifted = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)), word);
+    *pairs = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), odd));
+    return true;
 }
 
 // The left (or right) words of the pairs of two 64-bit reads of four pairs each.
@@ -1310,8 +1333,12 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
     } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
         // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
-        const __m256i top = load8<2>(base, _mm256_add_epi32(y0, x0));
-        const __m256i bottom = load8<2>(base, _mm256_add_epi32(y1, x0));
+        const uint8_t* bytes = level.base;
+        __m256i top, bottom;
+        if (!rowpairs565(bytes, y0, x0, level.wmask, &top) || !rowpairs565(bytes, y1, x0, level.wmask, &bottom)) {
+            top = load8<2>(base, _mm256_add_epi32(y0, x0));
+            bottom = load8<2>(base, _mm256_add_epi32(y1, x0));
+        }
         result = bilinear565x8(top, bottom, fu, fv);
     } else {
         // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
