@@ -1080,7 +1080,8 @@ template <bool DEPTH>
     return true;
 }
 
-// A chunk's per-pixel values that its texture stage reads, from the chunk's first pixel.
+// A chunk's per-pixel values that its texture stage reads, from the chunk's first pixel, for whole
+// pairs of its groups (the pixels past the span, as the planes give them).
 struct ChunkInputs {
     const float* w;
     const float* s[2];
@@ -1488,11 +1489,15 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
 [[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in,
                                   const bool* live, int32_t groups, int32_t* lambda, uint32_t* out) {
     if (wide && !s.white && (s.format == FMT_WORDS || s.format == RAST_FMT_RGB565)) {
-        // Two groups at a time where both are in the chunk; a pair that sample8 leaves goes four at
-        // a time below (the lambdas it stored are the same that lambda4 gives).
+        // Two groups at a time, a last odd group with the four pixels after it (the inputs hold
+        // their values, and the samples and lambdas of a pair's lanes do not depend on the other
+        // lanes' unless they choose another level or filter, which sample8 leaves); a pair that
+        // sample8 leaves goes four at a time below (the lambdas it stored are the same that lambda4
+        // gives).
         bool done[CHUNK / 4] = {};
-        for (int32_t g = 0; g + 1 < groups; g += 2)
-            if ((live[g] || live[g + 1]) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out)) done[g] = done[g + 1] = true;
+        for (int32_t g = 0; g < groups; g += 2)
+            if ((live[g] || (g + 1 < groups && live[g + 1])) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out))
+                done[g] = done[g + 1] = true;
         for (int32_t g = 0; g < groups; g++) {
             if (!live[g] || done[g]) continue;
             const int32_t at = 4 * g;
@@ -2021,18 +2026,20 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
-        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
+        // The texture's inputs for whole pairs of groups (ChunkInputs).
+        const int32_t inputs8 = TEXTURE ? (n + 7) & ~7 : n;
+        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, inputs8, wv);
         if constexpr (TEXTURE) {
             for (int u = 0; u < 2; u++)
                 if (u ? p.sample1 : p.sample0) {
-                    coordinatechunk(ss[u], dsx[u], k0, n, wv, sv[u]);
-                    coordinatechunk(ts[u], dtx[u], k0, n, wv, tv[u]);
+                    coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
+                    coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
                     const Sampler& sampler = p.units[u];
                     if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
                         // One level for the whole draw: the texel positions of the chunk at once.
                         const float scale = sampler.levels[sampler.first].scale;
-                        positionchunk(sv[u], scale, n, uv[u]);
-                        positionchunk(tv[u], scale, n, vv[u]);
+                        positionchunk(sv[u], scale, inputs8, uv[u]);
+                        positionchunk(tv[u], scale, inputs8, vv[u]);
                     }
                 }
         }
