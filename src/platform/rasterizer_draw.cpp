@@ -1257,17 +1257,17 @@ RAST_AVX2 inline __m256i bilinear565x8(__m256i top, __m256i bottom, __m256i fu, 
 }
 
 // The 16-bit texel pairs of eight pixels, as load8<2> reads them at rows + x (a pixel's texel and the
-// next one, the left in the low half), where the eight share one row and their x lie within 16
-// texels that the row holds from the least: from two 32-byte reads of the row, at the least x and
-// one texel on, each pixel taking the word of its pair from the read whose start has the parity of
-// its x. False (nothing read) otherwise.
+// next one, the left in the low half), where the eight share one row and their x lie within the 16
+// texels from a start inside the row (the least x, or further back where the row would end sooner):
+// from two 32-byte reads of the row, at the start and one texel on, each pixel taking the word of
+// its pair from the read whose start has the parity of its x. False (nothing read) otherwise.
 RAST_AVX2 inline bool rowpairs565(const uint8_t* base, __m256i rows, __m256i x, int32_t wmask, __m256i* pairs) {
     const int32_t row = _mm256_cvtsi256_si32(rows);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row))) != -1) return false;
     __m256i least = _mm256_min_epi32(x, _mm256_permute2x128_si256(x, x, 1));
     least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
     least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
-    // The reads start at the least x, or as far on as the row allows.
+    // The reads start at the least x, or as far back as keeps them inside the row.
     const int32_t first = std::min(_mm256_cvtsi256_si32(least), wmask - 16);
     const __m256i d = _mm256_sub_epi32(x, _mm256_set1_epi32(first));
     if (first < 0 || _mm256_movemask_epi8(_mm256_cmpgt_epi32(d, _mm256_set1_epi32(15))) != 0) return false;
