@@ -1080,7 +1080,8 @@ template <bool DEPTH>
     return true;
 }
 
-// A chunk's per-pixel values that its texture stage reads, from the chunk's first pixel.
+// A chunk's per-pixel values that its texture stage reads, from the chunk's first pixel, for whole
+// pairs of its groups (the pixels past the span, as the planes give them).
 struct ChunkInputs {
     const float* w;
     const float* s[2];
@@ -1099,7 +1100,7 @@ struct ChunkInputs {
 const bool hasavx2 = __builtin_cpu_supports("avx2");
 bool wide = hasavx2;  // eight at a time where it applies (rast_wide)
 
-// log2table as 32-bit entries, for gathers.
+// log2table as 32-bit entries, for reads of eight lanes.
 const int32_t* log2table32() {
     static const std::array<int32_t, 256> table = [] {
         std::array<int32_t, 256> t{};
@@ -1107,6 +1108,40 @@ const int32_t* log2table32() {
         return t;
     }();
     return table.data();
+}
+
+// The 32-bit words at base + index × SCALE bytes of eight lanes (indices 0 or more), by one load
+// each: on some processors (AMD's) a gather takes longer than the eight loads.
+template <int SCALE>
+RAST_AVX2 inline __m256i load8(const void* base, __m256i index) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const uint8_t* bytes = static_cast<const uint8_t*>(base);
+    auto word = [bytes, &at](int k) __attribute__((always_inline)) {
+        int32_t c;
+        std::memcpy(&c, bytes + size_t(at[k]) * SCALE, 4);
+        return c;
+    };
+    __m128i low = _mm_cvtsi32_si128(word(0)), high = _mm_cvtsi32_si128(word(4));
+    low = _mm_insert_epi32(low, word(1), 1);
+    high = _mm_insert_epi32(high, word(5), 1);
+    low = _mm_insert_epi32(low, word(2), 2);
+    high = _mm_insert_epi32(high, word(6), 2);
+    low = _mm_insert_epi32(low, word(3), 3);
+    high = _mm_insert_epi32(high, word(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The 64-bit words at base + index × 4 bytes of four lanes (indices 0 or more), by one load each.
+RAST_AVX2 inline __m256i load4x64(const void* base, __m128i index) {
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+    const uint8_t* bytes = static_cast<const uint8_t*>(base);
+    auto pair = [bytes, &at](int k) __attribute__((always_inline)) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + size_t(at[k]) * 4));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(0), pair(1))),
+                                   _mm_unpacklo_epi64(pair(2), pair(3)), 1);
 }
 
 RAST_AVX2 inline __m256i clamp8x32(__m256i v, int32_t lo, int32_t hi) {
@@ -1130,7 +1165,7 @@ RAST_AVX2 inline __m256i footprint8(const LambdaSetup& l, int u, const float* ps
 RAST_AVX2 inline __m256i lambda8(__m256i bits, int32_t offset, const int32_t* table) {
     const __m256i whole = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)), 8);
     const __m256i index = _mm256_and_si256(_mm256_srli_epi32(bits, 15), _mm256_set1_epi32(255));
-    const __m256i fraction = _mm256_i32gather_epi32(table, index, 4);
+    const __m256i fraction = load8<4>(table, index);
     const __m256i half = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(whole, fraction), 1), _mm256_set1_epi32(offset));
     return clamp8x32(half, -16 * 256, 16 * 256);
 }
@@ -1147,15 +1182,14 @@ RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
     return clamp8x32(c, 0, mask);
 }
 
-// widen565x4 for eight texels.
+// widen565x4 for eight texels, each channel's bit replication by a high product as across565x8
+// does it.
 RAST_AVX2 inline __m256i widen565x8(__m256i c) {
-    const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
-    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
-    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
-    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
-    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+    const __m256i r8 = _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi32(0xF800)), _mm256_set1_epi32(264));
+    const __m256i g8 = _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi32(0x07E0)), _mm256_set1_epi32(8320));
+    const __m256i b8 = _mm256_mulhi_epu16(_mm256_slli_epi32(c, 27), _mm256_set1_epi32(264 << 16));
     return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
-                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8));
+                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), _mm256_srli_epi32(b8, 16)));
 }
 
 RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
@@ -1180,7 +1214,7 @@ RAST_AVX2 inline __m256i bilinearwords8(__m256i tl, __m256i tr, __m256i bl, __m2
 // one before and it.
 RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, int32_t wmask) {
     const __m256i last = _mm256_cmpeq_epi32(x, _mm256_set1_epi32(wmask));
-    const __m256i pair = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_add_epi32(rows, x), last), 2);
+    const __m256i pair = load8<2>(base, _mm256_add_epi32(_mm256_add_epi32(rows, x), last));
     return _mm256_and_si256(_mm256_srlv_epi32(pair, _mm256_and_si256(last, _mm256_set1_epi32(16))),
                             _mm256_set1_epi32(0xFFFF));
 }
@@ -1192,16 +1226,16 @@ RAST_AVX2 inline __m256i texels16x8(const int* base, __m256i rows, __m256i x, in
 // One channel (0 blue, 1 green, 2 red) of a row's two texels per pixel, widened in 16-bit lanes and
 // blended across by the weight pairs: a 32-bit lane per pixel.
 RAST_AVX2 inline __m256i across565x8(__m256i row, int channel, __m256i weights) {
+    // Bit replication as one high product of the channel at the top of the lane: a 5-bit c at bits
+    // 11..15 times 264 gives c << 3 | c >> 2 (c × 33 / 4), a 6-bit one at bits 5..10 times 8320
+    // gives c << 2 | c >> 4 (c × 65 / 16).
     __m256i c;
     if (channel == 0) {
-        c = _mm256_and_si256(row, _mm256_set1_epi16(31));
-        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+        c = _mm256_mulhi_epu16(_mm256_slli_epi16(row, 11), _mm256_set1_epi16(264));
     } else if (channel == 1) {
-        c = _mm256_and_si256(_mm256_srli_epi16(row, 5), _mm256_set1_epi16(63));
-        c = _mm256_or_si256(_mm256_slli_epi16(c, 2), _mm256_srli_epi16(c, 4));
+        c = _mm256_mulhi_epu16(_mm256_and_si256(row, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
     } else {
-        c = _mm256_srli_epi16(row, 11);
-        c = _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+        c = _mm256_mulhi_epu16(_mm256_and_si256(row, _mm256_set1_epi16(int16_t(0xF800))), _mm256_set1_epi16(264));
     }
     return _mm256_srli_epi32(_mm256_madd_epi16(c, weights), 8);
 }
@@ -1222,6 +1256,30 @@ RAST_AVX2 inline __m256i bilinear565x8(__m256i top, __m256i bottom, __m256i fu, 
                            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
 }
 
+// The 16-bit texel pairs of eight pixels, as load8<2> reads them at rows + x (a pixel's texel and the
+// next one, the left in the low half), where the eight share one row and their x lie within the 16
+// texels from a start inside the row (the least x, or further back where the row would end sooner):
+// from two 32-byte reads of the row, at the start and one texel on, each pixel taking the word of
+// its pair from the read whose start has the parity of its x. False (nothing read) otherwise.
+RAST_AVX2 inline bool rowpairs565(const uint8_t* base, __m256i rows, __m256i x, int32_t wmask, __m256i* pairs) {
+    const int32_t row = _mm256_cvtsi256_si32(rows);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row))) != -1) return false;
+    __m256i least = _mm256_min_epi32(x, _mm256_permute2x128_si256(x, x, 1));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
+    // The reads start at the least x, or as far back as keeps them inside the row.
+    const int32_t first = std::min(_mm256_cvtsi256_si32(least), wmask - 16);
+    const __m256i d = _mm256_sub_epi32(x, _mm256_set1_epi32(first));
+    if (first < 0 || _mm256_movemask_epi8(_mm256_cmpgt_epi32(d, _mm256_set1_epi32(15))) != 0) return false;
+    const __m256i word = _mm256_srli_epi32(d, 1);
+    const __m256 odd = _mm256_castsi256_ps(_mm256_slli_epi32(d, 31));
+    const uint8_t* at = base + (size_t(row) + size_t(first)) * 2;
+    const __m256i even = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), word);
+    const __m256i shifted = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)), word);
+    *pairs = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), odd));
+    return true;
+}
+
 // The left (or right) words of the pairs of two 64-bit reads of four pairs each.
 RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
     const __m256 l = _mm256_castsi256_ps(low), h = _mm256_castsi256_ps(high);
@@ -1239,7 +1297,7 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         if (!words && level.wmask == 0) return false;
         const __m256i x = address8(_mm256_srai_epi32(u, 8), level.wmask, s.sclamp);
         const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
-        const __m256i texels = words ? _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 4)
+        const __m256i texels = words ? load8<4>(base, _mm256_add_epi32(y, x))
                                      : widen565x8(texels16x8(base, y, x, level.wmask));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
         return true;
@@ -1258,27 +1316,30 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         // reads of pixels 0..3 and 4..7 hold the pairs of pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 in their
         // halves, so the words separate in the order 0, 1, 4, 5 | 2, 3, 6, 7: the weights are taken in
         // that order and the result put back.
-        const long long* pairs = reinterpret_cast<const long long*>(base);
         const __m256i top = _mm256_add_epi32(y0, x0), bottom = _mm256_add_epi32(y1, x0);
-        const __m256i toplow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(top), 4);
-        const __m256i tophigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(top, 1), 4);
-        const __m256i bottomlow = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(bottom), 4);
-        const __m256i bottomhigh = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(bottom, 1), 4);
+        const __m256i toplow = load4x64(base, _mm256_castsi256_si128(top));
+        const __m256i tophigh = load4x64(base, _mm256_extracti128_si256(top, 1));
+        const __m256i bottomlow = load4x64(base, _mm256_castsi256_si128(bottom));
+        const __m256i bottomhigh = load4x64(base, _mm256_extracti128_si256(bottom, 1));
         const __m256i mixed = bilinearwords8(pairside(toplow, tophigh, false), pairside(toplow, tophigh, true),
                                              pairside(bottomlow, bottomhigh, false), pairside(bottomlow, bottomhigh, true),
                                              _mm256_permute4x64_epi64(fu, 0xD8), _mm256_permute4x64_epi64(fv, 0xD8));
         result = _mm256_permute4x64_epi64(mixed, 0xD8);
     } else if (words) {
-        const __m256i tl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 4);
-        const __m256i tr = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x1), 4);
-        const __m256i bl = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 4);
-        const __m256i br = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x1), 4);
+        const __m256i tl = load8<4>(base, _mm256_add_epi32(y0, x0));
+        const __m256i tr = load8<4>(base, _mm256_add_epi32(y0, x1));
+        const __m256i bl = load8<4>(base, _mm256_add_epi32(y1, x0));
+        const __m256i br = load8<4>(base, _mm256_add_epi32(y1, x1));
         result = bilinearwords8(tl, tr, bl, br, fu, fv);
     } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
         // Each pixel's right texels follow its left ones: one 32-bit read per row takes both,
         // inside the row.
-        const __m256i top = _mm256_i32gather_epi32(base, _mm256_add_epi32(y0, x0), 2);
-        const __m256i bottom = _mm256_i32gather_epi32(base, _mm256_add_epi32(y1, x0), 2);
+        const uint8_t* bytes = level.base;
+        __m256i top, bottom;
+        if (!rowpairs565(bytes, y0, x0, level.wmask, &top) || !rowpairs565(bytes, y1, x0, level.wmask, &bottom)) {
+            top = load8<2>(base, _mm256_add_epi32(y0, x0));
+            bottom = load8<2>(base, _mm256_add_epi32(y1, x0));
+        }
         result = bilinear565x8(top, bottom, fu, fv);
     } else {
         // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
@@ -1428,11 +1489,15 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
 [[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in,
                                   const bool* live, int32_t groups, int32_t* lambda, uint32_t* out) {
     if (wide && !s.white && (s.format == FMT_WORDS || s.format == RAST_FMT_RGB565)) {
-        // Two groups at a time where both are in the chunk; a pair that sample8 leaves goes four at
-        // a time below (the lambdas it stored are the same that lambda4 gives).
+        // Two groups at a time, a last odd group with the four pixels after it (the inputs hold
+        // their values, and the samples and lambdas of a pair's lanes do not depend on the other
+        // lanes' unless they choose another level or filter, which sample8 leaves); a pair that
+        // sample8 leaves goes four at a time below (the lambdas it stored are the same that lambda4
+        // gives).
         bool done[CHUNK / 4] = {};
-        for (int32_t g = 0; g + 1 < groups; g += 2)
-            if ((live[g] || live[g + 1]) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out)) done[g] = done[g + 1] = true;
+        for (int32_t g = 0; g < groups; g += 2)
+            if ((live[g] || (g + 1 < groups && live[g + 1])) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out))
+                done[g] = done[g + 1] = true;
         for (int32_t g = 0; g < groups; g++) {
             if (!live[g] || done[g]) continue;
             const int32_t at = 4 * g;
@@ -1649,8 +1714,7 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
             __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(_mm256_loadu_ps(w + at)), 13),
                                              _mm256_set1_epi32((127 << 10) - 1));
             index = _mm256_min_epi32(_mm256_max_epi32(index, zero), _mm256_set1_epi32(FOGSTEPS + 1));
-            const __m256i f = _mm256_and_si256(
-                _mm256_i32gather_epi32(reinterpret_cast<const int*>(fogweights.weight), index, 1), _mm256_set1_epi32(255));
+            const __m256i f = _mm256_and_si256(load8<1>(fogweights.weight, index), _mm256_set1_epi32(255));
             const __m256i pair = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
             const __m256i wf[2] = {_mm256_unpacklo_epi32(pair, pair), _mm256_unpackhi_epi32(pair, pair)};
             for (int h = 0; h < 2; h++) {
@@ -1962,18 +2026,20 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
-        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, n, wv);
+        // The texture's inputs for whole pairs of groups (ChunkInputs).
+        const int32_t inputs8 = TEXTURE ? (n + 7) & ~7 : n;
+        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, inputs8, wv);
         if constexpr (TEXTURE) {
             for (int u = 0; u < 2; u++)
                 if (u ? p.sample1 : p.sample0) {
-                    coordinatechunk(ss[u], dsx[u], k0, n, wv, sv[u]);
-                    coordinatechunk(ts[u], dtx[u], k0, n, wv, tv[u]);
+                    coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
+                    coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
                     const Sampler& sampler = p.units[u];
                     if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
                         // One level for the whole draw: the texel positions of the chunk at once.
                         const float scale = sampler.levels[sampler.first].scale;
-                        positionchunk(sv[u], scale, n, uv[u]);
-                        positionchunk(tv[u], scale, n, vv[u]);
+                        positionchunk(sv[u], scale, inputs8, uv[u]);
+                        positionchunk(tv[u], scale, inputs8, vv[u]);
                     }
                 }
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -1344,3 +1345,58 @@ TEST_F(RastTest, BoardFactsAndOutputs) {
 }
 
 }  // namespace
+
+// Bilinear 565 texels read eight pixels at a time from one texel row give the bytes of four at a
+// time and of the one-pixel loop: spans at rates below, at and past the reads' reach, running over
+// the row's end (wrapped or clamped), backwards, and with the row changing along the span.
+TEST_F(RastTest, EightPixelsOnOneTexelRowGiveTheBytesOfFourAndOne) {
+    const bool eight = rast_wide(true);
+    std::mt19937 rng(29);
+    std::vector<uint16_t> texels(64 * 64);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    texture(0, RAST_FMT_RGB565, 6, 6, texels);
+    texturecolour();
+    RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+    RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+    RAST_dithermode(RAST_DITHER_4X4);
+    struct Case {
+        const char* name;
+        float rate;       // texels a pixel along x
+        float start;      // the first pixel's texel
+        uint32_t clamp;
+        float rowslope;  // texel rows across the span
+    } cases[] = {
+        {"a third of a texel a pixel", 0.3f, 5.0f, RAST_WRAP, 0.0f},
+        {"a texel a pixel, over the row's end", 1.0f, 50.0f, RAST_WRAP, 0.0f},
+        {"1.9 texels a pixel", 1.9f, 7.3f, RAST_WRAP, 0.0f},
+        {"2.1 texels a pixel", 2.1f, 7.3f, RAST_WRAP, 0.0f},
+        {"2.3 texels a pixel, past the reads' reach", 2.3f, 1.0f, RAST_WRAP, 0.0f},
+        {"clamped at both ends", 1.0f, -20.0f, RAST_CLAMP, 0.0f},
+        {"backwards", -1.2f, 60.0f, RAST_WRAP, 0.0f},
+        {"the row changing along the span", 1.0f, 3.0f, RAST_WRAP, 40.0f},
+    };
+    for (const Case& c : cases) {
+        RAST_texclampmode(0, c.clamp, c.clamp);
+        // A texel is 4 units of s and t on a 64-texel level; the quad starts on an odd pixel.
+        const float x0 = 3.0f, x1 = 603.0f, s0 = c.start * 4.0f, s1 = s0 + c.rate * (x1 - x0) * 4.0f;
+        const float t0 = 2.0f * 4.0f, t1 = t0 + 64.0f * 4.0f, slope = c.rowslope * 4.0f;
+        // A little perspective along x (w 1 to 1.1), so that the span loops draw it, not the blit.
+        const uint32_t white = 0xFFFFFFFF;
+        const std::vector<RastVert> band = {rastvert(x0, 0, white, s0, t0), rastvert(x1, 0, white, s1, t0 + slope, 1.1f),
+                                            rastvert(x1, 480, white, s1, t1 + slope, 1.1f), rastvert(x0, 0, white, s0, t0),
+                                            rastvert(x1, 480, white, s1, t1 + slope, 1.1f), rastvert(x0, 480, white, s0, t1)};
+        std::vector<uint16_t> frames[3];
+        for (int run = eight ? 2 : 1; run >= 0; run--) {
+            rast_onepixel(run == 0);
+            rast_wide(run == 2);
+            RAST_clear(0xFF000000, 0, 0xFFFF);
+            draw(band);
+            frames[run] = frame();
+        }
+        rast_onepixel(false);
+        rast_wide(true);
+        std::set<uint16_t> colours(frames[0].begin(), frames[0].end());
+        EXPECT_GT(colours.size(), size_t(1000)) << c.name;
+        for (int run = 1; run <= (eight ? 2 : 1); run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+    }
+}
