@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -632,6 +633,18 @@ TEST_F(RastTest, DetailAndSplitLevelCombines) {
     EXPECT_NEAR(p & 31, 8, 1);
 }
 
+// Runs draw once per pixel path, eight at a time (where the processor has it) first, then four at a
+// time, then the one-pixel loop (run 2, 1, 0), and leaves the default paths on.
+void eachpath(bool eight, const std::function<void(int run)>& draw) {
+    for (int run = eight ? 2 : 1; run >= 0; run--) {
+        rast_onepixel(run == 0);
+        rast_wide(run == 2);
+        draw(run);
+    }
+    rast_onepixel(false);
+    rast_wide(true);
+}
+
 // Eight pixels at a time (on processors with AVX2) and four at a time give the bytes of the
 // one-pixel loop: a ground plane in perspective from magnified to far minified, over random
 // mipmapped chains, each format, filter, addressing and two-unit combine, white and tinted vertices,
@@ -741,17 +754,13 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
             }
         // Runs: the one-pixel loop, four at a time, eight at a time.
         std::vector<uint16_t> frames[3], depths[3];
-        for (int run = eight ? 2 : 1; run >= 0; run--) {
-            rast_onepixel(run == 0);
-            rast_wide(run == 2);
+        eachpath(eight, [&](int run) {
             RAST_clear(0xFF203040, 0, 0xFFFF);
             draw(ground);
             frames[run] = frame();
             for (int y = 0; y < 480; y += 2)
                 for (int x = 0; x < 640; x += 3) depths[run].push_back(RAST_depthat(x, y));
-        }
-        rast_onepixel(false);
-        rast_wide(true);
+        });
         size_t drawn = 0;
         for (uint16_t pixel : frames[0]) drawn += pixel != frames[0][0];
         EXPECT_GT(drawn, size_t(100000)) << c.name;
@@ -827,9 +836,7 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
         }
         std::vector<uint16_t> frames[3], depths[3], below;
         const uint32_t seed = uint32_t(rng());
-        for (int run = eight ? 2 : 1; run >= 0; run--) {
-            rast_onepixel(run == 0);
-            rast_wide(run == 2);
+        eachpath(eight, [&](int run) {
             std::mt19937 bands(seed);
             RAST_clear(0xFF406080, 0, 0xFFFF);
             RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
@@ -855,9 +862,7 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
             frames[run] = frame();
             for (int y = 0; y < 480; y++)
                 for (int x = 0; x < 640; x += 2) depths[run].push_back(RAST_depthat(x, y));
-        }
-        rast_onepixel(false);
-        rast_wide(true);
+        });
         size_t drawn = 0;
         for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
         EXPECT_EQ(drawn > 20000, c.alphafunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
@@ -1386,15 +1391,11 @@ TEST_F(RastTest, EightPixelsOnOneTexelRowGiveTheBytesOfFourAndOne) {
                                             rastvert(x1, 480, white, s1, t1 + slope, 1.1f), rastvert(x0, 0, white, s0, t0),
                                             rastvert(x1, 480, white, s1, t1 + slope, 1.1f), rastvert(x0, 480, white, s0, t1)};
         std::vector<uint16_t> frames[3];
-        for (int run = eight ? 2 : 1; run >= 0; run--) {
-            rast_onepixel(run == 0);
-            rast_wide(run == 2);
+        eachpath(eight, [&](int run) {
             RAST_clear(0xFF000000, 0, 0xFFFF);
             draw(band);
             frames[run] = frame();
-        }
-        rast_onepixel(false);
-        rast_wide(true);
+        });
         std::set<uint16_t> colours(frames[0].begin(), frames[0].end());
         EXPECT_GT(colours.size(), size_t(1000)) << c.name;
         for (int run = 1; run <= (eight ? 2 : 1); run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
