@@ -80,10 +80,55 @@ inline uint32_t widen332(uint32_t c) {
 }
 
 
-// The texels at n indices of a level (or columns of one of its rows).
+// widen565, widen1555 and widen4444 of four texels (in the low halves of 32-bit lanes).
+inline __m128i widen565x4(__m128i c) {
+    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
+                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+inline __m128i widen1555x4(__m128i c) {
+    const __m128i five = _mm_set1_epi32(31);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 10), five), g = _mm_and_si128(_mm_srli_epi32(c, 5), five);
+    const __m128i b = _mm_and_si128(c, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 3), _mm_srli_epi32(g, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(c, 16), 31), _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(r8, 16)), _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
+}
+inline __m128i widen4444x4(__m128i c) {
+    const __m128i nibble = _mm_set1_epi32(15);
+    const __m128i b = _mm_and_si128(c, nibble), g = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), nibble), a = _mm_srli_epi32(c, 12);
+    const __m128i t = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
+    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
+// The texels at n indices of a level (or columns of one of its rows); 16-bit texels widened four
+// at a time.
 template <uint32_t FORMAT>
 void fetchrow(const uint8_t* row, const int32_t* column, int32_t n, uint32_t* out) {
-    for (int32_t i = 0; i < n; i++) {
+    int32_t i = 0;
+    if constexpr (FORMAT == RAST_FMT_RGB565 || FORMAT == RAST_FMT_ARGB1555 || FORMAT == RAST_FMT_ARGB4444) {
+        auto texel = [row](int32_t x) __attribute__((always_inline)) {
+            uint16_t c;
+            std::memcpy(&c, row + 2 * size_t(x), 2);
+            return int32_t(c);
+        };
+        for (; i + 4 <= n; i += 4) {
+            const __m128i c = _mm_setr_epi32(texel(column[i]), texel(column[i + 1]), texel(column[i + 2]), texel(column[i + 3]));
+            __m128i wide;
+            if constexpr (FORMAT == RAST_FMT_RGB565) wide = widen565x4(c);
+            else if constexpr (FORMAT == RAST_FMT_ARGB1555) wide = widen1555x4(c);
+            else wide = widen4444x4(c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), wide);
+        }
+    }
+    for (; i < n; i++) {
         const size_t x = size_t(column[i]);
         if constexpr (FORMAT == RAST_FMT_P8) {
             out[i] = rast.palette[row[x]];
@@ -428,34 +473,6 @@ inline __m128i address4(__m128i c, int32_t mask, bool clamp) {
 // 0..65280, so the 16-bit wrap of the products cancels.
 inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
-}
-
-// widen565, widen1555 and widen4444 of four texels (in the low halves of 32-bit lanes).
-inline __m128i widen565x4(__m128i c) {
-    const __m128i r = _mm_srli_epi32(c, 11), g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(63));
-    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(31));
-    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
-    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
-    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
-    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(r8, 16)),
-                        _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
-}
-inline __m128i widen1555x4(__m128i c) {
-    const __m128i five = _mm_set1_epi32(31);
-    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 10), five), g = _mm_and_si128(_mm_srli_epi32(c, 5), five);
-    const __m128i b = _mm_and_si128(c, five);
-    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
-    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 3), _mm_srli_epi32(g, 2));
-    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
-    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(c, 16), 31), _mm_set1_epi32(int32_t(0xFF000000u)));
-    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(r8, 16)), _mm_or_si128(_mm_slli_epi32(g8, 8), b8));
-}
-inline __m128i widen4444x4(__m128i c) {
-    const __m128i nibble = _mm_set1_epi32(15);
-    const __m128i b = _mm_and_si128(c, nibble), g = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
-    const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), nibble), a = _mm_srli_epi32(c, 12);
-    const __m128i t = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
-    return _mm_or_si128(t, _mm_slli_epi32(t, 4));
 }
 
 // Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
