@@ -480,8 +480,11 @@ int PEN_afterplay()
         return 0;
     }
     if (flagcount == 0 || processed) {
+        // A review not yet shown is shown now, whatever an earlier play's flag left in the processed
+        // word (it lasts the period): passed over, the request would keep the flag pending and the
+        // officials from spotting the ball, and the match would stand still.
         uint8_t kind = review();
-        if (kind != 0 && kind != 4 && !processed) {
+        if (kind != 0 && kind != 4) {
             if (MatchLink.review) {
                 MatchLink.review(175, 0);
                 MatchLink.review(0, 1);
@@ -498,6 +501,10 @@ int PEN_afterplay()
     if (review() != 0 && review() != 4) {
         if (MatchLink.review)
             MatchLink.review(350, 0);
+        // Shown: upheld or overturned, the request is over (left standing, it would hold the
+        // next snap for ever).
+        if (MatchLink.setreviewkind)
+            MatchLink.setreviewkind(4);
         if (RAND_range(0, 100, "pengame line 270") < 10) {
             if (MatchLink.overturned)
                 MatchLink.overturned();

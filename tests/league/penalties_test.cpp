@@ -305,3 +305,53 @@ TEST_F(PenaltyTest, AThrowAwayUnderPressureWithNobodyNearIsGrounding)
     }
     PEN_defaultlevels();
 }
+
+// A review request is shown once and then over, whether a flag of the same play or an earlier one
+// went before it: a request left standing keeps the flag pending, so the officials never spot the
+// ball and the match stands still.
+TEST_F(PenaltyTest, AReviewIsShownOnceAndThenOverWhateverFlagWentBefore)
+{
+    static uint8_t kind;
+    static int shown;
+    MatchLink.reviewkind = [] { return kind; };
+    MatchLink.setreviewkind = [](uint8_t k) { kind = k; };
+    MatchLink.review = [](int32_t ticks, int32_t) {
+        if (ticks > 0) shown++;
+    };
+    linkfix::outcome = {0, 0, 3 * YARD, 0, 2};
+
+    // An earlier play's flag, decided and enforced: the processed word stays for the period.
+    kind = 0;
+    shown = 0;
+    flag(6, 1, 2 * YARD);
+    EXPECT_EQ(PEN_afterplay(), 1);
+    PEN_finish();
+    ASSERT_EQ(PEN_flagcount(), 0);
+    EXPECT_FALSE(PEN_flagpending());
+    // A later play's sideline review.
+    kind = 1;
+    EXPECT_TRUE(PEN_flagpending());
+    EXPECT_EQ(PEN_afterplay(), 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(kind, 4);
+    EXPECT_FALSE(PEN_flagpending());
+    EXPECT_EQ(PEN_afterplay(), 0);   // asked again: nothing more to show
+    EXPECT_EQ(shown, 1);
+
+    // A flag that comes with a review: shown with the flag, over once the flag is decided, upheld
+    // or overturned (the draw decides; either way nothing is left pending).
+    for (int play = 0; play < 12; play++) {
+        PEN_reset();
+        kind = 0;
+        shown = 0;
+        flag(6, 1, 2 * YARD);
+        kind = 1;
+        PEN_afterplay();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(kind, 4);
+        if (PEN_flagcount() != 0) PEN_finish();
+        EXPECT_FALSE(PEN_flagpending());
+        EXPECT_EQ(PEN_afterplay(), 0);
+        EXPECT_EQ(shown, 1);
+    }
+}
