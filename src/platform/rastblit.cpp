@@ -18,12 +18,16 @@
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
 bool enabled = true;
 uint64_t blitted = 0;
+
+#define RAST_AVX2 __attribute__((target("avx2")))
+const bool hasavx2 = __builtin_cpu_supports("avx2");
+bool wide = hasavx2;  // bilinear samples eight at a time (rast_blitwide)
 
 constexpr double MAXCOORD = 65536.0;
 using rastedges::SUB;  // subpixel steps per pixel
@@ -197,6 +201,8 @@ struct Blit {
 
 template <uint32_t FORMAT>
 void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
+template <uint32_t FORMAT>
+RAST_AVX2 void bilinearchunk8(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
 
 inline bool usesother(uint32_t function) {
     return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
@@ -291,7 +297,7 @@ bool prepare(Blit* b) {
     b->tclamp = unit.tclamp != RAST_WRAP;
     auto use = [b]<uint32_t FORMAT>() {
         b->fetch = fetchrow<FORMAT>;
-        b->filter = bilinearchunk<FORMAT>;
+        b->filter = wide ? bilinearchunk8<FORMAT> : bilinearchunk<FORMAT>;
     };
     switch (info.format) {
     case RAST_FMT_P8: use.template operator()<RAST_FMT_P8>(); break;
@@ -475,97 +481,293 @@ inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
 }
 
-// Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
-// position, blended across by its fraction of u and down by its fraction of v, blue and red and
-// green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+// widen332 of four texels.
+inline __m128i widen332x4(__m128i c) {
+    const __m128i seven = _mm_set1_epi32(7);
+    const __m128i r = _mm_srli_epi32(c, 5), g = _mm_and_si128(_mm_srli_epi32(c, 2), seven);
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(3));
+    auto three = [](__m128i v) __attribute__((always_inline)) {
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(v, 5), _mm_slli_epi32(v, 2)), _mm_srli_epi32(v, 1));
+    };
+    const __m128i b8 = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(b, 2)), _mm_or_si128(_mm_slli_epi32(b, 4), _mm_slli_epi32(b, 6)));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(three(r), 16)),
+                        _mm_or_si128(_mm_slli_epi32(three(g), 8), b8));
+}
+
+// The colours of four texels of a direct format (in the low bits of 32-bit lanes).
 template <uint32_t FORMAT>
-void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
-    alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
-    alignas(16) uint32_t t[4][CHUNK];
+inline __m128i widen4(__m128i c) {
+    if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
+    else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
+    else if constexpr (FORMAT == RAST_FMT_ARGB4444) return widen4444x4(c);
+    else return widen332x4(c);
+}
+
+constexpr bool sixteenbit(uint32_t format) { return format != RAST_FMT_P8 && format != RAST_FMT_RGB332; }
+
+// The texel at index at of a level, as it is stored.
+template <uint32_t FORMAT>
+inline uint32_t stored(const uint8_t* base, int32_t at) {
+    if constexpr (sixteenbit(FORMAT)) {
+        uint16_t c;
+        std::memcpy(&c, base + size_t(at) * 2, 2);
+        return c;
+    } else {
+        return base[size_t(at)];
+    }
+}
+
+// A texel and the next one of a level at index at, as stored: the left in the low byte (8-bit
+// formats) or the low half.
+template <uint32_t FORMAT>
+inline uint32_t storedpair(const uint8_t* base, int32_t at) {
+    if constexpr (sixteenbit(FORMAT)) {
+        uint32_t c;
+        std::memcpy(&c, base + size_t(at) * 2, 4);
+        return c;
+    } else {
+        uint16_t c;
+        std::memcpy(&c, base + size_t(at), 2);
+        return c;
+    }
+}
+
+// The bilinear blend of four pixels' texels (top left, top right, bottom left, bottom right) by
+// their weights across (fu) and down (fv), 0..255: blue and red and green and alpha as pairs of
+// 16-bit lanes, as the span loops blend them.
+inline __m128i blend4(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fu, __m128i fv) {
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
+    auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
+        return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
+    };
+    const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+    const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                             _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+    return _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
+}
+
+// The colours of the texels at four indices of a level.
+template <uint32_t FORMAT>
+inline __m128i texels4(const uint8_t* base, const int32_t* at) {
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        return _mm_setr_epi32(int32_t(palette[base[at[0]]]), int32_t(palette[base[at[1]]]), int32_t(palette[base[at[2]]]),
+                              int32_t(palette[base[at[3]]]));
+    } else {
+        return widen4<FORMAT>(_mm_setr_epi32(int32_t(stored<FORMAT>(base, at[0])), int32_t(stored<FORMAT>(base, at[1])),
+                                             int32_t(stored<FORMAT>(base, at[2])), int32_t(stored<FORMAT>(base, at[3]))));
+    }
+}
+
+// The colours of the texels at four indices of a level (left) and of the texels after them (right),
+// one read per pair.
+template <uint32_t FORMAT>
+inline void texelpairs4(const uint8_t* base, const int32_t* at, __m128i* left, __m128i* right) {
+    const uint32_t p0 = storedpair<FORMAT>(base, at[0]), p1 = storedpair<FORMAT>(base, at[1]);
+    const uint32_t p2 = storedpair<FORMAT>(base, at[2]), p3 = storedpair<FORMAT>(base, at[3]);
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        *left = _mm_setr_epi32(int32_t(palette[p0 & 255]), int32_t(palette[p1 & 255]), int32_t(palette[p2 & 255]),
+                               int32_t(palette[p3 & 255]));
+        *right = _mm_setr_epi32(int32_t(palette[p0 >> 8]), int32_t(palette[p1 >> 8]), int32_t(palette[p2 >> 8]),
+                                int32_t(palette[p3 >> 8]));
+    } else {
+        const __m128i pairs = _mm_setr_epi32(int32_t(p0), int32_t(p1), int32_t(p2), int32_t(p3));
+        constexpr int bits = sixteenbit(FORMAT) ? 16 : 8;
+        *left = widen4<FORMAT>(_mm_and_si128(pairs, _mm_set1_epi32((1 << bits) - 1)));
+        *right = widen4<FORMAT>(_mm_srli_epi32(pairs, bits));
+    }
+}
+
+// Bilinear samples of four pixels at positions u, v (1/256 texels): the four texels about each
+// position, blended across by its fraction of u and down by its fraction of v.
+template <uint32_t FORMAT>
+inline __m128i bilinear4(const Blit& b, __m128i u, __m128i v) {
     const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(255);
     const __m128i shift = _mm_cvtsi32_si128(b.wlog);
-    for (int32_t i = 0; i < n; i += 4) {
-        const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), half);
-        const __m128i vv = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), half);
-        const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
-        const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
-        const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
-        const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[0] + i), _mm_add_epi32(y0, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[1] + i), _mm_add_epi32(y0, x1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[2] + i), _mm_add_epi32(y1, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[3] + i), _mm_add_epi32(y1, x1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
+    const __m128i uu = _mm_sub_epi32(u, half), vv = _mm_sub_epi32(v, half);
+    const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
+    const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
+    const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
+    const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+    alignas(16) int32_t at[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(y0, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(y1, x0));
+    __m128i tl, tr, bl, br;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF) {
+        // Each pixel's right texels follow its left ones: one read per row takes both.
+        texelpairs4<FORMAT>(b.base, at[0], &tl, &tr);
+        texelpairs4<FORMAT>(b.base, at[2], &bl, &br);
+    } else {
+        // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(y0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(y1, x1));
+        tl = texels4<FORMAT>(b.base, at[0]);
+        tr = texels4<FORMAT>(b.base, at[1]);
+        bl = texels4<FORMAT>(b.base, at[2]);
+        br = texels4<FORMAT>(b.base, at[3]);
     }
-    constexpr bool sixteen = FORMAT != RAST_FMT_P8 && FORMAT != RAST_FMT_RGB332;
-    if constexpr (!sixteen)
-        for (int k = 0; k < 4; k++) fetchrow<FORMAT>(b.base, index[k], n, t[k]);
-    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    return blend4(tl, tr, bl, br, _mm_and_si128(uu, byte), _mm_and_si128(vv, byte));
+}
+
+// Bilinear samples of n pixels at positions u, v (1/256 texels; n rounded up to four), four at a time.
+template <uint32_t FORMAT>
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
     for (int32_t i = 0; i < n; i += 4) {
-        auto load = [i](const auto* from) __attribute__((always_inline)) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
-        };
-        __m128i tl, tr, bl, br;
-        if (sixteen) {
-            // 16-bit texels widened four at a time; where each pixel's right texels follow its
-            // left ones, one 32-bit read per row takes both.
-            const __m128i i0 = load(index[0]), i1 = load(index[1]), i2 = load(index[2]), i3 = load(index[3]);
-            const uint8_t* base = b.base;
-            auto texel = [base](int32_t at) __attribute__((always_inline)) {
-                uint16_t c;
-                std::memcpy(&c, base + size_t(at) * 2, 2);
-                return int32_t(c);
-            };
-            alignas(16) int32_t at[4][4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), i0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), i1);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), i2);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), i3);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, one))) == 0xFFFF) {
-                auto pairs = [base](const int32_t* a) __attribute__((always_inline)) {
-                    uint32_t c[4];
-                    for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(a[k]) * 2, 4);
-                    return _mm_setr_epi32(int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3]));
-                };
-                const __m128i top = pairs(at[0]), bottom = pairs(at[2]), mask = _mm_set1_epi32(0xFFFF);
-                tl = _mm_and_si128(top, mask);
-                tr = _mm_srli_epi32(top, 16);
-                bl = _mm_and_si128(bottom, mask);
-                br = _mm_srli_epi32(bottom, 16);
-            } else {
-                auto four = [&](const int32_t* a) __attribute__((always_inline)) {
-                    return _mm_setr_epi32(texel(a[0]), texel(a[1]), texel(a[2]), texel(a[3]));
-                };
-                tl = four(at[0]);
-                tr = four(at[1]);
-                bl = four(at[2]);
-                br = four(at[3]);
-            }
-            auto widen = [&](__m128i c) __attribute__((always_inline)) {
-                if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
-                else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
-                else return widen4444x4(c);
-            };
-            tl = widen(tl);
-            tr = widen(tr);
-            bl = widen(bl);
-            br = widen(br);
-        } else {
-            tl = load(t[0]);
-            tr = load(t[1]);
-            bl = load(t[2]);
-            br = load(t[3]);
-        }
-        const __m128i wu = _mm_or_si128(load(fu), _mm_slli_epi32(load(fu), 16));
-        const __m128i wv = _mm_or_si128(load(fv), _mm_slli_epi32(load(fv), 16));
-        auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
-            return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
-        };
-        const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
-        const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
-                                 _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
-        _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
+        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), bilinear4<FORMAT>(b, uu, vv));
+    }
+}
+
+// ---- bilinear samples eight at a time, on processors with AVX2 ----
+// The same integer operations as four at a time, on twice the lanes: the bytes do not depend on the
+// processor.
+
+// Eight lanes of 32 bits: value(0..7).
+template <class Value>
+RAST_AVX2 inline __m256i lanes8(Value value) {
+    __m128i low = _mm_cvtsi32_si128(int32_t(value(0))), high = _mm_cvtsi32_si128(int32_t(value(4)));
+    low = _mm_insert_epi32(low, int32_t(value(1)), 1);
+    high = _mm_insert_epi32(high, int32_t(value(5)), 1);
+    low = _mm_insert_epi32(low, int32_t(value(2)), 2);
+    high = _mm_insert_epi32(high, int32_t(value(6)), 2);
+    low = _mm_insert_epi32(low, int32_t(value(3)), 3);
+    high = _mm_insert_epi32(high, int32_t(value(7)), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
+    if (!clamp) return _mm256_and_si256(c, _mm256_set1_epi32(mask));
+    return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(mask));
+}
+
+// Bit replication of 5- and 3-bit channels to 8 bits.
+RAST_AVX2 inline __m256i five8(__m256i v) { return _mm256_or_si256(_mm256_slli_epi32(v, 3), _mm256_srli_epi32(v, 2)); }
+RAST_AVX2 inline __m256i three8(__m256i v) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(v, 5), _mm256_slli_epi32(v, 2)), _mm256_srli_epi32(v, 1));
+}
+
+// widen4 of eight texels.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i widen8(__m256i c) {
+    if constexpr (FORMAT == RAST_FMT_RGB565) {
+        const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
+        const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
+        const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
+        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(five8(r), 16)),
+                               _mm256_or_si256(_mm256_slli_epi32(g8, 8), five8(b)));
+    } else if constexpr (FORMAT == RAST_FMT_ARGB1555) {
+        const __m256i mask = _mm256_set1_epi32(31);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(c, 10), mask), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), mask);
+        const __m256i b = _mm256_and_si256(c, mask);
+        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(c, 16), 31), _mm256_set1_epi32(int32_t(0xFF000000u)));
+        return _mm256_or_si256(_mm256_or_si256(a, _mm256_slli_epi32(five8(r), 16)),
+                               _mm256_or_si256(_mm256_slli_epi32(five8(g), 8), five8(b)));
+    } else if constexpr (FORMAT == RAST_FMT_ARGB4444) {
+        const __m256i nibble = _mm256_set1_epi32(15);
+        const __m256i b = _mm256_and_si256(c, nibble), g = _mm256_and_si256(_mm256_srli_epi32(c, 4), nibble);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(c, 8), nibble), a = _mm256_srli_epi32(c, 12);
+        const __m256i t = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                          _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(a, 24)));
+        return _mm256_or_si256(t, _mm256_slli_epi32(t, 4));
+    } else {
+        const __m256i seven = _mm256_set1_epi32(7);
+        const __m256i r = _mm256_srli_epi32(c, 5), g = _mm256_and_si256(_mm256_srli_epi32(c, 2), seven);
+        const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(3));
+        const __m256i b8 = _mm256_mullo_epi32(b, _mm256_set1_epi32(0x55));
+        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(three8(r), 16)),
+                               _mm256_or_si256(_mm256_slli_epi32(three8(g), 8), b8));
+    }
+}
+
+RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
+}
+
+// blend4 of eight pixels.
+RAST_AVX2 inline __m256i blend8(__m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i fu, __m256i fv) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+    const __m256i rb = lerp16x16(lerp16x16(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), wu),
+                                 lerp16x16(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), wu), wv);
+    const __m256i ag = lerp16x16(lerp16x16(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low),
+                                           _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), wu),
+                                 lerp16x16(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low),
+                                           _mm256_and_si256(_mm256_srli_epi32(br, 8), low), wu), wv);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
+}
+
+// texels4 of eight indices.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i texels8(const uint8_t* base, const int32_t* at) {
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        return lanes8([=](int k) __attribute__((always_inline)) { return palette[base[at[k]]]; });
+    } else {
+        return widen8<FORMAT>(lanes8([=](int k) __attribute__((always_inline)) { return stored<FORMAT>(base, at[k]); }));
+    }
+}
+
+// texelpairs4 of eight indices.
+template <uint32_t FORMAT>
+RAST_AVX2 inline void texelpairs8(const uint8_t* base, const int32_t* at, __m256i* left, __m256i* right) {
+    const __m256i pairs = lanes8([=](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[k]); });
+    constexpr int bits = sixteenbit(FORMAT) ? 16 : 8;
+    const __m256i first = _mm256_and_si256(pairs, _mm256_set1_epi32((1 << bits) - 1));
+    const __m256i second = _mm256_srli_epi32(pairs, bits);
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const int* palette = reinterpret_cast<const int*>(rast.palette);
+        *left = _mm256_i32gather_epi32(palette, first, 4);
+        *right = _mm256_i32gather_epi32(palette, second, 4);
+    } else {
+        *left = widen8<FORMAT>(first);
+        *right = widen8<FORMAT>(second);
+    }
+}
+
+// bilinear4 of eight pixels.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i bilinear8(const Blit& b, __m256i u, __m256i v) {
+    const __m256i half = _mm256_set1_epi32(128), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+    const __m128i shift = _mm_cvtsi32_si128(b.wlog);
+    const __m256i uu = _mm256_sub_epi32(u, half), vv = _mm256_sub_epi32(v, half);
+    const __m256i xu = _mm256_srai_epi32(uu, 8), yv = _mm256_srai_epi32(vv, 8);
+    const __m256i x0 = address8(xu, b.wmask, b.sclamp), x1 = address8(_mm256_add_epi32(xu, one), b.wmask, b.sclamp);
+    const __m256i y0 = _mm256_sll_epi32(address8(yv, b.hmask, b.tclamp), shift);
+    const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+    alignas(32) int32_t at[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(y0, x0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(y1, x0));
+    __m256i tl, tr, bl, br;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
+        texelpairs8<FORMAT>(b.base, at[0], &tl, &tr);
+        texelpairs8<FORMAT>(b.base, at[2], &bl, &br);
+    } else {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(y0, x1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(y1, x1));
+        tl = texels8<FORMAT>(b.base, at[0]);
+        tr = texels8<FORMAT>(b.base, at[1]);
+        bl = texels8<FORMAT>(b.base, at[2]);
+        br = texels8<FORMAT>(b.base, at[3]);
+    }
+    return blend8(tl, tr, bl, br, _mm256_and_si256(uu, byte), _mm256_and_si256(vv, byte));
+}
+
+// bilinearchunk eight at a time; the last four (n rounded up to four) four at a time.
+template <uint32_t FORMAT>
+RAST_AVX2 void bilinearchunk8(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
+    int32_t i = 0;
+    for (; i + 4 < n; i += 8) {
+        const __m256i uu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
+        const __m256i vv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), bilinear8<FORMAT>(b, uu, vv));
+    }
+    if (i < n) {
+        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), bilinear4<FORMAT>(b, uu, vv));
     }
 }
 
@@ -970,6 +1172,10 @@ std::vector<Triangle> triangles;
 }  // namespace
 
 void rast_blits(bool on) { enabled = on; }
+bool rast_blitwide(bool on) {
+    wide = on && hasavx2;
+    return wide;
+}
 uint64_t rast_blitted() { return blitted; }
 
 bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
