@@ -196,6 +196,7 @@ struct Blit {
     float scale;
     bool sclamp, tclamp;
     bool bilinear;
+    bool eight;  // bilinear samples eight at a time
     uint32_t format;
 };
 
@@ -295,9 +296,10 @@ bool prepare(Blit* b) {
     b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
+    b->eight = wide;
     auto use = [b]<uint32_t FORMAT>() {
         b->fetch = fetchrow<FORMAT>;
-        b->filter = wide ? bilinearchunk8<FORMAT> : bilinearchunk<FORMAT>;
+        b->filter = b->eight ? bilinearchunk8<FORMAT> : bilinearchunk<FORMAT>;
     };
     switch (info.format) {
     case RAST_FMT_P8: use.template operator()<RAST_FMT_P8>(); break;
@@ -464,6 +466,25 @@ void rawcoords(const Start& start, float w, float scale, int32_t k0, int32_t n, 
         const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), position(s0, ds, k));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), position(t0, dt, k));
+    }
+}
+
+// rawcoords eight at a time (n rounded up to eight), on processors with AVX2: the same float
+// operations on each lane.
+RAST_AVX2 void rawcoords8(const Start& start, float w, float scale, int32_t k0, int32_t n, int32_t* us, int32_t* vs) {
+    const __m256 s0 = _mm256_set1_ps(start.s), ds = _mm256_set1_ps(start.ds), t0 = _mm256_set1_ps(start.t);
+    const __m256 dt = _mm256_set1_ps(start.dt), ww = _mm256_set1_ps(w), factor = _mm256_set1_ps(scale);
+    const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+        const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(k, ds)), ww), factor), low), high);
+        const __m256 y = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(k, dt)), ww), factor), low), high);
+        const __m256i wx = _mm256_cvttps_epi32(x), wy = _mm256_cvttps_epi32(y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(us + i),
+                            _mm256_add_epi32(wx, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(wx), x, _CMP_GT_OQ))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(vs + i),
+                            _mm256_add_epi32(wy, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(wy), y, _CMP_GT_OQ))));
     }
 }
 
@@ -713,15 +734,19 @@ RAST_AVX2 inline __m256i texels8(const uint8_t* base, const int32_t* at) {
 // texelpairs4 of eight indices.
 template <uint32_t FORMAT>
 RAST_AVX2 inline void texelpairs8(const uint8_t* base, const int32_t* at, __m256i* left, __m256i* right) {
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        uint32_t pair[8];
+        for (int k = 0; k < 8; k++) pair[k] = storedpair<FORMAT>(base, at[k]);
+        const uint32_t* palette = rast.palette;
+        *left = lanes8([&](int k) __attribute__((always_inline)) { return palette[pair[k] & 255]; });
+        *right = lanes8([&](int k) __attribute__((always_inline)) { return palette[pair[k] >> 8]; });
+        return;
+    }
     const __m256i pairs = lanes8([=](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[k]); });
     constexpr int bits = sixteenbit(FORMAT) ? 16 : 8;
     const __m256i first = _mm256_and_si256(pairs, _mm256_set1_epi32((1 << bits) - 1));
     const __m256i second = _mm256_srli_epi32(pairs, bits);
-    if constexpr (FORMAT == RAST_FMT_P8) {
-        const int* palette = reinterpret_cast<const int*>(rast.palette);
-        *left = _mm256_i32gather_epi32(palette, first, 4);
-        *right = _mm256_i32gather_epi32(palette, second, 4);
-    } else {
+    {
         *left = widen8<FORMAT>(first);
         *right = widen8<FORMAT>(second);
     }
@@ -729,7 +754,7 @@ RAST_AVX2 inline void texelpairs8(const uint8_t* base, const int32_t* at, __m256
 
 // bilinear4 of eight pixels.
 template <uint32_t FORMAT>
-RAST_AVX2 inline __m256i bilinear8(const Blit& b, __m256i u, __m256i v) {
+[[gnu::always_inline]] RAST_AVX2 inline __m256i bilinear8(const Blit& b, __m256i u, __m256i v) {
     const __m256i half = _mm256_set1_epi32(128), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
     const __m128i shift = _mm_cvtsi32_si128(b.wlog);
     const __m256i uu = _mm256_sub_epi32(u, half), vv = _mm256_sub_epi32(v, half);
@@ -1067,11 +1092,12 @@ inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
     return {float(at(tri.s, tri, cx, cy)), float(tri.s.dx), float(at(tri.t, tri, cx, cy)), float(tri.t.dx)};
 }
 
-// The level positions of n pixels (rounded up to four) from pixel k0 of a piece: bilinear, u and v in
-// 1/256 texels; point sampled, the texels' indices in the level (in column).
+// The level positions of n pixels (rounded up to four, or to eight when bilinear samples are taken
+// eight at a time) from pixel k0 of a piece: bilinear, u and v in 1/256 texels; point sampled, the texels' indices in the level (in column).
 void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, int32_t n, int32_t* column, int32_t* rows) {
     if (b.bilinear) {
-        rawcoords(start, tri.w, b.scale, k0, n, column, rows);
+        if (b.eight) rawcoords8(start, tri.w, b.scale, k0, n, column, rows);
+        else rawcoords(start, tri.w, b.scale, k0, n, column, rows);
         return;
     }
     texcoords(start.s, start.ds, tri.w, b.scale, k0, n, b.wmask, b.sclamp, column);
@@ -1108,9 +1134,9 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piec
         return;
     }
     if (b.depthtest && !anypasses(b.depthfunction, tri.z, zbuffer, xa, xb)) return;
-    // Room for a piece's positions rounded up to four past the last.
-    alignas(16) uint32_t texels[CHUNK + 4];
-    alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
+    // Room for a piece's positions rounded up to eight past the last.
+    alignas(32) uint32_t texels[CHUNK + 8];
+    alignas(32) int32_t column[CHUNK + 8], rows[CHUNK + 8];
     if (count == 2) {
         const int32_t n = xb - xa + 1, first = pieces[0].n;
         coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
