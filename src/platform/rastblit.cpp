@@ -664,43 +664,14 @@ RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
     return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(mask));
 }
 
-// Bit replication of 5- and 3-bit channels to 8 bits.
-RAST_AVX2 inline __m256i five8(__m256i v) { return _mm256_or_si256(_mm256_slli_epi32(v, 3), _mm256_srli_epi32(v, 2)); }
-RAST_AVX2 inline __m256i three8(__m256i v) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(v, 5), _mm256_slli_epi32(v, 2)), _mm256_srli_epi32(v, 1));
-}
-
-// widen4 of eight texels.
-template <uint32_t FORMAT>
-RAST_AVX2 inline __m256i widen8(__m256i c) {
-    if constexpr (FORMAT == RAST_FMT_RGB565) {
-        const __m256i r = _mm256_srli_epi32(c, 11), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(63));
-        const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(31));
-        const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
-        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(five8(r), 16)),
-                               _mm256_or_si256(_mm256_slli_epi32(g8, 8), five8(b)));
-    } else if constexpr (FORMAT == RAST_FMT_ARGB1555) {
-        const __m256i mask = _mm256_set1_epi32(31);
-        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(c, 10), mask), g = _mm256_and_si256(_mm256_srli_epi32(c, 5), mask);
-        const __m256i b = _mm256_and_si256(c, mask);
-        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(c, 16), 31), _mm256_set1_epi32(int32_t(0xFF000000u)));
-        return _mm256_or_si256(_mm256_or_si256(a, _mm256_slli_epi32(five8(r), 16)),
-                               _mm256_or_si256(_mm256_slli_epi32(five8(g), 8), five8(b)));
-    } else if constexpr (FORMAT == RAST_FMT_ARGB4444) {
-        const __m256i nibble = _mm256_set1_epi32(15);
-        const __m256i b = _mm256_and_si256(c, nibble), g = _mm256_and_si256(_mm256_srli_epi32(c, 4), nibble);
-        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(c, 8), nibble), a = _mm256_srli_epi32(c, 12);
-        const __m256i t = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                                          _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(a, 24)));
-        return _mm256_or_si256(t, _mm256_slli_epi32(t, 4));
-    } else {
-        const __m256i seven = _mm256_set1_epi32(7);
-        const __m256i r = _mm256_srli_epi32(c, 5), g = _mm256_and_si256(_mm256_srli_epi32(c, 2), seven);
-        const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(3));
-        const __m256i b8 = _mm256_mullo_epi32(b, _mm256_set1_epi32(0x55));
-        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(three8(r), 16)),
-                               _mm256_or_si256(_mm256_slli_epi32(three8(g), 8), b8));
-    }
+// widen332 of eight texels.
+RAST_AVX2 inline __m256i widen332x8(__m256i c) {
+    const __m256i r = _mm256_srli_epi32(c, 5), g = _mm256_and_si256(_mm256_srli_epi32(c, 2), _mm256_set1_epi32(7));
+    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(3));
+    const __m256i r8 = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 5), _mm256_slli_epi32(r, 2)), _mm256_srli_epi32(r, 1));
+    const __m256i g8 = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(g, 5), _mm256_slli_epi32(g, 2)), _mm256_srli_epi32(g, 1));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), _mm256_mullo_epi32(b, _mm256_set1_epi32(0x55))));
 }
 
 RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
@@ -720,18 +691,61 @@ RAST_AVX2 inline __m256i blend8(__m256i tl, __m256i tr, __m256i bl, __m256i br, 
     return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
 }
 
-// texels4 of eight indices.
+// One channel (0 blue, 1 green, 2 red, 3 alpha) of 16-bit texels, widened to 8 bits in their 16-bit
+// lanes: bit replication as one high product of the channel's bits (c × 33 / 4 for five bits,
+// c × 65 / 16 for six), or c × 17 for four.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i channel16(__m256i c, int channel) {
+    if constexpr (FORMAT == RAST_FMT_RGB565) {
+        if (channel == 0) return _mm256_mulhi_epu16(_mm256_slli_epi16(c, 11), _mm256_set1_epi16(264));
+        if (channel == 1) return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
+        return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(int16_t(0xF800))), _mm256_set1_epi16(264));
+    } else if constexpr (FORMAT == RAST_FMT_ARGB1555) {
+        if (channel == 0) return _mm256_mulhi_epu16(_mm256_slli_epi16(c, 11), _mm256_set1_epi16(264));
+        if (channel == 1) return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(0x03E0)), _mm256_set1_epi16(16896));
+        if (channel == 2) return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(0x7C00)), _mm256_set1_epi16(528));
+        return _mm256_srli_epi16(_mm256_srai_epi16(c, 15), 8);
+    } else {
+        const __m256i nibble = _mm256_and_si256(_mm256_srli_epi16(c, 4 * channel), _mm256_set1_epi16(15));
+        return _mm256_mullo_epi16(nibble, _mm256_set1_epi16(17));
+    }
+}
+
+// One channel of the bilinear blend of eight pixels' 16-bit texels, each row's two texels of a pixel
+// in one 32-bit lane (the left in the low half): across and then down by multiply-adds with the
+// weight pairs (256 − f, f). The sums are lerp16's, a × (256 − f) + b × f within 0..65280, so the
+// bytes are blend4's.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i channelblend8(__m256i top, __m256i bottom, int channel, __m256i wu, __m256i wv) {
+    const __m256i across = _mm256_or_si256(_mm256_srli_epi32(_mm256_madd_epi16(channel16<FORMAT>(top, channel), wu), 8),
+                                           _mm256_slli_epi32(_mm256_srli_epi32(_mm256_madd_epi16(channel16<FORMAT>(bottom, channel), wu), 8), 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(across, wv), 8);
+}
+
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i pairblend8(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(full, fu), _mm256_slli_epi32(fu, 16));
+    const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(full, fv), _mm256_slli_epi32(fv, 16));
+    const __m256i b = channelblend8<FORMAT>(top, bottom, 0, wu, wv), g = channelblend8<FORMAT>(top, bottom, 1, wu, wv);
+    const __m256i r = channelblend8<FORMAT>(top, bottom, 2, wu, wv);
+    const __m256i a = FORMAT == RAST_FMT_RGB565 ? _mm256_set1_epi32(255) : channelblend8<FORMAT>(top, bottom, 3, wu, wv);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+}
+
+// The colours of the texels of an 8-bit format at eight indices of a level.
 template <uint32_t FORMAT>
 RAST_AVX2 inline __m256i texels8(const uint8_t* base, const int32_t* at) {
     if constexpr (FORMAT == RAST_FMT_P8) {
         const uint32_t* palette = rast.palette;
         return lanes8([=](int k) __attribute__((always_inline)) { return palette[base[at[k]]]; });
     } else {
-        return widen8<FORMAT>(lanes8([=](int k) __attribute__((always_inline)) { return stored<FORMAT>(base, at[k]); }));
+        return widen332x8(lanes8([=](int k) __attribute__((always_inline)) { return base[at[k]]; }));
     }
 }
 
-// texelpairs4 of eight indices.
+// texelpairs4 of eight indices, 8-bit formats.
 template <uint32_t FORMAT>
 RAST_AVX2 inline void texelpairs8(const uint8_t* base, const int32_t* at, __m256i* left, __m256i* right) {
     if constexpr (FORMAT == RAST_FMT_P8) {
@@ -740,15 +754,10 @@ RAST_AVX2 inline void texelpairs8(const uint8_t* base, const int32_t* at, __m256
         const uint32_t* palette = rast.palette;
         *left = lanes8([&](int k) __attribute__((always_inline)) { return palette[pair[k] & 255]; });
         *right = lanes8([&](int k) __attribute__((always_inline)) { return palette[pair[k] >> 8]; });
-        return;
-    }
-    const __m256i pairs = lanes8([=](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[k]); });
-    constexpr int bits = sixteenbit(FORMAT) ? 16 : 8;
-    const __m256i first = _mm256_and_si256(pairs, _mm256_set1_epi32((1 << bits) - 1));
-    const __m256i second = _mm256_srli_epi32(pairs, bits);
-    {
-        *left = widen8<FORMAT>(first);
-        *right = widen8<FORMAT>(second);
+    } else {
+        const __m256i pairs = lanes8([=](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[k]); });
+        *left = widen332x8(_mm256_and_si256(pairs, _mm256_set1_epi32(255)));
+        *right = widen332x8(_mm256_srli_epi32(pairs, 8));
     }
 }
 
@@ -762,37 +771,54 @@ template <uint32_t FORMAT>
     const __m256i x0 = address8(xu, b.wmask, b.sclamp), x1 = address8(_mm256_add_epi32(xu, one), b.wmask, b.sclamp);
     const __m256i y0 = _mm256_sll_epi32(address8(yv, b.hmask, b.tclamp), shift);
     const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+    const __m256i fu = _mm256_and_si256(uu, byte), fv = _mm256_and_si256(vv, byte);
     alignas(32) int32_t at[4][8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(y0, x0));
     _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(y1, x0));
-    __m256i tl, tr, bl, br;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
-        texelpairs8<FORMAT>(b.base, at[0], &tl, &tr);
-        texelpairs8<FORMAT>(b.base, at[2], &bl, &br);
-    } else {
+    const bool pairs = _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1;
+    if (!pairs) {
+        // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
         _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(y0, x1));
         _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(y1, x1));
-        tl = texels8<FORMAT>(b.base, at[0]);
-        tr = texels8<FORMAT>(b.base, at[1]);
-        bl = texels8<FORMAT>(b.base, at[2]);
-        br = texels8<FORMAT>(b.base, at[3]);
     }
-    return blend8(tl, tr, bl, br, _mm256_and_si256(uu, byte), _mm256_and_si256(vv, byte));
+    const uint8_t* base = b.base;
+    if constexpr (sixteenbit(FORMAT)) {
+        __m256i top, bottom;
+        if (pairs) {
+            // Each pixel's right texels follow its left ones: one read per row takes both.
+            top = lanes8([&](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[0][k]); });
+            bottom = lanes8([&](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[2][k]); });
+        } else {
+            top = lanes8([&](int k) __attribute__((always_inline)) {
+                return stored<FORMAT>(base, at[0][k]) | stored<FORMAT>(base, at[1][k]) << 16;
+            });
+            bottom = lanes8([&](int k) __attribute__((always_inline)) {
+                return stored<FORMAT>(base, at[2][k]) | stored<FORMAT>(base, at[3][k]) << 16;
+            });
+        }
+        return pairblend8<FORMAT>(top, bottom, fu, fv);
+    } else {
+        __m256i tl, tr, bl, br;
+        if (pairs) {
+            texelpairs8<FORMAT>(base, at[0], &tl, &tr);
+            texelpairs8<FORMAT>(base, at[2], &bl, &br);
+        } else {
+            tl = texels8<FORMAT>(base, at[0]);
+            tr = texels8<FORMAT>(base, at[1]);
+            bl = texels8<FORMAT>(base, at[2]);
+            br = texels8<FORMAT>(base, at[3]);
+        }
+        return blend8(tl, tr, bl, br, fu, fv);
+    }
 }
 
-// bilinearchunk eight at a time; the last four (n rounded up to four) four at a time.
+// bilinearchunk eight at a time (n rounded up to eight).
 template <uint32_t FORMAT>
 RAST_AVX2 void bilinearchunk8(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
-    int32_t i = 0;
-    for (; i + 4 < n; i += 8) {
+    for (int32_t i = 0; i < n; i += 8) {
         const __m256i uu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
         const __m256i vv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), bilinear8<FORMAT>(b, uu, vv));
-    }
-    if (i < n) {
-        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), bilinear4<FORMAT>(b, uu, vv));
     }
 }
 
@@ -1140,8 +1166,8 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piec
     if (count == 2) {
         const int32_t n = xb - xa + 1, first = pieces[0].n;
         coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
-        // The second piece's positions fill the group of four the pixels end in.
-        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 3) & ~3) - first, column + first,
+        // The second piece's positions fill the group of eight the pixels end in.
+        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 7) & ~7) - first, column + first,
                rows + first);
         texelsat(b, column, rows, n, texels);
         draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
