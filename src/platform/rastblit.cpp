@@ -812,13 +812,20 @@ template <uint32_t FORMAT>
     }
 }
 
-// bilinearchunk eight at a time (n rounded up to eight).
+// bilinearchunk eight at a time (n rounded up to eight). Texels read through the palette cost a
+// read each, so P8's last four or fewer go four at a time.
 template <uint32_t FORMAT>
 RAST_AVX2 void bilinearchunk8(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
-    for (int32_t i = 0; i < n; i += 8) {
+    int32_t i = 0;
+    for (; i + 4 < n || (sixteenbit(FORMAT) && i < n); i += 8) {
         const __m256i uu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
         const __m256i vv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), bilinear8<FORMAT>(b, uu, vv));
+    }
+    if (i < n) {
+        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), bilinear4<FORMAT>(b, uu, vv));
     }
 }
 
