@@ -355,7 +355,6 @@ TEST_F(RastBlitTest, RectangleHalvesDrawnTogetherKeepTheGeneralPathsBytes) {
     }
 }
 
-
 // Bilinear samples eight at a time (on processors with AVX2) and four at a time give the general
 // path's bytes: each format, keyed P8 among them, wrapped and clamped, levels down to one texel wide,
 // rectangles of odd widths, mirrored, magnified and minified, some ending at the row's end, so that
@@ -393,7 +392,6 @@ TEST_F(RastBlitTest, BilinearSamplesEightAndFourAtATimeGiveTheGeneralPathsBytes)
     RAST_alphatestfunction(RAST_CMP_ALWAYS);
     RAST_depthbuffermode(RAST_DEPTH_OFF);
     RAST_fogmode(RAST_FOG_OFF);
-    const bool eight = rast_blitwide(true);
     const float STEPS[] = {1.0f, -1.0f, 0.5f, 2.0f, 0.37f, 3.0f, -1.7f};
     for (const Sampled& c : SAMPLED) {
         SCOPED_TRACE(c.name);
@@ -421,7 +419,7 @@ TEST_F(RastBlitTest, BilinearSamplesEightAndFourAtATimeGiveTheGeneralPathsBytes)
             v.insert(v.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
         }
         for (bool on : {true, false}) {
-            if (!on && !eight) continue;
+            if (rast_blitwide(on) != on) continue;  // no AVX2: four at a time only
             SCOPED_TRACE(on ? "eight at a time" : "four at a time");
             rast_blitwide(on);
             expectsamebytes(v, 12, true, background);
