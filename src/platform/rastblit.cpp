@@ -169,6 +169,14 @@ const DitherTables& dithertables() {
 }
 constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+struct Blit;
+struct Start;
+// Bilinear samples of n pixels of a row eight at a time (n rounded up to eight): pixels
+// 0..first − 1 from piece a's positions (pixel k0 of it on), the others from piece c's (its first
+// pixel on).
+using SpanSampler = void (*)(const Blit&, const Start& a, float wa, int32_t k0, int32_t first, const Start& c, float wc,
+                             int32_t n, uint32_t* texels);
+
 struct Blit {
     bool texture;      // texture times the vertex colour (else the vertex colour alone)
     uint32_t other;    // the key's input in the vertex-colour path
@@ -190,6 +198,7 @@ struct Blit {
     bool white;  // no texture to read: opaque white texels
     FetchRow fetch;
     void (*filter)(const Blit&, const int32_t*, const int32_t*, int32_t, uint32_t*);  // bilinear, by format
+    SpanSampler filter8;  // bilinear eight at a time, by format
     const uint8_t* base;  // the sampled level
     int32_t wlog, wmask, hmask;
     uint32_t texelbytes;
@@ -203,7 +212,8 @@ struct Blit {
 template <uint32_t FORMAT>
 void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
 template <uint32_t FORMAT>
-RAST_AVX2 void bilinearchunk8(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
+RAST_AVX2 void bilinearspan8(const Blit& b, const Start& a, float wa, int32_t k0, int32_t first, const Start& c, float wc,
+                             int32_t n, uint32_t* texels);
 
 inline bool usesother(uint32_t function) {
     return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
@@ -299,7 +309,8 @@ bool prepare(Blit* b) {
     b->eight = wide;
     auto use = [b]<uint32_t FORMAT>() {
         b->fetch = fetchrow<FORMAT>;
-        b->filter = b->eight ? bilinearchunk8<FORMAT> : bilinearchunk<FORMAT>;
+        b->filter = bilinearchunk<FORMAT>;
+        b->filter8 = bilinearspan8<FORMAT>;
     };
     switch (info.format) {
     case RAST_FMT_P8: use.template operator()<RAST_FMT_P8>(); break;
@@ -466,25 +477,6 @@ void rawcoords(const Start& start, float w, float scale, int32_t k0, int32_t n, 
         const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(k0 + i), _mm_setr_epi32(0, 1, 2, 3)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), position(s0, ds, k));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), position(t0, dt, k));
-    }
-}
-
-// rawcoords eight at a time (n rounded up to eight), on processors with AVX2: the same float
-// operations on each lane.
-RAST_AVX2 void rawcoords8(const Start& start, float w, float scale, int32_t k0, int32_t n, int32_t* us, int32_t* vs) {
-    const __m256 s0 = _mm256_set1_ps(start.s), ds = _mm256_set1_ps(start.ds), t0 = _mm256_set1_ps(start.t);
-    const __m256 dt = _mm256_set1_ps(start.dt), ww = _mm256_set1_ps(w), factor = _mm256_set1_ps(scale);
-    const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int32_t i = 0; i < n; i += 8) {
-        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
-        const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(k, ds)), ww), factor), low), high);
-        const __m256 y = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(k, dt)), ww), factor), low), high);
-        const __m256i wx = _mm256_cvttps_epi32(x), wy = _mm256_cvttps_epi32(y);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(us + i),
-                            _mm256_add_epi32(wx, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(wx), x, _CMP_GT_OQ))));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(vs + i),
-                            _mm256_add_epi32(wy, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(wy), y, _CMP_GT_OQ))));
     }
 }
 
@@ -812,20 +804,41 @@ template <uint32_t FORMAT>
     }
 }
 
-// bilinearchunk eight at a time (n rounded up to eight). Texels read through the palette cost a
-// read each, so P8's last four or fewer go four at a time.
+// rawcoords of eight pixels, k from a piece's first pixel: the same float operations on each lane.
+RAST_AVX2 inline __m256i position8(float base, float step, __m256 k, float w, float scale) {
+    const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
+    const __m256 sum = _mm256_add_ps(_mm256_set1_ps(base), _mm256_mul_ps(k, _mm256_set1_ps(step)));
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(sum, _mm256_set1_ps(w)), _mm256_set1_ps(scale)), low), high);
+    const __m256i whole = _mm256_cvttps_epi32(x);
+    return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+}
+
+// The SpanSampler of a format: each group of eight pixels' positions made and sampled in registers
+// (a group across the two pieces takes each lane's from its own). Texels read through the palette
+// cost a read each, so P8's last four or fewer go four at a time.
 template <uint32_t FORMAT>
-RAST_AVX2 void bilinearchunk8(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
-    int32_t i = 0;
-    for (; i + 4 < n || (sixteenbit(FORMAT) && i < n); i += 8) {
-        const __m256i uu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
-        const __m256i vv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), bilinear8<FORMAT>(b, uu, vv));
-    }
-    if (i < n) {
-        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), bilinear4<FORMAT>(b, uu, vv));
+RAST_AVX2 void bilinearspan8(const Blit& b, const Start& a, float wa, int32_t k0, int32_t first, const Start& c, float wc,
+                             int32_t n, uint32_t* texels) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        __m256i u = _mm256_setzero_si256(), v = _mm256_setzero_si256();
+        if (i < first) {
+            const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+            u = position8(a.s, a.ds, k, wa, b.scale);
+            v = position8(a.t, a.dt, k, wa, b.scale);
+        }
+        if (i + 8 > first && first < n) {
+            const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i - first), lanes));
+            const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(first - i), lanes);  // piece a's lanes
+            u = _mm256_blendv_epi8(position8(c.s, c.ds, k, wc, b.scale), u, mine);
+            v = _mm256_blendv_epi8(position8(c.t, c.dt, k, wc, b.scale), v, mine);
+        }
+        if (!sixteenbit(FORMAT) && n - i <= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i),
+                             bilinear4<FORMAT>(b, _mm256_castsi256_si128(u), _mm256_castsi256_si128(v)));
+            return;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), bilinear8<FORMAT>(b, u, v));
     }
 }
 
@@ -1125,12 +1138,11 @@ inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
     return {float(at(tri.s, tri, cx, cy)), float(tri.s.dx), float(at(tri.t, tri, cx, cy)), float(tri.t.dx)};
 }
 
-// The level positions of n pixels (rounded up to four, or to eight when bilinear samples are taken
-// eight at a time) from pixel k0 of a piece: bilinear, u and v in 1/256 texels; point sampled, the texels' indices in the level (in column).
+// The level positions of n pixels (rounded up to four) from pixel k0 of a piece: bilinear, u and v in
+// 1/256 texels; point sampled, the texels' indices in the level (in column).
 void coords(const Blit& b, const Triangle& tri, const Start& start, int32_t k0, int32_t n, int32_t* column, int32_t* rows) {
     if (b.bilinear) {
-        if (b.eight) rawcoords8(start, tri.w, b.scale, k0, n, column, rows);
-        else rawcoords(start, tri.w, b.scale, k0, n, column, rows);
+        rawcoords(start, tri.w, b.scale, k0, n, column, rows);
         return;
     }
     texcoords(start.s, start.ds, tri.w, b.scale, k0, n, b.wmask, b.sclamp, column);
@@ -1167,14 +1179,30 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piec
         return;
     }
     if (b.depthtest && !anypasses(b.depthfunction, tri.z, zbuffer, xa, xb)) return;
-    // Room for a piece's positions rounded up to eight past the last.
-    alignas(32) uint32_t texels[CHUNK + 8];
-    alignas(32) int32_t column[CHUNK + 8], rows[CHUNK + 8];
+    // Room for a piece's positions rounded up to four past the last.
+    alignas(16) uint32_t texels[CHUNK + 4];
+    alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
+    if (b.eight && b.bilinear) {
+        if (count == 2) {
+            const Start a = startof(*pieces[0].tri, xa, y), c = startof(*pieces[1].tri, pieces[1].x, y);
+            const int32_t n = xb - xa + 1;
+            b.filter8(b, a, pieces[0].tri->w, 0, pieces[0].n, c, pieces[1].tri->w, n, texels);
+            draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
+            return;
+        }
+        const Start start = startof(tri, xa, y);
+        for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
+            const int32_t n = std::min(CHUNK, xb - chunk + 1);
+            b.filter8(b, start, tri.w, chunk - xa, n, start, tri.w, n, texels);
+            draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
+        }
+        return;
+    }
     if (count == 2) {
         const int32_t n = xb - xa + 1, first = pieces[0].n;
         coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
-        // The second piece's positions fill the group of eight the pixels end in.
-        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 7) & ~7) - first, column + first,
+        // The second piece's positions fill the group of four the pixels end in.
+        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 3) & ~3) - first, column + first,
                rows + first);
         texelsat(b, column, rows, n, texels);
         draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
