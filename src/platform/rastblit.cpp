@@ -18,12 +18,16 @@
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
 bool enabled = true;
 uint64_t blitted = 0;
+
+#define RAST_AVX2 __attribute__((target("avx2")))
+const bool hasavx2 = __builtin_cpu_supports("avx2");
+bool wide = hasavx2;  // bilinear samples eight at a time (rast_blitwide)
 
 constexpr double MAXCOORD = 65536.0;
 using rastedges::SUB;  // subpixel steps per pixel
@@ -165,6 +169,14 @@ const DitherTables& dithertables() {
 }
 constexpr int32_t BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+struct Blit;
+struct Start;
+// Bilinear samples of n pixels of a row eight at a time (n rounded up to eight): pixels
+// 0..first − 1 from piece a's positions (pixel k0 of it on), the others from piece c's (its first
+// pixel on).
+using SpanSampler = void (*)(const Blit&, const Start& a, float wa, int32_t k0, int32_t first, const Start& c, float wc,
+                             int32_t n, uint32_t* texels);
+
 struct Blit {
     bool texture;      // texture times the vertex colour (else the vertex colour alone)
     uint32_t other;    // the key's input in the vertex-colour path
@@ -186,17 +198,22 @@ struct Blit {
     bool white;  // no texture to read: opaque white texels
     FetchRow fetch;
     void (*filter)(const Blit&, const int32_t*, const int32_t*, int32_t, uint32_t*);  // bilinear, by format
+    SpanSampler filter8;  // bilinear eight at a time, by format
     const uint8_t* base;  // the sampled level
     int32_t wlog, wmask, hmask;
     uint32_t texelbytes;
     float scale;
     bool sclamp, tclamp;
     bool bilinear;
+    bool eight;  // bilinear samples eight at a time
     uint32_t format;
 };
 
 template <uint32_t FORMAT>
 void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels);
+template <uint32_t FORMAT>
+RAST_AVX2 void bilinearspan8(const Blit& b, const Start& a, float wa, int32_t k0, int32_t first, const Start& c, float wc,
+                             int32_t n, uint32_t* texels);
 
 inline bool usesother(uint32_t function) {
     return function == RAST_FUNC_SCALE_OTHER || function == RAST_FUNC_SCALE_OTHER_ADD_LOCAL ||
@@ -289,9 +306,11 @@ bool prepare(Blit* b) {
     b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
+    b->eight = wide;
     auto use = [b]<uint32_t FORMAT>() {
         b->fetch = fetchrow<FORMAT>;
         b->filter = bilinearchunk<FORMAT>;
+        b->filter8 = bilinearspan8<FORMAT>;
     };
     switch (info.format) {
     case RAST_FMT_P8: use.template operator()<RAST_FMT_P8>(); break;
@@ -475,97 +494,351 @@ inline __m128i lerp16(__m128i a, __m128i b, __m128i f) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), f)), 8);
 }
 
-// Bilinear samples of n pixels at positions u, v (1/256 texels): the four texels about each
-// position, blended across by its fraction of u and down by its fraction of v, blue and red and
-// green and alpha as pairs of 16-bit lanes, as the span loops blend them.
+// widen332 of four texels.
+inline __m128i widen332x4(__m128i c) {
+    const __m128i seven = _mm_set1_epi32(7);
+    const __m128i r = _mm_srli_epi32(c, 5), g = _mm_and_si128(_mm_srli_epi32(c, 2), seven);
+    const __m128i b = _mm_and_si128(c, _mm_set1_epi32(3));
+    auto three = [](__m128i v) __attribute__((always_inline)) {
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(v, 5), _mm_slli_epi32(v, 2)), _mm_srli_epi32(v, 1));
+    };
+    const __m128i b8 = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(b, 2)), _mm_or_si128(_mm_slli_epi32(b, 4), _mm_slli_epi32(b, 6)));
+    return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)), _mm_slli_epi32(three(r), 16)),
+                        _mm_or_si128(_mm_slli_epi32(three(g), 8), b8));
+}
+
+// The colours of four texels of a direct format (in the low bits of 32-bit lanes).
 template <uint32_t FORMAT>
-void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
-    alignas(16) int32_t index[4][CHUNK], fu[CHUNK], fv[CHUNK];
-    alignas(16) uint32_t t[4][CHUNK];
+inline __m128i widen4(__m128i c) {
+    if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
+    else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
+    else if constexpr (FORMAT == RAST_FMT_ARGB4444) return widen4444x4(c);
+    else return widen332x4(c);
+}
+
+constexpr bool sixteenbit(uint32_t format) { return format != RAST_FMT_P8 && format != RAST_FMT_RGB332; }
+
+// The texel at index at of a level, as it is stored.
+template <uint32_t FORMAT>
+inline uint32_t stored(const uint8_t* base, int32_t at) {
+    if constexpr (sixteenbit(FORMAT)) {
+        uint16_t c;
+        std::memcpy(&c, base + size_t(at) * 2, 2);
+        return c;
+    } else {
+        return base[size_t(at)];
+    }
+}
+
+// A texel and the next one of a level at index at, as stored: the left in the low byte (8-bit
+// formats) or the low half.
+template <uint32_t FORMAT>
+inline uint32_t storedpair(const uint8_t* base, int32_t at) {
+    if constexpr (sixteenbit(FORMAT)) {
+        uint32_t c;
+        std::memcpy(&c, base + size_t(at) * 2, 4);
+        return c;
+    } else {
+        uint16_t c;
+        std::memcpy(&c, base + size_t(at), 2);
+        return c;
+    }
+}
+
+// The bilinear blend of four pixels' texels (top left, top right, bottom left, bottom right) by
+// their weights across (fu) and down (fv), 0..255: blue and red and green and alpha as pairs of
+// 16-bit lanes, as the span loops blend them.
+inline __m128i blend4(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i fu, __m128i fv) {
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i wu = _mm_or_si128(fu, _mm_slli_epi32(fu, 16)), wv = _mm_or_si128(fv, _mm_slli_epi32(fv, 16));
+    auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
+        return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
+    };
+    const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
+    const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
+                             _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
+    return _mm_or_si128(rb, _mm_slli_epi32(ag, 8));
+}
+
+// The colours of the texels at four indices of a level.
+template <uint32_t FORMAT>
+inline __m128i texels4(const uint8_t* base, const int32_t* at) {
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        return _mm_setr_epi32(int32_t(palette[base[at[0]]]), int32_t(palette[base[at[1]]]), int32_t(palette[base[at[2]]]),
+                              int32_t(palette[base[at[3]]]));
+    } else {
+        return widen4<FORMAT>(_mm_setr_epi32(int32_t(stored<FORMAT>(base, at[0])), int32_t(stored<FORMAT>(base, at[1])),
+                                             int32_t(stored<FORMAT>(base, at[2])), int32_t(stored<FORMAT>(base, at[3]))));
+    }
+}
+
+// The colours of the texels at four indices of a level (left) and of the texels after them (right),
+// one read per pair.
+template <uint32_t FORMAT>
+inline void texelpairs4(const uint8_t* base, const int32_t* at, __m128i* left, __m128i* right) {
+    const uint32_t p0 = storedpair<FORMAT>(base, at[0]), p1 = storedpair<FORMAT>(base, at[1]);
+    const uint32_t p2 = storedpair<FORMAT>(base, at[2]), p3 = storedpair<FORMAT>(base, at[3]);
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        *left = _mm_setr_epi32(int32_t(palette[p0 & 255]), int32_t(palette[p1 & 255]), int32_t(palette[p2 & 255]),
+                               int32_t(palette[p3 & 255]));
+        *right = _mm_setr_epi32(int32_t(palette[p0 >> 8]), int32_t(palette[p1 >> 8]), int32_t(palette[p2 >> 8]),
+                                int32_t(palette[p3 >> 8]));
+    } else {
+        const __m128i pairs = _mm_setr_epi32(int32_t(p0), int32_t(p1), int32_t(p2), int32_t(p3));
+        constexpr int bits = sixteenbit(FORMAT) ? 16 : 8;
+        *left = widen4<FORMAT>(_mm_and_si128(pairs, _mm_set1_epi32((1 << bits) - 1)));
+        *right = widen4<FORMAT>(_mm_srli_epi32(pairs, bits));
+    }
+}
+
+// Bilinear samples of four pixels at positions u, v (1/256 texels): the four texels about each
+// position, blended across by its fraction of u and down by its fraction of v.
+template <uint32_t FORMAT>
+inline __m128i bilinear4(const Blit& b, __m128i u, __m128i v) {
     const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(255);
     const __m128i shift = _mm_cvtsi32_si128(b.wlog);
-    for (int32_t i = 0; i < n; i += 4) {
-        const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), half);
-        const __m128i vv = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), half);
-        const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
-        const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
-        const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
-        const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[0] + i), _mm_add_epi32(y0, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[1] + i), _mm_add_epi32(y0, x1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[2] + i), _mm_add_epi32(y1, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[3] + i), _mm_add_epi32(y1, x1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fu + i), _mm_and_si128(uu, byte));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fv + i), _mm_and_si128(vv, byte));
+    const __m128i uu = _mm_sub_epi32(u, half), vv = _mm_sub_epi32(v, half);
+    const __m128i xu = _mm_srai_epi32(uu, 8), yv = _mm_srai_epi32(vv, 8);
+    const __m128i x0 = address4(xu, b.wmask, b.sclamp), x1 = address4(_mm_add_epi32(xu, one), b.wmask, b.sclamp);
+    const __m128i y0 = _mm_sll_epi32(address4(yv, b.hmask, b.tclamp), shift);
+    const __m128i y1 = _mm_sll_epi32(address4(_mm_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+    alignas(16) int32_t at[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(y0, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(y1, x0));
+    __m128i tl, tr, bl, br;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF) {
+        // Each pixel's right texels follow its left ones: one read per row takes both.
+        texelpairs4<FORMAT>(b.base, at[0], &tl, &tr);
+        texelpairs4<FORMAT>(b.base, at[2], &bl, &br);
+    } else {
+        // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(y0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(y1, x1));
+        tl = texels4<FORMAT>(b.base, at[0]);
+        tr = texels4<FORMAT>(b.base, at[1]);
+        bl = texels4<FORMAT>(b.base, at[2]);
+        br = texels4<FORMAT>(b.base, at[3]);
     }
-    constexpr bool sixteen = FORMAT != RAST_FMT_P8 && FORMAT != RAST_FMT_RGB332;
-    if constexpr (!sixteen)
-        for (int k = 0; k < 4; k++) fetchrow<FORMAT>(b.base, index[k], n, t[k]);
-    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    return blend4(tl, tr, bl, br, _mm_and_si128(uu, byte), _mm_and_si128(vv, byte));
+}
+
+// Bilinear samples of n pixels at positions u, v (1/256 texels; n rounded up to four), four at a time.
+template <uint32_t FORMAT>
+void bilinearchunk(const Blit& b, const int32_t* u, const int32_t* v, int32_t n, uint32_t* texels) {
     for (int32_t i = 0; i < n; i += 4) {
-        auto load = [i](const auto* from) __attribute__((always_inline)) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
-        };
-        __m128i tl, tr, bl, br;
-        if (sixteen) {
-            // 16-bit texels widened four at a time; where each pixel's right texels follow its
-            // left ones, one 32-bit read per row takes both.
-            const __m128i i0 = load(index[0]), i1 = load(index[1]), i2 = load(index[2]), i3 = load(index[3]);
-            const uint8_t* base = b.base;
-            auto texel = [base](int32_t at) __attribute__((always_inline)) {
-                uint16_t c;
-                std::memcpy(&c, base + size_t(at) * 2, 2);
-                return int32_t(c);
-            };
-            alignas(16) int32_t at[4][4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), i0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), i1);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), i2);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), i3);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, one))) == 0xFFFF) {
-                auto pairs = [base](const int32_t* a) __attribute__((always_inline)) {
-                    uint32_t c[4];
-                    for (int k = 0; k < 4; k++) std::memcpy(&c[k], base + size_t(a[k]) * 2, 4);
-                    return _mm_setr_epi32(int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3]));
-                };
-                const __m128i top = pairs(at[0]), bottom = pairs(at[2]), mask = _mm_set1_epi32(0xFFFF);
-                tl = _mm_and_si128(top, mask);
-                tr = _mm_srli_epi32(top, 16);
-                bl = _mm_and_si128(bottom, mask);
-                br = _mm_srli_epi32(bottom, 16);
-            } else {
-                auto four = [&](const int32_t* a) __attribute__((always_inline)) {
-                    return _mm_setr_epi32(texel(a[0]), texel(a[1]), texel(a[2]), texel(a[3]));
-                };
-                tl = four(at[0]);
-                tr = four(at[1]);
-                bl = four(at[2]);
-                br = four(at[3]);
-            }
-            auto widen = [&](__m128i c) __attribute__((always_inline)) {
-                if constexpr (FORMAT == RAST_FMT_RGB565) return widen565x4(c);
-                else if constexpr (FORMAT == RAST_FMT_ARGB1555) return widen1555x4(c);
-                else return widen4444x4(c);
-            };
-            tl = widen(tl);
-            tr = widen(tr);
-            bl = widen(bl);
-            br = widen(br);
+        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), bilinear4<FORMAT>(b, uu, vv));
+    }
+}
+
+// ---- bilinear samples eight at a time, on processors with AVX2 ----
+// The same integer operations as four at a time, on twice the lanes: the bytes do not depend on the
+// processor.
+
+// Eight lanes of 32 bits: value(0..7).
+template <class Value>
+RAST_AVX2 inline __m256i lanes8(Value value) {
+    __m128i low = _mm_cvtsi32_si128(int32_t(value(0))), high = _mm_cvtsi32_si128(int32_t(value(4)));
+    low = _mm_insert_epi32(low, int32_t(value(1)), 1);
+    high = _mm_insert_epi32(high, int32_t(value(5)), 1);
+    low = _mm_insert_epi32(low, int32_t(value(2)), 2);
+    high = _mm_insert_epi32(high, int32_t(value(6)), 2);
+    low = _mm_insert_epi32(low, int32_t(value(3)), 3);
+    high = _mm_insert_epi32(high, int32_t(value(7)), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
+    if (!clamp) return _mm256_and_si256(c, _mm256_set1_epi32(mask));
+    return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(mask));
+}
+
+// widen332 of eight texels.
+RAST_AVX2 inline __m256i widen332x8(__m256i c) {
+    const __m256i r = _mm256_srli_epi32(c, 5), g = _mm256_and_si256(_mm256_srli_epi32(c, 2), _mm256_set1_epi32(7));
+    const __m256i b = _mm256_and_si256(c, _mm256_set1_epi32(3));
+    const __m256i r8 = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 5), _mm256_slli_epi32(r, 2)), _mm256_srli_epi32(r, 1));
+    const __m256i g8 = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(g, 5), _mm256_slli_epi32(g, 2)), _mm256_srli_epi32(g, 1));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), _mm256_mullo_epi32(b, _mm256_set1_epi32(0x55))));
+}
+
+RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
+}
+
+// blend4 of eight pixels.
+RAST_AVX2 inline __m256i blend8(__m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i fu, __m256i fv) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+    const __m256i rb = lerp16x16(lerp16x16(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), wu),
+                                 lerp16x16(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), wu), wv);
+    const __m256i ag = lerp16x16(lerp16x16(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low),
+                                           _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), wu),
+                                 lerp16x16(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low),
+                                           _mm256_and_si256(_mm256_srli_epi32(br, 8), low), wu), wv);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
+}
+
+// One channel (0 blue, 1 green, 2 red, 3 alpha) of 16-bit texels, widened to 8 bits in their 16-bit
+// lanes: bit replication as one high product of the channel's bits (c × 33 / 4 for five bits,
+// c × 65 / 16 for six), or c × 17 for four.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i channel16(__m256i c, int channel) {
+    if constexpr (FORMAT == RAST_FMT_RGB565) {
+        if (channel == 0) return _mm256_mulhi_epu16(_mm256_slli_epi16(c, 11), _mm256_set1_epi16(264));
+        if (channel == 1) return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
+        return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(int16_t(0xF800))), _mm256_set1_epi16(264));
+    } else if constexpr (FORMAT == RAST_FMT_ARGB1555) {
+        if (channel == 0) return _mm256_mulhi_epu16(_mm256_slli_epi16(c, 11), _mm256_set1_epi16(264));
+        if (channel == 1) return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(0x03E0)), _mm256_set1_epi16(16896));
+        if (channel == 2) return _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi16(0x7C00)), _mm256_set1_epi16(528));
+        return _mm256_srli_epi16(_mm256_srai_epi16(c, 15), 8);
+    } else {
+        const __m256i nibble = _mm256_and_si256(_mm256_srli_epi16(c, 4 * channel), _mm256_set1_epi16(15));
+        return _mm256_mullo_epi16(nibble, _mm256_set1_epi16(17));
+    }
+}
+
+// One channel of the bilinear blend of eight pixels' 16-bit texels, each row's two texels of a pixel
+// in one 32-bit lane (the left in the low half): across and then down by multiply-adds with the
+// weight pairs (256 − f, f). The sums are lerp16's, a × (256 − f) + b × f within 0..65280, so the
+// bytes are blend4's.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i channelblend8(__m256i top, __m256i bottom, int channel, __m256i wu, __m256i wv) {
+    const __m256i across = _mm256_or_si256(_mm256_srli_epi32(_mm256_madd_epi16(channel16<FORMAT>(top, channel), wu), 8),
+                                           _mm256_slli_epi32(_mm256_srli_epi32(_mm256_madd_epi16(channel16<FORMAT>(bottom, channel), wu), 8), 16));
+    return _mm256_srli_epi32(_mm256_madd_epi16(across, wv), 8);
+}
+
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i pairblend8(__m256i top, __m256i bottom, __m256i fu, __m256i fv) {
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(full, fu), _mm256_slli_epi32(fu, 16));
+    const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(full, fv), _mm256_slli_epi32(fv, 16));
+    const __m256i b = channelblend8<FORMAT>(top, bottom, 0, wu, wv), g = channelblend8<FORMAT>(top, bottom, 1, wu, wv);
+    const __m256i r = channelblend8<FORMAT>(top, bottom, 2, wu, wv);
+    const __m256i a = FORMAT == RAST_FMT_RGB565 ? _mm256_set1_epi32(255) : channelblend8<FORMAT>(top, bottom, 3, wu, wv);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+}
+
+// The colours of the texels of an 8-bit format at eight indices of a level.
+template <uint32_t FORMAT>
+RAST_AVX2 inline __m256i texels8(const uint8_t* base, const int32_t* at) {
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        const uint32_t* palette = rast.palette;
+        return lanes8([=](int k) __attribute__((always_inline)) { return palette[base[at[k]]]; });
+    } else {
+        return widen332x8(lanes8([=](int k) __attribute__((always_inline)) { return base[at[k]]; }));
+    }
+}
+
+// texelpairs4 of eight indices, 8-bit formats.
+template <uint32_t FORMAT>
+RAST_AVX2 inline void texelpairs8(const uint8_t* base, const int32_t* at, __m256i* left, __m256i* right) {
+    if constexpr (FORMAT == RAST_FMT_P8) {
+        uint32_t pair[8];
+        for (int k = 0; k < 8; k++) pair[k] = storedpair<FORMAT>(base, at[k]);
+        const uint32_t* palette = rast.palette;
+        *left = lanes8([&](int k) __attribute__((always_inline)) { return palette[pair[k] & 255]; });
+        *right = lanes8([&](int k) __attribute__((always_inline)) { return palette[pair[k] >> 8]; });
+    } else {
+        const __m256i pairs = lanes8([=](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[k]); });
+        *left = widen332x8(_mm256_and_si256(pairs, _mm256_set1_epi32(255)));
+        *right = widen332x8(_mm256_srli_epi32(pairs, 8));
+    }
+}
+
+// bilinear4 of eight pixels.
+template <uint32_t FORMAT>
+[[gnu::always_inline]] RAST_AVX2 inline __m256i bilinear8(const Blit& b, __m256i u, __m256i v) {
+    const __m256i half = _mm256_set1_epi32(128), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+    const __m128i shift = _mm_cvtsi32_si128(b.wlog);
+    const __m256i uu = _mm256_sub_epi32(u, half), vv = _mm256_sub_epi32(v, half);
+    const __m256i xu = _mm256_srai_epi32(uu, 8), yv = _mm256_srai_epi32(vv, 8);
+    const __m256i x0 = address8(xu, b.wmask, b.sclamp), x1 = address8(_mm256_add_epi32(xu, one), b.wmask, b.sclamp);
+    const __m256i y0 = _mm256_sll_epi32(address8(yv, b.hmask, b.tclamp), shift);
+    const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), b.hmask, b.tclamp), shift);
+    const __m256i fu = _mm256_and_si256(uu, byte), fv = _mm256_and_si256(vv, byte);
+    alignas(32) int32_t at[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(y0, x0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(y1, x0));
+    const bool pairs = _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1;
+    if (!pairs) {
+        // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(y0, x1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(y1, x1));
+    }
+    const uint8_t* base = b.base;
+    if constexpr (sixteenbit(FORMAT)) {
+        __m256i top, bottom;
+        if (pairs) {
+            // Each pixel's right texels follow its left ones: one read per row takes both.
+            top = lanes8([&](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[0][k]); });
+            bottom = lanes8([&](int k) __attribute__((always_inline)) { return storedpair<FORMAT>(base, at[2][k]); });
         } else {
-            tl = load(t[0]);
-            tr = load(t[1]);
-            bl = load(t[2]);
-            br = load(t[3]);
+            top = lanes8([&](int k) __attribute__((always_inline)) {
+                return stored<FORMAT>(base, at[0][k]) | stored<FORMAT>(base, at[1][k]) << 16;
+            });
+            bottom = lanes8([&](int k) __attribute__((always_inline)) {
+                return stored<FORMAT>(base, at[2][k]) | stored<FORMAT>(base, at[3][k]) << 16;
+            });
         }
-        const __m128i wu = _mm_or_si128(load(fu), _mm_slli_epi32(load(fu), 16));
-        const __m128i wv = _mm_or_si128(load(fv), _mm_slli_epi32(load(fv), 16));
-        auto blend = [&](__m128i p, __m128i q, __m128i r, __m128i s) __attribute__((always_inline)) {
-            return lerp16(lerp16(p, q, wu), lerp16(r, s, wu), wv);
-        };
-        const __m128i rb = blend(_mm_and_si128(tl, low), _mm_and_si128(tr, low), _mm_and_si128(bl, low), _mm_and_si128(br, low));
-        const __m128i ag = blend(_mm_and_si128(_mm_srli_epi32(tl, 8), low), _mm_and_si128(_mm_srli_epi32(tr, 8), low),
-                                 _mm_and_si128(_mm_srli_epi32(bl, 8), low), _mm_and_si128(_mm_srli_epi32(br, 8), low));
-        _mm_store_si128(reinterpret_cast<__m128i*>(texels + i), _mm_or_si128(rb, _mm_slli_epi32(ag, 8)));
+        return pairblend8<FORMAT>(top, bottom, fu, fv);
+    } else {
+        __m256i tl, tr, bl, br;
+        if (pairs) {
+            texelpairs8<FORMAT>(base, at[0], &tl, &tr);
+            texelpairs8<FORMAT>(base, at[2], &bl, &br);
+        } else {
+            tl = texels8<FORMAT>(base, at[0]);
+            tr = texels8<FORMAT>(base, at[1]);
+            bl = texels8<FORMAT>(base, at[2]);
+            br = texels8<FORMAT>(base, at[3]);
+        }
+        return blend8(tl, tr, bl, br, fu, fv);
+    }
+}
+
+// rawcoords of eight pixels, k from a piece's first pixel: the same float operations on each lane.
+RAST_AVX2 inline __m256i position8(float base, float step, __m256 k, float w, float scale) {
+    const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
+    const __m256 sum = _mm256_add_ps(_mm256_set1_ps(base), _mm256_mul_ps(k, _mm256_set1_ps(step)));
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(sum, _mm256_set1_ps(w)), _mm256_set1_ps(scale)), low), high);
+    const __m256i whole = _mm256_cvttps_epi32(x);
+    return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+}
+
+// The SpanSampler of a format: each group of eight pixels' positions made and sampled in registers
+// (a group across the two pieces takes each lane's from its own). Texels read through the palette
+// cost a read each, so P8's last four or fewer go four at a time.
+template <uint32_t FORMAT>
+RAST_AVX2 void bilinearspan8(const Blit& b, const Start& a, float wa, int32_t k0, int32_t first, const Start& c, float wc,
+                             int32_t n, uint32_t* texels) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        __m256i u = _mm256_setzero_si256(), v = _mm256_setzero_si256();
+        if (i < first) {
+            const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+            u = position8(a.s, a.ds, k, wa, b.scale);
+            v = position8(a.t, a.dt, k, wa, b.scale);
+        }
+        if (i + 8 > first && first < n) {
+            const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i - first), lanes));
+            const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(first - i), lanes);  // piece a's lanes
+            u = _mm256_blendv_epi8(position8(c.s, c.ds, k, wc, b.scale), u, mine);
+            v = _mm256_blendv_epi8(position8(c.t, c.dt, k, wc, b.scale), v, mine);
+        }
+        if (!sixteenbit(FORMAT) && n - i <= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i),
+                             bilinear4<FORMAT>(b, _mm256_castsi256_si128(u), _mm256_castsi256_si128(v)));
+            return;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), bilinear8<FORMAT>(b, u, v));
     }
 }
 
@@ -909,6 +1182,22 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piec
     // Room for a piece's positions rounded up to four past the last.
     alignas(16) uint32_t texels[CHUNK + 4];
     alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
+    if (b.eight && b.bilinear) {
+        if (count == 2) {
+            const Start a = startof(*pieces[0].tri, xa, y), c = startof(*pieces[1].tri, pieces[1].x, y);
+            const int32_t n = xb - xa + 1;
+            b.filter8(b, a, pieces[0].tri->w, 0, pieces[0].n, c, pieces[1].tri->w, n, texels);
+            draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
+            return;
+        }
+        const Start start = startof(tri, xa, y);
+        for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
+            const int32_t n = std::min(CHUNK, xb - chunk + 1);
+            b.filter8(b, start, tri.w, chunk - xa, n, start, tri.w, n, texels);
+            draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
+        }
+        return;
+    }
     if (count == 2) {
         const int32_t n = xb - xa + 1, first = pieces[0].n;
         coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
@@ -970,6 +1259,10 @@ std::vector<Triangle> triangles;
 }  // namespace
 
 void rast_blits(bool on) { enabled = on; }
+bool rast_blitwide(bool on) {
+    wide = on && hasavx2;
+    return wide;
+}
 uint64_t rast_blitted() { return blitted; }
 
 bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {

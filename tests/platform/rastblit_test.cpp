@@ -3,6 +3,7 @@
 #include "platform/rastblit.h"
 #include "platform/rasterizer_fixture.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -88,6 +89,7 @@ class RastBlitTest : public RastTest {
 protected:
     void TearDown() override {
         rast_blits(true);
+        rast_blitwide(true);
         RastTest::TearDown();
     }
 
@@ -350,6 +352,79 @@ TEST_F(RastBlitTest, RectangleHalvesDrawnTogetherKeepTheGeneralPathsBytes) {
                                          rastvert(20, 300, argb, 0, 200, depth)};
         shifted.insert(shifted.end(), v.begin(), v.end());
         for (const std::vector<RastVert>* call : {&v, &shifted}) expectsamebytes(*call, call->size(), true, background);
+    }
+}
+
+// Bilinear samples eight at a time (on processors with AVX2) and four at a time give the general
+// path's bytes: each format, keyed P8 among them, wrapped and clamped, levels down to one texel wide,
+// rectangles of odd widths, mirrored, magnified and minified, some ending at the row's end, so that
+// groups of eight and the last four meet the level's edges in every way.
+TEST_F(RastBlitTest, BilinearSamplesEightAndFourAtATimeGiveTheGeneralPathsBytes) {
+    struct Sampled {
+        const char* name;
+        uint32_t format;
+        int wlog, hlog;
+        bool clamp, chroma;
+    };
+    const Sampled SAMPLED[] = {
+        {"P8 keyed, wrapped", RAST_FMT_P8, 6, 6, false, true},
+        {"P8 keyed, clamped, wider than high", RAST_FMT_P8, 3, 1, true, true},
+        {"P8 one texel wide, wrapped", RAST_FMT_P8, 0, 4, false, false},
+        {"565 wrapped", RAST_FMT_RGB565, 5, 5, false, false},
+        {"565 clamped, higher than wide", RAST_FMT_RGB565, 4, 6, true, false},
+        {"1555 wrapped", RAST_FMT_ARGB1555, 6, 3, false, false},
+        {"1555 clamped", RAST_FMT_ARGB1555, 2, 2, true, false},
+        {"4444 clamped", RAST_FMT_ARGB4444, 5, 5, true, false},
+        {"4444 two texels wide, wrapped", RAST_FMT_ARGB4444, 1, 3, false, false},
+        {"332 wrapped", RAST_FMT_RGB332, 8, 5, false, false},
+        {"332 clamped", RAST_FMT_RGB332, 1, 1, true, false},
+    };
+    std::mt19937 rng(53);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = (rng() % 4 == 0 ? rng() & 0xFF000000u : 0xFF000000u) | (rng() & 0xFFFFFF);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    RAST_chromakeyvalue(palette[5]);
+    std::vector<uint16_t> background(640 * 480);
+    for (uint16_t& p : background) p = uint16_t(rng());
+    texturecolour();
+    RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+    RAST_blendfunction(SRC, INV, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_depthbuffermode(RAST_DEPTH_OFF);
+    RAST_fogmode(RAST_FOG_OFF);
+    const float STEPS[] = {1.0f, -1.0f, 0.5f, 2.0f, 0.37f, 3.0f, -1.7f};
+    for (const Sampled& c : SAMPLED) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> texels(size_t(1) << (c.wlog + c.hlog));
+        for (size_t i = 0; i < texels.size(); i++) texels[i] = uint16_t(i % 9 == 5 ? 5 : rng());  // P8: some keyed
+        texture(0, c.format, c.wlog, c.hlog, texels);
+        RAST_texclampmode(0, c.clamp ? RAST_CLAMP : RAST_WRAP, c.clamp ? RAST_CLAMP : RAST_WRAP);
+        RAST_chromakeymode(c.chroma ? 1 : 0);
+        // s and t are 1/256 of the longer side.
+        const float pertexel = 256.0f / float(1 << std::max(c.wlog, c.hlog));
+        std::vector<RastVert> v;
+        for (int i = 0; i < 60; i++) {
+            const float w = float(1 + rng() % 41) + (i % 3 == 0 ? 0.0f : 0.5f), h = float(1 + rng() % 9);
+            float x0 = float(rng() % 620) + float(rng() % 16) / 16.0f;
+            if (i % 4 == 1) x0 = 640.0f - w;  // to the row's end
+            if (i % 9 == 2) x0 = -w / 3;
+            const float y0 = float(rng() % 470);
+            const float ks = STEPS[rng() % 7] * pertexel, kt = STEPS[rng() % 7] * pertexel;
+            const float s0 = float(int(rng() % 600) - 300) + float(rng() % 256) / 256.0f;
+            const float t0 = float(int(rng() % 600) - 300) + float(rng() % 256) / 256.0f;
+            const uint32_t argb = i % 2 ? 0xFFFFFFFFu : (rng() | 0x40000000u);
+            RastVert p[4] = {rastvert(x0, y0, argb, s0, t0), rastvert(x0 + w, y0, argb, s0 + w * ks, t0),
+                             rastvert(x0 + w, y0 + h, argb, s0 + w * ks, t0 + h * kt),
+                             rastvert(x0, y0 + h, argb, s0, t0 + h * kt)};
+            v.insert(v.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+        }
+        for (bool on : {true, false}) {
+            if (rast_blitwide(on) != on) continue;  // no AVX2: four at a time only
+            SCOPED_TRACE(on ? "eight at a time" : "four at a time");
+            rast_blitwide(on);
+            expectsamebytes(v, 12, true, background);
+        }
+        rast_blitwide(true);
     }
 }
 
