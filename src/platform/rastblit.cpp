@@ -11,6 +11,7 @@
 #include "platform/rasterizer.h"
 #include "platform/rasterizer_edges.h"
 #include "platform/rasterizer_state.h"
+#include "platform/rasterizer_wide.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +22,8 @@
 #include <immintrin.h>
 
 namespace {
+
+using rastwide::bilinearwords8;
 
 bool enabled = true;
 uint64_t blitted = 0;
@@ -205,7 +208,6 @@ struct Blit {
     float scale;
     bool sclamp, tclamp;
     bool bilinear;
-    bool eight;  // bilinear samples eight at a time
     uint32_t format;
 };
 
@@ -306,7 +308,6 @@ bool prepare(Blit* b) {
     b->format = info.format;
     b->sclamp = unit.sclamp != RAST_WRAP;
     b->tclamp = unit.tclamp != RAST_WRAP;
-    b->eight = wide;
     auto use = [b]<uint32_t FORMAT>() {
         b->fetch = fetchrow<FORMAT>;
         b->filter = bilinearchunk<FORMAT>;
@@ -666,23 +667,6 @@ RAST_AVX2 inline __m256i widen332x8(__m256i c) {
                            _mm256_or_si256(_mm256_slli_epi32(g8, 8), _mm256_mullo_epi32(b, _mm256_set1_epi32(0x55))));
 }
 
-RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
-}
-
-// blend4 of eight pixels.
-RAST_AVX2 inline __m256i blend8(__m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i fu, __m256i fv) {
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
-    const __m256i rb = lerp16x16(lerp16x16(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), wu),
-                                 lerp16x16(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), wu), wv);
-    const __m256i ag = lerp16x16(lerp16x16(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low),
-                                           _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), wu),
-                                 lerp16x16(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low),
-                                           _mm256_and_si256(_mm256_srli_epi32(br, 8), low), wu), wv);
-    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
-}
-
 // One channel (0 blue, 1 green, 2 red, 3 alpha) of 16-bit texels, widened to 8 bits in their 16-bit
 // lanes: bit replication as one high product of the channel's bits (c × 33 / 4 for five bits,
 // c × 65 / 16 for six), or c × 17 for four.
@@ -800,7 +784,7 @@ template <uint32_t FORMAT>
             bl = texels8<FORMAT>(base, at[2]);
             br = texels8<FORMAT>(base, at[3]);
         }
-        return blend8(tl, tr, bl, br, fu, fv);
+        return bilinearwords8(tl, tr, bl, br, fu, fv);
     }
 }
 
@@ -1182,7 +1166,7 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piec
     // Room for a piece's positions rounded up to four past the last.
     alignas(16) uint32_t texels[CHUNK + 4];
     alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
-    if (b.eight && b.bilinear) {
+    if (wide && b.bilinear) {
         if (count == 2) {
             const Start a = startof(*pieces[0].tri, xa, y), c = startof(*pieces[1].tri, pieces[1].x, y);
             const int32_t n = xb - xa + 1;

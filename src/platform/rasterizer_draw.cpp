@@ -5,6 +5,7 @@
 #include "platform/rasterizer.h"
 #include "platform/rasterizer_edges.h"
 #include "platform/rasterizer_state.h"
+#include "platform/rasterizer_wide.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@
 #include <immintrin.h>
 
 namespace {
+
+using rastwide::bilinearwords8;
 
 constexpr double MAXCOORD = 65536.0;
 using rastedges::SUB;  // subpixel steps per pixel
@@ -1190,23 +1193,6 @@ RAST_AVX2 inline __m256i widen565x8(__m256i c) {
     const __m256i b8 = _mm256_mulhi_epu16(_mm256_slli_epi32(c, 27), _mm256_set1_epi32(264 << 16));
     return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
                            _mm256_or_si256(_mm256_slli_epi32(g8, 8), _mm256_srli_epi32(b8, 16)));
-}
-
-RAST_AVX2 inline __m256i lerp16x16(__m256i a, __m256i b, __m256i f) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
-}
-
-// bilinearwords for eight pixels.
-RAST_AVX2 inline __m256i bilinearwords8(__m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i fu, __m256i fv) {
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
-    const __m256i rb = lerp16x16(lerp16x16(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), wu),
-                                 lerp16x16(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), wu), wv);
-    const __m256i ag = lerp16x16(lerp16x16(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low),
-                                           _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), wu),
-                                 lerp16x16(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low),
-                                           _mm256_and_si256(_mm256_srli_epi32(br, 8), low), wu), wv);
-    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
 }
 
 // The 16-bit texels at columns x (0..wmask, wmask > 0) of the rows starting at rows, by one 32-bit
