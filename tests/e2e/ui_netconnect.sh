@@ -59,9 +59,28 @@ start() {
 expect() {
     waitfor "$dir/$1/$2.txt" "$3" $limit || { cat "$dir/$1/$2.txt" "$dir/$1/$2.err"; fail "$1 ($2): $4"; }
 }
+# aimedrun NAME SIDE RUN AIM...: RUN starts the runs of NAME and waits for their last line; it is run
+# again (three runs at most) while a run that never got there pressed the button (its PRESS lines)
+# away from where its clicks aimed: the mouse's motion is divided by the seconds it was idle, so a
+# loaded machine that stalls two seconds of the screens' clock between two reads moves the pointer
+# short. A click that reached its aim and still did nothing fails.
+aimedrun() {
+    local name=$1 side=$2 run=$3 attempt got want
+    shift 3
+    for attempt in 1 2 3; do
+        $run && return 0
+        finish "$name"
+        got=$(sed -n 's/^UITEST PRESS \([0-9]*\) \([0-9]*\)$/\1,\2/p' "$dir/$name/$side.txt")
+        want=$(printf '%s\n' "$@" | head -n "$(grep -c . <<<"$got")")
+        [ "$got" != "$want" ] || break
+        echo "$name ($side): a click landed short of its aim (pressed at $(echo $got)), run again"
+    done
+    cat "$dir/$name/$side.txt" "$dir/$name/$side.err"
+    return 1
+}
 # finish NAME: ends the pair's runs.
 finish() {
-    local p
+    local p side
     for side in host join; do
         p=$(eval echo "\${pid_${1}_$side:-}")
         [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
@@ -122,8 +141,11 @@ printf '%s\n' "UITEST STATUS Joining..." "UITEST QUESTION CONNECTION IN PROGRESS
 # The chat box, a list of seven rows, shows the last lines typed and scrolls up a row; the chat
 # screen's pad items reopen it for what they show: the third single pad (kind 4) in the screen for
 # one pad, then the second pair (kinds 12) in the screen for a pair, each with the last lines.
-start pads host netconnect
-expect pads host "^UITEST PANE chat pair pads 12$" "the pad items never reopened the chat screen"
+padsrun() {
+    start pads host netconnect
+    waitfor "$dir/pads/host.txt" "^UITEST PANE chat pair pads 12$" $limit
+}
+aimedrun pads host padsrun 390,150 390,252 414,317 414,317 || fail "pads (host): the pad items never reopened the chat screen"
 # The reopened screen's focus line follows its pane line: wait for it too before the run ends.
 for ((i = 0; i < limit * 10; i++)); do
     awk '/^UITEST PANE chat pair pads 12$/ {p = 1} p && /^UITEST CHATFOCUS / {f = 1} END {exit !f}' \
@@ -182,10 +204,13 @@ finish wait
 
 # While the host's waiting dialog waits, the pointer reaches only its chat box: a click on the
 # watcher's lamp asks nothing; once back has ended the wait (the own choice 2), the same click asks.
-start hot host netwait --choice 2
-expect hot host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
-start hot join netconnect
-expect hot host "^UITEST QUESTION " "the click on the lamp never asked once the wait had ended"
+hotrun() {
+    start hot host netwait --choice 2
+    expect hot host "^UITEST STATUS Waiting for player...$" "the host never waited for a player"
+    start hot join netconnect
+    waitfor "$dir/hot/host.txt" "^UITEST QUESTION " $limit
+}
+aimedrun hot host hotrun 572,458 572,458 || fail "hot (host): the click on the lamp never asked once the wait had ended"
 finish hot
 # The pointer is kept to the box (part 30) from the dialog's opening to its end, then to the
 # watcher's panel (a whole panel, 255) again.

@@ -113,6 +113,8 @@ bool waitasked;
 int lastwatch;
 int lastfocus;
 int lastarea;
+bool lastheld;
+std::string lastplace = "none";
 
 // The chat screen's state: "closed", or open for a pad pair, one pad or waiting, with the pad kinds
 // its pane takes.
@@ -163,6 +165,15 @@ void capture(TaskRecord*) {
     if (area != lastarea) {
         lastarea = area;
         say("POINTERAREA " + std::to_string(area));
+    }
+    // Where the left button went down: a script's click may land short of its aim on a machine that
+    // stalls (an idle mouse's motion is divided), which the test tells from a fault by this line. The
+    // place is the last one seen before the press: a click that opens another pane brings its pointer.
+    if (const bool held = mode && (mode->flags & CURSOR_LEFTHELD); held != lastheld) {
+        lastheld = held;
+        if (held) say("PRESS " + lastplace);
+    } else if (!held && mode) {
+        lastplace = std::to_string(mode->x) + " " + std::to_string(mode->y);
     }
     if (const int focus = chatfocus(); focus != lastfocus) {
         lastfocus = focus;
