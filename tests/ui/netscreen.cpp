@@ -166,9 +166,9 @@ void capture(TaskRecord*) {
         lastarea = area;
         say("POINTERAREA " + std::to_string(area));
     }
-    // Where the left button went down: a script's click may land short of its aim on a machine that
-    // stalls (an idle mouse's motion is divided), which the test tells from a fault by this line. The
-    // place is the last one seen before the press: a click that opens another pane brings its pointer.
+    // Where the left button went down, for reading a failed run: a script's click may land short of
+    // its aim on a machine that stalls (an idle mouse's motion is divided). The place is the last one
+    // seen before the press: a click that opens another pane brings its own pointer.
     if (const bool held = mode && (mode->flags & CURSOR_LEFTHELD); held != lastheld) {
         lastheld = held;
         if (held) say("PRESS " + lastplace);
