@@ -364,6 +364,7 @@ struct Pipeline {
     bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     bool pairs;  // texture times one vertex colour, no key or alpha test: drawpairs where there is no blend
+    bool detailwide;  // the detail combine of two sampled units of words or 565 texels: detailchunk
     bool fogspan;  // the triangles that fog covers go through fogspan
     const int16_t* logtable;
     const DitherTables* dithertables;
@@ -1275,7 +1276,8 @@ RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
 
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
 // 565 texels of a level one texel wide.
-RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
+[[gnu::always_inline]] RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u,
+                                                    __m256i v, __m256i* out) {
     const bool words = s.format == FMT_WORDS;
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
     const int* base = reinterpret_cast<const int*>(level.base);
@@ -1285,7 +1287,7 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
         const __m256i texels = words ? load8<4>(base, _mm256_add_epi32(y, x))
                                      : widen565x8(texels16x8(base, y, x, level.wmask));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
+        *out = texels;
         return true;
     }
     u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));
@@ -1336,7 +1338,7 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
                                                _mm256_slli_epi32(texels16x8(base, y1, x1, level.wmask), 16));
         result = bilinear565x8(top, bottom, fu, fv);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+    *out = result;
     return true;
 }
 
@@ -1353,11 +1355,14 @@ RAST_AVX2 inline __m256i passed8(__m256i bits, const int32_t* thresholds, int32_
     return n;
 }
 
-// Two groups (eight pixels) of one unit's samples and lambdas; false where the four-pixel path must
-// take them (the pixels choose different levels or filters, or fetch8 does not apply). The lambdas
-// are stored as use says.
-RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in, int32_t at,
-                       int32_t* lambda, uint32_t* out) {
+// Two groups (eight pixels) of one unit's samples (texels) and lambdas; false where the four-pixel
+// path must take them (the pixels choose different levels or filters, or fetch8 does not apply).
+// The lambdas are given (*haslambda) as use says: their values, or NODETAIL for eight pixels past
+// the detail range.
+[[gnu::always_inline]] RAST_AVX2 inline bool sample8regs(const Sampler& s, int u, bool needlambda, LambdaUse use,
+                                                         const ChunkInputs& in, int32_t at, __m256i* lambda,
+                                                         bool* haslambda, __m256i* texels) {
+    *haslambda = false;
     int32_t d = s.first;
     bool bilinear = s.magbilinear;
     __m256i ps, pt;
@@ -1367,7 +1372,7 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, 
     bool thresholds = needlambda && full && use != LAMBDA_VALUES;
     if (thresholds && use == LAMBDA_DETAIL) {
         thresholds = _mm256_movemask_epi8(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(s.withdetail))) == -1;
-        if (thresholds) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), _mm256_set1_epi32(NODETAIL));
+        if (thresholds) *lambda = _mm256_set1_epi32(NODETAIL), *haslambda = true;
     }
     if (thresholds) {
         // The values are not read: the level and the filter from the thresholds, no table read.
@@ -1384,7 +1389,8 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, 
         pt = position8(in.t[u] + at, scale);
     } else if (needlambda) {
         const __m256i lam = lambda8(bits, s.lambdaoffset, log2table32());
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
+        *lambda = lam;
+        *haslambda = true;
         const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lam, _mm256_setzero_si256())));
         if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
         bilinear = positive ? s.minbilinear : s.magbilinear;
@@ -1436,16 +1442,44 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, 
         ps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.u[u] + at));
         pt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.v[u] + at));
     }
-    return fetch8(s, s.levels[d], bilinear, ps, pt, out + at);
+    return fetch8(s, s.levels[d], bilinear, ps, pt, texels);
 }
 
-// The detail combine (other × detail + local on the colour, local's alpha) of pairs of live groups
-// (eight pixels): local and other the units' samples, f the detail factors. Returns the groups
-// done, a bit each.
-RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, const int32_t* f, const bool* live,
-                               int32_t groups, uint32_t* out) {
+// sample8regs with the lambdas and samples stored at lambda + at and out + at.
+RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in, int32_t at,
+                       int32_t* lambda, uint32_t* out) {
+    __m256i lam, texels;
+    bool haslambda;
+    const bool done = sample8regs(s, u, needlambda, use, in, at, &lam, &haslambda, &texels);
+    if (haslambda) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
+    if (done) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), texels);
+    return done;
+}
+
+// The detail combine (other × detail + local on the colour, local's alpha) of eight pixels: local
+// and other the units' samples, f the detail factors.
+[[gnu::always_inline]] RAST_AVX2 inline __m256i detailcombine8(__m256i l8, __m256i o8, __m256i f) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphalanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    __m256i wf = _mm256_add_epi32(f, _mm256_srli_epi32(f, 7));
+    wf = _mm256_or_si256(wf, _mm256_slli_epi32(wf, 16));
+    __m256i half[2];
+    for (int h = 0; h < 2; h++) {
+        // Pixels 0, 1 | 4, 5, then 2, 3 | 6, 7, in 16-bit lanes.
+        const __m256i l = h ? _mm256_unpackhi_epi8(l8, zero) : _mm256_unpacklo_epi8(l8, zero);
+        const __m256i o = h ? _mm256_unpackhi_epi8(o8, zero) : _mm256_unpacklo_epi8(o8, zero);
+        const __m256i w = h ? _mm256_unpackhi_epi32(wf, wf) : _mm256_unpacklo_epi32(wf, wf);
+        const __m256i v = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(o, w), 8), l),
+                                           _mm256_set1_epi16(255));
+        half[h] = _mm256_blendv_epi8(v, l, alphalanes);
+    }
+    return _mm256_packus_epi16(half[0], half[1]);
+}
+
+// The detail combine of pairs of live groups (eight pixels): local and other the units' samples, f
+// the detail factors. Returns the groups done, a bit each.
+RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, const int32_t* f, const bool* live,
+                               int32_t groups, uint32_t* out) {
     uint32_t done = 0;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
         if (!live[g] || !live[g + 1]) continue;
@@ -1453,20 +1487,42 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
         const int32_t at = 4 * g;
         const __m256i l8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(local + at));
         const __m256i o8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + at));
-        __m256i wf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
-        wf = _mm256_add_epi32(wf, _mm256_srli_epi32(wf, 7));
-        wf = _mm256_or_si256(wf, _mm256_slli_epi32(wf, 16));
-        __m256i half[2];
-        for (int h = 0; h < 2; h++) {
-            // Pixels 0, 1 | 4, 5, then 2, 3 | 6, 7, in 16-bit lanes.
-            const __m256i l = h ? _mm256_unpackhi_epi8(l8, zero) : _mm256_unpacklo_epi8(l8, zero);
-            const __m256i o = h ? _mm256_unpackhi_epi8(o8, zero) : _mm256_unpacklo_epi8(o8, zero);
-            const __m256i w = h ? _mm256_unpackhi_epi32(wf, wf) : _mm256_unpacklo_epi32(wf, wf);
-            const __m256i v = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(o, w), 8), l),
-                                               _mm256_set1_epi16(255));
-            half[h] = _mm256_blendv_epi8(v, l, alphalanes);
+        const __m256i f8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), detailcombine8(l8, o8, f8));
+    }
+    return done;
+}
+
+// detail() of eight lambdas: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+[[gnu::always_inline]] RAST_AVX2 inline __m256i detail8(const Sampler& s, __m256i lambda) {
+    const __m256i d = _mm256_sll_epi32(_mm256_sub_epi32(_mm256_set1_epi32(s.detailbias256), lambda),
+                                       _mm_cvtsi32_si128(s.detailscale));
+    return clamp8x32(_mm256_srai_epi32(d, 8), 0, s.detailmax);
+}
+
+// The detail combine's whole texture stage for pairs of groups (eight pixels) with either group
+// live: unit 0's sample and lambdas, the detail factors from them, unit 1's sample where a factor
+// is above 0 (elsewhere it is scaled by 0 and adds nothing), and the combine, the two units'
+// texels meeting in registers. Returns the groups done, a bit each; the others (a pixel on another
+// level or filter) are left to the staged path.
+RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* out) {
+    const Pipeline& p = pipe;
+    const Sampler& s0 = p.units[0];
+    const Sampler& s1 = p.units[1];
+    uint32_t done = 0;
+    for (int32_t g = 0; g < groups; g += 2) {
+        if (!live[g] && !(g + 1 < groups && live[g + 1])) continue;
+        const int32_t at = 4 * g;
+        __m256i lambda = _mm256_setzero_si256(), local, other = _mm256_setzero_si256();
+        bool haslambda;
+        if (!sample8regs(s0, 0, p.lambda0, LAMBDA_DETAIL, in, at, &lambda, &haslambda, &local)) continue;
+        const __m256i f = detail8(s0, lambda);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(f, _mm256_setzero_si256())) != -1) {
+            __m256i unused;
+            if (!sample8regs(s1, 1, p.lambda1, LAMBDA_LEVELS, in, at, &unused, &haslambda, &other)) continue;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_packus_epi16(half[0], half[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), detailcombine8(local, other, f));
+        done |= 3u << g;
     }
     return done;
 }
@@ -1518,6 +1574,17 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     if (p.unit0passes && !p.lambda0) {
         sampleunit(p.units[0], 0, false, LAMBDA_LEVELS, in, live, groups, nullptr, sampled);
         return;
+    }
+    bool rest[CHUNK / 4];  // the live groups that the eight-pixel detail stage leaves
+    if (p.detailwide && groups >= 2) {
+        const uint32_t done = detailchunk(in, live, groups, sampled);
+        bool any = false;
+        for (int32_t g = 0; g < groups; g++) {
+            rest[g] = live[g] && !(done >> g & 1);
+            any = any || rest[g];
+        }
+        if (!any) return;
+        live = rest;
     }
     alignas(16) int32_t lambda[2][CHUNK];
     alignas(16) uint32_t unit[2][CHUNK];
@@ -2439,6 +2506,11 @@ void rast_preparedraw() {
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
     p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX;
+    auto eightwide = [](const Sampler& sampler) {
+        return !sampler.white && (sampler.format == FMT_WORDS || sampler.format == RAST_FMT_RGB565);
+    };
+    p.detailwide = wide && p.unit0kind == UNIT0_DETAIL && !p.unit0passes && p.upper && p.sample0 && p.sample1 &&
+                   eightwide(p.units[0]) && eightwide(p.units[1]);
     p.fogspan = wide && p.fast && !p.zlinear;
 }
 
