@@ -1174,11 +1174,48 @@ RAST_AVX2 inline __m256i lambda8(__m256i bits, int32_t offset, const int32_t* ta
     return clamp8x32(half, -16 * 256, 16 * 256);
 }
 
-RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) {
+RAST_AVX2 inline __m256i position8(__m256 s, __m256 scale) {
     const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
-    __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(s), scale), low), high);
+    __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(s, scale), low), high);
     __m256i whole = _mm256_cvttps_epi32(x);
     return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+}
+RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) { return position8(_mm256_loadu_ps(s), scale); }
+
+// perspectivechunk eight at a time, for n rounded up to eight.
+RAST_AVX2 void perspective8(float q0, float dq, int32_t k0, int32_t n, float* w) {
+    const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    if (dq == 0.0f) {
+        const __m256 same = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)));
+        for (int32_t i = 0; i < n; i += 8) _mm256_store_ps(w + i, same);
+        return;
+    }
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+        _mm256_store_ps(w + i, _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step))));
+    }
+}
+
+// coordinatechunk of a unit's s and t eight at a time (n a multiple of eight), and where scale is
+// not 0 their positionchunk on the way.
+RAST_AVX2 void coordinates8(float s0, float ds, float t0, float dt, int32_t k0, int32_t n, const float* w, float scale,
+                            float* s, float* t, int32_t* u, int32_t* v) {
+    const __m256 sbase = _mm256_set1_ps(s0), sstep = _mm256_set1_ps(ds);
+    const __m256 tbase = _mm256_set1_ps(t0), tstep = _mm256_set1_ps(dt), factor = _mm256_set1_ps(scale);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+        const __m256 wi = _mm256_load_ps(w + i);
+        const __m256 si = _mm256_mul_ps(_mm256_add_ps(sbase, _mm256_mul_ps(k, sstep)), wi);
+        const __m256 ti = _mm256_mul_ps(_mm256_add_ps(tbase, _mm256_mul_ps(k, tstep)), wi);
+        _mm256_store_ps(s + i, si);
+        _mm256_store_ps(t + i, ti);
+        if (scale != 0.0f) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u + i), position8(si, factor));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(v + i), position8(ti, factor));
+        }
+    }
 }
 
 RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
@@ -2074,17 +2111,26 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int32_t depthbias = rast.depthbias;
     const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
 
-    alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
-    alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         // The texture's inputs for whole pairs of groups (ChunkInputs).
         const int32_t inputs8 = TEXTURE ? (n + 7) & ~7 : n;
-        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, inputs8, wv);
+        if constexpr (NEEDW) {
+            if (wide) perspective8(qs, dq, k0, inputs8, wv);
+            else perspectivechunk(qs, dq, k0, inputs8, wv);
+        }
         if constexpr (TEXTURE) {
             for (int u = 0; u < 2; u++)
-                if (u ? p.sample1 : p.sample0) {
+                if ((u ? p.sample1 : p.sample0) && wide) {
+                    const Sampler& sampler = p.units[u];
+                    // The texel positions too where the draw has one level (a scale is never 0).
+                    const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
+                    coordinates8(ss[u], dsx[u], ts[u], dtx[u], k0, inputs8, wv,
+                                 positions ? sampler.levels[sampler.first].scale : 0.0f, sv[u], tv[u], uv[u], vv[u]);
+                } else if (u ? p.sample1 : p.sample0) {
                     coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
                     coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
                     const Sampler& sampler = p.units[u];
