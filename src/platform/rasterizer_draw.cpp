@@ -1734,6 +1734,37 @@ RAST_AVX2 inline __m256i comparex8(uint32_t function, __m256i a, __m256i b) {
     }
 }
 
+// groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
+// whether each group is live, from the chunk's first pixel at w and zbuffer; the last group holds
+// last pixels of the span. An odd last group is left; *any tells whether one of the others is live.
+RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t last, int32_t* keeps,
+                             int32_t* depths, bool* live, bool* any) {
+    const Pipeline& p = pipe;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t bias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
+        const int32_t at = 4 * g;
+        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(g + 2 == groups ? 4 + last : 8), lanes);
+        const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(w + at));
+        __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(bits, 11), _mm256_set1_epi32(127 << 12)), 0, 0xFFFF);
+        if (bias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF);
+        bool low = true, high = true;
+        if (p.depthtest) {
+            const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + at)));
+            keep = _mm256_and_si256(keep, comparex8(function, z, stored));
+            const int32_t mask = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
+            low = (mask & 15) != 0;
+            high = (mask >> 4) != 0;
+        }
+        live[g] = low;
+        live[g + 1] = high;
+        *any = *any || low || high;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keeps + at), keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depths + at), z);
+    }
+}
+
 // The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
 // with the vertex colour times the texture: the same integer operations as drawgroup (key, alpha
 // test, depth write, fog, blend, dither). The chunk's first pixel is at out, zbuffer and w; keeps,
@@ -2191,7 +2222,13 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             alignas(16) uint32_t texels[CHUNK];
             bool live[CHUNK / 4];
             bool any = false;
-            for (int32_t g = 0; g < groups; g++) {
+            int32_t g0 = 0;
+            if constexpr (DEPTH)
+                if (wide && !p.zlinear) {
+                    depthpairs(wv, zbuffer + chunk, groups, last, keeps, depths, live, &any);
+                    g0 = groups & ~1;
+                }
+            for (int32_t g = g0; g < groups; g++) {
                 setgroup(4 * g, g == groups - 1 ? last : 4);
                 __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
                 live[g] = groupdepth<DEPTH>(group, &keep, &z);
