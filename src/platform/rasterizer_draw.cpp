@@ -1409,7 +1409,10 @@ RAST_AVX2 inline __m256i passed8(__m256i bits, const int32_t* thresholds, int32_
     bool thresholds = needlambda && full && use != LAMBDA_VALUES;
     if (thresholds && use == LAMBDA_DETAIL) {
         thresholds = _mm256_movemask_epi8(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(s.withdetail))) == -1;
-        if (thresholds) *lambda = _mm256_set1_epi32(NODETAIL), *haslambda = true;
+        if (thresholds) {
+            *lambda = _mm256_set1_epi32(NODETAIL);
+            *haslambda = true;
+        }
     }
     if (thresholds) {
         // The values are not read: the level and the filter from the thresholds, no table read.
