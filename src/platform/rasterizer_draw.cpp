@@ -364,6 +364,7 @@ struct Pipeline {
     bool groupopaque;  // blendopaque for a group of four opaque pixels, with the shortcuts on
     bool fogcovers;  // a triangle that fog covers whole needs no texture (no key, alpha test or blend)
     bool pairs;  // texture times one vertex colour, no key or alpha test: drawpairs where there is no blend
+    bool detailwide;  // the detail combine of two sampled units of words or 565 texels: detailchunk
     bool fogspan;  // the triangles that fog covers go through fogspan
     const int16_t* logtable;
     const DitherTables* dithertables;
@@ -1173,11 +1174,48 @@ RAST_AVX2 inline __m256i lambda8(__m256i bits, int32_t offset, const int32_t* ta
     return clamp8x32(half, -16 * 256, 16 * 256);
 }
 
-RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) {
+RAST_AVX2 inline __m256i position8(__m256 s, __m256 scale) {
     const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
-    __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(s), scale), low), high);
+    __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(s, scale), low), high);
     __m256i whole = _mm256_cvttps_epi32(x);
     return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+}
+RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) { return position8(_mm256_loadu_ps(s), scale); }
+
+// perspectivechunk eight at a time, for n rounded up to eight.
+RAST_AVX2 void perspective8(float q0, float dq, int32_t k0, int32_t n, float* w) {
+    const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    if (dq == 0.0f) {
+        const __m256 same = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)));
+        for (int32_t i = 0; i < n; i += 8) _mm256_store_ps(w + i, same);
+        return;
+    }
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+        _mm256_store_ps(w + i, _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step))));
+    }
+}
+
+// coordinatechunk of a unit's s and t eight at a time (n a multiple of eight), and where scale is
+// not 0 their positionchunk on the way.
+RAST_AVX2 void coordinates8(float s0, float ds, float t0, float dt, int32_t k0, int32_t n, const float* w, float scale,
+                            float* s, float* t, int32_t* u, int32_t* v) {
+    const __m256 sbase = _mm256_set1_ps(s0), sstep = _mm256_set1_ps(ds);
+    const __m256 tbase = _mm256_set1_ps(t0), tstep = _mm256_set1_ps(dt), factor = _mm256_set1_ps(scale);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
+        const __m256 wi = _mm256_load_ps(w + i);
+        const __m256 si = _mm256_mul_ps(_mm256_add_ps(sbase, _mm256_mul_ps(k, sstep)), wi);
+        const __m256 ti = _mm256_mul_ps(_mm256_add_ps(tbase, _mm256_mul_ps(k, tstep)), wi);
+        _mm256_store_ps(s + i, si);
+        _mm256_store_ps(t + i, ti);
+        if (scale != 0.0f) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u + i), position8(si, factor));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(v + i), position8(ti, factor));
+        }
+    }
 }
 
 RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
@@ -1275,7 +1313,8 @@ RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
 
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
 // 565 texels of a level one texel wide.
-RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u, __m256i v, uint32_t* out) {
+[[gnu::always_inline]] RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u,
+                                                    __m256i v, __m256i* out) {
     const bool words = s.format == FMT_WORDS;
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
     const int* base = reinterpret_cast<const int*>(level.base);
@@ -1285,7 +1324,7 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
         const __m256i y = _mm256_sll_epi32(address8(_mm256_srai_epi32(v, 8), level.hmask, s.tclamp), shift);
         const __m256i texels = words ? load8<4>(base, _mm256_add_epi32(y, x))
                                      : widen565x8(texels16x8(base, y, x, level.wmask));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), texels);
+        *out = texels;
         return true;
     }
     u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));
@@ -1336,7 +1375,7 @@ RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear
                                                _mm256_slli_epi32(texels16x8(base, y1, x1, level.wmask), 16));
         result = bilinear565x8(top, bottom, fu, fv);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+    *out = result;
     return true;
 }
 
@@ -1353,11 +1392,14 @@ RAST_AVX2 inline __m256i passed8(__m256i bits, const int32_t* thresholds, int32_
     return n;
 }
 
-// Two groups (eight pixels) of one unit's samples and lambdas; false where the four-pixel path must
-// take them (the pixels choose different levels or filters, or fetch8 does not apply). The lambdas
-// are stored as use says.
-RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in, int32_t at,
-                       int32_t* lambda, uint32_t* out) {
+// Two groups (eight pixels) of one unit's samples (texels) and lambdas; false where the four-pixel
+// path must take them (the pixels choose different levels or filters, or fetch8 does not apply).
+// The lambdas are given (*haslambda) as use says: their values, or NODETAIL for eight pixels past
+// the detail range.
+[[gnu::always_inline]] RAST_AVX2 inline bool sample8regs(const Sampler& s, int u, bool needlambda, LambdaUse use,
+                                                         const ChunkInputs& in, int32_t at, __m256i* lambda,
+                                                         bool* haslambda, __m256i* texels) {
+    *haslambda = false;
     int32_t d = s.first;
     bool bilinear = s.magbilinear;
     __m256i ps, pt;
@@ -1367,7 +1409,10 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, 
     bool thresholds = needlambda && full && use != LAMBDA_VALUES;
     if (thresholds && use == LAMBDA_DETAIL) {
         thresholds = _mm256_movemask_epi8(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(s.withdetail))) == -1;
-        if (thresholds) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), _mm256_set1_epi32(NODETAIL));
+        if (thresholds) {
+            *lambda = _mm256_set1_epi32(NODETAIL);
+            *haslambda = true;
+        }
     }
     if (thresholds) {
         // The values are not read: the level and the filter from the thresholds, no table read.
@@ -1384,7 +1429,8 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, 
         pt = position8(in.t[u] + at, scale);
     } else if (needlambda) {
         const __m256i lam = lambda8(bits, s.lambdaoffset, log2table32());
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
+        *lambda = lam;
+        *haslambda = true;
         const int32_t positive = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lam, _mm256_setzero_si256())));
         if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
         bilinear = positive ? s.minbilinear : s.magbilinear;
@@ -1436,16 +1482,44 @@ RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, 
         ps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.u[u] + at));
         pt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.v[u] + at));
     }
-    return fetch8(s, s.levels[d], bilinear, ps, pt, out + at);
+    return fetch8(s, s.levels[d], bilinear, ps, pt, texels);
 }
 
-// The detail combine (other × detail + local on the colour, local's alpha) of pairs of live groups
-// (eight pixels): local and other the units' samples, f the detail factors. Returns the groups
-// done, a bit each.
-RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, const int32_t* f, const bool* live,
-                               int32_t groups, uint32_t* out) {
+// sample8regs with the lambdas and samples stored at lambda + at and out + at.
+RAST_AVX2 bool sample8(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in, int32_t at,
+                       int32_t* lambda, uint32_t* out) {
+    __m256i lam, texels;
+    bool haslambda;
+    const bool done = sample8regs(s, u, needlambda, use, in, at, &lam, &haslambda, &texels);
+    if (haslambda) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lambda + at), lam);
+    if (done) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), texels);
+    return done;
+}
+
+// The detail combine (other × detail + local on the colour, local's alpha) of eight pixels: local
+// and other the units' samples, f the detail factors.
+[[gnu::always_inline]] RAST_AVX2 inline __m256i detailcombine8(__m256i l8, __m256i o8, __m256i f) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphalanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    __m256i wf = _mm256_add_epi32(f, _mm256_srli_epi32(f, 7));
+    wf = _mm256_or_si256(wf, _mm256_slli_epi32(wf, 16));
+    __m256i half[2];
+    for (int h = 0; h < 2; h++) {
+        // Pixels 0, 1 | 4, 5, then 2, 3 | 6, 7, in 16-bit lanes.
+        const __m256i l = h ? _mm256_unpackhi_epi8(l8, zero) : _mm256_unpacklo_epi8(l8, zero);
+        const __m256i o = h ? _mm256_unpackhi_epi8(o8, zero) : _mm256_unpacklo_epi8(o8, zero);
+        const __m256i w = h ? _mm256_unpackhi_epi32(wf, wf) : _mm256_unpacklo_epi32(wf, wf);
+        const __m256i v = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(o, w), 8), l),
+                                           _mm256_set1_epi16(255));
+        half[h] = _mm256_blendv_epi8(v, l, alphalanes);
+    }
+    return _mm256_packus_epi16(half[0], half[1]);
+}
+
+// The detail combine of pairs of live groups (eight pixels): local and other the units' samples, f
+// the detail factors. Returns the groups done, a bit each.
+RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, const int32_t* f, const bool* live,
+                               int32_t groups, uint32_t* out) {
     uint32_t done = 0;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
         if (!live[g] || !live[g + 1]) continue;
@@ -1453,20 +1527,42 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
         const int32_t at = 4 * g;
         const __m256i l8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(local + at));
         const __m256i o8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + at));
-        __m256i wf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
-        wf = _mm256_add_epi32(wf, _mm256_srli_epi32(wf, 7));
-        wf = _mm256_or_si256(wf, _mm256_slli_epi32(wf, 16));
-        __m256i half[2];
-        for (int h = 0; h < 2; h++) {
-            // Pixels 0, 1 | 4, 5, then 2, 3 | 6, 7, in 16-bit lanes.
-            const __m256i l = h ? _mm256_unpackhi_epi8(l8, zero) : _mm256_unpacklo_epi8(l8, zero);
-            const __m256i o = h ? _mm256_unpackhi_epi8(o8, zero) : _mm256_unpacklo_epi8(o8, zero);
-            const __m256i w = h ? _mm256_unpackhi_epi32(wf, wf) : _mm256_unpacklo_epi32(wf, wf);
-            const __m256i v = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(o, w), 8), l),
-                                               _mm256_set1_epi16(255));
-            half[h] = _mm256_blendv_epi8(v, l, alphalanes);
+        const __m256i f8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), detailcombine8(l8, o8, f8));
+    }
+    return done;
+}
+
+// detail() of eight lambdas: the product stays within 32 bits (|bias − lambda| < 2^15, scale <= 8).
+[[gnu::always_inline]] RAST_AVX2 inline __m256i detail8(const Sampler& s, __m256i lambda) {
+    const __m256i d = _mm256_sll_epi32(_mm256_sub_epi32(_mm256_set1_epi32(s.detailbias256), lambda),
+                                       _mm_cvtsi32_si128(s.detailscale));
+    return clamp8x32(_mm256_srai_epi32(d, 8), 0, s.detailmax);
+}
+
+// The detail combine's whole texture stage for pairs of groups (eight pixels) with either group
+// live: unit 0's sample and lambdas, the detail factors from them, unit 1's sample where a factor
+// is above 0 (elsewhere it is scaled by 0 and adds nothing), and the combine, the two units'
+// texels meeting in registers. Returns the groups done, a bit each; the others (a pixel on another
+// level or filter) are left to the staged path.
+RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* out) {
+    const Pipeline& p = pipe;
+    const Sampler& s0 = p.units[0];
+    const Sampler& s1 = p.units[1];
+    uint32_t done = 0;
+    for (int32_t g = 0; g < groups; g += 2) {
+        if (!live[g] && !(g + 1 < groups && live[g + 1])) continue;
+        const int32_t at = 4 * g;
+        __m256i lambda = _mm256_setzero_si256(), local, other = _mm256_setzero_si256();
+        bool haslambda;
+        if (!sample8regs(s0, 0, p.lambda0, LAMBDA_DETAIL, in, at, &lambda, &haslambda, &local)) continue;
+        const __m256i f = detail8(s0, lambda);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(f, _mm256_setzero_si256())) != -1) {
+            __m256i unused;
+            if (!sample8regs(s1, 1, p.lambda1, LAMBDA_LEVELS, in, at, &unused, &haslambda, &other)) continue;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_packus_epi16(half[0], half[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), detailcombine8(local, other, f));
+        done |= 3u << g;
     }
     return done;
 }
@@ -1518,6 +1614,17 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     if (p.unit0passes && !p.lambda0) {
         sampleunit(p.units[0], 0, false, LAMBDA_LEVELS, in, live, groups, nullptr, sampled);
         return;
+    }
+    bool rest[CHUNK / 4];  // the live groups that the eight-pixel detail stage leaves
+    if (p.detailwide && groups >= 2) {
+        const uint32_t done = detailchunk(in, live, groups, sampled);
+        bool any = false;
+        for (int32_t g = 0; g < groups; g++) {
+            rest[g] = live[g] && !(done >> g & 1);
+            any = any || rest[g];
+        }
+        if (!any) return;
+        live = rest;
     }
     alignas(16) int32_t lambda[2][CHUNK];
     alignas(16) uint32_t unit[2][CHUNK];
@@ -1627,6 +1734,37 @@ RAST_AVX2 inline __m256i comparex8(uint32_t function, __m256i a, __m256i b) {
     case RAST_CMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
     case RAST_CMP_GEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), all);
     default: return all;
+    }
+}
+
+// groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
+// whether each group is live, from the chunk's first pixel at w and zbuffer; the last group holds
+// last pixels of the span. An odd last group is left; *any tells whether one of the others is live.
+RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t last, int32_t* keeps,
+                             int32_t* depths, bool* live, bool* any) {
+    const Pipeline& p = pipe;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t bias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
+        const int32_t at = 4 * g;
+        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(g + 2 == groups ? 4 + last : 8), lanes);
+        const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(w + at));
+        __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(bits, 11), _mm256_set1_epi32(127 << 12)), 0, 0xFFFF);
+        if (bias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF);
+        bool low = true, high = true;
+        if (p.depthtest) {
+            const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + at)));
+            keep = _mm256_and_si256(keep, comparex8(function, z, stored));
+            const int32_t mask = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
+            low = (mask & 15) != 0;
+            high = (mask >> 4) != 0;
+        }
+        live[g] = low;
+        live[g + 1] = high;
+        *any = *any || low || high;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keeps + at), keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depths + at), z);
     }
 }
 
@@ -2007,17 +2145,26 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int32_t depthbias = rast.depthbias;
     const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
 
-    alignas(16) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
-    alignas(16) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         // The texture's inputs for whole pairs of groups (ChunkInputs).
         const int32_t inputs8 = TEXTURE ? (n + 7) & ~7 : n;
-        if constexpr (NEEDW) perspectivechunk(qs, dq, k0, inputs8, wv);
+        if constexpr (NEEDW) {
+            if (wide) perspective8(qs, dq, k0, inputs8, wv);
+            else perspectivechunk(qs, dq, k0, inputs8, wv);
+        }
         if constexpr (TEXTURE) {
             for (int u = 0; u < 2; u++)
-                if (u ? p.sample1 : p.sample0) {
+                if ((u ? p.sample1 : p.sample0) && wide) {
+                    const Sampler& sampler = p.units[u];
+                    // The texel positions too where the draw has one level (a scale is never 0).
+                    const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
+                    coordinates8(ss[u], dsx[u], ts[u], dtx[u], k0, inputs8, wv,
+                                 positions ? sampler.levels[sampler.first].scale : 0.0f, sv[u], tv[u], uv[u], vv[u]);
+                } else if (u ? p.sample1 : p.sample0) {
                     coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
                     coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
                     const Sampler& sampler = p.units[u];
@@ -2078,7 +2225,13 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             alignas(16) uint32_t texels[CHUNK];
             bool live[CHUNK / 4];
             bool any = false;
-            for (int32_t g = 0; g < groups; g++) {
+            int32_t g0 = 0;
+            if constexpr (DEPTH)
+                if (wide && !p.zlinear) {
+                    depthpairs(wv, zbuffer + chunk, groups, last, keeps, depths, live, &any);
+                    g0 = groups & ~1;
+                }
+            for (int32_t g = g0; g < groups; g++) {
                 setgroup(4 * g, g == groups - 1 ? last : 4);
                 __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
                 live[g] = groupdepth<DEPTH>(group, &keep, &z);
@@ -2439,6 +2592,11 @@ void rast_preparedraw() {
     // Fog of weight 255 gives (c × 0 + fog × 255 + 127) / 255, the fog colour whatever c is.
     p.fogcovers = shortcuts && p.fog && p.texture && p.path == PATH_TEXTURE_X_VERTEX && !p.chroma && !p.alphatest;
     p.pairs = wide && p.path == PATH_TEXTURE_X_VERTEX;
+    auto eightwide = [](const Sampler& sampler) {
+        return !sampler.white && (sampler.format == FMT_WORDS || sampler.format == RAST_FMT_RGB565);
+    };
+    p.detailwide = wide && p.unit0kind == UNIT0_DETAIL && !p.unit0passes && p.upper && p.sample0 && p.sample1 &&
+                   eightwide(p.units[0]) && eightwide(p.units[1]);
     p.fogspan = wide && p.fast && !p.zlinear;
 }
 

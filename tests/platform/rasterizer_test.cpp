@@ -674,6 +674,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
                       // 4 unit 0 alone holding its odd levels
         float bias0 = 0.0f, bias1 = 0.0f;  // the units' LOD biases: where lambda crosses level bounds and 0
         uint32_t magfilter = 0;  // 1: point when magnified, bilinear when minified
+        uint32_t format1 = 0;    // unit 1's format where it differs
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
@@ -697,6 +698,10 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"565 point when magnified", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0, 0.3f, 0.0f, 1},
         {"565 detail, point when magnified", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, -0.8f, 1.1f, 1},
         {"565 one level, point when magnified", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 0, 2.6f, 0.0f, 1},
+        // One level on each unit: lambda only for the detail factor, unit 1 at fixed texel positions.
+        {"P8 one level, 565 detail", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 1, 0.0f, 0.0f, 0, RAST_FMT_RGB565},
+        {"565 one level, P8 steep detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 3, 0.7f, 0.0f, 0, RAST_FMT_P8},
+        {"P8 one level, 565 point detail", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 1, -1.3f, 0.0f, 0, RAST_FMT_RGB565},
     };
     uint8_t table[RAST_FOGENTRIES];
     RAST_foggenerateexp2(table, 0.01f);
@@ -712,7 +717,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         RAST_dithermode(tinted ? RAST_DITHER_OFF : RAST_DITHER_4X4);
         const int aspect = int(rng() % 3);
         chain(0, c.format, 8, aspect, 0);
-        chain(1, c.format, 6, 0, 0);
+        chain(1, c.format1 ? c.format1 : c.format, 6, 0, 0);
         if (c.combine == 4) {
             // Unit 0 holds the odd levels only (the bytes read as that chain): a pixel whose nearest
             // level is missing takes a neighbour.
