@@ -27,6 +27,7 @@ using rastwide::bilinearwords8;
 
 bool enabled = true;
 uint64_t blitted = 0;
+uint64_t rectangles = 0;
 
 #define RAST_AVX2 __attribute__((target("avx2")))
 const bool hasavx2 = __builtin_cpu_supports("avx2");
@@ -383,6 +384,7 @@ struct Triangle {
     int32_t fog;  // the fog weight at its one w (0 without fog)
     int32_t r, g, b, a;
     uint32_t argb;
+    int32_t sx[3], sy[3];  // the corners, 1/16 pixel, in the order of the edges
 };
 
 // False when the triangle is not one the blit draws (or the general path would drop it).
@@ -403,6 +405,10 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
     if (blit.depth && blit.zlinear && (v[0].z != v[1].z || v[0].z != v[2].z)) return false;
     const int64_t sx[3] = {v[0].sx, v[1].sx, v[2].sx}, sy[3] = {v[0].sy, v[1].sy, v[2].sy};
     if (!rast_edgesetup(sx, sy, rast.width, rast.height, &tri->edges)) return true;
+    for (int32_t k = 0; k < 3; k++) {
+        tri->sx[k] = int32_t(sx[k]);
+        tri->sy[k] = int32_t(sy[k]);
+    }
     tri->vx0 = v[0].x;
     tri->vy0 = v[0].y;
     const double darea = double(area) / double(SUB * SUB);
@@ -1102,12 +1108,6 @@ bool anypasses(uint32_t function, int32_t z, const uint16_t* zbuffer, int32_t xa
     return false;
 }
 
-// A triangle's pixels x..x + n − 1 of a row.
-struct Piece {
-    const Triangle* tri;
-    int32_t x, n;
-};
-
 struct White {
     alignas(16) uint32_t texels[CHUNK];
 };
@@ -1148,11 +1148,13 @@ inline void texelsat(const Blit& b, const int32_t* column, const int32_t* rows, 
     else b.fetch(b.base, column, n, texels);
 }
 
-// One row's pixels of count pieces that lie side by side, left to right, and go through the same
-// pipeline (one colour, depth code and fog weight): of one triangle, or of two whose shared edge
-// gives each pixel to one of them (count 2, at most CHUNK pixels).
-void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piece* pieces, int32_t count) {
-    const int32_t xa = pieces[0].x, xb = pieces[count - 1].x + pieces[count - 1].n - 1;
+// One row's pixels of one or two pieces that lie side by side, left to right, and go through tri's
+// pipeline (one colour, depth code and fog weight, alike for both): pixels xa..xa + na − 1 of
+// triangle a, then nc pixels of triangle c (none, or two triangles whose shared edge gives each pixel
+// to one of them, at most CHUNK pixels in all). Each piece's texels from its own triangle's planes.
+void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Triangle& a, int32_t xa, int32_t na,
+          const Triangle& c, int32_t nc) {
+    const int32_t xb = xa + na + nc - 1;
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
@@ -1167,35 +1169,34 @@ void span(const Blit& b, Pixels draw, const Triangle& tri, int32_t y, const Piec
     alignas(16) uint32_t texels[CHUNK + 4];
     alignas(16) int32_t column[CHUNK + 4], rows[CHUNK + 4];
     if (wide && b.bilinear) {
-        if (count == 2) {
-            const Start a = startof(*pieces[0].tri, xa, y), c = startof(*pieces[1].tri, pieces[1].x, y);
-            const int32_t n = xb - xa + 1;
-            b.filter8(b, a, pieces[0].tri->w, 0, pieces[0].n, c, pieces[1].tri->w, n, texels);
+        if (nc > 0) {
+            const Start sa = startof(a, xa, y), sc = startof(c, xa + na, y);
+            const int32_t n = na + nc;
+            b.filter8(b, sa, a.w, 0, na, sc, c.w, n, texels);
             draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
             return;
         }
-        const Start start = startof(tri, xa, y);
+        const Start start = startof(a, xa, y);
         for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
             const int32_t n = std::min(CHUNK, xb - chunk + 1);
-            b.filter8(b, start, tri.w, chunk - xa, n, start, tri.w, n, texels);
+            b.filter8(b, start, a.w, chunk - xa, n, start, a.w, n, texels);
             draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
         }
         return;
     }
-    if (count == 2) {
-        const int32_t n = xb - xa + 1, first = pieces[0].n;
-        coords(b, *pieces[0].tri, startof(*pieces[0].tri, xa, y), 0, first, column, rows);
+    if (nc > 0) {
+        const int32_t n = na + nc;
+        coords(b, a, startof(a, xa, y), 0, na, column, rows);
         // The second piece's positions fill the group of four the pixels end in.
-        coords(b, *pieces[1].tri, startof(*pieces[1].tri, pieces[1].x, y), 0, ((n + 3) & ~3) - first, column + first,
-               rows + first);
+        coords(b, c, startof(c, xa + na, y), 0, ((n + 3) & ~3) - na, column + na, rows + na);
         texelsat(b, column, rows, n, texels);
         draw(b, tri, texels, out, zbuffer, xa, n, y, tri.z);
         return;
     }
-    const Start start = startof(tri, xa, y);
+    const Start start = startof(a, xa, y);
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1);
-        coords(b, tri, start, chunk - xa, n, column, rows);
+        coords(b, a, start, chunk - xa, n, column, rows);
         texelsat(b, column, rows, n, texels);
         draw(b, tri, texels, out, zbuffer, chunk, n, y, tri.z);
     }
@@ -1208,33 +1209,115 @@ inline bool alike(const Triangle& a, const Triangle& b) { return a.argb == b.arg
 // where their pixels meet, one span for both. Each pixel is still drawn after the first triangle's
 // and before the second's where both cover it.
 void drawtriangles(const Blit& b, Pixels draw, Triangle* first, Triangle* second) {
-    Triangle* tris[2] = {first, second};
-    const int32_t count = second ? 2 : 1;
     int64_t top = first->edges.y0, bottom = first->edges.y1;
     if (second) {
         top = std::min(top, second->edges.y0);
         bottom = std::max(bottom, second->edges.y1);
     }
+    // Each triangle's piece of the row, x and length (0: none).
+    auto piece = [](Triangle* tri, int64_t y, int32_t* x, int32_t* n) __attribute__((always_inline)) {
+        RastEdges& edges = tri->edges;
+        *n = 0;
+        if (y < edges.y0 || y > edges.y1) return;
+        int64_t lo, hi;
+        rast_edgerow(&edges, &lo, &hi);
+        *x = int32_t(edges.x0 + lo);
+        *n = lo <= hi ? int32_t(hi - lo + 1) : 0;
+    };
     for (int64_t y = top; y <= bottom; y++) {
-        Piece pieces[2];
-        int32_t n = 0;
-        for (int32_t i = 0; i < count; i++) {
-            RastEdges& edges = tris[i]->edges;
-            if (y < edges.y0 || y > edges.y1) continue;
-            int64_t lo, hi;
-            rast_edgerow(&edges, &lo, &hi);
-            if (lo <= hi) pieces[n++] = {tris[i], int32_t(edges.x0 + lo), int32_t(hi - lo + 1)};
-        }
-        if (n == 2) {
-            // Left to right (picked by index: which comes first changes from row to row).
-            const int32_t right = pieces[0].x > pieces[1].x;
-            const Piece pair[2] = {pieces[right], pieces[1 - right]};
-            if (pair[0].x + pair[0].n == pair[1].x && pair[0].n + pair[1].n <= CHUNK) {
-                span(b, draw, *first, int32_t(y), pair, 2);
+        int32_t fx = 0, fn, sx = 0, sn = 0;
+        piece(first, y, &fx, &fn);
+        if (second) piece(second, y, &sx, &sn);
+        if (fn > 0 && sn > 0) {
+            // Left to right: which comes first changes from row to row.
+            const bool swap = sx < fx;
+            const int32_t lx = swap ? sx : fx, ln = swap ? sn : fn, rx = swap ? fx : sx, rn = swap ? fn : sn;
+            if (lx + ln == rx && ln + rn <= CHUNK) {
+                span(b, draw, *first, int32_t(y), swap ? *second : *first, lx, ln, swap ? *first : *second, rn);
                 continue;
             }
         }
-        for (int32_t i = 0; i < n; i++) span(b, draw, *pieces[i].tri, int32_t(y), &pieces[i], 1);
+        if (fn > 0) span(b, draw, *first, int32_t(y), *first, fx, fn, *first, 0);
+        if (sn > 0) span(b, draw, *second, int32_t(y), *second, sx, sn, *second, 0);
+    }
+}
+
+// Two triangles that are the halves of a rectangle with sides along the rows and columns, split
+// along a diagonal: together they cover the pixels whose centres lie within it, top and left sides
+// in, bottom and right out, each pixel once. The half left of the diagonal has it as the upper bound
+// on a row's pixels; the other half the pixels after.
+struct Halves {
+    int64_t xa, xb, ya, yb;  // the rectangle's pixels, cut to the buffer
+    Triangle* left;          // the half left of the diagonal
+    Triangle* right;
+    RastEdges::Bound* diagonal;  // the left half's bound along the diagonal, stepped from its first row
+};
+
+bool halves(Triangle* a, Triangle* c, Halves* h) {
+    using namespace rastedges;
+    int32_t xl = a->sx[0], xr = xl, yt = a->sy[0], yb = yt;
+    for (const Triangle* t : {a, c})
+        for (int32_t k = 0; k < 3; k++) {
+            xl = std::min(xl, t->sx[k]);
+            xr = std::max(xr, t->sx[k]);
+            yt = std::min(yt, t->sy[k]);
+            yb = std::max(yb, t->sy[k]);
+        }
+    // Each triangle's corners of the rectangle (bit 1 right, bit 2 bottom): three each, as its area is
+    // not zero, and the corner each lacks opposite the other's.
+    uint32_t corners[2] = {0, 0};
+    for (int32_t i = 0; i < 2; i++) {
+        const Triangle* t = i ? c : a;
+        for (int32_t k = 0; k < 3; k++) {
+            const bool right = t->sx[k] == xr, bottom = t->sy[k] == yb;
+            if ((!right && t->sx[k] != xl) || (!bottom && t->sy[k] != yt)) return false;
+            corners[i] |= 1u << ((right ? 1 : 0) | (bottom ? 2 : 0));
+        }
+    }
+    const uint32_t lacka = ~corners[0] & 15, lackc = ~corners[1] & 15;
+    if (std::popcount(lacka) != 1 || std::popcount(lackc) != 1) return false;
+    const int32_t ia = std::countr_zero(lacka), ic = std::countr_zero(lackc);
+    if ((ia ^ ic) != 3) return false;
+    // The half holding a left corner off the diagonal (the one the other lacks) is the left one.
+    h->left = (ic & 1) == 0 ? a : c;
+    h->right = h->left == a ? c : a;
+    RastEdges& edges = h->left->edges;
+    h->diagonal = nullptr;
+    for (RastEdges::Bound& bound : edges.upper)
+        if (bound.edge >= 0 && edges.stepy[bound.edge] != 0) h->diagonal = &bound;
+    if (!h->diagonal) return false;
+    h->xa = std::max<int64_t>(ceildiv(xl - SUB / 2, SUB), 0);
+    h->xb = std::min<int64_t>(ceildiv(xr - SUB / 2, SUB) - 1, rast.width - 1);
+    h->ya = std::max<int64_t>(ceildiv(yt - SUB / 2, SUB), 0);
+    h->yb = std::min<int64_t>(ceildiv(yb - SUB / 2, SUB) - 1, rast.height - 1);
+    // The diagonal's bound steps from the left half's first row, which is the rectangle's.
+    return edges.ystart == h->ya && edges.x0 == h->xa;
+}
+
+// A rectangle's two halves row by row: the rows and columns are the rectangle's, and only the
+// diagonal is stepped, to split each row between the halves where their texture positions differ.
+void drawhalves(const Blit& b, Pixels draw, Triangle* first, const Halves& h) {
+    const bool sampled = b.texture && !b.white;
+    const int32_t xa = int32_t(h.xa), xb = int32_t(h.xb), n = xb - xa + 1;
+    if (n <= 0) return;
+    RastEdges::Bound& diagonal = *h.diagonal;
+    for (int64_t y = h.ya; y <= h.yb; y++) {
+        if (!sampled) {
+            // The same pixels for both halves: the row whole.
+            span(b, draw, *first, int32_t(y), *first, xa, n, *first, 0);
+            continue;
+        }
+        // The left half's pixels xa..split, the right half's the rest.
+        const int32_t split = int32_t(std::clamp<int64_t>(h.xa + rastedges::boundstep(diagonal), h.xa - 1, h.xb));
+        const int32_t ln = split - xa + 1, rn = n - ln;
+        if (ln > 0 && rn > 0 && n <= CHUNK) span(b, draw, *first, int32_t(y), *h.left, xa, ln, *h.right, rn);
+        else if (ln > 0 && rn > 0) {
+            span(b, draw, *first, int32_t(y), *h.left, xa, ln, *h.left, 0);
+            span(b, draw, *first, int32_t(y), *h.right, split + 1, rn, *h.right, 0);
+        } else {
+            const Triangle& whole = ln > 0 ? *h.left : *h.right;
+            span(b, draw, *first, int32_t(y), whole, xa, n, whole, 0);
+        }
     }
 }
 
@@ -1248,6 +1331,7 @@ bool rast_blitwide(bool on) {
     return wide;
 }
 uint64_t rast_blitted() { return blitted; }
+uint64_t rast_blitrectangles() { return rectangles; }
 
 bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
     if (!enabled || count < 3) return false;
@@ -1255,7 +1339,8 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
     if (!prepare(&b)) return false;
     // Every triangle set up first: a call with one the blit cannot draw goes whole to the general path.
     const uint64_t n = count / 3;
-    triangles.resize(n);
+    // Grown only: a resize down and up again would clear every triangle it adds back.
+    if (triangles.size() < n) triangles.resize(n);
     for (uint64_t i = 0; i < n; i++) {
         const uint8_t* first = vertices + 3 * i * stride;
         if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
@@ -1268,7 +1353,13 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
         // The next one with it where their rows meet.
         Triangle* next = i + 1 < n ? &triangles[i + 1] : nullptr;
         if (next && !next->empty && alike(tri, *next) && next->edges.y0 <= tri.edges.y1 && tri.edges.y0 <= next->edges.y1) {
-            drawtriangles(b, draw, &tri, next);
+            Halves h;
+            if (halves(&tri, next, &h)) {
+                drawhalves(b, draw, &tri, h);
+                rectangles++;
+            } else {
+                drawtriangles(b, draw, &tri, next);
+            }
             i++;
         } else {
             drawtriangles(b, draw, &tri, nullptr);

@@ -82,11 +82,16 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     r.y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
     r.y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), height - 1);
     if (r.x0 > r.x1 || r.y0 > r.y1) return false;
-    const RastEdges::Bound never = {0, 0, 1, 0, 0, -1};
-    r.lower[0] = r.lower[1] = never;
-    r.lower[0].quotient = r.lower[1].quotient = -FAR;
-    r.upper[0] = r.upper[1] = never;
-    r.upper[0].quotient = r.upper[1].quotient = FAR;
+    // Field by field: a copied struct reads back stores it cannot take whole, a stall a triangle.
+    for (int32_t k = 0; k < 4; k++) {
+        RastEdges::Bound& never = k < 2 ? r.lower[k] : r.upper[k - 2];
+        never.quotient = k < 2 ? -FAR : FAR;
+        never.remainder = 0;
+        never.d = 1;
+        never.stepquotient = 0;
+        never.stepremainder = 0;
+        never.edge = -1;
+    }
     r.flate = r.flatstepy = r.flatbias = 0;
     r.flatedge = -1;
     int32_t lowers = 0, uppers = 0;

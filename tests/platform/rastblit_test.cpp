@@ -85,8 +85,31 @@ const BlitCase CASES[] = {
      RAST_CMP_LESS, 1, 0, false, true, false, RAST_POINT, false, false, true},
 };
 
+// The states of a call of rectangles: how a colour is made, filtered, blended, depth tested, keyed.
+struct PairState {
+    const char* name;
+    Colour colour;
+    uint32_t format, filter;  // format NOTEXTURE: no texture source
+    uint32_t blendsource, blenddest;
+    uint32_t depthfunction, depthmask;
+    bool chroma, white = false, fog = false;
+};
+
 class RastBlitTest : public RastTest {
 protected:
+    // Sets a PairState's states, with the 64 x 64 texels as the texture.
+    static void usestate(const PairState& c, const std::vector<uint16_t>& texels) {
+        if (c.colour == TEXTURED) texturecolour();
+        else vertexcolour();
+        if (c.format == NOTEXTURE) RAST_texsource(0, 0, RAST_BOTH, nullptr);
+        else texture(0, c.format, 6, 6, texels);
+        RAST_texfiltermode(0, c.filter, c.filter);
+        RAST_blendfunction(c.blendsource, c.blenddest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        RAST_depthfunction(c.depthfunction);
+        RAST_depthmask(c.depthmask);
+        RAST_chromakeymode(c.chroma ? 1 : 0);
+    }
+
     void TearDown() override {
         rast_blits(true);
         rast_blitwide(true);
@@ -252,15 +275,7 @@ TEST_F(RastBlitTest, ACallWithOneTriangleItCannotDrawIsLeftWhole) {
 // either half's start, in both vertex orders, and alike triangles that overlap or come from
 // neighbouring rectangles (the second over the first where both cover a pixel).
 TEST_F(RastBlitTest, RectangleHalvesDrawnTogetherKeepTheGeneralPathsBytes) {
-    struct State {
-        const char* name;
-        Colour colour;
-        uint32_t format, filter;
-        uint32_t blendsource, blenddest;
-        uint32_t depthfunction, depthmask;
-        bool chroma, white, fog;
-    };
-    const State STATES[] = {
+    const PairState STATES[] = {
         {"P8 point, keyed, depth tested and written", TEXTURED, RAST_FMT_P8, RAST_POINT, ONE, ZERO, RAST_CMP_LESS, 1,
          true, true, false},
         {"P8 bilinear, fogged, depth tested and written", TEXTURED, RAST_FMT_P8, RAST_BILINEAR, ONE, ZERO,
@@ -293,19 +308,9 @@ TEST_F(RastBlitTest, RectangleHalvesDrawnTogetherKeepTheGeneralPathsBytes) {
     // drawn together.
     const float SIZES[] = {0.4f, 1.0f, 1.5f, 2.0f, 3.0f, 4.8f, 5.0f, 7.0f, 8.5f, 9.0f, 13.0f, 31.5f, 32.0f, 33.0f, 63.0f, 64.0f, 65.0f};
     const float STEPS[] = {1.0f, 0.37f, 1.3f, -0.77f, 4.0f, 0.11f};
-    for (const State& c : STATES) {
+    for (const PairState& c : STATES) {
         SCOPED_TRACE(c.name);
-        if (c.colour == TEXTURED) {
-            texturecolour();
-            texture(0, c.format, 6, 6, texels);
-        } else {
-            vertexcolour();
-        }
-        RAST_texfiltermode(0, c.filter, c.filter);
-        RAST_blendfunction(c.blendsource, c.blenddest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
-        RAST_depthfunction(c.depthfunction);
-        RAST_depthmask(c.depthmask);
-        RAST_chromakeymode(c.chroma ? 1 : 0);
+        usestate(c, texels);
         RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
         std::vector<RastVert> v;
         const float depth = 37.0f;
@@ -425,6 +430,109 @@ TEST_F(RastBlitTest, BilinearSamplesEightAndFourAtATimeGiveTheGeneralPathsBytes)
             expectsamebytes(v, 12, true, background);
         }
         rast_blitwide(true);
+    }
+}
+
+// A rectangle with sides along the rows and columns, split along a diagonal into two alike halves,
+// is drawn by stepping only the diagonal: its pixels and each pixel's values are still the two
+// triangles'. Corners anywhere on the 1/16 grid (on pixel centres too, where the rules for the sides
+// decide), 1/16 to 200 pixels wide and high, across each edge of the buffer or beyond it; either
+// diagonal, winding and vertex order; texture positions chosen per corner, so that the halves' planes
+// differ and a pixel given to the wrong half shows. Pairs that are not such rectangles (a corner off
+// by 1/16, halves lacking neighbouring corners, which overlap) are drawn as they were.
+TEST_F(RastBlitTest, RectanglesDrawnAlongTheirDiagonalKeepTheGeneralPathsBytes) {
+    const PairState STATES[] = {
+        {"P8 bilinear, keyed, depth tested and written", TEXTURED, RAST_FMT_P8, RAST_BILINEAR, ONE, ZERO,
+         RAST_CMP_LEQUAL, 1, true},
+        {"565 point, blended over, depth tested", TEXTURED, RAST_FMT_RGB565, RAST_POINT, SRC, INV, RAST_CMP_LESS, 0,
+         false},
+        {"4444 bilinear, added", TEXTURED, RAST_FMT_ARGB4444, RAST_BILINEAR, ONE, ONE, RAST_CMP_ALWAYS, 0, false},
+        {"no texture source: white texels, depth written", TEXTURED, NOTEXTURE, RAST_POINT, SRC, INV,
+         RAST_CMP_ALWAYS, 1, false},
+        {"vertex colour, blended, depth tested and written", VERTEXONLY, NOTEXTURE, RAST_POINT, SRC, INV,
+         RAST_CMP_LEQUAL, 1, false},
+    };
+    std::mt19937 rng(71);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; i++) palette[i] = (i % 6 == 0 ? 0x60000000u : 0xFF000000u) | (rng() & 0xFFFFFF);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    RAST_chromakeyvalue(palette[9]);
+    std::vector<uint16_t> texels(64 * 64), background(640 * 480);
+    for (uint16_t& t : texels) t = uint16_t(rng());
+    for (uint16_t& p : background) p = uint16_t(rng());
+    RAST_texclampmode(0, RAST_WRAP, RAST_WRAP);
+    RAST_dithermode(RAST_DITHER_4X4);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthbias(0);
+    RAST_fogmode(RAST_FOG_OFF);
+
+    // Sizes in 1/16 pixel: below a pixel, one pixel, around the longest span drawn together, long.
+    const int32_t SIZES[] = {1, 7, 16, 17, 24, 32, 40, 16 * 7 + 3, 16 * 13, 16 * 63 + 8, 16 * 64, 16 * 65, 16 * 200};
+    auto sixteenths = [&](int32_t lo, int32_t hi) { return lo + int32_t(rng() % uint32_t(hi - lo + 1)); };
+    // Count rectangles whose pixel bounds hold a pixel centre within the buffer (both halves have
+    // those bounds): the ones drawn as halves.
+    auto visible = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        auto first = [](int32_t a, int32_t limit) { return std::clamp((a - 8 + 15) >> 4, 0, limit); };
+        auto last = [](int32_t a) { return (a - 8) >> 4; };
+        return first(x0, 640) <= std::min(last(x1), 639) && first(y0, 480) <= std::min(last(y1), 479);
+    };
+    auto rectangles = [&](bool exact, uint32_t argb, uint64_t* expected) {
+        std::vector<RastVert> v;
+        *expected = 0;
+        for (int i = 0; i < 240; i++) {
+            const int32_t w = SIZES[rng() % std::size(SIZES)], h = SIZES[rng() % std::size(SIZES)];
+            int32_t x0 = sixteenths(-40 * 16, 660 * 16), y0 = sixteenths(-30 * 16, 500 * 16);
+            if (i % 4 == 0) {  // corners on pixel centres
+                x0 = (x0 & ~15) + 8;
+                y0 = (y0 & ~15) + 8;
+            }
+            const int32_t wide = i % 4 == 0 ? std::max(w & ~15, 16) : w;  // whole pixels between centres
+            if (i % 9 == 1) x0 = -wide / 3;  // across the left edge
+            if (i % 9 == 2) y0 = -h / 2;     // across the top edge
+            const int32_t x1 = x0 + wide, y1 = y0 + h;
+            const float depth = 2.0f + float(rng() % 200);
+            const uint32_t colour = argb == 0 ? (rng() | 0x30000000u) : argb;
+            auto corner = [&](int32_t x, int32_t y) {
+                return rastvert(float(x) / 16.0f, float(y) / 16.0f, colour, float(rng() % 2048) - 1024.0f,
+                                float(rng() % 2048) - 1024.0f, depth);
+            };
+            RastVert p[4] = {corner(x0, y0), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
+            if (rng() & 1) std::swap(p[1], p[3]);  // the other winding
+            if (rng() & 1) std::rotate(p, p + 1, p + 4);  // the other diagonal
+            if (exact) {
+                if (visible(x0, y0, x1, y1)) ++*expected;
+                if (i % 2) v.insert(v.end(), {p[0], p[1], p[2], p[3], p[0], p[2]});
+                else v.insert(v.end(), {p[2], p[0], p[1], p[0], p[2], p[3]});
+                continue;
+            }
+            if (i % 2) {
+                p[rng() % 4].x += 1.0f / 16.0f;  // no longer a rectangle
+                v.insert(v.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+            } else {
+                v.insert(v.end(), {p[0], p[1], p[2], p[1], p[2], p[3]});  // halves that overlap
+            }
+        }
+        return v;
+    };
+    for (const PairState& c : STATES) {
+        SCOPED_TRACE(c.name);
+        usestate(c, texels);
+        for (bool exact : {true, false}) {
+            SCOPED_TRACE(exact ? "rectangles" : "pairs that are not rectangles");
+            for (uint32_t argb : {0xFFFFFFFFu, 0u}) {
+                uint64_t expected = 0;
+                const std::vector<RastVert> v = rectangles(exact, argb, &expected);
+                for (bool on : {true, false}) {
+                    if (c.filter == RAST_BILINEAR && rast_blitwide(on) != on) continue;  // no AVX2
+                    const uint64_t before = rast_blitrectangles();
+                    expectsamebytes(v, 12, true, background);
+                    EXPECT_EQ(rast_blitrectangles() - before, expected);
+                    if (c.filter != RAST_BILINEAR) break;
+                }
+                rast_blitwide(true);
+            }
+        }
     }
 }
 
