@@ -675,6 +675,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         float bias0 = 0.0f, bias1 = 0.0f;  // the units' LOD biases: where lambda crosses level bounds and 0
         uint32_t magfilter = 0;  // 1: point when magnified, bilinear when minified
         uint32_t format1 = 0;    // unit 1's format where it differs
+        float turn = 0.0f;       // the texture turned on the ground (radians): spans cross texel rows
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
@@ -702,6 +703,8 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"P8 one level, 565 detail", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 1, 0.0f, 0.0f, 0, RAST_FMT_RGB565},
         {"565 one level, P8 steep detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 3, 0.7f, 0.0f, 0, RAST_FMT_P8},
         {"P8 one level, 565 point detail", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 1, -1.3f, 0.0f, 0, RAST_FMT_RGB565},
+        {"565 detail, turned", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, 0.0f, 0.0f, 0, 0, 0.09f},
+        {"565 bilinear clamped, turned", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0, 0.4f, 0.0f, 0, 0, -0.7f},
     };
     uint8_t table[RAST_FOGENTRIES];
     RAST_foggenerateexp2(table, 0.01f);
@@ -744,8 +747,10 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         // The ground from w = 2 at the bottom to w = 150 near the horizon, texture coordinates past
         // the texture on every side, in cells of varying sizes; unit 1 on its own scale.
         std::vector<RastVert> ground;
-        auto at = [colour](float gx, float gz, float scale) {
-            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, colour, gx * scale, gz * scale, gz);
+        const float cosine = std::cos(c.turn), sine = std::sin(c.turn);
+        auto at = [colour, cosine, sine](float gx, float gz, float scale) {
+            RastVert v = rastvert(320.0f + 300.0f * gx / gz, 150.0f + 1900.0f / gz, colour,
+                                  (gx * cosine - gz * sine) * scale, (gx * sine + gz * cosine) * scale, gz);
             v.s1 = v.s * 5.0f;
             v.t1 = v.t * 5.0f;
             return v;
