@@ -21,6 +21,9 @@ static VertexBuffer buffers[VERTEXBUFFERS];
 static uint32_t buffersequence;  // the count of buffers taken, which orders their drawing
 static void* vertexregion;
 static VertexBuffer* currentbuffer;  // the one the last primitive went into
+// The buffers in use (with memory, not empty), a bit each by index: the searches below visit only
+// these, in index order as a scan of all of them would.
+static uint64_t usedbuffers[VERTEXBUFFERS / 64];
 static uint32_t primtype = PRIM_NONE;
 static uint32_t primcount;           // n of PRIM_TRIANGLES
 static uint32_t committed;           // vertices left by the last converter
@@ -166,7 +169,23 @@ const RenderStateList* defaultstatelist() { return &defaultstates; }
 
 // ---- vertex buffers ----
 
+static uint32_t indexof(const VertexBuffer& buffer) { return uint32_t(&buffer - buffers); }
+static void markused(const VertexBuffer& buffer, bool used) {
+    const uint32_t i = indexof(buffer);
+    if (used) usedbuffers[i >> 6] |= uint64_t(1) << (i & 63);
+    else usedbuffers[i >> 6] &= ~(uint64_t(1) << (i & 63));
+}
+
+// Calls visit(buffer) for each buffer in use, in index order, until it returns true.
+template <typename Visit>
+static void eachused(Visit visit) {
+    for (uint32_t word = 0; word < VERTEXBUFFERS / 64; ++word)
+        for (uint64_t bits = usedbuffers[word]; bits; bits &= bits - 1)
+            if (visit(buffers[64 * word + uint32_t(std::countr_zero(bits))])) return;
+}
+
 static void resetbuffer(VertexBuffer& buffer) {
+    markused(buffer, false);
     buffer.flags = VB_EMPTY;
     buffer.write = buffer.memory;
     buffer.room = buffer.capacity;
@@ -178,6 +197,7 @@ static void freevertexbuffers() {
     if (vertexregion) PLAT_freepages(vertexregion, VERTEXREGIONBYTES);
     vertexregion = nullptr;
     for (VertexBuffer& buffer : buffers) buffer = VertexBuffer{};
+    for (uint64_t& word : usedbuffers) word = 0;
     currentbuffer = nullptr;
 }
 
@@ -209,17 +229,14 @@ static void flushbuffer(VertexBuffer& buffer) {
     resetbuffer(buffer);
 }
 
-static bool flushable(const VertexBuffer& buffer) {
-    return buffer.memory && !(buffer.flags & (VB_EMPTY | VB_LOCKED));
-}
-
 // The first-filled of the flushable buffers (of one state when `checksum` is given); null when none.
 static VertexBuffer* oldestbuffer(const uint32_t* checksum) {
     VertexBuffer* oldest = nullptr;
-    for (VertexBuffer& buffer : buffers) {
-        if (!flushable(buffer) || (checksum && buffer.block.checksum != *checksum)) continue;
+    eachused([&](VertexBuffer& buffer) {
+        if ((buffer.flags & VB_LOCKED) || (checksum && buffer.block.checksum != *checksum)) return false;
         if (!oldest || int32_t(buffer.sequence - oldest->sequence) < 0) oldest = &buffer;
-    }
+        return false;
+    });
     return oldest;
 }
 
@@ -238,29 +255,31 @@ void flushbuffers() {
 
 static bool choosebuffer(uint32_t room) {
     VertexBuffer* chosen = nullptr;
-    for (VertexBuffer& buffer : buffers) {
-        if (!buffer.memory || (buffer.flags & (VB_EMPTY | VB_LOCKED))) continue;
+    eachused([&](VertexBuffer& buffer) {
+        if (buffer.flags & VB_LOCKED) return false;
         if (buffer.room == buffer.capacity) {
             resetbuffer(buffer);
         } else if (buffer.room >= room && blocksequal(buffer.block, currentblock)) {
             chosen = &buffer;
-            break;
+            return true;
         }
-    }
-    if (!chosen)
-        for (VertexBuffer& buffer : buffers)
-            if (buffer.memory && (buffer.flags & VB_EMPTY)) {
-                chosen = &buffer;
-                break;
-            }
+        return false;
+    });
+    // The first empty one: every buffer has memory or none has.
+    if (!chosen && buffers[0].memory)
+        for (uint32_t word = 0; word < VERTEXBUFFERS / 64 && !chosen; ++word)
+            if (~usedbuffers[word]) chosen = &buffers[64 * word + uint32_t(std::countr_one(usedbuffers[word]))];
     if (!chosen) {
-        for (VertexBuffer& buffer : buffers)
-            if (buffer.memory && !(buffer.flags & VB_LOCKED) && (!chosen || buffer.room < chosen->room)) chosen = &buffer;
+        eachused([&](VertexBuffer& buffer) {
+            if (!(buffer.flags & VB_LOCKED) && (!chosen || buffer.room < chosen->room)) chosen = &buffer;
+            return false;
+        });
         if (!chosen) return false;
         flushsamestate(*chosen);
     }
     if (chosen->flags & VB_EMPTY) chosen->sequence = ++buffersequence;
     chosen->flags &= ~VB_EMPTY;
+    markused(*chosen, true);
     chosen->block = currentblock;
     currentbuffer = chosen;
     return true;
