@@ -38,6 +38,8 @@
 #include <cstddef>
 #include <cstring>
 #include <numbers>
+
+#include <emmintrin.h>
 #include <vector>
 
 namespace {
@@ -135,7 +137,7 @@ Mat<T> identity() {
 }
 
 template <typename T>
-Mat<T> multiply(const Mat<T>& a, const Mat<T>& b) {
+[[gnu::always_inline]] inline Mat<T> multiply(const Mat<T>& a, const Mat<T>& b) {
     Mat<T> r;
     for (int row = 0; row < 3; ++row) {
         for (int c = 0; c < 4; ++c) {
@@ -148,7 +150,7 @@ Mat<T> multiply(const Mat<T>& a, const Mat<T>& b) {
 }
 
 template <typename T>
-void apply(const Mat<T>& a, const T in[3], T out[3]) {
+[[gnu::always_inline]] inline void apply(const Mat<T>& a, const T in[3], T out[3]) {
     for (int row = 0; row < 3; ++row)
         out[row] = a.m[4 * row] * in[0] + a.m[4 * row + 1] * in[1] + a.m[4 * row + 2] * in[2] + a.m[4 * row + 3];
 }
@@ -330,12 +332,12 @@ struct DrawContext {
     float focal, cx, cy;
 };
 
-void toeye(const DrawContext& d, const float in[3], float out[3]) {
+[[gnu::always_inline]] inline void toeye(const DrawContext& d, const float in[3], float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = in[0] * d.camera[i] + in[1] * d.camera[3 + i] + in[2] * d.camera[6 + i] + d.camera[9 + i];
 }
 
 // Screen x, y and 1/z of an eye point (z > 0).
-void project(const DrawContext& d, const float e[3], float out[3]) {
+[[gnu::always_inline]] inline void project(const DrawContext& d, const float e[3], float out[3]) {
     const float q = 1.0f / e[2];
     out[0] = d.cx + d.focal * e[0] * q;
     out[1] = d.cy + d.focal * e[1] * q;
@@ -759,28 +761,40 @@ void footstep(ObjRecord* object, PlayerModel* model, int32_t yaw) {
 
 const uint32_t* modelleveltable(int32_t side) { return levels[std::clamp(side, 0, 3)]; }
 
-namespace {
-// floor of v (|v| < 2^62) by truncation, without a library call.
-int64_t floorof(double v) {
-    const int64_t t = int64_t(v);
-    return t - (v < double(t) ? 1 : 0);
-}
-}  // namespace
-
 bool trianglemissespixels(const float* a, const float* b, const float* c) {
     // The rasterizer rounds corners to the nearest 1/16 pixel: a box widened by 1/16 holds every
     // snapped corner. Whatever clipping makes of the triangle stays inside the box. Far off corners
     // (and NaNs, which fail every comparison) are left to the rasterizer.
-    constexpr double SNAP = 1.0 / 16, FAR = 1 << 30;
-    for (int i = 0; i < 2; ++i)
-        for (const float* v : {a, b, c})
-            if (!(v[i] > -FAR && v[i] < FAR)) return false;
-    for (int i = 0; i < 2; ++i) {
-        const double lo = std::min({a[i], b[i], c[i]}), hi = std::max({a[i], b[i], c[i]});
-        // The centres k + 0.5 within [lo - SNAP, hi + SNAP]: k from ceil(lo - SNAP - 0.5) to floor(hi + SNAP - 0.5).
-        if (floorof(hi + SNAP - 0.5) < -floorof(0.5 + SNAP - lo)) return true;
-    }
-    return false;
+    // x and y side by side: the box's ends in floats (exact in double), then in double
+    // floor(hi + 1/16 − 1/2) < −floor(1/2 + 1/16 − lo) when no centre k + 0.5 lies within
+    // [lo − 1/16, hi + 1/16]; the bounds keep every value within 32 bits.
+    constexpr float FAR = 1 << 30;
+    auto pair = [](const float* v) {
+        double d;
+        std::memcpy(&d, v, 8);
+        return _mm_castpd_ps(_mm_set_sd(d));
+    };
+    const __m128 pa = pair(a), pb = pair(b), pc = pair(c);
+    const __m128 far = _mm_set1_ps(FAR), nearfar = _mm_set1_ps(-FAR);
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_and_ps(_mm_cmplt_ps(pa, far), _mm_cmpgt_ps(pa, nearfar)),
+                                                _mm_and_ps(_mm_cmplt_ps(pb, far), _mm_cmpgt_ps(pb, nearfar))),
+                                     _mm_and_ps(_mm_cmplt_ps(pc, far), _mm_cmpgt_ps(pc, nearfar)));
+    if ((_mm_movemask_ps(inside) & 3) != 3) return false;
+    const __m128d lo = _mm_cvtps_pd(_mm_min_ps(_mm_min_ps(pa, pb), pc));
+    const __m128d hi = _mm_cvtps_pd(_mm_max_ps(_mm_max_ps(pa, pb), pc));
+    constexpr double SNAP = 1.0 / 16;
+    const __m128d up = _mm_sub_pd(_mm_add_pd(hi, _mm_set1_pd(SNAP)), _mm_set1_pd(0.5));
+    const __m128d down = _mm_sub_pd(_mm_set1_pd(0.5 + SNAP), lo);
+    // Two floors in lanes 0 and 1: truncated, and one down where that rose (the compare's 64-bit
+    // masks packed to 32 bits).
+    auto floors = [](__m128d v) {
+        const __m128i t = _mm_cvttpd_epi32(v);
+        const __m128i rose = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(t))), _MM_SHUFFLE(3, 3, 2, 0));
+        return _mm_add_epi32(t, rose);
+    };
+    // Each floor lies within ±(2^30 − 63): their sum has the sign of the comparison.
+    const __m128i sum = _mm_add_epi32(floors(up), floors(down));
+    return (_mm_movemask_ps(_mm_castsi128_ps(sum)) & 3) != 0;
 }
 
 int32_t choosemodellevel(int32_t side, uint32_t distance2) {
