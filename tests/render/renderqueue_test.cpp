@@ -332,6 +332,37 @@ TEST_F(RenderQueue, ExhaustedBuffersFlushTheFullestOne) {
 
 // ---- primitives ----
 
+// Buffers far into the set are found again by their states, the first empty one past them is taken
+// next, and a flush draws them all in the order they were filled; a buffer emptied by the flush is
+// taken again before any later one.
+TEST_F(RenderQueue, BuffersPastTheFirstSixtyFourAreFoundAgainAndDrawnInOrder) {
+    run();
+    for (uint32_t i = 0; i < 70; ++i) {
+        setrenderstate(RS_UNUSED40, i);
+        triangle(vert(1, 1), vert(5, 1), vert(1, 5));
+    }
+    struct Step {
+        uint32_t state;
+        int buffer;     // where the triangle goes
+        uint32_t used;  // that buffer's vertices after it
+    } steps[] = {{66, 66, 6}, {3, 3, 6}, {1000, 70, 3}, {69, 69, 6}, {1001, 71, 3}, {64, 64, 6}};
+    for (const Step& s : steps) {
+        setrenderstate(RS_UNUSED40, s.state);
+        triangle(vert(2, 2), vert(6, 2), vert(2, 6));
+        EXPECT_EQ(used(s.buffer), s.used) << "state " << s.state;
+    }
+    EXPECT_EQ(vertexbuffer(72)->flags, VB_EMPTY);
+    flushbuffers();
+    ASSERT_EQ(rec.drawmemory.size(), 72u);
+    for (int b = 0; b < 72; ++b) {
+        EXPECT_EQ(rec.drawmemory[b], vertexbuffer(b)->memory) << b;
+        EXPECT_EQ(vertexbuffer(b)->flags, VB_EMPTY) << b;
+    }
+    setrenderstate(RS_UNUSED40, 5);
+    triangle(vert(1, 1), vert(5, 1), vert(1, 5));
+    EXPECT_EQ(used(0), 3u);
+}
+
 TEST_F(RenderQueue, QuadBecomesTwoTriangles) {
     run();
     begindraw(PRIM_QUAD);
