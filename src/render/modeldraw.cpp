@@ -95,10 +95,17 @@ Bounds viewbounds() {
 
 // A triangle whose corners all lie on or past one edge of the view covers no pixel centre in it.
 // (One branch: the extremes compared without short cuts, as most faces come out the same way.)
-bool outside(const Bounds& b, const Corner& p, const Corner& q, const Corner& r) {
-    const float minx = std::min(std::min(p.x, q.x), r.x), maxx = std::max(std::max(p.x, q.x), r.x);
-    const float miny = std::min(std::min(p.y, q.y), r.y), maxy = std::max(std::max(p.y, q.y), r.y);
+bool outside(const Bounds& b, float px, float py, float qx, float qy, float rx, float ry) {
+    const float minx = std::min(std::min(px, qx), rx), maxx = std::max(std::max(px, qx), rx);
+    const float miny = std::min(std::min(py, qy), ry), maxy = std::max(std::max(py, qy), ry);
     return (maxx <= b.x0) | (minx >= b.x1) | (maxy <= b.y0) | (miny >= b.y1);
+}
+bool outside(const Bounds& b, const Corner& p, const Corner& q, const Corner& r) {
+    return outside(b, p.x, p.y, q.x, q.y, r.x, r.y);
+}
+// The same for three projected vertices (x, y, 1/z each).
+bool outside(const Bounds& b, const float* p, const float* q, const float* r) {
+    return outside(b, p[0], p[1], q[0], q[1], r[0], r[1]);
 }
 
 void emit(const Corner& a, const Corner& b, const Corner& c, float qscale, bool shadow) {
@@ -216,8 +223,20 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
     uint32_t alpha = 0;
     float texwidth = 0, texheight = 0, texx = 0, texy = 0;
     const Bounds bounds = viewbounds();
+    const uint8_t* const firstface = m.base + MD_u32(m, MD_FACES);
+    // The alpha test states every face sets: set again only when they change (a state set to its
+    // value changes nothing). Nothing else in the loop sets them.
+    const uint32_t unset = 0xFFFFFFFFu;
+    uint32_t alpharef = unset;
+    auto alphastates = [&] {
+        const uint32_t ref = (!shadowpass && textured && stadium) ? 252 : 0;
+        if (ref == alpharef) return;
+        alpharef = ref;
+        setrenderstate(RS_ALPHAREF, ref);
+        setrenderstate(RS_ALPHATEST, 6);
+    };
     for (uint32_t f = 0; f < faces; ++f) {
-        const uint8_t* face = m.base + MD_u32(m, MD_FACES) + size_t(f) * facesize;
+        const uint8_t* face = firstface + size_t(f) * facesize;
         uint16_t material, decal;
         std::memcpy(&material, face, 2);
         std::memcpy(&decal, face + 2, 2);
@@ -230,8 +249,8 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
             uint64_t(materials) + (uint64_t(material) + 1) * MD_MATERIALBYTES > m.size)
             continue;
         uint32_t mo = materials + material * MD_MATERIALBYTES;
-        uint32_t mflags = MD_u32(m, mo);
         if (material != previous) {
+            const uint32_t mflags = MD_u32(m, mo);
             previous = material;
             textured = mflags & MAT_TEXTURED;
             // The faces' alpha: the material's own times the instance's, the instance's, or the light's
@@ -255,21 +274,21 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
                 texwidth = texheight = texx = texy = 0;
             }
         }
+        if (alpha == 0) continue;
+        const float* s[3] = {source + 3 * index[0], source + 3 * index[1], source + 3 * index[2]};
+        const bool near[3] = {mi->nearflags[index[0]] != 0, mi->nearflags[index[1]] != 0, mi->nearflags[index[2]] != 0};
+        // Faces off the view are not sent, their states left as a sent one's (near corners hold eye
+        // positions: those are tested once clipped).
+        if (!near[0] && !near[1] && !near[2] && outside(bounds, s[0], s[1], s[2])) {
+            alphastates();
+            continue;
+        }
         // Corners, near ones first: each near corner swaps into the next front position.
         Corner c[3];
         for (int k = 0; k < 3; ++k) {
-            const float* s = source + 3 * index[k];
             float uv[2];
             std::memcpy(uv, face + 16 + 8 * k, 8);
-            c[k] = Corner{s[0], s[1], s[2], texwidth * uv[0] + texx, texheight * uv[1] + texy, 0, mi->nearflags[index[k]] != 0};
-        }
-        if (alpha == 0) continue;
-        // Faces off the view are not sent, their states left as a sent one's (near corners hold eye
-        // positions: those are tested once clipped).
-        if (!c[0].near && !c[1].near && !c[2].near && outside(bounds, c[0], c[1], c[2])) {
-            setrenderstate(RS_ALPHAREF, (!shadowpass && textured && stadium) ? 252 : 0);
-            setrenderstate(RS_ALPHATEST, 6);
-            continue;
+            c[k] = Corner{s[k][0], s[k][1], s[k][2], texwidth * uv[0] + texx, texheight * uv[1] + texy, 0, near[k]};
         }
         // Colours.
         uint8_t level = mi->facelight ? mi->facelight[f] : 255;
@@ -307,8 +326,7 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
             }
         bool odd = swaps & 1;
         if (front == 3) continue;
-        setrenderstate(RS_ALPHAREF, (!shadowpass && textured && stadium) ? 252 : 0);
-        setrenderstate(RS_ALPHATEST, 6);
+        alphastates();
         float qscale = 1.0f + 0.1f * float(decal);
         bool cull = mi->flags & MODEL_CULL;
         if (front == 0) {

@@ -416,6 +416,15 @@ static float edgelimit(int edge) {
 
 static void commitprimitive();
 
+// Whether every corner lies on the kept side of each edge from first on (the vertices finite): the
+// clipper leaves such a triangle as it is.
+static bool insideedges(const RenderVertex* t, int first) {
+    const float minx = std::min(std::min(t[0].x, t[1].x), t[2].x), maxx = std::max(std::max(t[0].x, t[1].x), t[2].x);
+    const float miny = std::min(std::min(t[0].y, t[1].y), t[2].y), maxy = std::max(std::max(t[0].y, t[1].y), t[2].y);
+    return (first > 0 || minx >= edgelimit(0)) && (first > 1 || -maxx >= edgelimit(1)) &&
+           (first > 2 || miny >= edgelimit(2)) && (first > 3 || -maxy >= edgelimit(3));
+}
+
 // Clips count triangles in place against the edges from first on. A triangle wholly outside is
 // replaced by the run's last one; a triangle with one corner outside keeps one part and queues the
 // other as a new triangle, which is clipped against the later edges only. Returns the triangles removed.
@@ -424,6 +433,10 @@ static uint32_t cliptriangles(int first, RenderVertex* vertices, uint32_t count)
     uint32_t index = 0;
     while (index < count) {
         RenderVertex* tri = vertices + 3 * index;
+        if (insideedges(tri, first)) {  // most triangles: no edge from first on cuts them
+            ++index;
+            continue;
+        }
         bool gone = false;
         for (int edge = first; edge <= 3 && !gone; ++edge) {
             RenderVertex* a = &tri[0];
