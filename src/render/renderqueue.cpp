@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 // ---- module state ----
 
 static PlatLock renderlock;  // device changes, mode queries, clears, the flip and the default list
@@ -359,15 +361,21 @@ void begindraw(uint32_t type) {
     currentblock.dirty[1] = 0;
 }
 
-// Whether x, y, q, u and v of every vertex are finite. A float is infinite or NaN when its exponent
-// bits are all ones: adding one to that exponent then carries into the sign bit, and nothing else
-// does. One test over all the vertices, with no branch per value.
+// Whether x, y, q, u and v of every vertex are finite: a float is infinite or NaN when its exponent
+// bits are all ones. A vertex's x, y, q (colour) and u, v (w) side by side, the bracketed words
+// left out, with no branch per value.
 static bool finitevertices(const RenderVertex* v, uint32_t count) {
-    uint32_t carries = 0;
-    auto carry = [](float f) { return ((std::bit_cast<uint32_t>(f) & 0x7F800000u) + 0x00800000u) & 0x80000000u; };
-    for (uint32_t i = 0; i < count; ++i)
-        carries |= carry(v[i].x) | carry(v[i].y) | carry(v[i].q) | carry(v[i].u) | carry(v[i].v);
-    return carries == 0;
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i xyqlanes = _mm_setr_epi32(-1, -1, -1, 0), uvlanes = _mm_setr_epi32(0, -1, -1, 0);
+    __m128i bad = _mm_setzero_si128();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(v + i);
+        const __m128i xyq = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), exponent);
+        const __m128i uv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), exponent);
+        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi32(xyq, exponent), xyqlanes));
+        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi32(uv, exponent), uvlanes));
+    }
+    return _mm_movemask_epi8(bad) == 0;
 }
 
 // The point at t of the way from a to b; u and v are weighted by q so that they stay

@@ -456,6 +456,25 @@ TEST_F(RenderQueue, UndrawablePrimitivesAreDropped) {
     }
 }
 
+// Only x, y, q, u and v are checked: a colour word or a w whose bits read as infinity or NaN keeps
+// the primitive, at any vertex.
+TEST_F(RenderQueue, ColourAndWBitsKeepAPrimitive) {
+    run();
+    const uint32_t colours[] = {0x7F800000u, 0xFF800001u, 0xFFFFFFFFu};
+    for (int vertex = 0; vertex < 3; ++vertex)
+        for (uint32_t colour : colours) {
+            rec.draws.clear();
+            begindraw(PRIM_TRIANGLE);
+            for (int i = 0; i < 3; ++i) vertexptr[i] = vert(float(10 + i), float(10 + 3 * i));
+            vertexptr[vertex].colour = colour;
+            vertexptr[vertex].w = std::nanf("");
+            commitdraw();
+            flushbuffers();
+            ASSERT_EQ(rec.draws.size(), 1u) << "vertex " << vertex << " colour " << colour;
+            EXPECT_EQ(rec.draws[0][vertex].colour, colour);
+        }
+}
+
 TEST_F(RenderQueue, NothingQueuesWithoutAStartedQueue) {
     stoprender();
     begindraw(PRIM_QUAD);
