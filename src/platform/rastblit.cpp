@@ -11,6 +11,7 @@
 #include "platform/rasterizer.h"
 #include "platform/rasterizer_edges.h"
 #include "platform/rasterizer_state.h"
+#include "platform/rasterizer_vertex.h"
 #include "platform/rasterizer_wide.h"
 
 #include <algorithm>
@@ -33,7 +34,6 @@ uint64_t rectangles = 0;
 const bool hasavx2 = __builtin_cpu_supports("avx2");
 bool wide = hasavx2;  // bilinear samples eight at a time (rast_blitwide)
 
-constexpr double MAXCOORD = 65536.0;
 using rastedges::SUB;  // subpixel steps per pixel
 constexpr int32_t CHUNK = 64;
 constexpr float POSITIONLIMIT = 1073741824.0f;
@@ -326,40 +326,7 @@ bool prepare(Blit* b) {
 
 // ---- triangles ----
 
-struct Vertex {
-    double x, y;
-    int64_t sx, sy;
-    float q, z;
-    uint32_t argb;
-    float s, t;
-};
-
-bool readvertex(const uint8_t* p, Vertex* v) {
-    float xy[2] = {0, 0}, st0[2] = {0, 0}, st1[2] = {0, 0};
-    float q = 1.0f, z = 0.0f;
-    uint32_t argb = 0xFFFFFFFF;
-    const RastLayoutEntry* layout = rast.layout;
-    std::memcpy(xy, p + layout[0].offset, 8);
-    if (layout[1].on) std::memcpy(&q, p + layout[1].offset, 4);
-    if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
-    if (layout[3].on) std::memcpy(st0, p + layout[3].offset, 8);
-    if (layout[4].on) std::memcpy(st1, p + layout[4].offset, 8);
-    if (layout[5].on) std::memcpy(&z, p + layout[5].offset, 4);
-    for (float f : {q, z, st0[0], st0[1], st1[0], st1[1]})
-        if (!std::isfinite(f)) return false;
-    for (float f : {xy[0], xy[1]})
-        if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
-    v->sx = int64_t(std::floor(double(xy[0]) * SUB + 0.5));
-    v->sy = int64_t(std::floor(double(xy[1]) * SUB + 0.5));
-    v->x = double(v->sx) / SUB;
-    v->y = double(v->sy) / SUB;
-    v->q = q;
-    v->z = z;
-    v->argb = argb;
-    v->s = st0[0];
-    v->t = st0[1];
-    return true;
-}
+using Vertex = RastVertex;
 
 struct Plane {
     double base, dx, dy;
@@ -390,7 +357,8 @@ struct Triangle {
 // False when the triangle is not one the blit draws (or the general path would drop it).
 bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t* pc, Triangle* tri) {
     Vertex v[3];
-    if (!readvertex(pa, &v[0]) || !readvertex(pb, &v[1]) || !readvertex(pc, &v[2])) return false;
+    const RastLayoutEntry* layout = rast.layout;
+    if (!rast_readvertex(layout, pa, &v[0]) || !rast_readvertex(layout, pb, &v[1]) || !rast_readvertex(layout, pc, &v[2])) return false;
     tri->empty = true;
     int64_t area = (v[1].sx - v[0].sx) * (v[2].sy - v[0].sy) - (v[1].sy - v[0].sy) * (v[2].sx - v[0].sx);
     if (area == 0) return true;
@@ -413,8 +381,8 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
     tri->vy0 = v[0].y;
     const double darea = double(area) / double(SUB * SUB);
     if (blit.texture && !blit.white) {
-        tri->s = plane(v, v[0].s, v[1].s, v[2].s, darea);
-        tri->t = plane(v, v[0].t, v[1].t, v[2].t, darea);
+        tri->s = plane(v, v[0].s0, v[1].s0, v[2].s0, darea);
+        tri->t = plane(v, v[0].t0, v[1].t0, v[2].t0, darea);
     }
     tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
     tri->z = 0;

@@ -5,6 +5,7 @@
 #include "platform/rasterizer.h"
 #include "platform/rasterizer_edges.h"
 #include "platform/rasterizer_state.h"
+#include "platform/rasterizer_vertex.h"
 #include "platform/rasterizer_wide.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ namespace {
 
 using rastwide::bilinearwords8;
 
-constexpr double MAXCOORD = 65536.0;
 using rastedges::SUB;  // subpixel steps per pixel
 
 // ---- small integer helpers ----
@@ -478,49 +478,7 @@ int32_t blendcode(uint32_t factor, bool source) {
 
 // ---- triangles ----
 
-struct Vertex {
-    double x, y;  // snapped
-    int64_t sx, sy;  // in 1/16 pixels
-    float q;
-    float z;  // 0 near to 1 far, for the z buffer
-    uint32_t argb;
-    float s0, t0, s1, t1;
-};
-
-bool readvertex(const uint8_t* p, Vertex* v) {
-    float xy[2] = {0, 0}, st0[2] = {0, 0}, st1[2] = {0, 0};
-    float q = 1.0f, z = 0.0f;
-    uint32_t argb = 0xFFFFFFFF;
-    const RastLayoutEntry* layout = rast.layout;
-    std::memcpy(xy, p + layout[0].offset, 8);
-    if (layout[1].on) std::memcpy(&q, p + layout[1].offset, 4);
-    if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
-    if (layout[3].on) std::memcpy(st0, p + layout[3].offset, 8);
-    if (layout[4].on) std::memcpy(st1, p + layout[4].offset, 8);
-    if (layout[5].on) std::memcpy(&z, p + layout[5].offset, 4);
-    for (float f : {q, z, st0[0], st0[1], st1[0], st1[1]})
-        if (!std::isfinite(f)) return false;
-    for (float f : {xy[0], xy[1]})
-        if (!(f >= -MAXCOORD && f <= MAXCOORD)) return false;
-    // floor(x × 16 + 0.5) without the library call: the bounds above keep it well inside 64 bits.
-    auto nearestsub = [](float f) {
-        const double d = double(f) * SUB + 0.5;
-        const int64_t i = int64_t(d);
-        return double(i) > d ? i - 1 : i;
-    };
-    v->sx = nearestsub(xy[0]);
-    v->sy = nearestsub(xy[1]);
-    v->x = double(v->sx) / SUB;
-    v->y = double(v->sy) / SUB;
-    v->q = q;
-    v->z = z;
-    v->argb = argb;
-    v->s0 = st0[0];
-    v->t0 = st0[1];
-    v->s1 = st1[0];
-    v->t1 = st1[1];
-    return true;
-}
+using Vertex = RastVertex;
 
 // An attribute's plane: its value at vertex 0 and its screen gradients.
 struct Plane {
@@ -2602,7 +2560,8 @@ void rast_preparedraw() {
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
     Vertex v[3];
-    if (!readvertex(a, &v[0]) || !readvertex(b, &v[1]) || !readvertex(c, &v[2])) return;
+    const RastLayoutEntry* layout = rast.layout;
+    if (!rast_readvertex(layout, a, &v[0]) || !rast_readvertex(layout, b, &v[1]) || !rast_readvertex(layout, c, &v[2])) return;
     int64_t area = (v[1].sx - v[0].sx) * (v[2].sy - v[0].sy) - (v[1].sy - v[0].sy) * (v[2].sx - v[0].sx);
     if (area == 0) return;
     if (area < 0) {

@@ -110,11 +110,27 @@ TEST_F(RastTest, TrianglesOutsideTheRulesAreDropped) {
         {"past 65536 pixels", rastvert(-70000, 0, 0xFFFFFFFF)},
         {"NaN q", {0, 0, nan, 0xFFFFFFFF, 0, 0, 1, 0, 0, 1}},
         {"infinite s", {0, 0, 1, 0xFFFFFFFF, inf, 0, 1, 0, 0, 1}},
+        {"NaN t", {0, 0, 1, 0xFFFFFFFF, 0, nan, 1, 0, 0, 1}},
+        {"infinite second s", {0, 0, 1, 0xFFFFFFFF, 0, 0, 1, -inf, 0, 1}},
+        {"NaN second t", {0, 0, 1, 0xFFFFFFFF, 0, 0, 1, 0, nan, 1}},
+        {"just past -65536 pixels", rastvert(-65536.01f, 0, 0xFFFFFFFF)},
     };
     for (const Case& c : cases) {
+        for (int corner = 0; corner < 3; ++corner) {
+            std::vector<RastVert> v = {rastvert(0, 0, 0xFFFFFFFF), rastvert(100, 0, 0xFFFFFFFF), rastvert(0, 100, 0xFFFFFFFF)};
+            v[corner] = c.a;
+            if (corner == 1) v[corner].x += 100;   // the same corner's place, the bad value kept
+            if (corner == 2) v[corner].y += 100;
+            RAST_clear(0, 0, 0xFFFF);
+            draw(v);
+            EXPECT_EQ(pixel(10, 10), 0) << c.name << " at corner " << corner;
+        }
+    }
+    // The limits themselves are kept.
+    for (float x : {-65536.0f, 65536.0f}) {
         RAST_clear(0, 0, 0xFFFF);
-        draw({c.a, rastvert(100, 0, 0xFFFFFFFF), rastvert(0, 100, 0xFFFFFFFF)});
-        EXPECT_EQ(pixel(10, 10), 0) << c.name;
+        draw({rastvert(x, 0, 0xFFFFFFFF), rastvert(0, 100, 0xFFFFFFFF), rastvert(x < 0 ? 100.0f : 0.0f, 0, 0xFFFFFFFF)});
+        EXPECT_EQ(pixel(10, 10), 0xFFFF) << x;
     }
     // A triangle reaching far outside (within the limit) is cut to the buffer.
     RAST_clear(0, 0, 0xFFFF);
