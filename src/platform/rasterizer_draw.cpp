@@ -2591,13 +2591,35 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     tri.y0 = v[0].y;
     const PlaneGeometry geometry = planegeometry(v, double(area) / double(SUB * SUB));
     // One colour at every vertex (most draws): its planes have no gradient, and every pixel's value
-    // is the base as with the gradients of zero that plane gives.
+    // is the base as with the gradients of zero that plane gives: no steps, one constant colour.
     const bool onecolour = v[0].argb == v[1].argb && v[0].argb == v[2].argb;
-    for (int ch = 0; ch < 4; ch++) {
-        int shift = 8 * ch;
-        tri.colour[ch] = onecolour ? Plane{double((v[0].argb >> shift) & 255), 0.0, 0.0}
-                                   : plane(geometry, double((v[0].argb >> shift) & 255),
-                                           double((v[1].argb >> shift) & 255), double((v[2].argb >> shift) & 255));
+    if (onecolour) {
+        for (int c = 0; c < 4; c++) {
+            const uint32_t channel = (v[0].argb >> (8 * c)) & 255;
+            tri.colour[c] = Plane{double(channel), 0.0, 0.0};
+            tri.colourstep[c] = 0;
+            tri.constantcolour[c] = channel << 16;
+        }
+        std::memset(tri.steps4, 0, sizeof tri.steps4);
+        tri.flat = true;
+        tri.constant = true;
+    } else {
+        for (int ch = 0; ch < 4; ch++) {
+            int shift = 8 * ch;
+            tri.colour[ch] = plane(geometry, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
+                                   double((v[2].argb >> shift) & 255));
+        }
+        for (int c = 0; c < 4; c++) {
+            tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+            for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
+        }
+        tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
+        // Planes with no gradient give their base value everywhere.
+        tri.constant = true;
+        for (int c = 0; c < 4; c++) {
+            tri.constant = tri.constant && tri.colour[c].dx == 0.0 && tri.colour[c].dy == 0.0;
+            tri.constantcolour[c] = uint32_t(int32_t(toint(tri.colour[c].base * 65536.0, 1073741824.0)));
+        }
     }
     const Pipeline& p = pipe;
     const Plane zero = {0.0, 0.0, 0.0};
@@ -2608,17 +2630,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     tri.t0 = st0 ? plane(geometry, v[0].t0, v[1].t0, v[2].t0) : zero;
     tri.s1 = st1 ? plane(geometry, v[0].s1, v[1].s1, v[2].s1) : zero;
     tri.t1 = st1 ? plane(geometry, v[0].t1, v[1].t1, v[2].t1) : zero;
-    for (int c = 0; c < 4; c++) {
-        tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
-        for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
-    }
-    tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
-    // Planes with no gradient give their base value everywhere.
-    tri.constant = true;
-    for (int c = 0; c < 4; c++) {
-        tri.constant = tri.constant && tri.colour[c].dx == 0.0 && tri.colour[c].dy == 0.0;
-        tri.constantcolour[c] = uint32_t(int32_t(toint(tri.colour[c].base * 65536.0, 1073741824.0)));
-    }
     tri.gradients = {{float(tri.s0.dx), float(tri.s1.dx)}, {float(tri.t0.dx), float(tri.t1.dx)},
                      {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
                      float(tri.q.dx), float(tri.q.dy)};

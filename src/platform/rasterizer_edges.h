@@ -77,21 +77,13 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     RastEdges& r = *edges;
     const int64_t minx = std::min(std::min(sx[0], sx[1]), sx[2]), maxx = std::max(std::max(sx[0], sx[1]), sx[2]);
     const int64_t miny = std::min(std::min(sy[0], sy[1]), sy[2]), maxy = std::max(std::max(sy[0], sy[1]), sy[2]);
-    r.x0 = std::max<int64_t>(ceildiv(minx - SUB / 2, SUB), 0);
-    r.x1 = std::min<int64_t>(floordiv(maxx - SUB / 2, SUB), width - 1);
-    r.y0 = std::max<int64_t>(ceildiv(miny - SUB / 2, SUB), 0);
-    r.y1 = std::min<int64_t>(floordiv(maxy - SUB / 2, SUB), height - 1);
+    // floor and ceil of a sixteenth by an arithmetic shift (SUB is 16).
+    static_assert(SUB == 16);
+    r.x0 = std::max<int64_t>(-((SUB / 2 - minx) >> 4), 0);
+    r.x1 = std::min<int64_t>((maxx - SUB / 2) >> 4, width - 1);
+    r.y0 = std::max<int64_t>(-((SUB / 2 - miny) >> 4), 0);
+    r.y1 = std::min<int64_t>((maxy - SUB / 2) >> 4, height - 1);
     if (r.x0 > r.x1 || r.y0 > r.y1) return false;
-    // Field by field: a copied struct reads back stores it cannot take whole, a stall a triangle.
-    for (int32_t k = 0; k < 4; k++) {
-        RastEdges::Bound& never = k < 2 ? r.lower[k] : r.upper[k - 2];
-        never.quotient = k < 2 ? -FAR : FAR;
-        never.remainder = 0;
-        never.d = 1;
-        never.stepquotient = 0;
-        never.stepremainder = 0;
-        never.edge = -1;
-    }
     r.flate = r.flatstepy = r.flatbias = 0;
     r.flatedge = -1;
     int32_t lowers = 0, uppers = 0;
@@ -118,6 +110,18 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
         const int64_t step = stepx > 0 ? -r.stepy[i] : r.stepy[i];
         quotientof(step, b.d, &b.stepquotient, &b.stepremainder);
         quotientof(numerator(stepx > 0 ? 1 : -1, e, r.bias[i], b.d), b.d, &b.quotient, &b.remainder);
+    }
+    // The slots no edge took, field by field: a copied struct reads back stores it cannot take
+    // whole, a stall a triangle.
+    for (int32_t k = 0; k < 4; k++) {
+        if (k < 2 ? k < lowers : k - 2 < uppers) continue;
+        RastEdges::Bound& never = k < 2 ? r.lower[k] : r.upper[k - 2];
+        never.quotient = k < 2 ? -FAR : FAR;
+        never.remainder = 0;
+        never.d = 1;
+        never.stepquotient = 0;
+        never.stepremainder = 0;
+        never.edge = -1;
     }
     r.ystart = r.y0;
     return true;
