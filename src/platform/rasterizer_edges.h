@@ -26,8 +26,7 @@ struct RastEdges {
     //   an upper bound. Both are floor(n / d) with d = |stepx| > 0 and n = bias − e + d − 1 or e − bias,
     //   which moves by ∓stepy each row: a quotient and a remainder that step exactly.
     // A triangle has one or two edges of each kind: the slots of a kind it lacks hold a bound that
-    // never limits (quotient far outside the row, steps 0), so every row does the same work with no
-    // branch on the edges' kinds.
+    // never limits (quotient far outside the row, steps 0).
     struct Bound {
         int64_t quotient, remainder, d, stepquotient, stepremainder;
         int32_t edge;  // the edge it comes from, −1 for a bound that never limits
@@ -36,6 +35,10 @@ struct RastEdges {
     // (an edge that never limits when there is none: e 0, step 0, bias 0).
     int64_t flate, flatstepy, flatbias;
     int32_t flatedge;
+    // lower[0] and upper[0] always hold an edge (a positive area has edges of both kinds); the
+    // third one, if any, lies in lower[1] (thirdlower) or else in upper[1]. Only those three slots
+    // are stepped: the fourth never limits and its steps are zero.
+    bool thirdlower;
     int64_t e0[3], stepy[3], bias[3], ystart;  // the edges at the first row set up, for seeking
 };
 
@@ -123,6 +126,7 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
         never.stepremainder = 0;
         never.edge = -1;
     }
+    r.thirdlower = lowers == 2;
     r.ystart = r.y0;
     return true;
 }
@@ -160,10 +164,12 @@ inline int64_t boundstep(RastEdges::Bound& b) {
 inline void rast_edgerow(RastEdges* edges, int64_t* lo, int64_t* hi) {
     using namespace rastedges;
     RastEdges& r = *edges;
-    const int64_t l0 = boundstep(r.lower[0]), l1 = boundstep(r.lower[1]);
-    const int64_t u0 = boundstep(r.upper[0]), u1 = boundstep(r.upper[1]);
-    const int64_t low = std::max(std::max(int64_t(0), l0), l1);
-    int64_t high = std::min(std::min(r.x1 - r.x0, u0), u1);
+    int64_t low = std::max(int64_t(0), boundstep(r.lower[0]));
+    int64_t high = std::min(r.x1 - r.x0, boundstep(r.upper[0]));
+    const bool thirdlower = r.thirdlower;
+    const int64_t third = boundstep(thirdlower ? r.lower[1] : r.upper[1]);
+    low = thirdlower ? std::max(low, third) : low;
+    high = thirdlower ? high : std::min(high, third);
     if (r.flatbias - r.flate > 0) high = -1;
     r.flate += r.flatstepy;
     *lo = low;
