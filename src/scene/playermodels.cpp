@@ -150,12 +150,6 @@ template <typename T>
 }
 
 template <typename T>
-[[gnu::always_inline]] inline void apply(const Mat<T>& a, const T in[3], T out[3]) {
-    for (int row = 0; row < 3; ++row)
-        out[row] = a.m[4 * row] * in[0] + a.m[4 * row + 1] * in[1] + a.m[4 * row + 2] * in[2] + a.m[4 * row + 3];
-}
-
-template <typename T>
 T sine(int32_t angle) { return T(FIX_sin(angle)) / T(65536); }
 template <typename T>
 T cosine(int32_t angle) { return T(FIX_cos(angle)) / T(65536); }
@@ -344,6 +338,41 @@ struct DrawContext {
     out[2] = q;
 }
 
+// A 3 x 4 transform by columns, the rows side by side in lanes 0-2: a point's three rows at once,
+// each lane ((m0 x + m1 y) + m2 z) + m3 in floats, the row's sum in its written order.
+struct Columns {
+    __m128 c[4];
+};
+Columns columnsof(const Mat<float>& a) {
+    Columns m;
+    for (int k = 0; k < 4; ++k) m.c[k] = _mm_setr_ps(a.m[k], a.m[4 + k], a.m[8 + k], 0.0f);
+    return m;
+}
+Columns columnsof(const DrawContext& d) {
+    Columns m;
+    for (int k = 0; k < 4; ++k) m.c[k] = _mm_setr_ps(d.camera[3 * k], d.camera[3 * k + 1], d.camera[3 * k + 2], 0.0f);
+    return m;
+}
+[[gnu::always_inline]] inline __m128 transform(const Columns& m, __m128 x, __m128 y, __m128 z) {
+    __m128 t = _mm_mul_ps(m.c[0], x);
+    t = _mm_add_ps(t, _mm_mul_ps(m.c[1], y));
+    t = _mm_add_ps(t, _mm_mul_ps(m.c[2], z));
+    return _mm_add_ps(t, m.c[3]);
+}
+[[gnu::always_inline]] inline __m128 transform(const Columns& m, const float in[3]) {
+    return transform(m, _mm_set1_ps(in[0]), _mm_set1_ps(in[1]), _mm_set1_ps(in[2]));
+}
+[[gnu::always_inline]] inline __m128 transform(const Columns& m, __m128 in) {
+    return transform(m, _mm_shuffle_ps(in, in, 0x00), _mm_shuffle_ps(in, in, 0x55), _mm_shuffle_ps(in, in, 0xAA));
+}
+[[gnu::always_inline]] inline void store3(__m128 v, float out[3]) {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    out[0] = lanes[0];
+    out[1] = lanes[1];
+    out[2] = lanes[2];
+}
+
 // The camera (world to eye) as a matrix.
 Mat<float> cameramatrix(const DrawContext& d) {
     Mat<float> m;
@@ -397,14 +426,19 @@ void skin(PlayerModel* model, const ModelMesh* mesh, const Pose& pose, const Dra
             const uint32_t end = std::min<uint32_t>(uint32_t{command.value} + command.count, mesh->vertices);
             Mat<float> rotation = current;
             rotation.m[3] = rotation.m[7] = rotation.m[11] = 0;
-            const Mat<float> to = eye ? multiply(*eye, current) : current;
+            const Columns to = columnsof(eye ? multiply(*eye, current) : current), turn = columnsof(rotation);
             for (uint32_t v = command.value; v < end; ++v) {
-                apply(to, in + 3 * v, out + 3 * v);
-                apply(rotation, nin + 3 * v, normals + 3 * v);
-                if (!eye) continue;
-                float e[3] = {out[3 * v], out[3 * v + 1], out[3 * v + 2]};
-                if (e[2] < 10.0f) out[3 * v + 2] = -1.0f;
-                else project(d, e, out + 3 * v);
+                float e[3];
+                store3(transform(to, in + 3 * v), e);
+                store3(transform(turn, nin + 3 * v), normals + 3 * v);
+                if (!eye || !(e[2] < 10.0f)) {
+                    if (eye) project(d, e, out + 3 * v);
+                    else std::memcpy(out + 3 * v, e, sizeof e);
+                } else {
+                    out[3 * v] = e[0];
+                    out[3 * v + 1] = e[1];
+                    out[3 * v + 2] = -1.0f;
+                }
             }
         }
     }
@@ -441,13 +475,13 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
     // height above it); the shadow is flattened onto that plane, each vertex carried along the light
     // by its height over it.
     const float ground = -float(object->pos[2]) / 65536.0f * FIELDTOVIEW / scale;
+    const Columns toworld = columnsof(place), tocamera = columnsof(d);
     for (uint32_t i = 0; i < mesh->shadowvertices; ++i) {
         const float* v = model->world.data + 3 * mesh->shadowmap[i];
         const float length = std::max(0.0f, v[1] - ground) * slope;
         const float flat[3] = {v[0] + length * lc, ground, v[2] + length * ls};
-        float w[3], e[3];
-        apply(place, flat, w);
-        toeye(d, w, e);
+        float e[3];
+        store3(transform(tocamera, transform(toworld, flat)), e);
         float* s = model->shadow + 3 * i;
         if (e[2] < 10.0f) {
             s[0] = s[1] = 0;
@@ -598,10 +632,10 @@ void drawmodel(ObjRecord* object) {
         model->cacheflags |= 2u;
     }
     if (!(model->cacheflags & 2u)) {
+        const Columns toworld = columnsof(place), tocamera = columnsof(d);
         for (uint32_t v = 0; v < mesh->vertices; ++v) {
-            float w[3], ev[3];
-            apply(place, skinned + 3 * v, w);
-            toeye(d, w, ev);
+            float ev[3];
+            store3(transform(tocamera, transform(toworld, skinned + 3 * v)), ev);
             if (ev[2] < 10.0f) screen[3 * v + 2] = -1.0f;
             else project(d, ev, screen + 3 * v);
         }
