@@ -444,7 +444,17 @@ void skin(PlayerModel* model, const ModelMesh* mesh, const Pose& pose, const Dra
     }
 }
 
-void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, const TexRect* texture, uint32_t colourword) {
+// A group's texture rectangle in floats: u = x + width × s, v = (y + height) − height × t.
+struct Mapping {
+    bool on;
+    float x, width, bottom, height;
+};
+Mapping mappingof(const TexRect* texture) {
+    if (!texture) return Mapping{false, 0, 0, 0, 0};
+    return Mapping{true, float(texture->x), float(texture->width), float(texture->y + texture->height), float(texture->height)};
+}
+
+void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, const Mapping& texture, uint32_t colourword) {
     const float* p[3] = {screen + 3 * t.v[0], screen + 3 * t.v[1], screen + 3 * t.v[2]};
     for (const float* v : p)
         if (v[2] <= 0.0f) return;
@@ -454,9 +464,9 @@ void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, c
     if (!vertexptr) return;
     for (int k = 0; k < 3; ++k) {
         float u = 0, v = 0;
-        if (texture) {
-            u = texture->x + texture->width * t.uv[k][0];
-            v = texture->y + texture->height - texture->height * t.uv[k][1];
+        if (texture.on) {
+            u = texture.x + texture.width * t.uv[k][0];
+            v = texture.bottom - texture.height * t.uv[k][1];
         }
         const uint32_t colour = colourword ? colourword : colours[t.v[k]];
         vertexptr[k] = RenderVertex{p[k][0], p[k][1], p[k][2], colour, u, v, p[k][2]};
@@ -666,8 +676,9 @@ void drawmodel(ObjRecord* object) {
         const TexRect* texture = group.slot >= 0 && group.slot < SLOTS ? model->slots[group.slot] : nullptr;
         setrenderstate(RS_TEXTURE, texture ? texture->page : 0xFFFFFFFFu);
         setrenderstate(RS_COLOUROP, texture ? 1 : 0);   // a group without its texture in the lit colour
+        const Mapping mapping = mappingof(texture);
         for (uint32_t t = group.first; t < group.first + group.count && t < mesh->trianglecount; ++t)
-            emit(screen, colours, mesh->triangles[t], texture, model->colour);
+            emit(screen, colours, mesh->triangles[t], mapping, model->colour);
     }
     if (shadows) drawshadow(object, model, mesh, d, place, yaw);
     breathstep(object, model, true);
