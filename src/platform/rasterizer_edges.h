@@ -90,12 +90,14 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     r.flate = r.flatstepy = r.flatbias = 0;
     r.flatedge = -1;
     int32_t lowers = 0, uppers = 0;
+    // The first pixel's centre, held apart from the stores below (they might alias the bounds).
+    const int64_t centrex = r.x0 * SUB + SUB / 2, centrey = r.y0 * SUB + SUB / 2;
     for (int32_t i = 0; i < 3; i++) {
         const int32_t j = (i + 1) % 3;
         const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
-        const bool topleft = (dy == 0 && dx > 0) || dy < 0;
+        const bool topleft = (dy < 0) | ((dy == 0) & (dx > 0));
         r.bias[i] = topleft ? 0 : 1;
-        const int64_t e = dx * (r.y0 * SUB + SUB / 2 - sy[i]) - dy * (r.x0 * SUB + SUB / 2 - sx[i]);
+        const int64_t e = dx * (centrey - sy[i]) - dy * (centrex - sx[i]);
         r.e0[i] = e;
         r.stepy[i] = dx * SUB;
         const int64_t stepx = -dy * SUB;
@@ -116,16 +118,16 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     }
     // The slots no edge took, field by field: a copied struct reads back stores it cannot take
     // whole, a stall a triangle.
-    for (int32_t k = 0; k < 4; k++) {
-        if (k < 2 ? k < lowers : k - 2 < uppers) continue;
-        RastEdges::Bound& never = k < 2 ? r.lower[k] : r.upper[k - 2];
-        never.quotient = k < 2 ? -FAR : FAR;
-        never.remainder = 0;
-        never.d = 1;
-        never.stepquotient = 0;
-        never.stepremainder = 0;
-        never.edge = -1;
-    }
+    auto never = [](RastEdges::Bound& b, int64_t quotient) {
+        b.quotient = quotient;
+        b.remainder = 0;
+        b.d = 1;
+        b.stepquotient = 0;
+        b.stepremainder = 0;
+        b.edge = -1;
+    };
+    for (int32_t k = lowers; k < 2; k++) never(r.lower[k], -FAR);
+    for (int32_t k = uppers; k < 2; k++) never(r.upper[k], FAR);
     r.thirdlower = lowers == 2;
     r.ystart = r.y0;
     return true;
