@@ -1738,28 +1738,26 @@ RAST_AVX2 inline __m256i comparex8(uint32_t function, __m256i a, __m256i b) {
 }
 
 // groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
-// whether each group is live, from the chunk's first pixel at w and zbuffer; the last group holds
-// last pixels of the span. An odd last group is left; *any tells whether one of the others is live.
-RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t last, int32_t* keeps,
-                             int32_t* depths, bool* live, bool* any) {
+// whether each group is live, from the chunk's first pixel at w and zbuffer; the span holds n pixels
+// from there. An odd last group is left; *any tells whether one of the others is live.
+RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t n, int32_t* keeps,
+                          int32_t* depths, bool* live, bool* any) {
     const Pipeline& p = pipe;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int32_t bias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
         const int32_t at = 4 * g;
-        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(g + 2 == groups ? 4 + last : 8), lanes);
+        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - at), lanes);
         const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(w + at));
         __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(bits, 11), _mm256_set1_epi32(127 << 12)), 0, 0xFFFF);
         if (bias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF);
-        bool low = true, high = true;
         if (p.depthtest) {
             const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + at)));
             keep = _mm256_and_si256(keep, comparex8(function, z, stored));
-            const int32_t mask = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
-            low = (mask & 15) != 0;
-            high = (mask >> 4) != 0;
         }
+        const int32_t mask = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
+        const bool low = (mask & 15) != 0, high = (mask >> 4) != 0;
         live[g] = low;
         live[g + 1] = high;
         *any = *any || low || high;
@@ -1792,11 +1790,13 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
     const __m256i dlo = _mm256_broadcastsi128_si256(_mm_load_si128(d128)), dhi = _mm256_broadcastsi128_si256(_mm_load_si128(d128 + 1));
     uint32_t done = 0;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
-        if (!live[g] || !live[g + 1]) continue;
+        if (!live[g] && !live[g + 1]) continue;
         done |= 3u << g;
         const int32_t at = 4 * g;
-        const __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
+        __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
         __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
+        // A group left out (none of its pixels drawn) may have no texels: its lanes are cleared.
+        if (!live[g] || !live[g + 1]) result = _mm256_and_si256(result, keep);
         // The key against the texel (the colour combine's other input).
         if (p.chroma)
             keep = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(result, _mm256_set1_epi32(0xFFFFFF)), key), keep);
@@ -2044,37 +2044,72 @@ void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32
     for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
 }
 
-// A span of a triangle that fog covers whole (every weight 255, so every pixel is the fog colour;
-// no texture, key, alpha test or blend), eight pixels at a time: each pixel's w, its W-buffer depth,
-// the depth test and write as the group loop has them, then the fog colour dithered as fillflat
-// writes it.
-RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+// The dither's thresholds ((threshold × 255 + 127) >> 4, as DITHERLANES holds them) of a row y & 3
+// for pixels with x & 3 = 0, 1, 2, ...: eight pixels from x are read at [x & 3].
+struct DitherRows {
+    int16_t row[4][16];
+};
+constexpr DitherRows DITHERROWS = [] {
+    DitherRows d{};
+    for (int y = 0; y < 4; y++)
+        for (int i = 0; i < 16; i++) d.row[y][i] = int16_t((BAYER[y][i & 3] * 255 + 127) >> 4);
+    return d;
+}();
+
+// One channel (8 bits in 16-bit lanes, eight pixels) blended over the destination's channel d (also
+// 8 bits) with the destination factor fd, the source's share held in source (c × fs + 128): the
+// group loop's (c × fs + d × fd + 127) / 255.
+[[gnu::always_inline]] inline __m128i blendchannel8(__m128i d, __m128i fd, __m128i source) {
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d, fd), source), _mm_set1_epi16(257));
+}
+// One channel (8 bits in 16-bit lanes) to its 5 (scale 31, shift 3) or 6 bits (63, 2), dithered by
+// the thresholds or truncated, as the group loop writes it.
+[[gnu::always_inline]] inline __m128i quantise8(__m128i c, int16_t scale, int shift, __m128i thresholds, bool dither) {
+    if (!dither) return _mm_srli_epi16(c, shift);
+    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(scale)), thresholds), _mm_set1_epi16(1));
+    return _mm_mulhi_epu16(v, _mm_set1_epi16(257));
+}
+
+// A span of one colour (argb: b, g, r, a) on the W buffer, eight pixels at a time: each pixel's w,
+// its depth, the depth test and write as the group loop has them, then the colour dithered (or
+// truncated) as the group loop writes it, over the destination by the draw's blend factors where
+// BLEND is set. The last eight pixels of a span near the row's end are those that end the row
+// (its pixels before the span kept), so every read and write stays in the row (640 pixels or more).
+template <bool BLEND>
+RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, uint32_t argb) {
     const Pipeline& p = pipe;
-    alignas(16) uint16_t pattern[8];
-    flatpattern(y, xa, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0), pattern);
+    const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
+    // Without the blend every pixel gets the colour of its dither threshold: sixteen from xa on.
+    alignas(16) uint16_t pattern[16];
+    flatpattern(y, xa, r, g, b, pattern);
+    std::memcpy(pattern + 8, pattern, 16);
+    // With it, the source's share of each channel and the destination's factor.
+    auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+    const int32_t fs = factor(p.blendsource), fd = factor(p.blenddest);
+    const __m128i sr = _mm_set1_epi16(int16_t(r * fs + 128)), sg = _mm_set1_epi16(int16_t(g * fs + 128));
+    const __m128i sb = _mm_set1_epi16(int16_t(b * fs + 128)), wd = _mm_set1_epi16(int16_t(fd));
+    const int16_t* thresholds = DITHERROWS.row[y & 3];
+    const bool dither = p.dither;
+
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
-    if (!p.depthbuffer) {
-        fillflat(out, y, xa, xb, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0));
-        return;
-    }
     uint16_t* zbuffer = rast.depth.data() + row;
     const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
     const int32_t depthbias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
     const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
-    int32_t x = xa;
-    // Eight at a time while they lie in the row; the pixels past the span keep theirs.
-    for (; x <= xb && x + 8 <= rast.width; x += 8) {
-        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(x - xa), lanes);
+    for (int32_t x = xa; x <= xb; x += 8) {
+        const int32_t from = std::min(x, rast.width - 8);
+        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(from - xa), lanes);
         const __m256 w = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
         __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
                               0, 0xFFFF);
         if (depthbias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(depthbias)), 0, 0xFFFF);
-        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - x), lanes);
-        __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + x);
+        // The lanes from x to xb.
+        __m256i keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - from), lanes),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - from), lanes));
+        __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + from);
         const __m128i stored = _mm_loadu_si128(zat);
         if (p.depthtest) keep = _mm256_and_si256(keep, comparex8(function, z, _mm256_cvtepu16_epi32(stored)));
         const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
@@ -2083,16 +2118,38 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
             _mm_storeu_si128(zat, _mm_blendv_epi8(stored, z16, keep16));
         }
-        __m128i* at16 = reinterpret_cast<__m128i*>(out + x);
-        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), colours, keep16));
+        __m128i* at16 = reinterpret_cast<__m128i*>(out + from);
+        const __m128i old = _mm_loadu_si128(at16);
+        __m128i colours;
+        if constexpr (BLEND) {
+            // The destination's channels widened by bit replication, one register each.
+            const __m128i r5 = _mm_srli_epi16(old, 11), g6 = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
+            const __m128i b5 = _mm_and_si128(old, _mm_set1_epi16(31));
+            const __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+            const __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+            const __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + (from & 3)));
+            const __m128i qr = quantise8(blendchannel8(dr, wd, sr), 31, 3, d, dither);
+            const __m128i qg = quantise8(blendchannel8(dg, wd, sg), 63, 2, d, dither);
+            const __m128i qb = quantise8(blendchannel8(db, wd, sb), 31, 3, d, dither);
+            colours = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(qr, 11), _mm_slli_epi16(qg, 5)), qb);
+        } else {
+            colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + ((from - xa) & 7)));
+        }
+        _mm_storeu_si128(at16, _mm_blendv_epi8(old, colours, keep16));
     }
-    for (; x <= xb; x++) {
-        const float w = 1.0f / (qs + float(x - xa) * dq);
-        const int32_t z = std::clamp(wcode(w) + depthbias, 0, 0xFFFF);
-        if (p.depthtest && !compare(function, uint32_t(z), zbuffer[x])) continue;
-        if (p.depthwrite) zbuffer[x] = uint16_t(z);
-        out[x] = pattern[(x - xa) & 7];
+}
+
+// A span of a triangle that fog covers whole (every weight 255, so every pixel is the fog colour;
+// no texture, key, alpha test or blend): flatspan in the fog colour, or without a depth buffer the
+// row filled as fillflat fills it.
+RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    if (!pipe.depthbuffer) {
+        uint16_t* out = rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width);
+        fillflat(out, y, xa, xb, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0));
+        return;
     }
+    flatspan<false>(tri, y, xa, xb, rast.fogcolour);
 }
 
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
@@ -2117,6 +2174,18 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
         if (flat && p.fast && !p.chroma) {
             if (p.alphatest && !compare(rast.alphafunction, uint32_t(flata), rast.alpharef)) return;
             fillflat(rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width), y, xa, xb, flatr, flatg, flatb);
+            return;
+        }
+    }
+    if constexpr (!TEXTURE && DEPTH && !FOG) {
+        // One colour on the W buffer (the players' shadows): its key and alpha test hold for the
+        // whole span, the rest eight pixels at a time.
+        if (flat && p.fast && wide && !p.zlinear) {
+            const uint32_t argb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
+            const uint32_t other = p.otherconstant ? rast.constant : argb;
+            if (p.chroma && ((other ^ rast.chromakey) & 0xFFFFFF) == 0) return;
+            if (p.alphatest && !compare(rast.alphafunction, uint32_t(flata), rast.alpharef)) return;
+            flatspan<BLEND>(tri, y, xa, xb, argb);
             return;
         }
     }
@@ -2205,12 +2274,17 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             // has room for four: the chunk's arrays hold values for all four, and the pixels past the
             // span keep theirs. In stages: the depth test of every group, the texture of the groups
             // left, then the rest of their pipeline.
-            int32_t groups = n / 4, last = 4;
-            if (n % 4 != 0 && chunk + 4 * groups + 4 <= rast.width) last = n % 4, groups++;
+            int32_t groups = n / 4;
+            if (n % 4 != 0 && chunk + 4 * groups + 4 <= rast.width) groups++;
+            // Eight at a time, an odd last group with an empty one after it where the row has room:
+            // the pairs then cover the span.
+            if (TEXTURE && wide && (groups & 1) && chunk + 4 * groups + 4 <= rast.width) groups++;
+            // The pixels of group g in the span (0 in the empty one).
+            auto count = [n](int32_t g) { return std::clamp(n - 4 * g, 0, 4); };
             if constexpr (!TEXTURE) {
                 // Nothing to sample: each group through its whole pipeline at once.
                 for (int32_t g = 0; g < groups; g++) {
-                    setgroup(4 * g, g == groups - 1 ? last : 4);
+                    setgroup(4 * g, count(g));
                     for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                     __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
                     if (groupdepth<DEPTH>(group, &keep, &z))
@@ -2228,13 +2302,13 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             int32_t g0 = 0;
             if constexpr (DEPTH)
                 if (wide && !p.zlinear) {
-                    depthpairs(wv, zbuffer + chunk, groups, last, keeps, depths, live, &any);
+                    depthpairs(wv, zbuffer + chunk, groups, n, keeps, depths, live, &any);
                     g0 = groups & ~1;
                 }
             for (int32_t g = g0; g < groups; g++) {
-                setgroup(4 * g, g == groups - 1 ? last : 4);
+                setgroup(4 * g, count(g));
                 __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
-                live[g] = groupdepth<DEPTH>(group, &keep, &z);
+                live[g] = count(g) > 0 && groupdepth<DEPTH>(group, &keep, &z);
                 any = any || live[g];
                 _mm_store_si128(reinterpret_cast<__m128i*>(keeps + 4 * g), keep);
                 _mm_store_si128(reinterpret_cast<__m128i*>(depths + 4 * g), z);
@@ -2253,7 +2327,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 }
                 for (int32_t g = 0; g < groups; g++) {
                     if (live[g] && !(done >> g & 1)) {
-                        setgroup(4 * g, g == groups - 1 ? last : 4);
+                        setgroup(4 * g, count(g));
                         for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                         __m128i sampled = _mm_setzero_si128();
                         if constexpr (TEXTURE) sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4 * g));
