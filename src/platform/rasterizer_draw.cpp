@@ -1737,6 +1737,14 @@ RAST_AVX2 inline __m256i comparex8(uint32_t function, __m256i a, __m256i b) {
     }
 }
 
+// Eight pixels stored where keep16 is set: where all are, without reading the row first (a read
+// of a line not yet in the cache waits for it, a store does not).
+RAST_AVX2 inline void store8(uint16_t* at, __m128i pixels, __m128i keep16) {
+    __m128i* p = reinterpret_cast<__m128i*>(at);
+    if (_mm_movemask_epi8(keep16) == 0xFFFF) _mm_storeu_si128(p, pixels);
+    else _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), pixels, keep16));
+}
+
 // groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
 // whether each group is live, from the chunk's first pixel at w and zbuffer; the span holds n pixels
 // from there. An odd last group is left; *any tells whether one of the others is live.
@@ -1847,14 +1855,13 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
                 c[h] = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
             }
         }
-        __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
-        const __m128i old = _mm_loadu_si128(at16);
         if constexpr (BLEND) {
             // Opaque pixels under a blend that then copies the source (blendopaque) skip it.
             const __m256i opaque = _mm256_and_si256(_mm256_cmpeq_epi16(alpha[0], _mm256_set1_epi16(255)),
                                                     _mm256_cmpeq_epi16(alpha[1], _mm256_set1_epi16(255)));
             if (!p.groupopaque || _mm256_movemask_epi8(opaque) != -1) {
                 // The destination widened by bit replication, in the lanes of c.
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
                 const __m256i dst = widen565x8(_mm256_cvtepu16_epi32(old));
                 for (int h = 0; h < 2; h++) {
                     const __m256i d = h ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
@@ -1882,7 +1889,7 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
         // Pixels 0..3 | 4..7 in 32-bit lanes, then as 16 bits.
         const __m256i both = _mm256_unpacklo_epi64(_mm256_shuffle_epi32(packed[0], 0x08), _mm256_shuffle_epi32(packed[1], 0x08));
         const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-        _mm_storeu_si128(at16, _mm_blendv_epi8(old, pixels, keep16));
+        store8(out + at, pixels, keep16);
     }
     return done;
 }
@@ -2118,10 +2125,9 @@ RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, 
             const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
             _mm_storeu_si128(zat, _mm_blendv_epi8(stored, z16, keep16));
         }
-        __m128i* at16 = reinterpret_cast<__m128i*>(out + from);
-        const __m128i old = _mm_loadu_si128(at16);
         __m128i colours;
         if constexpr (BLEND) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + from));
             // The destination's channels widened by bit replication, one register each.
             const __m128i r5 = _mm_srli_epi16(old, 11), g6 = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
             const __m128i b5 = _mm_and_si128(old, _mm_set1_epi16(31));
@@ -2136,7 +2142,7 @@ RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, 
         } else {
             colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + ((from - xa) & 7)));
         }
-        _mm_storeu_si128(at16, _mm_blendv_epi8(old, colours, keep16));
+        store8(out + from, colours, keep16);
     }
 }
 
