@@ -1182,38 +1182,40 @@ RAST_AVX2 inline __m256i position8(__m256 s, __m256 scale) {
 }
 RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) { return position8(_mm256_loadu_ps(s), scale); }
 
-// perspectivechunk eight at a time, for n rounded up to eight.
-RAST_AVX2 void perspective8(float q0, float dq, int32_t k0, int32_t n, float* w) {
-    const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
-    if (dq == 0.0f) {
-        const __m256 same = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)));
-        for (int32_t i = 0; i < n; i += 8) _mm256_store_ps(w + i, same);
-        return;
-    }
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int32_t i = 0; i < n; i += 8) {
-        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
-        _mm256_store_ps(w + i, _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step))));
-    }
-}
+// A unit's coordinates over a chunk for chunkinputs8: s and t (before the division by q) at the
+// chunk's first pixel and per pixel, where they go, and where the draw samples one level of the
+// unit, that level's scale for the texel positions (0: none).
+struct UnitChunk {
+    float s0, ds, t0, dt, scale;
+    float *s, *t;
+    int32_t *u, *v;
+};
 
-// coordinatechunk of a unit's s and t eight at a time (n a multiple of eight), and where scale is
-// not 0 their positionchunk on the way.
-RAST_AVX2 void coordinates8(float s0, float ds, float t0, float dt, int32_t k0, int32_t n, const float* w, float scale,
-                            float* s, float* t, int32_t* u, int32_t* v) {
-    const __m256 sbase = _mm256_set1_ps(s0), sstep = _mm256_set1_ps(ds);
-    const __m256 tbase = _mm256_set1_ps(t0), tstep = _mm256_set1_ps(dt), factor = _mm256_set1_ps(scale);
+// perspectivechunk, and for each of count units coordinatechunk of its s and t with their
+// positionchunk where its scale is not 0, eight at a time (n rounded up to eight): the same IEEE
+// operations per pixel, each w used as it is computed.
+RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+    const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    // The same sum at every pixel where dq is 0 (k × ±0 is the same zero for every k): one division.
+    const bool flat = dq == 0.0f;
+    const __m256 same = flat ? _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)))
+                             : one;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t i = 0; i < n; i += 8) {
         const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
-        const __m256 wi = _mm256_load_ps(w + i);
-        const __m256 si = _mm256_mul_ps(_mm256_add_ps(sbase, _mm256_mul_ps(k, sstep)), wi);
-        const __m256 ti = _mm256_mul_ps(_mm256_add_ps(tbase, _mm256_mul_ps(k, tstep)), wi);
-        _mm256_store_ps(s + i, si);
-        _mm256_store_ps(t + i, ti);
-        if (scale != 0.0f) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u + i), position8(si, factor));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(v + i), position8(ti, factor));
+        const __m256 wi = flat ? same : _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step)));
+        _mm256_store_ps(w + i, wi);
+        for (int u = 0; u < count; u++) {
+            const UnitChunk& c = units[u];
+            const __m256 si = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.s0), _mm256_mul_ps(k, _mm256_set1_ps(c.ds))), wi);
+            const __m256 ti = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.t0), _mm256_mul_ps(k, _mm256_set1_ps(c.dt))), wi);
+            _mm256_store_ps(c.s + i, si);
+            _mm256_store_ps(c.t + i, ti);
+            if (c.scale != 0.0f) {
+                const __m256 factor = _mm256_set1_ps(c.scale);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c.u + i), position8(si, factor));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c.v + i), position8(ti, factor));
+            }
         }
     }
 }
@@ -2227,29 +2229,37 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         // The texture's inputs for whole pairs of groups (ChunkInputs).
         const int32_t inputs8 = TEXTURE ? (n + 7) & ~7 : n;
-        if constexpr (NEEDW) {
-            if (wide) perspective8(qs, dq, k0, inputs8, wv);
-            else perspectivechunk(qs, dq, k0, inputs8, wv);
-        }
-        if constexpr (TEXTURE) {
-            for (int u = 0; u < 2; u++)
-                if ((u ? p.sample1 : p.sample0) && wide) {
-                    const Sampler& sampler = p.units[u];
-                    // The texel positions too where the draw has one level (a scale is never 0).
-                    const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
-                    coordinates8(ss[u], dsx[u], ts[u], dtx[u], k0, inputs8, wv,
-                                 positions ? sampler.levels[sampler.first].scale : 0.0f, sv[u], tv[u], uv[u], vv[u]);
-                } else if (u ? p.sample1 : p.sample0) {
-                    coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
-                    coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
-                    const Sampler& sampler = p.units[u];
-                    if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
-                        // One level for the whole draw: the texel positions of the chunk at once.
-                        const float scale = sampler.levels[sampler.first].scale;
-                        positionchunk(sv[u], scale, inputs8, uv[u]);
-                        positionchunk(tv[u], scale, inputs8, vv[u]);
+        if (NEEDW && wide) {
+            // w and the units' coordinates together, eight at a time.
+            UnitChunk units[2];
+            int count = 0;
+            if constexpr (TEXTURE) {
+                for (int u = 0; u < 2; u++)
+                    if (u ? p.sample1 : p.sample0) {
+                        const Sampler& sampler = p.units[u];
+                        // The texel positions too where the draw has one level (a scale is never 0).
+                        const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
+                        units[count++] = {ss[u], dsx[u], ts[u], dtx[u], positions ? sampler.levels[sampler.first].scale : 0.0f,
+                                          sv[u], tv[u], uv[u], vv[u]};
                     }
-                }
+            }
+            chunkinputs8(qs, dq, k0, inputs8, wv, units, count);
+        } else if constexpr (NEEDW) {
+            perspectivechunk(qs, dq, k0, inputs8, wv);
+            if constexpr (TEXTURE) {
+                for (int u = 0; u < 2; u++)
+                    if (u ? p.sample1 : p.sample0) {
+                        coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
+                        coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
+                        const Sampler& sampler = p.units[u];
+                        if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
+                            // One level for the whole draw: the texel positions of the chunk at once.
+                            const float scale = sampler.levels[sampler.first].scale;
+                            positionchunk(sv[u], scale, inputs8, uv[u]);
+                            positionchunk(tv[u], scale, inputs8, vv[u]);
+                        }
+                    }
+            }
         }
         int32_t i = 0;
         if (p.fast) {
@@ -2334,18 +2344,17 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 for (int32_t g = 0; g < groups; g++) {
                     if (live[g] && !(done >> g & 1)) {
                         setgroup(4 * g, count(g));
-                        for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
+                        // The colour stepped to the group (the sums wrap as the one-pixel loop's do).
+                        for (int c = 0; c < 4; c++) group.colour[c] = colour[c] + uint32_t(4 * g) * colourstep[c];
                         __m128i sampled = _mm_setzero_si128();
                         if constexpr (TEXTURE) sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4 * g));
                         drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group, _mm_load_si128(reinterpret_cast<const __m128i*>(keeps + 4 * g)),
                                                               _mm_load_si128(reinterpret_cast<const __m128i*>(depths + 4 * g)), sampled);
                     }
-                    if (!flat)
-                        for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
                 }
-            } else if (!flat) {
-                for (int c = 0; c < 4; c++) colour[c] += uint32_t(4 * groups) * colourstep[c];
             }
+            if (!flat)
+                for (int c = 0; c < 4; c++) colour[c] += uint32_t(4 * groups) * colourstep[c];
             if constexpr (TEXTURE) i = std::min(n, 4 * groups);
         }
         for (; i < n; i++) {
