@@ -2079,6 +2079,16 @@ constexpr DitherRows DITHERROWS = [] {
     return _mm_mulhi_epu16(v, _mm_set1_epi16(257));
 }
 
+// The W-buffer depths (with the bias) of pixels k0..k0 + 7 from the span's first, whose q is
+// base + k × step: as the group loop has them.
+RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t bias) {
+    const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
+    const __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
+                                0, 0xFFFF);
+    return bias != 0 ? clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF) : z;
+}
+
 // A span of one colour (argb: b, g, r, a) on the W buffer, eight pixels at a time: each pixel's w,
 // its depth, the depth test and write as the group loop has them, then the colour dithered (or
 // truncated) as the group loop writes it, over the destination by the draw's blend factors where
@@ -2106,15 +2116,14 @@ RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, 
     const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
     const int32_t depthbias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
-    const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // One depth over the span where dq is 0 (k × ±0 is the same zero for every k): the shadows.
+    const bool onedepth = dq == 0.0f;
+    const __m256i same = onedepth ? wdepth8(base, step, 0, depthbias) : _mm256_setzero_si256();
     for (int32_t x = xa; x <= xb; x += 8) {
         const int32_t from = std::min(x, rast.width - 8);
-        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(from - xa), lanes);
-        const __m256 w = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
-        __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
-                              0, 0xFFFF);
-        if (depthbias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(depthbias)), 0, 0xFFFF);
+        const __m256i z = onedepth ? same : wdepth8(base, step, from - xa, depthbias);
         // The lanes from x to xb.
         __m256i keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - from), lanes),
                                            _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - from), lanes));
