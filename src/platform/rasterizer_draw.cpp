@@ -1776,7 +1776,7 @@ RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t group
     }
 }
 
-// The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
+// The colour stage of a chunk's pairs of groups (eight pixels) with a live group, on AVX2, for a textured draw
 // with the vertex colour times the texture: the same integer operations as drawgroup (key, alpha
 // test, depth write, fog, blend, dither). The chunk's first pixel is at out, zbuffer and w; keeps,
 // depths and texels hold the chunk's groups as drawgroup takes them. The vertex colour is flatargb
