@@ -2100,8 +2100,10 @@ RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, 
     const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
     // Without the blend every pixel gets the colour of its dither threshold: sixteen from xa on.
     alignas(16) uint16_t pattern[16];
-    flatpattern(y, xa, r, g, b, pattern);
-    std::memcpy(pattern + 8, pattern, 16);
+    if constexpr (!BLEND) {
+        flatpattern(y, xa, r, g, b, pattern);
+        std::memcpy(pattern + 8, pattern, 16);
+    }
     // With it, the source's share of each channel and the destination's factor.
     auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
     const int32_t fs = factor(p.blendsource), fd = factor(p.blenddest);
