@@ -1140,38 +1140,40 @@ RAST_AVX2 inline __m256i position8(__m256 s, __m256 scale) {
 }
 RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) { return position8(_mm256_loadu_ps(s), scale); }
 
-// perspectivechunk eight at a time, for n rounded up to eight.
-RAST_AVX2 void perspective8(float q0, float dq, int32_t k0, int32_t n, float* w) {
-    const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
-    if (dq == 0.0f) {
-        const __m256 same = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)));
-        for (int32_t i = 0; i < n; i += 8) _mm256_store_ps(w + i, same);
-        return;
-    }
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int32_t i = 0; i < n; i += 8) {
-        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
-        _mm256_store_ps(w + i, _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step))));
-    }
-}
+// A unit's coordinates over a chunk for chunkinputs8: s and t (before the division by q) at the
+// chunk's first pixel and per pixel, where they go, and where the draw samples one level of the
+// unit, that level's scale for the texel positions (0: none).
+struct UnitChunk {
+    float s0, ds, t0, dt, scale;
+    float *s, *t;
+    int32_t *u, *v;
+};
 
-// coordinatechunk of a unit's s and t eight at a time (n a multiple of eight), and where scale is
-// not 0 their positionchunk on the way.
-RAST_AVX2 void coordinates8(float s0, float ds, float t0, float dt, int32_t k0, int32_t n, const float* w, float scale,
-                            float* s, float* t, int32_t* u, int32_t* v) {
-    const __m256 sbase = _mm256_set1_ps(s0), sstep = _mm256_set1_ps(ds);
-    const __m256 tbase = _mm256_set1_ps(t0), tstep = _mm256_set1_ps(dt), factor = _mm256_set1_ps(scale);
+// perspectivechunk, and for each of count units coordinatechunk of its s and t with their
+// positionchunk where its scale is not 0, eight at a time (n rounded up to eight): the same IEEE
+// operations per pixel, each w used as it is computed.
+RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+    const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    // The same sum at every pixel where dq is 0 (k × ±0 is the same zero for every k): one division.
+    const bool flat = dq == 0.0f;
+    const __m256 same = flat ? _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)))
+                             : one;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t i = 0; i < n; i += 8) {
         const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
-        const __m256 wi = _mm256_load_ps(w + i);
-        const __m256 si = _mm256_mul_ps(_mm256_add_ps(sbase, _mm256_mul_ps(k, sstep)), wi);
-        const __m256 ti = _mm256_mul_ps(_mm256_add_ps(tbase, _mm256_mul_ps(k, tstep)), wi);
-        _mm256_store_ps(s + i, si);
-        _mm256_store_ps(t + i, ti);
-        if (scale != 0.0f) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u + i), position8(si, factor));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(v + i), position8(ti, factor));
+        const __m256 wi = flat ? same : _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step)));
+        _mm256_store_ps(w + i, wi);
+        for (int u = 0; u < count; u++) {
+            const UnitChunk& c = units[u];
+            const __m256 si = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.s0), _mm256_mul_ps(k, _mm256_set1_ps(c.ds))), wi);
+            const __m256 ti = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.t0), _mm256_mul_ps(k, _mm256_set1_ps(c.dt))), wi);
+            _mm256_store_ps(c.s + i, si);
+            _mm256_store_ps(c.t + i, ti);
+            if (c.scale != 0.0f) {
+                const __m256 factor = _mm256_set1_ps(c.scale);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c.u + i), position8(si, factor));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c.v + i), position8(ti, factor));
+            }
         }
     }
 }
@@ -1695,29 +1697,35 @@ RAST_AVX2 inline __m256i comparex8(uint32_t function, __m256i a, __m256i b) {
     }
 }
 
+// Eight pixels stored where keep16 is set: where all are, without reading the row first (a read
+// of a line not yet in the cache waits for it, a store does not).
+RAST_AVX2 inline void store8(uint16_t* at, __m128i pixels, __m128i keep16) {
+    __m128i* p = reinterpret_cast<__m128i*>(at);
+    if (_mm_movemask_epi8(keep16) == 0xFFFF) _mm_storeu_si128(p, pixels);
+    else _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), pixels, keep16));
+}
+
 // groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
-// whether each group is live, from the chunk's first pixel at w and zbuffer; the last group holds
-// last pixels of the span. An odd last group is left; *any tells whether one of the others is live.
-RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t last, int32_t* keeps,
-                             int32_t* depths, bool* live, bool* any) {
+// whether each group is live, from the chunk's first pixel at w and zbuffer; the span holds n pixels
+// from there. An odd last group is left; *any tells whether one of the others is live.
+RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t n, int32_t* keeps,
+                          int32_t* depths, bool* live, bool* any) {
     const Pipeline& p = pipe;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int32_t bias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
         const int32_t at = 4 * g;
-        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(g + 2 == groups ? 4 + last : 8), lanes);
+        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - at), lanes);
         const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(w + at));
         __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(bits, 11), _mm256_set1_epi32(127 << 12)), 0, 0xFFFF);
         if (bias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF);
-        bool low = true, high = true;
         if (p.depthtest) {
             const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + at)));
             keep = _mm256_and_si256(keep, comparex8(function, z, stored));
-            const int32_t mask = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
-            low = (mask & 15) != 0;
-            high = (mask >> 4) != 0;
         }
+        const int32_t mask = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
+        const bool low = (mask & 15) != 0, high = (mask >> 4) != 0;
         live[g] = low;
         live[g + 1] = high;
         *any = *any || low || high;
@@ -1726,7 +1734,7 @@ RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t group
     }
 }
 
-// The colour stage of pairs of live groups (eight pixels) of a chunk on AVX2, for a textured draw
+// The colour stage of a chunk's pairs of groups (eight pixels) with a live group, on AVX2, for a textured draw
 // with the vertex colour times the texture: the same integer operations as drawgroup (key, alpha
 // test, depth write, fog, blend, dither). The chunk's first pixel is at out, zbuffer and w; keeps,
 // depths and texels hold the chunk's groups as drawgroup takes them. The vertex colour is flatargb
@@ -1750,11 +1758,13 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
     const __m256i dlo = _mm256_broadcastsi128_si256(_mm_load_si128(d128)), dhi = _mm256_broadcastsi128_si256(_mm_load_si128(d128 + 1));
     uint32_t done = 0;
     for (int32_t g = 0; g + 1 < groups; g += 2) {
-        if (!live[g] || !live[g + 1]) continue;
+        if (!live[g] && !live[g + 1]) continue;
         done |= 3u << g;
         const int32_t at = 4 * g;
-        const __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
+        __m256i result = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + at));
         __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keeps + at));
+        // A group left out (none of its pixels drawn) may have no texels: its lanes are cleared.
+        if (!live[g] || !live[g + 1]) result = _mm256_and_si256(result, keep);
         // The key against the texel (the colour combine's other input).
         if (p.chroma)
             keep = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(result, _mm256_set1_epi32(0xFFFFFF)), key), keep);
@@ -1805,14 +1815,13 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
                 c[h] = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
             }
         }
-        __m128i* at16 = reinterpret_cast<__m128i*>(out + at);
-        const __m128i old = _mm_loadu_si128(at16);
         if constexpr (BLEND) {
             // Opaque pixels under a blend that then copies the source (blendopaque) skip it.
             const __m256i opaque = _mm256_and_si256(_mm256_cmpeq_epi16(alpha[0], _mm256_set1_epi16(255)),
                                                     _mm256_cmpeq_epi16(alpha[1], _mm256_set1_epi16(255)));
             if (!p.groupopaque || _mm256_movemask_epi8(opaque) != -1) {
                 // The destination widened by bit replication, in the lanes of c.
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
                 const __m256i dst = widen565x8(_mm256_cvtepu16_epi32(old));
                 for (int h = 0; h < 2; h++) {
                     const __m256i d = h ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
@@ -1840,7 +1849,7 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
         // Pixels 0..3 | 4..7 in 32-bit lanes, then as 16 bits.
         const __m256i both = _mm256_unpacklo_epi64(_mm256_shuffle_epi32(packed[0], 0x08), _mm256_shuffle_epi32(packed[1], 0x08));
         const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-        _mm_storeu_si128(at16, _mm_blendv_epi8(old, pixels, keep16));
+        store8(out + at, pixels, keep16);
     }
     return done;
 }
@@ -2002,37 +2011,83 @@ void fillflat(uint16_t* row, int32_t y, int32_t xa, int32_t xb, int32_t r, int32
     for (; x <= xb; x++) row[x] = pattern[(x - xa) & 7];
 }
 
-// A span of a triangle that fog covers whole (every weight 255, so every pixel is the fog colour;
-// no texture, key, alpha test or blend), eight pixels at a time: each pixel's w, its W-buffer depth,
-// the depth test and write as the group loop has them, then the fog colour dithered as fillflat
-// writes it.
-RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+// The dither's thresholds ((threshold × 255 + 127) >> 4, as DITHERLANES holds them) of a row y & 3
+// for pixels with x & 3 = 0, 1, 2, ...: eight pixels from x are read at [x & 3].
+struct DitherRows {
+    int16_t row[4][16];
+};
+constexpr DitherRows DITHERROWS = [] {
+    DitherRows d{};
+    for (int y = 0; y < 4; y++)
+        for (int i = 0; i < 16; i++) d.row[y][i] = int16_t((BAYER[y][i & 3] * 255 + 127) >> 4);
+    return d;
+}();
+
+// One channel (8 bits in 16-bit lanes, eight pixels) blended over the destination's channel d (also
+// 8 bits) with the destination factor fd, the source's share held in source (c × fs + 128): the
+// group loop's (c × fs + d × fd + 127) / 255.
+[[gnu::always_inline]] inline __m128i blendchannel8(__m128i d, __m128i fd, __m128i source) {
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d, fd), source), _mm_set1_epi16(257));
+}
+// One channel (8 bits in 16-bit lanes) to its 5 (scale 31, shift 3) or 6 bits (63, 2), dithered by
+// the thresholds or truncated, as the group loop writes it.
+[[gnu::always_inline]] inline __m128i quantise8(__m128i c, int16_t scale, int shift, __m128i thresholds, bool dither) {
+    if (!dither) return _mm_srli_epi16(c, shift);
+    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(scale)), thresholds), _mm_set1_epi16(1));
+    return _mm_mulhi_epu16(v, _mm_set1_epi16(257));
+}
+
+// The W-buffer depths (with the bias) of pixels k0..k0 + 7 from the span's first, whose q is
+// base + k × step: as the group loop has them.
+RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t bias) {
+    const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
+    const __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
+                                0, 0xFFFF);
+    return bias != 0 ? clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF) : z;
+}
+
+// A span of one colour (argb: b, g, r, a) on the W buffer, eight pixels at a time: each pixel's w,
+// its depth, the depth test and write as the group loop has them, then the colour dithered (or
+// truncated) as the group loop writes it, over the destination by the draw's blend factors where
+// BLEND is set. The last eight pixels of a span near the row's end are those that end the row
+// (its pixels before the span kept), so every read and write stays in the row (640 pixels or more).
+template <bool BLEND>
+RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, uint32_t argb) {
     const Pipeline& p = pipe;
-    alignas(16) uint16_t pattern[8];
-    flatpattern(y, xa, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0), pattern);
+    const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
+    // Without the blend every pixel gets the colour of its dither threshold: sixteen from xa on.
+    alignas(16) uint16_t pattern[16];
+    if constexpr (!BLEND) {
+        flatpattern(y, xa, r, g, b, pattern);
+        std::memcpy(pattern + 8, pattern, 16);
+    }
+    // With it, the source's share of each channel and the destination's factor.
+    auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+    const int32_t fs = factor(p.blendsource), fd = factor(p.blenddest);
+    const __m128i sr = _mm_set1_epi16(int16_t(r * fs + 128)), sg = _mm_set1_epi16(int16_t(g * fs + 128));
+    const __m128i sb = _mm_set1_epi16(int16_t(b * fs + 128)), wd = _mm_set1_epi16(int16_t(fd));
+    const int16_t* thresholds = DITHERROWS.row[y & 3];
+    const bool dither = p.dither;
+
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
-    if (!p.depthbuffer) {
-        fillflat(out, y, xa, xb, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0));
-        return;
-    }
     uint16_t* zbuffer = rast.depth.data() + row;
     const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
     const int32_t depthbias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
-    const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
+    const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
-    int32_t x = xa;
-    // Eight at a time while they lie in the row; the pixels past the span keep theirs.
-    for (; x <= xb && x + 8 <= rast.width; x += 8) {
-        const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(x - xa), lanes);
-        const __m256 w = _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(k), step)));
-        __m256i z = clamp8x32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_castps_si256(w), 11), _mm256_set1_epi32(127 << 12)),
-                              0, 0xFFFF);
-        if (depthbias != 0) z = clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(depthbias)), 0, 0xFFFF);
-        __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - x), lanes);
-        __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + x);
+    // One depth over the span where dq is 0 (k × ±0 is the same zero for every k): the shadows.
+    const bool onedepth = dq == 0.0f;
+    const __m256i same = onedepth ? wdepth8(base, step, 0, depthbias) : _mm256_setzero_si256();
+    for (int32_t x = xa; x <= xb; x += 8) {
+        const int32_t from = std::min(x, rast.width - 8);
+        const __m256i z = onedepth ? same : wdepth8(base, step, from - xa, depthbias);
+        // The lanes from x to xb.
+        __m256i keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - from), lanes),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(xb + 1 - from), lanes));
+        __m128i* zat = reinterpret_cast<__m128i*>(zbuffer + from);
         const __m128i stored = _mm_loadu_si128(zat);
         if (p.depthtest) keep = _mm256_and_si256(keep, comparex8(function, z, _mm256_cvtepu16_epi32(stored)));
         const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
@@ -2041,16 +2096,37 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
             _mm_storeu_si128(zat, _mm_blendv_epi8(stored, z16, keep16));
         }
-        __m128i* at16 = reinterpret_cast<__m128i*>(out + x);
-        _mm_storeu_si128(at16, _mm_blendv_epi8(_mm_loadu_si128(at16), colours, keep16));
+        __m128i colours;
+        if constexpr (BLEND) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + from));
+            // The destination's channels widened by bit replication, one register each.
+            const __m128i r5 = _mm_srli_epi16(old, 11), g6 = _mm_and_si128(_mm_srli_epi16(old, 5), _mm_set1_epi16(63));
+            const __m128i b5 = _mm_and_si128(old, _mm_set1_epi16(31));
+            const __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+            const __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+            const __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + (from & 3)));
+            const __m128i qr = quantise8(blendchannel8(dr, wd, sr), 31, 3, d, dither);
+            const __m128i qg = quantise8(blendchannel8(dg, wd, sg), 63, 2, d, dither);
+            const __m128i qb = quantise8(blendchannel8(db, wd, sb), 31, 3, d, dither);
+            colours = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(qr, 11), _mm_slli_epi16(qg, 5)), qb);
+        } else {
+            colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + ((from - xa) & 7)));
+        }
+        store8(out + from, colours, keep16);
     }
-    for (; x <= xb; x++) {
-        const float w = 1.0f / (qs + float(x - xa) * dq);
-        const int32_t z = std::clamp(wcode(w) + depthbias, 0, 0xFFFF);
-        if (p.depthtest && !compare(function, uint32_t(z), zbuffer[x])) continue;
-        if (p.depthwrite) zbuffer[x] = uint16_t(z);
-        out[x] = pattern[(x - xa) & 7];
+}
+
+// A span of a triangle that fog covers whole (every weight 255, so every pixel is the fog colour;
+// no texture, key, alpha test or blend): flatspan in the fog colour, or without a depth buffer the
+// row filled as fillflat fills it.
+RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    if (!pipe.depthbuffer) {
+        uint16_t* out = rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width);
+        fillflat(out, y, xa, xb, channel(rast.fogcolour, 16), channel(rast.fogcolour, 8), channel(rast.fogcolour, 0));
+        return;
     }
+    flatspan<false>(tri, y, xa, xb, rast.fogcolour);
 }
 
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
@@ -2075,6 +2151,18 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
         if (flat && p.fast && !p.chroma) {
             if (p.alphatest && !compare(rast.alphafunction, uint32_t(flata), rast.alpharef)) return;
             fillflat(rast.colour[rast.order[1]].data() + size_t(y) * size_t(rast.width), y, xa, xb, flatr, flatg, flatb);
+            return;
+        }
+    }
+    if constexpr (!TEXTURE && DEPTH && !FOG) {
+        // One colour on the W buffer (the players' shadows): its key and alpha test hold for the
+        // whole span, the rest eight pixels at a time.
+        if (flat && p.fast && wide && !p.zlinear) {
+            const uint32_t argb = uint32_t(flata) << 24 | uint32_t(flatr) << 16 | uint32_t(flatg) << 8 | uint32_t(flatb);
+            const uint32_t other = p.otherconstant ? rast.constant : argb;
+            if (p.chroma && ((other ^ rast.chromakey) & 0xFFFFFF) == 0) return;
+            if (p.alphatest && !compare(rast.alphafunction, uint32_t(flata), rast.alpharef)) return;
+            flatspan<BLEND>(tri, y, xa, xb, argb);
             return;
         }
     }
@@ -2110,29 +2198,37 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
         // The texture's inputs for whole pairs of groups (ChunkInputs).
         const int32_t inputs8 = TEXTURE ? (n + 7) & ~7 : n;
-        if constexpr (NEEDW) {
-            if (wide) perspective8(qs, dq, k0, inputs8, wv);
-            else perspectivechunk(qs, dq, k0, inputs8, wv);
-        }
-        if constexpr (TEXTURE) {
-            for (int u = 0; u < 2; u++)
-                if ((u ? p.sample1 : p.sample0) && wide) {
-                    const Sampler& sampler = p.units[u];
-                    // The texel positions too where the draw has one level (a scale is never 0).
-                    const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
-                    coordinates8(ss[u], dsx[u], ts[u], dtx[u], k0, inputs8, wv,
-                                 positions ? sampler.levels[sampler.first].scale : 0.0f, sv[u], tv[u], uv[u], vv[u]);
-                } else if (u ? p.sample1 : p.sample0) {
-                    coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
-                    coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
-                    const Sampler& sampler = p.units[u];
-                    if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
-                        // One level for the whole draw: the texel positions of the chunk at once.
-                        const float scale = sampler.levels[sampler.first].scale;
-                        positionchunk(sv[u], scale, inputs8, uv[u]);
-                        positionchunk(tv[u], scale, inputs8, vv[u]);
+        if (NEEDW && wide) {
+            // w and the units' coordinates together, eight at a time.
+            UnitChunk units[2];
+            int count = 0;
+            if constexpr (TEXTURE) {
+                for (int u = 0; u < 2; u++)
+                    if (u ? p.sample1 : p.sample0) {
+                        const Sampler& sampler = p.units[u];
+                        // The texel positions too where the draw has one level (a scale is never 0).
+                        const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
+                        units[count++] = {ss[u], dsx[u], ts[u], dtx[u], positions ? sampler.levels[sampler.first].scale : 0.0f,
+                                          sv[u], tv[u], uv[u], vv[u]};
                     }
-                }
+            }
+            chunkinputs8(qs, dq, k0, inputs8, wv, units, count);
+        } else if constexpr (NEEDW) {
+            perspectivechunk(qs, dq, k0, inputs8, wv);
+            if constexpr (TEXTURE) {
+                for (int u = 0; u < 2; u++)
+                    if (u ? p.sample1 : p.sample0) {
+                        coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
+                        coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
+                        const Sampler& sampler = p.units[u];
+                        if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
+                            // One level for the whole draw: the texel positions of the chunk at once.
+                            const float scale = sampler.levels[sampler.first].scale;
+                            positionchunk(sv[u], scale, inputs8, uv[u]);
+                            positionchunk(tv[u], scale, inputs8, vv[u]);
+                        }
+                    }
+            }
         }
         int32_t i = 0;
         if (p.fast) {
@@ -2163,12 +2259,17 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             // has room for four: the chunk's arrays hold values for all four, and the pixels past the
             // span keep theirs. In stages: the depth test of every group, the texture of the groups
             // left, then the rest of their pipeline.
-            int32_t groups = n / 4, last = 4;
-            if (n % 4 != 0 && chunk + 4 * groups + 4 <= rast.width) last = n % 4, groups++;
+            int32_t groups = n / 4;
+            if (n % 4 != 0 && chunk + 4 * groups + 4 <= rast.width) groups++;
+            // Eight at a time, an odd last group with an empty one after it where the row has room:
+            // the pairs then cover the span.
+            if (TEXTURE && wide && (groups & 1) && chunk + 4 * groups + 4 <= rast.width) groups++;
+            // The pixels of group g in the span (0 in the empty one).
+            auto count = [n](int32_t g) { return std::clamp(n - 4 * g, 0, 4); };
             if constexpr (!TEXTURE) {
                 // Nothing to sample: each group through its whole pipeline at once.
                 for (int32_t g = 0; g < groups; g++) {
-                    setgroup(4 * g, g == groups - 1 ? last : 4);
+                    setgroup(4 * g, count(g));
                     for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
                     __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
                     if (groupdepth<DEPTH>(group, &keep, &z))
@@ -2186,13 +2287,13 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             int32_t g0 = 0;
             if constexpr (DEPTH)
                 if (wide && !p.zlinear) {
-                    depthpairs(wv, zbuffer + chunk, groups, last, keeps, depths, live, &any);
+                    depthpairs(wv, zbuffer + chunk, groups, n, keeps, depths, live, &any);
                     g0 = groups & ~1;
                 }
             for (int32_t g = g0; g < groups; g++) {
-                setgroup(4 * g, g == groups - 1 ? last : 4);
+                setgroup(4 * g, count(g));
                 __m128i keep = _mm_setzero_si128(), z = _mm_setzero_si128();
-                live[g] = groupdepth<DEPTH>(group, &keep, &z);
+                live[g] = count(g) > 0 && groupdepth<DEPTH>(group, &keep, &z);
                 any = any || live[g];
                 _mm_store_si128(reinterpret_cast<__m128i*>(keeps + 4 * g), keep);
                 _mm_store_si128(reinterpret_cast<__m128i*>(depths + 4 * g), z);
@@ -2211,19 +2312,18 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 }
                 for (int32_t g = 0; g < groups; g++) {
                     if (live[g] && !(done >> g & 1)) {
-                        setgroup(4 * g, g == groups - 1 ? last : 4);
-                        for (int c = 0; c < 4; c++) group.colour[c] = colour[c];
+                        setgroup(4 * g, count(g));
+                        // The colour stepped to the group (the sums wrap as the one-pixel loop's do).
+                        for (int c = 0; c < 4; c++) group.colour[c] = colour[c] + uint32_t(4 * g) * colourstep[c];
                         __m128i sampled = _mm_setzero_si128();
                         if constexpr (TEXTURE) sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4 * g));
                         drawgroup<TEXTURE, DEPTH, FOG, BLEND>(group, _mm_load_si128(reinterpret_cast<const __m128i*>(keeps + 4 * g)),
                                                               _mm_load_si128(reinterpret_cast<const __m128i*>(depths + 4 * g)), sampled);
                     }
-                    if (!flat)
-                        for (int c = 0; c < 4; c++) colour[c] += 4 * colourstep[c];
                 }
-            } else if (!flat) {
-                for (int c = 0; c < 4; c++) colour[c] += uint32_t(4 * groups) * colourstep[c];
             }
+            if (!flat)
+                for (int c = 0; c < 4; c++) colour[c] += uint32_t(4 * groups) * colourstep[c];
             if constexpr (TEXTURE) i = std::min(n, 4 * groups);
         }
         for (; i < n; i++) {

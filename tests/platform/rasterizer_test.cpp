@@ -902,6 +902,119 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
     RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
 }
 
+// Untextured triangles of one colour on the W buffer (the players' shadows: one depth over the whole
+// triangle) eight pixels at a time give the bytes of four at a time and of the one-pixel loop, colour
+// and depth: blended over what lies below by each factor pair or opaque, keyed on the vertex colour
+// or the constant, alpha-tested, by depth compare, bias, mask and dither, over nearer and farther
+// occluders, with spans that end at the screen's right edge or within a few pixels of it; a fifth of
+// the triangles shaded per vertex go the group way beside them.
+TEST_F(RastTest, EightFourAndOnePixelFlatSpansGiveTheSameBytes) {
+    const bool eight = rast_wide(true);
+    std::mt19937 rng(57);
+    constexpr uint32_t KEY = 0x00306090;
+    struct Case {
+        const char* name;
+        uint32_t source, dest;  // blend factors
+        uint32_t alphafunction, alpharef;
+        uint32_t keyother;  // RAST_OTHER_VERTEX or RAST_OTHER_CONSTANT with the key on, or 99: no key
+        uint32_t depthfunction;
+        int32_t bias;
+        uint32_t mask, dither;
+        bool onedepth;  // each triangle at one w (as the shadows), or each vertex at its own
+    } cases[] = {
+        {"shadows: source alpha over one minus, dithered", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_GEQUAL, 0, 99, RAST_CMP_LESS, 0, 1, RAST_DITHER_4X4, true},
+        {"blended in perspective, truncated", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, 99, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_OFF, false},
+        {"blended, keyed on the vertex colour", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, RAST_OTHER_VERTEX, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_4X4, true},
+        {"blended, key against the constant", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, RAST_OTHER_CONSTANT, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_4X4, false},
+        {"one minus source over zero, alpha greater, biased", RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ZERO, RAST_CMP_GREATER, 100, 99, RAST_CMP_LESS, 700, 1, RAST_DITHER_4X4, false},
+        {"zero over one minus source, mask off", RAST_BLEND_ZERO, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, 99, RAST_CMP_GREATER, 0, 0, RAST_DITHER_OFF, true},
+        {"source alpha over zero, saturating bias", RAST_BLEND_SRCALPHA, RAST_BLEND_ZERO, RAST_CMP_ALWAYS, 0, 99, RAST_CMP_GEQUAL, 0x20000, 1, RAST_DITHER_4X4, false},
+        {"opaque, not equal, negative bias", RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_ALWAYS, 0, 99, RAST_CMP_NOTEQUAL, -5000, 1, RAST_DITHER_4X4, false},
+        {"opaque, alpha less, keyed, one depth", RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_LESS, 200, RAST_OTHER_VERTEX, RAST_CMP_LEQUAL, 0, 1, RAST_DITHER_OFF, true},
+        {"blended, never passes", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, 99, RAST_CMP_NEVER, 0, 1, RAST_DITHER_4X4, true},
+    };
+    // Occluders from w = 40 to 400 over shaded bands at w = 500; the triangles from w = 30 to 900,
+    // small and large, some reaching past the right edge.
+    std::vector<RastVert> background, occluders, triangles;
+    for (int band = 0; band < 12; band++) {
+        // Shaded per vertex: every destination colour below the blend.
+        uint32_t argb[4];
+        for (uint32_t& corner : argb) corner = 0xFF000000u | uint32_t(rng());
+        const float y0 = float(40 * band), y1 = y0 + 40.0f;
+        background.insert(background.end(), {rastvert(0, y0, argb[0], 0, 0, 500), rastvert(640, y0, argb[1], 0, 0, 500),
+                                             rastvert(640, y1, argb[2], 0, 0, 500), rastvert(0, y0, argb[0], 0, 0, 500),
+                                             rastvert(640, y1, argb[2], 0, 0, 500), rastvert(0, y1, argb[3], 0, 0, 500)});
+    }
+    for (int i = 0; i < 14; i++) {
+        const float x = float(rng() % 600), y = float(rng() % 440), w = float(40 + rng() % 360);
+        const float size = float(20 + rng() % 120);
+        const uint32_t argb = 0xFF000000u | uint32_t(rng());
+        occluders.insert(occluders.end(), {rastvert(x, y, argb, 0, 0, w), rastvert(x + size, y + 5, argb, 0, 0, w),
+                                           rastvert(x + 10, y + size, argb, 0, 0, w)});
+    }
+    for (int i = 0; i < 90; i++) {
+        // Near the right edge for a third of them.
+        const float cx = i % 3 == 0 ? float(600 + rng() % 60) : float(rng() % 640), cy = float(rng() % 480);
+        const float size = float(3 + rng() % (i % 2 ? 24 : 220));
+        const uint32_t flat = i % 7 == 0 ? 0xFF000000u | KEY : uint32_t(rng());
+        const float w = float(30 + rng() % 870);
+        for (int k = 0; k < 3; k++) {
+            const uint32_t argb = i % 5 == 4 ? uint32_t(rng()) : flat;
+            const float x = cx + size * (float(rng() % 200) / 100.0f - 1.0f), y = cy + size * (float(rng() % 200) / 100.0f - 1.0f);
+            triangles.push_back(rastvert(x, y, argb, 0, 0, w));
+        }
+    }
+    std::vector<RastVert> perspective = triangles;
+    for (RastVert& v : perspective) {
+        const RastVert moved = rastvert(v.x, v.y, v.argb, 0, 0, float(30 + rng() % 870));
+        v.q = moved.q;
+    }
+    for (const Case& c : cases) {
+        std::vector<uint16_t> frames[3], depths[3], below;
+        eachpath(eight, [&](int run) {
+            vertexcolour();
+            RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(RAST_CMP_ALWAYS);
+            RAST_chromakeymode(0);
+            RAST_depthbuffermode(RAST_DEPTH_W);
+            RAST_depthfunction(RAST_CMP_LESS);
+            RAST_depthmask(1);
+            RAST_depthbias(0);
+            RAST_dithermode(RAST_DITHER_4X4);
+            RAST_clear(0xFF203040, 0, 0xFFFF);
+            draw(background);
+            draw(occluders);
+            below = frame();
+            RAST_colorcombine(RAST_FUNC_LOCAL, 0, RAST_LOCAL_VERTEX, c.keyother == RAST_OTHER_VERTEX ? RAST_OTHER_VERTEX : RAST_OTHER_CONSTANT, 0);
+            RAST_constantcolor(0xFF000000u | (KEY ^ 0x10));
+            RAST_chromakeyvalue(KEY);
+            RAST_chromakeymode(c.keyother != 99 ? 1 : 0);
+            RAST_blendfunction(c.source, c.dest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(c.alphafunction);
+            RAST_alphatestreference(c.alpharef);
+            RAST_depthfunction(c.depthfunction);
+            RAST_depthbias(c.bias);
+            RAST_depthmask(c.mask);
+            RAST_dithermode(c.dither);
+            draw(c.onedepth ? triangles : perspective);
+            frames[run] = frame();
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+        });
+        size_t drawn = 0;
+        for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
+        EXPECT_EQ(drawn > 20000, c.depthfunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
+        for (int run = 1; run <= (eight ? 2 : 1); run++) {
+            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
+        }
+    }
+    RAST_chromakeymode(0);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_depthbias(0);
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+}
+
 TEST_F(RastTest, UnitsWithoutUsableSourcesSampleOpaqueWhite) {
     texturecolour();
     quad(0, 0, 8, 8, 0xFFFFFFFF);  // no source yet
