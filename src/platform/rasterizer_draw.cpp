@@ -1573,9 +1573,12 @@ RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t 
 }
 
 // ---- sixteen pixels at once, on processors with AVX-512 ----
-// The eight-pixel operations on twice the lanes again, for units whose sample does not depend on
-// lambda (one level, one filter), bilinear, of words or 565 texels: the texels read by gathers, the
-// logarithm's table held in registers. The bytes are those of eight at a time.
+// The eight-pixel operations on twice the lanes again, for bilinear units of words or 565 texels
+// sampled on one level: the texels read by gathers (on AMD's Zen 5 faster than the loads one at a
+// time, or than the texel rows' windows where the pixels share rows), the logarithm's table held in
+// registers. The bytes are those of eight at a time; sixteen pixels that take different filters go
+// eight at a time. (Chains of levels stay eight at a time: there sixteen pixels often straddle a
+// level, and the pairs left were slower than the gain.)
 #define RAST_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
 // GCC 12 takes the undefined registers of its own AVX-512 intrinsics for uninitialised values.
 #pragma GCC diagnostic push
@@ -1587,10 +1590,11 @@ const bool hasavx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_suppor
                        __builtin_cpu_supports("avx512vbmi");
 bool wide16 = hasavx512;  // sixteen at a time where it applies (rast_wide16), with wide
 
-// Whether sixteen at a time takes a unit's samples.
+// Whether sixteen at a time may take a unit's samples (sample16 tells for each sixteen pixels): one
+// level, bilinear on some side of lambda 0.
 bool sixteenwide(const Sampler& s) {
-    if (s.white || !(s.count == 0 || !s.mipnearest) || !s.minbilinear || !s.magbilinear) return false;
-    return s.format == FMT_WORDS || (s.format == RAST_FMT_RGB565 && s.levels[s.first].wmask > 0);
+    if (s.white || (s.count != 0 && s.mipnearest) || !(s.minbilinear || s.magbilinear)) return false;
+    return s.format == FMT_WORDS || s.format == RAST_FMT_RGB565;
 }
 
 // log2table's entries less their index (1..23 for every index): bytes, read by in-register lookups.
@@ -1709,10 +1713,9 @@ RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __m512i* le
     *right = _mm512_permutex2var_epi32(a, _mm512_add_epi32(even, _mm512_set1_epi32(1)), b);
 }
 
-// The bilinear samples of sixteen pixels at texel positions u, v (1/256 texels) of a unit that
-// sixteenwide takes: fetch8's on twice the lanes.
-RAST_AVX512 inline __m512i fetch16(const Sampler& s, __m512i u, __m512i v) {
-    const Level& level = s.levels[s.first];
+// The bilinear samples of sixteen pixels at texel positions u, v (1/256 texels) of a level (565
+// texels: wider than one) of a unit that sixteenwide takes: fetch8's on twice the lanes.
+[[gnu::always_inline]] RAST_AVX512 inline __m512i fetch16(const Sampler& s, const Level& level, __m512i u, __m512i v) {
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
     const __m512i one = _mm512_set1_epi32(1);
     u = _mm512_sub_epi32(u, _mm512_set1_epi32(128));
@@ -1749,13 +1752,28 @@ RAST_AVX512 inline __m512i fetch16(const Sampler& s, __m512i u, __m512i v) {
     return bilinear565x16(t, b, fu, fv);
 }
 
-// A unit's samples of sixteen pixels from the chunk's pixel at on: at the texel positions the
-// inputs hold where the unit has no lambda, else at those of its s and t.
-RAST_AVX512 inline __m512i sample16(const Sampler& s, int u, bool needlambda, const ChunkInputs& in, int32_t at) {
-    if (!needlambda)
-        return fetch16(s, _mm512_loadu_si512(in.u[u] + at), _mm512_loadu_si512(in.v[u] + at));
-    const __m512 scale = _mm512_set1_ps(s.levels[s.first].scale);
-    return fetch16(s, position16(in.s[u] + at, scale), position16(in.t[u] + at, scale));
+// A unit's samples (texels) of sixteen pixels from the chunk's pixel at on, of a unit that
+// sixteenwide takes: at the texel positions the inputs hold where the unit has no lambda, else with
+// the filter its lambdas choose, at the positions of its s and t. False (nothing written) where they
+// choose both filters, or point sampling.
+[[gnu::always_inline]] RAST_AVX512 inline bool sample16(const Sampler& s, int u, bool needlambda, __m512i lambda,
+                                                        const ChunkInputs& in, int32_t at, __m512i* texels) {
+    if (needlambda) {
+        const __mmask16 positive = _mm512_cmpgt_epi32_mask(lambda, _mm512_setzero_si512());
+        if (!(positive ? s.minbilinear : s.magbilinear)) return false;
+        if (positive != 0 && positive != 0xFFFF && s.minbilinear != s.magbilinear) return false;
+    } else if (!s.magbilinear) {
+        return false;
+    }
+    const Level& level = s.levels[s.first];
+    if (s.format == RAST_FMT_RGB565 && level.wmask == 0) return false;
+    if (!needlambda) {
+        *texels = fetch16(s, level, _mm512_loadu_si512(in.u[u] + at), _mm512_loadu_si512(in.v[u] + at));
+    } else {
+        const __m512 scale = _mm512_set1_ps(level.scale);
+        *texels = fetch16(s, level, position16(in.s[u] + at, scale), position16(in.t[u] + at, scale));
+    }
+    return true;
 }
 
 // detailcombine8 on sixteen pixels.
@@ -1786,15 +1804,22 @@ RAST_AVX512 uint32_t detailchunk16(const ChunkInputs& in, const bool* live, int3
     for (int32_t g = 0; g < fours; g += 4) {
         if (!(live[g] || live[g + 1] || live[g + 2] || live[g + 3])) continue;
         const int32_t at = 4 * g;
-        __m512i lambda = _mm512_setzero_si512();
+        __m512i lambda = _mm512_setzero_si512(), local, other = _mm512_setzero_si512();
         if (p.lambda0) lambda = lambda16(*in.lambda, 0, in.s[0] + at, in.t[0] + at, in.w + at, s0.lambdaoffset);
-        const __m512i local = sample16(s0, 0, p.lambda0, in, at);
+        bool sampled = sample16(s0, 0, p.lambda0, lambda, in, at, &local);
         // detail8's factors.
         const __m512i d = _mm512_sll_epi32(_mm512_sub_epi32(_mm512_set1_epi32(s0.detailbias256), lambda),
                                            _mm_cvtsi32_si128(s0.detailscale));
         const __m512i f = clamp16x32(_mm512_srai_epi32(d, 8), 0, s0.detailmax);
-        __m512i other = _mm512_setzero_si512();
-        if (_mm512_test_epi32_mask(f, f) != 0) other = sample16(s1, 1, p.lambda1, in, at);
+        if (sampled && _mm512_test_epi32_mask(f, f) != 0) {
+            __m512i lambda1 = _mm512_setzero_si512();
+            if (p.lambda1) lambda1 = lambda16(*in.lambda, 1, in.s[1] + at, in.t[1] + at, in.w + at, s1.lambdaoffset);
+            sampled = sample16(s1, 1, p.lambda1, lambda1, in, at, &other);
+        }
+        if (!sampled) {
+            done |= detailfrom(in, live, g, g + 4, out);
+            continue;
+        }
         _mm512_storeu_si512(out + at, detailcombine16(local, other, f));
         done |= 15u << g;
     }
@@ -1802,13 +1827,16 @@ RAST_AVX512 uint32_t detailchunk16(const ChunkInputs& in, const bool* live, int3
 }
 
 // One unit's samples of the live groups of a chunk in whole fours (as detailchunk16 takes them), for
-// a unit without lambdas that sixteenwide takes; returns the groups that follow them.
+// a unit without lambdas that sixteenwide takes (the groups it leaves are not done); returns the
+// groups that follow them.
 RAST_AVX512 int32_t samplefours(const Sampler& s, int u, const ChunkInputs& in, const bool* live, int32_t groups,
                                 uint32_t* out, bool* done) {
     const int32_t fours = ((groups + 1) & ~1) & ~3;
     for (int32_t g = 0; g < fours; g += 4) {
         if (!(live[g] || live[g + 1] || live[g + 2] || live[g + 3])) continue;
-        _mm512_storeu_si512(out + 4 * g, sample16(s, u, false, in, 4 * g));
+        __m512i texels;
+        if (!sample16(s, u, false, _mm512_setzero_si512(), in, 4 * g, &texels)) continue;
+        _mm512_storeu_si512(out + 4 * g, texels);
         done[g] = done[g + 1] = done[g + 2] = done[g + 3] = true;
     }
     return fours;

@@ -719,6 +719,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"565 one level clamped, 565 detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 1, 0.0f, 0.0f, 0, 0, 0.3f},
         {"P8 one level, P8 detail, turned, blended", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 1, 0.4f, 0.0f, 0, 0, -0.5f, true},
         {"P8 detail, blended", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, 0.0f, 0.0f, 0, 0, 0.0f, true},
+        {"P8 one level, 565 detail, point when magnified", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 1, -0.4f, 0.0f, 1, RAST_FMT_RGB565},
     };
     uint8_t table[RAST_FOGENTRIES];
     RAST_foggenerateexp2(table, 0.01f);
