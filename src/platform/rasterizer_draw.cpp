@@ -1501,16 +1501,17 @@ RAST_AVX2 uint32_t detailpairs(const uint32_t* local, const uint32_t* other, con
 }
 
 // The detail combine's whole texture stage for pairs of groups (eight pixels) with either group
-// live: unit 0's sample and lambdas, the detail factors from them, unit 1's sample where a factor
-// is above 0 (elsewhere it is scaled by 0 and adds nothing), and the combine, the two units'
-// texels meeting in registers. Returns the groups done, a bit each; the others (a pixel on another
-// level or filter) are left to the staged path.
-RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* out) {
+// live, from group `from` on: unit 0's sample and lambdas, the detail factors from them, unit 1's
+// sample where a factor is above 0 (elsewhere it is scaled by 0 and adds nothing), and the combine,
+// the two units' texels meeting in registers. Returns the groups done, a bit each; the others (a
+// pixel on another level or filter) are left to the staged path.
+[[gnu::always_inline]] RAST_AVX2 inline uint32_t detailfrom(const ChunkInputs& in, const bool* live, int32_t from,
+                                                             int32_t groups, uint32_t* out) {
     const Pipeline& p = pipe;
     const Sampler& s0 = p.units[0];
     const Sampler& s1 = p.units[1];
     uint32_t done = 0;
-    for (int32_t g = 0; g < groups; g += 2) {
+    for (int32_t g = from; g < groups; g += 2) {
         if (!live[g] && !(g + 1 < groups && live[g + 1])) continue;
         const int32_t at = 4 * g;
         __m256i lambda = _mm256_setzero_si256(), local, other = _mm256_setzero_si256();
@@ -1527,6 +1528,281 @@ RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t 
     return done;
 }
 
+RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* out) {
+    return detailfrom(in, live, 0, groups, out);
+}
+
+// ---- sixteen pixels at once, on processors with AVX-512 ----
+// The eight-pixel operations on twice the lanes again, for bilinear units of words or 565 texels
+// sampled on one level: the texels read by gathers (on AMD's Zen 5 faster than the loads one at a
+// time, or than the texel rows' windows where the pixels share rows), the logarithm's table held in
+// registers. The bytes are those of eight at a time; sixteen pixels that take different filters go
+// eight at a time. (Chains of levels stay eight at a time: there sixteen pixels often straddle a
+// level, and the pairs left were slower than the gain.)
+#define RAST_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
+// GCC 12 takes the undefined registers of its own AVX-512 intrinsics for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+const bool hasavx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                       __builtin_cpu_supports("avx512vbmi");
+bool wide16 = hasavx512;  // sixteen at a time where it applies (rast_wide16), with wide
+
+// Whether sixteen at a time may take a unit's samples (sample16 tells for each sixteen pixels): one
+// level, bilinear on some side of lambda 0.
+bool sixteenwide(const Sampler& s) {
+    if (s.white || (s.count != 0 && s.mipnearest) || !(s.minbilinear || s.magbilinear)) return false;
+    return s.format == FMT_WORDS || s.format == RAST_FMT_RGB565;
+}
+
+// log2table's entries less their index (1..23 for every index): bytes, read by in-register lookups.
+const uint8_t* log2excess() {
+    alignas(64) static std::array<uint8_t, 256> table = [] {
+        std::array<uint8_t, 256> t{};
+        for (int i = 0; i < 256; i++) t[size_t(i)] = uint8_t(log2table()[size_t(i)] - i);
+        return t;
+    }();
+    return table.data();
+}
+
+RAST_AVX512 inline __m512i clamp16x32(__m512i v, int32_t lo, int32_t hi) {
+    return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_set1_epi32(lo)), _mm512_set1_epi32(hi));
+}
+
+RAST_AVX512 inline __m512i address16(__m512i c, int32_t mask, bool clamp) {
+    if (!clamp) return _mm512_and_si512(c, _mm512_set1_epi32(mask));
+    return clamp16x32(c, 0, mask);
+}
+
+RAST_AVX512 inline __m512i position16(const float* ps, __m512 scale) {
+    const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
+    const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(ps), scale), low), high);
+    const __m512i whole = _mm512_cvttps_epi32(x);
+    const __mmask16 over = _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(whole), x, _CMP_GT_OQ);
+    return _mm512_mask_sub_epi32(whole, over, whole, _mm512_set1_epi32(1));
+}
+
+// The lambdas of sixteen pixels (footprint8 and lambda8 on twice the lanes).
+RAST_AVX512 inline __m512i lambda16(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw,
+                                    int32_t offset) {
+    const __m512 s = _mm512_loadu_ps(ps), t = _mm512_loadu_ps(pt), w = _mm512_loadu_ps(pw);
+    const __m512 dq = _mm512_set1_ps(l.dq), dqy = _mm512_set1_ps(l.dqy);
+    const __m512 ax = _mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(l.dsx[u]), _mm512_mul_ps(s, dq)), w);
+    const __m512 bx = _mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(l.dtx[u]), _mm512_mul_ps(t, dq)), w);
+    const __m512 ay = _mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(l.dsy[u]), _mm512_mul_ps(s, dqy)), w);
+    const __m512 by = _mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(l.dty[u]), _mm512_mul_ps(t, dqy)), w);
+    const __m512 fx = _mm512_add_ps(_mm512_mul_ps(ax, ax), _mm512_mul_ps(bx, bx));
+    const __m512 fy = _mm512_add_ps(_mm512_mul_ps(ay, ay), _mm512_mul_ps(by, by));
+    const __m512i bits = _mm512_and_si512(_mm512_castps_si512(_mm512_max_ps(fx, fy)), _mm512_set1_epi32(0x7FFFFFFF));
+    const __m512i whole = _mm512_slli_epi32(_mm512_sub_epi32(_mm512_srli_epi32(bits, 23), _mm512_set1_epi32(127)), 8);
+    const __m512i index = _mm512_and_si512(_mm512_srli_epi32(bits, 15), _mm512_set1_epi32(255));
+    // The table's entry: its excess over the index from the 128 bytes of the index's half.
+    const __m512i* excess = reinterpret_cast<const __m512i*>(log2excess());
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(excess), index, _mm512_load_si512(excess + 1));
+    const __m512i high = _mm512_permutex2var_epi8(_mm512_load_si512(excess + 2), index, _mm512_load_si512(excess + 3));
+    const __m512i bytes = _mm512_mask_blend_epi8(_mm512_test_epi8_mask(index, _mm512_set1_epi8(int8_t(0x80))), low, high);
+    const __m512i fraction = _mm512_add_epi32(_mm512_and_si512(bytes, _mm512_set1_epi32(255)), index);
+    const __m512i half = _mm512_add_epi32(_mm512_srai_epi32(_mm512_add_epi32(whole, fraction), 1), _mm512_set1_epi32(offset));
+    return clamp16x32(half, -16 * 256, 16 * 256);
+}
+
+// (a × (256 − f) + b × f) >> 8 per 16-bit lane, as lerp16x16.
+RAST_AVX512 inline __m512i lerp16x32(__m512i a, __m512i b, __m512i f) {
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_slli_epi16(a, 8), _mm512_mullo_epi16(_mm512_sub_epi16(b, a), f)), 8);
+}
+
+RAST_AVX512 inline __m512i bilinearwords16(__m512i tl, __m512i tr, __m512i bl, __m512i br, __m512i fu, __m512i fv) {
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i wu = _mm512_or_si512(fu, _mm512_slli_epi32(fu, 16)), wv = _mm512_or_si512(fv, _mm512_slli_epi32(fv, 16));
+    const __m512i rb = lerp16x32(lerp16x32(_mm512_and_si512(tl, low), _mm512_and_si512(tr, low), wu),
+                                 lerp16x32(_mm512_and_si512(bl, low), _mm512_and_si512(br, low), wu), wv);
+    const __m512i ag = lerp16x32(lerp16x32(_mm512_and_si512(_mm512_srli_epi32(tl, 8), low),
+                                           _mm512_and_si512(_mm512_srli_epi32(tr, 8), low), wu),
+                                 lerp16x32(_mm512_and_si512(_mm512_srli_epi32(bl, 8), low),
+                                           _mm512_and_si512(_mm512_srli_epi32(br, 8), low), wu), wv);
+    return _mm512_or_si512(rb, _mm512_slli_epi32(ag, 8));
+}
+
+// across565x8 on sixteen pixels.
+RAST_AVX512 inline __m512i across565x16(__m512i row, int channel, __m512i weights) {
+    __m512i c;
+    if (channel == 0) {
+        c = _mm512_mulhi_epu16(_mm512_slli_epi16(row, 11), _mm512_set1_epi16(264));
+    } else if (channel == 1) {
+        c = _mm512_mulhi_epu16(_mm512_and_si512(row, _mm512_set1_epi16(0x07E0)), _mm512_set1_epi16(8320));
+    } else {
+        c = _mm512_mulhi_epu16(_mm512_and_si512(row, _mm512_set1_epi16(int16_t(0xF800))), _mm512_set1_epi16(264));
+    }
+    return _mm512_srli_epi32(_mm512_madd_epi16(c, weights), 8);
+}
+
+RAST_AVX512 inline __m512i channel565x16(__m512i top, __m512i bottom, int channel, __m512i wu, __m512i wv) {
+    const __m512i pair = _mm512_or_si512(across565x16(top, channel, wu), _mm512_slli_epi32(across565x16(bottom, channel, wu), 16));
+    return _mm512_srli_epi32(_mm512_madd_epi16(pair, wv), 8);
+}
+
+// bilinear565x8 on sixteen pixels.
+RAST_AVX512 inline __m512i bilinear565x16(__m512i top, __m512i bottom, __m512i fu, __m512i fv) {
+    const __m512i full = _mm512_set1_epi32(256);
+    const __m512i wu = _mm512_or_si512(_mm512_sub_epi32(full, fu), _mm512_slli_epi32(fu, 16));
+    const __m512i wv = _mm512_or_si512(_mm512_sub_epi32(full, fv), _mm512_slli_epi32(fv, 16));
+    const __m512i b = channel565x16(top, bottom, 0, wu, wv), g = channel565x16(top, bottom, 1, wu, wv);
+    const __m512i r = channel565x16(top, bottom, 2, wu, wv);
+    return _mm512_or_si512(_mm512_or_si512(_mm512_set1_epi32(int32_t(0xFF000000u)), _mm512_slli_epi32(r, 16)),
+                           _mm512_or_si512(_mm512_slli_epi32(g, 8), b));
+}
+
+// texels16x8 on sixteen pixels: the 16-bit texel at each x, from a 32-bit read inside its row.
+RAST_AVX512 inline __m512i texels16x16(const void* base, __m512i rows, __m512i x, int32_t wmask) {
+    const __mmask16 last = _mm512_cmpeq_epi32_mask(x, _mm512_set1_epi32(wmask));
+    __m512i index = _mm512_add_epi32(rows, x);
+    index = _mm512_mask_sub_epi32(index, last, index, _mm512_set1_epi32(1));
+    const __m512i pair = _mm512_i32gather_epi32(index, base, 2);
+    return _mm512_and_si512(_mm512_mask_srli_epi32(pair, last, pair, 16), _mm512_set1_epi32(0xFFFF));
+}
+
+// The words at index and index + 1 of sixteen pixels (the left and the right ones), by 64-bit reads
+// of pixels 0..7 and 8..15 whose left words land in the even halves.
+RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __m512i* left, __m512i* right) {
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i a = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), base, 4);
+    const __m512i b = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), base, 4);
+    *left = _mm512_permutex2var_epi32(a, even, b);
+    *right = _mm512_permutex2var_epi32(a, _mm512_add_epi32(even, _mm512_set1_epi32(1)), b);
+}
+
+// The bilinear samples of sixteen pixels at texel positions u, v (1/256 texels) of a level (565
+// texels: wider than one) of a unit that sixteenwide takes: fetch8's on twice the lanes.
+[[gnu::always_inline]] RAST_AVX512 inline __m512i fetch16(const Sampler& s, const Level& level, __m512i u, __m512i v) {
+    const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+    const __m512i one = _mm512_set1_epi32(1);
+    u = _mm512_sub_epi32(u, _mm512_set1_epi32(128));
+    v = _mm512_sub_epi32(v, _mm512_set1_epi32(128));
+    const __m512i xu = _mm512_srai_epi32(u, 8), yv = _mm512_srai_epi32(v, 8);
+    const __m512i x0 = address16(xu, level.wmask, s.sclamp);
+    const __m512i x1 = address16(_mm512_add_epi32(xu, one), level.wmask, s.sclamp);
+    const __m512i y0 = _mm512_sll_epi32(address16(yv, level.hmask, s.tclamp), shift);
+    const __m512i y1 = _mm512_sll_epi32(address16(_mm512_add_epi32(yv, one), level.hmask, s.tclamp), shift);
+    const __m512i fu = _mm512_and_si512(u, _mm512_set1_epi32(255)), fv = _mm512_and_si512(v, _mm512_set1_epi32(255));
+    // Each pixel's right texels follow its left ones: one read per row takes both.
+    const bool pairs = _mm512_cmpeq_epi32_mask(x1, _mm512_add_epi32(x0, one)) == 0xFFFF;
+    const __m512i top = _mm512_add_epi32(y0, x0), bottom = _mm512_add_epi32(y1, x0);
+    const void* base = level.base;
+    if (s.format == FMT_WORDS) {
+        __m512i tl, tr, bl, br;
+        if (pairs) {
+            wordpairs16(base, top, &tl, &tr);
+            wordpairs16(base, bottom, &bl, &br);
+        } else {
+            tl = _mm512_i32gather_epi32(top, base, 4);
+            tr = _mm512_i32gather_epi32(_mm512_add_epi32(y0, x1), base, 4);
+            bl = _mm512_i32gather_epi32(bottom, base, 4);
+            br = _mm512_i32gather_epi32(_mm512_add_epi32(y1, x1), base, 4);
+        }
+        return bilinearwords16(tl, tr, bl, br, fu, fv);
+    }
+    if (pairs) return bilinear565x16(_mm512_i32gather_epi32(top, base, 2), _mm512_i32gather_epi32(bottom, base, 2), fu, fv);
+    // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
+    const __m512i t = _mm512_or_si512(texels16x16(base, y0, x0, level.wmask),
+                                      _mm512_slli_epi32(texels16x16(base, y0, x1, level.wmask), 16));
+    const __m512i b = _mm512_or_si512(texels16x16(base, y1, x0, level.wmask),
+                                      _mm512_slli_epi32(texels16x16(base, y1, x1, level.wmask), 16));
+    return bilinear565x16(t, b, fu, fv);
+}
+
+// A unit's samples (texels) of sixteen pixels from the chunk's pixel at on, of a unit that
+// sixteenwide takes: at the texel positions the inputs hold where the unit has no lambda, else with
+// the filter its lambdas choose, at the positions of its s and t. False (nothing written) where they
+// choose both filters, or point sampling.
+[[gnu::always_inline]] RAST_AVX512 inline bool sample16(const Sampler& s, int u, bool needlambda, __m512i lambda,
+                                                        const ChunkInputs& in, int32_t at, __m512i* texels) {
+    if (needlambda) {
+        const __mmask16 positive = _mm512_cmpgt_epi32_mask(lambda, _mm512_setzero_si512());
+        if (!(positive ? s.minbilinear : s.magbilinear)) return false;
+        if (positive != 0 && positive != 0xFFFF && s.minbilinear != s.magbilinear) return false;
+    } else if (!s.magbilinear) {
+        return false;
+    }
+    const Level& level = s.levels[s.first];
+    if (s.format == RAST_FMT_RGB565 && level.wmask == 0) return false;
+    if (!needlambda) {
+        *texels = fetch16(s, level, _mm512_loadu_si512(in.u[u] + at), _mm512_loadu_si512(in.v[u] + at));
+    } else {
+        const __m512 scale = _mm512_set1_ps(level.scale);
+        *texels = fetch16(s, level, position16(in.s[u] + at, scale), position16(in.t[u] + at, scale));
+    }
+    return true;
+}
+
+// detailcombine8 on sixteen pixels.
+RAST_AVX512 inline __m512i detailcombine16(__m512i l16, __m512i o16, __m512i f) {
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i wf = _mm512_add_epi32(f, _mm512_srli_epi32(f, 7));
+    wf = _mm512_or_si512(wf, _mm512_slli_epi32(wf, 16));
+    __m512i half[2];
+    for (int h = 0; h < 2; h++) {
+        const __m512i l = h ? _mm512_unpackhi_epi8(l16, zero) : _mm512_unpacklo_epi8(l16, zero);
+        const __m512i o = h ? _mm512_unpackhi_epi8(o16, zero) : _mm512_unpacklo_epi8(o16, zero);
+        const __m512i w = h ? _mm512_unpackhi_epi32(wf, wf) : _mm512_unpacklo_epi32(wf, wf);
+        const __m512i v = _mm512_min_epi16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(o, w), 8), l),
+                                           _mm512_set1_epi16(255));
+        half[h] = _mm512_mask_blend_epi16(0x88888888u, v, l);  // the alpha lanes keep unit 0's alpha
+    }
+    return _mm512_packus_epi16(half[0], half[1]);
+}
+
+// detailchunk sixteen pixels at a time (both units taken by sixteenwide): the groups in whole fours
+// whose inputs the chunk holds, then the pairs after them eight at a time.
+RAST_AVX512 uint32_t detailchunk16(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* out) {
+    const Pipeline& p = pipe;
+    const Sampler& s0 = p.units[0];
+    const Sampler& s1 = p.units[1];
+    const int32_t fours = ((groups + 1) & ~1) & ~3;
+    uint32_t done = 0;
+    for (int32_t g = 0; g < fours; g += 4) {
+        if (!(live[g] || live[g + 1] || live[g + 2] || live[g + 3])) continue;
+        const int32_t at = 4 * g;
+        __m512i lambda = _mm512_setzero_si512(), local, other = _mm512_setzero_si512();
+        if (p.lambda0) lambda = lambda16(*in.lambda, 0, in.s[0] + at, in.t[0] + at, in.w + at, s0.lambdaoffset);
+        bool sampled = sample16(s0, 0, p.lambda0, lambda, in, at, &local);
+        // detail8's factors.
+        const __m512i d = _mm512_sll_epi32(_mm512_sub_epi32(_mm512_set1_epi32(s0.detailbias256), lambda),
+                                           _mm_cvtsi32_si128(s0.detailscale));
+        const __m512i f = clamp16x32(_mm512_srai_epi32(d, 8), 0, s0.detailmax);
+        if (sampled && _mm512_test_epi32_mask(f, f) != 0) {
+            __m512i lambda1 = _mm512_setzero_si512();
+            if (p.lambda1) lambda1 = lambda16(*in.lambda, 1, in.s[1] + at, in.t[1] + at, in.w + at, s1.lambdaoffset);
+            sampled = sample16(s1, 1, p.lambda1, lambda1, in, at, &other);
+        }
+        if (!sampled) {
+            done |= detailfrom(in, live, g, g + 4, out);
+            continue;
+        }
+        _mm512_storeu_si512(out + at, detailcombine16(local, other, f));
+        done |= 15u << g;
+    }
+    return done | detailfrom(in, live, fours, groups, out);
+}
+
+// One unit's samples of the live groups of a chunk in whole fours (as detailchunk16 takes them), for
+// a unit without lambdas that sixteenwide takes (the groups it leaves are not done); returns the
+// groups that follow them.
+RAST_AVX512 int32_t samplefours(const Sampler& s, int u, const ChunkInputs& in, const bool* live, int32_t groups,
+                                uint32_t* out, bool* done) {
+    const int32_t fours = ((groups + 1) & ~1) & ~3;
+    for (int32_t g = 0; g < fours; g += 4) {
+        if (!(live[g] || live[g + 1] || live[g + 2] || live[g + 3])) continue;
+        __m512i texels;
+        if (!sample16(s, u, false, _mm512_setzero_si512(), in, 4 * g, &texels)) continue;
+        _mm512_storeu_si512(out + 4 * g, texels);
+        done[g] = done[g + 1] = done[g + 2] = done[g + 3] = true;
+    }
+    return fours;
+}
+#pragma GCC diagnostic pop
+
 // One unit's samples (and lambdas where it needs them) of the live groups of a chunk.
 [[gnu::noinline]] void sampleunit(const Sampler& s, int u, bool needlambda, LambdaUse use, const ChunkInputs& in,
                                   const bool* live, int32_t groups, int32_t* lambda, uint32_t* out) {
@@ -1537,7 +1813,8 @@ RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t 
         // sample8 leaves goes four at a time below (the lambdas it stored are the same that lambda4
         // gives).
         bool done[CHUNK / 4] = {};
-        for (int32_t g = 0; g < groups; g += 2)
+        const int32_t from = wide16 && !needlambda && sixteenwide(s) ? samplefours(s, u, in, live, groups, out, done) : 0;
+        for (int32_t g = from; g < groups; g += 2)
             if ((live[g] || (g + 1 < groups && live[g + 1])) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out))
                 done[g] = done[g + 1] = true;
         for (int32_t g = 0; g < groups; g++) {
@@ -1577,7 +1854,8 @@ void chunktexture(const ChunkInputs& in, const bool* live, int32_t groups, uint3
     }
     bool rest[CHUNK / 4];  // the live groups that the eight-pixel detail stage leaves
     if (p.detailwide && groups >= 2) {
-        const uint32_t done = detailchunk(in, live, groups, sampled);
+        const bool sixteen = wide16 && sixteenwide(p.units[0]) && sixteenwide(p.units[1]);
+        const uint32_t done = sixteen ? detailchunk16(in, live, groups, sampled) : detailchunk(in, live, groups, sampled);
         bool any = false;
         for (int32_t g = 0; g < groups; g++) {
             rest[g] = live[g] && !(done >> g & 1);
@@ -2550,6 +2828,10 @@ void rast_onepixel(bool on) { onepixel = on; }
 bool rast_wide(bool on) {
     wide = on && hasavx2;
     return wide;
+}
+bool rast_wide16(bool on) {
+    wide16 = on && hasavx512;
+    return wide16;
 }
 void rast_shortcuts(bool on) { shortcuts = on; }
 

@@ -99,6 +99,10 @@ void rast_onepixel(bool on);
 // For tests: eight pixels at a time where the processor has AVX2 and the draw allows it (the
 // default), or four at a time; both give the same bytes. Returns whether eight are on.
 bool rast_wide(bool on);
+// For tests: sixteen pixels at a time where the processor has AVX-512 (F, BW, VL, DQ, VBMI), eight
+// are on and the draw allows it (the default), or eight at most; both give the same bytes. Returns
+// whether sixteen are on.
+bool rast_wide16(bool on);
 // For tests: the per-triangle shortcuts (a blend that an opaque source leaves out, the texture of a
 // triangle that fog covers whole) on (the default) or off; both give the same bytes.
 void rast_shortcuts(bool on);

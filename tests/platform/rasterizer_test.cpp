@@ -649,16 +649,25 @@ TEST_F(RastTest, DetailAndSplitLevelCombines) {
     EXPECT_NEAR(p & 31, 8, 1);
 }
 
-// Runs draw once per pixel path, eight at a time (where the processor has it) first, then four at a
-// time, then the one-pixel loop (run 2, 1, 0), and leaves the default paths on.
-void eachpath(bool eight, const std::function<void(int run)>& draw) {
-    for (int run = eight ? 2 : 1; run >= 0; run--) {
+// The widest pixel path the processor has: 3 sixteen pixels at a time (AVX-512), 2 eight (AVX2), 1
+// four.
+int widestpath() {
+    if (!rast_wide(true)) return 1;
+    return rast_wide16(true) ? 3 : 2;
+}
+
+// Runs draw once per pixel path from the widest (top, from widestpath) down: sixteen, eight and four
+// at a time, then the one-pixel loop (run 3, 2, 1, 0), and leaves the default paths on.
+void eachpath(int top, const std::function<void(int run)>& draw) {
+    for (int run = top; run >= 0; run--) {
         rast_onepixel(run == 0);
-        rast_wide(run == 2);
+        rast_wide(run >= 2);
+        rast_wide16(run == 3);
         draw(run);
     }
     rast_onepixel(false);
     rast_wide(true);
+    rast_wide16(true);
 }
 
 // Eight pixels at a time (on processors with AVX2) and four at a time give the bytes of the
@@ -666,7 +675,7 @@ void eachpath(bool eight, const std::function<void(int run)>& draw) {
 // mipmapped chains, each format, filter, addressing and two-unit combine, white and tinted vertices,
 // with and without dither; colour and depth.
 TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
-    const bool eight = rast_wide(true);
+    const int top = widestpath();
     std::mt19937 rng(71);
     std::vector<uint32_t> palette(256);
     for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
@@ -692,6 +701,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         uint32_t magfilter = 0;  // 1: point when magnified, bilinear when minified
         uint32_t format1 = 0;    // unit 1's format where it differs
         float turn = 0.0f;       // the texture turned on the ground (radians): spans cross texel rows
+        bool blend = false;      // blended by the texture's alpha over the clear colour
     } cases[] = {
         {"565 bilinear mipmapped", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 0},
         {"565 bilinear one level", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 0},
@@ -721,6 +731,11 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         {"P8 one level, 565 point detail", RAST_FMT_P8, RAST_POINT, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 1, -1.3f, 0.0f, 0, RAST_FMT_RGB565},
         {"565 detail, turned", RAST_FMT_RGB565, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, 0.0f, 0.0f, 0, 0, 0.09f},
         {"565 bilinear clamped, turned", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_NEAREST, 0, 0, 0.4f, 0.0f, 0, 0, -0.7f},
+        // One level on each unit, clamped at the edges or wrapped past them, the texture turned.
+        {"565 one level clamped, 565 detail", RAST_FMT_RGB565, RAST_BILINEAR, RAST_CLAMP, RAST_MIPMAP_OFF, 0, 1, 0.0f, 0.0f, 0, 0, 0.3f},
+        {"P8 one level, P8 detail, turned, blended", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 1, 0.4f, 0.0f, 0, 0, -0.5f, true},
+        {"P8 detail, blended", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_NEAREST, 0, 1, 0.0f, 0.0f, 0, 0, 0.0f, true},
+        {"P8 one level, 565 detail, point when magnified", RAST_FMT_P8, RAST_BILINEAR, RAST_WRAP, RAST_MIPMAP_OFF, 0, 1, -0.4f, 0.0f, 1, RAST_FMT_RGB565},
     };
     uint8_t table[RAST_FOGENTRIES];
     RAST_foggenerateexp2(table, 0.01f);
@@ -779,8 +794,9 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
                 ground.insert(ground.end(), {a, b, d, a, d, e});
             }
         // Runs: the one-pixel loop, four at a time, eight at a time.
-        std::vector<uint16_t> frames[3], depths[3];
-        eachpath(eight, [&](int run) {
+        std::vector<uint16_t> frames[4], depths[4];
+        if (c.blend) RAST_blendfunction(RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+        eachpath(top, [&](int run) {
             RAST_clear(0xFF203040, 0, 0xFFFF);
             draw(ground);
             frames[run] = frame();
@@ -790,10 +806,11 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
         size_t drawn = 0;
         for (uint16_t pixel : frames[0]) drawn += pixel != frames[0][0];
         EXPECT_GT(drawn, size_t(100000)) << c.name;
-        for (int run = 1; run <= (eight ? 2 : 1); run++) {
+        for (int run = 1; run <= top; run++) {
             EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
             EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
         }
+        RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
     }
     RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
 }
@@ -802,7 +819,7 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
 // loop: textures with translucent texels under varying (Gouraud) and flat vertex colours, keyed,
 // alpha-tested, blended over what lies below, fogged, with and without depth writes and dither.
 TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
-    const bool eight = rast_wide(true);
+    const int top = widestpath();
     std::mt19937 rng(43);
     std::vector<uint32_t> palette(256);
     for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
@@ -860,9 +877,9 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
                 triangles.push_back(rastvert(x, y, argb, float(rng() % 1024), float(rng() % 1024), 1.0f + float(rng() % 300)));
             }
         }
-        std::vector<uint16_t> frames[3], depths[3], below;
+        std::vector<uint16_t> frames[4], depths[4], below;
         const uint32_t seed = uint32_t(rng());
-        eachpath(eight, [&](int run) {
+        eachpath(top, [&](int run) {
             std::mt19937 bands(seed);
             RAST_clear(0xFF406080, 0, 0xFFFF);
             RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
@@ -892,7 +909,7 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
         size_t drawn = 0;
         for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
         EXPECT_EQ(drawn > 20000, c.alphafunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
-        for (int run = 1; run <= (eight ? 2 : 1); run++) {
+        for (int run = 1; run <= top; run++) {
             EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
             EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
         }
@@ -1494,7 +1511,7 @@ TEST_F(RastTest, BoardFactsAndOutputs) {
 // time and of the one-pixel loop: spans at rates below, at and past the reads' reach, running over
 // the row's end (wrapped or clamped), backwards, and with the row changing along the span.
 TEST_F(RastTest, EightPixelsOnOneTexelRowGiveTheBytesOfFourAndOne) {
-    const bool eight = rast_wide(true);
+    const int top = widestpath();
     std::mt19937 rng(29);
     std::vector<uint16_t> texels(64 * 64);
     for (uint16_t& t : texels) t = uint16_t(rng());
@@ -1529,14 +1546,14 @@ TEST_F(RastTest, EightPixelsOnOneTexelRowGiveTheBytesOfFourAndOne) {
         const std::vector<RastVert> band = {rastvert(x0, 0, white, s0, t0), rastvert(x1, 0, white, s1, t0 + slope, 1.1f),
                                             rastvert(x1, 480, white, s1, t1 + slope, 1.1f), rastvert(x0, 0, white, s0, t0),
                                             rastvert(x1, 480, white, s1, t1 + slope, 1.1f), rastvert(x0, 480, white, s0, t1)};
-        std::vector<uint16_t> frames[3];
-        eachpath(eight, [&](int run) {
+        std::vector<uint16_t> frames[4];
+        eachpath(top, [&](int run) {
             RAST_clear(0xFF000000, 0, 0xFFFF);
             draw(band);
             frames[run] = frame();
         });
         std::set<uint16_t> colours(frames[0].begin(), frames[0].end());
         EXPECT_GT(colours.size(), size_t(1000)) << c.name;
-        for (int run = 1; run <= (eight ? 2 : 1); run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+        for (int run = 1; run <= top; run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
     }
 }
