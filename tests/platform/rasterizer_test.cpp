@@ -926,7 +926,7 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
 // occluders, with spans that end at the screen's right edge or within a few pixels of it; a fifth of
 // the triangles shaded per vertex go the group way beside them.
 TEST_F(RastTest, EightFourAndOnePixelFlatSpansGiveTheSameBytes) {
-    const bool eight = rast_wide(true);
+    const int top = widestpath();
     std::mt19937 rng(57);
     constexpr uint32_t KEY = 0x00306090;
     struct Case {
@@ -987,8 +987,8 @@ TEST_F(RastTest, EightFourAndOnePixelFlatSpansGiveTheSameBytes) {
         v.q = moved.q;
     }
     for (const Case& c : cases) {
-        std::vector<uint16_t> frames[3], depths[3], below;
-        eachpath(eight, [&](int run) {
+        std::vector<uint16_t> frames[4], depths[4], below;
+        eachpath(top, [&](int run) {
             vertexcolour();
             RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
             RAST_alphatestfunction(RAST_CMP_ALWAYS);
@@ -1021,7 +1021,7 @@ TEST_F(RastTest, EightFourAndOnePixelFlatSpansGiveTheSameBytes) {
         size_t drawn = 0;
         for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
         EXPECT_EQ(drawn > 20000, c.depthfunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
-        for (int run = 1; run <= (eight ? 2 : 1); run++) {
+        for (int run = 1; run <= top; run++) {
             EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
             EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
         }
