@@ -767,8 +767,7 @@ RAST_AVX2 inline __m256i position8(float base, float step, __m256 k, float w, fl
     const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
     const __m256 sum = _mm256_add_ps(_mm256_set1_ps(base), _mm256_mul_ps(k, _mm256_set1_ps(step)));
     const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(sum, _mm256_set1_ps(w)), _mm256_set1_ps(scale)), low), high);
-    const __m256i whole = _mm256_cvttps_epi32(x);
-    return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(x));  // exact within ±2^30
 }
 
 // The SpanSampler of a format: each group of eight pixels' positions made and sampled in registers
@@ -861,14 +860,16 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
     if constexpr (TEXTURE) {
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 4));
-        const __m128i byte = _mm_set1_epi32(0xFF);
-        auto take = [&](int shift) __attribute__((always_inline)) {
-            return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), byte), _mm_and_si128(_mm_srli_epi32(hi, shift), byte));
-        };
-        bl = take(0);
-        g = take(8);
-        r = take(16);
-        a = take(24);
+        // The bytes sorted by channel in three rounds of interleaving: blue and green of pixels 0..7,
+        // then red and alpha; each widened to 16-bit lanes.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i t0 = _mm_unpacklo_epi8(lo, hi), t1 = _mm_unpackhi_epi8(lo, hi);
+        const __m128i t2 = _mm_unpacklo_epi8(t0, t1), t3 = _mm_unpackhi_epi8(t0, t1);
+        const __m128i bg = _mm_unpacklo_epi8(t2, t3), ra = _mm_unpackhi_epi8(t2, t3);
+        bl = _mm_unpacklo_epi8(bg, zero);
+        g = _mm_unpackhi_epi8(bg, zero);
+        r = _mm_unpacklo_epi8(ra, zero);
+        a = _mm_unpackhi_epi8(ra, zero);
         if (b.chroma) {
             const __m128i key = _mm_set1_epi32(int32_t(b.key)), rgb = _mm_set1_epi32(0xFFFFFF);
             const __m128i same = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(lo, rgb), key),

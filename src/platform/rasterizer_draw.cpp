@@ -1134,9 +1134,9 @@ RAST_AVX2 inline __m256i lambda8(__m256i bits, int32_t offset, const int32_t* ta
 
 RAST_AVX2 inline __m256i position8(__m256 s, __m256 scale) {
     const __m256 low = _mm256_set1_ps(-POSITIONLIMIT), high = _mm256_set1_ps(POSITIONLIMIT);
-    __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(s, scale), low), high);
-    __m256i whole = _mm256_cvttps_epi32(x);
-    return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), x, _CMP_GT_OQ)));
+    // Within ±2^30 the rounded-down float is a whole number that converts exactly: floorint's value.
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(s, scale), low), high);
+    return _mm256_cvttps_epi32(_mm256_floor_ps(x));
 }
 RAST_AVX2 inline __m256i position8(const float* s, __m256 scale) { return position8(_mm256_loadu_ps(s), scale); }
 
@@ -1345,11 +1345,19 @@ RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
 enum LambdaUse { LAMBDA_VALUES, LAMBDA_LEVELS, LAMBDA_DETAIL };
 constexpr int32_t NODETAIL = 64 * 256;  // at or past every detail bias: a factor of 0
 
-// The number of thresholds (largest bits below) that each lane's bits pass.
-RAST_AVX2 inline __m256i passed8(__m256i bits, const int32_t* thresholds, int32_t count) {
-    __m256i n = _mm256_setzero_si256();
-    for (int32_t k = 0; k < count; k++) n = _mm256_sub_epi32(n, _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(thresholds[k])));
-    return n;
+// The level of eight lanes' bits by the thresholds (largest bits below, never falling) that they
+// pass, into *level; false where the lanes pass different numbers. The first lane's count, then every
+// lane checked to lie between the thresholds about it.
+RAST_AVX2 inline bool samelevel8(__m256i bits, const int32_t* thresholds, int32_t count, int32_t* level) {
+    const int32_t first = _mm256_cvtsi256_si32(bits);
+    int32_t n = 0;
+    for (int32_t k = 0; k < count; k++) n += first > thresholds[k] ? 1 : 0;
+    *level = n;
+    const __m256i above = _mm256_set1_epi32(n > 0 ? thresholds[n - 1] : INT32_MIN);
+    const __m256i upto = _mm256_set1_epi32(n < count ? thresholds[n] : INT32_MAX);
+    // The bits are 0 or more: past INT32_MIN, never past INT32_MAX.
+    const __m256i on = _mm256_andnot_si256(_mm256_cmpgt_epi32(bits, upto), _mm256_cmpgt_epi32(bits, above));
+    return _mm256_movemask_epi8(on) == -1;
 }
 
 // Two groups (eight pixels) of one unit's samples (texels) and lambdas; false where the four-pixel
@@ -1380,9 +1388,7 @@ RAST_AVX2 inline __m256i passed8(__m256i bits, const int32_t* thresholds, int32_
         if (positive != 0 && positive != 255 && s.minbilinear != s.magbilinear) return false;
         bilinear = positive ? s.minbilinear : s.magbilinear;
         if (s.count != 0 && s.mipnearest) {
-            const __m256i n = passed8(bits, s.belowlevel, s.count);
-            d = _mm256_cvtsi256_si32(n);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(d))) != -1) return false;
+            if (!samelevel8(bits, s.belowlevel, s.count, &d)) return false;
         }
         const __m256 scale = _mm256_set1_ps(s.levels[d].scale);
         ps = position8(in.s[u] + at, scale);
@@ -1578,10 +1584,9 @@ RAST_AVX512 inline __m512i address16(__m512i c, int32_t mask, bool clamp) {
 
 RAST_AVX512 inline __m512i position16(const float* ps, __m512 scale) {
     const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
+    // One conversion rounding down (position8's floor, exact within ±2^30).
     const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(ps), scale), low), high);
-    const __m512i whole = _mm512_cvttps_epi32(x);
-    const __mmask16 over = _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(whole), x, _CMP_GT_OQ);
-    return _mm512_mask_sub_epi32(whole, over, whole, _mm512_set1_epi32(1));
+    return _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
 // The lambdas of sixteen pixels (footprint8 and lambda8 on twice the lanes).
