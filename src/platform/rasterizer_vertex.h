@@ -22,19 +22,25 @@ struct RastVertex {
 // Values the layout leaves out read as q 1, colour white and the others 0. The position snaps to
 // floor(x × 16 + 0.5) in doubles, x and y side by side.
 [[gnu::always_inline]] inline bool rast_readvertex(const RastLayoutEntry* layout, const uint8_t* p, RastVertex* v) {
-    alignas(16) float values[8] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // q, z, s0, t0, s1, t1
-    uint32_t argb = 0xFFFFFFFF;
+    // The values go straight into registers: stored as floats and read back as vectors they would
+    // wait on the stores.
+    auto word = [p](const RastLayoutEntry& entry, uint32_t absent) {
+        uint32_t value = absent;
+        if (entry.on) std::memcpy(&value, p + entry.offset, 4);
+        return value;
+    };
+    auto pair = [p](const RastLayoutEntry& entry) {
+        return entry.on ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + entry.offset)) : _mm_setzero_si128();
+    };
     double xy;
     std::memcpy(&xy, p + layout[0].offset, 8);
-    if (layout[1].on) std::memcpy(&values[0], p + layout[1].offset, 4);
-    if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
-    if (layout[3].on) std::memcpy(&values[2], p + layout[3].offset, 8);
-    if (layout[4].on) std::memcpy(&values[4], p + layout[4].offset, 8);
-    if (layout[5].on) std::memcpy(&values[1], p + layout[5].offset, 4);
+    const uint32_t argb = word(layout[2], 0xFFFFFFFF);
+    const __m128i qz = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(word(layout[1], 0x3F800000))),  // q, 1 when absent
+                                          _mm_cvtsi32_si128(int32_t(word(layout[5], 0))));
+    const __m128i low = _mm_unpacklo_epi64(qz, pair(layout[3]));  // q, z, s0, t0
+    const __m128i high = pair(layout[4]);                           // s1, t1
     // Infinity and NaN have every exponent bit set.
     const __m128i exponent = _mm_set1_epi32(0x7F800000);
-    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
-    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(values + 4));
     const __m128i notfinite = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(low, exponent), exponent),
                                            _mm_cmpeq_epi32(_mm_and_si128(high, exponent), exponent));
     constexpr float MAXCOORD = 65536.0f;
@@ -50,6 +56,9 @@ struct RastVertex {
     v->sy = _mm_cvtsi128_si32(_mm_srli_si128(snapped, 4));
     v->x = double(v->sx) / rastedges::SUB;
     v->y = double(v->sy) / rastedges::SUB;
+    alignas(16) float values[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values + 4), high);
     v->q = values[0];
     v->z = values[1];
     v->argb = argb;
