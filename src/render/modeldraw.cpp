@@ -313,7 +313,18 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
         } else {
             for (Corner& k : c) k.colour = argb(alpha, 255, 255, 255);
         }
-        // Reorder.
+        // A face wholly in front of the near plane (most) goes as it is; one with near corners is
+        // reordered, each near corner swapped into the next front position, and clipped.
+        const int nearcount = int(c[0].near) + int(c[1].near) + int(c[2].near);
+        if (nearcount == 3) continue;
+        alphastates();
+        float qscale = 1.0f + 0.1f * float(decal);
+        bool cull = mi->flags & MODEL_CULL;
+        if (nearcount == 0) {
+            if (cull && culled(c[0], c[1], c[2], false)) continue;
+            emit(c[0], c[1], c[2], qscale, shadowpass);
+            continue;
+        }
         int swaps = 0, front = 0;
         Corner o[3] = {c[0], c[1], c[2]};
         for (int k = 0; k < 3; ++k)
@@ -325,14 +336,7 @@ void drawmodeltriangles(ModelInstance* mi, int shadowpass, int decalpass) {
                 ++front;
             }
         bool odd = swaps & 1;
-        if (front == 3) continue;
-        alphastates();
-        float qscale = 1.0f + 0.1f * float(decal);
-        bool cull = mi->flags & MODEL_CULL;
-        if (front == 0) {
-            if (cull && culled(c[0], c[1], c[2], false)) continue;
-            emit(c[0], c[1], c[2], qscale, shadowpass);
-        } else if (front == 1) {
+        if (front == 1) {
             Corner pab = clipcorner(o[0], o[1], d, cx, cy), pac = clipcorner(o[0], o[2], d, cx, cy);
             if (cull && culled(o[1], o[2], pab, odd)) continue;   // the second half goes with the first
             if (!outside(bounds, o[1], o[2], pab)) emit(o[1], o[2], pab, qscale, shadowpass);

@@ -362,20 +362,19 @@ void begindraw(uint32_t type) {
 }
 
 // Whether x, y, q, u and v of every vertex are finite: a float is infinite or NaN when its exponent
-// bits are all ones. A vertex's x, y, q (colour) and u, v (w) side by side, the bracketed words
-// left out, with no branch per value.
+// bits are all ones. Each value is read as the word it was written as (the vertices were just
+// stored; a wider read spanning several of those stores would wait for them), with no branch per
+// value.
 static bool finitevertices(const RenderVertex* v, uint32_t count) {
-    const __m128i exponent = _mm_set1_epi32(0x7F800000);
-    const __m128i xyqlanes = _mm_setr_epi32(-1, -1, -1, 0), uvlanes = _mm_setr_epi32(0, -1, -1, 0);
-    __m128i bad = _mm_setzero_si128();
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(v + i);
-        const __m128i xyq = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), exponent);
-        const __m128i uv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), exponent);
-        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi32(xyq, exponent), xyqlanes));
-        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi32(uv, exponent), uvlanes));
-    }
-    return _mm_movemask_epi8(bad) == 0;
+    auto notfinite = [](const float& value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+    };
+    uint32_t bad = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        bad |= notfinite(v[i].x) | notfinite(v[i].y) | notfinite(v[i].q) | notfinite(v[i].u) | notfinite(v[i].v);
+    return bad == 0;
 }
 
 // The point at t of the way from a to b; u and v are weighted by q so that they stay
