@@ -1058,6 +1058,8 @@ struct ChunkInputs {
 // not depend on the processor. Used for the unit samples of words (decoded P8) and of 565 texels
 // in the common cases; the others go four at a time.
 #define RAST_AVX2 __attribute__((target("avx2")))
+// Sixteen pixels at a time, on processors with AVX-512 (below).
+#define RAST_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
 
 const bool hasavx2 = __builtin_cpu_supports("avx2");
 bool wide = hasavx2;  // eight at a time where it applies (rast_wide)
@@ -1152,7 +1154,13 @@ struct UnitChunk {
 // perspectivechunk, and for each of count units coordinatechunk of its s and t with their
 // positionchunk where its scale is not 0, eight at a time (n rounded up to eight): the same IEEE
 // operations per pixel, each w used as it is computed.
+extern bool wide16;
+RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count);
 RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+    if (wide16) {
+        chunkinputs16(q0, dq, k0, n, w, units, count);
+        return;
+    }
     const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
     // The same sum at every pixel where dq is 0 (k × ±0 is the same zero for every k): one division.
     const bool flat = dq == 0.0f;
@@ -1545,7 +1553,6 @@ RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t 
 // registers. The bytes are those of eight at a time; sixteen pixels that take different filters go
 // eight at a time. (Chains of levels stay eight at a time: there sixteen pixels often straddle a
 // level, and the pairs left were slower than the gain.)
-#define RAST_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
 // GCC 12 takes the undefined registers of its own AVX-512 intrinsics for uninitialised values.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -1990,6 +1997,225 @@ RAST_AVX2 inline void store8(uint16_t* at, __m128i pixels, __m128i keep16) {
     else _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), pixels, keep16));
 }
 
+// ---- the stages around the samples, sixteen pixels at a time (AVX-512) ----
+// The eight-pixel stages' operations on twice the lanes, each pixel's b, g, r and a in 16-bit lanes
+// in pixel order (pixels 0..7, then 8..15). Masked reads and writes leave the pixels outside the
+// span (or a last pair of groups) untouched, so they stay inside the row and the chunk's arrays.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+RAST_AVX512 inline __m512i lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// chunkinputs8 sixteen pixels at a time, the last ones on masked lanes (n rounded up to eight).
+RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+    const __m512 base = _mm512_set1_ps(q0), step = _mm512_set1_ps(dq), one = _mm512_set1_ps(1.0f);
+    const bool flat = dq == 0.0f;
+    const __m512 same = flat ? _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_set1_epi32(k0)), step)))
+                             : one;
+    const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
+    for (int32_t i = 0; i < n; i += 16) {
+        const __mmask16 m = n - i >= 16 ? 0xFFFF : __mmask16((1u << ((n - i + 7) & ~7)) - 1);
+        const __m512 k = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(k0 + i), lanes16()));
+        const __m512 wi = flat ? same : _mm512_maskz_div_ps(m, one, _mm512_add_ps(base, _mm512_mul_ps(k, step)));
+        _mm512_mask_storeu_ps(w + i, m, wi);
+        for (int u = 0; u < count; u++) {
+            const UnitChunk& c = units[u];
+            const __m512 si = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(c.s0), _mm512_mul_ps(k, _mm512_set1_ps(c.ds))), wi);
+            const __m512 ti = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(c.t0), _mm512_mul_ps(k, _mm512_set1_ps(c.dt))), wi);
+            _mm512_mask_storeu_ps(c.s + i, m, si);
+            _mm512_mask_storeu_ps(c.t + i, m, ti);
+            if (c.scale != 0.0f) {
+                // position16's clamp and conversion rounding down.
+                const __m512 factor = _mm512_set1_ps(c.scale);
+                const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(si, factor), low), high);
+                const __m512 y = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(ti, factor), low), high);
+                _mm512_mask_storeu_epi32(c.u + i, m, _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+                _mm512_mask_storeu_epi32(c.v + i, m, _mm512_cvt_roundps_epi32(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+            }
+        }
+    }
+}
+
+// comparex8 for sixteen values, as a mask of those of keep that pass.
+RAST_AVX512 inline __mmask16 compare16(uint32_t function, __mmask16 keep, __m512i a, __m512i b) {
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return 0;
+    case RAST_CMP_LESS: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_LT);
+    case RAST_CMP_EQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_EQ);
+    case RAST_CMP_LEQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_LE);
+    case RAST_CMP_GREATER: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_NLE);
+    case RAST_CMP_NOTEQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_NE);
+    case RAST_CMP_GEQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_NLT);
+    default: return keep;
+    }
+}
+
+// The W-buffer depths (with the bias) of sixteen pixels from their w, as groupdepth has them.
+RAST_AVX512 inline __m512i wdepth16(__m512 w, int32_t bias) {
+    const __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)),
+                                 0, 0xFFFF);
+    return bias != 0 ? clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(bias)), 0, 0xFFFF) : z;
+}
+
+// depthpairs of a chunk's groups in whole fours; returns the groups that follow them.
+RAST_AVX512 int32_t depthfours(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t n, int32_t* keeps,
+                               int32_t* depths, bool* live, bool* any) {
+    const Pipeline& p = pipe;
+    const int32_t fours = groups & ~3;
+    const int32_t bias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    __mmask16 all = 0;
+    for (int32_t g = 0; g < fours; g += 4) {
+        const int32_t at = 4 * g;
+        __mmask16 keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(n - at), lanes16());
+        const __m512i z = wdepth16(_mm512_loadu_ps(w + at), bias);
+        if (p.depthtest) {
+            const __m512i stored = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zbuffer + at)));
+            keep = compare16(function, keep, z, stored);
+        }
+        for (int j = 0; j < 4; j++) live[g + j] = (keep >> (4 * j) & 15) != 0;
+        all |= keep;
+        _mm512_storeu_si512(keeps + at, _mm512_movm_epi32(keep));
+        _mm512_storeu_si512(depths + at, z);
+    }
+    *any = *any || all != 0;
+    return fours;
+}
+
+// Eight pixels' 565 colours widened by bit replication to b, g, r and 0 over each pixel's four
+// 16-bit lanes (pixel order): each channel shifted to the top of its lane and taken by a high
+// product, as widen565x8 does it.
+RAST_AVX512 inline __m512i widen565quads(__m128i pixels) {
+    const __m512i spread = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(_mm512_cvtepu16_epi64(pixels), 0), 0);
+    const __m512i top = _mm512_and_si512(_mm512_sllv_epi16(spread, _mm512_set1_epi64(11)),
+                                         _mm512_set1_epi64(int64_t(0x0000F80007E0F800ull)));
+    return _mm512_mulhi_epu16(top, _mm512_set1_epi64(int64_t(0x0000010820800108ull)));
+}
+
+// A blend factor (blendcode) from the source alphas in 16-bit lanes.
+RAST_AVX512 inline __m512i blendfactor16(int32_t code, __m512i alpha) {
+    return code == 0 ? _mm512_setzero_si512()
+           : code == 1 ? alpha
+           : code == 2 ? _mm512_set1_epi16(255)
+                       : _mm512_sub_epi16(_mm512_set1_epi16(255), alpha);
+}
+
+// Each pixel's first 16-bit lane over its four (pixel order).
+RAST_AVX512 inline __m512i spreadquads(__m512i v) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, 0), 0); }
+
+// drawpairs sixteen pixels (four groups) at a time, a last pair of groups on the low eight lanes:
+// the same integer operations. Returns the groups drawn, a bit each.
+template <bool DEPTH, bool FOG, bool BLEND>
+RAST_AVX512 uint32_t drawfours(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
+                               const int16_t (*dither)[2][8], bool flat, uint32_t flatargb, const uint32_t* colour,
+                               const uint32_t* colourstep, const int32_t* keeps, const int32_t* depths,
+                               const uint32_t* texels, const bool* live, int32_t groups) {
+    const Pipeline& p = pipe;
+    const bool white = flat && flatargb == 0xFFFFFFFFu;
+    const __m512i flatchannels = _mm512_cvtepu8_epi16(_mm256_set1_epi32(int32_t(flatargb)));
+    const __m512i flatweights = _mm512_add_epi16(flatchannels, _mm512_srli_epi16(flatchannels, 7));
+    // The vertex colour's channels at the chunk's pixels 0..15 (the sums wrap as the one-pixel loop's).
+    __m512i stepped[4];
+    for (int ch = 0; ch < 4; ch++)
+        stepped[ch] = flat ? _mm512_setzero_si512()
+                           : _mm512_add_epi32(_mm512_set1_epi32(int32_t(colour[ch])),
+                                              _mm512_mullo_epi32(lanes16(), _mm512_set1_epi32(int32_t(colourstep[ch]))));
+    const __m512i key = _mm512_set1_epi32(int32_t(rast.chromakey & 0xFFFFFF));
+    const __m512i reference = _mm512_set1_epi32(int32_t(rast.alpharef));
+    const __m512i fog = _mm512_cvtepu8_epi16(_mm256_set1_epi32(int32_t(rast.fogcolour)));
+    // The dither's thresholds of pixels 0..3, repeated (x & 3 repeats).
+    const __m128i* d128 = reinterpret_cast<const __m128i*>(dither[x & 3]);
+    const __m512i thresholds = _mm512_broadcast_i64x4(_mm256_set_m128i(_mm_load_si128(d128 + 1), _mm_load_si128(d128)));
+    uint32_t done = 0;
+    for (int32_t g = 0; g + 1 < groups; g += 4) {
+        const bool four = g + 3 < groups;
+        __mmask16 livelanes = 0;
+        for (int j = 0; j < (four ? 4 : 2); j++) livelanes |= live[g + j] ? __mmask16(15u << (4 * j)) : __mmask16(0);
+        if (livelanes == 0) continue;
+        done |= (four ? 15u : 3u) << g;
+        const int32_t at = 4 * g;
+        // A group left out (none of its pixels drawn) may have no texels: its lanes are cleared.
+        const __m512i result = _mm512_maskz_loadu_epi32(livelanes, texels + at);
+        __mmask16 keep = _mm512_movepi32_mask(_mm512_maskz_loadu_epi32(livelanes, keeps + at));
+        // The key against the texel (the colour combine's other input).
+        if (p.chroma) keep = _mm512_mask_cmpneq_epi32_mask(keep, _mm512_and_si512(result, _mm512_set1_epi32(0xFFFFFF)), key);
+        __m512i c[2] = {_mm512_cvtepu8_epi16(_mm512_castsi512_si256(result)), _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(result, 1))};
+        if (flat && !white) {
+            for (int h = 0; h < 2; h++) c[h] = _mm512_srli_epi16(_mm512_mullo_epi16(c[h], flatweights), 8);
+        } else if (!flat) {
+            __m512i vertex = _mm512_setzero_si512();
+            for (int ch = 0; ch < 4; ch++) {
+                const __m512i v = _mm512_add_epi32(stepped[ch], _mm512_set1_epi32(int32_t(uint32_t(at) * colourstep[ch])));
+                vertex = _mm512_or_si512(vertex, _mm512_slli_epi32(clamp16x32(_mm512_srai_epi32(v, 16), 0, 255), 8 * ch));
+            }
+            for (int h = 0; h < 2; h++) {
+                const __m512i v = _mm512_cvtepu8_epi16(h ? _mm512_extracti64x4_epi64(vertex, 1) : _mm512_castsi512_si256(vertex));
+                c[h] = _mm512_srli_epi16(_mm512_mullo_epi16(c[h], _mm512_add_epi16(v, _mm512_srli_epi16(v, 7))), 8);
+            }
+        }
+        // The source alphas over each pixel's four lanes (blend factors), before fog, and in 32-bit lanes.
+        __m512i alpha[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+        if constexpr (BLEND)
+            for (int h = 0; h < 2; h++) alpha[h] = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(c[h], 0xFF), 0xFF);
+        __m512i alphas = _mm512_setzero_si512();
+        if (BLEND || p.alphatest)
+            alphas = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(c[0], 48))),
+                                        _mm512_cvtepi64_epi32(_mm512_srli_epi64(c[1], 48)), 1);
+        if (p.alphatest) keep = compare16(rast.alphafunction, keep, alphas, reference);
+        if (keep == 0) continue;
+        if constexpr (DEPTH) {
+            if (p.depthwrite)
+                _mm256_mask_storeu_epi16(zbuffer + at, keep, _mm512_cvtepi32_epi16(_mm512_maskz_loadu_epi32(keep, depths + at)));
+        }
+        if constexpr (FOG) {
+            __m512i index = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(_mm512_maskz_loadu_ps(livelanes, w + at)), 13),
+                                             _mm512_set1_epi32((127 << 10) - 1));
+            index = clamp16x32(index, 0, FOGSTEPS + 1);
+            const __m512i f = _mm512_and_si512(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), keep, index, fogweights.weight, 1),
+                                               _mm512_set1_epi32(255));
+            for (int h = 0; h < 2; h++) {
+                const __m512i wf = spreadquads(_mm512_cvtepu32_epi64(h ? _mm512_extracti64x4_epi64(f, 1) : _mm512_castsi512_si256(f)));
+                const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(c[h], _mm512_sub_epi16(_mm512_set1_epi16(255), wf)),
+                                                   _mm512_mullo_epi16(fog, wf));
+                c[h] = _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+            }
+        }
+        if constexpr (BLEND) {
+            // Opaque pixels under a blend that then copies the source (blendopaque) skip it.
+            const __mmask16 opaque = _mm512_cmpeq_epi32_mask(alphas, _mm512_set1_epi32(255));
+            if (!p.groupopaque || __mmask16(keep & ~opaque) != 0) {
+                const __m256i old = _mm256_maskz_loadu_epi16(keep, out + at);
+                for (int h = 0; h < 2; h++) {
+                    const __m512i d = widen565quads(h ? _mm256_extracti128_si256(old, 1) : _mm256_castsi256_si128(old));
+                    const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(c[h], blendfactor16(p.blendsource, alpha[h])),
+                                                       _mm512_mullo_epi16(d, blendfactor16(p.blenddest, alpha[h])));
+                    c[h] = _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+                }
+            }
+        }
+        __m128i pixels[2];
+        for (int h = 0; h < 2; h++) {
+            __m512i v;
+            if (p.dither) {
+                const __m512i scaled = _mm512_mullo_epi16(c[h], _mm512_set1_epi64(int64_t(0x0000001F003F001Full)));
+                v = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(scaled, thresholds), _mm512_set1_epi16(1)),
+                                       _mm512_set1_epi16(257));
+            } else {
+                v = _mm512_srlv_epi16(c[h], _mm512_set1_epi64(int64_t(0x0010000300020003ull)));
+            }
+            v = _mm512_madd_epi16(v, _mm512_set1_epi64(int64_t(0x0000080000200001ull)));
+            pixels[h] = _mm512_cvtepi64_epi16(_mm512_add_epi32(v, _mm512_shuffle_epi32(v, _MM_PERM_CDAB)));
+        }
+        _mm256_mask_storeu_epi16(out + at, keep, _mm256_set_m128i(pixels[1], pixels[0]));
+    }
+    return done;
+}
+
+#pragma GCC diagnostic pop
+
 // groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
 // whether each group is live, from the chunk's first pixel at w and zbuffer; the span holds n pixels
 // from there. An odd last group is left; *any tells whether one of the others is live.
@@ -1999,7 +2225,8 @@ RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t group
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int32_t bias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
-    for (int32_t g = 0; g + 1 < groups; g += 2) {
+    const int32_t from = wide16 ? depthfours(w, zbuffer, groups, n, keeps, depths, live, any) : 0;
+    for (int32_t g = from; g + 1 < groups; g += 2) {
         const int32_t at = 4 * g;
         __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - at), lanes);
         const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(w + at));
@@ -2030,6 +2257,9 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
                              const int16_t (*dither)[2][8], bool flat, uint32_t flatargb, const uint32_t* colour,
                              const uint32_t* colourstep, const int32_t* keeps, const int32_t* depths,
                              const uint32_t* texels, const bool* live, int32_t groups) {
+    if (wide16)
+        return drawfours<DEPTH, FOG, BLEND>(out, zbuffer, w, x, dither, flat, flatargb, colour, colourstep, keeps, depths,
+                                            texels, live, groups);
     const Pipeline& p = pipe;
     const bool white = flat && flatargb == 0xFFFFFFFFu;
     const __m256i zero = _mm256_setzero_si256();
