@@ -1151,39 +1151,57 @@ struct UnitChunk {
     int32_t *u, *v;
 };
 
-// perspectivechunk, and for each of count units coordinatechunk of its s and t with their
-// positionchunk where its scale is not 0, eight at a time (n rounded up to eight): the same IEEE
-// operations per pixel, each w used as it is computed.
 extern bool wide16;
-RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count);
-RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
-    if (wide16) {
-        chunkinputs16(q0, dq, k0, n, w, units, count);
-        return;
-    }
+// The units held in registers over the loop (the arrays written may alias a caller's).
+template <int COUNT>
+[[gnu::always_inline]] RAST_AVX2 inline void chunkinputs8of(float q0, float dq, int32_t k0, int32_t from, int32_t n, float* w, const UnitChunk* units) {
     const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
     // The same sum at every pixel where dq is 0 (k × ±0 is the same zero for every k): one division.
     const bool flat = dq == 0.0f;
     const __m256 same = flat ? _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)))
                              : one;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int32_t i = 0; i < n; i += 8) {
+    UnitChunk c[2];
+    __m256 s0[2], ds[2], t0[2], dt[2], factor[2];
+    for (int u = 0; u < COUNT; u++) {
+        c[u] = units[u];
+        s0[u] = _mm256_set1_ps(c[u].s0), ds[u] = _mm256_set1_ps(c[u].ds), t0[u] = _mm256_set1_ps(c[u].t0);
+        dt[u] = _mm256_set1_ps(c[u].dt), factor[u] = _mm256_set1_ps(c[u].scale);
+    }
+    for (int32_t i = from; i < n; i += 8) {
         const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
         const __m256 wi = flat ? same : _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step)));
         _mm256_store_ps(w + i, wi);
-        for (int u = 0; u < count; u++) {
-            const UnitChunk& c = units[u];
-            const __m256 si = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.s0), _mm256_mul_ps(k, _mm256_set1_ps(c.ds))), wi);
-            const __m256 ti = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.t0), _mm256_mul_ps(k, _mm256_set1_ps(c.dt))), wi);
-            _mm256_store_ps(c.s + i, si);
-            _mm256_store_ps(c.t + i, ti);
-            if (c.scale != 0.0f) {
-                const __m256 factor = _mm256_set1_ps(c.scale);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(c.u + i), position8(si, factor));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(c.v + i), position8(ti, factor));
+        for (int u = 0; u < COUNT; u++) {
+            const __m256 si = _mm256_mul_ps(_mm256_add_ps(s0[u], _mm256_mul_ps(k, ds[u])), wi);
+            const __m256 ti = _mm256_mul_ps(_mm256_add_ps(t0[u], _mm256_mul_ps(k, dt[u])), wi);
+            _mm256_store_ps(c[u].s + i, si);
+            _mm256_store_ps(c[u].t + i, ti);
+            if (c[u].scale != 0.0f) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c[u].u + i), position8(si, factor[u]));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c[u].v + i), position8(ti, factor[u]));
             }
         }
     }
+}
+
+// perspectivechunk, and for each of count units (0 to 2) coordinatechunk of its s and t with their
+// positionchunk where its scale is not 0, eight at a time (n rounded up to eight), whole sixteens
+// at a time first where the processor has AVX-512: the same IEEE operations per pixel, each w
+// used as it is computed. Kept out of the callers' analysis: they leave the units unset where
+// count is 0.
+RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count);
+#if defined(__clang__)
+#define RAST_NOIPA
+#else
+#define RAST_NOIPA [[gnu::noipa]]
+#endif
+RAST_NOIPA RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units,
+                                       int count) {
+    if (wide16 && n >= 16) return chunkinputs16(q0, dq, k0, n, w, units, count);
+    if (count == 0) chunkinputs8of<0>(q0, dq, k0, 0, n, w, nullptr);
+    else if (count == 1) chunkinputs8of<1>(q0, dq, k0, 0, n, w, units);
+    else chunkinputs8of<2>(q0, dq, k0, 0, n, w, units);
 }
 
 RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
@@ -2009,34 +2027,55 @@ RAST_AVX2 inline void store8(uint16_t* at, __m128i pixels, __m128i keep16) {
 
 RAST_AVX512 inline __m512i lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 
-// chunkinputs8 sixteen pixels at a time, the last ones on masked lanes (n rounded up to eight).
-RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+// Sixteen 32-bit values of a chunk's array (or the first eight, the others 0 where four is false),
+// read as two halves: each half comes from one earlier write of eight or sixteen values, so the
+// processor forwards it from that write rather than waiting for it to reach the cache.
+RAST_AVX512 inline __m512i halves16(const void* at, bool four) {
+    const __m256i* p = static_cast<const __m256i*>(at);
+    const __m512i low = _mm512_zextsi256_si512(_mm256_loadu_si256(p));
+    return four ? _mm512_inserti64x4(low, _mm256_loadu_si256(p + 1), 1) : low;
+}
+
+// chunkinputs8 sixteen pixels at a time, the last eight (if any) as chunkinputs8 has them.
+template <int COUNT>
+RAST_AVX512 inline void chunkinputs16of(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units) {
+    const int32_t sixteens = n & ~15;
     const __m512 base = _mm512_set1_ps(q0), step = _mm512_set1_ps(dq), one = _mm512_set1_ps(1.0f);
     const bool flat = dq == 0.0f;
     const __m512 same = flat ? _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_set1_epi32(k0)), step)))
                              : one;
     const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
-    for (int32_t i = 0; i < n; i += 16) {
-        const __mmask16 m = n - i >= 16 ? 0xFFFF : __mmask16((1u << ((n - i + 7) & ~7)) - 1);
+    UnitChunk c[2];
+    __m512 s0[2], ds[2], t0[2], dt[2], factor[2];
+    for (int u = 0; u < COUNT; u++) {
+        c[u] = units[u];
+        s0[u] = _mm512_set1_ps(c[u].s0), ds[u] = _mm512_set1_ps(c[u].ds), t0[u] = _mm512_set1_ps(c[u].t0);
+        dt[u] = _mm512_set1_ps(c[u].dt), factor[u] = _mm512_set1_ps(c[u].scale);
+    }
+    for (int32_t i = 0; i < sixteens; i += 16) {
         const __m512 k = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(k0 + i), lanes16()));
-        const __m512 wi = flat ? same : _mm512_maskz_div_ps(m, one, _mm512_add_ps(base, _mm512_mul_ps(k, step)));
-        _mm512_mask_storeu_ps(w + i, m, wi);
-        for (int u = 0; u < count; u++) {
-            const UnitChunk& c = units[u];
-            const __m512 si = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(c.s0), _mm512_mul_ps(k, _mm512_set1_ps(c.ds))), wi);
-            const __m512 ti = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(c.t0), _mm512_mul_ps(k, _mm512_set1_ps(c.dt))), wi);
-            _mm512_mask_storeu_ps(c.s + i, m, si);
-            _mm512_mask_storeu_ps(c.t + i, m, ti);
-            if (c.scale != 0.0f) {
+        const __m512 wi = flat ? same : _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(k, step)));
+        _mm512_storeu_ps(w + i, wi);
+        for (int u = 0; u < COUNT; u++) {
+            const __m512 si = _mm512_mul_ps(_mm512_add_ps(s0[u], _mm512_mul_ps(k, ds[u])), wi);
+            const __m512 ti = _mm512_mul_ps(_mm512_add_ps(t0[u], _mm512_mul_ps(k, dt[u])), wi);
+            _mm512_storeu_ps(c[u].s + i, si);
+            _mm512_storeu_ps(c[u].t + i, ti);
+            if (c[u].scale != 0.0f) {
                 // position16's clamp and conversion rounding down.
-                const __m512 factor = _mm512_set1_ps(c.scale);
-                const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(si, factor), low), high);
-                const __m512 y = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(ti, factor), low), high);
-                _mm512_mask_storeu_epi32(c.u + i, m, _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-                _mm512_mask_storeu_epi32(c.v + i, m, _mm512_cvt_roundps_epi32(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+                const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(si, factor[u]), low), high);
+                const __m512 y = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(ti, factor[u]), low), high);
+                _mm512_storeu_si512(c[u].u + i, _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+                _mm512_storeu_si512(c[u].v + i, _mm512_cvt_roundps_epi32(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
             }
         }
     }
+    if (sixteens < n) chunkinputs8of<COUNT>(q0, dq, k0, sixteens, n, w, units);
+}
+RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+    if (count == 0) chunkinputs16of<0>(q0, dq, k0, n, w, nullptr);
+    else if (count == 1) chunkinputs16of<1>(q0, dq, k0, n, w, units);
+    else chunkinputs16of<2>(q0, dq, k0, n, w, units);
 }
 
 // comparex8 for sixteen values, as a mask of those of keep that pass.
@@ -2053,37 +2092,7 @@ RAST_AVX512 inline __mmask16 compare16(uint32_t function, __mmask16 keep, __m512
     }
 }
 
-// The W-buffer depths (with the bias) of sixteen pixels from their w, as groupdepth has them.
-RAST_AVX512 inline __m512i wdepth16(__m512 w, int32_t bias) {
-    const __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)),
-                                 0, 0xFFFF);
-    return bias != 0 ? clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(bias)), 0, 0xFFFF) : z;
-}
 
-// depthpairs of a chunk's groups in whole fours; returns the groups that follow them.
-RAST_AVX512 int32_t depthfours(const float* w, const uint16_t* zbuffer, int32_t groups, int32_t n, int32_t* keeps,
-                               int32_t* depths, bool* live, bool* any) {
-    const Pipeline& p = pipe;
-    const int32_t fours = groups & ~3;
-    const int32_t bias = rast.depthbias;
-    const uint32_t function = rast.depthfunction;
-    __mmask16 all = 0;
-    for (int32_t g = 0; g < fours; g += 4) {
-        const int32_t at = 4 * g;
-        __mmask16 keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(n - at), lanes16());
-        const __m512i z = wdepth16(_mm512_loadu_ps(w + at), bias);
-        if (p.depthtest) {
-            const __m512i stored = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zbuffer + at)));
-            keep = compare16(function, keep, z, stored);
-        }
-        for (int j = 0; j < 4; j++) live[g + j] = (keep >> (4 * j) & 15) != 0;
-        all |= keep;
-        _mm512_storeu_si512(keeps + at, _mm512_movm_epi32(keep));
-        _mm512_storeu_si512(depths + at, z);
-    }
-    *any = *any || all != 0;
-    return fours;
-}
 
 // Eight pixels' 565 colours widened by bit replication to b, g, r and 0 over each pixel's four
 // 16-bit lanes (pixel order): each channel shifted to the top of its lane and taken by a high
@@ -2138,8 +2147,8 @@ RAST_AVX512 uint32_t drawfours(uint16_t* out, uint16_t* zbuffer, const float* w,
         done |= (four ? 15u : 3u) << g;
         const int32_t at = 4 * g;
         // A group left out (none of its pixels drawn) may have no texels: its lanes are cleared.
-        const __m512i result = _mm512_maskz_loadu_epi32(livelanes, texels + at);
-        __mmask16 keep = _mm512_movepi32_mask(_mm512_maskz_loadu_epi32(livelanes, keeps + at));
+        const __m512i result = _mm512_maskz_mov_epi32(livelanes, halves16(texels + at, four));
+        __mmask16 keep = _mm512_movepi32_mask(halves16(keeps + at, four)) & livelanes;
         // The key against the texel (the colour combine's other input).
         if (p.chroma) keep = _mm512_mask_cmpneq_epi32_mask(keep, _mm512_and_si512(result, _mm512_set1_epi32(0xFFFFFF)), key);
         __m512i c[2] = {_mm512_cvtepu8_epi16(_mm512_castsi512_si256(result)), _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(result, 1))};
@@ -2168,10 +2177,10 @@ RAST_AVX512 uint32_t drawfours(uint16_t* out, uint16_t* zbuffer, const float* w,
         if (keep == 0) continue;
         if constexpr (DEPTH) {
             if (p.depthwrite)
-                _mm256_mask_storeu_epi16(zbuffer + at, keep, _mm512_cvtepi32_epi16(_mm512_maskz_loadu_epi32(keep, depths + at)));
+                _mm256_mask_storeu_epi16(zbuffer + at, keep, _mm512_cvtepi32_epi16(halves16(depths + at, four)));
         }
         if constexpr (FOG) {
-            __m512i index = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(_mm512_maskz_loadu_ps(livelanes, w + at)), 13),
+            __m512i index = _mm512_sub_epi32(_mm512_srai_epi32(halves16(w + at, four), 13),
                                              _mm512_set1_epi32((127 << 10) - 1));
             index = clamp16x32(index, 0, FOGSTEPS + 1);
             const __m512i f = _mm512_and_si512(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), keep, index, fogweights.weight, 1),
@@ -2225,8 +2234,7 @@ RAST_AVX2 void depthpairs(const float* w, const uint16_t* zbuffer, int32_t group
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int32_t bias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
-    const int32_t from = wide16 ? depthfours(w, zbuffer, groups, n, keeps, depths, live, any) : 0;
-    for (int32_t g = from; g + 1 < groups; g += 2) {
+    for (int32_t g = 0; g + 1 < groups; g += 2) {
         const int32_t at = 4 * g;
         __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - at), lanes);
         const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(w + at));
@@ -2257,7 +2265,7 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
                              const int16_t (*dither)[2][8], bool flat, uint32_t flatargb, const uint32_t* colour,
                              const uint32_t* colourstep, const int32_t* keeps, const int32_t* depths,
                              const uint32_t* texels, const bool* live, int32_t groups) {
-    if (wide16)
+    if (wide16 && groups >= 4)
         return drawfours<DEPTH, FOG, BLEND>(out, zbuffer, w, x, dither, flat, flatargb, colour, colourstep, keeps, depths,
                                             texels, live, groups);
     const Pipeline& p = pipe;
@@ -2706,8 +2714,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int32_t depthbias = rast.depthbias;
     const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
 
-    alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
-    alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    alignas(64) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(64) int32_t uv[2][CHUNK], vv[2][CHUNK];
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
@@ -2795,8 +2803,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 i = std::min(n, 4 * groups);
                 groups = 0;
             }
-            alignas(16) int32_t keeps[CHUNK], depths[CHUNK];
-            alignas(16) uint32_t texels[CHUNK];
+            alignas(64) int32_t keeps[CHUNK], depths[CHUNK];
+            alignas(64) uint32_t texels[CHUNK];
             bool live[CHUNK / 4];
             bool any = false;
             int32_t g0 = 0;
