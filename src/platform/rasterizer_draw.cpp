@@ -2055,7 +2055,9 @@ RAST_AVX512 inline void chunkinputs16of(float q0, float dq, int32_t k0, int32_t 
     for (int32_t i = 0; i < sixteens; i += 16) {
         const __m512 k = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(k0 + i), lanes16()));
         const __m512 wi = flat ? same : _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(k, step)));
-        _mm512_storeu_ps(w + i, wi);
+        // In halves: the depth test reads eight at a time.
+        _mm256_store_ps(w + i, _mm512_castps512_ps256(wi));
+        _mm256_store_ps(w + i + 8, _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(wi), 1)));
         for (int u = 0; u < COUNT; u++) {
             const __m512 si = _mm512_mul_ps(_mm512_add_ps(s0[u], _mm512_mul_ps(k, ds[u])), wi);
             const __m512 ti = _mm512_mul_ps(_mm512_add_ps(t0[u], _mm512_mul_ps(k, dt[u])), wi);
