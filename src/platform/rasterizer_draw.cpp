@@ -2572,6 +2572,87 @@ RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t b
     return bias != 0 ? clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF) : z;
 }
 
+// ---- spans of one colour, sixteen pixels at a time (AVX-512) ----
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// wdepth8 of pixels k0..k0 + 15.
+RAST_AVX512 inline __m512i wdepth16(__m512 base, __m512 step, int32_t k0, int32_t bias) {
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0), lanes16());
+    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(k), step)));
+    const __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)),
+                                 0, 0xFFFF);
+    return bias != 0 ? clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(bias)), 0, 0xFFFF) : z;
+}
+
+// blendchannel8 and quantise8 on sixteen pixels.
+RAST_AVX512 inline __m256i blendchannel16(__m256i d, __m256i fd, __m256i source) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, fd), source), _mm256_set1_epi16(257));
+}
+RAST_AVX512 inline __m256i quantise16(__m256i c, int16_t scale, int shift, __m256i thresholds, bool dither) {
+    if (!dither) return _mm256_srli_epi16(c, shift);
+    const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(scale)), thresholds), _mm256_set1_epi16(1));
+    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
+}
+
+// flatspan sixteen pixels at a time, each channel of the sixteen in one register; the pixels past
+// the span are masked out of every read and write.
+template <bool BLEND>
+RAST_AVX512 void flatspan16(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, uint32_t argb) {
+    const Pipeline& p = pipe;
+    const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
+    alignas(16) uint16_t pattern[8];
+    __m256i colours = _mm256_setzero_si256();
+    if constexpr (!BLEND) {
+        flatpattern(y, xa, r, g, b, pattern);
+        colours = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pattern)));
+    }
+    auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+    const int32_t fs = factor(p.blendsource), fd = factor(p.blenddest);
+    const __m256i sr = _mm256_set1_epi16(int16_t(r * fs + 128)), sg = _mm256_set1_epi16(int16_t(g * fs + 128));
+    const __m256i sb = _mm256_set1_epi16(int16_t(b * fs + 128)), wd = _mm256_set1_epi16(int16_t(fd));
+    // The thresholds repeat every four pixels, and every sixteen pixels start at xa & 3.
+    const __m256i thresholds =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DITHERROWS.row[y & 3] + (xa & 3))));
+    const bool dither = p.dither;
+    const size_t row = size_t(y) * size_t(rast.width);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
+    const int32_t depthbias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    const __m512 base = _mm512_set1_ps(qs), step = _mm512_set1_ps(dq);
+    const bool onedepth = dq == 0.0f;
+    const __m512i same = onedepth ? wdepth16(base, step, 0, depthbias) : _mm512_setzero_si512();
+    for (int32_t x = xa; x <= xb; x += 16) {
+        const __mmask16 lanes = xb - x >= 15 ? __mmask16(0xFFFF) : __mmask16((1u << (xb + 1 - x)) - 1);
+        const __m512i z = onedepth ? same : wdepth16(base, step, x - xa, depthbias);
+        __mmask16 keep = lanes;
+        if (p.depthtest)
+            keep = compare16(function, keep, z, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(lanes, zbuffer + x)));
+        if (keep == 0) continue;
+        if (p.depthwrite) _mm256_mask_storeu_epi16(zbuffer + x, keep, _mm512_cvtepi32_epi16(z));
+        if constexpr (BLEND) {
+            const __m256i old = _mm256_maskz_loadu_epi16(keep, out + x);
+            // The destination's channels widened by bit replication, one register each.
+            const __m256i r5 = _mm256_srli_epi16(old, 11), g6 = _mm256_and_si256(_mm256_srli_epi16(old, 5), _mm256_set1_epi16(63));
+            const __m256i b5 = _mm256_and_si256(old, _mm256_set1_epi16(31));
+            const __m256i dr = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+            const __m256i dg = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+            const __m256i db = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+            const __m256i qr = quantise16(blendchannel16(dr, wd, sr), 31, 3, thresholds, dither);
+            const __m256i qg = quantise16(blendchannel16(dg, wd, sg), 63, 2, thresholds, dither);
+            const __m256i qb = quantise16(blendchannel16(db, wd, sb), 31, 3, thresholds, dither);
+            colours = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(qr, 11), _mm256_slli_epi16(qg, 5)), qb);
+        }
+        _mm256_mask_storeu_epi16(out + x, keep, colours);
+    }
+}
+#pragma GCC diagnostic pop
+
 // A span of one colour (argb: b, g, r, a) on the W buffer, eight pixels at a time: each pixel's w,
 // its depth, the depth test and write as the group loop has them, then the colour dithered (or
 // truncated) as the group loop writes it, over the destination by the draw's blend factors where
@@ -2579,6 +2660,7 @@ RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t b
 // (its pixels before the span kept), so every read and write stays in the row (640 pixels or more).
 template <bool BLEND>
 RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, uint32_t argb) {
+    if (wide16) return flatspan16<BLEND>(tri, y, xa, xb, argb);
     const Pipeline& p = pipe;
     const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
     // Without the blend every pixel gets the colour of its dither threshold: sixteen from xa on.
