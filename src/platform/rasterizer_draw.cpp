@@ -1058,6 +1058,8 @@ struct ChunkInputs {
 // not depend on the processor. Used for the unit samples of words (decoded P8) and of 565 texels
 // in the common cases; the others go four at a time.
 #define RAST_AVX2 __attribute__((target("avx2")))
+// Sixteen pixels at a time, on processors with AVX-512 (below).
+#define RAST_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
 
 const bool hasavx2 = __builtin_cpu_supports("avx2");
 bool wide = hasavx2;  // eight at a time where it applies (rast_wide)
@@ -1149,33 +1151,57 @@ struct UnitChunk {
     int32_t *u, *v;
 };
 
-// perspectivechunk, and for each of count units coordinatechunk of its s and t with their
-// positionchunk where its scale is not 0, eight at a time (n rounded up to eight): the same IEEE
-// operations per pixel, each w used as it is computed.
-RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+extern bool wide16;
+// The units held in registers over the loop (the arrays written may alias a caller's).
+template <int COUNT>
+[[gnu::always_inline]] RAST_AVX2 inline void chunkinputs8of(float q0, float dq, int32_t k0, int32_t from, int32_t n, float* w, const UnitChunk* units) {
     const __m256 base = _mm256_set1_ps(q0), step = _mm256_set1_ps(dq), one = _mm256_set1_ps(1.0f);
     // The same sum at every pixel where dq is 0 (k × ±0 is the same zero for every k): one division.
     const bool flat = dq == 0.0f;
     const __m256 same = flat ? _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(k0)), step)))
                              : one;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int32_t i = 0; i < n; i += 8) {
+    UnitChunk c[2];
+    __m256 s0[2], ds[2], t0[2], dt[2], factor[2];
+    for (int u = 0; u < COUNT; u++) {
+        c[u] = units[u];
+        s0[u] = _mm256_set1_ps(c[u].s0), ds[u] = _mm256_set1_ps(c[u].ds), t0[u] = _mm256_set1_ps(c[u].t0);
+        dt[u] = _mm256_set1_ps(c[u].dt), factor[u] = _mm256_set1_ps(c[u].scale);
+    }
+    for (int32_t i = from; i < n; i += 8) {
         const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k0 + i), lanes));
         const __m256 wi = flat ? same : _mm256_div_ps(one, _mm256_add_ps(base, _mm256_mul_ps(k, step)));
         _mm256_store_ps(w + i, wi);
-        for (int u = 0; u < count; u++) {
-            const UnitChunk& c = units[u];
-            const __m256 si = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.s0), _mm256_mul_ps(k, _mm256_set1_ps(c.ds))), wi);
-            const __m256 ti = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(c.t0), _mm256_mul_ps(k, _mm256_set1_ps(c.dt))), wi);
-            _mm256_store_ps(c.s + i, si);
-            _mm256_store_ps(c.t + i, ti);
-            if (c.scale != 0.0f) {
-                const __m256 factor = _mm256_set1_ps(c.scale);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(c.u + i), position8(si, factor));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(c.v + i), position8(ti, factor));
+        for (int u = 0; u < COUNT; u++) {
+            const __m256 si = _mm256_mul_ps(_mm256_add_ps(s0[u], _mm256_mul_ps(k, ds[u])), wi);
+            const __m256 ti = _mm256_mul_ps(_mm256_add_ps(t0[u], _mm256_mul_ps(k, dt[u])), wi);
+            _mm256_store_ps(c[u].s + i, si);
+            _mm256_store_ps(c[u].t + i, ti);
+            if (c[u].scale != 0.0f) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c[u].u + i), position8(si, factor[u]));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c[u].v + i), position8(ti, factor[u]));
             }
         }
     }
+}
+
+// perspectivechunk, and for each of count units (0 to 2) coordinatechunk of its s and t with their
+// positionchunk where its scale is not 0, eight at a time (n rounded up to eight), whole sixteens
+// at a time first where the processor has AVX-512: the same IEEE operations per pixel, each w
+// used as it is computed. Kept out of the callers' analysis: they leave the units unset where
+// count is 0.
+RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count);
+#if defined(__clang__)
+#define RAST_NOIPA
+#else
+#define RAST_NOIPA [[gnu::noipa]]
+#endif
+RAST_NOIPA RAST_AVX2 void chunkinputs8(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units,
+                                       int count) {
+    if (wide16 && n >= 16) return chunkinputs16(q0, dq, k0, n, w, units, count);
+    if (count == 0) chunkinputs8of<0>(q0, dq, k0, 0, n, w, nullptr);
+    else if (count == 1) chunkinputs8of<1>(q0, dq, k0, 0, n, w, units);
+    else chunkinputs8of<2>(q0, dq, k0, 0, n, w, units);
 }
 
 RAST_AVX2 inline __m256i address8(__m256i c, int32_t mask, bool clamp) {
@@ -1545,7 +1571,6 @@ RAST_AVX2 uint32_t detailchunk(const ChunkInputs& in, const bool* live, int32_t 
 // registers. The bytes are those of eight at a time; sixteen pixels that take different filters go
 // eight at a time. (Chains of levels stay eight at a time: there sixteen pixels often straddle a
 // level, and the pairs left were slower than the gain.)
-#define RAST_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
 // GCC 12 takes the undefined registers of its own AVX-512 intrinsics for uninitialised values.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -1990,6 +2015,218 @@ RAST_AVX2 inline void store8(uint16_t* at, __m128i pixels, __m128i keep16) {
     else _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), pixels, keep16));
 }
 
+// ---- the stages around the samples, sixteen pixels at a time (AVX-512) ----
+// The eight-pixel stages' operations on twice the lanes, each pixel's b, g, r and a in 16-bit lanes
+// in pixel order (pixels 0..7, then 8..15). Masked reads and writes leave the pixels outside the
+// span (or a last pair of groups) untouched, so they stay inside the row and the chunk's arrays.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+RAST_AVX512 inline __m512i lanes16() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// Sixteen 32-bit values of a chunk's array (or the first eight, the others 0 where four is false),
+// read as two halves: each half comes from one earlier write of eight or sixteen values, so the
+// processor forwards it from that write rather than waiting for it to reach the cache.
+RAST_AVX512 inline __m512i halves16(const void* at, bool four) {
+    const __m256i* p = static_cast<const __m256i*>(at);
+    const __m512i low = _mm512_zextsi256_si512(_mm256_loadu_si256(p));
+    return four ? _mm512_inserti64x4(low, _mm256_loadu_si256(p + 1), 1) : low;
+}
+
+// chunkinputs8 sixteen pixels at a time, the last eight (if any) as chunkinputs8 has them.
+template <int COUNT>
+RAST_AVX512 inline void chunkinputs16of(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units) {
+    const int32_t sixteens = n & ~15;
+    const __m512 base = _mm512_set1_ps(q0), step = _mm512_set1_ps(dq), one = _mm512_set1_ps(1.0f);
+    const bool flat = dq == 0.0f;
+    const __m512 same = flat ? _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_set1_epi32(k0)), step)))
+                             : one;
+    const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
+    UnitChunk c[2];
+    __m512 s0[2], ds[2], t0[2], dt[2], factor[2];
+    for (int u = 0; u < COUNT; u++) {
+        c[u] = units[u];
+        s0[u] = _mm512_set1_ps(c[u].s0), ds[u] = _mm512_set1_ps(c[u].ds), t0[u] = _mm512_set1_ps(c[u].t0);
+        dt[u] = _mm512_set1_ps(c[u].dt), factor[u] = _mm512_set1_ps(c[u].scale);
+    }
+    for (int32_t i = 0; i < sixteens; i += 16) {
+        const __m512 k = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(k0 + i), lanes16()));
+        const __m512 wi = flat ? same : _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(k, step)));
+        // In halves: the depth test reads eight at a time.
+        _mm256_store_ps(w + i, _mm512_castps512_ps256(wi));
+        _mm256_store_ps(w + i + 8, _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(wi), 1)));
+        for (int u = 0; u < COUNT; u++) {
+            const __m512 si = _mm512_mul_ps(_mm512_add_ps(s0[u], _mm512_mul_ps(k, ds[u])), wi);
+            const __m512 ti = _mm512_mul_ps(_mm512_add_ps(t0[u], _mm512_mul_ps(k, dt[u])), wi);
+            _mm512_storeu_ps(c[u].s + i, si);
+            _mm512_storeu_ps(c[u].t + i, ti);
+            if (c[u].scale != 0.0f) {
+                // position16's clamp and conversion rounding down.
+                const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(si, factor[u]), low), high);
+                const __m512 y = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(ti, factor[u]), low), high);
+                _mm512_storeu_si512(c[u].u + i, _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+                _mm512_storeu_si512(c[u].v + i, _mm512_cvt_roundps_epi32(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+            }
+        }
+    }
+    if (sixteens < n) chunkinputs8of<COUNT>(q0, dq, k0, sixteens, n, w, units);
+}
+RAST_AVX512 void chunkinputs16(float q0, float dq, int32_t k0, int32_t n, float* w, const UnitChunk* units, int count) {
+    if (count == 0) chunkinputs16of<0>(q0, dq, k0, n, w, nullptr);
+    else if (count == 1) chunkinputs16of<1>(q0, dq, k0, n, w, units);
+    else chunkinputs16of<2>(q0, dq, k0, n, w, units);
+}
+
+// comparex8 for sixteen values, as a mask of those of keep that pass.
+RAST_AVX512 inline __mmask16 compare16(uint32_t function, __mmask16 keep, __m512i a, __m512i b) {
+    switch (function & 7) {
+    case RAST_CMP_NEVER: return 0;
+    case RAST_CMP_LESS: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_LT);
+    case RAST_CMP_EQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_EQ);
+    case RAST_CMP_LEQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_LE);
+    case RAST_CMP_GREATER: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_NLE);
+    case RAST_CMP_NOTEQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_NE);
+    case RAST_CMP_GEQUAL: return _mm512_mask_cmp_epi32_mask(keep, a, b, _MM_CMPINT_NLT);
+    default: return keep;
+    }
+}
+
+
+
+// Eight pixels' 565 colours widened by bit replication to b, g, r and 0 over each pixel's four
+// 16-bit lanes (pixel order): each channel shifted to the top of its lane and taken by a high
+// product, as widen565x8 does it.
+RAST_AVX512 inline __m512i widen565quads(__m128i pixels) {
+    const __m512i spread = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(_mm512_cvtepu16_epi64(pixels), 0), 0);
+    const __m512i top = _mm512_and_si512(_mm512_sllv_epi16(spread, _mm512_set1_epi64(11)),
+                                         _mm512_set1_epi64(int64_t(0x0000F80007E0F800ull)));
+    return _mm512_mulhi_epu16(top, _mm512_set1_epi64(int64_t(0x0000010820800108ull)));
+}
+
+// A blend factor (blendcode) from the source alphas in 16-bit lanes.
+RAST_AVX512 inline __m512i blendfactor16(int32_t code, __m512i alpha) {
+    return code == 0 ? _mm512_setzero_si512()
+           : code == 1 ? alpha
+           : code == 2 ? _mm512_set1_epi16(255)
+                       : _mm512_sub_epi16(_mm512_set1_epi16(255), alpha);
+}
+
+// Each pixel's first 16-bit lane over its four (pixel order).
+RAST_AVX512 inline __m512i spreadquads(__m512i v) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, 0), 0); }
+
+// drawpairs sixteen pixels (four groups) at a time, a last pair of groups on the low eight lanes:
+// the same integer operations. Returns the groups drawn, a bit each.
+template <bool DEPTH, bool FOG, bool BLEND>
+RAST_AVX512 uint32_t drawfours(uint16_t* out, uint16_t* zbuffer, const float* w, int32_t x,
+                               const int16_t (*dither)[2][8], bool flat, uint32_t flatargb, const uint32_t* colour,
+                               const uint32_t* colourstep, const int32_t* keeps, const int32_t* depths,
+                               const uint32_t* texels, const bool* live, int32_t groups) {
+    const Pipeline& p = pipe;
+    const bool white = flat && flatargb == 0xFFFFFFFFu;
+    const __m512i flatchannels = _mm512_cvtepu8_epi16(_mm256_set1_epi32(int32_t(flatargb)));
+    const __m512i flatweights = _mm512_add_epi16(flatchannels, _mm512_srli_epi16(flatchannels, 7));
+    // The vertex colour's channels at the chunk's pixels 0..15 (the sums wrap as the one-pixel loop's).
+    __m512i stepped[4];
+    for (int ch = 0; ch < 4; ch++)
+        stepped[ch] = flat ? _mm512_setzero_si512()
+                           : _mm512_add_epi32(_mm512_set1_epi32(int32_t(colour[ch])),
+                                              _mm512_mullo_epi32(lanes16(), _mm512_set1_epi32(int32_t(colourstep[ch]))));
+    const __m512i key = _mm512_set1_epi32(int32_t(rast.chromakey & 0xFFFFFF));
+    const __m512i reference = _mm512_set1_epi32(int32_t(rast.alpharef));
+    const __m512i fog = _mm512_cvtepu8_epi16(_mm256_set1_epi32(int32_t(rast.fogcolour)));
+    // The dither's thresholds of pixels 0..3, repeated (x & 3 repeats).
+    const __m128i* d128 = reinterpret_cast<const __m128i*>(dither[x & 3]);
+    const __m512i thresholds = _mm512_broadcast_i64x4(_mm256_set_m128i(_mm_load_si128(d128 + 1), _mm_load_si128(d128)));
+    uint32_t done = 0;
+    for (int32_t g = 0; g + 1 < groups; g += 4) {
+        const bool four = g + 3 < groups;
+        __mmask16 livelanes = 0;
+        for (int j = 0; j < (four ? 4 : 2); j++) livelanes |= live[g + j] ? __mmask16(15u << (4 * j)) : __mmask16(0);
+        if (livelanes == 0) continue;
+        done |= (four ? 15u : 3u) << g;
+        const int32_t at = 4 * g;
+        // A group left out (none of its pixels drawn) may have no texels: its lanes are cleared.
+        const __m512i result = _mm512_maskz_mov_epi32(livelanes, halves16(texels + at, four));
+        __mmask16 keep = _mm512_movepi32_mask(halves16(keeps + at, four)) & livelanes;
+        // The key against the texel (the colour combine's other input).
+        if (p.chroma) keep = _mm512_mask_cmpneq_epi32_mask(keep, _mm512_and_si512(result, _mm512_set1_epi32(0xFFFFFF)), key);
+        __m512i c[2] = {_mm512_cvtepu8_epi16(_mm512_castsi512_si256(result)), _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(result, 1))};
+        if (flat && !white) {
+            for (int h = 0; h < 2; h++) c[h] = _mm512_srli_epi16(_mm512_mullo_epi16(c[h], flatweights), 8);
+        } else if (!flat) {
+            __m512i vertex = _mm512_setzero_si512();
+            for (int ch = 0; ch < 4; ch++) {
+                const __m512i v = _mm512_add_epi32(stepped[ch], _mm512_set1_epi32(int32_t(uint32_t(at) * colourstep[ch])));
+                vertex = _mm512_or_si512(vertex, _mm512_slli_epi32(clamp16x32(_mm512_srai_epi32(v, 16), 0, 255), 8 * ch));
+            }
+            for (int h = 0; h < 2; h++) {
+                const __m512i v = _mm512_cvtepu8_epi16(h ? _mm512_extracti64x4_epi64(vertex, 1) : _mm512_castsi512_si256(vertex));
+                c[h] = _mm512_srli_epi16(_mm512_mullo_epi16(c[h], _mm512_add_epi16(v, _mm512_srli_epi16(v, 7))), 8);
+            }
+        }
+        // The source alphas over each pixel's four lanes (blend factors), before fog, and in 32-bit lanes.
+        __m512i alpha[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+        if constexpr (BLEND)
+            for (int h = 0; h < 2; h++) alpha[h] = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(c[h], 0xFF), 0xFF);
+        __m512i alphas = _mm512_setzero_si512();
+        if (BLEND || p.alphatest)
+            alphas = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(c[0], 48))),
+                                        _mm512_cvtepi64_epi32(_mm512_srli_epi64(c[1], 48)), 1);
+        if (p.alphatest) keep = compare16(rast.alphafunction, keep, alphas, reference);
+        if (keep == 0) continue;
+        if constexpr (DEPTH) {
+            if (p.depthwrite)
+                _mm256_mask_storeu_epi16(zbuffer + at, keep, _mm512_cvtepi32_epi16(halves16(depths + at, four)));
+        }
+        if constexpr (FOG) {
+            __m512i index = _mm512_sub_epi32(_mm512_srai_epi32(halves16(w + at, four), 13),
+                                             _mm512_set1_epi32((127 << 10) - 1));
+            index = clamp16x32(index, 0, FOGSTEPS + 1);
+            const __m512i f = _mm512_and_si512(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), keep, index, fogweights.weight, 1),
+                                               _mm512_set1_epi32(255));
+            for (int h = 0; h < 2; h++) {
+                const __m512i wf = spreadquads(_mm512_cvtepu32_epi64(h ? _mm512_extracti64x4_epi64(f, 1) : _mm512_castsi512_si256(f)));
+                const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(c[h], _mm512_sub_epi16(_mm512_set1_epi16(255), wf)),
+                                                   _mm512_mullo_epi16(fog, wf));
+                c[h] = _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+            }
+        }
+        if constexpr (BLEND) {
+            // Opaque pixels under a blend that then copies the source (blendopaque) skip it.
+            const __mmask16 opaque = _mm512_cmpeq_epi32_mask(alphas, _mm512_set1_epi32(255));
+            if (!p.groupopaque || __mmask16(keep & ~opaque) != 0) {
+                const __m256i old = _mm256_maskz_loadu_epi16(keep, out + at);
+                for (int h = 0; h < 2; h++) {
+                    const __m512i d = widen565quads(h ? _mm256_extracti128_si256(old, 1) : _mm256_castsi256_si128(old));
+                    const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(c[h], blendfactor16(p.blendsource, alpha[h])),
+                                                       _mm512_mullo_epi16(d, blendfactor16(p.blenddest, alpha[h])));
+                    c[h] = _mm512_mulhi_epu16(_mm512_add_epi16(v, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+                }
+            }
+        }
+        __m128i pixels[2];
+        for (int h = 0; h < 2; h++) {
+            __m512i v;
+            if (p.dither) {
+                const __m512i scaled = _mm512_mullo_epi16(c[h], _mm512_set1_epi64(int64_t(0x0000001F003F001Full)));
+                v = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(scaled, thresholds), _mm512_set1_epi16(1)),
+                                       _mm512_set1_epi16(257));
+            } else {
+                v = _mm512_srlv_epi16(c[h], _mm512_set1_epi64(int64_t(0x0010000300020003ull)));
+            }
+            v = _mm512_madd_epi16(v, _mm512_set1_epi64(int64_t(0x0000080000200001ull)));
+            pixels[h] = _mm512_cvtepi64_epi16(_mm512_add_epi32(v, _mm512_shuffle_epi32(v, _MM_PERM_CDAB)));
+        }
+        _mm256_mask_storeu_epi16(out + at, keep, _mm256_set_m128i(pixels[1], pixels[0]));
+    }
+    return done;
+}
+
+#pragma GCC diagnostic pop
+
 // groupdepth of a chunk's pairs of groups on the W buffer, eight pixels at a time: keeps, depths and
 // whether each group is live, from the chunk's first pixel at w and zbuffer; the span holds n pixels
 // from there. An odd last group is left; *any tells whether one of the others is live.
@@ -2030,6 +2267,9 @@ RAST_AVX2 uint32_t drawpairs(uint16_t* out, uint16_t* zbuffer, const float* w, i
                              const int16_t (*dither)[2][8], bool flat, uint32_t flatargb, const uint32_t* colour,
                              const uint32_t* colourstep, const int32_t* keeps, const int32_t* depths,
                              const uint32_t* texels, const bool* live, int32_t groups) {
+    if (wide16 && groups >= 4)
+        return drawfours<DEPTH, FOG, BLEND>(out, zbuffer, w, x, dither, flat, flatargb, colour, colourstep, keeps, depths,
+                                            texels, live, groups);
     const Pipeline& p = pipe;
     const bool white = flat && flatargb == 0xFFFFFFFFu;
     const __m256i zero = _mm256_setzero_si256();
@@ -2332,6 +2572,87 @@ RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t b
     return bias != 0 ? clamp8x32(_mm256_add_epi32(z, _mm256_set1_epi32(bias)), 0, 0xFFFF) : z;
 }
 
+// ---- spans of one colour, sixteen pixels at a time (AVX-512) ----
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// wdepth8 of pixels k0..k0 + 15.
+RAST_AVX512 inline __m512i wdepth16(__m512 base, __m512 step, int32_t k0, int32_t bias) {
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0), lanes16());
+    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(k), step)));
+    const __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)),
+                                 0, 0xFFFF);
+    return bias != 0 ? clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(bias)), 0, 0xFFFF) : z;
+}
+
+// blendchannel8 and quantise8 on sixteen pixels.
+RAST_AVX512 inline __m256i blendchannel16(__m256i d, __m256i fd, __m256i source) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, fd), source), _mm256_set1_epi16(257));
+}
+RAST_AVX512 inline __m256i quantise16(__m256i c, int16_t scale, int shift, __m256i thresholds, bool dither) {
+    if (!dither) return _mm256_srli_epi16(c, shift);
+    const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(scale)), thresholds), _mm256_set1_epi16(1));
+    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
+}
+
+// flatspan sixteen pixels at a time, each channel of the sixteen in one register; the pixels past
+// the span are masked out of every read and write.
+template <bool BLEND>
+RAST_AVX512 void flatspan16(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, uint32_t argb) {
+    const Pipeline& p = pipe;
+    const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
+    alignas(16) uint16_t pattern[8];
+    __m256i colours = _mm256_setzero_si256();
+    if constexpr (!BLEND) {
+        flatpattern(y, xa, r, g, b, pattern);
+        colours = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pattern)));
+    }
+    auto factor = [a](int32_t code) { return code == 0 ? 0 : code == 1 ? a : code == 2 ? 255 : 255 - a; };
+    const int32_t fs = factor(p.blendsource), fd = factor(p.blenddest);
+    const __m256i sr = _mm256_set1_epi16(int16_t(r * fs + 128)), sg = _mm256_set1_epi16(int16_t(g * fs + 128));
+    const __m256i sb = _mm256_set1_epi16(int16_t(b * fs + 128)), wd = _mm256_set1_epi16(int16_t(fd));
+    // The thresholds repeat every four pixels, and every sixteen pixels start at xa & 3.
+    const __m256i thresholds =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DITHERROWS.row[y & 3] + (xa & 3))));
+    const bool dither = p.dither;
+    const size_t row = size_t(y) * size_t(rast.width);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
+    const int32_t depthbias = rast.depthbias;
+    const uint32_t function = rast.depthfunction;
+    const __m512 base = _mm512_set1_ps(qs), step = _mm512_set1_ps(dq);
+    const bool onedepth = dq == 0.0f;
+    const __m512i same = onedepth ? wdepth16(base, step, 0, depthbias) : _mm512_setzero_si512();
+    for (int32_t x = xa; x <= xb; x += 16) {
+        const __mmask16 lanes = xb - x >= 15 ? __mmask16(0xFFFF) : __mmask16((1u << (xb + 1 - x)) - 1);
+        const __m512i z = onedepth ? same : wdepth16(base, step, x - xa, depthbias);
+        __mmask16 keep = lanes;
+        if (p.depthtest)
+            keep = compare16(function, keep, z, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(lanes, zbuffer + x)));
+        if (keep == 0) continue;
+        if (p.depthwrite) _mm256_mask_storeu_epi16(zbuffer + x, keep, _mm512_cvtepi32_epi16(z));
+        if constexpr (BLEND) {
+            const __m256i old = _mm256_maskz_loadu_epi16(keep, out + x);
+            // The destination's channels widened by bit replication, one register each.
+            const __m256i r5 = _mm256_srli_epi16(old, 11), g6 = _mm256_and_si256(_mm256_srli_epi16(old, 5), _mm256_set1_epi16(63));
+            const __m256i b5 = _mm256_and_si256(old, _mm256_set1_epi16(31));
+            const __m256i dr = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+            const __m256i dg = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+            const __m256i db = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+            const __m256i qr = quantise16(blendchannel16(dr, wd, sr), 31, 3, thresholds, dither);
+            const __m256i qg = quantise16(blendchannel16(dg, wd, sg), 63, 2, thresholds, dither);
+            const __m256i qb = quantise16(blendchannel16(db, wd, sb), 31, 3, thresholds, dither);
+            colours = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(qr, 11), _mm256_slli_epi16(qg, 5)), qb);
+        }
+        _mm256_mask_storeu_epi16(out + x, keep, colours);
+    }
+}
+#pragma GCC diagnostic pop
+
 // A span of one colour (argb: b, g, r, a) on the W buffer, eight pixels at a time: each pixel's w,
 // its depth, the depth test and write as the group loop has them, then the colour dithered (or
 // truncated) as the group loop writes it, over the destination by the draw's blend factors where
@@ -2339,6 +2660,7 @@ RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t b
 // (its pixels before the span kept), so every read and write stays in the row (640 pixels or more).
 template <bool BLEND>
 RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, uint32_t argb) {
+    if (wide16) return flatspan16<BLEND>(tri, y, xa, xb, argb);
     const Pipeline& p = pipe;
     const int32_t r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0), a = channel(argb, 24);
     // Without the blend every pixel gets the colour of its dither threshold: sixteen from xa on.
@@ -2476,8 +2798,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const int32_t depthbias = rast.depthbias;
     const int32_t fogr = channel(rast.fogcolour, 16), fogg = channel(rast.fogcolour, 8), fogb = channel(rast.fogcolour, 0);
 
-    alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
-    alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    alignas(64) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(64) int32_t uv[2][CHUNK], vv[2][CHUNK];
     const int16_t (*ditherrow)[2][8] = DITHERLANES.lanes[y & 3];
     for (int32_t chunk = xa; chunk <= xb; chunk += CHUNK) {
         const int32_t n = std::min(CHUNK, xb - chunk + 1), k0 = chunk - xa;
@@ -2565,8 +2887,8 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                 i = std::min(n, 4 * groups);
                 groups = 0;
             }
-            alignas(16) int32_t keeps[CHUNK], depths[CHUNK];
-            alignas(16) uint32_t texels[CHUNK];
+            alignas(64) int32_t keeps[CHUNK], depths[CHUNK];
+            alignas(64) uint32_t texels[CHUNK];
             bool live[CHUNK / 4];
             bool any = false;
             int32_t g0 = 0;

@@ -919,6 +919,114 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
     RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
 }
 
+// Spans of every length from 1 to 40 pixels, starting at each x & 3 and ending at the row's right
+// edge or up to three pixels before it, go through the colour stage sixteen, eight and four at a time
+// with the bytes of the one-pixel loop, colour and depth: translucent texels under Gouraud or flat
+// colours, over stripes nearer than part of each span that the depth test cuts out, blended,
+// alpha-tested, keyed, fogged, with and without depth writes and dither. The lengths end a run of
+// sixteen at each of its lanes, and the stripes leave groups of a sixteen with nothing to draw.
+TEST_F(RastTest, SixteenEightAndFourPixelStagesKeepTheBytesAtEverySpanEnd) {
+    const int top = widestpath();
+    std::mt19937 rng(91);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
+    palette[7] = 0x80FF00FF;  // the key's colour
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    std::vector<uint16_t> texels(32 * 32);
+    for (uint16_t& t : texels) t = uint16_t(rng() % 6 == 0 ? 7 : rng() & 255);
+    uint8_t table[RAST_FOGENTRIES];
+    RAST_foggenerateexp2(table, 0.03f);
+    RAST_fogtable(table);
+    RAST_fogcolor(0xFF90A0B0);
+    RAST_chromakeyvalue(0x00FF00FF);
+    struct Case {
+        const char* name;
+        uint32_t source, dest;  // blend factors
+        uint32_t alphafunction, alpharef;
+        bool key, fog, depthwrite, dither, flat;
+    } cases[] = {
+        {"blended, dithered", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, false, false, true, true, false},
+        {"alpha greater, depth written, truncated", RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_GREATER, 90, false, false, true, false, false},
+        {"keyed, fogged, blended, flat tint", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, 0, true, true, false, true, true},
+        {"alpha at most 200, blended, fogged", RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_LEQUAL, 200, false, true, true, true, false},
+        {"opaque, fogged, flat white", RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_ALWAYS, 0, false, true, true, true, true},
+    };
+    // Row r: a span of 1 + r % 40 pixels from one of twelve starts, w rising from 20 to 60 along it.
+    std::vector<RastVert> spans, stripes;
+    for (int r = 0; r < 480; r++) {
+        const int length = 1 + r % 40, kind = r / 40;
+        const int starts[12] = {0, 1, 2, 3, 5, 18, 251, 333, 640 - length, 639 - length, 638 - length, 637 - length};
+        const float x0 = float(starts[kind]), x1 = x0 + float(length), y0 = float(r), y1 = y0 + 1.0f;
+        uint32_t corner[4];
+        for (uint32_t& c : corner) c = uint32_t(rng()) | 0x80000000u;
+        const float s = float(rng() % 200), t = float(rng() % 200), ds = float(length) * 4.0f;
+        const RastVert a = rastvert(x0, y0, corner[0], s, t, 20), b = rastvert(x1, y0, corner[1], s + ds, t, 60);
+        const RastVert c = rastvert(x1, y1, corner[2], s + ds, t + 4, 60), d = rastvert(x0, y1, corner[3], s, t + 4, 20);
+        spans.insert(spans.end(), {a, b, c, a, c, d});
+    }
+    // Stripes at w = 35, two to nine pixels wide, over the whole height.
+    for (int i = 0; i < 40; i++) {
+        const float x = float(rng() % 640), width = float(2 + rng() % 8);
+        const uint32_t argb = 0xFF000000u | uint32_t(rng());
+        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, 35), rastvert(x + width, 0, argb, 0, 0, 35),
+                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 0, argb, 0, 0, 35),
+                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 480, argb, 0, 0, 35)});
+    }
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthfunction(RAST_CMP_LEQUAL);
+    for (const Case& c : cases) {
+        std::vector<RastVert> drawn = spans;
+        const uint32_t flat = (&c - cases) % 2 ? 0xC0A06080u : 0xFFFFFFFFu;
+        if (c.flat)
+            for (RastVert& v : drawn) v.argb = flat;
+        std::vector<uint16_t> frames[4], depths[4], below;
+        eachpath(top, [&](int run) {
+            RAST_clear(0xFF406080, 0, 0xFFFF);
+            RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(RAST_CMP_ALWAYS);
+            RAST_chromakeymode(0);
+            RAST_fogmode(RAST_FOG_OFF);
+            RAST_depthmask(1);
+            RAST_dithermode(RAST_DITHER_OFF);
+            vertexcolour();
+            // Bands of colours for the blend to read, far behind everything.
+            for (int band = 0; band < 24; band++)
+                quad(0, float(20 * band), 640, float(20 * band + 20), 0xFF000000u | uint32_t(band * 0x0A1B2C), 500.0f);
+            draw(stripes);
+            below = frame();
+            texture(0, RAST_FMT_P8, 5, 5, texels);
+            RAST_texfiltermode(0, c.key ? RAST_POINT : RAST_BILINEAR, c.key ? RAST_POINT : RAST_BILINEAR);
+            RAST_texclampmode(0, RAST_WRAP, RAST_WRAP);
+            RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+            texturecolour();
+            RAST_blendfunction(c.source, c.dest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(c.alphafunction);
+            RAST_alphatestreference(c.alpharef);
+            RAST_chromakeymode(c.key ? 1 : 0);
+            RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+            RAST_depthmask(c.depthwrite ? 1 : 0);
+            RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
+            draw(drawn);
+            frames[run] = frame();
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+        });
+        // Most of the spans' pixels drawn, and some cut out by the stripes.
+        size_t changed = 0;
+        for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
+        EXPECT_GT(changed, size_t(4000)) << c.name;
+        EXPECT_LT(changed, size_t(480 * 41 / 2 - 100)) << c.name;
+        for (int run = 1; run <= top; run++) {
+            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
+        }
+    }
+    RAST_chromakeymode(0);
+    RAST_fogmode(RAST_FOG_OFF);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+}
+
 // Untextured triangles of one colour on the W buffer (the players' shadows: one depth over the whole
 // triangle) eight pixels at a time give the bytes of four at a time and of the one-pixel loop, colour
 // and depth: blended over what lies below by each factor pair or opaque, keyed on the vertex colour
