@@ -1651,7 +1651,7 @@ RAST_AVX512 inline __m512i channel565x16(__m512i top, __m512i bottom, int channe
 }
 
 // bilinear565x8 on sixteen pixels.
-RAST_AVX512 inline __m512i bilinear565x16(__m512i top, __m512i bottom, __m512i fu, __m512i fv) {
+[[gnu::always_inline]] RAST_AVX512 inline __m512i bilinear565x16(__m512i top, __m512i bottom, __m512i fu, __m512i fv) {
     const __m512i full = _mm512_set1_epi32(256);
     const __m512i wu = _mm512_or_si512(_mm512_sub_epi32(full, fu), _mm512_slli_epi32(fu, 16));
     const __m512i wv = _mm512_or_si512(_mm512_sub_epi32(full, fv), _mm512_slli_epi32(fv, 16));
