@@ -1857,7 +1857,8 @@ RAST_AVX512 bool gatherpairs8(const Sampler& s, int u, const ChunkInputs& in, in
         // gives).
         bool done[CHUNK / 4] = {};
         const bool sixteen = wide16 && !needlambda && sixteenwide(s);
-        const int32_t from = sixteen ? samplefours(s, u, in, live, groups, out, done) : 0;
+        // (Two groups, a short span's, hold no whole four: no call.)
+        const int32_t from = sixteen && groups > 2 ? samplefours(s, u, in, live, groups, out, done) : 0;
         for (int32_t g = from; g < groups; g += 2)
             if ((live[g] || (g + 1 < groups && live[g + 1])) &&
                 ((sixteen && gatherpairs8(s, u, in, 4 * g, out)) || sample8(s, u, needlambda, use, in, 4 * g, lambda, out)))
