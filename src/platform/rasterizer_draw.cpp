@@ -1822,24 +1822,30 @@ RAST_AVX512 int32_t samplefours(const Sampler& s, int u, const ChunkInputs& in, 
 
 // Two groups (eight pixels) of a unit without lambdas that sixteenwide takes, where each pixel's
 // right texels follow its left ones: sample8's samples, each row's texel pairs read by one gather
-// (the words' as 64-bit reads), not eight loads one at a time. False (nothing written) otherwise.
-RAST_AVX512 bool gatherpairs8(const Sampler& s, int u, const ChunkInputs& in, int32_t at, uint32_t* out) {
+// (the words' as 64-bit reads), not eight loads one at a time. Only the lanes given are read (a
+// short span's empty group costs no reads; its samples are of zero texels). False (nothing written)
+// otherwise.
+RAST_AVX512 bool gatherpairs8(const Sampler& s, int u, const ChunkInputs& in, int32_t at, __mmask8 lanes, uint32_t* out) {
     if (!s.magbilinear) return false;
     const Level& level = s.levels[s.first];
     if (s.format == RAST_FMT_RGB565 && level.wmask == 0) return false;
     const Corners8 c = corners8(s, level, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.u[u] + at)),
                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.v[u] + at)));
-    if (_mm256_cmpeq_epi32_mask(c.x1, _mm256_add_epi32(c.x0, _mm256_set1_epi32(1))) != 0xFF) return false;
+    if ((_mm256_cmpeq_epi32_mask(c.x1, _mm256_add_epi32(c.x0, _mm256_set1_epi32(1))) & lanes) != lanes) return false;
     const __m256i top = _mm256_add_epi32(c.y0, c.x0), bottom = _mm256_add_epi32(c.y1, c.x0);
     __m256i texels;
     if (s.format == FMT_WORDS) {
         // A pixel's left word in the low half of its 64-bit read, the right one in the high half.
-        const __m512i t = _mm512_i32gather_epi64(top, level.base, 4), b = _mm512_i32gather_epi64(bottom, level.base, 4);
+        const __m512i none = _mm512_setzero_si512();
+        const __m512i t = _mm512_mask_i32gather_epi64(none, lanes, top, level.base, 4);
+        const __m512i b = _mm512_mask_i32gather_epi64(none, lanes, bottom, level.base, 4);
         texels = bilinearwords8(_mm512_cvtepi64_epi32(t), _mm512_cvtepi64_epi32(_mm512_srli_epi64(t, 32)),
                                 _mm512_cvtepi64_epi32(b), _mm512_cvtepi64_epi32(_mm512_srli_epi64(b, 32)), c.fu, c.fv);
     } else {
         const int* base = reinterpret_cast<const int*>(level.base);
-        texels = bilinear565x8(_mm256_i32gather_epi32(base, top, 2), _mm256_i32gather_epi32(base, bottom, 2), c.fu, c.fv);
+        const __m256i none = _mm256_setzero_si256();
+        texels = bilinear565x8(_mm256_mmask_i32gather_epi32(none, lanes, top, base, 2),
+                               _mm256_mmask_i32gather_epi32(none, lanes, bottom, base, 2), c.fu, c.fv);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), texels);
     return true;
@@ -1859,10 +1865,12 @@ RAST_AVX512 bool gatherpairs8(const Sampler& s, int u, const ChunkInputs& in, in
         const bool sixteen = wide16 && !needlambda && sixteenwide(s);
         // (Two groups, a short span's, hold no whole four: no call.)
         const int32_t from = sixteen && groups > 2 ? samplefours(s, u, in, live, groups, out, done) : 0;
-        for (int32_t g = from; g < groups; g += 2)
-            if ((live[g] || (g + 1 < groups && live[g + 1])) &&
-                ((sixteen && gatherpairs8(s, u, in, 4 * g, out)) || sample8(s, u, needlambda, use, in, 4 * g, lambda, out)))
+        for (int32_t g = from; g < groups; g += 2) {
+            const __mmask8 lanes = __mmask8((live[g] ? 0x0F : 0) | (g + 1 < groups && live[g + 1] ? 0xF0 : 0));
+            if (lanes && ((sixteen && gatherpairs8(s, u, in, 4 * g, lanes, out)) ||
+                          sample8(s, u, needlambda, use, in, 4 * g, lambda, out)))
                 done[g] = done[g + 1] = true;
+        }
         for (int32_t g = 0; g < groups; g++) {
             if (!live[g] || done[g]) continue;
             const int32_t at = 4 * g;
