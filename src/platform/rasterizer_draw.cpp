@@ -1297,6 +1297,23 @@ RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
                                      : _mm256_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
+// The texels of eight pixels' bilinear samples at texel positions u, v (1/256 texels) of a level: the
+// left and right columns, the top and bottom rows' offsets, and the fractions across and down.
+struct Corners8 {
+    __m256i x0, x1, y0, y1, fu, fv;
+};
+
+[[gnu::always_inline]] RAST_AVX2 inline Corners8 corners8(const Sampler& s, const Level& level, __m256i u, __m256i v) {
+    const __m128i shift = _mm_cvtsi32_si128(level.wlog);
+    u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));
+    v = _mm256_sub_epi32(v, _mm256_set1_epi32(128));
+    const __m256i xu = _mm256_srai_epi32(u, 8), yv = _mm256_srai_epi32(v, 8), one = _mm256_set1_epi32(1);
+    return {address8(xu, level.wmask, s.sclamp), address8(_mm256_add_epi32(xu, one), level.wmask, s.sclamp),
+            _mm256_sll_epi32(address8(yv, level.hmask, s.tclamp), shift),
+            _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), level.hmask, s.tclamp), shift),
+            _mm256_and_si256(u, _mm256_set1_epi32(255)), _mm256_and_si256(v, _mm256_set1_epi32(255))};
+}
+
 // fetch4 for eight pixels of words or 565 texels; false (nothing written) where this does not apply:
 // 565 texels of a level one texel wide.
 [[gnu::always_inline]] RAST_AVX2 inline bool fetch8(const Sampler& s, const Level& level, bool bilinear, __m256i u,
@@ -1313,14 +1330,8 @@ RAST_AVX2 inline __m256i pairside(__m256i low, __m256i high, bool right) {
         *out = texels;
         return true;
     }
-    u = _mm256_sub_epi32(u, _mm256_set1_epi32(128));
-    v = _mm256_sub_epi32(v, _mm256_set1_epi32(128));
-    const __m256i xu = _mm256_srai_epi32(u, 8), yv = _mm256_srai_epi32(v, 8), one = _mm256_set1_epi32(1);
-    const __m256i x0 = address8(xu, level.wmask, s.sclamp);
-    const __m256i x1 = address8(_mm256_add_epi32(xu, one), level.wmask, s.sclamp);
-    const __m256i y0 = _mm256_sll_epi32(address8(yv, level.hmask, s.tclamp), shift);
-    const __m256i y1 = _mm256_sll_epi32(address8(_mm256_add_epi32(yv, one), level.hmask, s.tclamp), shift);
-    const __m256i fu = _mm256_and_si256(u, _mm256_set1_epi32(255)), fv = _mm256_and_si256(v, _mm256_set1_epi32(255));
+    const Corners8 c = corners8(s, level, u, v);
+    const __m256i x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1, fu = c.fu, fv = c.fv, one = _mm256_set1_epi32(1);
     __m256i result;
     if (words && _mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1) {
         // Each pixel's right texels follow its left ones: one 64-bit read per row takes both. The
@@ -1676,7 +1687,7 @@ RAST_AVX512 inline __m512i channel565x16(__m512i top, __m512i bottom, int channe
 }
 
 // bilinear565x8 on sixteen pixels.
-RAST_AVX512 inline __m512i bilinear565x16(__m512i top, __m512i bottom, __m512i fu, __m512i fv) {
+[[gnu::always_inline]] RAST_AVX512 inline __m512i bilinear565x16(__m512i top, __m512i bottom, __m512i fu, __m512i fv) {
     const __m512i full = _mm512_set1_epi32(256);
     const __m512i wu = _mm512_or_si512(_mm512_sub_epi32(full, fu), _mm512_slli_epi32(fu, 16));
     const __m512i wv = _mm512_or_si512(_mm512_sub_epi32(full, fv), _mm512_slli_epi32(fv, 16));
@@ -1833,6 +1844,37 @@ RAST_AVX512 int32_t samplefours(const Sampler& s, int u, const ChunkInputs& in, 
     }
     return fours;
 }
+
+// Two groups (eight pixels) of a unit without lambdas that sixteenwide takes, where each pixel's
+// right texels follow its left ones: sample8's samples, each row's texel pairs read by one gather
+// (the words' as 64-bit reads), not eight loads one at a time. Only the lanes given are read (a
+// short span's empty group costs no reads; its samples are of zero texels). False (nothing written)
+// otherwise.
+RAST_AVX512 bool gatherpairs8(const Sampler& s, int u, const ChunkInputs& in, int32_t at, __mmask8 lanes, uint32_t* out) {
+    if (!s.magbilinear) return false;
+    const Level& level = s.levels[s.first];
+    if (s.format == RAST_FMT_RGB565 && level.wmask == 0) return false;
+    const Corners8 c = corners8(s, level, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.u[u] + at)),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.v[u] + at)));
+    if ((_mm256_cmpeq_epi32_mask(c.x1, _mm256_add_epi32(c.x0, _mm256_set1_epi32(1))) & lanes) != lanes) return false;
+    const __m256i top = _mm256_add_epi32(c.y0, c.x0), bottom = _mm256_add_epi32(c.y1, c.x0);
+    __m256i texels;
+    if (s.format == FMT_WORDS) {
+        // A pixel's left word in the low half of its 64-bit read, the right one in the high half.
+        const __m512i none = _mm512_setzero_si512();
+        const __m512i t = _mm512_mask_i32gather_epi64(none, lanes, top, level.base, 4);
+        const __m512i b = _mm512_mask_i32gather_epi64(none, lanes, bottom, level.base, 4);
+        texels = bilinearwords8(_mm512_cvtepi64_epi32(t), _mm512_cvtepi64_epi32(_mm512_srli_epi64(t, 32)),
+                                _mm512_cvtepi64_epi32(b), _mm512_cvtepi64_epi32(_mm512_srli_epi64(b, 32)), c.fu, c.fv);
+    } else {
+        const int* base = reinterpret_cast<const int*>(level.base);
+        const __m256i none = _mm256_setzero_si256();
+        texels = bilinear565x8(_mm256_mmask_i32gather_epi32(none, lanes, top, base, 2),
+                               _mm256_mmask_i32gather_epi32(none, lanes, bottom, base, 2), c.fu, c.fv);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), texels);
+    return true;
+}
 #pragma GCC diagnostic pop
 
 // One unit's samples (and lambdas where it needs them) of the live groups of a chunk.
@@ -1845,10 +1887,15 @@ RAST_AVX512 int32_t samplefours(const Sampler& s, int u, const ChunkInputs& in, 
         // sample8 leaves goes four at a time below (the lambdas it stored are the same that lambda4
         // gives).
         bool done[CHUNK / 4] = {};
-        const int32_t from = wide16 && !needlambda && sixteenwide(s) ? samplefours(s, u, in, live, groups, out, done) : 0;
-        for (int32_t g = from; g < groups; g += 2)
-            if ((live[g] || (g + 1 < groups && live[g + 1])) && sample8(s, u, needlambda, use, in, 4 * g, lambda, out))
+        const bool sixteen = wide16 && !needlambda && sixteenwide(s);
+        // (Two groups, a short span's, hold no whole four: no call.)
+        const int32_t from = sixteen && groups > 2 ? samplefours(s, u, in, live, groups, out, done) : 0;
+        for (int32_t g = from; g < groups; g += 2) {
+            const __mmask8 lanes = __mmask8((live[g] ? 0x0F : 0) | (g + 1 < groups && live[g + 1] ? 0xF0 : 0));
+            if (lanes && ((sixteen && gatherpairs8(s, u, in, 4 * g, lanes, out)) ||
+                          sample8(s, u, needlambda, use, in, 4 * g, lambda, out)))
                 done[g] = done[g + 1] = true;
+        }
         for (int32_t g = 0; g < groups; g++) {
             if (!live[g] || done[g]) continue;
             const int32_t at = 4 * g;

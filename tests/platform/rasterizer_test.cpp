@@ -1665,3 +1665,62 @@ TEST_F(RastTest, EightPixelsOnOneTexelRowGiveTheBytesOfFourAndOne) {
         for (int run = 1; run <= top; run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
     }
 }
+
+// Short spans (the models' triangles: a few pixels wide, sampled eight at a time in pairs of groups
+// of four) of one-level bilinear textures give the bytes of four at a time and of the one-pixel
+// loop: words (P8) and 565 texels, wrapped and clamped, magnified and minified, turned so that a
+// pair's pixels lie on different texel rows.
+TEST_F(RastTest, ShortSpansOfOneLevelTexturesGiveTheBytesOfFourAndOne) {
+    const int top = widestpath();
+    std::mt19937 rng(113);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = rng() | 0xFF000000u;
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    texturecolour();
+    RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+    RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+    RAST_dithermode(RAST_DITHER_OFF);
+    struct Case {
+        const char* name;
+        uint32_t format, clamp;
+        float texels;  // texels across a triangle's width
+    } cases[] = {
+        {"P8 wrapped, magnified", RAST_FMT_P8, RAST_WRAP, 3.0f},
+        {"P8 wrapped, minified", RAST_FMT_P8, RAST_WRAP, 40.0f},
+        {"P8 clamped", RAST_FMT_P8, RAST_CLAMP, 90.0f},
+        {"565 wrapped, magnified", RAST_FMT_RGB565, RAST_WRAP, 5.0f},
+        {"565 wrapped, minified", RAST_FMT_RGB565, RAST_WRAP, 30.0f},
+        {"565 clamped", RAST_FMT_RGB565, RAST_CLAMP, 90.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> texels(64 * 32);
+        for (uint16_t& t : texels) t = uint16_t(c.format == RAST_FMT_P8 ? rng() % 256 : rng());
+        texture(0, c.format, 6, 5, texels);
+        RAST_texclampmode(0, c.clamp, c.clamp);
+        // Triangles 2 to 15 pixels wide in perspective (w along x, so that the span loops draw them),
+        // the texture turned by a random angle, starting anywhere on it or past its edges.
+        std::vector<RastVert> small;
+        for (int k = 0; k < 400; k++) {
+            const float x = float(rng() % 620), y = float(rng() % 460), width = 2.0f + float(rng() % 14), height = 4.0f + float(rng() % 16);
+            const float angle = float(rng() % 628) / 100.0f, scale = c.texels * 4.0f / width;
+            const float s0 = float(rng() % 512) - 128.0f, t0 = float(rng() % 256) - 64.0f;
+            auto at = [&](float dx, float dy, float w) {
+                const float s = s0 + (dx * std::cos(angle) - dy * std::sin(angle)) * scale;
+                const float t = t0 + (dx * std::sin(angle) + dy * std::cos(angle)) * scale;
+                return rastvert(x + dx, y + dy, 0xFFFFFFFF, s, t, w);
+            };
+            const RastVert a = at(0, 0, 1.0f), b = at(width, 0, 1.2f), d = at(width, height, 1.2f), e = at(0, height, 1.0f);
+            small.insert(small.end(), {a, b, d, a, d, e});
+        }
+        std::vector<uint16_t> frames[4];
+        eachpath(top, [&](int run) {
+            RAST_clear(0xFF000000, 0, 0xFFFF);
+            draw(small);
+            frames[run] = frame();
+        });
+        size_t drawn = 0;
+        for (uint16_t pixel : frames[0]) drawn += pixel != 0;
+        EXPECT_GT(drawn, size_t(20000)) << c.name;
+        for (int run = 1; run <= top; run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+    }
+}
