@@ -2414,6 +2414,40 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     flatspan<false>(tri, y, xa, xb, rast.fogcolour);
 }
 
+// The colour channels (b, g, r, a in 16.16) at a span's first pixel, whose centre is (cx, cy).
+[[gnu::always_inline]] inline void spancolour(const Triangle& tri, double cx, double cy, uint32_t* colour) {
+    if (tri.constant) {
+        for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
+    } else {
+        for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
+    }
+}
+
+// The sampled units' coordinates for chunkinputs8 (s and t at the chunk's first pixel, ss and ts,
+// and their steps), into the chunk's arrays of each unit; returns how many units.
+[[gnu::always_inline]] inline int unitchunks(const float* ss, const float* ts, const float* dsx, const float* dtx,
+                                             float (*sv)[CHUNK], float (*tv)[CHUNK], int32_t (*uv)[CHUNK],
+                                             int32_t (*vv)[CHUNK], UnitChunk* units) {
+    const Pipeline& p = pipe;
+    int count = 0;
+    for (int u = 0; u < 2; u++)
+        if (u ? p.sample1 : p.sample0) {
+            const Sampler& sampler = p.units[u];
+            // The texel positions too where the draw has one level (a scale is never 0).
+            const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
+            units[count++] = {ss[u], dsx[u], ts[u], dtx[u], positions ? sampler.levels[sampler.first].scale : 0.0f,
+                              sv[u], tv[u], uv[u], vv[u]};
+        }
+    return count;
+}
+
+// The sampled units' s and t at a span's first pixel (before the division by q).
+[[gnu::always_inline]] inline void spancoordinates(const Triangle& tri, double cx, double cy, float* ss, float* ts) {
+    const Pipeline& p = pipe;
+    if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
+    if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
+}
+
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
 void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const Pipeline& p = pipe;
@@ -2421,11 +2455,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
     uint32_t colour[4], colourstep[4];
     std::memcpy(colourstep, tri.colourstep, sizeof colourstep);
-    if (tri.constant) {
-        for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
-    } else {
-        for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
-    }
+    spancolour(tri, cx, cy, colour);
     // A triangle of one colour along its rows (the common white) skips the stepping and the texture product.
     const bool flat = tri.flat;
     const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
@@ -2462,10 +2492,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     float zs = 0.0f, dz = 0.0f;
     if constexpr (DEPTH)
         if (p.zlinear) zs = float(at(tri.z, tri, cx, cy)), dz = float(tri.z.dx);
-    if constexpr (TEXTURE) {
-        if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
-        if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
-    }
+    if constexpr (TEXTURE) spancoordinates(tri, cx, cy, ss, ts);
     const int16_t* logtable = p.logtable;
     const DitherTables& dither = *p.dithertables;
     const int32_t* bayer = BAYER[y & 3];
@@ -2487,16 +2514,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             // w and the units' coordinates together, eight at a time.
             UnitChunk units[2];
             int count = 0;
-            if constexpr (TEXTURE) {
-                for (int u = 0; u < 2; u++)
-                    if (u ? p.sample1 : p.sample0) {
-                        const Sampler& sampler = p.units[u];
-                        // The texel positions too where the draw has one level (a scale is never 0).
-                        const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
-                        units[count++] = {ss[u], dsx[u], ts[u], dtx[u], positions ? sampler.levels[sampler.first].scale : 0.0f,
-                                          sv[u], tv[u], uv[u], vv[u]};
-                    }
-            }
+            if constexpr (TEXTURE) count = unitchunks(ss, ts, dsx, dtx, sv, tv, uv, vv, units);
             chunkinputs8(qs, dq, k0, inputs8, wv, units, count);
         } else if constexpr (NEEDW) {
             perspectivechunk(qs, dq, k0, inputs8, wv);
@@ -2762,6 +2780,41 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     }
 }
 
+// A span of at most eight pixels of a textured draw on the W buffer whose colour stage goes eight
+// at a time (drawpairs), with room in the row for eight pixels from xa: drawspan's stages on its one
+// pair of groups (the same calls with the same inputs), without its chunk and group loops.
+template <bool FOG, bool BLEND>
+RAST_AVX2 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
+    uint32_t colour[4];
+    spancolour(tri, cx, cy, colour);
+    const LambdaSetup& lambdasetup = tri.gradients;
+    float ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
+    const float qs = float(at(tri.q, tri, cx, cy));
+    spancoordinates(tri, cx, cy, ss, ts);
+    // The arrays as drawspan's chunk has them: the sampling stages may read past the pair.
+    alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    UnitChunk units[2];
+    const int count = unitchunks(ss, ts, lambdasetup.dsx, lambdasetup.dtx, sv, tv, uv, vv, units);
+    chunkinputs8(qs, lambdasetup.dq, 0, 8, wv, units, count);
+    const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    alignas(32) int32_t keeps[8], depths[8];
+    alignas(32) uint32_t texels[CHUNK];
+    bool live[2];
+    bool any = false;
+    depthpairs(wv, zbuffer, 2, xb - xa + 1, keeps, depths, live, &any);
+    if (!any) return;
+    const ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
+    chunktexture(inputs, live, 2, texels);
+    const uint32_t flatargb = uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
+                              uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
+    drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
+                                keeps, depths, texels, live, 2);
+}
+
 using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
 
 template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
@@ -2780,9 +2833,17 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, false, true, true>(),   spanfor<true, false, true, true>(),
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
+// shortspan for the draws of SPANS indexed as there with texture and w buffer set, else none.
+constexpr SpanFunction SHORTSPANS[16] = {nullptr, nullptr, nullptr, shortspan<false, false>,
+                                         nullptr, nullptr, nullptr, shortspan<true, false>,
+                                         nullptr, nullptr, nullptr, shortspan<false, true>,
+                                         nullptr, nullptr, nullptr, shortspan<true, true>};
+
 SpanFunction spanfunction = SPANS[0];
 SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
 SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
+SpanFunction shortfunction = nullptr;  // spans of at most eight pixels of spanfunction, if any
+SpanFunction shortopaque = nullptr;    // and of spanopaque
 bool onepixel = false;
 bool shortcuts = true;
 
@@ -2945,6 +3006,9 @@ void rast_preparedraw() {
     p.detailwide = wide && p.unit0kind == UNIT0_DETAIL && !p.unit0passes && p.upper && p.sample0 && p.sample1 &&
                    eightwide(p.units[0]) && eightwide(p.units[1]);
     p.fogspan = wide && p.fast && !p.zlinear;
+    const bool shorts = p.fast && p.pairs && !p.zlinear;
+    shortfunction = shorts ? SHORTSPANS[span] : nullptr;
+    shortopaque = shorts ? SHORTSPANS[span & ~8] : nullptr;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -3026,10 +3090,12 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
-    SpanFunction span = spanfunction;
+    SpanFunction span = spanfunction, spanshort = shortfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
-    if (opaque) span = spanopaque;
-    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged;
+    if (opaque) span = spanopaque, spanshort = shortopaque;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged, spanshort = nullptr;
+    // Spans of at most eight pixels with room for eight in the row take shortspan where there is one.
+    const int64_t shortfrom = spanshort ? rast.width - 7 - x0 : 0;  // lo below this
 
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
@@ -3055,6 +3121,10 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
                 __builtin_prefetch(depthbuffer + first, 1);
                 __builtin_prefetch(depthbuffer + last, 1);
             }
+        }
+        if (hi - lo < 8 && lo < shortfrom) {
+            spanshort(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+            continue;
         }
         span(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
     }
