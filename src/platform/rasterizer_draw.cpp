@@ -489,10 +489,14 @@ struct LambdaSetup {
     float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
 };
 
+// A triangle's planes side by side: lane k of base, dx and dy is one plane, and the spans evaluate
+// them two at a time (pairs from an even lane).
+enum PlaneLane { LANE_Q, LANE_Z, LANE_S0, LANE_T0, LANE_S1, LANE_T1, LANE_B, LANE_G, LANE_R, LANE_A, LANES };
+
 struct Triangle {
     double x0, y0;
-    Plane colour[4];  // b, g, r, a
-    Plane q, z, s0, t0, s1, t1;
+    alignas(16) double base[LANES], dx[LANES], dy[LANES];
+    Plane q;  // the q plane (LANE_Q) on its own
     // What every span of the triangle shares: the colour steps along x (16.16), per channel 0 to 3
     // steps for groups of four, whether the colour is one over each row, and the float gradients.
     uint32_t colourstep[4];
@@ -505,6 +509,12 @@ struct Triangle {
 
 inline double at(const Plane& p, const Triangle& tri, double x, double y) {
     return p.base + p.dx * (x - tri.x0) + p.dy * (y - tri.y0);
+}
+
+// Planes k and k + 1 at the offsets ox and oy (both lanes) from vertex 0: the operations of at().
+inline __m128d atpair(const Triangle& tri, int k, __m128d ox, __m128d oy) {
+    return _mm_add_pd(_mm_add_pd(_mm_load_pd(tri.base + k), _mm_mul_pd(_mm_load_pd(tri.dx + k), ox)),
+                      _mm_mul_pd(_mm_load_pd(tri.dy + k), oy));
 }
 
 struct Span {
@@ -2415,17 +2425,24 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
 }
 
 // The colour channels (b, g, r, a in 16.16) at a span's first pixel, whose centre is (cx, cy).
+// Each is toint(value × 65536, 2^30): NaN and values at or below −2^30 give −2^30 (the maximum's
+// second operand where one is NaN), those at or above 2^30 give 2^30, the others are truncated.
 [[gnu::always_inline]] inline void spancolour(const Triangle& tri, double cx, double cy, uint32_t* colour) {
     if (tri.constant) {
         for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
-    } else {
-        for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
+        return;
+    }
+    const __m128d ox = _mm_set1_pd(cx - tri.x0), oy = _mm_set1_pd(cy - tri.y0);
+    const __m128d scale = _mm_set1_pd(65536.0), high = _mm_set1_pd(1073741824.0), low = _mm_set1_pd(-1073741824.0);
+    for (int k = LANE_B; k < LANE_B + 4; k += 2) {
+        const __m128d v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(atpair(tri, k, ox, oy), scale), low), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(colour + (k - LANE_B)), _mm_cvttpd_epi32(v));
     }
 }
 
-// The sampled units' coordinates for chunkinputs8 (s and t at the chunk's first pixel, ss and ts,
-// and their steps), into the chunk's arrays of each unit; returns how many units.
-[[gnu::always_inline]] inline int unitchunks(const float* ss, const float* ts, const float* dsx, const float* dtx,
+// The sampled units' coordinates for chunkinputs8 (s and t at the chunk's first pixel from start, as
+// spanstart gives them, and their steps), into the chunk's arrays of each unit; returns how many.
+[[gnu::always_inline]] inline int unitchunks(const float* start, const float* dsx, const float* dtx,
                                              float (*sv)[CHUNK], float (*tv)[CHUNK], int32_t (*uv)[CHUNK],
                                              int32_t (*vv)[CHUNK], UnitChunk* units) {
     const Pipeline& p = pipe;
@@ -2435,17 +2452,25 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             const Sampler& sampler = p.units[u];
             // The texel positions too where the draw has one level (a scale is never 0).
             const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
-            units[count++] = {ss[u], dsx[u], ts[u], dtx[u], positions ? sampler.levels[sampler.first].scale : 0.0f,
+            units[count++] = {start[LANE_S0 + 2 * u], dsx[u], start[LANE_T0 + 2 * u], dtx[u],
+                              positions ? sampler.levels[sampler.first].scale : 0.0f,
                               sv[u], tv[u], uv[u], vv[u]};
         }
     return count;
 }
 
-// The sampled units' s and t at a span's first pixel (before the division by q).
-[[gnu::always_inline]] inline void spancoordinates(const Triangle& tri, double cx, double cy, float* ss, float* ts) {
+// q and z, and where texture is set the sampled units' s and t (before the division by q), at a
+// span's first pixel whose centre is (cx, cy), as float(at()) gives each: into start by lane, from
+// LANE_Q to LANE_T1 (the others left).
+[[gnu::always_inline]] inline void spanstart(const Triangle& tri, double cx, double cy, bool texture, float* start) {
     const Pipeline& p = pipe;
-    if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
-    if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
+    const __m128d ox = _mm_set1_pd(cx - tri.x0), oy = _mm_set1_pd(cy - tri.y0);
+    auto pair = [&](int k) __attribute__((always_inline)) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(start + k), _mm_cvtpd_ps(atpair(tri, k, ox, oy)));
+    };
+    pair(LANE_Q);
+    if (texture && p.sample0) pair(LANE_S0);
+    if (texture && p.sample1) pair(LANE_S1);
 }
 
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
@@ -2487,12 +2512,12 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const float* dtx = lambdasetup.dtx;
     const float* dsy = lambdasetup.dsy;
     const float* dty = lambdasetup.dty;
-    float qs = 0.0f, ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
-    if constexpr (NEEDW) qs = float(at(tri.q, tri, cx, cy));
+    alignas(8) float start[LANE_T1 + 1] = {};
+    if constexpr (NEEDW) spanstart(tri, cx, cy, TEXTURE, start);
+    const float qs = start[LANE_Q];
     float zs = 0.0f, dz = 0.0f;
     if constexpr (DEPTH)
-        if (p.zlinear) zs = float(at(tri.z, tri, cx, cy)), dz = float(tri.z.dx);
-    if constexpr (TEXTURE) spancoordinates(tri, cx, cy, ss, ts);
+        if (p.zlinear) zs = start[LANE_Z], dz = float(tri.dx[LANE_Z]);
     const int16_t* logtable = p.logtable;
     const DitherTables& dither = *p.dithertables;
     const int32_t* bayer = BAYER[y & 3];
@@ -2514,15 +2539,15 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             // w and the units' coordinates together, eight at a time.
             UnitChunk units[2];
             int count = 0;
-            if constexpr (TEXTURE) count = unitchunks(ss, ts, dsx, dtx, sv, tv, uv, vv, units);
+            if constexpr (TEXTURE) count = unitchunks(start, dsx, dtx, sv, tv, uv, vv, units);
             chunkinputs8(qs, dq, k0, inputs8, wv, units, count);
         } else if constexpr (NEEDW) {
             perspectivechunk(qs, dq, k0, inputs8, wv);
             if constexpr (TEXTURE) {
                 for (int u = 0; u < 2; u++)
                     if (u ? p.sample1 : p.sample0) {
-                        coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
-                        coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
+                        coordinatechunk(start[LANE_S0 + 2 * u], dsx[u], k0, inputs8, wv, sv[u]);
+                        coordinatechunk(start[LANE_T0 + 2 * u], dtx[u], k0, inputs8, wv, tv[u]);
                         const Sampler& sampler = p.units[u];
                         if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
                             // One level for the whole draw: the texel positions of the chunk at once.
@@ -2789,15 +2814,14 @@ RAST_AVX2 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb)
     uint32_t colour[4];
     spancolour(tri, cx, cy, colour);
     const LambdaSetup& lambdasetup = tri.gradients;
-    float ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
-    const float qs = float(at(tri.q, tri, cx, cy));
-    spancoordinates(tri, cx, cy, ss, ts);
+    alignas(8) float start[LANE_T1 + 1] = {};
+    spanstart(tri, cx, cy, true, start);
     // The arrays as drawspan's chunk has them: the sampling stages may read past the pair.
     alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
     UnitChunk units[2];
-    const int count = unitchunks(ss, ts, lambdasetup.dsx, lambdasetup.dtx, sv, tv, uv, vv, units);
-    chunkinputs8(qs, lambdasetup.dq, 0, 8, wv, units, count);
+    const int count = unitchunks(start, lambdasetup.dsx, lambdasetup.dtx, sv, tv, uv, vv, units);
+    chunkinputs8(start[LANE_Q], lambdasetup.dq, 0, 8, wv, units, count);
     const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
@@ -2847,29 +2871,38 @@ SpanFunction shortopaque = nullptr;    // and of spanopaque
 bool onepixel = false;
 bool shortcuts = true;
 
-// What every attribute plane of a triangle shares: the vertices' offsets from vertex 0, paired as
-// the two gradients use them, and the area.
+// What every attribute plane of a triangle shares: the vertices' offsets from vertex 0 and the
+// area, each in both lanes.
 struct PlaneGeometry {
-    __m128d y2x1, y1x2, area;  // (y2 − y0, x1 − x0), (y1 − y0, x2 − x0), area in both lanes
+    __m128d x1, x2, y1, y2, area;  // x1 − x0, x2 − x0, y1 − y0, y2 − y0
 };
 
 PlaneGeometry planegeometry(const Vertex* v, double area) {
-    return {_mm_set_pd(v[1].x - v[0].x, v[2].y - v[0].y), _mm_set_pd(v[2].x - v[0].x, v[1].y - v[0].y),
-            _mm_set1_pd(area)};
+    return {_mm_set1_pd(v[1].x - v[0].x), _mm_set1_pd(v[2].x - v[0].x), _mm_set1_pd(v[1].y - v[0].y),
+            _mm_set1_pd(v[2].y - v[0].y), _mm_set1_pd(area)};
 }
 
-// dx = (a1 − a0)(y2 − y0) − (a2 − a0)(y1 − y0) and dy = (a2 − a0)(x1 − x0) − (a1 − a0)(x2 − x0), over
-// the area, both at once: the same IEEE operations one by one (a zero over the positive area stays
-// that zero).
-Plane plane(const PlaneGeometry& g, double a0, double a1, double a2) {
-    const double d1 = a1 - a0, d2 = a2 - a0;
-    const __m128d products = _mm_mul_pd(_mm_set_pd(d2, d1), g.y2x1);
-    const __m128d others = _mm_mul_pd(_mm_set_pd(d1, d2), g.y1x2);
-    // (d1 (y2 − y0) − d2 (y1 − y0), d2 (x1 − x0) − d1 (x2 − x0)) over the area
-    alignas(16) double gradient[2];
-    _mm_store_pd(gradient, _mm_div_pd(_mm_sub_pd(products, others), g.area));
-    return {a0, gradient[0], gradient[1]};
+// Planes k and k + 1 of tri from their values at the vertices (a0, a1, a2: a lane each), the lanes
+// where keep is clear zero: base a0, dx = ((a1 − a0)(y2 − y0) − (a2 − a0)(y1 − y0)) / area and
+// dy = ((a2 − a0)(x1 − x0) − (a1 − a0)(x2 − x0)) / area (a zero over the positive area stays that zero).
+void planepair(const PlaneGeometry& g, __m128d a0, __m128d a1, __m128d a2, __m128d keep, Triangle* tri, int k) {
+    const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+    const __m128d dx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, g.y2), _mm_mul_pd(d2, g.y1)), g.area);
+    const __m128d dy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, g.x1), _mm_mul_pd(d1, g.x2)), g.area);
+    _mm_store_pd(tri->base + k, _mm_and_pd(a0, keep));
+    _mm_store_pd(tri->dx + k, _mm_and_pd(dx, keep));
+    _mm_store_pd(tri->dy + k, _mm_and_pd(dy, keep));
 }
+
+void zeropair(Triangle* tri, int k) {
+    _mm_store_pd(tri->base + k, _mm_setzero_pd());
+    _mm_store_pd(tri->dx + k, _mm_setzero_pd());
+    _mm_store_pd(tri->dy + k, _mm_setzero_pd());
+}
+
+// Two values of a vertex side by side, as doubles.
+inline __m128d pairof(float low, float high) { return _mm_set_pd(double(high), double(low)); }
+inline __m128d lanemask(bool low, bool high) { return _mm_castsi128_pd(_mm_set_epi64x(high ? -1 : 0, low ? -1 : 0)); }
 
 // Whether every pixel of the triangle gets fog weight 255. A pixel's q is the plane's value at its
 // centre (a mean of the vertices' q) with rounding errors far below 2^-8 of the largest q, so the
@@ -3049,7 +3082,8 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     if (onecolour) {
         for (int c = 0; c < 4; c++) {
             const uint32_t channel = (v[0].argb >> (8 * c)) & 255;
-            tri.colour[c] = Plane{double(channel), 0.0, 0.0};
+            tri.base[LANE_B + c] = double(channel);
+            tri.dx[LANE_B + c] = tri.dy[LANE_B + c] = 0.0;
             tri.colourstep[c] = 0;
             tri.constantcolour[c] = channel << 16;
         }
@@ -3057,35 +3091,40 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
         tri.flat = true;
         tri.constant = true;
     } else {
-        for (int ch = 0; ch < 4; ch++) {
-            int shift = 8 * ch;
-            tri.colour[ch] = plane(geometry, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
-                                   double((v[2].argb >> shift) & 255));
-        }
+        auto channels = [](uint32_t argb, int shift) {
+            return _mm_set_pd(double((argb >> (shift + 8)) & 255), double((argb >> shift) & 255));
+        };
+        const __m128d all = lanemask(true, true);
+        for (int ch = 0; ch < 4; ch += 2)
+            planepair(geometry, channels(v[0].argb, 8 * ch), channels(v[1].argb, 8 * ch), channels(v[2].argb, 8 * ch), all,
+                      &tri, LANE_B + ch);
         for (int c = 0; c < 4; c++) {
-            tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+            tri.colourstep[c] = uint32_t(int32_t(toint(tri.dx[LANE_B + c] * 65536.0, 1073741824.0)));
             for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
         }
         tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
         // Planes with no gradient give their base value everywhere.
         tri.constant = true;
         for (int c = 0; c < 4; c++) {
-            tri.constant = tri.constant && tri.colour[c].dx == 0.0 && tri.colour[c].dy == 0.0;
-            tri.constantcolour[c] = uint32_t(int32_t(toint(tri.colour[c].base * 65536.0, 1073741824.0)));
+            tri.constant = tri.constant && tri.dx[LANE_B + c] == 0.0 && tri.dy[LANE_B + c] == 0.0;
+            tri.constantcolour[c] = uint32_t(int32_t(toint(tri.base[LANE_B + c] * 65536.0, 1073741824.0)));
         }
     }
     const Pipeline& p = pipe;
-    const Plane zero = {0.0, 0.0, 0.0};
-    tri.q = p.needw ? plane(geometry, v[0].q, v[1].q, v[2].q) : zero;
-    tri.z = p.zlinear ? plane(geometry, v[0].z, v[1].z, v[2].z) : zero;
+    // The planes a draw does not use are zero.
+    planepair(geometry, pairof(v[0].q, v[0].z), pairof(v[1].q, v[1].z), pairof(v[2].q, v[2].z), lanemask(p.needw, p.zlinear),
+              &tri, LANE_Q);
     const bool st0 = p.texture && p.sample0, st1 = p.texture && p.sample1;
-    tri.s0 = st0 ? plane(geometry, v[0].s0, v[1].s0, v[2].s0) : zero;
-    tri.t0 = st0 ? plane(geometry, v[0].t0, v[1].t0, v[2].t0) : zero;
-    tri.s1 = st1 ? plane(geometry, v[0].s1, v[1].s1, v[2].s1) : zero;
-    tri.t1 = st1 ? plane(geometry, v[0].t1, v[1].t1, v[2].t1) : zero;
-    tri.gradients = {{float(tri.s0.dx), float(tri.s1.dx)}, {float(tri.t0.dx), float(tri.t1.dx)},
-                     {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
-                     float(tri.q.dx), float(tri.q.dy)};
+    if (st0) planepair(geometry, pairof(v[0].s0, v[0].t0), pairof(v[1].s0, v[1].t0), pairof(v[2].s0, v[2].t0), lanemask(true, true),
+                       &tri, LANE_S0);
+    else zeropair(&tri, LANE_S0);
+    if (st1) planepair(geometry, pairof(v[0].s1, v[0].t1), pairof(v[1].s1, v[1].t1), pairof(v[2].s1, v[2].t1), lanemask(true, true),
+                       &tri, LANE_S1);
+    else zeropair(&tri, LANE_S1);
+    tri.q = {tri.base[LANE_Q], tri.dx[LANE_Q], tri.dy[LANE_Q]};
+    tri.gradients = {{float(tri.dx[LANE_S0]), float(tri.dx[LANE_S1])}, {float(tri.dx[LANE_T0]), float(tri.dx[LANE_T1])},
+                     {float(tri.dy[LANE_S0]), float(tri.dy[LANE_S1])}, {float(tri.dy[LANE_T0]), float(tri.dy[LANE_T1])},
+                     float(tri.dx[LANE_Q]), float(tri.dy[LANE_Q])};
 
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
