@@ -2632,13 +2632,17 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     chunktexture(inputs, live, groups, texels);
                 }
                 uint32_t done = 0;  // groups drawn eight pixels at a time, a bit each
+                int32_t left = 0;   // the first group that may be left
                 if constexpr (TEXTURE) {
-                    if (groups >= 2 && p.pairs)
+                    if (groups >= 2 && p.pairs) {
                         done = drawpairs<DEPTH, FOG, BLEND>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, flat,
                                                             group.flatargb, colour, colourstep, keeps, depths, texels,
                                                             live, groups);
+                        // It draws every pair with a live group: only an odd last group is left.
+                        left = groups & ~1;
+                    }
                 }
-                for (int32_t g = 0; g < groups; g++) {
+                for (int32_t g = left; g < groups; g++) {
                     if (live[g] && !(done >> g & 1)) {
                         setgroup(4 * g, count(g));
                         // The colour stepped to the group (the sums wrap as the one-pixel loop's do).
