@@ -2809,38 +2809,39 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     }
 }
 
-// A span of at most eight pixels of a textured draw on the W buffer whose colour stage goes eight
-// at a time (drawpairs), with room in the row for eight pixels from xa: drawspan's stages on its one
-// pair of groups (the same calls with the same inputs), without its chunk and group loops.
+// A span of at most one chunk of a textured draw on the W buffer whose colour stage goes eight at a
+// time (drawpairs), with room in the row for its pixels rounded up to eight: drawspan's stages on its
+// pairs of groups (the same calls with the same inputs), without its chunk and group loops.
 template <bool FOG, bool BLEND>
-RAST_AVX2 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+RAST_AVX2 void chunkspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
     uint32_t colour[4];
     spancolour(tri, cx, cy, colour);
     const LambdaSetup& lambdasetup = tri.gradients;
     alignas(8) float start[LANE_T1 + 1] = {};
     spanstart(tri, cx, cy, true, start);
-    // The arrays as drawspan's chunk has them: the sampling stages may read past the pair.
+    const int32_t n = xb - xa + 1, groups = ((n + 7) & ~7) / 4;
+    // The arrays as drawspan's chunk has them: the sampling stages may read past the pairs.
     alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
     alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
     UnitChunk units[2];
     const int count = unitchunks(start, lambdasetup.dsx, lambdasetup.dtx, sv, tv, uv, vv, units);
-    chunkinputs8(start[LANE_Q], lambdasetup.dq, 0, 8, wv, units, count);
+    chunkinputs8(start[LANE_Q], lambdasetup.dq, 0, 4 * groups, wv, units, count);
     const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
-    alignas(32) int32_t keeps[8], depths[8];
+    alignas(32) int32_t keeps[CHUNK], depths[CHUNK];
     alignas(32) uint32_t texels[CHUNK];
-    bool live[2];
+    bool live[CHUNK / 4];
     bool any = false;
-    depthpairs(wv, zbuffer, 2, xb - xa + 1, keeps, depths, live, &any);
+    depthpairs(wv, zbuffer, groups, n, keeps, depths, live, &any);
     if (!any) return;
     const ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
-    chunktexture(inputs, live, 2, texels);
+    chunktexture(inputs, live, groups, texels);
     const uint32_t flatargb = uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
                               uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
     drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
-                                keeps, depths, texels, live, 2);
+                                keeps, depths, texels, live, groups);
 }
 
 using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
@@ -2861,17 +2862,17 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, false, true, true>(),   spanfor<true, false, true, true>(),
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
-// shortspan for the draws of SPANS indexed as there with texture and w buffer set, else none.
-constexpr SpanFunction SHORTSPANS[16] = {nullptr, nullptr, nullptr, shortspan<false, false>,
-                                         nullptr, nullptr, nullptr, shortspan<true, false>,
-                                         nullptr, nullptr, nullptr, shortspan<false, true>,
-                                         nullptr, nullptr, nullptr, shortspan<true, true>};
+// chunkspan for the draws of SPANS indexed as there with texture and w buffer set, else none.
+constexpr SpanFunction CHUNKSPANS[16] = {nullptr, nullptr, nullptr, chunkspan<false, false>,
+                                         nullptr, nullptr, nullptr, chunkspan<true, false>,
+                                         nullptr, nullptr, nullptr, chunkspan<false, true>,
+                                         nullptr, nullptr, nullptr, chunkspan<true, true>};
 
 SpanFunction spanfunction = SPANS[0];
 SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
 SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
-SpanFunction shortfunction = nullptr;  // spans of at most eight pixels of spanfunction, if any
-SpanFunction shortopaque = nullptr;    // and of spanopaque
+SpanFunction chunkfunction = nullptr;  // spans of at most one chunk of spanfunction, if any
+SpanFunction chunkopaque = nullptr;    // and of spanopaque
 bool onepixel = false;
 bool shortcuts = true;
 
@@ -3043,9 +3044,9 @@ void rast_preparedraw() {
     p.detailwide = wide && p.unit0kind == UNIT0_DETAIL && !p.unit0passes && p.upper && p.sample0 && p.sample1 &&
                    eightwide(p.units[0]) && eightwide(p.units[1]);
     p.fogspan = wide && p.fast && !p.zlinear;
-    const bool shorts = p.fast && p.pairs && !p.zlinear;
-    shortfunction = shorts ? SHORTSPANS[span] : nullptr;
-    shortopaque = shorts ? SHORTSPANS[span & ~8] : nullptr;
+    const bool chunks = p.fast && p.pairs && !p.zlinear;
+    chunkfunction = chunks ? CHUNKSPANS[span] : nullptr;
+    chunkopaque = chunks ? CHUNKSPANS[span & ~8] : nullptr;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -3133,12 +3134,13 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
-    SpanFunction span = spanfunction, spanshort = shortfunction;
+    SpanFunction span = spanfunction, spanchunk = chunkfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
-    if (opaque) span = spanopaque, spanshort = shortopaque;
-    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged, spanshort = nullptr;
-    // Spans of at most eight pixels with room for eight in the row take shortspan where there is one.
-    const int64_t shortfrom = spanshort ? rast.width - 7 - x0 : 0;  // lo below this
+    if (opaque) span = spanopaque, spanchunk = chunkopaque;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged, spanchunk = nullptr;
+    // Spans of at most one chunk with room in the row for their pixels rounded up to eight take
+    // chunkspan where there is one.
+    const int64_t room = spanchunk ? rast.width - x0 : 0;  // the row's pixels from x0 on
 
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
@@ -3165,8 +3167,8 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
                 __builtin_prefetch(depthbuffer + last, 1);
             }
         }
-        if (hi - lo < 8 && lo < shortfrom) {
-            spanshort(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+        if (hi - lo < CHUNK && lo + ((hi - lo + 8) & ~7) <= room) {
+            spanchunk(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
             continue;
         }
         span(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));

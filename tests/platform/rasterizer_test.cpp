@@ -919,11 +919,12 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
     RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
 }
 
-// Small textured triangles on the W buffer (the player models: rows of one to eight pixels, taken
-// eight at a time as one pair of groups) give the bytes of four at a time and of the one-pixel loop,
-// colour and depth: texels of words and of 565, white, flat and Gouraud vertex colours, opaque,
-// blended, fogged, keyed and alpha-tested, behind and in front of occluders, and rows that start
-// within eight pixels of the right edge, at the left edge and on the last row.
+// Small textured triangles on the W buffer (the player models: rows of a few pixels, taken eight at
+// a time as one chunk's pairs of groups) and some wider ones (rows of up to a chunk and past it) give
+// the bytes of four at a time and of the one-pixel loop, colour and depth: texels of words and of
+// 565, white, flat and Gouraud vertex colours, opaque, blended, fogged, keyed and alpha-tested,
+// behind and in front of occluders, and rows that end within eight pixels of the right edge, at the
+// left edge and on the last row.
 TEST_F(RastTest, EightFourAndOnePixelShortSpansGiveTheSameBytes) {
     const int top = widestpath();
     std::mt19937 rng(83);
@@ -963,7 +964,7 @@ TEST_F(RastTest, EightFourAndOnePixelShortSpansGiveTheSameBytes) {
         if (i % 4 == 1) cx = 626.0f + float(rng() % 14);
         if (i % 8 == 2) cx = float(rng() % 6);
         if (i % 8 == 3) cy = 474.0f + float(rng() % 6);
-        const float size = 1.0f + float(rng() % 80) / 10.0f, w = float(20 + rng() % 380);
+        const float size = i % 6 == 5 ? float(8 + rng() % 40) : 1.0f + float(rng() % 80) / 10.0f, w = float(20 + rng() % 380);
         const uint32_t flat = i % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng()) | 0x80000000u;
         for (int k = 0; k < 3; k++) {
             const uint32_t argb = i % 3 == 2 ? uint32_t(rng()) : flat;
