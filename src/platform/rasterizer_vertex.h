@@ -22,19 +22,27 @@ struct RastVertex {
 // Values the layout leaves out read as q 1, colour white and the others 0. The position snaps to
 // floor(x × 16 + 0.5) in doubles, x and y side by side.
 [[gnu::always_inline]] inline bool rast_readvertex(const RastLayoutEntry* layout, const uint8_t* p, RastVertex* v) {
-    alignas(16) float values[8] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // q, z, s0, t0, s1, t1
+    // q, z, s0, t0 and s1, t1 in two registers, put together from the loads (a vector read of
+    // smaller stores would wait for them to reach the cache).
+    auto load4 = [p](const RastLayoutEntry& entry, int32_t otherwise) {
+        int32_t bits = otherwise;
+        if (entry.on) std::memcpy(&bits, p + entry.offset, 4);
+        return _mm_cvtsi32_si128(bits);
+    };
+    auto load8 = [p](const RastLayoutEntry& entry) {
+        int64_t bits = 0;
+        if (entry.on) std::memcpy(&bits, p + entry.offset, 8);
+        return _mm_cvtsi64_si128(bits);
+    };
+    constexpr int32_t ONE = 0x3F800000;  // 1.0f
+    const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(load4(layout[1], ONE), load4(layout[5], 0)), load8(layout[3]));
+    const __m128i high = load8(layout[4]);
     uint32_t argb = 0xFFFFFFFF;
     double xy;
     std::memcpy(&xy, p + layout[0].offset, 8);
-    if (layout[1].on) std::memcpy(&values[0], p + layout[1].offset, 4);
     if (layout[2].on) std::memcpy(&argb, p + layout[2].offset, 4);
-    if (layout[3].on) std::memcpy(&values[2], p + layout[3].offset, 8);
-    if (layout[4].on) std::memcpy(&values[4], p + layout[4].offset, 8);
-    if (layout[5].on) std::memcpy(&values[1], p + layout[5].offset, 4);
     // Infinity and NaN have every exponent bit set.
     const __m128i exponent = _mm_set1_epi32(0x7F800000);
-    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
-    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(values + 4));
     const __m128i notfinite = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(low, exponent), exponent),
                                            _mm_cmpeq_epi32(_mm_and_si128(high, exponent), exponent));
     constexpr float MAXCOORD = 65536.0f;
@@ -50,6 +58,9 @@ struct RastVertex {
     v->sy = _mm_cvtsi128_si32(_mm_srli_si128(snapped, 4));
     v->x = double(v->sx) / rastedges::SUB;
     v->y = double(v->sy) / rastedges::SUB;
+    alignas(16) float values[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values + 4), high);
     v->q = values[0];
     v->z = values[1];
     v->argb = argb;
