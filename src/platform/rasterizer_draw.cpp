@@ -489,10 +489,14 @@ struct LambdaSetup {
     float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
 };
 
+// A triangle's planes side by side: lane k of base, dx and dy is one plane, and the spans evaluate
+// them two at a time (pairs from an even lane).
+enum PlaneLane { LANE_Q, LANE_Z, LANE_S0, LANE_T0, LANE_S1, LANE_T1, LANE_B, LANE_G, LANE_R, LANE_A, LANES };
+
 struct Triangle {
     double x0, y0;
-    Plane colour[4];  // b, g, r, a
-    Plane q, z, s0, t0, s1, t1;
+    alignas(16) double base[LANES], dx[LANES], dy[LANES];
+    Plane q;  // the q plane (LANE_Q) on its own
     // What every span of the triangle shares: the colour steps along x (16.16), per channel 0 to 3
     // steps for groups of four, whether the colour is one over each row, and the float gradients.
     uint32_t colourstep[4];
@@ -505,6 +509,12 @@ struct Triangle {
 
 inline double at(const Plane& p, const Triangle& tri, double x, double y) {
     return p.base + p.dx * (x - tri.x0) + p.dy * (y - tri.y0);
+}
+
+// Planes k and k + 1 at the offsets ox and oy (both lanes) from vertex 0: the operations of at().
+inline __m128d atpair(const Triangle& tri, int k, __m128d ox, __m128d oy) {
+    return _mm_add_pd(_mm_add_pd(_mm_load_pd(tri.base + k), _mm_mul_pd(_mm_load_pd(tri.dx + k), ox)),
+                      _mm_mul_pd(_mm_load_pd(tri.dy + k), oy));
 }
 
 struct Span {
@@ -2783,6 +2793,55 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     flatspan<false>(tri, y, xa, xb, rast.fogcolour);
 }
 
+// The colour channels (b, g, r, a in 16.16) at a span's first pixel, whose centre is (cx, cy).
+// Each is toint(value × 65536, 2^30): NaN and values at or below −2^30 give −2^30 (the maximum's
+// second operand where one is NaN), those at or above 2^30 give 2^30, the others are truncated.
+[[gnu::always_inline]] inline void spancolour(const Triangle& tri, double cx, double cy, uint32_t* colour) {
+    if (tri.constant) {
+        for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
+        return;
+    }
+    const __m128d ox = _mm_set1_pd(cx - tri.x0), oy = _mm_set1_pd(cy - tri.y0);
+    const __m128d scale = _mm_set1_pd(65536.0), high = _mm_set1_pd(1073741824.0), low = _mm_set1_pd(-1073741824.0);
+    for (int k = LANE_B; k < LANE_B + 4; k += 2) {
+        const __m128d v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(atpair(tri, k, ox, oy), scale), low), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(colour + (k - LANE_B)), _mm_cvttpd_epi32(v));
+    }
+}
+
+// The sampled units' coordinates for chunkinputs8 (s and t at the chunk's first pixel from start, as
+// spanstart gives them, and their steps), into the chunk's arrays of each unit; returns how many.
+[[gnu::always_inline]] inline int unitchunks(const float* start, const float* dsx, const float* dtx,
+                                             float (*sv)[CHUNK], float (*tv)[CHUNK], int32_t (*uv)[CHUNK],
+                                             int32_t (*vv)[CHUNK], UnitChunk* units) {
+    const Pipeline& p = pipe;
+    int count = 0;
+    for (int u = 0; u < 2; u++)
+        if (u ? p.sample1 : p.sample0) {
+            const Sampler& sampler = p.units[u];
+            // The texel positions too where the draw has one level (a scale is never 0).
+            const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
+            units[count++] = {start[LANE_S0 + 2 * u], dsx[u], start[LANE_T0 + 2 * u], dtx[u],
+                              positions ? sampler.levels[sampler.first].scale : 0.0f,
+                              sv[u], tv[u], uv[u], vv[u]};
+        }
+    return count;
+}
+
+// q and z, and where texture is set the sampled units' s and t (before the division by q), at a
+// span's first pixel whose centre is (cx, cy), as float(at()) gives each: into start by lane, from
+// LANE_Q to LANE_T1 (the others left).
+[[gnu::always_inline]] inline void spanstart(const Triangle& tri, double cx, double cy, bool texture, float* start) {
+    const Pipeline& p = pipe;
+    const __m128d ox = _mm_set1_pd(cx - tri.x0), oy = _mm_set1_pd(cy - tri.y0);
+    auto pair = [&](int k) __attribute__((always_inline)) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(start + k), _mm_cvtpd_ps(atpair(tri, k, ox, oy)));
+    };
+    pair(LANE_Q);
+    if (texture && p.sample0) pair(LANE_S0);
+    if (texture && p.sample1) pair(LANE_S1);
+}
+
 template <bool TEXTURE, bool NEEDW, bool DEPTH, bool FOG, bool BLEND>
 void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const Pipeline& p = pipe;
@@ -2790,11 +2849,7 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     // Colours in 16.16 fixed point; at covered pixels they lie between the vertices' values.
     uint32_t colour[4], colourstep[4];
     std::memcpy(colourstep, tri.colourstep, sizeof colourstep);
-    if (tri.constant) {
-        for (int c = 0; c < 4; c++) colour[c] = tri.constantcolour[c];
-    } else {
-        for (int c = 0; c < 4; c++) colour[c] = uint32_t(int32_t(toint(at(tri.colour[c], tri, cx, cy) * 65536.0, 1073741824.0)));
-    }
+    spancolour(tri, cx, cy, colour);
     // A triangle of one colour along its rows (the common white) skips the stepping and the texture product.
     const bool flat = tri.flat;
     const int32_t flatr = clamp8(int32_t(colour[2]) >> 16), flatg = clamp8(int32_t(colour[1]) >> 16);
@@ -2826,15 +2881,12 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     const float* dtx = lambdasetup.dtx;
     const float* dsy = lambdasetup.dsy;
     const float* dty = lambdasetup.dty;
-    float qs = 0.0f, ss[2] = {0.0f, 0.0f}, ts[2] = {0.0f, 0.0f};
-    if constexpr (NEEDW) qs = float(at(tri.q, tri, cx, cy));
+    alignas(8) float start[LANE_T1 + 1] = {};
+    if constexpr (NEEDW) spanstart(tri, cx, cy, TEXTURE, start);
+    const float qs = start[LANE_Q];
     float zs = 0.0f, dz = 0.0f;
     if constexpr (DEPTH)
-        if (p.zlinear) zs = float(at(tri.z, tri, cx, cy)), dz = float(tri.z.dx);
-    if constexpr (TEXTURE) {
-        if (p.sample0) ss[0] = float(at(tri.s0, tri, cx, cy)), ts[0] = float(at(tri.t0, tri, cx, cy));
-        if (p.sample1) ss[1] = float(at(tri.s1, tri, cx, cy)), ts[1] = float(at(tri.t1, tri, cx, cy));
-    }
+        if (p.zlinear) zs = start[LANE_Z], dz = float(tri.dx[LANE_Z]);
     const int16_t* logtable = p.logtable;
     const DitherTables& dither = *p.dithertables;
     const int32_t* bayer = BAYER[y & 3];
@@ -2856,24 +2908,15 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
             // w and the units' coordinates together, eight at a time.
             UnitChunk units[2];
             int count = 0;
-            if constexpr (TEXTURE) {
-                for (int u = 0; u < 2; u++)
-                    if (u ? p.sample1 : p.sample0) {
-                        const Sampler& sampler = p.units[u];
-                        // The texel positions too where the draw has one level (a scale is never 0).
-                        const bool positions = !(u ? p.lambda1 : p.lambda0) && !sampler.white;
-                        units[count++] = {ss[u], dsx[u], ts[u], dtx[u], positions ? sampler.levels[sampler.first].scale : 0.0f,
-                                          sv[u], tv[u], uv[u], vv[u]};
-                    }
-            }
+            if constexpr (TEXTURE) count = unitchunks(start, dsx, dtx, sv, tv, uv, vv, units);
             chunkinputs8(qs, dq, k0, inputs8, wv, units, count);
         } else if constexpr (NEEDW) {
             perspectivechunk(qs, dq, k0, inputs8, wv);
             if constexpr (TEXTURE) {
                 for (int u = 0; u < 2; u++)
                     if (u ? p.sample1 : p.sample0) {
-                        coordinatechunk(ss[u], dsx[u], k0, inputs8, wv, sv[u]);
-                        coordinatechunk(ts[u], dtx[u], k0, inputs8, wv, tv[u]);
+                        coordinatechunk(start[LANE_S0 + 2 * u], dsx[u], k0, inputs8, wv, sv[u]);
+                        coordinatechunk(start[LANE_T0 + 2 * u], dtx[u], k0, inputs8, wv, tv[u]);
                         const Sampler& sampler = p.units[u];
                         if (!(u ? p.lambda1 : p.lambda0) && !sampler.white) {
                             // One level for the whole draw: the texel positions of the chunk at once.
@@ -2958,13 +3001,17 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
                     chunktexture(inputs, live, groups, texels);
                 }
                 uint32_t done = 0;  // groups drawn eight pixels at a time, a bit each
+                int32_t left = 0;   // the first group that may be left
                 if constexpr (TEXTURE) {
-                    if (groups >= 2 && p.pairs)
+                    if (groups >= 2 && p.pairs) {
                         done = drawpairs<DEPTH, FOG, BLEND>(out + chunk, zbuffer + chunk, wv, chunk, ditherrow, flat,
                                                             group.flatargb, colour, colourstep, keeps, depths, texels,
                                                             live, groups);
+                        // It draws every pair with a live group: only an odd last group is left.
+                        left = groups & ~1;
+                    }
                 }
-                for (int32_t g = 0; g < groups; g++) {
+                for (int32_t g = left; g < groups; g++) {
                     if (live[g] && !(done >> g & 1)) {
                         setgroup(4 * g, count(g));
                         // The colour stepped to the group (the sums wrap as the one-pixel loop's do).
@@ -3131,6 +3178,41 @@ void drawspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     }
 }
 
+// A span of at most one chunk of a textured draw on the W buffer whose colour stage goes eight at a
+// time (drawpairs), with room in the row for its pixels rounded up to eight: drawspan's stages on its
+// pairs of groups (the same calls with the same inputs), without its chunk and group loops.
+template <bool FOG, bool BLEND>
+RAST_AVX2 void chunkspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
+    uint32_t colour[4];
+    spancolour(tri, cx, cy, colour);
+    const LambdaSetup& lambdasetup = tri.gradients;
+    alignas(8) float start[LANE_T1 + 1] = {};
+    spanstart(tri, cx, cy, true, start);
+    const int32_t n = xb - xa + 1, groups = ((n + 7) & ~7) / 4;
+    // The arrays as drawspan's chunk has them: the sampling stages may read past the pairs.
+    alignas(32) float wv[CHUNK], sv[2][CHUNK], tv[2][CHUNK];
+    alignas(32) int32_t uv[2][CHUNK], vv[2][CHUNK];
+    UnitChunk units[2];
+    const int count = unitchunks(start, lambdasetup.dsx, lambdasetup.dtx, sv, tv, uv, vv, units);
+    chunkinputs8(start[LANE_Q], lambdasetup.dq, 0, 4 * groups, wv, units, count);
+    const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    alignas(32) int32_t keeps[CHUNK], depths[CHUNK];
+    alignas(32) uint32_t texels[CHUNK];
+    bool live[CHUNK / 4];
+    bool any = false;
+    depthpairs(wv, zbuffer, groups, n, keeps, depths, live, &any);
+    if (!any) return;
+    const ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
+    chunktexture(inputs, live, groups, texels);
+    const uint32_t flatargb = uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
+                              uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
+    drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
+                                keeps, depths, texels, live, groups);
+}
+
 using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
 
 template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
@@ -3149,35 +3231,52 @@ constexpr SpanFunction SPANS[16] = {
     spanfor<false, false, true, true>(),   spanfor<true, false, true, true>(),
     spanfor<false, true, true, true>(),    spanfor<true, true, true, true>()};
 
+// chunkspan for the draws of SPANS indexed as there with texture and w buffer set, else none.
+constexpr SpanFunction CHUNKSPANS[16] = {nullptr, nullptr, nullptr, chunkspan<false, false>,
+                                         nullptr, nullptr, nullptr, chunkspan<true, false>,
+                                         nullptr, nullptr, nullptr, chunkspan<false, true>,
+                                         nullptr, nullptr, nullptr, chunkspan<true, true>};
+
 SpanFunction spanfunction = SPANS[0];
 SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
 SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
+SpanFunction chunkfunction = nullptr;  // spans of at most one chunk of spanfunction, if any
+SpanFunction chunkopaque = nullptr;    // and of spanopaque
 bool onepixel = false;
 bool shortcuts = true;
 
-// What every attribute plane of a triangle shares: the vertices' offsets from vertex 0, paired as
-// the two gradients use them, and the area.
+// What every attribute plane of a triangle shares: the vertices' offsets from vertex 0 and the
+// area, each in both lanes.
 struct PlaneGeometry {
-    __m128d y2x1, y1x2, area;  // (y2 − y0, x1 − x0), (y1 − y0, x2 − x0), area in both lanes
+    __m128d x1, x2, y1, y2, area;  // x1 − x0, x2 − x0, y1 − y0, y2 − y0
 };
 
 PlaneGeometry planegeometry(const Vertex* v, double area) {
-    return {_mm_set_pd(v[1].x - v[0].x, v[2].y - v[0].y), _mm_set_pd(v[2].x - v[0].x, v[1].y - v[0].y),
-            _mm_set1_pd(area)};
+    return {_mm_set1_pd(v[1].x - v[0].x), _mm_set1_pd(v[2].x - v[0].x), _mm_set1_pd(v[1].y - v[0].y),
+            _mm_set1_pd(v[2].y - v[0].y), _mm_set1_pd(area)};
 }
 
-// dx = (a1 − a0)(y2 − y0) − (a2 − a0)(y1 − y0) and dy = (a2 − a0)(x1 − x0) − (a1 − a0)(x2 − x0), over
-// the area, both at once: the same IEEE operations one by one (a zero over the positive area stays
-// that zero).
-Plane plane(const PlaneGeometry& g, double a0, double a1, double a2) {
-    const double d1 = a1 - a0, d2 = a2 - a0;
-    const __m128d products = _mm_mul_pd(_mm_set_pd(d2, d1), g.y2x1);
-    const __m128d others = _mm_mul_pd(_mm_set_pd(d1, d2), g.y1x2);
-    // (d1 (y2 − y0) − d2 (y1 − y0), d2 (x1 − x0) − d1 (x2 − x0)) over the area
-    alignas(16) double gradient[2];
-    _mm_store_pd(gradient, _mm_div_pd(_mm_sub_pd(products, others), g.area));
-    return {a0, gradient[0], gradient[1]};
+// Planes k and k + 1 of tri from their values at the vertices (a0, a1, a2: a lane each), the lanes
+// where keep is clear zero: base a0, dx = ((a1 − a0)(y2 − y0) − (a2 − a0)(y1 − y0)) / area and
+// dy = ((a2 − a0)(x1 − x0) − (a1 − a0)(x2 − x0)) / area (a zero over the positive area stays that zero).
+void planepair(const PlaneGeometry& g, __m128d a0, __m128d a1, __m128d a2, __m128d keep, Triangle* tri, int k) {
+    const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+    const __m128d dx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, g.y2), _mm_mul_pd(d2, g.y1)), g.area);
+    const __m128d dy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, g.x1), _mm_mul_pd(d1, g.x2)), g.area);
+    _mm_store_pd(tri->base + k, _mm_and_pd(a0, keep));
+    _mm_store_pd(tri->dx + k, _mm_and_pd(dx, keep));
+    _mm_store_pd(tri->dy + k, _mm_and_pd(dy, keep));
 }
+
+void zeropair(Triangle* tri, int k) {
+    _mm_store_pd(tri->base + k, _mm_setzero_pd());
+    _mm_store_pd(tri->dx + k, _mm_setzero_pd());
+    _mm_store_pd(tri->dy + k, _mm_setzero_pd());
+}
+
+// Two values of a vertex side by side, as doubles.
+inline __m128d pairof(float low, float high) { return _mm_set_pd(double(high), double(low)); }
+inline __m128d lanemask(bool low, bool high) { return _mm_castsi128_pd(_mm_set_epi64x(high ? -1 : 0, low ? -1 : 0)); }
 
 // Whether every pixel of the triangle gets fog weight 255. A pixel's q is the plane's value at its
 // centre (a mean of the vertices' q) with rounding errors far below 2^-8 of the largest q, so the
@@ -3314,6 +3413,9 @@ void rast_preparedraw() {
     p.detailwide = wide && p.unit0kind == UNIT0_DETAIL && !p.unit0passes && p.upper && p.sample0 && p.sample1 &&
                    eightwide(p.units[0]) && eightwide(p.units[1]);
     p.fogspan = wide && p.fast && !p.zlinear;
+    const bool chunks = p.fast && p.pairs && !p.zlinear;
+    chunkfunction = chunks ? CHUNKSPANS[span] : nullptr;
+    chunkopaque = chunks ? CHUNKSPANS[span & ~8] : nullptr;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -3354,7 +3456,8 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     if (onecolour) {
         for (int c = 0; c < 4; c++) {
             const uint32_t channel = (v[0].argb >> (8 * c)) & 255;
-            tri.colour[c] = Plane{double(channel), 0.0, 0.0};
+            tri.base[LANE_B + c] = double(channel);
+            tri.dx[LANE_B + c] = tri.dy[LANE_B + c] = 0.0;
             tri.colourstep[c] = 0;
             tri.constantcolour[c] = channel << 16;
         }
@@ -3362,43 +3465,51 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
         tri.flat = true;
         tri.constant = true;
     } else {
-        for (int ch = 0; ch < 4; ch++) {
-            int shift = 8 * ch;
-            tri.colour[ch] = plane(geometry, double((v[0].argb >> shift) & 255), double((v[1].argb >> shift) & 255),
-                                   double((v[2].argb >> shift) & 255));
-        }
+        auto channels = [](uint32_t argb, int shift) {
+            return _mm_set_pd(double((argb >> (shift + 8)) & 255), double((argb >> shift) & 255));
+        };
+        const __m128d all = lanemask(true, true);
+        for (int ch = 0; ch < 4; ch += 2)
+            planepair(geometry, channels(v[0].argb, 8 * ch), channels(v[1].argb, 8 * ch), channels(v[2].argb, 8 * ch), all,
+                      &tri, LANE_B + ch);
         for (int c = 0; c < 4; c++) {
-            tri.colourstep[c] = uint32_t(int32_t(toint(tri.colour[c].dx * 65536.0, 1073741824.0)));
+            tri.colourstep[c] = uint32_t(int32_t(toint(tri.dx[LANE_B + c] * 65536.0, 1073741824.0)));
             for (int k = 0; k < 4; k++) tri.steps4[4 * c + k] = uint32_t(k) * tri.colourstep[c];
         }
         tri.flat = (tri.colourstep[0] | tri.colourstep[1] | tri.colourstep[2] | tri.colourstep[3]) == 0;
         // Planes with no gradient give their base value everywhere.
         tri.constant = true;
         for (int c = 0; c < 4; c++) {
-            tri.constant = tri.constant && tri.colour[c].dx == 0.0 && tri.colour[c].dy == 0.0;
-            tri.constantcolour[c] = uint32_t(int32_t(toint(tri.colour[c].base * 65536.0, 1073741824.0)));
+            tri.constant = tri.constant && tri.dx[LANE_B + c] == 0.0 && tri.dy[LANE_B + c] == 0.0;
+            tri.constantcolour[c] = uint32_t(int32_t(toint(tri.base[LANE_B + c] * 65536.0, 1073741824.0)));
         }
     }
     const Pipeline& p = pipe;
-    const Plane zero = {0.0, 0.0, 0.0};
-    tri.q = p.needw ? plane(geometry, v[0].q, v[1].q, v[2].q) : zero;
-    tri.z = p.zlinear ? plane(geometry, v[0].z, v[1].z, v[2].z) : zero;
+    // The planes a draw does not use are zero.
+    planepair(geometry, pairof(v[0].q, v[0].z), pairof(v[1].q, v[1].z), pairof(v[2].q, v[2].z), lanemask(p.needw, p.zlinear),
+              &tri, LANE_Q);
     const bool st0 = p.texture && p.sample0, st1 = p.texture && p.sample1;
-    tri.s0 = st0 ? plane(geometry, v[0].s0, v[1].s0, v[2].s0) : zero;
-    tri.t0 = st0 ? plane(geometry, v[0].t0, v[1].t0, v[2].t0) : zero;
-    tri.s1 = st1 ? plane(geometry, v[0].s1, v[1].s1, v[2].s1) : zero;
-    tri.t1 = st1 ? plane(geometry, v[0].t1, v[1].t1, v[2].t1) : zero;
-    tri.gradients = {{float(tri.s0.dx), float(tri.s1.dx)}, {float(tri.t0.dx), float(tri.t1.dx)},
-                     {float(tri.s0.dy), float(tri.s1.dy)}, {float(tri.t0.dy), float(tri.t1.dy)},
-                     float(tri.q.dx), float(tri.q.dy)};
+    if (st0) planepair(geometry, pairof(v[0].s0, v[0].t0), pairof(v[1].s0, v[1].t0), pairof(v[2].s0, v[2].t0), lanemask(true, true),
+                       &tri, LANE_S0);
+    else zeropair(&tri, LANE_S0);
+    if (st1) planepair(geometry, pairof(v[0].s1, v[0].t1), pairof(v[1].s1, v[1].t1), pairof(v[2].s1, v[2].t1), lanemask(true, true),
+                       &tri, LANE_S1);
+    else zeropair(&tri, LANE_S1);
+    tri.q = {tri.base[LANE_Q], tri.dx[LANE_Q], tri.dy[LANE_Q]};
+    tri.gradients = {{float(tri.dx[LANE_S0]), float(tri.dx[LANE_S1])}, {float(tri.dx[LANE_T0]), float(tri.dx[LANE_T1])},
+                     {float(tri.dy[LANE_S0]), float(tri.dy[LANE_S1])}, {float(tri.dy[LANE_T0]), float(tri.dy[LANE_T1])},
+                     float(tri.dx[LANE_Q]), float(tri.dy[LANE_Q])};
 
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
-    SpanFunction span = spanfunction;
+    SpanFunction span = spanfunction, spanchunk = chunkfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
-    if (opaque) span = spanopaque;
-    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged;
+    if (opaque) span = spanopaque, spanchunk = chunkopaque;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged, spanchunk = nullptr;
+    // Spans of at most one chunk with room in the row for their pixels rounded up to eight take
+    // chunkspan where there is one.
+    const int64_t room = spanchunk ? rast.width - x0 : 0;  // the row's pixels from x0 on
 
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
     // touch each row's lines of the colour and depth buffers once, and would wait for every one.
@@ -3424,6 +3535,10 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
                 __builtin_prefetch(depthbuffer + first, 1);
                 __builtin_prefetch(depthbuffer + last, 1);
             }
+        }
+        if (hi - lo < CHUNK && lo + ((hi - lo + 8) & ~7) <= room) {
+            spanchunk(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+            continue;
         }
         span(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
     }

@@ -1027,6 +1027,109 @@ TEST_F(RastTest, SixteenEightAndFourPixelStagesKeepTheBytesAtEverySpanEnd) {
     RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
 }
 
+// Small textured triangles on the W buffer (the player models: rows of a few pixels, taken eight at
+// a time as one chunk's pairs of groups) and some wider ones (rows of up to a chunk and past it) give
+// the bytes of four at a time and of the one-pixel loop, colour and depth: texels of words and of
+// 565, white, flat and Gouraud vertex colours, opaque, blended, fogged, keyed and alpha-tested,
+// behind and in front of occluders, and rows that end within eight pixels of the right edge, at the
+// left edge and on the last row.
+TEST_F(RastTest, EightFourAndOnePixelShortSpansGiveTheSameBytes) {
+    const int top = widestpath();
+    std::mt19937 rng(83);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = rng() | (rng() % 4 == 0 ? 0xFF000000u : 0);
+    palette[7] = 0x80FF00FF;  // the key's colour
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    uint8_t table[RAST_FOGENTRIES];
+    RAST_foggenerateexp2(table, 0.01f);
+    RAST_fogtable(table);
+    RAST_fogcolor(0xFF90A0B0);
+    RAST_chromakeyvalue(0x00FF00FF);
+    struct Case {
+        const char* name;
+        uint32_t format;
+        uint32_t source, dest;  // blend factors
+        uint32_t alphafunction, depthfunction;
+        bool key, fog, depthwrite, dither;
+    } cases[] = {
+        {"P8 opaque, dithered", RAST_FMT_P8, RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_ALWAYS, RAST_CMP_LEQUAL, false, false, true, true},
+        {"P8 blended, fogged", RAST_FMT_P8, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, RAST_CMP_LESS, false, true, true, true},
+        {"P8 keyed, alpha tested, truncated", RAST_FMT_P8, RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_GREATER, RAST_CMP_LEQUAL, true, false, true, false},
+        {"P8 opaque, fogged, depth not written", RAST_FMT_P8, RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_ALWAYS, RAST_CMP_LEQUAL, false, true, false, true},
+        {"565 opaque", RAST_FMT_RGB565, RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_CMP_ALWAYS, RAST_CMP_LEQUAL, false, false, true, true},
+        {"565 blended, truncated", RAST_FMT_RGB565, RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_CMP_ALWAYS, RAST_CMP_LEQUAL, false, false, true, false},
+    };
+    // Occluders at w 60 to 200; the small triangles from w 20 to 400, a quarter of them near an edge.
+    std::vector<RastVert> occluders, triangles;
+    for (int i = 0; i < 20; i++) {
+        const float x = float(rng() % 600), y = float(rng() % 440), w = float(60 + rng() % 140), size = float(20 + rng() % 80);
+        const uint32_t argb = 0xFF000000u | uint32_t(rng());
+        occluders.insert(occluders.end(), {rastvert(x, y, argb, 0, 0, w), rastvert(x + size, y + 3, argb, 0, 0, w),
+                                           rastvert(x + 6, y + size, argb, 0, 0, w)});
+    }
+    for (int i = 0; i < 1500; i++) {
+        float cx = float(rng() % 640), cy = float(rng() % 480);
+        if (i % 4 == 1) cx = 626.0f + float(rng() % 14);
+        if (i % 8 == 2) cx = float(rng() % 6);
+        if (i % 8 == 3) cy = 474.0f + float(rng() % 6);
+        const float size = i % 6 == 5 ? float(8 + rng() % 40) : 1.0f + float(rng() % 80) / 10.0f, w = float(20 + rng() % 380);
+        const uint32_t flat = i % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng()) | 0x80000000u;
+        for (int k = 0; k < 3; k++) {
+            const uint32_t argb = i % 3 == 2 ? uint32_t(rng()) : flat;
+            const float x = cx + size * (float(rng() % 200) / 100.0f - 1.0f), y = cy + size * (float(rng() % 200) / 100.0f - 1.0f);
+            triangles.push_back(rastvert(x, y, argb, float(rng() % 512), float(rng() % 512), w * (0.9f + float(k) * 0.1f)));
+        }
+    }
+    for (const Case& c : cases) {
+        const bool p8 = c.format == RAST_FMT_P8;
+        std::vector<uint16_t> texels(32 * 32);
+        for (uint16_t& t : texels) t = uint16_t(p8 ? (rng() % 6 == 0 ? 7 : rng() & 255) : rng());
+        texture(0, c.format, 5, 5, texels);
+        RAST_texfiltermode(0, c.key ? RAST_POINT : RAST_BILINEAR, c.key ? RAST_POINT : RAST_BILINEAR);
+        RAST_texclampmode(0, RAST_WRAP, RAST_WRAP);
+        RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+        std::vector<uint16_t> frames[4], depths[4], below;
+        eachpath(top, [&](int run) {
+            RAST_depthmask(1);  // the clear writes the depth buffer only with the mask on
+            RAST_clear(0xFF406080, 0, 0xFFFF);
+            RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(RAST_CMP_ALWAYS);
+            RAST_chromakeymode(0);
+            RAST_fogmode(RAST_FOG_OFF);
+            RAST_depthbuffermode(RAST_DEPTH_W);
+            RAST_depthfunction(RAST_CMP_LESS);
+            RAST_dithermode(RAST_DITHER_4X4);
+            vertexcolour();
+            draw(occluders);
+            below = frame();
+            texturecolour();
+            RAST_blendfunction(c.source, c.dest, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_alphatestfunction(c.alphafunction);
+            RAST_alphatestreference(90);
+            RAST_chromakeymode(c.key ? 1 : 0);
+            RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+            RAST_depthfunction(c.depthfunction);
+            RAST_depthmask(c.depthwrite ? 1 : 0);
+            RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
+            draw(triangles);
+            frames[run] = frame();
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+        });
+        size_t drawn = 0;
+        for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
+        EXPECT_GT(drawn, size_t(4000)) << c.name;
+        for (int run = 1; run <= top; run++) {
+            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
+        }
+    }
+    RAST_chromakeymode(0);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_fogmode(RAST_FOG_OFF);
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+}
+
 // Untextured triangles of one colour on the W buffer (the players' shadows: one depth over the whole
 // triangle) eight pixels at a time give the bytes of four at a time and of the one-pixel loop, colour
 // and depth: blended over what lies below by each factor pair or opaque, keyed on the vertex colour
