@@ -1806,6 +1806,14 @@ RAST_AVX512 inline __m512i detailcombine16(__m512i l16, __m512i o16, __m512i f) 
     return _mm512_packus_epi16(half[0], half[1]);
 }
 
+// Whether any of the four groups from g is live. A four may reach one group past the chunk's (an
+// odd last group's empty partner): that one is never live, and its flag is not set.
+inline bool anylive4(const bool* live, int32_t g, int32_t groups) {
+    bool any = false;
+    for (int32_t k = g; k < g + 4 && k < groups; k++) any = any || live[k];
+    return any;
+}
+
 // detailchunk sixteen pixels at a time (both units taken by sixteenwide): the groups in whole fours
 // whose inputs the chunk holds, then the pairs after them eight at a time.
 RAST_AVX512 uint32_t detailchunk16(const ChunkInputs& in, const bool* live, int32_t groups, uint32_t* out) {
@@ -1815,7 +1823,7 @@ RAST_AVX512 uint32_t detailchunk16(const ChunkInputs& in, const bool* live, int3
     const int32_t fours = ((groups + 1) & ~1) & ~3;
     uint32_t done = 0;
     for (int32_t g = 0; g < fours; g += 4) {
-        if (!(live[g] || live[g + 1] || live[g + 2] || live[g + 3])) continue;
+        if (!anylive4(live, g, groups)) continue;
         const int32_t at = 4 * g;
         __m512i lambda = _mm512_setzero_si512(), local, other = _mm512_setzero_si512();
         if (p.lambda0) lambda = lambda16(*in.lambda, 0, in.s[0] + at, in.t[0] + at, in.w + at, s0.lambdaoffset);
@@ -1830,7 +1838,7 @@ RAST_AVX512 uint32_t detailchunk16(const ChunkInputs& in, const bool* live, int3
             sampled = sample16(s1, 1, p.lambda1, lambda1, in, at, &other);
         }
         if (!sampled) {
-            done |= detailfrom(in, live, g, g + 4, out);
+            done |= detailfrom(in, live, g, std::min(g + 4, groups), out);
             continue;
         }
         _mm512_storeu_si512(out + at, detailcombine16(local, other, f));
@@ -1846,7 +1854,7 @@ RAST_AVX512 int32_t samplefours(const Sampler& s, int u, const ChunkInputs& in, 
                                 uint32_t* out, bool* done) {
     const int32_t fours = ((groups + 1) & ~1) & ~3;
     for (int32_t g = 0; g < fours; g += 4) {
-        if (!(live[g] || live[g + 1] || live[g + 2] || live[g + 3])) continue;
+        if (!anylive4(live, g, groups)) continue;
         __m512i texels;
         if (!sample16(s, u, false, _mm512_setzero_si512(), in, 4 * g, &texels)) continue;
         _mm512_storeu_si512(out + 4 * g, texels);
