@@ -480,11 +480,6 @@ int32_t blendcode(uint32_t factor, bool source) {
 
 using Vertex = RastVertex;
 
-// An attribute's plane: its value at vertex 0 and its screen gradients.
-struct Plane {
-    double base, dx, dy;
-};
-
 struct LambdaSetup {
     float dsx[2], dtx[2], dsy[2], dty[2], dq, dqy;
 };
@@ -496,7 +491,6 @@ enum PlaneLane { LANE_Q, LANE_Z, LANE_S0, LANE_T0, LANE_S1, LANE_T1, LANE_B, LAN
 struct Triangle {
     double x0, y0;
     alignas(16) double base[LANES], dx[LANES], dy[LANES];
-    Plane q;  // the q plane (LANE_Q) on its own
     // What every span of the triangle shares: the colour steps along x (16.16), per channel 0 to 3
     // steps for groups of four, whether the colour is one over each row, and the float gradients.
     uint32_t colourstep[4];
@@ -507,8 +501,9 @@ struct Triangle {
     LambdaSetup gradients;
 };
 
-inline double at(const Plane& p, const Triangle& tri, double x, double y) {
-    return p.base + p.dx * (x - tri.x0) + p.dy * (y - tri.y0);
+// Plane k at pixel (x, y): its value at vertex 0 plus its screen gradients times the offsets.
+inline double at(const Triangle& tri, int k, double x, double y) {
+    return tri.base[k] + tri.dx[k] * (x - tri.x0) + tri.dy[k] * (y - tri.y0);
 }
 
 // Planes k and k + 1 at the offsets ox and oy (both lanes) from vertex 0: the operations of at().
@@ -2686,7 +2681,7 @@ RAST_AVX512 void flatspan16(const Triangle& tri, int32_t y, int32_t xa, int32_t 
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
-    const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
+    const float qs = float(at(tri, LANE_Q, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
     const int32_t depthbias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
     const __m512 base = _mm512_set1_ps(qs), step = _mm512_set1_ps(dq);
@@ -2745,7 +2740,7 @@ RAST_AVX2 void flatspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb, 
     const size_t row = size_t(y) * size_t(rast.width);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
-    const float qs = float(at(tri.q, tri, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
+    const float qs = float(at(tri, LANE_Q, double(xa) + 0.5, double(y) + 0.5)), dq = tri.gradients.dq;
     const int32_t depthbias = rast.depthbias;
     const uint32_t function = rast.depthfunction;
     const __m256 base = _mm256_set1_ps(qs), step = _mm256_set1_ps(dq);
@@ -3503,7 +3498,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     if (st1) planepair(geometry, pairof(v[0].s1, v[0].t1), pairof(v[1].s1, v[1].t1), pairof(v[2].s1, v[2].t1), lanemask(true, true),
                        &tri, LANE_S1);
     else zeropair(&tri, LANE_S1);
-    tri.q = {tri.base[LANE_Q], tri.dx[LANE_Q], tri.dy[LANE_Q]};
     tri.gradients = {{float(tri.dx[LANE_S0]), float(tri.dx[LANE_S1])}, {float(tri.dx[LANE_T0]), float(tri.dx[LANE_T1])},
                      {float(tri.dy[LANE_S0]), float(tri.dy[LANE_S1])}, {float(tri.dy[LANE_T0]), float(tri.dy[LANE_T1])},
                      float(tri.dx[LANE_Q]), float(tri.dy[LANE_Q])};

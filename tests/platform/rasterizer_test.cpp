@@ -286,6 +286,24 @@ void fogfullfrom24(uint32_t colour) {
 }
 
 // A 64x64 texture of random words.
+// The depth buffer at every xstep-th pixel of every ystep-th row.
+std::vector<uint16_t> depthsat(int xstep, int ystep) {
+    std::vector<uint16_t> depths;
+    for (int y = 0; y < 480; y += ystep)
+        for (int x = 0; x < 640; x += xstep) depths.push_back(RAST_depthat(x, y));
+    return depths;
+}
+
+// Every path's frame and depths (runs 1..top) as run 0's, the one-pixel loop's.
+template <size_t N>
+void expectsamepaths(const std::vector<uint16_t> (&frames)[N], const std::vector<uint16_t> (&depths)[N], int top,
+                     const char* name) {
+    for (int run = 1; run <= top; run++) {
+        EXPECT_TRUE(frames[run] == frames[0]) << name << ", run " << run;
+        EXPECT_TRUE(depths[run] == depths[0]) << name << ", run " << run;
+    }
+}
+
 std::vector<uint16_t> randomtexels(std::mt19937& rng) {
     std::vector<uint16_t> texels(64 * 64);
     for (uint16_t& t : texels) t = uint16_t(rng());
@@ -427,8 +445,7 @@ TEST_F(RastTest, FullyFoggedTrianglesGiveTheWholePipelinesColourAndDepth) {
             texturecolour();
             draw(fogged);
             frames[run] = frame();
-            for (int y = 0; y < 480; y++)
-                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+            depths[run] = depthsat(1, 1);
         }
         rast_onepixel(false);
         rast_shortcuts(true);
@@ -800,16 +817,12 @@ TEST_F(RastTest, EightFourAndOnePixelPathsGiveTheSameBytes) {
             RAST_clear(0xFF203040, 0, 0xFFFF);
             draw(ground);
             frames[run] = frame();
-            for (int y = 0; y < 480; y += 2)
-                for (int x = 0; x < 640; x += 3) depths[run].push_back(RAST_depthat(x, y));
+            depths[run] = depthsat(3, 2);
         });
         size_t drawn = 0;
         for (uint16_t pixel : frames[0]) drawn += pixel != frames[0][0];
         EXPECT_GT(drawn, size_t(100000)) << c.name;
-        for (int run = 1; run <= top; run++) {
-            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
-            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
-        }
+        expectsamepaths(frames, depths, top, c.name);
         RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
     }
     RAST_texcombine(0, RAST_FUNC_LOCAL, 0, RAST_FUNC_LOCAL, 0, 0, 0);
@@ -903,16 +916,12 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
             RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
             draw(triangles);
             frames[run] = frame();
-            for (int y = 0; y < 480; y++)
-                for (int x = 0; x < 640; x += 2) depths[run].push_back(RAST_depthat(x, y));
+            depths[run] = depthsat(2, 1);
         });
         size_t drawn = 0;
         for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
         EXPECT_EQ(drawn > 20000, c.alphafunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
-        for (int run = 1; run <= top; run++) {
-            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
-            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
-        }
+        expectsamepaths(frames, depths, top, c.name);
     }
     RAST_chromakeymode(0);
     RAST_alphatestfunction(RAST_CMP_ALWAYS);
@@ -1008,18 +1017,14 @@ TEST_F(RastTest, SixteenEightAndFourPixelStagesKeepTheBytesAtEverySpanEnd) {
             RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
             draw(drawn);
             frames[run] = frame();
-            for (int y = 0; y < 480; y++)
-                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+            depths[run] = depthsat(1, 1);
         });
         // Most of the spans' pixels drawn, and some cut out by the stripes.
         size_t changed = 0;
         for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
         EXPECT_GT(changed, size_t(4000)) << c.name;
         EXPECT_LT(changed, size_t(480 * 41 / 2 - 100)) << c.name;
-        for (int run = 1; run <= top; run++) {
-            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
-            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
-        }
+        expectsamepaths(frames, depths, top, c.name);
     }
     RAST_chromakeymode(0);
     RAST_fogmode(RAST_FOG_OFF);
@@ -1113,16 +1118,12 @@ TEST_F(RastTest, EightFourAndOnePixelShortSpansGiveTheSameBytes) {
             RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
             draw(triangles);
             frames[run] = frame();
-            for (int y = 0; y < 480; y++)
-                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+            depths[run] = depthsat(1, 1);
         });
         size_t drawn = 0;
         for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
         EXPECT_GT(drawn, size_t(4000)) << c.name;
-        for (int run = 1; run <= top; run++) {
-            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
-            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
-        }
+        expectsamepaths(frames, depths, top, c.name);
     }
     RAST_chromakeymode(0);
     RAST_alphatestfunction(RAST_CMP_ALWAYS);
@@ -1226,16 +1227,12 @@ TEST_F(RastTest, EightFourAndOnePixelFlatSpansGiveTheSameBytes) {
             RAST_dithermode(c.dither);
             draw(c.onedepth ? triangles : perspective);
             frames[run] = frame();
-            for (int y = 0; y < 480; y++)
-                for (int x = 0; x < 640; x++) depths[run].push_back(RAST_depthat(x, y));
+            depths[run] = depthsat(1, 1);
         });
         size_t drawn = 0;
         for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
         EXPECT_EQ(drawn > 20000, c.depthfunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
-        for (int run = 1; run <= top; run++) {
-            EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
-            EXPECT_TRUE(depths[run] == depths[0]) << c.name << ", run " << run;
-        }
+        expectsamepaths(frames, depths, top, c.name);
     }
     RAST_chromakeymode(0);
     RAST_alphatestfunction(RAST_CMP_ALWAYS);
