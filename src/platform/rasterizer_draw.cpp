@@ -1712,20 +1712,23 @@ RAST_AVX512 inline __m512i texels16x16(const void* base, __m512i rows, __m512i x
 }
 
 // The words at index and index + 1 of sixteen pixels (the left and the right ones), by 64-bit reads
-// of pixels 0..7 and 8..15 whose left words land in the even halves.
-RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __m512i* left, __m512i* right) {
+// of pixels 0..7 and 8..15 whose left words land in the even halves; only the lanes given are read.
+RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __mmask16 lanes, __m512i* left, __m512i* right) {
     const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512i a = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), base, 4);
-    const __m512i b = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), base, 4);
+    const __m512i none = _mm512_setzero_si512();
+    const __m512i a = _mm512_mask_i32gather_epi64(none, __mmask8(lanes), _mm512_castsi512_si256(index), base, 4);
+    const __m512i b = _mm512_mask_i32gather_epi64(none, __mmask8(lanes >> 8), _mm512_extracti64x4_epi64(index, 1), base, 4);
     *left = _mm512_permutex2var_epi32(a, even, b);
     *right = _mm512_permutex2var_epi32(a, _mm512_add_epi32(even, _mm512_set1_epi32(1)), b);
 }
 
 // The bilinear samples of sixteen pixels at texel positions u, v (1/256 texels) of a level (565
-// texels: wider than one) of a unit that sixteenwide takes: fetch8's on twice the lanes.
-[[gnu::always_inline]] RAST_AVX512 inline __m512i fetch16(const Sampler& s, const Level& level, __m512i u, __m512i v) {
+// texels: wider than one) of a unit that sixteenwide takes: fetch8's on twice the lanes. Only the
+// texels of the lanes given are read (the others' samples are of zero texels).
+[[gnu::always_inline]] RAST_AVX512 inline __m512i fetch16(const Sampler& s, const Level& level, __m512i u, __m512i v,
+                                                          __mmask16 lanes = 0xFFFF) {
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
-    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i one = _mm512_set1_epi32(1), none = _mm512_setzero_si512();
     u = _mm512_sub_epi32(u, _mm512_set1_epi32(128));
     v = _mm512_sub_epi32(v, _mm512_set1_epi32(128));
     const __m512i xu = _mm512_srai_epi32(u, 8), yv = _mm512_srai_epi32(v, 8);
@@ -1735,23 +1738,25 @@ RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __m512i* le
     const __m512i y1 = _mm512_sll_epi32(address16(_mm512_add_epi32(yv, one), level.hmask, s.tclamp), shift);
     const __m512i fu = _mm512_and_si512(u, _mm512_set1_epi32(255)), fv = _mm512_and_si512(v, _mm512_set1_epi32(255));
     // Each pixel's right texels follow its left ones: one read per row takes both.
-    const bool pairs = _mm512_cmpeq_epi32_mask(x1, _mm512_add_epi32(x0, one)) == 0xFFFF;
+    const bool pairs = (_mm512_mask_cmpeq_epi32_mask(lanes, x1, _mm512_add_epi32(x0, one))) == lanes;
     const __m512i top = _mm512_add_epi32(y0, x0), bottom = _mm512_add_epi32(y1, x0);
     const void* base = level.base;
     if (s.format == FMT_WORDS) {
         __m512i tl, tr, bl, br;
         if (pairs) {
-            wordpairs16(base, top, &tl, &tr);
-            wordpairs16(base, bottom, &bl, &br);
+            wordpairs16(base, top, lanes, &tl, &tr);
+            wordpairs16(base, bottom, lanes, &bl, &br);
         } else {
-            tl = _mm512_i32gather_epi32(top, base, 4);
-            tr = _mm512_i32gather_epi32(_mm512_add_epi32(y0, x1), base, 4);
-            bl = _mm512_i32gather_epi32(bottom, base, 4);
-            br = _mm512_i32gather_epi32(_mm512_add_epi32(y1, x1), base, 4);
+            tl = _mm512_mask_i32gather_epi32(none, lanes, top, base, 4);
+            tr = _mm512_mask_i32gather_epi32(none, lanes, _mm512_add_epi32(y0, x1), base, 4);
+            bl = _mm512_mask_i32gather_epi32(none, lanes, bottom, base, 4);
+            br = _mm512_mask_i32gather_epi32(none, lanes, _mm512_add_epi32(y1, x1), base, 4);
         }
         return bilinearwords16(tl, tr, bl, br, fu, fv);
     }
-    if (pairs) return bilinear565x16(_mm512_i32gather_epi32(top, base, 2), _mm512_i32gather_epi32(bottom, base, 2), fu, fv);
+    if (pairs)
+        return bilinear565x16(_mm512_mask_i32gather_epi32(none, lanes, top, base, 2),
+                              _mm512_mask_i32gather_epi32(none, lanes, bottom, base, 2), fu, fv);
     // Some pixels wrap past the row's end or are clamped at an edge: each texel on its own.
     const __m512i t = _mm512_or_si512(texels16x16(base, y0, x0, level.wmask),
                                       _mm512_slli_epi32(texels16x16(base, y0, x1, level.wmask), 16));
@@ -3216,6 +3221,76 @@ RAST_AVX2 void chunkspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb)
                                 keeps, depths, texels, live, groups);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Whether shortspan takes a draw's spans of at most sixteen pixels: chunkspan's draws whose unit 0
+// alone is sampled, bilinear from one level, as sample16 takes it.
+bool shortspans() {
+    const Pipeline& p = pipe;
+    const Sampler& s = p.units[0];
+    return wide16 && p.unit0passes && p.sample0 && !p.lambda0 && sixteenwide(s) && s.magbilinear &&
+           (s.format == FMT_WORDS || s.levels[s.first].wmask != 0);
+}
+
+// The texel positions (1/256 texels) of a coordinate a0 + k × da before the division by q, at the
+// pixels k of w: chunkinputs16's operations.
+RAST_AVX512 inline __m512i spanposition16(float a0, float da, __m512 k, __m512 w, __m512 scale) {
+    const __m512 a = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(a0), _mm512_mul_ps(k, _mm512_set1_ps(da))), w);
+    const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(a, scale), _mm512_set1_ps(-POSITIONLIMIT)),
+                                   _mm512_set1_ps(POSITIONLIMIT));
+    return _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+// chunkspan for a span of at most sixteen pixels of a draw that shortspans takes: w, s, t, the texel
+// positions, the depths and the depth test of the sixteen in registers (the same operations as
+// chunkinputs16 and depthpairs), the texels read for the pixels that pass alone, then drawpairs.
+template <bool FOG, bool BLEND>
+RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    const Pipeline& p = pipe;
+    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
+    alignas(8) float start[LANE_T1 + 1] = {};
+    spanstart(tri, cx, cy, true, start);
+    const LambdaSetup& l = tri.gradients;
+    const int32_t n = xb - xa + 1;
+    const __mmask16 lanes = __mmask16((1u << n) - 1);
+    const __m512 k = _mm512_cvtepi32_ps(lanes16());
+    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(_mm512_set1_ps(start[LANE_Q]), _mm512_mul_ps(k, _mm512_set1_ps(l.dq))));
+    const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
+    uint16_t* out = rast.colour[rast.order[1]].data() + row;
+    uint16_t* zbuffer = rast.depth.data() + row;
+    __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)), 0, 0xFFFF);
+    if (rast.depthbias != 0) z = clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(rast.depthbias)), 0, 0xFFFF);
+    __mmask16 keep = lanes;
+    if (p.depthtest)
+        keep = compare16(rast.depthfunction, keep, z, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(lanes, zbuffer)));
+    if (keep == 0) return;
+    const Sampler& s = p.units[0];
+    const Level& level = s.levels[s.first];
+    const __m512 scale = _mm512_set1_ps(level.scale);
+    const __m512i texels = fetch16(s, level, spanposition16(start[LANE_S0], l.dsx[0], k, w, scale),
+                                   spanposition16(start[LANE_T0], l.dtx[0], k, w, scale), keep);
+    // The colour stage's inputs as a chunk's arrays hold them.
+    alignas(64) int32_t keeps[16], depths[16];
+    alignas(64) uint32_t sampled[16];
+    alignas(64) float wv[16];
+    _mm512_store_si512(keeps, _mm512_movm_epi32(keep));
+    _mm512_store_si512(depths, z);
+    _mm512_store_si512(sampled, texels);
+    if constexpr (FOG) _mm512_store_ps(wv, w);
+    const bool live[4] = {(keep & 0x000F) != 0, (keep & 0x00F0) != 0, (keep & 0x0F00) != 0, (keep & 0xF000) != 0};
+    uint32_t colour[4];
+    spancolour(tri, cx, cy, colour);
+    const uint32_t flatargb = uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
+                              uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
+    drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
+                                keeps, depths, sampled, live, n <= 8 ? 2 : 4);
+}
+#pragma GCC diagnostic pop
+
 using SpanFunction = void (*)(const Triangle&, int32_t, int32_t, int32_t);
 
 template <bool TEXTURE, bool DEPTH, bool FOG, bool BLEND>
@@ -3240,11 +3315,19 @@ constexpr SpanFunction CHUNKSPANS[16] = {nullptr, nullptr, nullptr, chunkspan<fa
                                          nullptr, nullptr, nullptr, chunkspan<false, true>,
                                          nullptr, nullptr, nullptr, chunkspan<true, true>};
 
+// shortspan for the draws of SPANS indexed as there with texture and w buffer set, else none.
+constexpr SpanFunction SHORTSPANS[16] = {nullptr, nullptr, nullptr, shortspan<false, false>,
+                                         nullptr, nullptr, nullptr, shortspan<true, false>,
+                                         nullptr, nullptr, nullptr, shortspan<false, true>,
+                                         nullptr, nullptr, nullptr, shortspan<true, true>};
+
 SpanFunction spanfunction = SPANS[0];
 SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
 SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
 SpanFunction chunkfunction = nullptr;  // spans of at most one chunk of spanfunction, if any
 SpanFunction chunkopaque = nullptr;    // and of spanopaque
+SpanFunction shortfunction = nullptr;  // spans of at most sixteen pixels of spanfunction, if any
+SpanFunction shortopaque = nullptr;    // and of spanopaque
 bool onepixel = false;
 bool shortcuts = true;
 
@@ -3419,6 +3502,9 @@ void rast_preparedraw() {
     const bool chunks = p.fast && p.pairs && !p.zlinear;
     chunkfunction = chunks ? CHUNKSPANS[span] : nullptr;
     chunkopaque = chunks ? CHUNKSPANS[span & ~8] : nullptr;
+    const bool shorts = chunks && shortspans();
+    shortfunction = shorts ? SHORTSPANS[span] : nullptr;
+    shortopaque = shorts ? SHORTSPANS[span & ~8] : nullptr;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -3505,10 +3591,11 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
 
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
-    SpanFunction span = spanfunction, spanchunk = chunkfunction;
+    SpanFunction span = spanfunction, spanchunk = chunkfunction, spanshort = shortfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
-    if (opaque) span = spanopaque, spanchunk = chunkopaque;
-    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v)) span = p.fogspan ? fogspan : spanfogged, spanchunk = nullptr;
+    if (opaque) span = spanopaque, spanchunk = chunkopaque, spanshort = shortopaque;
+    if (p.fogcovers && (!p.blend || opaque) && fogcovers(v))
+        span = p.fogspan ? fogspan : spanfogged, spanchunk = nullptr, spanshort = nullptr;
     // Spans of at most one chunk with room in the row for their pixels rounded up to eight take
     // chunkspan where there is one.
     const int64_t room = spanchunk ? rast.width - x0 : 0;  // the row's pixels from x0 on
@@ -3539,7 +3626,7 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
             }
         }
         if (hi - lo < CHUNK && lo + ((hi - lo + 8) & ~7) <= room) {
-            spanchunk(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
+            (hi - lo < 16 && spanshort ? spanshort : spanchunk)(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
             continue;
         }
         span(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));

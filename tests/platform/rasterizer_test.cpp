@@ -1824,3 +1824,115 @@ TEST_F(RastTest, ShortSpansOfOneLevelTexturesGiveTheBytesOfFourAndOne) {
         for (int run = 1; run <= top; run++) EXPECT_TRUE(frames[run] == frames[0]) << c.name << ", run " << run;
     }
 }
+
+// Spans of every length from 1 to 18 pixels (one register of sixteen lanes, and just past it), from
+// each x & 3 and ending at the row's right edge or a few pixels before it, give the bytes of four at
+// a time and of the one-pixel loop, colour and depth: one-level bilinear textures of words (P8) and
+// 565 texels, wrapped within the span or clamped at its edges, the texture turned so that a span
+// crosses texel rows; white, flat and Gouraud vertex colours; over stripes that the depth test keeps
+// part of each span behind (only some pixels of a group pass), with a depth bias, with no depth test,
+// blended and fogged.
+TEST_F(RastTest, SpansOfUpToSixteenPixelsGiveTheBytesOfFourAndOneAtEveryLength) {
+    const int top = widestpath();
+    std::mt19937 rng(127);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& entry : palette) entry = rng() | (rng() % 3 == 0 ? 0xFF000000u : 0);
+    RAST_downloadtable(RAST_TABLE_PALETTE, palette.data(), 0, 255);
+    uint8_t table[RAST_FOGENTRIES];
+    RAST_foggenerateexp2(table, 0.03f);
+    RAST_fogtable(table);
+    RAST_fogcolor(0xFF90A0B0);
+    struct Case {
+        const char* name;
+        uint32_t format, clamp;
+        int colours;  // 0 white, 1 one tint, 2 a colour per vertex
+        uint32_t depthfunction;
+        int32_t bias;
+        bool blend, fog, depthwrite, dither;
+        size_t least;  // pixels changed at least (GREATER: only where a span lies behind a stripe)
+    } cases[] = {
+        {"P8 wrapped, white, dithered", RAST_FMT_P8, RAST_WRAP, 0, RAST_CMP_LEQUAL, 0, false, false, true, true, 1500},
+        {"P8 clamped, Gouraud, biased", RAST_FMT_P8, RAST_CLAMP, 2, RAST_CMP_LESS, 900, false, false, true, false, 1500},
+        {"565 wrapped, tinted, depth not written", RAST_FMT_RGB565, RAST_WRAP, 1, RAST_CMP_LEQUAL, 0, false, false, false, true, 1500},
+        {"565 clamped, white, no depth test", RAST_FMT_RGB565, RAST_CLAMP, 0, RAST_CMP_ALWAYS, 0, false, false, true, true, 1500},
+        {"P8 wrapped, Gouraud, blended, fogged", RAST_FMT_P8, RAST_WRAP, 2, RAST_CMP_LEQUAL, -700, true, true, true, true, 1500},
+        {"565 wrapped, tinted, fogged", RAST_FMT_RGB565, RAST_WRAP, 1, RAST_CMP_GREATER, 0, false, true, true, false, 300},
+    };
+    // Row r: a span of 1 + r % 18 pixels from one of twelve starts, w rising from 20 to 50 along it,
+    // s and t turned by the row's angle, starting anywhere on the texture or past its edges.
+    std::vector<RastVert> spans;
+    for (int r = 0; r < 432; r++) {
+        const int length = 1 + r % 18, kind = (r / 18) % 12;
+        const int starts[12] = {0, 1, 2, 3, 6, 97, 250, 333, 640 - length, 639 - length, 638 - length, 637 - length};
+        const float x0 = float(starts[kind]), x1 = x0 + float(length), y0 = float(r), y1 = y0 + 1.0f;
+        const float angle = float(rng() % 628) / 100.0f, scale = 4.0f * float(1 + rng() % 24) / 8.0f;
+        const float s0 = float(rng() % 384) - 64.0f, t0 = float(rng() % 192) - 32.0f;
+        uint32_t corner[4];
+        for (uint32_t& c : corner) c = uint32_t(rng()) | 0x80000000u;
+        auto at = [&](float dx, float dy, int k, float w) {
+            const float s = s0 + (dx * std::cos(angle) - dy * std::sin(angle)) * scale;
+            const float t = t0 + (dx * std::sin(angle) + dy * std::cos(angle)) * scale;
+            return rastvert(x0 + dx, y0 + dy, corner[k], s, t, w);
+        };
+        const RastVert a = at(0, 0, 0, 20), b = at(x1 - x0, 0, 1, 50), c = at(x1 - x0, y1 - y0, 2, 50), d = at(0, y1 - y0, 3, 20);
+        spans.insert(spans.end(), {a, b, c, a, c, d});
+    }
+    // Stripes at w = 30, one to six pixels wide, over the whole height.
+    std::vector<RastVert> stripes;
+    for (int i = 0; i < 60; i++) {
+        const float x = float(rng() % 640), width = float(1 + rng() % 6);
+        const uint32_t argb = 0xFF000000u | uint32_t(rng());
+        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, 30), rastvert(x + width, 0, argb, 0, 0, 30),
+                                       rastvert(x + width, 480, argb, 0, 0, 30), rastvert(x, 0, argb, 0, 0, 30),
+                                       rastvert(x + width, 480, argb, 0, 0, 30), rastvert(x, 480, argb, 0, 0, 30)});
+    }
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    for (const Case& c : cases) {
+        std::vector<uint16_t> texels(64 * 32);
+        for (uint16_t& t : texels) t = uint16_t(c.format == RAST_FMT_P8 ? rng() % 256 : rng());
+        std::vector<RastVert> drawn = spans;
+        const uint32_t tint = 0xFFC0A060u;
+        if (c.colours < 2)
+            for (RastVert& v : drawn) v.argb = c.colours == 0 ? 0xFFFFFFFFu : tint;
+        std::vector<uint16_t> frames[4], depths[4], below;
+        eachpath(top, [&](int run) {
+            RAST_depthmask(1);
+            RAST_clear(0xFF406080, 0, 0xFFFF);
+            RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_fogmode(RAST_FOG_OFF);
+            RAST_depthbias(0);
+            RAST_depthfunction(RAST_CMP_LESS);
+            RAST_dithermode(RAST_DITHER_OFF);
+            vertexcolour();
+            for (int band = 0; band < 24; band++)
+                quad(0, float(20 * band), 640, float(20 * band + 20), 0xFF000000u | uint32_t(band * 0x0A1B2C), 500.0f);
+            draw(stripes);
+            below = frame();
+            texture(0, c.format, 6, 5, texels);
+            RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+            RAST_texclampmode(0, c.clamp, c.clamp);
+            RAST_texmipmapmode(0, RAST_MIPMAP_OFF, 0);
+            texturecolour();
+            if (c.blend) RAST_blendfunction(RAST_BLEND_SRCALPHA, RAST_BLEND_ONEMINUSSRCALPHA, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+            RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+            RAST_depthbias(c.bias);
+            RAST_depthfunction(c.depthfunction);
+            RAST_depthmask(c.depthwrite ? 1 : 0);
+            RAST_dithermode(c.dither ? RAST_DITHER_4X4 : RAST_DITHER_OFF);
+            draw(drawn);
+            frames[run] = frame();
+            depths[run] = depthsat(1, 1);
+        });
+        // Most of the spans' pixels drawn, and (with a depth test that the stripes fail) not all.
+        size_t changed = 0;
+        for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
+        EXPECT_GT(changed, c.least) << c.name;
+        if (c.depthfunction != RAST_CMP_ALWAYS && c.depthfunction != RAST_CMP_GREATER) {
+            EXPECT_LT(changed, size_t(432 * 19 / 2 - 100)) << c.name;
+        }
+        expectsamepaths(frames, depths, top, c.name);
+    }
+    RAST_depthbias(0);
+    RAST_fogmode(RAST_FOG_OFF);
+    RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
+}
