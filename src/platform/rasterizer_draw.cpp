@@ -1722,11 +1722,41 @@ RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __mmask16 l
     *right = _mm512_permutex2var_epi32(a, _mm512_add_epi32(even, _mm512_set1_epi32(1)), b);
 }
 
+// The word pairs (each pixel's left word and the next one in its row) of the lanes given, at columns
+// x0 of the rows starting at top and bottom (the row after top's), read by rows where the lanes' top
+// rows are one row or two neighbouring ones and their pairs lie within sixteen words of a row: the
+// two or three rows loaded once from a column that holds every pair, each lane taking its words by a
+// permute of its top row and the next. False (nothing read) otherwise.
+RAST_AVX512 inline bool rowwords16(const uint8_t* bytes, int32_t wmask, __m512i x0, __m512i top, __m512i bottom,
+                                   __mmask16 lanes, __m512i* tl, __m512i* tr, __m512i* bl, __m512i* br) {
+    if (wmask < 15) return false;
+    const int32_t first = std::min(_mm512_mask_reduce_min_epi32(lanes, x0), wmask - 15);
+    const int32_t row = _mm512_mask_reduce_min_epi32(lanes, top);
+    const __m512i width = _mm512_set1_epi32(wmask + 1), left = _mm512_sub_epi32(x0, _mm512_set1_epi32(first));
+    const __m512i down = _mm512_sub_epi32(top, _mm512_set1_epi32(row));
+    const __mmask16 second = _mm512_mask_cmpeq_epi32_mask(lanes, down, width);
+    __mmask16 held = _mm512_mask_cmple_epu32_mask(lanes, left, _mm512_set1_epi32(14));
+    held = _mm512_mask_cmpeq_epi32_mask(held, bottom, _mm512_add_epi32(top, width));
+    held &= _mm512_cmpeq_epi32_mask(down, _mm512_setzero_si512()) | second;
+    if (held != lanes) return false;
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes) + row + first;
+    const __m512i row0 = _mm512_loadu_si512(words), row1 = _mm512_loadu_si512(words + wmask + 1);
+    const __m512i row2 = second ? _mm512_loadu_si512(words + 2 * (wmask + 1)) : row1;
+    // Index 16 and on: the second of the two rows.
+    const __m512i l = _mm512_mask_add_epi32(left, second, left, _mm512_set1_epi32(16)), r = _mm512_add_epi32(l, _mm512_set1_epi32(1));
+    *tl = _mm512_permutex2var_epi32(row0, l, row1);
+    *tr = _mm512_permutex2var_epi32(row0, r, row1);
+    *bl = _mm512_permutex2var_epi32(row1, l, row2);
+    *br = _mm512_permutex2var_epi32(row1, r, row2);
+    return true;
+}
+
 // The bilinear samples of sixteen pixels at texel positions u, v (1/256 texels) of a level (565
 // texels: wider than one) of a unit that sixteenwide takes: fetch8's on twice the lanes. Only the
-// texels of the lanes given are read (the others' samples are of zero texels).
+// texels of the lanes given are read (the others' samples are of zero texels); with rows, words by
+// rowwords16 where it applies.
 [[gnu::always_inline]] RAST_AVX512 inline __m512i fetch16(const Sampler& s, const Level& level, __m512i u, __m512i v,
-                                                          __mmask16 lanes = 0xFFFF) {
+                                                          __mmask16 lanes = 0xFFFF, bool rows = false) {
     const __m128i shift = _mm_cvtsi32_si128(level.wlog);
     const __m512i one = _mm512_set1_epi32(1), none = _mm512_setzero_si512();
     u = _mm512_sub_epi32(u, _mm512_set1_epi32(128));
@@ -1744,8 +1774,10 @@ RAST_AVX512 inline void wordpairs16(const void* base, __m512i index, __mmask16 l
     if (s.format == FMT_WORDS) {
         __m512i tl, tr, bl, br;
         if (pairs) {
-            wordpairs16(base, top, lanes, &tl, &tr);
-            wordpairs16(base, bottom, lanes, &bl, &br);
+            if (!rows || !rowwords16(level.base, level.wmask, x0, y0, y1, lanes, &tl, &tr, &bl, &br)) {
+                wordpairs16(base, top, lanes, &tl, &tr);
+                wordpairs16(base, bottom, lanes, &bl, &br);
+            }
         } else {
             tl = _mm512_mask_i32gather_epi32(none, lanes, top, base, 4);
             tr = _mm512_mask_i32gather_epi32(none, lanes, _mm512_add_epi32(y0, x1), base, 4);
@@ -3272,7 +3304,7 @@ RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t x
     const Level& level = s.levels[s.first];
     const __m512 scale = _mm512_set1_ps(level.scale);
     const __m512i texels = fetch16(s, level, spanposition16(start[LANE_S0], l.dsx[0], k, w, scale),
-                                   spanposition16(start[LANE_T0], l.dtx[0], k, w, scale), keep);
+                                   spanposition16(start[LANE_T0], l.dtx[0], k, w, scale), keep, true);
     // The colour stage's inputs as a chunk's arrays hold them.
     alignas(64) int32_t keeps[16], depths[16];
     alignas(64) uint32_t sampled[16];
