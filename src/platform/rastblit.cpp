@@ -354,6 +354,7 @@ struct Triangle {
     float w;
     int32_t z;    // the depth code, biased
     int32_t fog;  // the fog weight at its one w (0 without fog)
+    uint32_t q, zin;  // the bits of its vertices' q and z, which give w, the depth code and the fog weight
     int32_t r, g, b, a;
     uint32_t argb;
     int32_t sx[3], sy[3];  // the corners, 1/16 pixel, in the order of the edges
@@ -369,7 +370,7 @@ struct Triangle {
 constexpr int64_t SMALLEXTENT = 16 * 256;
 
 // False when the triangle is not one the blit draws (or the general path would drop it).
-bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t* pc, Triangle* tri) {
+bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t* pc, const Triangle* last, Triangle* tri) {
     Vertex v[3];
     const RastLayoutEntry* layout = rast.layout;
     if (!rast_readvertex(layout, pa, &v[0]) || !rast_readvertex(layout, pb, &v[1]) || !rast_readvertex(layout, pc, &v[2])) return false;
@@ -413,13 +414,22 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
         tri->s = plane(v, v[0].s0, v[1].s0, v[2].s0, darea);
         tri->t = plane(v, v[0].t0, v[1].t0, v[2].t0, darea);
     }
-    tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
-    tri->z = 0;
-    if (blit.depth) {
-        tri->z = blit.zlinear ? zcode(v[0].z) : wcode(tri->w);
-        if (blit.depthbias != 0) tri->z = std::clamp(tri->z + blit.depthbias, 0, 0xFFFF);
+    tri->q = std::bit_cast<uint32_t>(v[0].q);
+    tri->zin = std::bit_cast<uint32_t>(v[0].z);
+    if (last && last->q == tri->q && last->zin == tri->zin) {
+        // The same q and z as the last one (its neighbour on a model or a rectangle): no division.
+        tri->w = last->w;
+        tri->z = last->z;
+        tri->fog = last->fog;
+    } else {
+        tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
+        tri->z = 0;
+        if (blit.depth) {
+            tri->z = blit.zlinear ? zcode(v[0].z) : wcode(tri->w);
+            if (blit.depthbias != 0) tri->z = std::clamp(tri->z + blit.depthbias, 0, 0xFFFF);
+        }
+        tri->fog = blit.fog ? rast_fogweight(tri->w) : 0;
     }
-    tri->fog = blit.fog ? rast_fogweight(tri->w) : 0;
     tri->argb = v[0].argb;
     tri->r = channel(v[0].argb, 16);
     tri->g = channel(v[0].argb, 8);
@@ -1419,9 +1429,11 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
     const uint64_t n = count / 3;
     // Grown only: a resize down and up again would clear every triangle it adds back.
     if (triangles.size() < n) triangles.resize(n);
+    const Triangle* last = nullptr;  // the last one set up with pixels
     for (uint64_t i = 0; i < n; i++) {
         const uint8_t* first = vertices + 3 * i * stride;
-        if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
+        if (!setup(b, first, first + stride, first + 2 * stride, last, &triangles[i])) return false;
+        if (!triangles[i].empty) last = &triangles[i];
     }
     const Drawers drawers = choosepixels(b);
     const Pixels draw = drawers.pixels;
