@@ -391,7 +391,8 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
     if (blit.small && std::max({sx[0], sx[1], sx[2]}) - std::min({sx[0], sx[1], sx[2]}) <= SMALLEXTENT &&
         std::max({sy[0], sy[1], sy[2]}) - std::min({sy[0], sy[1], sy[2]}) <= SMALLEXTENT) {
         RastEdges& edges = tri->edges;
-        if (!rast_edgebounds(sx, sy, rast.width, rast.height, &edges)) return true;
+        rast_edgebounds(sx, sy, rast.width, rast.height, &edges);
+        if (edges.x0 > edges.x1 || edges.y0 > edges.y1) return true;
         tri->small = edges.x1 - edges.x0 < 8;
         const int64_t centrex = edges.x0 * SUB + SUB / 2, centrey = edges.y0 * SUB + SUB / 2;
         for (int32_t i = 0; tri->small && i < 3; i++) {
