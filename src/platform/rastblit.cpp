@@ -5,7 +5,9 @@
 // float operations for the texel positions), and their pixels then go through a short pipeline of
 // integers, eight at a time: no per-pixel division, one texel row per span where the texture runs
 // along the screen's rows, P8 texels read through the palette (no decoded copy of the page), and
-// none of the general loop's combine, fog and level choice. Everything else goes to the general path.
+// none of the general loop's combine, fog and level choice. Small triangles without texels to sample,
+// most of the blit's triangles, skip the edge walk's set-up: each row's pixels are a mask of eight made from
+// the edges' values. Everything else goes to the general path.
 #include "platform/rastblit.h"
 
 #include "platform/rasterizer.h"
@@ -196,6 +198,7 @@ struct Blit {
     int32_t blendsource, blenddest;  // 0 zero, 1 source alpha, 2 one, 3 one minus source alpha
     bool mean;  // no blend, or one whose two factors never sum past one: eight pixels at a time
     bool dither;
+    bool small;  // small triangles' rows drawn from their edges as masks of eight pixels
     bool fog;  // the fog table: one weight per triangle (its one w)
     int32_t fogr, fogg, fogb;
     // unit 0
@@ -275,6 +278,7 @@ bool prepare(Blit* b) {
     b->mean = !b->blend || (factormax(b->blendsource, 0) + factormax(b->blenddest, 0) <= 255 &&
                             factormax(b->blendsource, 255) + factormax(b->blenddest, 255) <= 255);
     b->dither = rast.dither == RAST_DITHER_4X4;
+    b->small = b->mean && rast.width >= 8;
     if (!texture) return true;
 
     const RastUnit& unit = rast.units[0];
@@ -285,6 +289,7 @@ bool prepare(Blit* b) {
     const uint64_t size = RAST_texmemrequired(unit.evenodd, &info);
     b->white = !unit.hassource || !rast_validchain(&info) || size == 0 || uint64_t(unit.start) + size > unit.memory.size();
     if (b->white) return true;
+    b->small = false;  // texels vary along a row: the spans' path
     // One level for every pixel, one filter: no level choice and no filter between two.
     const int32_t count = info.largeexp - info.smallexp;
     const bool factorlambda = usesfactor(unit.rgbfactor, RAST_FACTOR_DETAIL) ||
@@ -349,13 +354,23 @@ struct Triangle {
     float w;
     int32_t z;    // the depth code, biased
     int32_t fog;  // the fog weight at its one w (0 without fog)
+    uint32_t q, zin;  // the bits of its vertices' q and z, which give w, the depth code and the fog weight
     int32_t r, g, b, a;
     uint32_t argb;
     int32_t sx[3], sy[3];  // the corners, 1/16 pixel, in the order of the edges
+    // At most eight pixels wide and its corners within SMALLEXTENT of each other: only the bounds of
+    // edges are set up, and its rows are drawn from its edges' values at the first pixel of the first
+    // row (e), their steps a pixel right (ex) and a row down (ey) and their biases, all within 32 bits.
+    bool small;
+    int32_t e[3], ex[3], ey[3], bias[3];
 };
 
+// The corners' largest distance apart, 1/16 pixel, of a triangle drawn as small: its edges' values
+// over the pixels and rows within its bounds (and the seven pixels either side) stay below 2^27.
+constexpr int64_t SMALLEXTENT = 16 * 256;
+
 // False when the triangle is not one the blit draws (or the general path would drop it).
-bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t* pc, Triangle* tri) {
+bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t* pc, const Triangle* last, Triangle* tri) {
     Vertex v[3];
     const RastLayoutEntry* layout = rast.layout;
     if (!rast_readvertex(layout, pa, &v[0]) || !rast_readvertex(layout, pb, &v[1]) || !rast_readvertex(layout, pc, &v[2])) return false;
@@ -372,7 +387,23 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
         return false;
     if (blit.depth && blit.zlinear && (v[0].z != v[1].z || v[0].z != v[2].z)) return false;
     const int64_t sx[3] = {v[0].sx, v[1].sx, v[2].sx}, sy[3] = {v[0].sy, v[1].sy, v[2].sy};
-    if (!rast_edgesetup(sx, sy, rast.width, rast.height, &tri->edges)) return true;
+    tri->small = false;
+    if (blit.small && std::max({sx[0], sx[1], sx[2]}) - std::min({sx[0], sx[1], sx[2]}) <= SMALLEXTENT &&
+        std::max({sy[0], sy[1], sy[2]}) - std::min({sy[0], sy[1], sy[2]}) <= SMALLEXTENT) {
+        RastEdges& edges = tri->edges;
+        rast_edgebounds(sx, sy, rast.width, rast.height, &edges);
+        if (edges.x0 > edges.x1 || edges.y0 > edges.y1) return true;
+        tri->small = edges.x1 - edges.x0 < 8;
+        const int64_t centrex = edges.x0 * SUB + SUB / 2, centrey = edges.y0 * SUB + SUB / 2;
+        for (int32_t i = 0; tri->small && i < 3; i++) {
+            const rastedges::Edge edge = rastedges::edgeof(sx, sy, i, (i + 1) % 3, centrex, centrey);
+            tri->e[i] = int32_t(edge.e);
+            tri->ex[i] = int32_t(edge.stepx);
+            tri->ey[i] = int32_t(edge.stepy);
+            tri->bias[i] = int32_t(edge.bias);
+        }
+    }
+    if (!tri->small && !rast_edgesetup(sx, sy, rast.width, rast.height, &tri->edges)) return true;
     for (int32_t k = 0; k < 3; k++) {
         tri->sx[k] = int32_t(sx[k]);
         tri->sy[k] = int32_t(sy[k]);
@@ -384,13 +415,22 @@ bool setup(const Blit& blit, const uint8_t* pa, const uint8_t* pb, const uint8_t
         tri->s = plane(v, v[0].s0, v[1].s0, v[2].s0, darea);
         tri->t = plane(v, v[0].t0, v[1].t0, v[2].t0, darea);
     }
-    tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
-    tri->z = 0;
-    if (blit.depth) {
-        tri->z = blit.zlinear ? zcode(v[0].z) : wcode(tri->w);
-        if (blit.depthbias != 0) tri->z = std::clamp(tri->z + blit.depthbias, 0, 0xFFFF);
+    tri->q = std::bit_cast<uint32_t>(v[0].q);
+    tri->zin = std::bit_cast<uint32_t>(v[0].z);
+    if (last && last->q == tri->q && last->zin == tri->zin) {
+        // The same q and z as the last one (its neighbour on a model or a rectangle): no division.
+        tri->w = last->w;
+        tri->z = last->z;
+        tri->fog = last->fog;
+    } else {
+        tri->w = blit.needw ? wof(v[0].q, 0.0f, 0) : 0.0f;
+        tri->z = 0;
+        if (blit.depth) {
+            tri->z = blit.zlinear ? zcode(v[0].z) : wcode(tri->w);
+            if (blit.depthbias != 0) tri->z = std::clamp(tri->z + blit.depthbias, 0, 0xFFFF);
+        }
+        tri->fog = blit.fog ? rast_fogweight(tri->w) : 0;
     }
-    tri->fog = blit.fog ? rast_fogweight(tri->w) : 0;
     tri->argb = v[0].argb;
     tri->r = channel(v[0].argb, 16);
     tri->g = channel(v[0].argb, 8);
@@ -845,9 +885,9 @@ alignas(16) constexpr int16_t LIVE[9][8] = {
 template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
 [[gnu::always_inline]] inline void group8(const Blit& b, const Triangle& tri, bool white, const uint32_t* texels,
                                           uint16_t* out, uint16_t* zbuffer, int32_t x, int32_t y, int32_t z,
-                                          int32_t count) {
-    // The pixels of the span (the others are read and written back as they were).
-    __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[count])), stored = _mm_setzero_si128();
+                                          __m128i live) {
+    // The pixels drawn, live (the others are read and written back as they were).
+    __m128i keep = live, stored = _mm_setzero_si128();
     const __m128i zv = _mm_set1_epi16(int16_t(uint16_t(z)));
     if constexpr (DEPTH) {
         stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zbuffer + x));
@@ -961,6 +1001,15 @@ template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_and_si128(keep, pixel), _mm_andnot_si128(keep, old)));
 }
 
+struct White {
+    alignas(16) uint32_t texels[CHUNK];
+};
+constexpr White WHITE = [] {
+    White w{};
+    for (uint32_t& t : w.texels) t = 0xFFFFFFFFu;
+    return w;
+}();
+
 template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
 void pixels(const Blit& b, const Triangle& tri, const uint32_t* texels, uint16_t* out, uint16_t* zbuffer, int32_t x,
             int32_t n, int32_t y, int32_t z) {
@@ -968,10 +1017,11 @@ void pixels(const Blit& b, const Triangle& tri, const uint32_t* texels, uint16_t
     int32_t i = 0;
     if (b.mean) {
         for (; i + 8 <= n; i += 8, x += 8)
-            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, 8);
+            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, _mm_set1_epi16(-1));
         // The last pixels as a group too where the row has room for eight.
         if (i < n && x + 8 <= rast.width) {
-            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z, n - i);
+            group8<TEXTURE, DEPTH, BLEND, DITHER>(b, tri, white, texels + i, out, zbuffer, x, y, z,
+                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(LIVE[n - i])));
             return;
         }
     }
@@ -1036,15 +1086,81 @@ void pixels(const Blit& b, const Triangle& tri, const uint32_t* texels, uint16_t
     }
 }
 
-using Pixels = void (*)(const Blit&, const Triangle&, const uint32_t*, uint16_t*, uint16_t*, int32_t, int32_t, int32_t,
-                        int32_t);
-
-template <bool TEXTURE, bool DEPTH, bool BLEND>
-constexpr Pixels pixelsfor(bool dither) {
-    return dither ? &pixels<TEXTURE, DEPTH, BLEND, true> : &pixels<TEXTURE, DEPTH, BLEND, false>;
+// The lanes of pixels x..x + 7 of row y that a small triangle covers: those where each edge's value
+// reaches its bias, the pixels and rows the edge walk gives it (the pixels of the eight outside its
+// bounds lie outside it).
+inline __m128i rowmask(const Triangle& tri, int32_t x, int32_t y) {
+    if (y < tri.edges.y0 || y > tri.edges.y1) return _mm_setzero_si128();
+    const int32_t k = x - int32_t(tri.edges.x0), r = y - int32_t(tri.edges.y0);
+    const __m128i none = _mm_set1_epi32(-1);
+    __m128i low = none, high = none;
+    for (int32_t i = 0; i < 3; i++) {
+        const int32_t ex = tri.ex[i];
+        // E − bias at pixel x of row y, then at the seven after it: inside where it is not negative.
+        const __m128i first = _mm_add_epi32(_mm_set1_epi32(tri.e[i] + tri.ey[i] * r + ex * k - tri.bias[i]),
+                                            _mm_setr_epi32(0, ex, 2 * ex, 3 * ex));
+        const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(4 * ex));
+        low = _mm_and_si128(low, _mm_cmpgt_epi32(first, none));
+        high = _mm_and_si128(high, _mm_cmpgt_epi32(second, none));
+    }
+    return _mm_packs_epi32(low, high);
 }
 
-Pixels choosepixels(const Blit& b) {
+// A small triangle, or two alike ones whose rows meet within one group of eight pixels (drawn
+// together where no pixel is both's), a group of eight pixels a row: no spans.
+template <bool TEXTURE, bool DEPTH, bool BLEND, bool DITHER>
+void smalls(const Blit& b, const Triangle& a, const Triangle* c) {
+    int64_t left = a.edges.x0, right = a.edges.x1, top = a.edges.y0, bottom = a.edges.y1;
+    if (c) {
+        left = std::min(left, c->edges.x0);
+        right = std::max(right, c->edges.x1);
+        top = std::min(top, c->edges.y0);
+        bottom = std::max(bottom, c->edges.y1);
+    }
+    // The group's first pixel: the eight lie within the row.
+    const int32_t x = int32_t(std::min<int64_t>(left, rast.width - 8));
+    if (c && (right - x >= 8 || c->edges.y0 > a.edges.y1 || a.edges.y0 > c->edges.y1)) {
+        smalls<TEXTURE, DEPTH, BLEND, DITHER>(b, a, nullptr);
+        smalls<TEXTURE, DEPTH, BLEND, DITHER>(b, *c, nullptr);
+        return;
+    }
+    const bool white = a.argb == 0xFFFFFFFFu;
+    for (int32_t y = int32_t(top); y <= int32_t(bottom); y++) {
+        const size_t row = size_t(y) * size_t(rast.width);
+        uint16_t* out = rast.colour[rast.order[1]].data() + row;
+        uint16_t* zbuffer = rast.depth.data() + row;
+        __m128i live = rowmask(a, x, y);
+        if (c) {
+            const __m128i other = rowmask(*c, x, y);
+            if (_mm_movemask_epi8(_mm_and_si128(live, other)) != 0) {
+                // A pixel both cover: the first drawn, then the second over it.
+                group8<TEXTURE, DEPTH, BLEND, DITHER>(b, a, white, WHITE.texels, out, zbuffer, x, y, a.z, live);
+                group8<TEXTURE, DEPTH, BLEND, DITHER>(b, *c, white, WHITE.texels, out, zbuffer, x, y, c->z, other);
+                continue;
+            }
+            live = _mm_or_si128(live, other);
+        }
+        if (_mm_movemask_epi8(live) != 0) group8<TEXTURE, DEPTH, BLEND, DITHER>(b, a, white, WHITE.texels, out, zbuffer, x, y, a.z, live);
+    }
+}
+
+using Pixels = void (*)(const Blit&, const Triangle&, const uint32_t*, uint16_t*, uint16_t*, int32_t, int32_t, int32_t,
+                        int32_t);
+using Smalls = void (*)(const Blit&, const Triangle&, const Triangle*);
+
+// The pixel pipeline of a call's states: for spans, and for small triangles (b.small).
+struct Drawers {
+    Pixels pixels;
+    Smalls smalls;
+};
+
+template <bool TEXTURE, bool DEPTH, bool BLEND>
+constexpr Drawers pixelsfor(bool dither) {
+    if (dither) return {&pixels<TEXTURE, DEPTH, BLEND, true>, &smalls<TEXTURE, DEPTH, BLEND, true>};
+    return {&pixels<TEXTURE, DEPTH, BLEND, false>, &smalls<TEXTURE, DEPTH, BLEND, false>};
+}
+
+Drawers choosepixels(const Blit& b) {
     const int which = (b.texture ? 1 : 0) | (b.depthtest || b.depthwrite ? 2 : 0) | (b.blend ? 4 : 0);
     switch (which) {
     case 0: return pixelsfor<false, false, false>(b.dither);
@@ -1076,15 +1192,6 @@ bool anypasses(uint32_t function, int32_t z, const uint16_t* zbuffer, int32_t xa
         if (compare(function, uint32_t(z), zbuffer[x])) return true;
     return false;
 }
-
-struct White {
-    alignas(16) uint32_t texels[CHUNK];
-};
-constexpr White WHITE = [] {
-    White w{};
-    for (uint32_t& t : w.texels) t = 0xFFFFFFFFu;
-    return w;
-}();
 
 inline Start startof(const Triangle& tri, int32_t x, int32_t y) {
     const double cx = double(x) + 0.5, cy = double(y) + 0.5;
@@ -1222,8 +1329,9 @@ struct Halves {
     RastEdges::Bound* diagonal;  // the left half's bound along the diagonal, stepped from its first row
 };
 
-bool halves(Triangle* a, Triangle* c, Halves* h) {
-    using namespace rastedges;
+// Whether two triangles are the halves of a rectangle with sides along the rows and columns, split
+// along a diagonal: its corners' bounds (1/16 pixel) and the half left of the diagonal.
+bool rectangle(Triangle* a, Triangle* c, int32_t bounds[4], Triangle** left) {
     int32_t xl = a->sx[0], xr = xl, yt = a->sy[0], yb = yt;
     for (const Triangle* t : {a, c})
         for (int32_t k = 0; k < 3; k++) {
@@ -1248,7 +1356,19 @@ bool halves(Triangle* a, Triangle* c, Halves* h) {
     const int32_t ia = std::countr_zero(lacka), ic = std::countr_zero(lackc);
     if ((ia ^ ic) != 3) return false;
     // The half holding a left corner off the diagonal (the one the other lacks) is the left one.
-    h->left = (ic & 1) == 0 ? a : c;
+    *left = (ic & 1) == 0 ? a : c;
+    bounds[0] = xl;
+    bounds[1] = xr;
+    bounds[2] = yt;
+    bounds[3] = yb;
+    return true;
+}
+
+bool halves(Triangle* a, Triangle* c, Halves* h) {
+    using namespace rastedges;
+    int32_t bounds[4];
+    if (!rectangle(a, c, bounds, &h->left)) return false;
+    const int32_t xl = bounds[0], xr = bounds[1], yt = bounds[2], yb = bounds[3];
     h->right = h->left == a ? c : a;
     RastEdges& edges = h->left->edges;
     h->diagonal = nullptr;
@@ -1310,18 +1430,35 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride) {
     const uint64_t n = count / 3;
     // Grown only: a resize down and up again would clear every triangle it adds back.
     if (triangles.size() < n) triangles.resize(n);
+    const Triangle* last = nullptr;  // the last one set up with pixels
     for (uint64_t i = 0; i < n; i++) {
         const uint8_t* first = vertices + 3 * i * stride;
-        if (!setup(b, first, first + stride, first + 2 * stride, &triangles[i])) return false;
+        if (!setup(b, first, first + stride, first + 2 * stride, last, &triangles[i])) return false;
+        if (!triangles[i].empty) last = &triangles[i];
     }
-    const Pixels draw = choosepixels(b);
+    const Drawers drawers = choosepixels(b);
+    const Pixels draw = drawers.pixels;
     for (uint64_t i = 0; i < n; i++) {
         Triangle& tri = triangles[i];
         if (tri.empty) continue;
         if (!b.texture) b.other = rast.colourcombine.other == RAST_OTHER_CONSTANT ? rast.constant : tri.argb;
         // The next one with it where their rows meet.
         Triangle* next = i + 1 < n ? &triangles[i + 1] : nullptr;
-        if (next && !next->empty && alike(tri, *next) && next->edges.y0 <= tri.edges.y1 && tri.edges.y0 <= next->edges.y1) {
+        const bool together = next && !next->empty && alike(tri, *next) && next->edges.y0 <= tri.edges.y1 &&
+                              tri.edges.y0 <= next->edges.y1 && next->small == tri.small;
+        if (tri.small) {
+            if (together) {
+                int32_t bounds[4];
+                Triangle* left;
+                if (rectangle(&tri, next, bounds, &left)) rectangles++;
+                drawers.smalls(b, tri, next);
+                i++;
+            } else {
+                drawers.smalls(b, tri, nullptr);
+            }
+            continue;
+        }
+        if (together) {
             Halves h;
             if (halves(&tri, next, &h)) {
                 drawhalves(b, draw, &tri, h);

@@ -13,8 +13,9 @@ bool rast_blit(const uint8_t* vertices, uint64_t count, uint32_t stride);
 // For tests: the blit on (the default) or off, and the triangles it has drawn since the start.
 void rast_blits(bool on);
 uint64_t rast_blitted();
-// For tests: the rectangles it has drawn as two halves split along their diagonal, only the diagonal
-// stepped row by row.
+// For tests: the rectangles it has drawn as one from their two halves split along a diagonal (only
+// the diagonal stepped row by row, or, at most eight pixels wide, each row's pixels from both
+// halves' edges).
 uint64_t rast_blitrectangles();
 // For tests: bilinear samples eight at a time where the processor has AVX2 (the default), or four at
 // a time; both give the same bytes. Returns whether eight are on.

@@ -72,10 +72,9 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
 
 }  // namespace rastedges
 
-// Bounds and edges of a triangle of vertices snapped to 1/16 pixel (sx, sy) whose doubled signed area
-// is positive, in a buffer of width x height pixels, at its first row. False when no pixel centre
-// lies within the bounds (nothing is set up past the bounds then).
-[[gnu::always_inline]] inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
+// The pixels whose centres lie within the bounds of a triangle of vertices snapped to 1/16 pixel,
+// cut to a buffer of width x height: x0..x1 and y0..y1, none where x0 > x1 or y0 > y1.
+[[gnu::always_inline]] inline void rast_edgebounds(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
     using namespace rastedges;
     RastEdges& r = *edges;
     const int64_t minx = std::min(std::min(sx[0], sx[1]), sx[2]), maxx = std::max(std::max(sx[0], sx[1]), sx[2]);
@@ -86,6 +85,15 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     r.x1 = std::min<int64_t>((maxx - SUB / 2) >> 4, width - 1);
     r.y0 = std::max<int64_t>(-((SUB / 2 - miny) >> 4), 0);
     r.y1 = std::min<int64_t>((maxy - SUB / 2) >> 4, height - 1);
+}
+
+// Bounds and edges of a triangle of vertices snapped to 1/16 pixel (sx, sy) whose doubled signed area
+// is positive, in a buffer of width x height pixels, at its first row. False when no pixel centre
+// lies within the bounds (nothing is set up past the bounds then).
+[[gnu::always_inline]] inline bool rast_edgesetup(const int64_t sx[3], const int64_t sy[3], int32_t width, int32_t height, RastEdges* edges) {
+    using namespace rastedges;
+    RastEdges& r = *edges;
+    rast_edgebounds(sx, sy, width, height, &r);
     if (r.x0 > r.x1 || r.y0 > r.y1) return false;
     r.flate = r.flatstepy = r.flatbias = 0;
     r.flatedge = -1;
@@ -132,6 +140,22 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     r.ystart = r.y0;
     return true;
 }
+
+namespace rastedges {
+
+// Edge i (vertex i to vertex j) at the pixel centre (centrex, centrey), 1/16 pixel: E there, its
+// steps a pixel right and a row down, and its bias (a pixel is inside where E >= bias for all three),
+// as rast_edgesetup takes them.
+struct Edge {
+    int64_t e, stepx, stepy, bias;
+};
+inline Edge edgeof(const int64_t sx[3], const int64_t sy[3], int32_t i, int32_t j, int64_t centrex, int64_t centrey) {
+    const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
+    const bool topleft = (dy < 0) | ((dy == 0) & (dx > 0));
+    return {dx * (centrey - sy[i]) - dy * (centrex - sx[i]), -dy * SUB, dx * SUB, topleft ? 0 : 1};
+}
+
+}  // namespace rastedges
 
 // The edges and their limits at a row: the same integers that stepping row by row reaches.
 inline void rast_edgeseek(RastEdges* edges, int64_t row) {

@@ -537,3 +537,66 @@ TEST_F(RastBlitTest, RectanglesDrawnAlongTheirDiagonalKeepTheGeneralPathsBytes) 
 }
 
 }  // namespace
+
+namespace {
+
+// Small triangles (at most eight pixels wide) are drawn a group of eight pixels a row from their
+// edges: the pixels, and the order where two cover one, of the edge walk. Flat colours and white
+// texels, blended and depth tested, from a sixteenth of a pixel to nine pixels across and up to a
+// screen high, at the buffer's edges, single and in pairs: a model's quads (neighbours sharing an
+// edge), overlapping pairs, pairs too far apart for one group, slivers and degenerate ones.
+TEST_F(RastBlitTest, SmallTrianglesDrawnFromTheirEdgesKeepTheGeneralPathsBytes) {
+    const PairState STATES[] = {
+        {"vertex colour, blended, depth tested and written", VERTEXONLY, NOTEXTURE, RAST_POINT, SRC, INV,
+         RAST_CMP_LEQUAL, 1, false, false, true},
+        {"vertex colour, keyed, depth written", VERTEXONLY, NOTEXTURE, RAST_POINT, ONE, ZERO, RAST_CMP_ALWAYS, 1, true},
+        {"no texture source: white texels, blended, depth tested", TEXTURED, NOTEXTURE, RAST_POINT, SRC, INV,
+         RAST_CMP_LESS, 0, false},
+    };
+    std::mt19937 rng(97);
+    std::vector<uint16_t> background(640 * 480);
+    for (uint16_t& p : background) p = uint16_t(rng());
+    uint8_t fog[RAST_FOGENTRIES];
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) fog[i] = uint8_t(i * 4);
+    RAST_fogtable(fog);
+    RAST_fogcolor(0xFF4080C0);
+    RAST_chromakeyvalue(0xFF00FF00u);
+    RAST_dithermode(RAST_DITHER_4X4);
+    RAST_alphatestfunction(RAST_CMP_ALWAYS);
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    RAST_depthbias(0);
+    auto sixteenths = [&](int32_t lo, int32_t hi) { return float(lo + int32_t(rng() % uint32_t(hi - lo + 1))) / 16.0f; };
+    for (const PairState& c : STATES) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> texels(64 * 64);
+        usestate(c, texels);
+        RAST_fogmode(c.fog ? RAST_FOG_TABLE : RAST_FOG_OFF);
+        std::vector<RastVert> v;
+        for (int i = 0; i < 600; i++) {
+            // Few depths and colours, so that neighbours are alike; a keyed colour now and then.
+            const float depth = float(1 + rng() % 3) * 20.0f;
+            const uint32_t argb = i % 17 == 0 ? 0xFF00FF00u : 0x80000000u | (0x102030u * (1 + rng() % 3));
+            const float size = std::array{0.06f, 0.5f, 1.0f, 2.5f, 4.0f, 7.0f, 8.0f, 9.0f}[rng() % 8];
+            const float tall = i % 9 == 0 ? 300.0f : size;
+            float x = sixteenths(-16 * 12, 16 * 652), y = sixteenths(-16 * 12, 16 * 492);
+            if (i % 11 == 1) x = 640.0f - sixteenths(0, 16 * 9);  // at the right edge: the group ends with the row
+            auto corner = [&](float cx, float cy) { return rastvert(cx, cy, argb, 0, 0, depth); };
+            const RastVert p0 = corner(x, y), p1 = corner(x + size * float(rng() % 17) / 16.0f, y + tall * float(rng() % 17) / 16.0f);
+            const RastVert p2 = corner(x + sixteenths(0, int32_t(16 * size)), y + tall), p3 = corner(x + size, y);
+            switch (i % 5) {
+            case 0: v.insert(v.end(), {p0, p1, p2}); break;                      // alone
+            case 1: v.insert(v.end(), {p0, p3, p1, p0, p1, p2}); break;          // a quad: neighbours
+            case 2: v.insert(v.end(), {p0, p3, p2, p0, p1, p3}); break;          // overlapping
+            case 3: v.insert(v.end(), {p0, p3, p2, p3, p0, p0}); break;          // and a degenerate one
+            default: {
+                // Alike but apart: across more than one group of eight, or rows apart.
+                const float dx = i % 2 ? 6.0f : 0.0f, dy = i % 2 ? 0.0f : tall + 3.0f;
+                v.insert(v.end(), {p0, p3, p2, corner(x + dx, y + dy), corner(x + dx + size, y + dy), corner(x + dx, y + dy + size)});
+            }
+            }
+        }
+        for (size_t per : {size_t(12), v.size() / 3 * 3}) expectsamebytes(v, per, true, background);
+    }
+}
+
+}  // namespace
