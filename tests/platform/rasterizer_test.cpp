@@ -1032,6 +1032,86 @@ TEST_F(RastTest, SixteenEightAndFourPixelStagesKeepTheBytesAtEverySpanEnd) {
     RAST_blendfunction(RAST_BLEND_ONE, RAST_BLEND_ZERO, RAST_BLEND_ONE, RAST_BLEND_ZERO);
 }
 
+// The W buffer's test of every function, with biases nearer, farther and saturating, and with depth
+// writes off, gives every path's bytes: textured rows redrawn over their own depths (where equal and
+// not equal split), behind and in front of stripes, of every length to past a chunk, so that rows end
+// at each lane of a sixteen, at the left and right edges and with an odd last group.
+TEST_F(RastTest, EveryDepthFunctionAndBiasGivesTheSameBytesOnEveryPath) {
+    const int top = widestpath();
+    std::mt19937 rng(113);
+    const std::vector<uint16_t> texels = randomtexels(rng);
+    struct Case {
+        const char* name;
+        uint32_t function;
+        int32_t bias;
+        uint32_t mask;
+        bool draws;  // whether the second pass draws anywhere
+    } cases[] = {
+        {"less or equal", RAST_CMP_LEQUAL, 0, 1, true},
+        {"less, biased nearer", RAST_CMP_LESS, -3, 1, true},
+        {"less, unbiased", RAST_CMP_LESS, 0, 1, false},
+        {"equal, mask off", RAST_CMP_EQUAL, 0, 0, true},
+        {"not equal, biased farther", RAST_CMP_NOTEQUAL, 40, 1, true},
+        {"greater, biased farther", RAST_CMP_GREATER, 300, 1, true},
+        {"greater or equal, saturating bias", RAST_CMP_GEQUAL, 0x20000, 1, true},
+        {"always, saturating negative bias", RAST_CMP_ALWAYS, -0x20000, 1, true},
+        {"never", RAST_CMP_NEVER, 0, 1, false},
+    };
+    // Row r: 1 + r % 80 pixels from one of six starts, w rising from 20 to 60 along it.
+    std::vector<RastVert> rows;
+    for (int r = 0; r < 480; r++) {
+        const int length = 1 + r % 80;
+        const int starts[6] = {0, 1, 3, 250, 640 - length, 637 - length};
+        const float x0 = float(starts[r / 80]), x1 = x0 + float(length), y0 = float(r), y1 = y0 + 1.0f;
+        const float s = float(rng() % 200), t = float(rng() % 200), ds = float(length) * 3.0f;
+        rows.insert(rows.end(), {rastvert(x0, y0, 0xFFFFFFFF, s, t, 20), rastvert(x1, y0, 0xFFFFFFFF, s + ds, t, 60),
+                                 rastvert(x1, y1, 0xFFFFFFFF, s + ds, t + 3, 60), rastvert(x0, y0, 0xFFFFFFFF, s, t, 20),
+                                 rastvert(x1, y1, 0xFFFFFFFF, s + ds, t + 3, 60), rastvert(x0, y1, 0xFFFFFFFF, s, t + 3, 20)});
+    }
+    // Stripes at w = 35, one to nine pixels wide, over the whole height.
+    std::vector<RastVert> stripes;
+    for (int i = 0; i < 40; i++) {
+        const float x = float(rng() % 640), width = float(1 + rng() % 9);
+        const uint32_t argb = 0xFF000000u | uint32_t(rng());
+        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, 35), rastvert(x + width, 0, argb, 0, 0, 35),
+                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 0, argb, 0, 0, 35),
+                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 480, argb, 0, 0, 35)});
+    }
+    RAST_depthbuffermode(RAST_DEPTH_W);
+    for (const Case& c : cases) {
+        std::vector<uint16_t> frames[4], depths[4], below;
+        eachpath(top, [&](int run) {
+            RAST_depthfunction(RAST_CMP_LEQUAL);
+            RAST_depthbias(0);
+            RAST_depthmask(1);
+            RAST_clear(0xFF406080, 0, 0xFFFF);
+            // The rows' own depths first, in one colour, then the stripes over them.
+            vertexcolour();
+            std::vector<RastVert> plain = rows;
+            for (RastVert& v : plain) v.argb = 0xFF8040C0u;
+            draw(plain);
+            draw(stripes);
+            below = frame();
+            texture(0, RAST_FMT_RGB565, 6, 6, texels);
+            RAST_texfiltermode(0, RAST_BILINEAR, RAST_BILINEAR);
+            texturecolour();
+            RAST_depthfunction(c.function);
+            RAST_depthbias(c.bias);
+            RAST_depthmask(c.mask);
+            draw(rows);
+            frames[run] = frame();
+            depths[run] = depthsat(1, 1);
+        });
+        size_t changed = 0;
+        for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
+        EXPECT_EQ(changed > 2000, c.draws) << c.name << ": " << changed << " pixels drawn";
+        expectsamepaths(frames, depths, top, c.name);
+    }
+    RAST_depthbias(0);
+    RAST_depthmask(1);
+    RAST_depthfunction(RAST_CMP_LESS);
+}
+
 // Small textured triangles on the W buffer (the player models: rows of a few pixels, taken eight at
 // a time as one chunk's pairs of groups) and some wider ones (rows of up to a chunk and past it) give
 // the bytes of four at a time and of the one-pixel loop, colour and depth: texels of words and of
