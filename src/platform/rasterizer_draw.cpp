@@ -1625,12 +1625,15 @@ RAST_AVX512 inline __m512i address16(__m512i c, int32_t mask, bool clamp) {
     return clamp16x32(c, 0, mask);
 }
 
-RAST_AVX512 inline __m512i position16(const float* ps, __m512 scale) {
-    const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
-    // One conversion rounding down (position8's floor, exact within ±2^30).
-    const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(ps), scale), low), high);
+// The texel positions (1/256 texels) of sixteen coordinates a at the level's scale: position8's on
+// twice the lanes, one conversion rounding down (its floor, exact within ±2^30).
+RAST_AVX512 inline __m512i positionof16(__m512 a, __m512 scale) {
+    const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(a, scale), _mm512_set1_ps(-POSITIONLIMIT)),
+                                   _mm512_set1_ps(POSITIONLIMIT));
     return _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
+
+RAST_AVX512 inline __m512i position16(const float* ps, __m512 scale) { return positionof16(_mm512_loadu_ps(ps), scale); }
 
 // The lambdas of sixteen pixels (footprint8 and lambda8 on twice the lanes).
 RAST_AVX512 inline __m512i lambda16(const LambdaSetup& l, int u, const float* ps, const float* pt, const float* pw,
@@ -2141,7 +2144,6 @@ RAST_AVX512 inline void chunkinputs16of(float q0, float dq, int32_t k0, int32_t 
     const bool flat = dq == 0.0f;
     const __m512 same = flat ? _mm512_div_ps(one, _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_set1_epi32(k0)), step)))
                              : one;
-    const __m512 low = _mm512_set1_ps(-POSITIONLIMIT), high = _mm512_set1_ps(POSITIONLIMIT);
     UnitChunk c[2];
     __m512 s0[2], ds[2], t0[2], dt[2], factor[2];
     for (int u = 0; u < COUNT; u++) {
@@ -2161,11 +2163,8 @@ RAST_AVX512 inline void chunkinputs16of(float q0, float dq, int32_t k0, int32_t 
             _mm512_storeu_ps(c[u].s + i, si);
             _mm512_storeu_ps(c[u].t + i, ti);
             if (c[u].scale != 0.0f) {
-                // position16's clamp and conversion rounding down.
-                const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(si, factor[u]), low), high);
-                const __m512 y = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(ti, factor[u]), low), high);
-                _mm512_storeu_si512(c[u].u + i, _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-                _mm512_storeu_si512(c[u].v + i, _mm512_cvt_roundps_epi32(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+                _mm512_storeu_si512(c[u].u + i, positionof16(si, factor[u]));
+                _mm512_storeu_si512(c[u].v + i, positionof16(ti, factor[u]));
             }
         }
     }
@@ -2676,13 +2675,17 @@ RAST_AVX2 inline __m256i wdepth8(__m256 base, __m256 step, int32_t k0, int32_t b
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// wdepth8 of pixels k0..k0 + 15.
-RAST_AVX512 inline __m512i wdepth16(__m512 base, __m512 step, int32_t k0, int32_t bias) {
-    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0), lanes16());
-    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(k), step)));
+// The W-buffer codes of sixteen w with the depth bias, as wcode and the bias's clamp give them.
+RAST_AVX512 inline __m512i wcode16(__m512 w, int32_t bias) {
     const __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)),
                                  0, 0xFFFF);
     return bias != 0 ? clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(bias)), 0, 0xFFFF) : z;
+}
+
+// wdepth8 of pixels k0..k0 + 15.
+RAST_AVX512 inline __m512i wdepth16(__m512 base, __m512 step, int32_t k0, int32_t bias) {
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0), lanes16());
+    return wcode16(_mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(base, _mm512_mul_ps(_mm512_cvtepi32_ps(k), step))), bias);
 }
 
 // blendchannel8 and quantise8 on sixteen pixels.
@@ -2831,6 +2834,12 @@ RAST_AVX2 void fogspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
         return;
     }
     flatspan<false>(tri, y, xa, xb, rast.fogcolour);
+}
+
+// The 8-bit channels of a span's 16.16 colour (blue, green, red, alpha) as one ARGB word, clamped.
+inline uint32_t argbof(const uint32_t colour[4]) {
+    return uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
+           uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
 }
 
 // The colour channels (b, g, r, a in 16.16) at a span's first pixel, whose centre is (cx, cy).
@@ -3247,8 +3256,7 @@ RAST_AVX2 void chunkspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb)
     if (!any) return;
     const ChunkInputs inputs{wv, {sv[0], sv[1]}, {tv[0], tv[1]}, {uv[0], uv[1]}, {vv[0], vv[1]}, &lambdasetup};
     chunktexture(inputs, live, groups, texels);
-    const uint32_t flatargb = uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
-                              uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
+    const uint32_t flatargb = argbof(colour);
     drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
                                 keeps, depths, texels, live, groups);
 }
@@ -3271,10 +3279,7 @@ bool shortspans() {
 // The texel positions (1/256 texels) of a coordinate a0 + k × da before the division by q, at the
 // pixels k of w: chunkinputs16's operations.
 RAST_AVX512 inline __m512i spanposition16(float a0, float da, __m512 k, __m512 w, __m512 scale) {
-    const __m512 a = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(a0), _mm512_mul_ps(k, _mm512_set1_ps(da))), w);
-    const __m512 x = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(a, scale), _mm512_set1_ps(-POSITIONLIMIT)),
-                                   _mm512_set1_ps(POSITIONLIMIT));
-    return _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return positionof16(_mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(a0), _mm512_mul_ps(k, _mm512_set1_ps(da))), w), scale);
 }
 
 // chunkspan for a span of at most sixteen pixels of a draw that shortspans takes: w, s, t, the texel
@@ -3294,8 +3299,7 @@ RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t x
     const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
     uint16_t* out = rast.colour[rast.order[1]].data() + row;
     uint16_t* zbuffer = rast.depth.data() + row;
-    __m512i z = clamp16x32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_castps_si512(w), 11), _mm512_set1_epi32(127 << 12)), 0, 0xFFFF);
-    if (rast.depthbias != 0) z = clamp16x32(_mm512_add_epi32(z, _mm512_set1_epi32(rast.depthbias)), 0, 0xFFFF);
+    const __m512i z = wcode16(w, rast.depthbias);
     __mmask16 keep = lanes;
     if (p.depthtest)
         keep = compare16(rast.depthfunction, keep, z, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(lanes, zbuffer)));
@@ -3316,8 +3320,7 @@ RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t x
     const bool live[4] = {(keep & 0x000F) != 0, (keep & 0x00F0) != 0, (keep & 0x0F00) != 0, (keep & 0xF000) != 0};
     uint32_t colour[4];
     spancolour(tri, cx, cy, colour);
-    const uint32_t flatargb = uint32_t(clamp8(int32_t(colour[3]) >> 16)) << 24 | uint32_t(clamp8(int32_t(colour[2]) >> 16)) << 16 |
-                              uint32_t(clamp8(int32_t(colour[1]) >> 16)) << 8 | uint32_t(clamp8(int32_t(colour[0]) >> 16));
+    const uint32_t flatargb = argbof(colour);
     drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
                                 keeps, depths, sampled, live, n <= 8 ? 2 : 4);
 }

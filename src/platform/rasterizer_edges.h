@@ -70,6 +70,18 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     return sign > 0 ? bias - e + d - 1 : e - bias;
 }
 
+// Edge i (vertex i to vertex j) at the pixel centre (centrex, centrey), 1/16 pixel: E there, its
+// steps a pixel right and a row down, and its bias (a pixel is inside where E >= bias for all three),
+// as rast_edgesetup takes them.
+struct Edge {
+    int64_t e, stepx, stepy, bias;
+};
+inline Edge edgeof(const int64_t sx[3], const int64_t sy[3], int32_t i, int32_t j, int64_t centrex, int64_t centrey) {
+    const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
+    const bool topleft = (dy < 0) | ((dy == 0) & (dx > 0));
+    return {dx * (centrey - sy[i]) - dy * (centrex - sx[i]), -dy * SUB, dx * SUB, topleft ? 0 : 1};
+}
+
 }  // namespace rastedges
 
 // The pixels whose centres lie within the bounds of a triangle of vertices snapped to 1/16 pixel,
@@ -101,14 +113,11 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     // The first pixel's centre, held apart from the stores below (they might alias the bounds).
     const int64_t centrex = r.x0 * SUB + SUB / 2, centrey = r.y0 * SUB + SUB / 2;
     for (int32_t i = 0; i < 3; i++) {
-        const int32_t j = (i + 1) % 3;
-        const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
-        const bool topleft = (dy < 0) | ((dy == 0) & (dx > 0));
-        r.bias[i] = topleft ? 0 : 1;
-        const int64_t e = dx * (centrey - sy[i]) - dy * (centrex - sx[i]);
+        const Edge edge = edgeof(sx, sy, i, (i + 1) % 3, centrex, centrey);
+        r.bias[i] = edge.bias;
+        const int64_t e = edge.e, stepx = edge.stepx;
         r.e0[i] = e;
-        r.stepy[i] = dx * SUB;
-        const int64_t stepx = -dy * SUB;
+        r.stepy[i] = edge.stepy;
         if (stepx == 0) {
             r.flate = e;
             r.flatstepy = r.stepy[i];
@@ -140,22 +149,6 @@ inline int64_t numerator(int32_t sign, int64_t e, int64_t bias, int64_t d) {
     r.ystart = r.y0;
     return true;
 }
-
-namespace rastedges {
-
-// Edge i (vertex i to vertex j) at the pixel centre (centrex, centrey), 1/16 pixel: E there, its
-// steps a pixel right and a row down, and its bias (a pixel is inside where E >= bias for all three),
-// as rast_edgesetup takes them.
-struct Edge {
-    int64_t e, stepx, stepy, bias;
-};
-inline Edge edgeof(const int64_t sx[3], const int64_t sy[3], int32_t i, int32_t j, int64_t centrex, int64_t centrey) {
-    const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
-    const bool topleft = (dy < 0) | ((dy == 0) & (dx > 0));
-    return {dx * (centrey - sy[i]) - dy * (centrex - sx[i]), -dy * SUB, dx * SUB, topleft ? 0 : 1};
-}
-
-}  // namespace rastedges
 
 // The edges and their limits at a row: the same integers that stepping row by row reaches.
 inline void rast_edgeseek(RastEdges* edges, int64_t row) {

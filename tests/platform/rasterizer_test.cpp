@@ -285,13 +285,26 @@ void fogfullfrom24(uint32_t colour) {
     RAST_fogcolor(colour);
 }
 
-// A 64x64 texture of random words.
 // The depth buffer at every xstep-th pixel of every ystep-th row.
 std::vector<uint16_t> depthsat(int xstep, int ystep) {
     std::vector<uint16_t> depths;
     for (int y = 0; y < 480; y += ystep)
         for (int x = 0; x < 640; x += xstep) depths.push_back(RAST_depthat(x, y));
     return depths;
+}
+
+// Count opaque stripes of random colours at w over the whole height, at random x, minwidth to
+// maxwidth pixels wide: two triangles each.
+std::vector<RastVert> stripesat(std::mt19937& rng, int count, int minwidth, int maxwidth, float w) {
+    std::vector<RastVert> stripes;
+    for (int i = 0; i < count; i++) {
+        const float x = float(rng() % 640), width = float(minwidth + int(rng() % uint32_t(maxwidth - minwidth + 1)));
+        const uint32_t argb = 0xFF000000u | uint32_t(rng());
+        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, w), rastvert(x + width, 0, argb, 0, 0, w),
+                                       rastvert(x + width, 480, argb, 0, 0, w), rastvert(x, 0, argb, 0, 0, w),
+                                       rastvert(x + width, 480, argb, 0, 0, w), rastvert(x, 480, argb, 0, 0, w)});
+    }
+    return stripes;
 }
 
 // Every path's frame and depths (runs 1..top) as run 0's, the one-pixel loop's.
@@ -304,6 +317,7 @@ void expectsamepaths(const std::vector<uint16_t> (&frames)[N], const std::vector
     }
 }
 
+// A 64x64 texture of random words.
 std::vector<uint16_t> randomtexels(std::mt19937& rng) {
     std::vector<uint16_t> texels(64 * 64);
     for (uint16_t& t : texels) t = uint16_t(rng());
@@ -974,13 +988,7 @@ TEST_F(RastTest, SixteenEightAndFourPixelStagesKeepTheBytesAtEverySpanEnd) {
         spans.insert(spans.end(), {a, b, c, a, c, d});
     }
     // Stripes at w = 35, two to nine pixels wide, over the whole height.
-    for (int i = 0; i < 40; i++) {
-        const float x = float(rng() % 640), width = float(2 + rng() % 8);
-        const uint32_t argb = 0xFF000000u | uint32_t(rng());
-        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, 35), rastvert(x + width, 0, argb, 0, 0, 35),
-                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 0, argb, 0, 0, 35),
-                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 480, argb, 0, 0, 35)});
-    }
+    stripes = stripesat(rng, 40, 2, 9, 35);
     RAST_depthbuffermode(RAST_DEPTH_W);
     RAST_depthfunction(RAST_CMP_LEQUAL);
     for (const Case& c : cases) {
@@ -1069,14 +1077,7 @@ TEST_F(RastTest, EveryDepthFunctionAndBiasGivesTheSameBytesOnEveryPath) {
                                  rastvert(x1, y1, 0xFFFFFFFF, s + ds, t + 3, 60), rastvert(x0, y1, 0xFFFFFFFF, s, t + 3, 20)});
     }
     // Stripes at w = 35, one to nine pixels wide, over the whole height.
-    std::vector<RastVert> stripes;
-    for (int i = 0; i < 40; i++) {
-        const float x = float(rng() % 640), width = float(1 + rng() % 9);
-        const uint32_t argb = 0xFF000000u | uint32_t(rng());
-        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, 35), rastvert(x + width, 0, argb, 0, 0, 35),
-                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 0, argb, 0, 0, 35),
-                                       rastvert(x + width, 480, argb, 0, 0, 35), rastvert(x, 480, argb, 0, 0, 35)});
-    }
+    const std::vector<RastVert> stripes = stripesat(rng, 40, 1, 9, 35);
     RAST_depthbuffermode(RAST_DEPTH_W);
     for (const Case& c : cases) {
         std::vector<uint16_t> frames[4], depths[4], below;
@@ -1958,14 +1959,7 @@ TEST_F(RastTest, SpansOfUpToSixteenPixelsGiveTheBytesOfFourAndOneAtEveryLength) 
         spans.insert(spans.end(), {a, b, c, a, c, d});
     }
     // Stripes at w = 30, one to six pixels wide, over the whole height.
-    std::vector<RastVert> stripes;
-    for (int i = 0; i < 60; i++) {
-        const float x = float(rng() % 640), width = float(1 + rng() % 6);
-        const uint32_t argb = 0xFF000000u | uint32_t(rng());
-        stripes.insert(stripes.end(), {rastvert(x, 0, argb, 0, 0, 30), rastvert(x + width, 0, argb, 0, 0, 30),
-                                       rastvert(x + width, 480, argb, 0, 0, 30), rastvert(x, 0, argb, 0, 0, 30),
-                                       rastvert(x + width, 480, argb, 0, 0, 30), rastvert(x, 480, argb, 0, 0, 30)});
-    }
+    const std::vector<RastVert> stripes = stripesat(rng, 60, 1, 6, 30);
     RAST_depthbuffermode(RAST_DEPTH_W);
     for (const Case& c : cases) {
         std::vector<uint16_t> texels(64 * 32);
