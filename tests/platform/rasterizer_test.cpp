@@ -293,6 +293,13 @@ std::vector<uint16_t> depthsat(int xstep, int ystep) {
     return depths;
 }
 
+// The pixels in which two frames differ.
+size_t differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i < b.size(); i++) count += a[i] != b[i];
+    return count;
+}
+
 // Count opaque stripes of random colours at w over the whole height, at random x, minwidth to
 // maxwidth pixels wide: two triangles each.
 std::vector<RastVert> stripesat(std::mt19937& rng, int count, int minwidth, int maxwidth, float w) {
@@ -932,8 +939,7 @@ TEST_F(RastTest, EightFourAndOnePixelColourStagesGiveTheSameBytes) {
             frames[run] = frame();
             depths[run] = depthsat(2, 1);
         });
-        size_t drawn = 0;
-        for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
+        const size_t drawn = differing(frames[0], below);
         EXPECT_EQ(drawn > 20000, c.alphafunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
         expectsamepaths(frames, depths, top, c.name);
     }
@@ -1028,8 +1034,7 @@ TEST_F(RastTest, SixteenEightAndFourPixelStagesKeepTheBytesAtEverySpanEnd) {
             depths[run] = depthsat(1, 1);
         });
         // Most of the spans' pixels drawn, and some cut out by the stripes.
-        size_t changed = 0;
-        for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
+        const size_t changed = differing(frames[0], below);
         EXPECT_GT(changed, size_t(4000)) << c.name;
         EXPECT_LT(changed, size_t(480 * 41 / 2 - 100)) << c.name;
         expectsamepaths(frames, depths, top, c.name);
@@ -1103,8 +1108,7 @@ TEST_F(RastTest, EveryDepthFunctionAndBiasGivesTheSameBytesOnEveryPath) {
             frames[run] = frame();
             depths[run] = depthsat(1, 1);
         });
-        size_t changed = 0;
-        for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
+        const size_t changed = differing(frames[0], below);
         EXPECT_EQ(changed > 2000, c.draws) << c.name << ": " << changed << " pixels drawn";
         expectsamepaths(frames, depths, top, c.name);
     }
@@ -1201,8 +1205,7 @@ TEST_F(RastTest, EightFourAndOnePixelShortSpansGiveTheSameBytes) {
             frames[run] = frame();
             depths[run] = depthsat(1, 1);
         });
-        size_t drawn = 0;
-        for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
+        const size_t drawn = differing(frames[0], below);
         EXPECT_GT(drawn, size_t(4000)) << c.name;
         expectsamepaths(frames, depths, top, c.name);
     }
@@ -1310,8 +1313,7 @@ TEST_F(RastTest, EightFourAndOnePixelFlatSpansGiveTheSameBytes) {
             frames[run] = frame();
             depths[run] = depthsat(1, 1);
         });
-        size_t drawn = 0;
-        for (size_t i = 0; i < below.size(); i++) drawn += frames[0][i] != below[i];
+        const size_t drawn = differing(frames[0], below);
         EXPECT_EQ(drawn > 20000, c.depthfunction != RAST_CMP_NEVER) << c.name << ": " << drawn << " pixels drawn";
         expectsamepaths(frames, depths, top, c.name);
     }
@@ -1998,8 +2000,7 @@ TEST_F(RastTest, SpansOfUpToSixteenPixelsGiveTheBytesOfFourAndOneAtEveryLength) 
             depths[run] = depthsat(1, 1);
         });
         // Most of the spans' pixels drawn, and (with a depth test that the stripes fail) not all.
-        size_t changed = 0;
-        for (size_t i = 0; i < below.size(); i++) changed += frames[0][i] != below[i];
+        const size_t changed = differing(frames[0], below);
         EXPECT_GT(changed, c.least) << c.name;
         if (c.depthfunction != RAST_CMP_ALWAYS && c.depthfunction != RAST_CMP_GREATER) {
             EXPECT_LT(changed, size_t(432 * 19 / 2 - 100)) << c.name;
