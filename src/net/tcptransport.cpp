@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t PASS_PERIOD = 50;
 constexpr uint32_t KEEPALIVE_QUIET = 50;
+// A refused connection is tried again this often: the side that listens may not be listening yet (two
+// machines started together by the lobby), and the caller's own patience bounds the attempts.
+constexpr uint32_t CONNECT_RETRY = 250;
 constexpr uint32_t ELEM_HEADER = 6;   // u32 tick, u16 length
 
 struct TcpTransport : Transport {
@@ -32,6 +35,8 @@ struct TcpTransport : Transport {
     int32_t sendpos = -1;       // bytes of the frame being sent, -1 when none is under way
     uint32_t lastsent = 0;
     uint32_t lastrecv = 0;
+    PlatAddr peer{};            // where a connection goes, kept to try again
+    uint32_t retryat = 0;       // when to, while connecting with no socket
     PlatLookup* lookup = nullptr;
     bool lookupanswered = false;
     char* lookupout = nullptr;
@@ -202,15 +207,40 @@ void writelookup(TcpTransport* u) {
     for (int32_t i = at - 1; i >= 0; i--) std::atomic_ref<char>(u->lookupout[i]).store(text[i], std::memory_order_release);
 }
 
+// Starts the connection to u->peer on a new socket: 0, or why it could not be started.
+int32_t startconnect(TcpTransport* u) {
+    const int s = PLAT_tcpsocket();
+    if (s < 0) return TRANSPORT_NOSOCKET;
+    PLAT_setnodelay(s);
+    if (!PLAT_connect(s, u->peer)) {
+        PLAT_closesocket(s);
+        return TRANSPORT_BINDFAILED;
+    }
+    u->sock = s;
+    return 0;
+}
+
+// A connection under way: up once made; refused, it is tried again after a while.
+void connectstep(TcpTransport* u, uint32_t now) {
+    if (u->sock < 0) {
+        if (PLAT_timereached(now, u->retryat) && startconnect(u) != 0) u->retryat = now + CONNECT_RETRY;
+        return;
+    }
+    if (PLAT_peeraddr(u->sock, nullptr)) {
+        u->state = LINK_UP;
+        u->lastsent = u->lastrecv = now;
+    } else if (PLAT_connectfailed(u->sock)) {
+        closesocket(u);
+        u->retryat = now + CONNECT_RETRY;
+    }
+}
+
 void servicepass(uint32_t now) {
     TcpKind& k = kind();
     for (TcpTransport* u = k.list; u; u = u->next) {
         std::lock_guard<std::recursive_mutex> hold(u->lock);
         writelookup(u);
-        if (u->state == LINK_CONNECTING && PLAT_peeraddr(u->sock, nullptr)) {
-            u->state = LINK_UP;
-            u->lastsent = u->lastrecv = now;
-        }
+        if (u->state == LINK_CONNECTING) connectstep(u, now);
         if (u->state == LINK_LISTENING && u->sock >= 0) {
             const int s = PLAT_accept(u->sock, nullptr);
             if (s >= 0) {
@@ -392,14 +422,8 @@ int32_t tcpconnect(Transport* t, const char* text) {
     std::lock_guard<std::recursive_mutex> kindhold(k.lock);
     std::lock_guard<std::recursive_mutex> hold(u->lock);
     if (u->state != LINK_IDLE) return TRANSPORT_WRONGSTATE;
-    const int s = PLAT_tcpsocket();
-    if (s < 0) return TRANSPORT_NOSOCKET;
-    PLAT_setnodelay(s);
-    if (!PLAT_connect(s, peer)) {
-        PLAT_closesocket(s);
-        return TRANSPORT_BINDFAILED;
-    }
-    u->sock = s;
+    u->peer = peer;
+    if (const int32_t failed = startconnect(u)) return failed;
     resetrings(u, PLAT_millis());
     u->state = LINK_CONNECTING;
     PLAT_wake(k.wake);

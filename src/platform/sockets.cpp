@@ -110,6 +110,12 @@ bool PLAT_peeraddr(int sock, PlatAddr* peer) {
     return true;
 }
 
+bool PLAT_connectfailed(int sock) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0;
+}
+
 bool PLAT_localaddr(int sock, PlatAddr* local) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;

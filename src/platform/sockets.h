@@ -28,6 +28,9 @@ bool PLAT_setnodelay(int sock);
 bool PLAT_setbroadcast(int sock);
 bool PLAT_setreuseaddr(int sock);
 bool PLAT_peeraddr(int sock, PlatAddr* peer);
+// True when a connection PLAT_connect started has failed (refused, unreachable): the socket is of no
+// further use. False while it is still under way or once it is made.
+bool PLAT_connectfailed(int sock);
 bool PLAT_localaddr(int sock, PlatAddr* local);
 
 // Kinds of traffic the shim can hold or drop.

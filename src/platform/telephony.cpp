@@ -178,10 +178,7 @@ void dialstep(Line& l, uint32_t now) {
     }
     pollfd p{l.call, POLLOUT, 0};
     if (::poll(&p, 1, 0) <= 0) return;
-    int error = 0;
-    socklen_t size = sizeof error;
-    ::getsockopt(l.call, SOL_SOCKET, SO_ERROR, &error, &size);
-    if (error != 0 || (p.revents & (POLLERR | POLLHUP))) {
+    if (PLAT_connectfailed(l.call) || (p.revents & (POLLERR | POLLHUP))) {
         // Refused (the other line may be between two calls): try again while patience lasts.
         PLAT_closesocket(l.call);
         l.call = -1;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace nettest;
@@ -34,6 +36,20 @@ TEST(TcpTransport, PeerClosingBreaksTheLink) {
     EXPECT_EQ(pair.joiner->ops.linkstate(pair.joiner), TRANSPORT_DOWN);
     EXPECT_TRUE(waitfor([&] { return !linkup(pair.listener); }, 2000));
     EXPECT_EQ(pair.listener->ops.send(pair.listener, "x", 1), TRANSPORT_WRONGSTATE);
+}
+
+// The joiner may start before the host listens (two machines started together): its refused
+// connection is tried again until the listener comes, and then links.
+TEST(TcpTransport, ConnectionRefusedIsTriedAgainUntilTheListenerComes) {
+    Pair pair;
+    pair.joiner = TCP_create(250, 128, 128);
+    ASSERT_EQ(pair.joiner->ops.connect(pair.joiner, "127.0.0.1:1791"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));   // refused at least twice
+    EXPECT_EQ(pair.joiner->ops.linkstate(pair.joiner), TRANSPORT_PENDING);
+    pair.listener = TCP_create(250, 128, 128);
+    ASSERT_EQ(pair.listener->ops.listen(pair.listener, ":1791"), 0);
+    ASSERT_TRUE(waitfor([&] { return linkup(pair.listener) && linkup(pair.joiner); }, 5000));
+    exchange(pair.listener, pair.joiner, 100, 30);
 }
 
 TEST(TcpTransport, ListenerRefusesASecondListenAndAnUnboundPort) {
