@@ -84,7 +84,7 @@ lastrows E9 "8 HOUSE (INTERNET)|DIAL (MODEM/SERIAL)|E4 (LOCAL NETWORK)|E5 (LOCAL
 # the screen's type, list value, entry text, name and password (FIELDS type|list|entry|name|password).
 # HOUSE first, then (the cursor stays on the row) DIAL; back to the hub and its EXIT row. The connect
 # screen runs on the real clock (it may open links), here four times real speed.
-python3 "$here/uitest/padscript.py" 0 "await:SHOT 0 STATUS Offline" step:600 down down down down down down down \
+python3 "$here/uitest/padscript.py" 0 "await:SCREEN RUN" step:600 down down down down down down down \
     confirm wait:600 confirm "await:FIELDS 1|" confirm wait:600 down confirm "await:FIELDS 2|" back down down down \
     confirm >"$dir/pick.script" || fail "no script for pick"
 mkdir -p "$dir/pick"

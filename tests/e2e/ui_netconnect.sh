@@ -43,7 +43,7 @@ script() {
     local name=$1 side=$2
     shift 2
     mkdir -p "$dir/$name/$side"
-    python3 "$here/uitest/padscript.py" 0 "await:SHOT 0 STATUS Offline" step:$step "$@" >"$dir/$name/$side.script" &
+    python3 "$here/uitest/padscript.py" 0 "await:SCREEN RUN" step:$step "$@" >"$dir/$name/$side.script" &
 }
 # start NAME SIDE SCREEN [rig options]: the run in the background; its output NAME/SIDE.txt.
 start() {

@@ -114,6 +114,7 @@ int lastwatch;
 int lastfocus;
 int lastarea;
 bool lastheld;
+bool lastrunning;
 std::string lastplace = "none";
 
 // The chat screen's state: "closed", or open for a pad pair, one pad or waiting, with the pad kinds
@@ -150,6 +151,12 @@ void capture(TaskRecord*) {
     if (const uint32_t state = NET_statetag(); state != laststate) {
         laststate = state;
         say("NET " + tagtext(state));
+    }
+    // The screen takes input once it has slid in: a script's first press waits for this line, since
+    // the status lines come while it is still sliding in, and a press read then is lost.
+    if (const ScreenRec* active = SCR_active(); (active && active->state == SCRSTATE_RUN) != lastrunning) {
+        lastrunning = !lastrunning;
+        if (lastrunning) say("SCREEN RUN");
     }
     if (const int status = netwatchstatus(); status != lastwatch) {
         lastwatch = status;
@@ -283,6 +290,7 @@ void NETTEST_open(const std::string& name, const std::string& folder, int choice
     waitchoice = choice;
     laststate = 0;
     lastwatch = -1;
+    lastrunning = false;
     lastfocus = 0;
     lastarea = -2;
     readawaits(launchoptions.input);
