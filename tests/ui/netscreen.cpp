@@ -154,9 +154,10 @@ void capture(TaskRecord*) {
     }
     // The screen takes input once it has slid in: a script's first press waits for this line, since
     // the status lines come while it is still sliding in, and a press read then is lost.
-    if (const ScreenRec* active = SCR_active(); (active && active->state == SCRSTATE_RUN) != lastrunning) {
-        lastrunning = !lastrunning;
-        if (lastrunning) say("SCREEN RUN");
+    const ScreenRec* active = SCR_active();
+    if (const bool running = active && active->state == SCRSTATE_RUN; running != lastrunning) {
+        lastrunning = running;
+        if (running) say("SCREEN RUN");
     }
     if (const int status = netwatchstatus(); status != lastwatch) {
         lastwatch = status;
