@@ -239,12 +239,18 @@ TEST_F(LoadingScreenRun, APausedThreadKeepsItsClock) {
     loadingscreen.intro = 0;
     startloadingscreen();
     EXPECT_EQ(pauseloadingthread(0), 1);
-    // The thread stops at the top of its loop; give it the time to get there.
-    PLAT_realsleep(20);
+    // The thread stops at the top of its loop once its pass ends; a pass under way when the clock
+    // moves (a loaded machine may hold it there a while) still counts the move, so the clock is
+    // moved again until a whole move goes uncounted.
+    bool held = false;
+    for (int attempt = 0; attempt < 5 && !held; attempt++) {
+        const int16_t before = loadingscreen.ticks.load();
+        PLAT_advanceclock(1600);
+        PLAT_realsleep(20);
+        held = loadingscreen.ticks.load() == before;
+    }
+    EXPECT_TRUE(held) << "the paused thread counts the clock";
     const int16_t ticks = loadingscreen.ticks.load();
-    PLAT_advanceclock(1600);
-    PLAT_realsleep(20);
-    EXPECT_EQ(loadingscreen.ticks.load(), ticks);
     EXPECT_EQ(pauseloadingthread(1), 1);
     for (int i = 0; i < 200 && loadingscreen.ticks.load() == ticks; i++) PLAT_realsleep(5);
     EXPECT_GE(loadingscreen.ticks.load(), ticks + 100);
@@ -307,6 +313,9 @@ TEST_F(LoadingScreenRun, LobbyStatusLinesGoDownTheScreen) {
         EXPECT_EQ(loadingscreen.shown[shown - 1], loadingstatusindex(step.tag)) << step.line;
         EXPECT_EQ(loadingscreen.liney, 315 + (shown - 1) * lineheight) << step.line;
     }
+    // The thread counts a line before it draws it: the frame that showed the last line ends (the
+    // thread draws under the render lock) before the stop's draws are counted.
+    { const RenderLockHold hold; }
     const size_t before = recording::log.events.size();
     stoploadingscreen();
     size_t draws = 0;
