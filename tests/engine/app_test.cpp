@@ -228,6 +228,17 @@ protected:
         uint32_t from = PLAT_millis();
         return eventually([&] { return PLAT_millis() - from >= ms; });
     }
+    // Whether the calls stop while the thread keeps running: a round under way when they were
+    // stopped may still make its call (a loaded machine may hold it there a while), so the clock is
+    // watched move after move until one passes with no call.
+    static bool callsstop() {
+        for (int attempt = 0; attempt < 5; attempt++) {
+            const int before = periodiccalls.load();
+            if (!clockmoves(500)) return false;
+            if (periodiccalls.load() == before) return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(Periodic, WithoutARoutineItWakesEvery10msAndCallsNothing) {
@@ -258,10 +269,8 @@ TEST_F(Periodic, StopsCallingInState3AndWhileTheGameHoldsTheLock) {
     ASSERT_TRUE(eventually([] { return periodiccalls.load() >= 3; }));
 
     AppState = APPSTATE_EXITING;
-    std::this_thread::sleep_for(20ms);  // a call under way ends
+    ASSERT_TRUE(callsstop());
     int frozen = periodiccalls.load();
-    ASSERT_TRUE(clockmoves(500));        // the thread keeps running
-    EXPECT_EQ(periodiccalls.load(), frozen);
 
     AppState = APPSTATE_ACTIVE;
     ASSERT_TRUE(eventually([&] { return periodiccalls.load() > frozen; }));
@@ -274,10 +283,7 @@ TEST_F(Periodic, StopsCallingInState3AndWhileTheGameHoldsTheLock) {
     EXPECT_TRUE(eventually([&] { return periodiccalls.load() > frozen; }));
 
     APP_setperiodic(nullptr);
-    std::this_thread::sleep_for(20ms);
-    frozen = periodiccalls.load();
-    ASSERT_TRUE(clockmoves(500));
-    EXPECT_EQ(periodiccalls.load(), frozen);
+    EXPECT_TRUE(callsstop());
 }
 
 // On a driven clock the driver runs the rounds within its advances, at the virtual times the thread
