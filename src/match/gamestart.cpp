@@ -262,6 +262,8 @@ void GAME_createviews()
     setlistentry(view3d->table, 22, 0x101, 4);
     setlistentry(view3d->table, 21, 0x80, 4);
     setlistentry(view3d->table, 20, 1, 4);
+    // The field, its strips and the stadium: the same pixels while the camera holds still.
+    setreusablelayers(view3d->table, 28, 24);
     setmeterview(view3d);
     view2d = createview(10, 4);
     setviewport(view2d, screenwidth(), screenheight());

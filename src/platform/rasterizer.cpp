@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
 
 RastState rast;
+RastRows rast_rows = {0, INT32_MAX};
 
 namespace {
 
@@ -135,6 +137,7 @@ void RAST_init() {
 
 void RAST_shutdown() {
     RAST_close(rast.context);
+    rast_reuseforget();
     for (RastUnit& unit : rast.units) std::vector<uint8_t>().swap(unit.memory);
     rast_forgetdecoded();
     rast.initialised = false;
@@ -183,6 +186,7 @@ uint32_t RAST_open(uint32_t resolution, uint32_t, uint32_t, uint32_t origin, uin
     size_t pixels = size_t(found->width) * size_t(found->height);
     for (uint32_t i = 0; i < 3; i++) rast.colour[i].assign(i < colourbuffers ? pixels : 0, 0);
     rast.depth.assign(pixels, 0);
+    rast_reuseforget();
     rast.order[0] = 0;
     rast.order[1] = 1;
     rast.order[2] = colourbuffers == 3 ? 2 : 0;
@@ -194,6 +198,7 @@ uint32_t RAST_open(uint32_t resolution, uint32_t, uint32_t, uint32_t origin, uin
 
 void RAST_close(uint32_t context) {
     if (!rast.open || context != rast.context) return;
+    rast_reuseforget();
     rast_stopbands();
     for (std::vector<uint16_t>& buffer : rast.colour) std::vector<uint16_t>().swap(buffer);
     std::vector<uint16_t>().swap(rast.depth);
@@ -225,11 +230,15 @@ void RAST_vertexlayout(uint32_t param, uint32_t offset, uint32_t on) {
 }
 
 static bool drawing = true;
-void RAST_setdrawing(bool on) { drawing = on; }
+void RAST_setdrawing(bool on) {
+    rast_reusebarrier();
+    drawing = on;
+}
 bool RAST_drawing() { return drawing; }
 
 void RAST_drawarray(uint32_t mode, uint32_t count, const void* const* pointers) {
     if (!rast.open || mode != RAST_TRIANGLES || !pointers || !rast.layout[0].on || !drawing) return;
+    rast_reusepointers();
     rast_preparedraw();
     rast_drawtriangles(pointers, nullptr, 0, count);
 }
@@ -240,9 +249,14 @@ void RAST_drawarraycontiguous(uint32_t mode, uint32_t count, const void* vertice
         if (rast.layout[i].on && uint64_t(rast.layout[i].offset) + PARAMS[i].size > stride) return;
     if (!drawing) return;
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
-    if (rast_blit(base, count, stride)) return;  // screen-aligned triangles, to the same bytes
+    if (rast_reusedraw(base, count, stride)) return;
+    rast_drawcontiguous(base, count, stride);
+}
+
+void rast_drawcontiguous(const uint8_t* vertices, uint32_t count, uint32_t stride) {
+    if (rast_blit(vertices, count, stride)) return;  // screen-aligned triangles, to the same bytes
     rast_preparedraw();
-    rast_drawtriangles(nullptr, base, stride, count);
+    rast_drawtriangles(nullptr, vertices, stride, count);
 }
 
 // ---- combine ----
@@ -320,12 +334,14 @@ static void fill16(uint16_t* at, size_t count, uint16_t value) {
 
 void RAST_clear(uint32_t argb, uint32_t, uint32_t depth) {
     if (!rast.open || !drawing) return;
+    rast_reusebarrier();
     size_t pixels = size_t(rast.width) * size_t(rast.height);
     if (rast.colourmask) {
         uint16_t c = uint16_t(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));
         fill16(drawnbuffer(), pixels, c);
     }
     if (rast.depthmask) fill16(rast.depth.data(), pixels, uint16_t(std::min<uint32_t>(depth, 0xFFFF)));
+    rast_reusecleared(rast.depthmask != 0, uint16_t(std::min<uint32_t>(depth, 0xFFFF)));
 }
 
 static RastSink sink;
@@ -333,6 +349,7 @@ void RAST_setsink(RastSink to) { sink = to; }
 
 void RAST_swap(uint32_t) {
     if (!rast.open) return;
+    rast_reusebarrier();
     uint32_t front = rast.order[0];
     rast.order[0] = rast.order[1];
     if (rast.buffercount == 3) {
@@ -346,6 +363,7 @@ void RAST_swap(uint32_t) {
 
 bool RAST_readregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t stride,
                      void* dst) {
+    rast_reusebarrier();
     const uint16_t* source = regionbuffer(buffer);
     if (!source || !dst) return false;
     Cut cut;
@@ -359,6 +377,7 @@ bool RAST_readregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int32
 
 bool RAST_writeregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t stride,
                       const void* src) {
+    rast_reusebarrier();
     uint16_t* target = regionbuffer(buffer);
     if (!target || !src) return false;
     Cut cut;
@@ -372,5 +391,6 @@ bool RAST_writeregion(uint32_t buffer, int32_t x, int32_t y, int32_t width, int3
 
 uint16_t RAST_depthat(int32_t x, int32_t y) {
     if (!rast.open || x < 0 || y < 0 || x >= rast.width || y >= rast.height) return 0;
+    rast_reusebarrier();
     return rast.depth[size_t(y) * size_t(rast.width) + size_t(x)];
 }

@@ -178,6 +178,18 @@ void RAST_setfact(uint32_t code, uint32_t value);
 void RAST_resetfacts();
 // The depth buffer's value at (x, y), 0 outside.
 uint16_t RAST_depthat(int32_t x, int32_t y);
+
+// ---- reusable runs of draws ----
+// The draws between begin and end (layers that draw the same pixels while the camera holds still)
+// may be put back from a copy of their pixels when they equal the last frames' draws: the frame's
+// bytes are those of drawing them. The depth buffer must hold one cleared value at the begin.
+void RAST_reusebegin();
+void RAST_reuseend();
+// On (the default) or off; either way the frames are the same bytes. Off drops the copy.
+void RAST_setreuse(bool on);
+// Runs put back from a copy, and copies made, so far.
+uint64_t RAST_reused();
+uint64_t RAST_reusecopies();
 // Threads that draw a large draw call (1, the default, to 8): the bytes are the same for any count.
 void RAST_setthreads(uint32_t threads);
 uint32_t RAST_threads();

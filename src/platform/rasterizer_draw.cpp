@@ -3556,8 +3556,15 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     const int64_t sx[3] = {v[0].sx, v[1].sx, v[2].sx}, sy[3] = {v[0].sy, v[1].sy, v[2].sy};
     RastEdges edges;
     if (!rast_edgesetup(sx, sy, rast.width, rast.height, &edges)) return;
-    int64_t y0 = edges.y0;
-    const int64_t x0 = edges.x0, y1 = edges.y1;
+    int64_t y0 = edges.y0, y1 = edges.y1;
+    const int64_t x0 = edges.x0;
+    if (y0 < rast_rows.first) {
+        y0 = rast_rows.first;
+        if (y0 > y1) return;
+        rast_edgeseek(&edges, y0);
+    }
+    y1 = std::min<int64_t>(y1, rast_rows.last);
+    if (y0 > y1) return;
     // Only the rows of this thread's blocks: the first of them at or below y0. The edges are sought
     // there exactly, so every row is drawn as one thread draws it.
     int64_t drawblock = 0;

@@ -92,6 +92,18 @@ bool rast_decodedopaque(const uint32_t* words, uint32_t evenodd, const RastTexIn
 void rast_forgetdecoded();
 // The fog weight (0..255) of the fog table at w, as the span loops take it.
 int32_t rast_fogweight(float w);
+// One draw call of triangles from an array with a stride, as RAST_drawarraycontiguous draws it.
+void rast_drawcontiguous(const uint8_t* vertices, uint32_t count, uint32_t stride);
+// The reusable runs' hooks (rasterizer_reuse.cpp): a draw of an array (true: held back, not to be
+// drawn now), a draw of pointers, a palette change, a call that needs every held draw drawn first,
+// a download into a unit's bytes from..to, a clear, and the buffers or memories going.
+bool rast_reusedraw(const uint8_t* vertices, uint32_t count, uint32_t stride);
+void rast_reusepointers();
+void rast_reusepalette();
+void rast_reusebarrier();
+void rast_reusedownload(uint32_t unit, uint64_t from, uint64_t to);
+void rast_reusecleared(bool depth, uint16_t value);
+void rast_reuseforget();
 // Takes the states for the triangles of one draw call.
 void rast_preparedraw();
 // For tests: every pixel through the one-pixel loop (on), or the four-pixel path where it applies.
@@ -112,6 +124,11 @@ constexpr int32_t RAST_BANDSHIFT = 4;
 struct RastBand {
     int32_t index, count;
 };
+// The rows a triangle may draw (all of them unless a reusable run's rows are drawn again).
+struct RastRows {
+    int32_t first, last;
+};
+extern RastRows rast_rows;
 // Draws (the band's rows of) one triangle from three vertex records laid out as rast.layout says.
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band = {0, 1});
 // Draws count / 3 triangles of the prepared draw, from pointers (null ones skipped) or from one

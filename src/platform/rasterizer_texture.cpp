@@ -198,7 +198,10 @@ void RAST_downloadlevelpartial(uint32_t unit, uint32_t start, int32_t thisexp, i
     uint64_t rowbytes = uint64_t(1u << wlog) * rast_texelbytes(format);
     uint64_t level = uint64_t(start) + rast_leveloffset(largeexp, thisexp, aspect, format, evenodd);
     const uint8_t* row = static_cast<const uint8_t*>(data);
-    if (first <= last) forgetbytes(unit, level + uint64_t(first) * rowbytes, level + uint64_t(last + 1) * rowbytes);
+    if (first <= last) {
+        rast_reusedownload(unit, level + uint64_t(first) * rowbytes, level + uint64_t(last + 1) * rowbytes);
+        forgetbytes(unit, level + uint64_t(first) * rowbytes, level + uint64_t(last + 1) * rowbytes);
+    }
     for (int32_t y = first; y <= last; y++, row += rowbytes) {
         uint64_t at = level + uint64_t(y) * rowbytes;
         if (at + rowbytes > memory.size()) break;  // rows past the memory's end are not written
@@ -216,6 +219,7 @@ void RAST_downloadtable(uint32_t type, const uint32_t* entries, uint32_t first, 
     uint32_t alpha = 0xFF000000u;
     for (uint32_t entry : rast.palette) alpha &= entry;
     rast.paletteopaque = alpha == 0xFF000000u;
+    rast_reusepalette();
 }
 
 void RAST_texsource(uint32_t unit, uint32_t start, uint32_t evenodd, const RastTexInfo* info) {

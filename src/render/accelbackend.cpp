@@ -563,7 +563,15 @@ void GLIDE_drawtriangles(RenderVertex* vertices, uint32_t triangles) {
 static int opentextures() { return inittextures(0x400000); }
 static int setmode(const RenderMode* mode) { return mode ? GLIDE_openwindow(int(mode->width), int(mode->height)) : 0; }
 
+static void reusable(bool begin) {
+    if (begin)
+        RAST_reusebegin();
+    else
+        RAST_reuseend();
+}
+
 const RenderOps glideops = {
-    GLIDE_init,      GLIDE_shutdown, opentextures,   killtextures,   GLIDE_checkmode, setmode,
-    GLIDE_closemode, GLIDE_setstate, GLIDE_clear,    GLIDE_flip,     nullptr,         GLIDE_drawtriangles,
+    GLIDE_init,      GLIDE_shutdown, opentextures, killtextures, GLIDE_checkmode, setmode,
+    GLIDE_closemode, GLIDE_setstate, GLIDE_clear,  GLIDE_flip,   nullptr,         GLIDE_drawtriangles,
+    reusable,
 };

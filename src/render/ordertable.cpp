@@ -8,6 +8,7 @@
 #include "render/renderqueue.h"
 #include "render/views.h"
 
+#include <algorithm>
 #include <cstring>
 
 const uint8_t drawcmdsize[DRAWCMD_TYPES] = {
@@ -51,6 +52,12 @@ void setlistentry(OrderTable* table, int32_t layer, uint32_t flags, uint32_t com
     if (!table || layer < 0 || static_cast<uint32_t>(layer) >= table->layercount) return;
     table->layers[layer].flags = flags;
     table->layers[layer].compare = compare;
+}
+
+void setreusablelayers(OrderTable* table, int32_t high, int32_t low) {
+    if (!table) return;
+    for (int32_t layer = std::max(low, 0); layer <= high && layer < int32_t(table->layercount); layer++)
+        table->layers[layer].flags |= LAYER_REUSABLE;
 }
 
 void emptylayers(OrderTable* table) {
@@ -181,6 +188,7 @@ void drawordertable(OrderTable* table) {
     if (!table) return;
     bool cleardepth = false, clearcolour = false;
     OrderTable* metertable = frameratemetertable();
+    bool reusing = false;
     for (uint32_t index = table->layercount; index-- > 0;) {
         OrderLayer& layer = table->layers[index];
         if (layer.flags & LAYER_CLEARDEPTH) cleardepth = true;
@@ -208,6 +216,11 @@ void drawordertable(OrderTable* table) {
             clearcolour = cleardepth = false;
             setrenderstate(RS_DEPTHWRITE, layer.flags & LAYER_DEPTHWRITE);
             setrenderstate(RS_DEPTHCOMPARE, layer.compare);
+            // A reusable run starts after the clears, at its first layer with draws.
+            if ((layer.flags & LAYER_REUSABLE) && !reusing) {
+                reusablelayers(true);
+                reusing = true;
+            }
             int clip = (layer.flags & LAYER_NOCLIP) ? 0 : 1;
             setclipflag(QUEUE_CLIP, clip);
             for (DrawEntry* entry = layer.first; entry; entry = entry->next) {
@@ -220,6 +233,10 @@ void drawordertable(OrderTable* table) {
         if ((layer.flags & LAYER_ALWAYS) || ((table->flags & OT_BUCKETS) && !(layer.flags & LAYER_KEEP))) {
             drawbuckets(table);
             emptybuckets(table);
+        }
+        if (reusing && (index == 0 || !(table->layers[index - 1].flags & LAYER_REUSABLE))) {
+            reusablelayers(false);
+            reusing = false;
         }
     }
     drawbuckets(table);

@@ -25,6 +25,7 @@ enum : uint32_t {
     LAYER_FOG = 0x80,
     LAYER_ALWAYS = 0x100,    // processed even without callbacks, buckets drawn after it
     LAYER_NOCLIP = 0x200,    // no screen-edge clipping for its callbacks
+    LAYER_REUSABLE = 0x400,  // layers in a row with it draw the same pixels while their draws repeat
 };
 
 struct OrderLayer {
@@ -73,6 +74,10 @@ OrderTable* createordertable(uint32_t buckets, uint32_t layers);
 void killordertable(OrderTable* table);
 // A layer outside the table is ignored.
 void setlistentry(OrderTable* table, int32_t layer, uint32_t flags, uint32_t compare);
+// Marks layers high down to low as one reusable run (LAYER_REUSABLE): their draws read nothing
+// drawn before them but the cleared depth buffer, so the back end may put their pixels back from a
+// copy while they repeat.
+void setreusablelayers(OrderTable* table, int32_t high, int32_t low);
 void emptylayers(OrderTable* table);
 void emptybuckets(OrderTable* table);
 // The entry pool starts again at its first entry.

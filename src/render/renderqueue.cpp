@@ -672,6 +672,13 @@ int checkrendermode(int width, int height, int depth) {
     return ok;
 }
 
+void reusablelayers(bool begin) {
+    PLAT_enterlock(renderlock);
+    flushbuffers();
+    if (ops && ops->reusable) ops->reusable(begin);
+    PLAT_leavelock(renderlock);
+}
+
 void clearbuffers(uint32_t flags, uint32_t colour) {
     PLAT_enterlock(renderlock);
     // The back end clears depth only while depth writes are on.

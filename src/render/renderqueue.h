@@ -93,6 +93,7 @@ struct RenderOps {
     void (*flip)();
     void (*screenshot)(const char* filename);         // never called by the queue
     void (*drawtriangles)(RenderVertex* vertices, uint32_t triangles);
+    void (*reusable)(bool begin);  // a run of reusable layers begins or ends (none: drawn as any)
 };
 
 // The back-end list, indexed by the number given to startrender: 0 none, 1 the Direct3D operations,
@@ -152,6 +153,9 @@ int suspendrender();
 int resumerender();
 // The back end's answer whether the mode can be used.
 int checkrendermode(int width, int height, int depth);
+// A run of layers whose pixels the back end may put back from a copy while their draws repeat
+// begins or ends (the queue is flushed first).
+void reusablelayers(bool begin);
 // flags CLEAR_COLOUR and CLEAR_DEPTH; a depth clear turns depth writes on first.
 void clearbuffers(uint32_t flags, uint32_t colour);
 // Default states, then both buffers cleared to 0.
