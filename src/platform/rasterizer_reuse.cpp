@@ -39,63 +39,54 @@ struct DrawStates {
 };
 static_assert(sizeof(DrawStates) % 4 == 0);
 
-void putcombine(uint32_t* to, const RastCombine& c) {
-    to[0] = c.function, to[1] = c.factor, to[2] = c.local, to[3] = c.other, to[4] = c.invert;
+// One field between the states and their 4-byte form, the way take says.
+template <bool take, typename State, typename Word>
+void pass(State& state, Word& word) {
+    if constexpr (take)
+        word = Word(state);
+    else
+        state = State(word);
 }
-RastCombine combineof(const uint32_t* c) { return {c[0], c[1], c[2], c[3], c[4]}; }
+
+// The states a draw reads into their 4-byte form (take), or back from it.
+template <bool take>
+void transfer(DrawStates& d) {
+    for (int i = 0; i < 6; i++) pass<take>(rast.layout[i].on, d.layout[i][0]), pass<take>(rast.layout[i].offset, d.layout[i][1]);
+    for (auto [combine, words] : {std::pair{&rast.colourcombine, d.colourcombine}, std::pair{&rast.alphacombine, d.alphacombine}}) {
+        pass<take>(combine->function, words[0]), pass<take>(combine->factor, words[1]), pass<take>(combine->local, words[2]);
+        pass<take>(combine->other, words[3]), pass<take>(combine->invert, words[4]);
+    }
+    pass<take>(rast.constant, d.constant), pass<take>(rast.chromaon, d.chromaon), pass<take>(rast.chromakey, d.chromakey);
+    pass<take>(rast.alphafunction, d.alphafunction), pass<take>(rast.alpharef, d.alpharef);
+    pass<take>(rast.depthmode, d.depthmode), pass<take>(rast.depthfunction, d.depthfunction);
+    pass<take>(rast.depthmask, d.depthmask), pass<take>(rast.depthbias, d.depthbias);
+    pass<take>(rast.fogmode, d.fogmode), pass<take>(rast.fogcolour, d.fogcolour);
+    for (uint32_t i = 0; i < RAST_FOGENTRIES; i++) pass<take>(rast.fogtable[i], d.fogtable[i]);
+    pass<take>(rast.blendsource, d.blendsource), pass<take>(rast.blenddest, d.blenddest), pass<take>(rast.dither, d.dither);
+    pass<take>(rast.colourmask, d.colourmask), pass<take>(rast.coordinatespace, d.coordinatespace);
+    for (int i = 0; i < 2; i++) {
+        RastUnit& u = rast.units[i];
+        DrawStates::Unit& o = d.units[i];
+        pass<take>(u.hassource, o.hassource), pass<take>(u.start, o.start), pass<take>(u.evenodd, o.evenodd);
+        pass<take>(u.info.smallexp, o.smallexp), pass<take>(u.info.largeexp, o.largeexp);
+        pass<take>(u.info.aspect, o.aspect), pass<take>(u.info.format, o.format);
+        pass<take>(u.sclamp, o.sclamp), pass<take>(u.tclamp, o.tclamp), pass<take>(u.minfilter, o.minfilter);
+        pass<take>(u.magfilter, o.magfilter), pass<take>(u.mipmode, o.mipmode), pass<take>(u.mipblend, o.mipblend);
+        pass<take>(u.lodbias, o.lodbias), pass<take>(u.detailbias, o.detailbias), pass<take>(u.detailscale, o.detailscale);
+        pass<take>(u.detailmax, o.detailmax), pass<take>(u.rgbfunction, o.rgbfunction), pass<take>(u.rgbfactor, o.rgbfactor);
+        pass<take>(u.alphafunction, o.alphafunction), pass<take>(u.alphafactor, o.alphafactor);
+        pass<take>(u.rgbinvert, o.rgbinvert), pass<take>(u.alphainvert, o.alphainvert);
+    }
+}
 
 DrawStates takestates() {
     DrawStates d;
     std::memset(&d, 0, sizeof d);
-    for (int i = 0; i < 6; i++) d.layout[i][0] = rast.layout[i].on, d.layout[i][1] = rast.layout[i].offset;
-    putcombine(d.colourcombine, rast.colourcombine);
-    putcombine(d.alphacombine, rast.alphacombine);
-    d.constant = rast.constant, d.chromaon = rast.chromaon, d.chromakey = rast.chromakey;
-    d.alphafunction = rast.alphafunction, d.alpharef = rast.alpharef;
-    d.depthmode = rast.depthmode, d.depthfunction = rast.depthfunction, d.depthmask = rast.depthmask;
-    d.depthbias = rast.depthbias;
-    d.fogmode = rast.fogmode, d.fogcolour = rast.fogcolour;
-    std::memcpy(d.fogtable, rast.fogtable, sizeof d.fogtable);
-    d.blendsource = rast.blendsource, d.blenddest = rast.blenddest, d.dither = rast.dither;
-    d.colourmask = rast.colourmask, d.coordinatespace = rast.coordinatespace;
-    for (int i = 0; i < 2; i++) {
-        const RastUnit& u = rast.units[i];
-        DrawStates::Unit& o = d.units[i];
-        o.hassource = u.hassource, o.start = u.start, o.evenodd = u.evenodd;
-        o.smallexp = u.info.smallexp, o.largeexp = u.info.largeexp, o.aspect = u.info.aspect, o.format = u.info.format;
-        o.sclamp = u.sclamp, o.tclamp = u.tclamp, o.minfilter = u.minfilter, o.magfilter = u.magfilter;
-        o.mipmode = u.mipmode, o.mipblend = u.mipblend, o.lodbias = u.lodbias;
-        o.detailbias = u.detailbias, o.detailscale = u.detailscale, o.detailmax = u.detailmax;
-        o.rgbfunction = u.rgbfunction, o.rgbfactor = u.rgbfactor, o.alphafunction = u.alphafunction;
-        o.alphafactor = u.alphafactor, o.rgbinvert = u.rgbinvert, o.alphainvert = u.alphainvert;
-    }
+    transfer<true>(d);
     return d;
 }
 
-void putstates(const DrawStates& d) {
-    for (int i = 0; i < 6; i++) rast.layout[i] = {d.layout[i][0] != 0, d.layout[i][1]};
-    rast.colourcombine = combineof(d.colourcombine);
-    rast.alphacombine = combineof(d.alphacombine);
-    rast.constant = d.constant, rast.chromaon = d.chromaon, rast.chromakey = d.chromakey;
-    rast.alphafunction = d.alphafunction, rast.alpharef = d.alpharef;
-    rast.depthmode = d.depthmode, rast.depthfunction = d.depthfunction, rast.depthmask = d.depthmask;
-    rast.depthbias = d.depthbias;
-    rast.fogmode = d.fogmode, rast.fogcolour = d.fogcolour;
-    std::memcpy(rast.fogtable, d.fogtable, sizeof d.fogtable);
-    rast.blendsource = d.blendsource, rast.blenddest = d.blenddest, rast.dither = d.dither;
-    rast.colourmask = d.colourmask, rast.coordinatespace = d.coordinatespace;
-    for (int i = 0; i < 2; i++) {
-        RastUnit& u = rast.units[i];
-        const DrawStates::Unit& o = d.units[i];
-        u.hassource = o.hassource != 0, u.start = o.start, u.evenodd = o.evenodd;
-        u.info = {o.smallexp, o.largeexp, o.aspect, o.format, nullptr};
-        u.sclamp = o.sclamp, u.tclamp = o.tclamp, u.minfilter = o.minfilter, u.magfilter = o.magfilter;
-        u.mipmode = o.mipmode, u.mipblend = o.mipblend, u.lodbias = o.lodbias;
-        u.detailbias = o.detailbias, u.detailscale = o.detailscale, u.detailmax = o.detailmax;
-        u.rgbfunction = o.rgbfunction, u.rgbfactor = o.rgbfactor, u.alphafunction = o.alphafunction;
-        u.alphafactor = o.alphafactor, u.rgbinvert = o.rgbinvert, u.alphainvert = o.alphainvert;
-    }
-}
+void putstates(DrawStates d) { transfer<false>(d); }
 
 // Rows of blends over what lay under a run this close are drawn again together.
 constexpr int32_t REDRAWGAP = 16;
@@ -172,6 +163,27 @@ void putpalette(const uint32_t* palette, bool opaque) {
     rast.paletteversion++;
 }
 
+// Each palette and each draw of a run's bytes, in order: palette(entry), draw(entry, vertices).
+template <typename Palette, typename Draw>
+void walk(const std::vector<uint8_t>& bytes, Palette&& palette, Draw&& draw) {
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        uint32_t kind;
+        std::memcpy(&kind, bytes.data() + at, 4);
+        if (kind == ENTRY_START) {
+            at += sizeof(Start);
+        } else if (kind == ENTRY_PALETTE) {
+            palette(*reinterpret_cast<const PaletteEntry*>(bytes.data() + at));
+            at += sizeof(PaletteEntry);
+        } else {
+            DrawEntry entry;
+            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+            draw(entry, bytes.data() + at + sizeof entry);
+            at += sizeof entry + entry.bytes;
+        }
+    }
+}
+
 // Draws a run's draws as they were drawn (direct: every triangle by the edge walk, none by the
 // blit, which gives the same bytes), then puts back the states and palette they found.
 void replay(const std::vector<uint8_t>& bytes, bool direct = false) {
@@ -179,30 +191,17 @@ void replay(const std::vector<uint8_t>& bytes, bool direct = false) {
     uint32_t palette[256];
     std::memcpy(palette, rast.palette, sizeof palette);
     const bool opaque = rast.paletteopaque;
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        uint32_t kind;
-        std::memcpy(&kind, bytes.data() + at, 4);
-        if (kind == ENTRY_START) {
-            at += sizeof(Start);
-        } else if (kind == ENTRY_PALETTE) {
-            const auto* entry = reinterpret_cast<const PaletteEntry*>(bytes.data() + at);
-            putpalette(entry->palette, entry->opaque != 0);
-            at += sizeof(PaletteEntry);
-        } else {
-            DrawEntry entry;
-            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+    walk(
+        bytes, [](const PaletteEntry& entry) { putpalette(entry.palette, entry.opaque != 0); },
+        [direct](const DrawEntry& entry, const uint8_t* vertices) {
             putstates(entry.states);
-            const uint8_t* vertices = bytes.data() + at + sizeof entry;
             if (direct) {
                 rast_preparedraw();
                 rast_drawtriangles(nullptr, vertices, entry.stride, entry.count);
             } else {
                 rast_drawcontiguous(vertices, entry.count, entry.stride);
             }
-            at += sizeof entry + entry.bytes;
-        }
-    }
+        });
     putstates(live);
     putpalette(palette, opaque);
 }
@@ -210,17 +209,9 @@ void replay(const std::vector<uint8_t>& bytes, bool direct = false) {
 // The texture bytes the run's draws read.
 std::vector<Range> rangesof(const std::vector<uint8_t>& bytes) {
     std::vector<Range> ranges;
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        uint32_t kind;
-        std::memcpy(&kind, bytes.data() + at, 4);
-        if (kind == ENTRY_START) {
-            at += sizeof(Start);
-        } else if (kind == ENTRY_PALETTE) {
-            at += sizeof(PaletteEntry);
-        } else {
-            DrawEntry entry;
-            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+    walk(
+        bytes, [](const PaletteEntry&) {},
+        [&ranges](const DrawEntry& entry, const uint8_t*) {
             for (uint32_t u = 0; u < 2; u++) {
                 const DrawStates::Unit& unit = entry.states.units[u];
                 if (!unit.hassource) continue;
@@ -230,9 +221,7 @@ std::vector<Range> rangesof(const std::vector<uint8_t>& bytes) {
                 for (const Range& r : ranges) known = known || (r.unit == range.unit && r.from == range.from && r.to == range.to);
                 if (!known) ranges.push_back(range);
             }
-            at += sizeof entry + entry.bytes;
-        }
-    }
+        });
     return ranges;
 }
 
