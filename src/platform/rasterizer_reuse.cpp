@@ -173,8 +173,11 @@ void walk(const std::vector<uint8_t>& bytes, Palette&& palette, Draw&& draw) {
         if (kind == ENTRY_START) {
             at += sizeof(Start);
         } else if (kind == ENTRY_PALETTE) {
-            palette(*reinterpret_cast<const PaletteEntry*>(bytes.data() + at));
-            at += sizeof(PaletteEntry);
+            // Entries follow vertex bytes of any stride: read as bytes, not in place.
+            PaletteEntry entry;
+            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+            palette(entry);
+            at += sizeof entry;
         } else {
             DrawEntry entry;
             std::memcpy(&entry, bytes.data() + at, sizeof entry);
