@@ -83,12 +83,14 @@ lastrows E9 "8 HOUSE (INTERNET)|DIAL (MODEM/SERIAL)|E4 (LOCAL NETWORK)|E5 (LOCAL
 # Pick mode: the connect screen's ADDRESS BOOK row (row 7) lists the book; choosing an entry fills
 # the screen's type, list value, entry text, name and password (FIELDS type|list|entry|name|password).
 # HOUSE first, then (the cursor stays on the row) DIAL; back to the hub and its EXIT row. The connect
-# screen runs on the real clock (it may open links), here four times real speed.
+# screen runs on the real clock (it may open links), here twice real speed: a pad press is held 50 ms
+# of that clock, and at four times (12 ms) a sanitizer build on a loaded machine once drew no frame
+# while a press was down, so the cursor stopped short of the row.
 python3 "$here/uitest/padscript.py" 0 "await:SCREEN RUN" step:600 down down down down down down down \
     confirm wait:600 confirm "await:FIELDS 1|" confirm wait:600 down confirm "await:FIELDS 2|" back down down down \
     confirm >"$dir/pick.script" || fail "no script for pick"
 mkdir -p "$dir/pick"
-timeout 120 "$rig" --headless --clockrate 4 --screen netconnect --data "$data" --seed 1 --input "$dir/pick.script" \
+timeout 120 "$rig" --headless --clockrate 2 --screen netconnect --data "$data" --seed 1 --input "$dir/pick.script" \
     --frames "$dir/pick" --frame-select 100000 >"$dir/pick.txt" 2>"$dir/pick.err" ||
     { cat "$dir/pick.txt" "$dir/pick.err"; fail "the pick run failed"; }
 has pick "FIELDS 1|0|127.0.0.1|ANA|PASS1"
