@@ -155,6 +155,9 @@ uint16_t* drawn() { return rast.colour[rast.order[1]].data(); }
 
 void fill(uint16_t* at, size_t count, uint16_t value) { std::fill(at, at + count, value); }
 
+// Whether a draw with the current states writes depths (and so leaves no cleared depth buffer).
+bool writesdepth() { return rast.depthmode != RAST_DEPTH_OFF && rast.depthmask; }
+
 // Puts a palette in place as a download of it does: a new version when its contents change.
 void putpalette(const uint32_t* palette, bool opaque) {
     if (std::memcmp(rast.palette, palette, sizeof rast.palette) == 0) return;
@@ -314,8 +317,8 @@ void RAST_reusebegin() {
     reuse.run.clear();
     append(reuse.run, Start{ENTRY_START, uint32_t(rast.width), uint32_t(rast.height), reuse.depthvalue});
     appendpalette(reuse.run);
-    // Held back once the last two runs were the same.
-    reuse.holding = !reuse.broken && reuse.lastcomplete && reuse.repeats >= 1;
+    // Held back once the last two runs were the same (so both were complete).
+    reuse.holding = !reuse.broken && reuse.repeats >= 1;
 }
 
 void RAST_reuseend() {
@@ -340,9 +343,8 @@ void RAST_reuseend() {
 }
 
 void RAST_setreuse(bool on) {
-    rast_reusebarrier();
-    reuse.on = on;
     rast_reuseforget();
+    reuse.on = on;
 }
 
 uint64_t RAST_reused() { return reuse.reused; }
@@ -350,7 +352,7 @@ uint64_t RAST_reusecopies() { return reuse.copies; }
 
 bool rast_reusedraw(const uint8_t* vertices, uint32_t count, uint32_t stride) {
     if (!reuse.open) {
-        if (rast.depthmode != RAST_DEPTH_OFF && rast.depthmask) reuse.depthclear = false;
+        if (writesdepth()) reuse.depthclear = false;
         return false;
     }
     DrawEntry entry;
@@ -367,7 +369,7 @@ bool rast_reusedraw(const uint8_t* vertices, uint32_t count, uint32_t stride) {
 void rast_reusepointers() {
     rast_reusebarrier();
     if (reuse.open) reuse.broken = true;
-    if (rast.depthmode != RAST_DEPTH_OFF && rast.depthmask) reuse.depthclear = false;
+    if (writesdepth()) reuse.depthclear = false;
 }
 
 void rast_reusepalette() {
