@@ -501,14 +501,18 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
         }
     }
     // Only the triangles that colour a pixel are passed on: a far figure's flattened body is mostly
-    // slivers between pixel centres, a third of them.
+    // slivers between pixel centres, a third of them. Of a closed body flattened along the light, the
+    // faces turned to the light cover the whole shadow once, as the faces turned away cover it again:
+    // those are left out (the shadow is one colour at one depth, written once a pixel).
     static std::vector<uint16_t> kept;
     kept.clear();
     for (uint32_t t = 0; t < mesh->shadowcount; ++t) {
         const uint16_t* tri = mesh->shadowtriangles + 3 * t;
-        if (tri[0] < mesh->shadowvertices && tri[1] < mesh->shadowvertices && tri[2] < mesh->shadowvertices &&
-            trianglemissespixels(model->shadow + 3 * tri[0], model->shadow + 3 * tri[1], model->shadow + 3 * tri[2]))
-            continue;
+        if (tri[0] < mesh->shadowvertices && tri[1] < mesh->shadowvertices && tri[2] < mesh->shadowvertices) {
+            const float* p[3] = {model->shadow + 3 * tri[0], model->shadow + 3 * tri[1], model->shadow + 3 * tri[2]};
+            const float cross = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
+            if (!(cross < 0.0f) || trianglemissespixels(p[0], p[1], p[2])) continue;
+        }
         kept.insert(kept.end(), tri, tri + 3);
     }
     uint32_t flags = currentview ? currentview->flags : 0;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -320,6 +322,36 @@ TEST_F(MeshEntries, TheBuildersMeshesLoadAndRelayTheSameTriangles) {
     EXPECT_LT(coarse.trianglecount, 200u);
     freemeshrecord(&fine);
     freemeshrecord(&coarse);
+}
+
+// The game draws only the shadow faces turned to the light, which cover a closed body's whole shadow:
+// every shadow edge must be met once the other way round (by position: a tube's seam repeats its
+// first corner under another texture coordinate).
+TEST_F(MeshEntries, EveryShadowIsAClosedSurface) {
+    for (int build = 0; build <= 3; ++build)
+        for (int level = 0; level <= 5; ++level) {
+            const std::vector<uint8_t> entry = MKART_mesh(build, level);
+            ModelMesh mesh{};
+            ASSERT_TRUE(loadmeshentry(&mesh, entry.data(), uint32_t(entry.size()), 1)) << build << " " << level;
+            auto key = [&](uint16_t corner) {
+                const float* p = mesh.positions.data + 3 * mesh.shadowmap[corner];
+                return std::array<long, 3>{std::lround(p[0] * 64), std::lround(p[1] * 64), std::lround(p[2] * 64)};
+            };
+            std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+            for (uint32_t t = 0; t < mesh.shadowcount; ++t) {
+                const uint16_t* tri = mesh.shadowtriangles + 3 * t;
+                for (int k = 0; k < 3; ++k) {
+                    const auto a = key(tri[k]), b = key(tri[(k + 1) % 3]);
+                    if (a == b) continue;
+                    ++edges[{a, b}];
+                    --edges[{b, a}];
+                }
+            }
+            int open = 0;
+            for (const auto& [edge, count] : edges) open += count != 0;
+            EXPECT_EQ(open, 0) << "build " << build << " level " << level;
+            freemeshrecord(&mesh);
+        }
 }
 
 uint32_t rd32(const std::vector<uint8_t>& d, uint32_t at) { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24; }

@@ -66,6 +66,7 @@ struct Tri {
 struct MeshMaker {
     std::vector<Vertex> perjoint[SKEL_JOINTS];
     std::vector<Tri> tris;
+    std::vector<Tri> shadowcaps;   // the shadow's alone: closes the open ends of tubes
     uint32_t add(int joint, const double p[3], const double n[3], uint16_t weight) {
         double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (len <= 0) len = 1;
@@ -148,9 +149,20 @@ void loft(MeshMaker& m, int joint, const std::vector<Ring>& rings, int sides, in
             m.tris.push_back(t);
         }
     };
+    // An open end of the shadow's closed off by a fan over its ring: the game draws only the faces of
+    // the flattened body turned to the light, which cover all of a closed body's shadow.
+    auto shadowcap = [&](size_t r, bool top) {
+        for (int k = 1; k + 1 < sides; ++k) {
+            Tri t{{joint, joint, joint}, {idx[r][0], idx[r][k], idx[r][k + 1]}, {{0, 0}, {0, 0}, {0, 0}}, slot, show, true};
+            if (top) std::swap(t.local[1], t.local[2]);
+            m.shadowcaps.push_back(t);
+        }
+    };
     const bool rising = alongz ? rings.back().c[2] > rings.front().c[2] : rings.back().c[1] > rings.front().c[1];
     if (capstart) cap(0, !rising);
+    else if (shadow) shadowcap(0, !rising);
     if (capend) cap(rings.size() - 1, rising);
+    else if (shadow) shadowcap(rings.size() - 1, rising);
 }
 
 // A sphere-like shell of `stacks` rings between two latitudes (degrees, -90 the bottom), centred in
@@ -335,11 +347,12 @@ std::vector<uint8_t> meshentry(const MeshMaker& m, bool variants) {
     }
     uint32_t shadows = 0;
     set32(out, MESH_SHADOWS, uint32_t(out.size()));
-    for (const Tri& t : tris) {
-        if (!t.shadow || t.show == SHOW_BARE) continue;
-        for (int k = 0; k < 3; ++k) put32(out, global.at({t.joint[k], t.local[k]}));
-        ++shadows;
-    }
+    for (const std::vector<Tri>* list : {static_cast<const std::vector<Tri>*>(&tris), &m.shadowcaps})
+        for (const Tri& t : *list) {
+            if (!t.shadow || t.show == SHOW_BARE) continue;
+            for (int k = 0; k < 3; ++k) put32(out, global.at({t.joint[k], t.local[k]}));
+            ++shadows;
+        }
     set32(out, MESH_SHADOWCOUNT, shadows);
     set32(out, MESH_COMMANDS, uint32_t(out.size()));
     for (const SkinCommand& c : commands) {
