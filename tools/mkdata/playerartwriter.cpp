@@ -208,13 +208,17 @@ void makebody(MeshMaker& m, int build, int level) {
         if (fine || all.size() <= 2) return all;
         return std::vector<Ring>{all.front(), all.back()};
     };
+    auto limbrings = [&](std::vector<Ring> all) {
+        if (detail || all.size() <= 2) return all;
+        return std::vector<Ring>{all.front(), all.back()};
+    };
     // Legs: thighs in the pants, shins in socks, shoes.
     for (int side = 0; side < 2; ++side) {
         const int hip = side ? JOINT_RHIP : JOINT_LHIP, knee = hip + 1, ankle = hip + 2;
         const int pants = official ? O_PANTS : S_PANTS, socks = official ? O_SOCKS : S_SOCKS;
-        loft(m, hip, rings({{{0, 1, 0}, 4.6 * limb, 4.8 * limb, 1, half}, {{0, -8, 0.2}, 4.0 * limb, 4.0 * limb, 0.55},
+        loft(m, hip, limbrings({{{0, 1, 0}, 4.6 * limb, 4.8 * limb, 1, half}, {{0, -8, 0.2}, 4.0 * limb, 4.0 * limb, 0.55},
                             {{0, -17, 0.5}, 3.0 * limb, 3.2 * limb, 0.05}}), n, pants, false, false, false);
-        loft(m, knee, rings({{{0, 0, 0}, 3.0 * limb, 3.2 * limb, 1, half}, {{0, -4, -0.3}, 2.8 * limb, 3.0 * limb, 0.75},
+        loft(m, knee, limbrings({{{0, 0, 0}, 3.0 * limb, 3.2 * limb, 1, half}, {{0, -4, -0.3}, 2.8 * limb, 3.0 * limb, 0.75},
                              {{0, -10, -0.5}, 2.5 * limb, 2.7 * limb, 0.4}, {{0, -15.5, -0.5}, 1.8 * limb, 2.0 * limb, 0.15}}),
              n, socks, false, false, false);
         loft(m, ankle, {{{0, -0.5, -2.5}, 2.0, 1.8, 0.02}, {{0, -1.0, 1.0}, 2.1, 2.2, 0.05}, {{0, -2.0, 5.5}, 1.9, 1.2, 0.08}},
@@ -266,10 +270,10 @@ void makebody(MeshMaker& m, int build, int level) {
     // Arms: sleeves over the upper arms, bare forearms, gloves.
     for (int side = 0; side < 2; ++side) {
         const int upper = side ? JOINT_LUPPERARM : JOINT_RUPPERARM, fore = upper + 1, hand = upper + 2;
-        loft(m, upper, rings({{{0, 1.5, 0}, 3.2 * limb, 3.2 * limb, 1, half}, {{0, -5, 0}, 2.9 * limb, 2.9 * limb, 0.5},
+        loft(m, upper, limbrings({{{0, 1.5, 0}, 3.2 * limb, 3.2 * limb, 1, half}, {{0, -5, 0}, 2.9 * limb, 2.9 * limb, 0.5},
                               {{0, -11.5, 0}, 2.2 * limb, 2.2 * limb, 0.0}}),
              n, official ? O_SHIRT : S_SLEEVE, false, false, false, SHOW_ALWAYS, false, 0, official ? 0.2 : 1);
-        loft(m, fore, rings({{{0, 0, 0}, 2.2 * limb, 2.2 * limb, 1, half}, {{0, -6, 0.2}, 1.9 * limb, 1.9 * limb, 0.5},
+        loft(m, fore, limbrings({{{0, 0, 0}, 2.2 * limb, 2.2 * limb, 1, half}, {{0, -6, 0.2}, 1.9 * limb, 1.9 * limb, 0.5},
                              {{0, -11, 0}, 1.5 * limb, 1.4 * limb, 0}}),
              n, official ? O_ARM : S_FOREARM, false, false, false);
         if (detail || level >= 2) {
