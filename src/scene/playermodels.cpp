@@ -454,12 +454,17 @@ Mapping mappingof(const TexRect* texture) {
     return Mapping{true, float(texture->x), float(texture->width), float(texture->y + texture->height), float(texture->height)};
 }
 
+// A screen triangle facing away (or edge on), or colouring no pixel centre.
+bool drawsnothing(const float* const p[3]) {
+    const float cross = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
+    return !(cross < 0.0f) || trianglemissespixels(p[0], p[1], p[2]);
+}
+
 void emit(const float* screen, const uint32_t* colours, const MeshTriangle& t, const Mapping& texture, uint32_t colourword) {
     const float* p[3] = {screen + 3 * t.v[0], screen + 3 * t.v[1], screen + 3 * t.v[2]};
     for (const float* v : p)
         if (v[2] <= 0.0f) return;
-    const float cross = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
-    if (!(cross < 0.0f) || trianglemissespixels(p[0], p[1], p[2])) return;
+    if (drawsnothing(p)) return;
     begindraw(PRIM_TRIANGLE);
     if (!vertexptr) return;
     for (int k = 0; k < 3; ++k) {
@@ -510,8 +515,7 @@ void drawshadow(ObjRecord* object, PlayerModel* model, const ModelMesh* mesh, co
         const uint16_t* tri = mesh->shadowtriangles + 3 * t;
         if (tri[0] < mesh->shadowvertices && tri[1] < mesh->shadowvertices && tri[2] < mesh->shadowvertices) {
             const float* p[3] = {model->shadow + 3 * tri[0], model->shadow + 3 * tri[1], model->shadow + 3 * tri[2]};
-            const float cross = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
-            if (!(cross < 0.0f) || trianglemissespixels(p[0], p[1], p[2])) continue;
+            if (drawsnothing(p)) continue;
         }
         kept.insert(kept.end(), tri, tri + 3);
     }

@@ -204,21 +204,19 @@ void makebody(MeshMaker& m, int build, int level) {
     const double limb = build == 0 ? 0.9 : build == 2 ? 1.2 : 1.0;
     const double belly = build == 2 ? 1.35 : 1.0;
     const uint16_t half = MESH_FULLBEND / 2;
-    auto rings = [&](std::vector<Ring> all) {
-        if (fine || all.size() <= 2) return all;
-        return std::vector<Ring>{all.front(), all.back()};
-    };
-    auto limbrings = [&](std::vector<Ring> all) {
-        if (detail || all.size() <= 2) return all;
+    // A loft's rings: all of them, or its end rings alone. The torso keeps all from level 3 (the
+    // shoulder pads' shape shows there), the limbs from level 4.
+    auto rings = [](bool every, std::vector<Ring> all) {
+        if (every || all.size() <= 2) return all;
         return std::vector<Ring>{all.front(), all.back()};
     };
     // Legs: thighs in the pants, shins in socks, shoes.
     for (int side = 0; side < 2; ++side) {
         const int hip = side ? JOINT_RHIP : JOINT_LHIP, knee = hip + 1, ankle = hip + 2;
         const int pants = official ? O_PANTS : S_PANTS, socks = official ? O_SOCKS : S_SOCKS;
-        loft(m, hip, limbrings({{{0, 1, 0}, 4.6 * limb, 4.8 * limb, 1, half}, {{0, -8, 0.2}, 4.0 * limb, 4.0 * limb, 0.55},
+        loft(m, hip, rings(detail, {{{0, 1, 0}, 4.6 * limb, 4.8 * limb, 1, half}, {{0, -8, 0.2}, 4.0 * limb, 4.0 * limb, 0.55},
                             {{0, -17, 0.5}, 3.0 * limb, 3.2 * limb, 0.05}}), n, pants, false, false, false);
-        loft(m, knee, limbrings({{{0, 0, 0}, 3.0 * limb, 3.2 * limb, 1, half}, {{0, -4, -0.3}, 2.8 * limb, 3.0 * limb, 0.75},
+        loft(m, knee, rings(detail, {{{0, 0, 0}, 3.0 * limb, 3.2 * limb, 1, half}, {{0, -4, -0.3}, 2.8 * limb, 3.0 * limb, 0.75},
                              {{0, -10, -0.5}, 2.5 * limb, 2.7 * limb, 0.4}, {{0, -15.5, -0.5}, 1.8 * limb, 2.0 * limb, 0.15}}),
              n, socks, false, false, false);
         loft(m, ankle, {{{0, -0.5, -2.5}, 2.0, 1.8, 0.02}, {{0, -1.0, 1.0}, 2.1, 2.2, 0.05}, {{0, -2.0, 5.5}, 1.9, 1.2, 0.08}},
@@ -226,25 +224,25 @@ void makebody(MeshMaker& m, int build, int level) {
     }
     // Hips and torso: the jersey runs from the belt to the pads with v rising to the collar.
     const int jersey = official ? O_SHIRT : S_JERSEY;
-    loft(m, JOINT_PELVIS, rings({{{0, -5, 0}, 7.2 * wide, 5.0 * wide, 0.0}, {{0, 0, 0}, 7.6 * wide, 5.4 * wide * belly, 0.5},
+    loft(m, JOINT_PELVIS, rings(fine, {{{0, -5, 0}, 7.2 * wide, 5.0 * wide, 0.0}, {{0, 0, 0}, 7.6 * wide, 5.4 * wide * belly, 0.5},
                                  {{0, 4, 0}, 7.4 * wide, 5.6 * wide * belly, 1.0}}),
          n + 1, official ? O_PANTS : S_PANTS, false, true, false);
-    loft(m, JOINT_LOWERSPINE, rings({{{0, 0, 0}, 7.3 * wide, 5.6 * wide * belly, 0.0}, {{0, 6, 0}, 7.6 * wide, 5.8 * wide * belly, 0.3}}),
+    loft(m, JOINT_LOWERSPINE, rings(fine, {{{0, 0, 0}, 7.3 * wide, 5.6 * wide * belly, 0.0}, {{0, 6, 0}, 7.6 * wide, 5.8 * wide * belly, 0.3}}),
          n + 1, jersey, false, false, false, SHOW_ALWAYS, true, 0.25, 0.75);
-    loft(m, JOINT_UPPERSPINE, rings({{{0, 0, 0}, 7.6 * wide, 5.8 * wide * belly, 0.3}, {{0, 6, 0}, 8.2 * wide, 6.0 * wide, 0.62}}),
+    loft(m, JOINT_UPPERSPINE, rings(fine, {{{0, 0, 0}, 7.6 * wide, 5.8 * wide * belly, 0.3}, {{0, 6, 0}, 8.2 * wide, 6.0 * wide, 0.62}}),
          n + 1, jersey, false, false, false, SHOW_ALWAYS, true, 0.25, 0.75);
     if (official)
-        loft(m, JOINT_CHEST, rings({{{0, 0, 0}, 8.2 * wide, 6.0 * wide, 0.62}, {{0, 5, 0}, 8.6 * wide, 5.4 * wide, 0.92},
+        loft(m, JOINT_CHEST, rings(fine, {{{0, 0, 0}, 8.2 * wide, 6.0 * wide, 0.62}, {{0, 5, 0}, 8.6 * wide, 5.4 * wide, 0.92},
                                     {{0, 7.5, 0}, 4.0, 3.2, 1.0}}),
              n + 1, jersey, false, false, true, SHOW_ALWAYS, true, 0.25, 0.75);
     else
         // Shoulder pads: wide over the shoulders, flat on top.
-        loft(m, JOINT_CHEST, rings({{{0, 0, 0}, 8.4 * wide, 6.2 * wide, 0.62}, {{0, 4.5, 0}, 11.8 * wide, 7.4 * wide, 0.9},
+        loft(m, JOINT_CHEST, rings(fine, {{{0, 0, 0}, 8.4 * wide, 6.2 * wide, 0.62}, {{0, 4.5, 0}, 11.8 * wide, 7.4 * wide, 0.9},
                                     {{0, 7.0, 0}, 11.0 * wide, 6.6 * wide, 0.97}, {{0, 8.2, 0}, 5.0 * wide, 4.0, 1.0}}),
              n + 1, jersey, false, false, true, SHOW_ALWAYS, true, 0.25, 0.75);
     // Neck and head.
     const double neck = build == 2 ? 3.6 : build == 0 ? 2.6 : 3.0;
-    loft(m, JOINT_NECK, rings({{{0, -1, 0}, neck, neck, 0}, {{0, 4.5, 0.3}, neck * 0.9, neck * 0.9, 1}}), std::max(3, n - 2),
+    loft(m, JOINT_NECK, rings(fine, {{{0, -1, 0}, neck, neck, 0}, {{0, 4.5, 0.3}, neck * 0.9, neck * 0.9, 1}}), std::max(3, n - 2),
          S_FACE, false, false, false);
     const double head[3] = {0, 3.2, 0.6};
     if (official) {
@@ -270,10 +268,10 @@ void makebody(MeshMaker& m, int build, int level) {
     // Arms: sleeves over the upper arms, bare forearms, gloves.
     for (int side = 0; side < 2; ++side) {
         const int upper = side ? JOINT_LUPPERARM : JOINT_RUPPERARM, fore = upper + 1, hand = upper + 2;
-        loft(m, upper, limbrings({{{0, 1.5, 0}, 3.2 * limb, 3.2 * limb, 1, half}, {{0, -5, 0}, 2.9 * limb, 2.9 * limb, 0.5},
+        loft(m, upper, rings(detail, {{{0, 1.5, 0}, 3.2 * limb, 3.2 * limb, 1, half}, {{0, -5, 0}, 2.9 * limb, 2.9 * limb, 0.5},
                               {{0, -11.5, 0}, 2.2 * limb, 2.2 * limb, 0.0}}),
              n, official ? O_SHIRT : S_SLEEVE, false, false, false, SHOW_ALWAYS, false, 0, official ? 0.2 : 1);
-        loft(m, fore, limbrings({{{0, 0, 0}, 2.2 * limb, 2.2 * limb, 1, half}, {{0, -6, 0.2}, 1.9 * limb, 1.9 * limb, 0.5},
+        loft(m, fore, rings(detail, {{{0, 0, 0}, 2.2 * limb, 2.2 * limb, 1, half}, {{0, -6, 0.2}, 1.9 * limb, 1.9 * limb, 0.5},
                              {{0, -11, 0}, 1.5 * limb, 1.4 * limb, 0}}),
              n, official ? O_ARM : S_FOREARM, false, false, false);
         if (detail || level >= 2) {
@@ -351,12 +349,15 @@ std::vector<uint8_t> meshentry(const MeshMaker& m, bool variants) {
     }
     uint32_t shadows = 0;
     set32(out, MESH_SHADOWS, uint32_t(out.size()));
-    for (const std::vector<Tri>* list : {static_cast<const std::vector<Tri>*>(&tris), &m.shadowcaps})
-        for (const Tri& t : *list) {
+    auto putshadows = [&](const std::vector<Tri>& list) {
+        for (const Tri& t : list) {
             if (!t.shadow || t.show == SHOW_BARE) continue;
             for (int k = 0; k < 3; ++k) put32(out, global.at({t.joint[k], t.local[k]}));
             ++shadows;
         }
+    };
+    putshadows(tris);
+    putshadows(m.shadowcaps);
     set32(out, MESH_SHADOWCOUNT, shadows);
     set32(out, MESH_COMMANDS, uint32_t(out.size()));
     for (const SkinCommand& c : commands) {
