@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr uint32_t DIAL_PATIENCE = 5000;   // a line that refuses is tried again this long
+// A line that refuses is tried again this long: as long as a modem waits for the answering carrier.
+// The other side may still be starting its game, or reopening its line after a dropped call.
+constexpr uint32_t DIAL_PATIENCE = 50000;
 constexpr uint32_t DIAL_RETRY = 100;
 
 enum CallState { CALL_NONE, CALL_DIALING, CALL_CONNECTING, CALL_OFFERED, CALL_CONNECTED };

@@ -34,6 +34,7 @@ hostlink=()     # --netlink of each side, none for the internet link
 joinlink=()
 number=127.0.0.1   # the joiner's IP_ADDRESS: the host's address, or the telephone number it dials
 joinenv=()      # the joiner's own environment
+listenport=     # the TCP port the host's modem line answers on
 
 # cable [DAMAGE]: a null-modem cable; its two device paths in $a and $b.
 cable() {
@@ -64,6 +65,7 @@ modem | modemdrop)
     hostlink=(--netlink "serl=TAP:Line A")
     joinlink=(--netlink "serl=TAP:Line B")
     number=127.0.0.1:15621
+    listenport=15621
     # About halfway: a match of one-minute periods runs near 480,000 ms of the platform clock after
     # the lines start.
     [ "$link" = modemdrop ] && joinenv=(TOLVAR_MODEMDROP=+220000)
@@ -133,6 +135,16 @@ start() {
 start host 5 -- "${hostlink[@]}"
 host=$!
 sleep 0.5
+# A modem call is dialled once the host's line answers: a loaded machine may take seconds to start
+# the host, longer than a caller lets a line ring.
+if [ -n "$listenport" ]; then
+    hex=$(printf '%04X' $((listenport + ${TOLVAR_NETPORTSHIFT:-0})))
+    for ((i = 0; i < 600; i++)); do
+        grep -q "^ *[0-9]*: [0-9A-F]*:$hex [0-9A-F]*:0000 0A " /proc/net/tcp && break
+        kill -0 $host 2>/dev/null || break
+        sleep 0.1
+    done
+fi
 start join 9 "${joinenv[@]}" -- "${joinlink[@]}"
 join=$!
 
