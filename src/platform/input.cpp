@@ -78,6 +78,10 @@ struct Source {
     int32_t motion[3] = {};
     // Script on the real clock: a press not yet read keeps its release waiting (see runscript).
     bool unread = false;
+    // And a pad's release not yet read keeps the next press of that button or axis waiting: a pad has
+    // no mark for a button let go and pressed again between two reads (as keys have), so the second
+    // press would read as held. Bits 0-31 the buttons, 32-35 the axes.
+    uint64_t unreadreleases = 0;
     // Likewise a motion not yet read keeps the next one waiting: a reader clamps the pointer at each
     // read, so a move to a corner and a move back out summed into one read would lose the second.
     bool unreadmotion = false;
@@ -263,7 +267,12 @@ static void runscript() {
         const bool release = (event.kind == ScriptEvent::KEY || event.kind == ScriptEvent::BUTTON ||
                               event.kind == ScriptEvent::AXIS) && event.b == 0;
         const bool realclock = !PLAT_isdrivenclock() && !PLAT_isvirtualclock();
+        const uint64_t control = event.kind == ScriptEvent::BUTTON ? uint64_t{1} << (event.a & 31)
+                                 : event.kind == ScriptEvent::AXIS ? uint64_t{1} << (32 + (event.a & 3))
+                                                                   : 0;
         if (release && source.unread && source.polled && realclock) return;
+        if (press && (source.unreadreleases & control) && source.polled && realclock) return;
+        if (release) source.unreadreleases |= control;
         if (event.kind == ScriptEvent::MOVE && source.unreadmotion && source.polled && realclock) return;
         if (press) source.unread = true;
         if (event.kind == ScriptEvent::MOVE) source.unreadmotion = true;
@@ -581,6 +590,7 @@ int32_t PLAT_instate(PlatInputDevice* device, void* state, uint32_t size) {
     if (!device->acquired) return PLAT_IN_NOTACQUIRED;
     if (!scripted) readsdl(source);
     source.unread = false;
+    source.unreadreleases = 0;
     if (device->format == PLAT_FORMAT_MOUSE) source.unreadmotion = false;
     source.polled = true;
     switch (device->format) {

@@ -185,6 +185,31 @@ TEST_F(ScriptedInput, OnTheRealClockAPressIsReadBeforeItsRelease) {
     EXPECT_EQ(state[30], 0);
 }
 
+// A pad has no mark for a button let go and pressed again between two reads: on the real clock the
+// second press waits until the release was read, or two presses of a menu key would read as one.
+TEST_F(ScriptedInput, OnTheRealClockAPadReleaseIsReadBeforeTheNextPress) {
+    PLAT_userealclock();
+    ASSERT_TRUE(PLAT_inopenscripttext("device pad \"P\"\n"
+                                      "0 hold\n"
+                                      "0 button 0 2 down\n0 button 0 2 up\n0 button 0 2 down\n0 button 0 2 up\n"
+                                      "0 axis 0 y 32767\n0 axis 0 y 0\n0 axis 0 y 32767\n"));
+    PlatInputDevice* pad = open(0, PLAT_FORMAT_JOYSTICK);
+    ASSERT_EQ(PLAT_inacquire(pad), PLAT_IN_OK);
+    ASSERT_EQ(PLAT_insetrange(pad, PLAT_AXIS_Y, -255, 255), PLAT_IN_OK);
+    PlatJoyState joy;
+    ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+    ASSERT_TRUE(PLAT_inscriptheld());
+    PLAT_inscriptrelease();
+    // Each read sees one change of the button, and of the stick (which waits for no button).
+    const struct { uint8_t button; bool pushed; } reads[] = {{0x80, false}, {0, false}, {0x80, false},
+                                                             {0, true},     {0, false}, {0, true}};
+    for (const auto& read : reads) {
+        ASSERT_EQ(PLAT_instate(pad, &joy, sizeof joy), PLAT_IN_OK);
+        EXPECT_EQ(joy.buttons[2], read.button);
+        EXPECT_EQ(joy.y > 0, read.pushed);
+    }
+}
+
 // A key let go and pressed again between two reads is down at both: the second read marks it as
 // pressed again (fast typing of a doubled letter, or a script on a busy machine), once; a key only
 // held, or pressed while the previous read found it up, reads plain down.
