@@ -266,14 +266,14 @@ static void runscript() {
         const bool press = event.kind != ScriptEvent::MOVE && event.kind != ScriptEvent::LOSE && event.b != 0;
         const bool release = (event.kind == ScriptEvent::KEY || event.kind == ScriptEvent::BUTTON ||
                               event.kind == ScriptEvent::AXIS) && event.b == 0;
-        const bool realclock = !PLAT_isdrivenclock() && !PLAT_isvirtualclock();
+        const bool waits = source.polled && !PLAT_isdrivenclock() && !PLAT_isvirtualclock();
         const uint64_t control = event.kind == ScriptEvent::BUTTON ? uint64_t{1} << (event.a & 31)
                                  : event.kind == ScriptEvent::AXIS ? uint64_t{1} << (32 + (event.a & 3))
                                                                    : 0;
-        if (release && source.unread && source.polled && realclock) return;
-        if (press && (source.unreadreleases & control) && source.polled && realclock) return;
+        if (waits && release && source.unread) return;
+        if (waits && press && (source.unreadreleases & control)) return;
+        if (waits && event.kind == ScriptEvent::MOVE && source.unreadmotion) return;
         if (release) source.unreadreleases |= control;
-        if (event.kind == ScriptEvent::MOVE && source.unreadmotion && source.polled && realclock) return;
         if (press) source.unread = true;
         if (event.kind == ScriptEvent::MOVE) source.unreadmotion = true;
         switch (event.kind) {

@@ -64,8 +64,8 @@ modem | modemdrop)
     export TOLVAR_MODEMLINES="Line A=15621;Line B=15622"
     hostlink=(--netlink "serl=TAP:Line A")
     joinlink=(--netlink "serl=TAP:Line B")
-    number=127.0.0.1:15621
     listenport=15621
+    number=127.0.0.1:$listenport
     # About halfway: a match of one-minute periods runs near 480,000 ms of the platform clock after
     # the lines start.
     [ "$link" = modemdrop ] && joinenv=(TOLVAR_MODEMDROP=+220000)
