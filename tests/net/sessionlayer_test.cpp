@@ -239,9 +239,10 @@ TEST(SessionLayer, FramesCompleteWhenBothHalvesArrive) {
     EXPECT_EQ(SESS_stat(f.session, NETTAG("rbal")), 0);
     EXPECT_EQ(SESS_stat(f.session, NETTAG("lbal")), 0);
     EXPECT_EQ(SESS_nextframe(f.session, 32, 8, out), 0) << "the frame was taken";
-    // The next remote frame clears the remote slots the peer leaves out.
-    f.send({32 + 20});
+    // The next remote frame clears the remote slots the peer leaves out. The own input goes first: the
+    // poll thread may take the peer's frame at once, and sending input resets the peer's balance.
     ASSERT_EQ(SESS_sendinput(f.session, 1, 8, mine), 1);
+    f.send({32 + 20});
     ASSERT_EQ(SESS_nextframe(f.session, 32, 8, out), 3);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[16], 0);
