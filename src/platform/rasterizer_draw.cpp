@@ -3277,52 +3277,118 @@ bool shortspans() {
 }
 
 // The texel positions (1/256 texels) of a coordinate a0 + k × da before the division by q, at the
-// pixels k of w: chunkinputs16's operations.
-RAST_AVX512 inline __m512i spanposition16(float a0, float da, __m512 k, __m512 w, __m512 scale) {
-    return positionof16(_mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(a0), _mm512_mul_ps(k, _mm512_set1_ps(da))), w), scale);
+// pixels k of w: chunkinputs16's operations (a0 by lane).
+RAST_AVX512 inline __m512i spanposition16(__m512 a0, float da, __m512 k, __m512 w, __m512 scale) {
+    return positionof16(_mm512_mul_ps(_mm512_add_ps(a0, _mm512_mul_ps(k, _mm512_set1_ps(da))), w), scale);
 }
 
-// chunkspan for a span of at most sixteen pixels of a draw that shortspans takes: w, s, t, the texel
-// positions, the depths and the depth test of the sixteen in registers (the same operations as
-// chunkinputs16 and depthpairs), the texels read for the pixels that pass alone, then drawpairs.
-template <bool FOG, bool BLEND>
-RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+// A start value of each row by lane: rows of sixteen lanes / ROWS, the first row's in the lowest.
+template <int ROWS>
+RAST_AVX512 inline __m512 bylanes(const float (*start)[LANE_T1 + 1], int k) {
+    if constexpr (ROWS == 1) return _mm512_set1_ps(start[0][k]);
+    if constexpr (ROWS == 2) return _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(start[0][k]), _mm512_set1_ps(start[1][k]));
+    const __m128 four = _mm_setr_ps(start[0][k], start[1][k], start[2][k], start[3][k]);
+    return _mm512_permutexvar_ps(_mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3), _mm512_castps128_ps512(four));
+}
+
+// Sixteen lanes of ROWS rows into a row's array of eight lanes from 8 × r: rows of four spread with
+// four zeros after each, else as they are.
+template <int ROWS>
+RAST_AVX512 inline void putrows(void* to, __m512i v) {
+    if constexpr (ROWS == 4) {
+        const __m512i upper = _mm512_shuffle_i64x2(v, v, _MM_SHUFFLE(3, 2, 3, 2));
+        _mm512_store_si512(to, _mm512_maskz_expand_epi32(0x0F0F, v));
+        _mm512_store_si512(static_cast<int32_t*>(to) + 16, _mm512_maskz_expand_epi32(0x0F0F, upper));
+    } else {
+        _mm512_store_si512(to, v);
+    }
+}
+
+// chunkspan for a span of at most sixteen pixels of a draw that shortspans takes (ROWS 1), or for
+// the spans of ROWS neighbouring rows from y of at most 16 / ROWS pixels each (2 or 4 rows, row r's
+// pixels in lanes 16 / ROWS × r on): w, s, t, the texel positions, the depths and the depth test of
+// the sixteen lanes in registers (the same operations as chunkinputs16 and depthpairs, each lane's
+// from its own row's start), the texels read for the pixels that pass alone, then drawpairs a row
+// at a time on eight lanes (a row of four followed by four left out). The short rows of a small
+// triangle thus share one pass of the sixteen lanes.
+template <bool FOG, bool BLEND, int ROWS>
+RAST_AVX512 void shortrows(const Triangle& tri, int32_t y, const int32_t* xa, const int32_t* xb) {
+    constexpr int WIDTH = 16 / ROWS;
     const Pipeline& p = pipe;
-    const double cx = double(xa) + 0.5, cy = double(y) + 0.5;
-    alignas(8) float start[LANE_T1 + 1] = {};
-    spanstart(tri, cx, cy, true, start);
+    alignas(16) float start[ROWS][LANE_T1 + 1] = {};
+    for (int r = 0; r < ROWS; r++) spanstart(tri, double(xa[r]) + 0.5, double(y + r) + 0.5, true, start[r]);
     const LambdaSetup& l = tri.gradients;
-    const int32_t n = xb - xa + 1;
-    const __mmask16 lanes = __mmask16((1u << n) - 1);
-    const __m512 k = _mm512_cvtepi32_ps(lanes16());
-    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(_mm512_set1_ps(start[LANE_Q]), _mm512_mul_ps(k, _mm512_set1_ps(l.dq))));
-    const size_t row = size_t(y) * size_t(rast.width) + size_t(xa);
-    uint16_t* out = rast.colour[rast.order[1]].data() + row;
-    uint16_t* zbuffer = rast.depth.data() + row;
+    __mmask16 lanes = 0;
+    for (int r = 0; r < ROWS; r++) lanes |= __mmask16(((1u << (xb[r] - xa[r] + 1)) - 1) << (WIDTH * r));
+    const __m512 k = _mm512_cvtepi32_ps(_mm512_and_si512(lanes16(), _mm512_set1_epi32(WIDTH - 1)));
+    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(bylanes<ROWS>(start, LANE_Q), _mm512_mul_ps(k, _mm512_set1_ps(l.dq))));
+    uint16_t* out[ROWS];
+    uint16_t* zbuffer[ROWS];
+    for (int r = 0; r < ROWS; r++) {
+        const size_t row = size_t(y + r) * size_t(rast.width) + size_t(xa[r]);
+        out[r] = rast.colour[rast.order[1]].data() + row;
+        zbuffer[r] = rast.depth.data() + row;
+    }
     const __m512i z = wcode16(w, rast.depthbias);
     __mmask16 keep = lanes;
-    if (p.depthtest)
-        keep = compare16(rast.depthfunction, keep, z, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(lanes, zbuffer)));
+    if (p.depthtest) {
+        __m256i stored;
+        if constexpr (ROWS == 1) {
+            stored = _mm256_maskz_loadu_epi16(lanes, zbuffer[0]);
+        } else {
+            __m128i half[2];
+            for (int h = 0; h < 2; h++) {
+                const __mmask8 m = __mmask8(lanes >> (8 * h));
+                if constexpr (ROWS == 2)
+                    half[h] = _mm_maskz_loadu_epi16(m, zbuffer[h]);
+                else
+                    half[h] = _mm_unpacklo_epi64(_mm_maskz_loadu_epi16(m & 0x0F, zbuffer[2 * h]),
+                                                 _mm_maskz_loadu_epi16(m >> 4, zbuffer[2 * h + 1]));
+            }
+            stored = _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
+        }
+        keep = compare16(rast.depthfunction, keep, z, _mm512_cvtepu16_epi32(stored));
+    }
     if (keep == 0) return;
     const Sampler& s = p.units[0];
     const Level& level = s.levels[s.first];
     const __m512 scale = _mm512_set1_ps(level.scale);
-    const __m512i texels = fetch16(s, level, spanposition16(start[LANE_S0], l.dsx[0], k, w, scale),
-                                   spanposition16(start[LANE_T0], l.dtx[0], k, w, scale), keep, true);
-    // The colour stage's inputs as a chunk's arrays hold them.
-    alignas(64) int32_t keeps[16], depths[16];
-    alignas(64) uint32_t sampled[16];
-    alignas(64) float wv[16];
-    _mm512_store_si512(keeps, _mm512_movm_epi32(keep));
-    _mm512_store_si512(depths, z);
-    _mm512_store_si512(sampled, texels);
-    if constexpr (FOG) _mm512_store_ps(wv, w);
-    const bool live[4] = {(keep & 0x000F) != 0, (keep & 0x00F0) != 0, (keep & 0x0F00) != 0, (keep & 0xF000) != 0};
-    uint32_t colour[4];
-    spancolour(tri, cx, cy, colour);
-    const uint32_t flatargb = argbof(colour);
-    drawpairs<true, FOG, BLEND>(out, zbuffer, wv, xa, DITHERLANES.lanes[y & 3], tri.flat, flatargb, colour, tri.colourstep,
-                                keeps, depths, sampled, live, n <= 8 ? 2 : 4);
+    const __m512i texels = fetch16(s, level, spanposition16(bylanes<ROWS>(start, LANE_S0), l.dsx[0], k, w, scale),
+                                   spanposition16(bylanes<ROWS>(start, LANE_T0), l.dtx[0], k, w, scale), keep, true);
+    // The colour stage's inputs as a chunk's arrays hold them, a row's eight lanes from 8 × r (rows
+    // of four spread to eight, the four after them left out).
+    constexpr int LANES = ROWS == 4 ? 32 : 16;
+    alignas(64) int32_t keeps[LANES], depths[LANES];
+    alignas(64) uint32_t sampled[LANES];
+    alignas(64) float wv[LANES];
+    const __m512i keepwords = _mm512_movm_epi32(keep);
+    putrows<ROWS>(keeps, keepwords);
+    putrows<ROWS>(depths, z);
+    putrows<ROWS>(sampled, texels);
+    if constexpr (FOG) putrows<ROWS>(wv, _mm512_castps_si512(w));
+    for (int r = 0; r < ROWS; r++) {
+        const int at = ROWS == 4 ? 8 * r : WIDTH * r;
+        const uint32_t row = uint32_t(keep) >> (WIDTH * r);
+        const bool live[4] = {(row & 0x000F) != 0, WIDTH > 4 && (row & 0x00F0) != 0, WIDTH > 8 && (row & 0x0F00) != 0,
+                              WIDTH > 8 && (row & 0xF000) != 0};
+        if (ROWS > 1 && !live[0] && !live[1]) continue;
+        uint32_t colour[4];
+        spancolour(tri, double(xa[r]) + 0.5, double(y + r) + 0.5, colour);
+        const uint32_t flatargb = argbof(colour);
+        drawpairs<true, FOG, BLEND>(out[r], zbuffer[r], wv + at, xa[r], DITHERLANES.lanes[(y + r) & 3], tri.flat, flatargb,
+                                    colour, tri.colourstep, keeps + at, depths + at, sampled + at, live,
+                                    ROWS == 1 && xb[0] - xa[0] >= 8 ? 4 : 2);
+    }
+}
+
+template <bool FOG, bool BLEND>
+RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
+    shortrows<FOG, BLEND, 1>(tri, y, &xa, &xb);
+}
+
+template <bool FOG, bool BLEND, int ROWS>
+RAST_AVX512 void shortgroup(const Triangle& tri, int32_t y, const int32_t* xa, const int32_t* xb) {
+    shortrows<FOG, BLEND, ROWS>(tri, y, xa, xb);
 }
 #pragma GCC diagnostic pop
 
@@ -3356,6 +3422,14 @@ constexpr SpanFunction SHORTSPANS[16] = {nullptr, nullptr, nullptr, shortspan<fa
                                          nullptr, nullptr, nullptr, shortspan<false, true>,
                                          nullptr, nullptr, nullptr, shortspan<true, true>};
 
+// shortgroup of ROWS rows for the draws that SHORTSPANS has.
+using RowsFunction = void (*)(const Triangle&, int32_t, const int32_t*, const int32_t*);
+template <int ROWS>
+constexpr std::array<RowsFunction, 16> SHORTROWS = {nullptr, nullptr, nullptr, shortgroup<false, false, ROWS>,
+                                                    nullptr, nullptr, nullptr, shortgroup<true, false, ROWS>,
+                                                    nullptr, nullptr, nullptr, shortgroup<false, true, ROWS>,
+                                                    nullptr, nullptr, nullptr, shortgroup<true, true, ROWS>};
+
 SpanFunction spanfunction = SPANS[0];
 SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
 SpanFunction spanfogged = SPANS[0];  // spanfunction without the texture (and the blend)
@@ -3363,6 +3437,10 @@ SpanFunction chunkfunction = nullptr;  // spans of at most one chunk of spanfunc
 SpanFunction chunkopaque = nullptr;    // and of spanopaque
 SpanFunction shortfunction = nullptr;  // spans of at most sixteen pixels of spanfunction, if any
 SpanFunction shortopaque = nullptr;    // and of spanopaque
+RowsFunction pairfunction = nullptr;   // two rows of at most eight pixels of shortfunction's draws
+RowsFunction pairopaque = nullptr;     // and of shortopaque's
+RowsFunction quadfunction = nullptr;   // four rows of at most four pixels of shortfunction's draws
+RowsFunction quadopaque = nullptr;     // and of shortopaque's
 bool onepixel = false;
 bool shortcuts = true;
 
@@ -3540,6 +3618,10 @@ void rast_preparedraw() {
     const bool shorts = chunks && shortspans();
     shortfunction = shorts ? SHORTSPANS[span] : nullptr;
     shortopaque = shorts ? SHORTSPANS[span & ~8] : nullptr;
+    pairfunction = shorts ? SHORTROWS<2>[span] : nullptr;
+    pairopaque = shorts ? SHORTROWS<2>[span & ~8] : nullptr;
+    quadfunction = shorts ? SHORTROWS<4>[span] : nullptr;
+    quadopaque = shorts ? SHORTROWS<4>[span & ~8] : nullptr;
 }
 
 void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBand band) {
@@ -3634,10 +3716,14 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     // Per triangle: leave out the blend where the source is opaque, and the texture where fog
     // covers every pixel.
     SpanFunction span = spanfunction, spanchunk = chunkfunction, spanshort = shortfunction;
+    RowsFunction spanpair = pairfunction, spanquad = quadfunction;
     bool opaque = p.blend && p.blendopaque && p.opaquesource && (v[0].argb & v[1].argb & v[2].argb) >> 24 == 255;
-    if (opaque) span = spanopaque, spanchunk = chunkopaque, spanshort = shortopaque;
+    if (opaque) span = spanopaque, spanchunk = chunkopaque, spanshort = shortopaque, spanpair = pairopaque, spanquad = quadopaque;
     if (p.fogcovers && (!p.blend || opaque) && fogcovers(v))
-        span = p.fogspan ? fogspan : spanfogged, spanchunk = nullptr, spanshort = nullptr;
+        span = p.fogspan ? fogspan : spanfogged, spanchunk = nullptr, spanshort = nullptr, spanpair = nullptr, spanquad = nullptr;
+    // Where one thread draws every row, neighbouring short rows go together: four of at most four
+    // pixels, or two of at most eight.
+    if (band.count > 1) spanpair = spanquad = nullptr;
     // Spans of at most one chunk with room in the row for their pixels rounded up to eight take
     // chunkspan where there is one.
     const int64_t room = spanchunk ? rast.width - x0 : 0;  // the row's pixels from x0 on
@@ -3647,6 +3733,30 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     uint16_t* const colourbuffer = rast.colour[rast.order[1]].data();
     uint16_t* const depthbuffer = rast.depth.data();
     constexpr int64_t AHEAD = 2;
+    auto prefetch = [&](int64_t y, int64_t lo, int64_t hi) __attribute__((always_inline)) {
+        if (y + AHEAD > y1) return;
+        const size_t first = size_t(y + AHEAD) * size_t(rast.width) + size_t(x0 + lo), last = first + size_t(hi - lo);
+        __builtin_prefetch(colourbuffer + first, 1);
+        __builtin_prefetch(colourbuffer + last, 1);
+        if (p.depthbuffer) {
+            __builtin_prefetch(depthbuffer + first, 1);
+            __builtin_prefetch(depthbuffer + last, 1);
+        }
+    };
+    // Spans of at most one chunk with room in the row for their pixels rounded up to eight.
+    auto fits = [&](int64_t lo, int64_t hi) { return hi - lo < CHUNK && lo + ((hi - lo + 8) & ~7) <= room; };
+    // The spans of the rows after y already read (to see whether they go with row y), the next first.
+    int64_t ahead[3][2];
+    int aheadcount = 0;
+    auto peek = [&](int i, int64_t most) {
+        for (; aheadcount <= i; aheadcount++) rast_edgerow(&edges, &ahead[aheadcount][0], &ahead[aheadcount][1]);
+        const int64_t lo = ahead[i][0], hi = ahead[i][1];
+        return lo <= hi && hi - lo < most && fits(lo, hi);
+    };
+    auto drop = [&](int n) {
+        for (int i = n; i < aheadcount; i++) ahead[i - n][0] = ahead[i][0], ahead[i - n][1] = ahead[i][1];
+        aheadcount -= n;
+    };
     for (int64_t y = y0; y <= y1; y++) {
         if (band.count > 1 && (y >> RAST_BANDSHIFT) != drawblock) {
             // Past this thread's block: on to its next one.
@@ -3656,18 +3766,32 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
             rast_edgeseek(&edges, y);
         }
         int64_t lo, hi;
-        rast_edgerow(&edges, &lo, &hi);
+        if (aheadcount > 0) {
+            lo = ahead[0][0], hi = ahead[0][1];
+            drop(1);
+        } else {
+            rast_edgerow(&edges, &lo, &hi);
+        }
         if (lo > hi) continue;
-        if (y + AHEAD <= y1) {
-            const size_t first = size_t(y + AHEAD) * size_t(rast.width) + size_t(x0 + lo), last = first + size_t(hi - lo);
-            __builtin_prefetch(colourbuffer + first, 1);
-            __builtin_prefetch(colourbuffer + last, 1);
-            if (p.depthbuffer) {
-                __builtin_prefetch(depthbuffer + first, 1);
-                __builtin_prefetch(depthbuffer + last, 1);
+        if (spanpair && hi - lo < 8 && fits(lo, hi) && y < y1) {
+            int rows = 1;
+            if (spanquad && hi - lo < 4 && y + 3 <= y1 && peek(0, 4) && peek(1, 4) && peek(2, 4)) rows = 4;
+            else if (peek(0, 8)) rows = 2;
+            if (rows > 1) {
+                int32_t xa[4] = {int32_t(x0 + lo)}, xb[4] = {int32_t(x0 + hi)};
+                prefetch(y, lo, hi);
+                for (int r = 1; r < rows; r++) {
+                    xa[r] = int32_t(x0 + ahead[r - 1][0]), xb[r] = int32_t(x0 + ahead[r - 1][1]);
+                    prefetch(y + r, ahead[r - 1][0], ahead[r - 1][1]);
+                }
+                (rows == 4 ? spanquad : spanpair)(tri, int32_t(y), xa, xb);
+                drop(rows - 1);
+                y += rows - 1;
+                continue;
             }
         }
-        if (hi - lo < CHUNK && lo + ((hi - lo + 8) & ~7) <= room) {
+        prefetch(y, lo, hi);
+        if (fits(lo, hi)) {
             (hi - lo < 16 && spanshort ? spanshort : spanchunk)(tri, int32_t(y), int32_t(x0 + lo), int32_t(x0 + hi));
             continue;
         }

@@ -1914,7 +1914,9 @@ TEST_F(RastTest, ShortSpansOfOneLevelTexturesGiveTheBytesOfFourAndOne) {
 // 565 texels, wrapped within the span or clamped at its edges, the texture turned so that a span
 // crosses texel rows; white, flat and Gouraud vertex colours; over stripes that the depth test keeps
 // part of each span behind (only some pixels of a group pass), with a depth bias, with no depth test,
-// blended and fogged.
+// blended and fogged. Below them, small triangles whose rows of up to eight pixels are drawn two
+// neighbouring rows at a time, on odd and even rows, one row of a pair behind a stripe, at the right
+// edge, beside rows that are not paired (wider, or the last of an odd count).
 TEST_F(RastTest, SpansOfUpToSixteenPixelsGiveTheBytesOfFourAndOneAtEveryLength) {
     const int top = widestpath();
     std::mt19937 rng(127);
@@ -1960,6 +1962,22 @@ TEST_F(RastTest, SpansOfUpToSixteenPixelsGiveTheBytesOfFourAndOneAtEveryLength) 
         const RastVert a = at(0, 0, 0, 20), b = at(x1 - x0, 0, 1, 50), c = at(x1 - x0, y1 - y0, 2, 50), d = at(0, y1 - y0, 3, 20);
         spans.insert(spans.end(), {a, b, c, a, c, d});
     }
+    // Triangles 1 to 12 pixels wide and 2 to 13 high in rows 433-478 (a third at the right edge),
+    // their corners off the pixel grid, w from 20 to 50.
+    double area = 0;
+    for (int k = 0; k < 90; k++) {
+        const float width = float(1 + rng() % 12), height = float(2 + rng() % 12);
+        const float x = k % 3 == 0 ? 640.0f - width - float(rng() % 3) : float(rng() % 600) + 0.3f * float(rng() % 3);
+        const float y = 433.0f + float(rng() % int(46 - height)) + 0.25f * float(rng() % 4);
+        const float s0 = float(rng() % 384) - 64.0f, t0 = float(rng() % 192) - 32.0f, scale = float(1 + rng() % 6);
+        auto at = [&](float dx, float dy, float w) {
+            return rastvert(x + dx, y + dy, uint32_t(rng()) | 0x80000000u, s0 + dx * scale, t0 + (dx + dy) * scale, w);
+        };
+        const float apex = float(rng() % 100) / 100.0f * width;
+        spans.insert(spans.end(), {at(apex, 0, 20.0f + float(rng() % 30)), at(width, height, 50), at(0, height * 0.8f, 20)});
+        area += double(width) * double(height) * 0.4;
+    }
+    const size_t pixels = size_t(432 * 19 / 2 + area);
     // Stripes at w = 30, one to six pixels wide, over the whole height.
     const std::vector<RastVert> stripes = stripesat(rng, 60, 1, 6, 30);
     RAST_depthbuffermode(RAST_DEPTH_W);
@@ -2003,7 +2021,7 @@ TEST_F(RastTest, SpansOfUpToSixteenPixelsGiveTheBytesOfFourAndOneAtEveryLength) 
         const size_t changed = differing(frames[0], below);
         EXPECT_GT(changed, c.least) << c.name;
         if (c.depthfunction != RAST_CMP_ALWAYS && c.depthfunction != RAST_CMP_GREATER) {
-            EXPECT_LT(changed, size_t(432 * 19 / 2 - 100)) << c.name;
+            EXPECT_LT(changed, pixels - 100) << c.name;
         }
         expectsamepaths(frames, depths, top, c.name);
     }
