@@ -3724,8 +3724,8 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
     // Where one thread draws every row, neighbouring short rows go together: four of at most four
     // pixels, or two of at most eight.
     if (band.count > 1) spanpair = spanquad = nullptr;
-    // Spans of at most one chunk with room in the row for their pixels rounded up to eight take
-    // chunkspan where there is one.
+    // Spans of at most one chunk with room in the row for their pixels rounded up to eight (fits)
+    // take chunkspan where there is one.
     const int64_t room = spanchunk ? rast.width - x0 : 0;  // the row's pixels from x0 on
 
     // The rows a few ahead are fetched into the cache while this one is drawn: small triangles
@@ -3743,7 +3743,6 @@ void rast_triangle(const uint8_t* a, const uint8_t* b, const uint8_t* c, RastBan
             __builtin_prefetch(depthbuffer + last, 1);
         }
     };
-    // Spans of at most one chunk with room in the row for their pixels rounded up to eight.
     auto fits = [&](int64_t lo, int64_t hi) { return hi - lo < CHUNK && lo + ((hi - lo + 8) & ~7) <= room; };
     // The spans of the rows after y already read (to see whether they go with row y), the next first.
     int64_t ahead[3][2];
