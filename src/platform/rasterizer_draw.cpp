@@ -3291,6 +3291,21 @@ RAST_AVX512 inline __m512 bylanes(const float (*start)[LANE_T1 + 1], int k) {
     return _mm512_permutexvar_ps(_mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3), _mm512_castps128_ps512(four));
 }
 
+// The stored depths of the lanes given of ROWS rows (each row's from its own place in the buffer),
+// in sixteen 16-bit lanes as bylanes places the rows.
+template <int ROWS>
+RAST_AVX512 inline __m256i storedrows(__mmask16 lanes, uint16_t* const* zbuffer) {
+    if constexpr (ROWS == 1) return _mm256_maskz_loadu_epi16(lanes, zbuffer[0]);
+    __m128i half[2];
+    for (int h = 0; h < 2; h++) {
+        const __mmask8 m = __mmask8(lanes >> (8 * h));
+        half[h] = ROWS == 2 ? _mm_maskz_loadu_epi16(m, zbuffer[h])
+                            : _mm_unpacklo_epi64(_mm_maskz_loadu_epi16(m & 0x0F, zbuffer[2 * h]),
+                                                 _mm_maskz_loadu_epi16(m >> 4, zbuffer[2 * h + 1]));
+    }
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
+}
+
 // Sixteen lanes of ROWS rows into a row's array of eight lanes from 8 × r: rows of four spread with
 // four zeros after each, else as they are.
 template <int ROWS>
@@ -3331,24 +3346,7 @@ RAST_AVX512 void shortrows(const Triangle& tri, int32_t y, const int32_t* xa, co
     }
     const __m512i z = wcode16(w, rast.depthbias);
     __mmask16 keep = lanes;
-    if (p.depthtest) {
-        __m256i stored;
-        if constexpr (ROWS == 1) {
-            stored = _mm256_maskz_loadu_epi16(lanes, zbuffer[0]);
-        } else {
-            __m128i half[2];
-            for (int h = 0; h < 2; h++) {
-                const __mmask8 m = __mmask8(lanes >> (8 * h));
-                if constexpr (ROWS == 2)
-                    half[h] = _mm_maskz_loadu_epi16(m, zbuffer[h]);
-                else
-                    half[h] = _mm_unpacklo_epi64(_mm_maskz_loadu_epi16(m & 0x0F, zbuffer[2 * h]),
-                                                 _mm_maskz_loadu_epi16(m >> 4, zbuffer[2 * h + 1]));
-            }
-            stored = _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
-        }
-        keep = compare16(rast.depthfunction, keep, z, _mm512_cvtepu16_epi32(stored));
-    }
+    if (p.depthtest) keep = compare16(rast.depthfunction, keep, z, _mm512_cvtepu16_epi32(storedrows<ROWS>(lanes, zbuffer)));
     if (keep == 0) return;
     const Sampler& s = p.units[0];
     const Level& level = s.levels[s.first];
@@ -3361,13 +3359,12 @@ RAST_AVX512 void shortrows(const Triangle& tri, int32_t y, const int32_t* xa, co
     alignas(64) int32_t keeps[LANES], depths[LANES];
     alignas(64) uint32_t sampled[LANES];
     alignas(64) float wv[LANES];
-    const __m512i keepwords = _mm512_movm_epi32(keep);
-    putrows<ROWS>(keeps, keepwords);
+    putrows<ROWS>(keeps, _mm512_movm_epi32(keep));
     putrows<ROWS>(depths, z);
     putrows<ROWS>(sampled, texels);
     if constexpr (FOG) putrows<ROWS>(wv, _mm512_castps_si512(w));
     for (int r = 0; r < ROWS; r++) {
-        const int at = ROWS == 4 ? 8 * r : WIDTH * r;
+        const int at = 8 * r;
         const uint32_t row = uint32_t(keep) >> (WIDTH * r);
         const bool live[4] = {(row & 0x000F) != 0, WIDTH > 4 && (row & 0x00F0) != 0, WIDTH > 8 && (row & 0x0F00) != 0,
                               WIDTH > 8 && (row & 0xF000) != 0};
@@ -3384,11 +3381,6 @@ RAST_AVX512 void shortrows(const Triangle& tri, int32_t y, const int32_t* xa, co
 template <bool FOG, bool BLEND>
 RAST_AVX512 void shortspan(const Triangle& tri, int32_t y, int32_t xa, int32_t xb) {
     shortrows<FOG, BLEND, 1>(tri, y, &xa, &xb);
-}
-
-template <bool FOG, bool BLEND, int ROWS>
-RAST_AVX512 void shortgroup(const Triangle& tri, int32_t y, const int32_t* xa, const int32_t* xb) {
-    shortrows<FOG, BLEND, ROWS>(tri, y, xa, xb);
 }
 #pragma GCC diagnostic pop
 
@@ -3422,13 +3414,13 @@ constexpr SpanFunction SHORTSPANS[16] = {nullptr, nullptr, nullptr, shortspan<fa
                                          nullptr, nullptr, nullptr, shortspan<false, true>,
                                          nullptr, nullptr, nullptr, shortspan<true, true>};
 
-// shortgroup of ROWS rows for the draws that SHORTSPANS has.
+// shortrows of ROWS rows for the draws that SHORTSPANS has.
 using RowsFunction = void (*)(const Triangle&, int32_t, const int32_t*, const int32_t*);
 template <int ROWS>
-constexpr std::array<RowsFunction, 16> SHORTROWS = {nullptr, nullptr, nullptr, shortgroup<false, false, ROWS>,
-                                                    nullptr, nullptr, nullptr, shortgroup<true, false, ROWS>,
-                                                    nullptr, nullptr, nullptr, shortgroup<false, true, ROWS>,
-                                                    nullptr, nullptr, nullptr, shortgroup<true, true, ROWS>};
+constexpr std::array<RowsFunction, 16> SHORTROWS = {nullptr, nullptr, nullptr, shortrows<false, false, ROWS>,
+                                                    nullptr, nullptr, nullptr, shortrows<true, false, ROWS>,
+                                                    nullptr, nullptr, nullptr, shortrows<false, true, ROWS>,
+                                                    nullptr, nullptr, nullptr, shortrows<true, true, ROWS>};
 
 SpanFunction spanfunction = SPANS[0];
 SpanFunction spanopaque = SPANS[0];  // spanfunction without the blend
