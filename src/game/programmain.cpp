@@ -245,7 +245,7 @@ static void shiftbar(void* bar, int32_t amount, int32_t, uint32_t flags) { GOBJ_
 static bool confirmquestion(const char* question) { return MSGBOX_yesno(question, nullptr, nullptr) == 0; }
 static int networklateness() { return NET_isstate(1) ? NET_event(NETEVENT_LATE) : -1; }
 
-// PLACEHOLDER: the front end's per-team picture table is missing; the library pictures are interface
+// PLACEHOLDER: set by the front end's per-team picture table (FE-1); the library pictures are interface
 // pictures, not teams, so no team has a picture yet.
 static ObjRecord* teampicture(uint16_t) { return nullptr; }
 

@@ -55,6 +55,7 @@
 #include "render/views.h"
 #include "scene/fieldscene.h"
 #include "scene/teamtextures.h"
+#include "scene/animsets.h"
 #include "scene/clips.h"
 #include "ui/imagelib.h"
 #include "ui/pointer.h"
@@ -152,6 +153,7 @@ void GAME_end()
     JOY_freeobjects();
     DISP_free();
     killspritepalettes();
+    freeanimsets();
     killsprites();
     GAME_freelists();
     // 5.

@@ -30,11 +30,11 @@ struct SituationRec {
     uint16_t periodlength;   // seconds
     int8_t preset;           // -1 a situation the user made
 };
-// A historic game: its situation (preset index its own), a value kept with it, the side that must
+// A historic game: its situation (preset index its own), the bowl field it names, the side that must
 // win and three texts, each NUL-terminated in its field.
 struct SituationPreset {
     SituationRec situation;
-    int16_t value;
+    int16_t bowlfield;   // non-zero: the championship's bowl field
     int16_t winner;
     char description[SITU_DESCSIZE];
     char kickoff[SITU_TIMESIZE];

@@ -1,6 +1,7 @@
 #include "scene/animsets.h"
 
 #include "engine/animids.h"
+#include "engine/animstate.h"
 #include "engine/archive.h"
 #include "presentation/cameras.h"
 #include "render/sceneservices.h"
@@ -10,16 +11,24 @@
 
 uint16_t spritearchive = ARC_NONE;
 
-// PLACEHOLDER: the player models load no animation sets of their own yet: the sets are the sprite
-// library's first and second banks.
+// The two loaded animation sets: sequence ids 256..511 select the first, 512..767 the second.
+static const SeqBank* animsets[2];
+
 const SeqBank* getanimset(int32_t id)
 {
-    if (id >= 256 && id <= 511)
-        return getspriteseq(SPRITEBANK_FIRSTSET);
-    if (id >= 512 && id <= 767)
-        return getspriteseq(SPRITEBANK_SECONDSET);
+    if (id >= 256 && id <= 767)
+        return animsets[(id >> 8) - 1];
     return nullptr;
 }
+
+void loadanimsets()
+{
+    animsets[0] = getspriteseq(SPRITEBANK_FIRSTSET);
+    animsets[1] = getspriteseq(SPRITEBANK_SECONDSET);
+}
+
+// The entries stay with the sprite archive, which killsprites closes.
+void freeanimsets() { animsets[0] = animsets[1] = nullptr; }
 
 void opensprites()
 {
@@ -29,6 +38,7 @@ void opensprites()
 
 void initsceneservices()
 {
+    ANIMST_setattach(attachtomodel);
     sceneservices = SceneServices{.getanimset = getanimset,
                                   .getjointpos = getjointpos,
                                   .lightangles = lightangles,

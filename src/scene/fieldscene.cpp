@@ -19,6 +19,7 @@
 #include "match/gamestart.h"
 #include "match/introdata.h"
 #include "match/state.h"
+#include "modes/situation.h"
 #include "net/netstart.h"
 #include "net/session.h"
 #include "platform/clock.h"
@@ -360,8 +361,10 @@ void initendzones() {
     ENV_setlightscale(0x8000);
     ENV_setlightangle(3277);
     bool championship = false, allstar = false;
-    // PLACEHOLDER: situation presets name no bowl field yet: situation games show the teams' own end zones.
-    if (EntryModeWord == ENTRYMODE_SEASON) {
+    if (EntryModeWord == ENTRYMODE_SITUATION) {
+        const SituationPreset* preset = SITU_preset(SITU_get().preset);
+        championship = preset && preset->bowlfield != 0;
+    } else if (EntryModeWord == ENTRYMODE_SEASON) {
         championship = SEAS_week() == WEEK_CHAMPIONSHIP;
         allstar = SEAS_week() == WEEK_ALLSTAR;
     }
@@ -464,7 +467,7 @@ static void makesurface(uint16_t archive) {
     setfieldobjects(&fieldset);
 
     if (stadiumobject && STAD_surface()) {
-        // PLACEHOLDER: the front end names no painted sub-images yet: home and away use sub-image 0.
+        // PLACEHOLDER: set by the stadium select screen (FE-2): home and away use sub-image 0.
         const uint8_t paint[2] = {0, 0};
         for (uint32_t part = 0; part < 2; part++)
             patchmodeltexture(stadiumobject, part, paint[part], archive, stadiumentry + MODEL_STADIUMPAINT + part);
@@ -537,6 +540,7 @@ void getsyncedplacement(int32_t a[4], int32_t b[4], int32_t index) {
 void initmatchscene() {
     ANIM_loadsprites();
     opensprites();
+    loadanimsets();
     resetsprites();
     allocspritebuffer(SPRITE_BUFFERPIXELS);
     STAD_setweather(STAD_record(STAD_current()).roof);

@@ -1054,6 +1054,11 @@ void setmodeldetaillevel(int32_t level) {
 void setmodelpause(int32_t live) { effectslive = live; }
 void settexturereload() { lastframe = -1; }
 
+// A point of the figure's model space (x 4096; x to its left, y up, z ahead, as the meshes are made)
+// in world space: scaled by the animation scale word, turned by the drawing's yaw about y, a quarter
+// turn about x, moved by the position. The yaw is -facing - 2048, so its sine is the facing's and
+// its cosine the negated cosine. In a lockstep game of differing builds the point is the figure's
+// own position: root motion does not move it there.
 void attachtomodel(ObjRecord* object, int32_t point[3]) {
     PlayerModel* model = modelof(object);
     if (!model) return;
@@ -1061,12 +1066,12 @@ void attachtomodel(ObjRecord* object, int32_t point[3]) {
         for (int i = 0; i < 3; ++i) point[i] = object->pos[i];
         return;
     }
-    // Scaled by the animation layer's scale word and turned by the facing (heading 0 faces +y).
     int64_t local[3];
     for (int i = 0; i < 3; ++i) local[i] = int64_t{point[i]} * model->scaleword / ANIMST_SCALEONE;
-    const int64_t s = FIX_sin(model->anim.heading), c = FIX_cos(model->anim.heading);
-    const int64_t turned[3] = {(local[0] * c + local[1] * s) / FIX_ONE, (local[1] * c - local[0] * s) / FIX_ONE, local[2]};
-    for (int i = 0; i < 3; ++i) point[i] = int32_t(uint32_t(object->pos[i]) + uint32_t(int32_t(turned[i])));
+    const int64_t s = FIX_sin(model->anim.heading), c = -int64_t{FIX_cos(model->anim.heading)};
+    const int64_t yawed[3] = {(c * local[0] + s * local[2]) / FIX_ONE, local[1], (c * local[2] - s * local[0]) / FIX_ONE};
+    const int64_t world[3] = {yawed[0], -yawed[2], yawed[1]};
+    for (int i = 0; i < 3; ++i) point[i] = int32_t(uint32_t(object->pos[i]) + uint32_t(int32_t(world[i])));
 }
 
 void posemodel(ObjRecord* object, ObjRecord* player, const int32_t position[3], const int16_t angles[3]) {

@@ -50,7 +50,7 @@ protected:
         root = TEST_maketempdir("match");
         savedlaunch = launchoptions;
         launchoptions.data = (root / "disc").string();
-        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat", "spritelib.dat", "loaddata.dat", "ctpix.dat", "stpix.dat", "mouse1.dat"}) {
+        for (const char* name : {"holding.dat", "model01.dat", "playbook.dat", "igt.dat", "fonts01.dat", "pix01.dat", "portrait.dat", "spritelib.dat", "loaddata.dat", "ctpix.dat", "stpix.dat", "mouse1.dat", "league.dat"}) {
             std::filesystem::path target = root / "disc" / "TOLVAR00" / "teams";
             std::filesystem::create_directories(target);
             std::filesystem::create_symlink(std::filesystem::path(TOLVAR_BUILD_DIR) / name, target / name);

@@ -23,6 +23,8 @@
 #include "render/vram.h"
 #include "render/vram_fixture.h"
 #include "render/views.h"
+#include "modes/situation.h"
+#include "scene/animsets.h"
 #include "scene/grids.h"
 #include "scene/groundmarks.h"
 #include "scene/modelentries.h"
@@ -343,6 +345,55 @@ TEST_F(FieldScene, TheGrainIsADirectColourPageOnTheSecondUnitForBothStages)
 // A loaded saved game's field made again in the running match: the covered stadium in snow by night
 // becomes an open one in rain by day and back. The new objects take one place in the list, the rest
 // keep their order, and neither the ground friction nor stream 0 moves.
+// A historic game that names the championship's bowl field lays each team's own end zone, the away
+// team's turned half round; one that names none keeps the home team's ends (team 3 has no far art, so
+// its far end is a turned copy of the near one).
+TEST_F(FieldScene, AHistoricTitleGameIsPlayedOnTheBowlField)
+{
+    for (int preset = 0; preset < SITU_PRESETS; preset++) {
+        ASSERT_NE(SITU_preset(preset), nullptr) << "league.dat holds the historic games";
+        const bool bowl = SITU_preset(preset)->bowlfield != 0;
+        EXPECT_EQ(bowl, preset == 0) << "only the first historic game is a title game";
+        if (preset > 1) continue;
+        resetworld(SEED);
+        hometeam = 3;
+        awayteam = 13;
+        GAME_setupteams(3, 13, 1);
+        SITU_setdefault();
+        SituationRec situation = SITU_get();
+        situation.preset = int8_t(preset);
+        ASSERT_TRUE(SITU_set(situation)) << preset;
+        EntryModeWord = ENTRYMODE_SITUATION;
+        ASSERT_TRUE(start(0, WEATHER_FAIR, 0)) << preset;
+        const GridMesh* near = gridmesh(FIELD_objects().nearzone);
+        const GridMesh* far = gridmesh(FIELD_objects().farzone);
+        ASSERT_NE(near, nullptr);
+        ASSERT_NE(far, nullptr);
+        EXPECT_EQ(far->flags & GRID_COPY, bowl ? 0 : GRID_COPY) << preset;
+        EXPECT_EQ(far->flags & GRID_HALFTURN, GRID_HALFTURN) << preset;
+        endmatch();
+    }
+}
+
+// The figures' sequence sets come with the match scene and go with it.
+TEST_F(FieldScene, TheSequenceSetsAreLoadedWithTheSceneAndForgottenAtItsEnd)
+{
+    EXPECT_EQ(getanimset(300), nullptr);
+    ASSERT_TRUE(start(0, WEATHER_FAIR, 0));
+    const struct {
+        int32_t id;
+        const SeqBank* set;
+    } rows[] = {{0, nullptr},  {255, nullptr}, {256, getspriteseq(SPRITEBANK_FIRSTSET)}, {511, getspriteseq(SPRITEBANK_FIRSTSET)},
+                {512, getspriteseq(SPRITEBANK_SECONDSET)}, {767, getspriteseq(SPRITEBANK_SECONDSET)}, {768, nullptr}, {-1, nullptr}};
+    ASSERT_NE(rows[2].set, nullptr);
+    ASSERT_NE(rows[4].set, nullptr);
+    EXPECT_NE(rows[2].set, rows[4].set);
+    for (const auto& row : rows) EXPECT_EQ(getanimset(row.id), row.set) << row.id;
+    endmatch();
+    EXPECT_EQ(getanimset(300), nullptr);
+    EXPECT_EQ(getanimset(600), nullptr);
+}
+
 TEST_F(FieldScene, TheRebuiltFieldFollowsTheGameStateAndTouchesNothingOfTheMatch)
 {
     ASSERT_TRUE(start(3, WEATHER_SNOWY, 1));

@@ -6,8 +6,13 @@
 #include "engine/memory.h"
 #include "engine/objects.h"
 #include "engine/skeleton.h"
+#include "net/net.h"
+#include "net/sessionlayer.h"
+#include "scene/animsets.h"
 #include "scene/playermodels.h"
 #include "scene/teamtextures.h"
+
+#include "../fuzz/netfeed.h"
 
 #include "mkdata/animwriter.h"
 #include "mkdata/playerartwriter.h"
@@ -528,6 +533,82 @@ TEST_F(JointQuery, ABadTreeGivesNoFigureAndABadFrameTheRestPose) {
     object->pos[2] = 0x777;
     EXPECT_EQ(findjoint(object, JOINT_HEAD, at, nullptr, true), 0);
     EXPECT_EQ(at[2], 0x777);
+}
+
+// ---- root motion through the figure's transform ----
+
+// The scene's services install the figure's transform: a script's point is in the figure's model
+// space (x to its left, y up, z ahead, x 4096 units) and lands along its facing; in a lockstep game
+// of differing builds the figure is not moved.
+class RootMotion : public JointQuery {
+protected:
+    void SetUp() override {
+        JointQuery::SetUp();
+        initsceneservices();
+    }
+    void TearDown() override {
+        ANIMST_setattach(nullptr);
+        JointQuery::TearDown();
+    }
+    // Plays a script that starts with a root motion by the model-space point (x, y, z), facing heading.
+    const AnimState* move(uint16_t heading, uint32_t scale, int8_t x, int8_t y, int8_t z) {
+        MkAnimFile file{};
+        file.posecount = 1;
+        file.scripts = {{32, 0, {0, ANIMST_command(ANIMOP_END)}},
+                        {32, 0, {ANIMST_command(ANIMOP_ROOTMOTION, uint8_t(x)), uint16_t(uint8_t(y) << 8 | uint8_t(z)), 0,
+                                 ANIMST_command(ANIMOP_END)}}};
+        file.transitions = {{0, {}, {{0, 0}}}};
+        file.frames = {MKPOSE_frame(POSE_STAND, 0, 1, false, -1)};
+        file.tree = MKPOSE_tree();
+        std::vector<uint8_t> bytes = MKANIM_build(file);
+        auto* buffer = static_cast<uint8_t*>(MEM_alloc(0, uint32_t(bytes.size())));
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        ANIMST_unload(1);
+        const uint32_t slot = ANIMST_adopt(1, buffer, uint32_t(bytes.size()));
+        ANIMST_reset(object);
+        ANIMST_of(object)->heading = heading;
+        std::memcpy(static_cast<uint8_t*>(object->data) + PLAYERMODEL_SCALEOFFSET, &scale, 4);
+        EXPECT_EQ(ANIMST_apply(object, slot, 1, 1), 1);
+        return ANIMST_of(object);
+    }
+};
+
+TEST_F(RootMotion, AModelSpacePointLandsAlongTheFacing) {
+    struct Row {
+        uint16_t heading;
+        uint32_t scale;
+        int8_t x, y, z;
+        int16_t target[3];
+    } rows[] = {
+        {0, 256, 0, 0, 16, {0, 16, 0}},       // ahead, facing +y
+        {0, 256, 8, 0, 0, {-8, 0, 0}},        // to the figure's left
+        {0, 256, 0, 12, 0, {0, 0, 12}},       // up
+        {1024, 256, 0, 0, 16, {16, 0, 0}},    // ahead, facing +x
+        {1024, 256, 8, 0, 0, {0, 8, 0}},
+        {2048, 512, 0, 0, 16, {0, -32, 0}},   // facing -y, twice the size
+        {3072, 128, -8, 4, 16, {-8, 4, 2}},   // facing -x, half the size
+    };
+    object->pos[0] = 0x123000;
+    object->pos[1] = -0x45000;
+    for (const Row& row : rows) {
+        const AnimState* state = move(row.heading, row.scale, row.x, row.y, row.z);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(state->target[i], row.target[i]) << "heading " << row.heading << " axis " << i << " point "
+                                                        << int(row.x) << "," << int(row.y) << "," << int(row.z);
+        EXPECT_TRUE(state->flags & ANIMSTF_ROOTMOTION);
+    }
+}
+
+TEST_F(RootMotion, AcrossDifferingBuildsTheFigureStaysWhereItIs) {
+    NET_init();
+    NET_testsession(SESS_create(netfeed::create(), true), 4, true);
+    ASSERT_EQ(NET_isstate(6), 1);
+    object->pos[1] = 0x70000;
+    const AnimState* state = move(0, 256, 8, 4, 16);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(state->target[i], 0) << i;
+    ANIMST_advance(object, 64);
+    EXPECT_EQ(object->pos[1], 0x70000);
+    NET_shutdown();
 }
 
 // ---- triangles that colour no pixel (not sent) ----

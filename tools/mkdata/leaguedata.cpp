@@ -296,13 +296,15 @@ std::vector<uint8_t> lastseason()
 
 // A historic game: the classic teams (first, second), the side with the ball and the side that must
 // win (0 the second team, 1 the first), the scores of sides 0 and 1, period, seconds left, down,
-// the ball on the possessing side's own yard line, yards to go, and the description's wording
-// ("%W" the side that must win, "%L" the other).
+// the ball on the possessing side's own yard line, yards to go, whether it was the title game (played
+// on the championship's bowl field), and the description's wording ("%W" the side that must win,
+// "%L" the other).
 struct HistoricGame {
     uint16_t first, second;
     int possession, winner;
     int score0, score1;
     int period, seconds, down, ownyard, togo;
+    bool titlegame;
     const char* description;
     const char* kickoff;
     const char* date;
@@ -310,25 +312,25 @@ struct HistoricGame {
 
 // Teams taken in pairs from the coded classic teams, so that winning one unlocks them.
 const HistoricGame HistoricGames[SITU_PRESETS] = {
-    {155, 156, 1, 1, 24, 20, 4, 112, 1, 20, 10,
+    {155, 156, 1, 1, 24, 20, 4, 112, 1, 20, 10, true,
      "DOWN 24-20 WITH 1:52 LEFT IN THE TITLE GAME, THE %W MUST DRIVE 80 YARDS AGAINST THE %L.", "1:00 PM", "JANUARY 14, 1968"},
-    {157, 158, 0, 0, 13, 14, 4, 35, 4, 66, 1,
+    {157, 158, 0, 0, 13, 14, 4, 35, 4, 66, 1, false,
      "FOURTH AND ONE AT THE 34 WITH 35 SECONDS LEFT: THE %W NEED POINTS TO BEAT THE %L.", "7:30 PM", "DECEMBER 2, 1974"},
-    {160, 152, 0, 1, 17, 17, 5, 300, -1, 35, 10,
+    {160, 152, 0, 1, 17, 17, 5, 300, -1, 35, 10, false,
      "OVERTIME IN THE SNOW. THE %W RECEIVE THE KICK-OFF AND THE FIRST SCORE WINS AGAINST THE %L.", "12:30 PM", "DECEMBER 31, 1967"},
-    {159, 153, 0, 0, 21, 27, 4, 68, 1, 25, 10,
+    {159, 153, 0, 0, 21, 27, 4, 68, 1, 25, 10, false,
      "TRAILING 27-21 WITH 1:08 LEFT, THE %W START AT THEIR OWN 25 AGAINST THE %L.", "4:05 PM", "JANUARY 4, 1981"},
-    {154, 188, 0, 0, 20, 20, 4, 5, 0, 48, 2,
+    {154, 188, 0, 0, 20, 20, 4, 5, 0, 48, 2, false,
      "A TOUCHDOWN TIED IT AT 20-20 WITH FIVE SECONDS LEFT. THE %W GO FOR TWO TO BEAT THE %L.", "8:15 PM", "NOVEMBER 23, 1972"},
-    {181, 182, 1, 0, 10, 7, 4, 140, 1, 30, 10,
+    {181, 182, 1, 0, 10, 7, 4, 140, 1, 30, 10, false,
      "UP 10-7 WITH 2:20 LEFT, THE %W DEFENCE MUST STOP THE %L AT THEIR OWN 30.", "1:00 PM", "DECEMBER 23, 1972"},
-    {183, 187, 1, 1, 3, 0, 3, 90, 2, 45, 7,
+    {183, 187, 1, 1, 3, 0, 3, 90, 2, 45, 7, false,
      "A SCORELESS BATTLE IN THE MUD: THE %W HAVE THE BALL AT MIDFIELD, THE %L LEAD 3-0.", "1:00 PM", "JANUARY 7, 1979"},
-    {185, 180, 0, 0, 28, 31, 4, 23, 3, 82, 6,
+    {185, 180, 0, 0, 28, 31, 4, 23, 3, 82, 6, false,
      "THIRD AND SIX AT THE 18 WITH 23 SECONDS LEFT. THE %W TRAIL THE %L 31-28.", "9:00 PM", "OCTOBER 19, 1983"},
-    {184, 186, 1, 1, 7, 3, 2, 110, 1, 20, 10,
+    {184, 186, 1, 1, 7, 3, 2, 110, 1, 20, 10, false,
      "TWO-MINUTE DRILL BEFORE THE HALF: THE %W TRAIL THE %L 7-3 AND NEED POINTS.", "6:30 PM", "SEPTEMBER 12, 1976"},
-    {179, 189, 1, 0, 35, 38, 4, 150, -1, 20, 10,
+    {179, 189, 1, 0, 35, 38, 4, 150, -1, 20, 10, false,
      "A SHOOT-OUT: THE %W TRAIL THE %L 38-35 AND RECEIVE THE KICK-OFF WITH 2:30 LEFT.", "4:00 PM", "JANUARY 10, 1982"},
 };
 
@@ -390,7 +392,7 @@ std::vector<uint8_t> presetentry()
         r.distance = g.togo * SITU_YARD;
         r.periodlength = uint16_t(PERIOD);
         r.preset = int8_t(n);
-        p.value = int16_t(n + 1);
+        p.bowlfield = int16_t(g.titlegame ? 1 : 0);
         p.winner = int16_t(g.winner);
         // Side 0 is the second team, side 1 the first.
         const std::string side[2] = {teamname(roster, g.second), teamname(roster, g.first)};

@@ -161,10 +161,11 @@ SetBuilder officialset(uint16_t header) { return setof(officialkind, ANIMTABLE_O
 
 MkAnimCandidate only(uint16_t script) { return MkAnimCandidate{script, 0}; }
 
-// Root motion: x to the right, y forward, z up, in 1/256 yard.
-std::vector<uint16_t> motion(int8_t x, int8_t y, int8_t z) {
-    return {cmd(ANIMOP_ROOTMOTION, static_cast<uint8_t>(x)),
-            static_cast<uint16_t>(static_cast<uint8_t>(y) << 8 | static_cast<uint8_t>(z))};
+// Root motion, given as right, ahead and up in 1/256 yard; written in the figure's model space (x to
+// its left, y up, z ahead), which the game turns into world space with the figure's transform.
+std::vector<uint16_t> motion(int8_t right, int8_t ahead, int8_t up) {
+    return {cmd(ANIMOP_ROOTMOTION, static_cast<uint8_t>(-right)),
+            static_cast<uint16_t>(static_cast<uint8_t>(up) << 8 | static_cast<uint8_t>(ahead))};
 }
 
 // Stances, idles and locomotion. Its first transition (stand) is what a new figure shows.
