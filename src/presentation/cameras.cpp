@@ -322,8 +322,9 @@ void CAM_setoffset(int32_t offset)
     maincamera.misc3 = 0;
 }
 
-// PLACEHOLDER: the pass camera that keeps to the user's player is not built; the ball keeps the camera.
-bool CAM_passcamera() { return false; }
+// The any-player option with a receiver it remembers: the user plays that receiver from the snap, and
+// the camera stays on him while the quarterback takes the snap and throws.
+bool CAM_passcamera() { return gamestate.anyplayer && gamestate.anyreceiver; }
 
 // ---------------------------------------------------------------------------------------------
 // Scripted still shots

@@ -115,7 +115,7 @@ int16_t CAM_overrideview();
 bool CAM_placeshot(CameraRec* camera, const uint8_t* shot, uint32_t size);
 // The kind-7 rotation rate of the main camera: misc2 = offset, misc3 = 0.
 void CAM_setoffset(int32_t offset);
-// The pass camera keeps to the user's player.
+// The pass camera keeps to the user's player: the any-player option is on with a remembered receiver.
 bool CAM_passcamera();
 
 // Integrators (one axis or angle; 1 on arrival).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "match/ball_fixture.h"
+#include "presentation/cameras.h"
 
 // ---------------------------------------------------------------------------------------------
 // The record
@@ -415,4 +416,42 @@ TEST_F(BallTest, NearbyPlayersGoAfterATippedBall)
     BALL_alertnearby();
     EXPECT_EQ(RAND_drawcount(), mark + 1);
     EXPECT_EQ(player(1, 4)->queue[1].code, STEP_PURSUE) << "awareness 255: any draw above 0 sends him";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The camera
+
+// The camera follows whoever takes the ball and the ball once it is released; a user on offence who
+// plays a remembered receiver under the any-player option keeps the camera on that receiver.
+TEST_F(BallTest, TheCameraFollowsTheBallUnlessTheAnyPlayerUserKeepsIt)
+{
+    CAM_gamereset();
+    CameraRec camera{};
+    CAM_alloc(&camera);
+    PlayerRec* qb = player(0, 0);
+    PlayerRec* receiver = player(0, 3);
+    struct Case {
+        bool useroffence;
+        uint8_t anyplayer;
+        bool remembered;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {true, 1, true, true},    {true, 1, false, false}, {true, 0, true, false},
+        {false, 1, true, false},  {false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "user offence " << c.useroffence << ", any player " << int(c.anyplayer)
+                                        << ", remembered " << c.remembered);
+        PlayFlags = c.useroffence ? (PlayFlags | PLAYFLAG_USEROFFENCE) : (PlayFlags & ~PLAYFLAG_USEROFFENCE);
+        gamestate.anyplayer = c.anyplayer;
+        gamestate.anyreceiver = c.remembered ? receiver : nullptr;
+        CAM_settarget(&camera, receiver->body);
+        ball.state = BALL_SNAP;
+        BALL_givecarrier(qb);
+        EXPECT_EQ(camera.target, c.keeps ? receiver->body : qb->body);
+        BALL_release(BALL_FORWARDPASS);
+        EXPECT_EQ(camera.target, c.keeps ? receiver->body : BALL_body());
+    }
+    CAM_free(&camera);
 }
