@@ -1,7 +1,9 @@
 // What each side of the play-calling screen does with its input: the cursor over formations, sets
 // and pages of plays, the three play buttons, the offence's flip, the mouse highlight, the computer's
 // browsing, and what the screen shows (diagrams, formation preview, names, scoreboard texts).
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/controllers.h"
@@ -353,6 +355,49 @@ void PCALL_drawdiagrams(int side) {
 
 static int32_t signed12(uint32_t v) { return (v & 0x800) ? int32_t(v & 0xFFF) - 0x1000 : int32_t(v & 0xFFF); }
 
+static int32_t floordiv(int32_t a, int32_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Moves the preview's tags apart across so that no two touch: tags less than a tag's height apart
+// down form a band (a line, its wings and slot men), and a band's tags keep their order across and
+// stand at least a tag's pitch apart, each as near its own place as the others allow (the least
+// squares fit of ordered places, pooling neighbours that would cross), inside the preview.
+static void spreadtags(PcallSpot* spots) {
+    int order[11];
+    for (int k = 0; k < 11; k++) order[k] = k;
+    std::sort(order, order + 11, [&](int a, int b) { return spots[a].y != spots[b].y ? spots[a].y < spots[b].y : a < b; });
+    int band[11];
+    for (int first = 0; first < 11;) {
+        int last = first;
+        while (last + 1 < 11 && spots[order[last + 1]].y - spots[order[last]].y < PCALL_TAGROW) last++;
+        const int n = last - first + 1;
+        std::copy(order + first, order + last + 1, band);
+        first = last + 1;
+        if (n < 2) continue;
+        std::sort(band, band + n, [&](int a, int b) { return spots[a].x != spots[b].x ? spots[a].x < spots[b].x : a < b; });
+        // Places less i pitches must not fall: pool runs that do and put each run at its mean.
+        int32_t sum[11], count[11], runs = 0;
+        for (int i = 0; i < n; i++) {
+            sum[runs] = spots[band[i]].x - i * PCALL_TAGPITCH;
+            count[runs] = 1;
+            runs++;
+            while (runs > 1 && int64_t(sum[runs - 2]) * count[runs - 1] > int64_t(sum[runs - 1]) * count[runs - 2]) {
+                sum[runs - 2] += sum[runs - 1];
+                count[runs - 2] += count[runs - 1];
+                runs--;
+            }
+        }
+        int32_t x[11];
+        for (int r = 0, i = 0; r < runs; r++)
+            for (int32_t c = 0; c < count[r]; c++, i++) x[i] = floordiv(sum[r], count[r]) + i * PCALL_TAGPITCH;
+        // Inside the preview: a band of eleven is narrower than it.
+        if (x[n - 1] > PCALL_PREVIEWRIGHT) x[n - 1] = PCALL_PREVIEWRIGHT;
+        for (int i = n - 1; i-- > 0;) x[i] = std::min(x[i], x[i + 1] - PCALL_TAGPITCH);
+        if (x[0] < PCALL_PREVIEWLEFT) x[0] = PCALL_PREVIEWLEFT;
+        for (int i = 1; i < n; i++) x[i] = std::max(x[i], x[i - 1] + PCALL_TAGPITCH);
+        for (int i = 0; i < n; i++) spots[band[i]].x = int16_t(x[i]);
+    }
+}
+
 void PCALL_formationpreview(int side) {
     pcall.spotcount[side] = 0;
     if (arcademode) return;
@@ -408,13 +453,16 @@ void PCALL_formationpreview(int side) {
     if (width < 1) width = 1;
     if (height < 1) height = 1;
     int32_t base = offence ? 284 : 75;
+    // The offence's rows take 44 of the box's 60 from its back: a quarterback raised over his centre
+    // keeps his number inside the box, clear of the panel's help line above it.
+    const int32_t depth = offence ? 44 : 60, from = offence ? 24 : 30;
     int team = PCALL_team(side);
     const uint8_t* personnel = PLAYBK_slotpersonnel(book, uint32_t(slotid));
     for (int k = 0; k < 11; k++) {
         PcallSpot& spot = pcall.spots[side][k];
-        int32_t px = 168 + (x[k] - left) * 374 / width;
-        int32_t py = 30 + (y[k] - top) * 60 / height;
-        spot.x = int16_t(px < 168 ? 168 : px > 542 ? 542 : px);
+        int32_t px = PCALL_PREVIEWLEFT + (x[k] - left) * (PCALL_PREVIEWRIGHT - PCALL_PREVIEWLEFT) / width;
+        int32_t py = from + (y[k] - top) * depth / height;
+        spot.x = int16_t(std::clamp<int32_t>(px, PCALL_PREVIEWLEFT, PCALL_PREVIEWRIGHT));
         spot.y = int16_t(2 * base - (base + py - 60));
         int roster = DEPTH_get(team, book, slotid, k);
         int jersey = roster >= 0 ? PLAYER_jersey(team, roster) : -1;
@@ -430,13 +478,20 @@ void PCALL_formationpreview(int side) {
                 if ((personnel[2 * j] & 0x1F) != 7) continue;
                 int32_t dx = pcall.spots[side][k].x - pcall.spots[side][j].x;
                 int32_t dy = pcall.spots[side][k].y - pcall.spots[side][j].y;
+                // Raised a whole tag over the centre's line (the highest of its tags), so that his
+                // mark clears their numbers and he stays over the centre.
                 if (dx > -16 && dx < 16 && dy > -16 && dy < 16) {
-                    pcall.spots[side][k].y = int16_t(pcall.spots[side][k].y - 16);
+                    const PcallSpot* s = pcall.spots[side];
+                    int32_t top = s[j].y;
+                    for (int i = 0; i < 11; i++)
+                        if (i != k && std::abs(s[i].y - s[j].y) < PCALL_TAGROW) top = std::min<int32_t>(top, s[i].y);
+                    pcall.spots[side][k].y = int16_t(top - PCALL_TAGROW);
                     break;
                 }
             }
         }
     }
+    spreadtags(pcall.spots[side]);
     pcall.spotcount[side] = 11;
 }
 

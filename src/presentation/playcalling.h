@@ -70,7 +70,11 @@ struct PcallSide {
     uint32_t diagramsum[3];   // how many pixels each diagram set (0 blank)
 };
 
-// A formation preview spot: screen position and the jersey number shown there.
+// A formation preview spot: screen position and the jersey number shown there. A spot's tag is its
+// mark with the number above it: two digits of the small font, 14 pixels wide and 20 high from the
+// top of the number to the foot of the mark. Tags stand at least PCALL_TAGPITCH apart across and
+// PCALL_TAGROW apart down, so no number runs into another or sits on a mark.
+enum : int32_t { PCALL_TAGPITCH = 20, PCALL_TAGROW = 22, PCALL_PREVIEWLEFT = 168, PCALL_PREVIEWRIGHT = 542 };
 struct PcallSpot {
     int16_t x, y;
     char text[8];

@@ -15,6 +15,9 @@
 #include "match/playcalls.h"
 #include "match/state.h"
 #include "match/ball.h"
+#include "assign/playbook_fixture.h"
+#include "builddir.h"
+#include "league/playbook.h"
 #include "presentation/display.h"
 #include "mkdata/playbookwriter.h"
 #include "net/session.h"
@@ -490,6 +493,58 @@ TEST_F(PlayCallingScreen, FormationPreviewPositions) {
     arcademode = 1;
     PCALL_formationpreview(PCALL_OFFENCE);
     EXPECT_EQ(pcall.spotcount[PCALL_OFFENCE], 0);
+}
+
+// Every formation set of the data's books, as each side's preview shows it at a scrimmage down and at
+// a kickoff. A tag is drawn as its mark (6 x 6 from 2 above the spot) under a number of up to two
+// digits (14 x 8, its foot 9 above the spot): no tag may come within 3 pixels of another across or
+// 2 down, so no number runs into the next or sits on a mark (a punt line read "6062786456").
+TEST_F(PlayCallingScreen, PreviewTagsOfTheDataBooksNeverTouch) {
+    const std::string path = TOLVAR_BUILD_DIR + "/playbook.dat";
+    std::vector<Bytes> offence;
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; ++i)
+        offence.push_back(playfixture::archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_OFFENCEBASE + i));
+    Bytes defence = playfixture::archiveentry(path, PLAYBK_ARCHIVEENTRIES, PLAYBK_DEFENCEBASE);
+    ASSERT_FALSE(defence.empty());
+    PLAYBK_setbuffer(defence.data(), uint32_t(defence.size()), 1, false, 0);
+    // A tag's rows run from 16 above its spot to 3 below, its columns 7 either side.
+    constexpr int32_t WIDE = 14 + 3, HIGH = 20 + 2;
+    int checked = 0;
+    auto check = [&](int side, const std::string& where) {
+        PCALL_formationpreview(side);
+        ASSERT_EQ(pcall.spotcount[side], 11) << where;
+        const PcallSpot* s = pcall.spots[side];
+        for (int k = 0; k < 11; ++k) {
+            EXPECT_TRUE(s[k].x >= 168 && s[k].x <= 542) << where << " player " << k << " at x " << s[k].x;
+            for (int j = 0; j < k; ++j)
+                EXPECT_TRUE(std::abs(s[k].x - s[j].x) >= WIDE || std::abs(s[k].y - s[j].y) >= HIGH)
+                    << where << ": players " << j << " (" << s[j].x << ", " << s[j].y << ") and " << k << " ("
+                    << s[k].x << ", " << s[k].y << ")";
+        }
+        ++checked;
+    };
+    auto sets = [&](int side, int root, const std::string& book) {
+        PlaybookCursor& c = pcallsides[side].cursor;
+        PLAYBK_cursorinit(&c, int16_t(root), side == PCALL_OFFENCE ? 0 : 1);
+        for (int f = 0; f < PLAYBK_cursorcount(&c, 0); ++f) {
+            PLAYBK_cursorset(&c, 0, int16_t(f));
+            for (int set = 0; set < PLAYBK_cursorcount(&c, 1); ++set) {
+                PLAYBK_cursorset(&c, 1, int16_t(set));
+                for (int16_t down : {int16_t(1), int16_t(DOWN_KICKOFF)}) {
+                    gamestate.down = down;
+                    check(side, book + " " + PLAYBK_cursorname(&c, 0) + " / " + PLAYBK_cursorname(&c, 1) +
+                                    (down == 1 ? "" : " at a kickoff"));
+                }
+            }
+        }
+    };
+    for (int root = 0; root < 3; ++root) sets(PCALL_DEFENCE, root, "defence book root " + std::to_string(root));
+    for (uint32_t i = 0; i < PLAYBK_BOOKS; ++i) {
+        ASSERT_FALSE(offence[i].empty()) << i;
+        PLAYBK_setbuffer(offence[i].data(), uint32_t(offence[i].size()), 0, false, 0);
+        for (int root = 1; root < 3; ++root) sets(PCALL_OFFENCE, root, "book " + std::to_string(i) + " root " + std::to_string(root));
+    }
+    EXPECT_GT(checked, 32 * 20);
 }
 
 TEST_F(PlayCallingScreen, DistanceAndSpotReadAsTheScoreBugShowsThem) {

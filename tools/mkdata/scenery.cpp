@@ -338,6 +338,12 @@ MkModel markingmodel(Font& font, uint32_t paint) {
 
 enum Shape { BOWL, HORSESHOE, DOME, GROUND };
 
+// The crowd's texture: CROWDYARDS of a row of stands across, one step's riser down; a person a cell.
+constexpr uint32_t CROWDW = 128, CROWDH = 64, CROWDCELLW = 16, CROWDCELLH = 32;
+constexpr float CROWDYARDS = 4;
+// Palette entries of the crowd past the shirts and skin tones: the seats' two, then the gaps' four.
+constexpr uint8_t CROWD_SEAT = 16, CROWD_GAP = 20;
+
 struct StadiumPlan {
     Shape shape;
     int tiers;
@@ -471,8 +477,10 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
     MkModelPalette crowd{0, std::vector<uint32_t>(256)};
     const uint32_t shirts[8] = {plan.crowd[0], plan.crowd[1], 0xE8E8E8, shade(plan.crowd[0], 70),
                                 shade(plan.crowd[1], 70), 0x303030, 0xC89060, 0x6A4A30};
+    // 0-7 shirts, 8-13 skin tones, then the seats (lit and shaded backs) and the dark gaps between.
     for (uint32_t i = 0; i < 256; ++i) {
-        const uint32_t c = i < 8 ? shirts[i] : (i < 16 ? 0xD0A080 - (i - 8) * 0x080808 : 0x3C3C44 + (i / 32) * 0x040404);
+        const uint32_t c = i < 8 ? shirts[i] : i < 16 ? 0xE0B890 - (i - 8) * 0x140E0A
+                         : i == CROWD_SEAT ? 0x2C3444 : i == CROWD_SEAT + 1 ? 0x3A4458 : 0x16161C + (i & 3) * 0x030303;
         crowd.entries[i] = rgb(c >> 16 & 255, c >> 8 & 255, c & 255);
     }
     m.palettes.push_back(crowd);
@@ -484,18 +492,43 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
     for (uint32_t i = 0; i < 32 * 32; ++i) wall.pixels[i] = uint8_t(hash(i + seed) % 64 + ((i / 32) % 16 == 0 ? 0 : 100));
     m.textures.push_back(wall);
     m.textures.push_back({0, 128, 80, 8, 1, 1, boardpixels});
-    // The crowd: rows of tiny figures (a head over a shirt) in the shirt colours, some seats empty.
-    MkModelTexture seats{0, 64, 64, 8, 1, 2, Bytes(64 * 64)};
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x) {
-            const uint32_t cell = (y / 4) * 64 + x / 3, h = hash(cell * 2654435761u + seed);
-            const uint32_t ox = x % 3, oy = y % 4;
-            uint8_t p = uint8_t(16 + hash(x * 64 + y) % 64);
-            if (h % 7 != 0) {
-                if (oy == 0 && ox == 1) p = uint8_t(8 + h % 8);                  // the head
-                else if (oy >= 1 && oy <= 2 && ox < 2) p = uint8_t((h >> 8) % 8 < 5 ? (h >> 8) % 2 : (h >> 8) % 8);
+    // The crowd: two rows of seated people on each step's riser (the texture spans 4 yards of a row
+    // and the riser's 1.2 yards), each person half a yard across: a head over the shoulders and a
+    // shirt, mostly in the teams' colours, on dark seats with a few left empty. People are solid
+    // blobs of a few pixels each at the broadcast camera's distance, and read as a crowd there; a
+    // pixel's worth of noise a person (as before) averaged into grey.
+    MkModelTexture seats{0, CROWDW, CROWDH, 8, 1, 2, Bytes(CROWDW * CROWDH)};
+    for (uint32_t y = 0; y < CROWDH; ++y)
+        for (uint32_t x = 0; x < CROWDW; ++x) seats.pixels[y * CROWDW + x] = uint8_t(CROWD_GAP + hash(x * 131 + y + seed) % 4);
+    for (uint32_t row = 0; row < CROWDH / CROWDCELLH; ++row)
+        for (uint32_t place = 0; place < CROWDW / CROWDCELLW; ++place) {
+            const uint32_t h = hash((row * 64 + place) * 2654435761u + seed);
+            const uint32_t x0 = place * CROWDCELLW, y0 = row * CROWDCELLH;
+            auto put = [&](int x, int y, uint8_t c) {
+                if (x >= 0 && x < int(CROWDCELLW) && y >= 0 && y < int(CROWDCELLH))
+                    seats.pixels[(y0 + uint32_t(y)) * CROWDW + x0 + uint32_t(x)] = c;
+            };
+            // The seat's back shows behind everyone; an empty seat shows all of it.
+            for (int y = 14; y < 28; ++y)
+                for (int x = 2; x < 14; ++x) put(x, y, uint8_t(CROWD_SEAT + (y < 16 ? 1 : 0)));
+            if (h % 9 == 0) continue;
+            const int lean = int(h >> 4 & 3) - 1, lift = int(h >> 6 & 3);   // sitting a little apart
+            const uint8_t shirt = uint8_t((h >> 8) % 8 < 5 ? (h >> 8) % 2 : (h >> 8) % 8);
+            const uint8_t skin = uint8_t(8 + (h >> 12) % 6), hair = uint8_t((h >> 15) % 3 == 0 ? 6 : (h >> 15) % 3 == 1 ? 5 : 7);
+            // Shoulders and shirt, then the lap in darker cloth.
+            for (int y = 10 - lift; y < 26 - lift; ++y) {
+                const int half = y < 12 - lift ? 4 : 6;
+                for (int x = 8 - half; x < 8 + half; ++x) put(x + lean, y, shirt);
             }
-            seats.pixels[y * 64 + x] = p;
+            for (int y = 26 - lift; y < 30; ++y)
+                for (int x = 3; x < 13; ++x) put(x + lean, y, uint8_t(shirt == 5 ? 7 : 5));
+            // The head: a face under a cap of hair (or a cap in the team's colour).
+            const uint8_t top = (h >> 18) % 4 == 0 ? shirt : hair;
+            for (int y = 2 - lift; y < 10 - lift; ++y)
+                for (int x = 5; x < 11; ++x) {
+                    if ((y == 2 - lift || y == 9 - lift) && (x == 5 || x == 10)) continue;
+                    put(x + lean, y, y < 4 - lift ? top : skin);
+                }
         }
     m.textures.push_back(seats);
     MkModelTexture painted{0, 64, 32, 8, 1, 3, Bytes(64 * 32, 0)};
@@ -614,7 +647,7 @@ MkModel stadiummodel(const StadiumPlan& plan, uint32_t seed) {
                     const size_t j = (i + 1) % n;
                     const float len = std::hypot(ring[j].first - ring[i].first, ring[j].second - ring[i].second) * (1 + d / 40);
                     m.addquad(1, out(j, d, z), out(i, d, z), out(i, d, z + 1.2f), out(j, d, z + 1.2f), colour,
-                              std::max(1.0f, std::round(len / 2)), 1);
+                              std::max(1.0f, std::round(len / CROWDYARDS)), 1);
                     m.addquad(0, out(i, d, z + 1.2f), out(j, d, z + 1.2f), out(j, d + 2, z + 1.2f), out(i, d + 2, z + 1.2f),
                               colour, std::max(1.0f, std::round(len / 4)), 1);
                 }
