@@ -615,4 +615,43 @@ TEST(SeasonCalendar, DatesAndTimes)
     std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
 }
 
+// Every kick-off slot of the first two weeks, in a year whose first Sunday is September 1 (slots
+// before it fall in August) and one whose first Sunday is August 31 (slots after it fall in September).
+TEST(SeasonCalendar, EverySlotOfTheFirstTwoWeeks)
+{
+    std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+    struct Case {
+        int slot;
+        const char* date[2][2];   // year 3 weeks 0 and 1, year 4 weeks 0 and 1
+    };
+    const Case cases[] = {
+        {0, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {1, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {2, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {3, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {4, {{"SEPT. 2", "SEPT. 9"}, {"SEPT. 1", "SEPT. 8"}}},
+        {5, {{"AUG. 29", "SEPT. 5"}, {"AUG. 28", "SEPT. 4"}}},
+        {6, {{"AUG. 29", "SEPT. 5"}, {"AUG. 28", "SEPT. 4"}}},
+        {7, {{"AUG. 29", "SEPT. 5"}, {"AUG. 28", "SEPT. 4"}}},
+        {8, {{"AUG. 30", "SEPT. 6"}, {"AUG. 29", "SEPT. 5"}}},
+        {9, {{"AUG. 31", "SEPT. 7"}, {"AUG. 30", "SEPT. 6"}}},
+        {10, {{"AUG. 31", "SEPT. 7"}, {"AUG. 30", "SEPT. 6"}}},
+        {11, {{"AUG. 31", "SEPT. 7"}, {"AUG. 30", "SEPT. 6"}}},
+        {12, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {13, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {14, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {15, {{"SEPT. 2", "SEPT. 9"}, {"SEPT. 1", "SEPT. 8"}}},
+    };
+    const int years[2] = {3, 4};
+    for (const Case& c : cases)
+        for (int y = 0; y < 2; y++)
+            for (int week = 0; week < 2; week++) {
+                SeasonRecord.year = uint8_t(years[y]);
+                SeasonRecord.schedule[week][0].status = uint8_t(c.slot << 4);
+                EXPECT_STREQ(SEAS_datetext(week, 0), c.date[y][week])
+                    << "year " << years[y] << " week " << week << " slot " << c.slot;
+            }
+    std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+}
+
 }  // namespace
