@@ -535,6 +535,46 @@ TEST_F(Standings, WildCardThatBeatAllOthersSurvivesAlone)
     EXPECT_EQ(SEAS_tiebreak(list, 3), a[1]);
 }
 
+// Two teams level in the standings split their two meetings; the second team has the better point
+// difference. In a fantasy league only the meetings of the round-robin weeks count head-to-head, so a
+// play-off meeting leaves the first team's round-robin win deciding; any other meeting evens it.
+TEST_F(Standings, FantasyHeadToHeadCountsOnlyTheRoundRobin)
+{
+    struct Case {
+        int teams;    // 0: no fantasy league
+        int week;     // the week of the second meeting
+        bool firstwins;
+    };
+    const Case cases[] = {
+        {8, 5, false}, {8, 6, true}, {8, 7, true}, {16, 9, false}, {16, 10, true}, {0, 6, false}, {0, 16, false},
+    };
+    const int a = 0, b = 1;
+    for (const Case& c : cases) {
+        std::memset(FantasyRecord, 0, sizeof FantasyRecord);
+        if (c.teams) {
+            FantasyRecord[0] = FANTASY_MAGIC & 0xFF;
+            FantasyRecord[1] = FANTASY_MAGIC >> 8;
+            FantasyRecord[FANREC_TEAMCOUNT] = uint8_t(c.teams);
+        }
+        ASSERT_EQ(FAN_active(), c.teams != 0);
+        for (auto& week : SeasonRecord.schedule)
+            for (ScheduleEntry& e : week)
+                e = {SLOT_NONE, SLOT_NONE, 0, 0, 0, 0};
+        SeasonRecord.schedule[2][0] = {uint8_t(a), uint8_t(b), 10, 7, GAME_COUNTED, 0};
+        SeasonRecord.schedule[c.week][0] = {uint8_t(b), uint8_t(a), 3, 0, GAME_COUNTED, 0};
+        for (StandingRec& s : SeasonRecord.standings)
+            s = StandingRec{};
+        for (int slot : {a, b}) {
+            SeasonRecord.standings[slot].wins = 1;
+            SeasonRecord.standings[slot].losses = 1;
+        }
+        SeasonRecord.standings[b].pointsfor = 20;
+        int16_t pair[] = {int16_t(b), int16_t(a)};
+        EXPECT_EQ(SEAS_tiebreak(pair, 2), c.firstwins ? a : b) << c.teams << " teams, second meeting in week " << c.week;
+    }
+    std::memset(FantasyRecord, 0, sizeof FantasyRecord);
+}
+
 TEST_F(Standings, DivisionRank)
 {
     std::vector<int> d = division(0, 0);
