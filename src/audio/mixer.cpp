@@ -5,17 +5,11 @@
 #include "audio/mixkernels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 static constexpr int32_t WORKBYTES = 18384;
 static constexpr int32_t ACCBYTES = 1040;
 static constexpr int32_t RAMPFRAMES = 32;
-// The output limiter: a frame whose loudest channel would pass the ceiling is scaled down at once (all
-// channels alike, so the stereo image holds), and the gain recovers over about 50 ms; a mix that
-// stays below the ceiling passes untouched.
-static constexpr float LIMITCEILING = 32000.0f;
-static constexpr float LIMITRELEASESECONDS = 0.05f;
 
 struct Mixer {
     bool ready;
@@ -34,8 +28,6 @@ struct Mixer {
     AudMixVoice* voices;
     AudReverbHooks reverb;
     bool hasreverb;
-    float limitgain;     // the limiter's gain, 1 when idle
-    float limitrelease;  // the part of the way back to 1 that the gain recovers each frame
 };
 
 static Mixer mixer;
@@ -78,8 +70,6 @@ int32_t AUD_mixsetup(int32_t rate, int32_t voices, int32_t channels, int32_t int
         AUD_free(m.voiceblock);
         return -1;
     }
-    m.limitgain = 1.0f;
-    m.limitrelease = 1.0f / (LIMITRELEASESECONDS * float(std::max(rate, 1)));
     m.voicebuf = align16(m.voiceblock);
     m.scratch = align16(m.scratchblock);
     for (int32_t c = 0; c < m.channels; ++c) {
@@ -195,24 +185,6 @@ void AUD_mixend(int32_t voice) {
     if (mixer.ended) mixer.ended(voice);
 }
 
-// Keeps the summed frames of a block below the ceiling, so that loud moments (a cheer over the
-// commentary and the music) are turned down rather than clipped at full scale.
-static void limitblock(int32_t m) {
-    float gain = mixer.limitgain;
-    for (int32_t k = 0; k < m; ++k) {
-        float peak = 0.0f;
-        for (int32_t ch = 0; ch < mixer.channels; ++ch) peak = std::max(peak, std::fabs(mixer.acc[ch][k]));
-        // A NaN peak compares false and leaves the gain alone; the conversion silences it.
-        const float need = peak > LIMITCEILING ? LIMITCEILING / peak : 1.0f;
-        if (need < gain) gain = need;
-        if (gain >= 1.0f) continue;
-        for (int32_t ch = 0; ch < mixer.channels; ++ch) mixer.acc[ch][k] *= gain;
-        gain += (1.0f - gain) * mixer.limitrelease;
-        if (gain > 0.9999f) gain = 1.0f;
-    }
-    mixer.limitgain = gain;
-}
-
 static void mixblock(int32_t m, int16_t* const* outs) {
     const AudKernels& kernels = AUD_kernels();
     for (int32_t v = 0; v < mixer.voicecount; ++v) {
@@ -237,7 +209,6 @@ static void mixblock(int32_t m, int16_t* const* outs) {
         if (mixer.hasreverb && mv->sendvolume != 0.0f) mixer.reverb.send(offset, rest, mv->sendvolume, mixer.voicebuf);
     }
     if (mixer.hasreverb) mixer.reverb.process(m, mixer.acc, mixer.channels);
-    limitblock(m);
     for (int32_t ch = 0; ch < mixer.channels; ++ch) {
         kernels.convert(m, mixer.acc[ch], outs[ch]);
         std::memset(mixer.acc[ch], 0, sizeof(float) * static_cast<size_t>(m));

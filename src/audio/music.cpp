@@ -1,5 +1,6 @@
 #include "audio/music.h"
 
+#include "audio/audioengine.h"
 #include "audio/audiostreams.h"
 #include "audio/banks.h"
 #include "audio/sound.h"
@@ -214,8 +215,10 @@ void initmusic(const char* archive, uint32_t directorysize, int32_t) {
         AUD_streamvolume(stream, speechvolume);
         AUD_streampriority(stream, 30, 10);
     }
-    if (SND_enabled() == 2) {
-        // Four speakers: the music plays on the two rear-facing channels of each side.
+    AudConfig config{};
+    if (AUD_getconfig(&config) >= 0 && config.fourspeaker) {
+        // Four speakers: the music plays on the two rear-facing channels of each side. Output type 2
+        // also stands for plain stereo, where this matrix would put both music channels on one side.
         const int8_t matrix[16] = {0, 127, 127, 0, 0, 127, 127, 0};
         AUD_streamformat(q.musicstream, matrix);
     }

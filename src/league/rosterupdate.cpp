@@ -200,7 +200,8 @@ static void merge(UpdateState& u) {
 }
 
 // Award rows of the season name players by id: each moves to the new array's record of the same
-// identity, 0 when there is none.
+// identity; a winner the new file no longer has becomes the empty id (0 is a real player). Created
+// players are not in the file and keep their ids through the update.
 static void remapawards(const UpdateState& u) {
     if (!RosterUpdateHooks.seasonactive || !RosterUpdateHooks.seasonactive()) return;
     if (!StatisticsHooks.getawardrow || !StatisticsHooks.setawardrow) return;
@@ -209,8 +210,8 @@ static void remapawards(const UpdateState& u) {
             uint8_t row[STAT_AWARDROW];
             if (!StatisticsHooks.getawardrow(table, week, row)) continue;
             uint16_t id = LE_get16(row);
-            if (id == 0xFFFF) continue;
-            uint16_t mapped = 0;
+            if (id == PLAYERID_NONE || (id >= PLAYERID_CREATEDFIRST && id <= PLAYERID_CREATEDLAST)) continue;
+            uint16_t mapped = PLAYERID_NONE;
             if (id < LEAGUE_PLAYERS && !PLAYER_isempty(u.old[id]))
                 for (int n = 0; n < LEAGUE_PLAYERS; n++)
                     if (!PLAYER_isempty(u.fresh[n]) && PLAYER_identity(u.fresh[n]) == PLAYER_identity(u.old[id])) {

@@ -451,6 +451,11 @@ const char* SEAS_datetext(int week, int game)
         case 9: case 10: case 11: d -= 1; break;
         default: break;
         }
+        // A game days before the first Sunday of the month falls in the month before.
+        if (d < 1 && m > 0) {
+            m--;
+            d += lengths[m];
+        }
     }
     if (w == 0) {
         if (d > lengths[m]) {

@@ -10,6 +10,7 @@
 #include "league/ratings.h"
 #include "league/rosterdb.h"
 #include "league/seasonstats.h"
+#include "menus/fantasy.h"
 #include "modes/seasonrec.h"
 
 static bool validslot(int slot) { return slot >= 0 && slot < SEASON_SLOTS; }
@@ -59,11 +60,11 @@ int SEAS_comparestanding(int a, int b)
     return -1;
 }
 
-// Counted games: regular-season games closed in the standings.
+// Counted games: regular-season games closed in the standings, of weeks below lastweek.
 template <typename Visit>
-static void countedgames(Visit visit)
+static void countedgames(Visit visit, int lastweek = SEASON_REGULARWEEKS)
 {
-    for (int w = 0; w < SEASON_REGULARWEEKS; w++)
+    for (int w = 0; w < std::min(lastweek, int(SEASON_REGULARWEEKS)); w++)
         for (const ScheduleEntry& e : SeasonRecord.schedule[w])
             if (e.team1 != SLOT_NONE && GAME_status(e) == GAME_COUNTED && validslot(e.team1) && validslot(e.team2))
                 visit(e);
@@ -92,6 +93,10 @@ static std::vector<int> best(const std::vector<int>& group, const std::vector<in
     return kept;
 }
 
+// A fantasy league plays its play-off rounds in the weeks after its round-robin; those games close
+// with the counted status too, but only the round-robin's meetings decide a head-to-head tie.
+static int headtoheadweeks() { return FAN_active() ? FAN_playoffteams() : SEASON_REGULARWEEKS; }
+
 static std::vector<int> headtohead(const std::vector<int>& group, bool samedivision)
 {
     size_t n = group.size();
@@ -113,7 +118,7 @@ static std::vector<int> headtohead(const std::vector<int>& group, bool samedivis
         } else {
             ties[i]++, ties[j]++, earned[i]++, earned[j]++;
         }
-    });
+    }, headtoheadweeks());
     if (samedivision) {
         std::vector<int> scores(n);
         for (size_t i = 0; i < n; i++)

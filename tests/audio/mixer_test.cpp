@@ -137,14 +137,14 @@ TEST_F(Mixer, OutputTable) {
              f.constant(0, 1000, 400, g[0] / 127.0f, g[1] / 127.0f);
          }, 1000, 0},
         {"full right", [](MixerFixture& f) { f.constant(0, 1000, 400, 1.0f, 0.0f); }, 0, 1000},
-        {"two full-scale voices are limited below full scale", [](MixerFixture& f) {
+        {"two full-scale voices saturate", [](MixerFixture& f) {
              f.constant(0, 32767, 400, 1.0f, 1.0f);
              f.constant(1, 32767, 400, 1.0f, 1.0f);
-         }, 32000, 32000},
+         }, 32767, 32767},
         {"two negative full-scale voices", [](MixerFixture& f) {
              f.constant(0, -32768, 400, 1.0f, 1.0f);
              f.constant(3, -32768, 400, 1.0f, 1.0f);
-         }, -32000, -32000},
+         }, -32768, -32768},
         {"one full-scale voice passes untouched", [](MixerFixture& f) { f.constant(0, 31999, 400, 1.0f, 1.0f); },
          31999, 31999},
         {"8-bit 0x40", [](MixerFixture& f) {
@@ -169,23 +169,20 @@ TEST_F(Mixer, OutputTable) {
     }
 }
 
-// Voices that sum past full scale (a cheer under the commentary and the music) are turned down
-// together, never clipped: no sample reaches full scale, the louder channel keeps its lead, and
-// once the sum falls back the gain recovers within a fraction of a second.
-TEST_F(Mixer, LoudSumsAreLimitedNotClipped) {
+// A sum past full scale saturates in the frames and channels where it is too loud, and nowhere
+// else: the other channel keeps its level and the frames after the loud voice ends are untouched.
+TEST_F(Mixer, LoudSumsSaturateOnlyWhereTheyOverflow) {
     constant(0, 20000, 30000, 1.0f, 0.5f);
     constant(1, 25000, 2000, 1.0f, 0.5f);
-    const std::vector<int16_t> out = mix(30000);
-    int32_t peak = 0;
-    for (int16_t v : out) peak = std::max(peak, std::abs(int32_t(v)));
-    EXPECT_LE(peak, 32000);
-    EXPECT_GE(peak, 31900) << "turned down only as far as needed";
+    const std::vector<int16_t> out = mix(4000);
     for (int32_t k = 100; k < 2000; ++k) {
-        ASSERT_LE(out[2 * k + 1], 32000) << k;
-        ASSERT_NEAR(out[2 * k], out[2 * k + 1] / 2.0, 1.0) << k << ": both channels turned down alike";
+        ASSERT_EQ(out[2 * k + 1], 32767) << k;
+        ASSERT_EQ(out[2 * k], 22500) << k << ": the left sum fits and is not turned down";
     }
-    EXPECT_LT(out[2 * 2100 + 1], 20000) << "still recovering just after the loud voice ended";
-    for (int32_t k = 2000 + 22050 / 2; k < 30000; ++k) ASSERT_EQ(out[2 * k + 1], 20000) << k;
+    for (int32_t k = 2000; k < 4000; ++k) {
+        ASSERT_EQ(out[2 * k + 1], 20000) << k;
+        ASSERT_EQ(out[2 * k], 10000) << k;
+    }
 }
 
 TEST_F(Mixer, StepHalfInterpolatesMidpoints) {

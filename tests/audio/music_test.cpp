@@ -12,6 +12,7 @@
 #include "mkdata/soundchunkwriter.h"
 #include "../engine/archive_fixture.h"
 #include "../testfiles.h"
+#include "wavfile.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,48 @@ TEST_F(ClipSequencer, MenuTracksPlayAndLoopThroughTheMusicFile) {
     }
     EXPECT_NE(SND_view().musicrequest, first);
     EXPECT_GT(played * 20, 60000) << "queued again only at the track's end";
+}
+
+// Output type 2 stands for stereo as well as four speakers: on a device that cannot place four
+// speakers the mix has two channels, and the music must come from both of them as it does with
+// type 0, not be matrixed onto the rear pair (which a two-channel mix folds onto one side).
+TEST_F(ClipSequencer, MusicReachesBothSpeakersOfATwoChannelMix) {
+    for (int32_t type : {0, 2}) {
+        SCOPED_TRACE("output type " + std::to_string(type));
+        killmusic();
+        SND_stop();
+        const std::string wav = (fs::temp_directory_path() / (TEST_uniquename("music") + ".wav")).string();
+        PLAT_soundselect(PLAT_SOUND_VIRTUAL, wav.c_str());
+        SND_setoutput(type);
+        ASSERT_EQ(SND_start(nullptr, 0), 1);
+        AudConfig config{};
+        ASSERT_GE(AUD_getconfig(&config), 0);
+        ASSERT_EQ(config.outputchannels, 2);
+        initmusic(name.c_str(), 94584, 0);
+        frame(4);
+        frame(4);
+        playmusiccue(26, 0);
+        ASSERT_EQ(clipqueueview().musicstate, 1);
+        for (int32_t n = 0; n < 60; ++n) frame(4);
+        killmusic();
+        SND_stop();
+        PLAT_soundselect(PLAT_SOUND_VIRTUAL, nullptr);
+        uint16_t channels = 0;
+        uint32_t rate = 0;
+        const std::vector<int16_t> samples = readwav(wav, &channels, &rate);
+        fs::remove(wav);
+        ASSERT_EQ(channels, 2);
+        ASSERT_GT(samples.size(), size_t(rate));
+        double energy[2] = {};
+        for (size_t k = 0; k < samples.size(); ++k) energy[k % 2] += double(samples[k]) * samples[k];
+        EXPECT_GT(energy[0], 0.0);
+        EXPECT_GT(energy[1], 0.0);
+        EXPECT_GT(energy[0], energy[1] / 4) << "the left speaker plays the music";
+        EXPECT_GT(energy[1], energy[0] / 4) << "the right speaker plays the music";
+    }
+    SND_setoutput(0);
+    ASSERT_EQ(SND_start(nullptr, 0), 1);
+    initmusic(name.c_str(), 94584, 0);
 }
 
 }  // namespace

@@ -181,6 +181,58 @@ TEST_F(RosterUpdate, MovedPlayerKeepsHisStatisticsAndCreatedPlayerBecomesFreeAge
     EXPECT_FALSE(updateseasonrosters(SAVE_seasonslot));
 }
 
+// The season's players of the week follow the update: a winner found in the new file by identity
+// takes his new id; one the new file no longer has names no player (not player 0); empty rows and
+// created players stay as they were.
+uint8_t awardrows[2][18][STAT_AWARDROW];
+
+TEST_F(RosterUpdate, AwardWinnersFollowTheirIdentityOrBecomeNoPlayer) {
+    RosterUpdateHooks.seasonactive = [] { return true; };
+    StatisticsHooks.getawardrow = [](int table, int week, uint8_t* row) {
+        std::memcpy(row, awardrows[table][week], STAT_AWARDROW);
+        return true;
+    };
+    StatisticsHooks.setawardrow = [](int table, int week, const uint8_t* row) {
+        std::memcpy(awardrows[table][week], row, STAT_AWARDROW);
+    };
+    std::memset(awardrows, 0xFF, sizeof awardrows);
+    PlayerEntry* old = reinterpret_cast<PlayerEntry*>(SAVE_findchunk("PSEA", SAVE_seasonslot));
+    ASSERT_NE(old, nullptr);
+    const PlayerEntry* league = ROST_leaguearray();
+    // Player 2/4 of the season is in the new file at 7/1 (identities exchanged); player 6/2 of the
+    // season has an identity the new file does not hold.
+    const uint16_t moved = 2 * 55 + 4, found = 7 * 55 + 1, vanished = 6 * 55 + 2;
+    ASSERT_FALSE(PLAYER_isempty(old[moved]));
+    ASSERT_FALSE(PLAYER_isempty(old[vanished]));
+    PLAYER_setidentity(old[moved], PLAYER_identity(league[found]));
+    PLAYER_setidentity(old[found], PLAYER_identity(league[moved]));
+    uint16_t unused = 1;
+    auto held = [&](uint16_t identity) {
+        for (int n = 0; n < LEAGUE_PLAYERS; n++)
+            if (!PLAYER_isempty(league[n]) && PLAYER_identity(league[n]) == identity) return true;
+        return false;
+    };
+    while (held(unused)) unused++;
+    PLAYER_setidentity(old[vanished], unused);
+    struct Case { int table, week; uint16_t before, after; };
+    const Case cases[] = {
+        {0, 0, moved, found},
+        {1, 3, vanished, PLAYERID_NONE},
+        {0, 5, PLAYERID_NONE, PLAYERID_NONE},
+        {1, 17, PLAYERID_CREATEDFIRST + 2, PLAYERID_CREATEDFIRST + 2},
+    };
+    for (const Case& c : cases) {
+        LE_put16(awardrows[c.table][c.week], c.before);
+        LE_put16(awardrows[c.table][c.week] + 2, 9);   // the team id is left alone
+    }
+    storeotherdate();
+    ASSERT_TRUE(updateseasonrosters(SAVE_seasonslot));
+    for (const Case& c : cases) {
+        EXPECT_EQ(LE_get16(awardrows[c.table][c.week]), c.after) << "table " << c.table << " week " << c.week;
+        EXPECT_EQ(LE_get16(awardrows[c.table][c.week] + 2), 9);
+    }
+}
+
 TEST_F(RosterUpdate, UnreadableSecondCopyChangesNothing) {
     storeotherdate(0xFFFF);   // a count past the league array is clamped
     ROST_setcurrentname("MISSING");

@@ -535,6 +535,46 @@ TEST_F(Standings, WildCardThatBeatAllOthersSurvivesAlone)
     EXPECT_EQ(SEAS_tiebreak(list, 3), a[1]);
 }
 
+// Two teams level in the standings split their two meetings; the second team has the better point
+// difference. In a fantasy league only the meetings of the round-robin weeks count head-to-head, so a
+// play-off meeting leaves the first team's round-robin win deciding; any other meeting evens it.
+TEST_F(Standings, FantasyHeadToHeadCountsOnlyTheRoundRobin)
+{
+    struct Case {
+        int teams;    // 0: no fantasy league
+        int week;     // the week of the second meeting
+        bool firstwins;
+    };
+    const Case cases[] = {
+        {8, 5, false}, {8, 6, true}, {8, 7, true}, {16, 9, false}, {16, 10, true}, {0, 6, false}, {0, 16, false},
+    };
+    const int a = 0, b = 1;
+    for (const Case& c : cases) {
+        std::memset(FantasyRecord, 0, sizeof FantasyRecord);
+        if (c.teams) {
+            FantasyRecord[0] = FANTASY_MAGIC & 0xFF;
+            FantasyRecord[1] = FANTASY_MAGIC >> 8;
+            FantasyRecord[FANREC_TEAMCOUNT] = uint8_t(c.teams);
+        }
+        ASSERT_EQ(FAN_active(), c.teams != 0);
+        for (auto& week : SeasonRecord.schedule)
+            for (ScheduleEntry& e : week)
+                e = {SLOT_NONE, SLOT_NONE, 0, 0, 0, 0};
+        SeasonRecord.schedule[2][0] = {uint8_t(a), uint8_t(b), 10, 7, GAME_COUNTED, 0};
+        SeasonRecord.schedule[c.week][0] = {uint8_t(b), uint8_t(a), 3, 0, GAME_COUNTED, 0};
+        for (StandingRec& s : SeasonRecord.standings)
+            s = StandingRec{};
+        for (int slot : {a, b}) {
+            SeasonRecord.standings[slot].wins = 1;
+            SeasonRecord.standings[slot].losses = 1;
+        }
+        SeasonRecord.standings[b].pointsfor = 20;
+        int16_t pair[] = {int16_t(b), int16_t(a)};
+        EXPECT_EQ(SEAS_tiebreak(pair, 2), c.firstwins ? a : b) << c.teams << " teams, second meeting in week " << c.week;
+    }
+    std::memset(FantasyRecord, 0, sizeof FantasyRecord);
+}
+
 TEST_F(Standings, DivisionRank)
 {
     std::vector<int> d = division(0, 0);
@@ -612,6 +652,45 @@ TEST(SeasonCalendar, DatesAndTimes)
         EXPECT_STREQ(SEAS_datetext(c.week, 0), c.date) << c.year << " " << c.week;
         EXPECT_STREQ(SEAS_kickofftime(c.week, 0), c.time) << c.year << " " << c.week;
     }
+    std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+}
+
+// Every kick-off slot of the first two weeks, in a year whose first Sunday is September 1 (slots
+// before it fall in August) and one whose first Sunday is August 31 (slots after it fall in September).
+TEST(SeasonCalendar, EverySlotOfTheFirstTwoWeeks)
+{
+    std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
+    struct Case {
+        int slot;
+        const char* date[2][2];   // year 3 weeks 0 and 1, year 4 weeks 0 and 1
+    };
+    const Case cases[] = {
+        {0, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {1, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {2, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {3, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {4, {{"SEPT. 2", "SEPT. 9"}, {"SEPT. 1", "SEPT. 8"}}},
+        {5, {{"AUG. 29", "SEPT. 5"}, {"AUG. 28", "SEPT. 4"}}},
+        {6, {{"AUG. 29", "SEPT. 5"}, {"AUG. 28", "SEPT. 4"}}},
+        {7, {{"AUG. 29", "SEPT. 5"}, {"AUG. 28", "SEPT. 4"}}},
+        {8, {{"AUG. 30", "SEPT. 6"}, {"AUG. 29", "SEPT. 5"}}},
+        {9, {{"AUG. 31", "SEPT. 7"}, {"AUG. 30", "SEPT. 6"}}},
+        {10, {{"AUG. 31", "SEPT. 7"}, {"AUG. 30", "SEPT. 6"}}},
+        {11, {{"AUG. 31", "SEPT. 7"}, {"AUG. 30", "SEPT. 6"}}},
+        {12, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {13, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {14, {{"SEPT. 1", "SEPT. 8"}, {"AUG. 31", "SEPT. 7"}}},
+        {15, {{"SEPT. 2", "SEPT. 9"}, {"SEPT. 1", "SEPT. 8"}}},
+    };
+    const int years[2] = {3, 4};
+    for (const Case& c : cases)
+        for (int y = 0; y < 2; y++)
+            for (int week = 0; week < 2; week++) {
+                SeasonRecord.year = uint8_t(years[y]);
+                SeasonRecord.schedule[week][0].status = uint8_t(c.slot << 4);
+                EXPECT_STREQ(SEAS_datetext(week, 0), c.date[y][week])
+                    << "year " << years[y] << " week " << week << " slot " << c.slot;
+            }
     std::memset(&SeasonRecord, 0, sizeof SeasonRecord);
 }
 
