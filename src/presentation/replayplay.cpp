@@ -1574,8 +1574,8 @@ void REPLAY_queueshow()
     if (!buf || !REPLAY_isavailable())
         return;
     const int32_t side = int32_t(offenceside & 1);
-    const PlayerRec* p = gamestate.snapreceiver;
-    const int32_t slot = p && p->side == side ? p->slot : 0;
+    // The replay follows the player the play's review was called on.
+    const int32_t slot = gamestate.reviewplayer < MATCH_SIDEPLAYERS ? gamestate.reviewplayer : 0;
     const int32_t start = std::max(replay_endtick(buf) - 60, 0);
     DISP_queueevent(DispEvent{showqueued, {side * 256 + slot, KIND_AUTOMATIC, 1}, uint16_t(start)});
 }

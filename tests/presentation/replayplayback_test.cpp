@@ -430,6 +430,11 @@ TEST_F(ReplayPlayback, TheFieldGoalViewStandsBehindThePostsAtTheBallsX)
 TEST_F(ReplayPlayback, AReviewWithoutAFlagShowsThePlayAgainBeforeTheRuling)
 {
     ASSERT_TRUE(demountilrecorded());
+    // The review's player, not the snap's receiver, is the one followed.
+    const uint8_t keptplayer = gamestate.reviewplayer;
+    gamestate.reviewplayer = 7;
+    if (gamestate.snapreceiver && gamestate.snapreceiver->slot == 7)
+        gamestate.reviewplayer = 8;
     for (int32_t ticks : {175, 350}) {
         DISP_resetqueue();
         DISP_queuereview(ticks, 0);
@@ -447,8 +452,10 @@ TEST_F(ReplayPlayback, AReviewWithoutAFlagShowsThePlayAgainBeforeTheRuling)
         EXPECT_EQ(second.args[1], 19) << "the automatic replay";
         EXPECT_EQ(second.args[2], 1) << "one pass";
         EXPECT_EQ(second.args[0] >> 8, int32_t(offenceside & 1));
+        EXPECT_EQ(second.args[0] & 255, int32_t(gamestate.reviewplayer)) << "the review's player";
         EXPECT_EQ(second.count, uint16_t(std::max(replay_endtick(REPLAY_buffer()) - 60, 0)));
     }
+    gamestate.reviewplayer = keptplayer;
     DISP_resetqueue();
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "engine/animids.h"
 #include "engine/environment.h"
 #include "engine/objects.h"
 #include "engine/random.h"
