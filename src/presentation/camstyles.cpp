@@ -15,7 +15,6 @@
 #include "match/ball.h"
 #include "match/gamestart.h"
 #include "match/physics.h"
-#include "match/playerrec.h"
 #include "match/playscripts.h"
 #include "match/state.h"
 #include "presentation/cameras.h"
@@ -125,122 +124,6 @@ static void targetpos(const CameraRec* camera, int32_t out[3])
 }
 
 // ---------------------------------------------------------------------------------------------
-// The play in frame
-
-// Shots aimed at the ball alone lose the play while the ball is high: a pass over the shot's camera
-// looked straight up at the roof, and a kick followed from three yards off showed the ball against
-// the stands with no field, posts or players. These shots frame the ball together with the players
-// nearest it instead: the camera stands off along the shot's own direction, as far as the group
-// needs, raised above it and aimed at its middle.
-constexpr int FRAME_NEAREST = 2;
-constexpr int64_t FRAME_PLAYERHEIGHT = 2LL * YARD;
-// The group's radius times this, in 256ths, is the camera's distance: the group then spans no more
-// than about 30 degrees of the picture, whose height spans about 44.
-constexpr int64_t FRAME_SPREAD = 960;
-constexpr int64_t FRAME_RISE = 90;   // camera height above the group's middle per 256 of distance
-
-static int64_t isqrt64(int64_t v)
-{
-    if (v <= 0)
-        return 0;
-    int64_t r = int64_t(__builtin_sqrt(double(v)));
-    while (r * r > v)
-        r--;
-    while ((r + 1) * (r + 1) <= v)
-        r++;
-    return r;
-}
-
-static int32_t angle64(int64_t u, int64_t v)
-{
-    while (std::llabs(u) > 0x3FFFFFFF || std::llabs(v) > 0x3FFFFFFF) {
-        u /= 2;
-        v /= 2;
-    }
-    const int32_t d[2] = {int32_t(u), int32_t(v)};
-    return PHYS_vectoangle(d) & 0xFFF;
-}
-
-// The ball and the players nearest it (their feet and heads): the middle of the box round them and
-// the box's half diagonal.
-static int64_t playgroup(int64_t middle[3])
-{
-    const int32_t* b = BALL_body() ? BALL_body()->pos : nullptr;
-    int32_t ballat[3] = {0, 0, 0};
-    if (b)
-        std::memcpy(ballat, b, sizeof ballat);
-    else
-        BALL_position(ballat);
-    const PlayerRec* nearest[FRAME_NEAREST] = {};
-    int64_t dist[FRAME_NEAREST] = {};
-    for (const PlayerRec* p = gamestate.playerlist; p; p = p->next) {
-        if (!p->body)
-            continue;
-        const int64_t dx = int64_t(p->body->pos[0]) - ballat[0], dy = int64_t(p->body->pos[1]) - ballat[1];
-        int64_t d = (std::llabs(dx) >> 8) * (std::llabs(dx) >> 8) + (std::llabs(dy) >> 8) * (std::llabs(dy) >> 8);
-        for (int i = 0; i < FRAME_NEAREST; i++) {
-            if (!nearest[i] || d < dist[i]) {
-                for (int j = FRAME_NEAREST - 1; j > i; j--) {
-                    nearest[j] = nearest[j - 1];
-                    dist[j] = dist[j - 1];
-                }
-                nearest[i] = p;
-                dist[i] = d;
-                break;
-            }
-        }
-    }
-    int64_t lo[3] = {ballat[0], ballat[1], ballat[2]}, hi[3] = {ballat[0], ballat[1], ballat[2]};
-    for (const PlayerRec* p : nearest) {
-        if (!p)
-            continue;
-        const int64_t at[3] = {p->body->pos[0], p->body->pos[1], 0};
-        for (int i = 0; i < 3; i++) {
-            lo[i] = std::min(lo[i], at[i]);
-            hi[i] = std::max(hi[i], i == 2 ? FRAME_PLAYERHEIGHT : at[i]);
-        }
-    }
-    int64_t sum = 0;
-    for (int i = 0; i < 3; i++) {
-        middle[i] = (lo[i] + hi[i]) / 2;
-        const int64_t half = (hi[i] - lo[i]) / 2 >> 8;
-        sum += half * half;
-    }
-    return isqrt64(sum) << 8;
-}
-
-// Places the camera towards (dirx, diry) from the group's middle, at least mindistance away, and aims
-// it there; a cut (or a start) takes the place and the angles at once. Returns the distance.
-static int32_t frameplay(CameraRec* camera, int64_t dirx, int64_t diry, int64_t mindistance, bool cut)
-{
-    int64_t middle[3];
-    const int64_t radius = playgroup(middle);
-    const int64_t distance = std::max(mindistance, radius * FRAME_SPREAD / 256);
-    int64_t length = isqrt64((dirx >> 8) * (dirx >> 8) + (diry >> 8) * (diry >> 8)) << 8;
-    if (length == 0) {
-        dirx = 0, diry = YARD;
-        length = YARD;
-    }
-    const int64_t across = distance * 256 / int64_t(isqrt64(256 * 256 + FRAME_RISE * FRAME_RISE));
-    const int32_t point[3] = {wrap32(middle[0] + dirx * across / length), wrap32(middle[1] + diry * across / length),
-                              wrap32(middle[2] + across * FRAME_RISE / 256)};
-    CAM_setdest(camera, point);
-    CAM_clampdest(camera);
-    const int64_t dx = middle[0] - camera->destpos[0], dy = middle[1] - camera->destpos[1];
-    const int64_t flat = isqrt64((dx >> 8) * (dx >> 8) + (dy >> 8) * (dy >> 8)) << 8;
-    const int32_t yaw = (angle64(dx, dy) + (mainmirror() ? 2048 : 0)) & 0xFFF;
-    const int32_t pitch = (1024 - angle64(middle[2] - camera->destpos[2], flat)) & 0xFFF;
-    const int16_t angles[3] = {int16_t(pitch), 0, int16_t(yaw)};
-    CAM_setdestangles(camera, angles);
-    setscales(VIEWSCALE_UNIT, VIEWSCALE_UNIT);
-    if (cut) {
-        CAM_snaptodest(camera);
-        CAM_snapangles(camera);
-    }
-    return int32_t(std::min<int64_t>(distance, INT32_MAX));
-}
-
-// ---------------------------------------------------------------------------------------------
 // The styles
 
 static uint32_t stylesideline(CameraRec* camera, int32_t op);
@@ -255,7 +138,6 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
     bool mir = mainmirror();
     bool cut = false;
     bool shot = true;
-    bool highball = false;
     int64_t x = 0, y = 0, z = 0;
     switch (camera->viewkind) {
     case 1:
@@ -275,7 +157,6 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
         if (t[2] >= high) {
             x = t[0], y = int64_t(t[1]) + 3LL * YARD, z = int64_t(t[2]) + 2LL * YARD;
             cut = true;
-            highball = true;
         } else if (camera->viewkind == 4) {
             x = mir ? -25LL * YARD : 25LL * YARD, y = int64_t(t[1]) - 10LL * YARD, z = 5LL * YARD;
         } else {
@@ -306,13 +187,6 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
         return circlelivestep(camera);
     if (!shot)
         return score;
-    if (highball) {
-        // Behind the ball as it flies, looking where it goes: the posts, the returner.
-        const ObjRecord* body = BALL_body();
-        const int64_t vx = body ? body->vel[0] : 0, vy = body ? body->vel[1] : 0;
-        frameplay(camera, -vx, vy == 0 && vx == 0 ? -1 : -vy, 6LL * YARD, true);
-        return score;
-    }
     if (cut)
         op = OP_START;
     shotpoint[0] = wrap32(x);
@@ -431,12 +305,6 @@ static uint32_t styleballflight(CameraRec* camera, int32_t op)
         p[1] = ball.targety;
     }
     const int32_t at[3] = {wrap32(int64_t(p[0]) + 7LL * YARD), wrap32(int64_t(p[1]) + 8LL * YARD), 4 * YARD};
-    if (flying) {
-        // From the shot's side of the pass target, stood off as far as the ball and the players
-        // nearest it need.
-        frameplay(camera, 7LL * YARD, 8LL * YARD, CAM_distto(camera, at), op == OP_START);
-        return uint32_t(CAM_distto(camera, at));
-    }
     CAM_setdest(camera, at);
     if (op == OP_START)
         CAM_snaptodest(camera);
