@@ -3,6 +3,7 @@
 #include "engine/archive.h"
 #include "engine/debug.h"
 #include "engine/frameclock.h"
+#include "engine/fixmath.h"
 #include "engine/memory.h"
 #include "engine/random.h"
 #include "engine/skeleton.h"
@@ -156,13 +157,18 @@ static int randomholdon = 1;
 static uint8_t cues[ANIMST_MAXCUES];
 static uint32_t cuecount;
 
-// Until the figure layer installs its transform (ANIMST_setattach), a point is taken in world axes:
-// scaled by the model scale word and moved by the position, not turned.
+// Until the figure layer installs its transform (ANIMST_setattach), a point is scaled by the model
+// scale word, turned by the heading (local y forward, x to the right) and moved by the position.
 static void plainattach(ObjRecord* model, int32_t offset[3]) {
+    const AnimState* state = ANIMST_of(model);
     uint32_t scale;
     std::memcpy(&scale, static_cast<const uint8_t*>(model->data) + PLAYERMODEL_SCALEOFFSET, sizeof scale);
-    for (int i = 0; i < 3; ++i)
-        offset[i] = static_cast<int32_t>(uint32_t(model->pos[i]) + uint32_t(int32_t(int64_t{offset[i]} * scale / ANIMST_SCALEONE)));
+    int64_t local[3];
+    for (int i = 0; i < 3; ++i) local[i] = int64_t{offset[i]} * scale / ANIMST_SCALEONE;
+    const int64_t s = FIX_sin(state->heading), c = FIX_cos(state->heading);
+    // Heading 0 faces +y and 1024 faces +x; local y is forward, local x to the right.
+    const int64_t world[3] = {(local[0] * c + local[1] * s) / FIX_ONE, (local[1] * c - local[0] * s) / FIX_ONE, local[2]};
+    for (int i = 0; i < 3; ++i) offset[i] = static_cast<int32_t>(uint32_t(model->pos[i]) + uint32_t(int32_t(world[i])));
 }
 static AnimAttachFn attachroutine = plainattach;
 

@@ -20,6 +20,8 @@
 #include "render/accelbackend.h"
 #include "render/background.h"
 #include "render/pixformat.h"
+#include "engine/animstate.h"
+#include "render/sceneservices.h"
 #include "render/sprite.h"
 #include "render/vram.h"
 #include "render/vram_fixture.h"
@@ -379,6 +381,10 @@ TEST_F(FieldScene, AHistoricTitleGameIsPlayedOnTheBowlField)
 // The figures' sequence sets come with the match scene and go with it.
 TEST_F(FieldScene, TheSequenceSetsAreLoadedWithTheSceneAndForgottenAtItsEnd)
 {
+    linkanimations();
+    // The game installs the scene's services at start-up; the sets are read through them.
+    const SceneServices kept = sceneservices;
+    initsceneservices();
     EXPECT_EQ(getanimset(300), nullptr);
     ASSERT_TRUE(start(0, WEATHER_FAIR, 0));
     const struct {
@@ -393,6 +399,8 @@ TEST_F(FieldScene, TheSequenceSetsAreLoadedWithTheSceneAndForgottenAtItsEnd)
     endmatch();
     EXPECT_EQ(getanimset(300), nullptr);
     EXPECT_EQ(getanimset(600), nullptr);
+    sceneservices = kept;
+    ANIMST_setattach(nullptr);
 }
 
 TEST_F(FieldScene, TheRebuiltFieldFollowsTheGameStateAndTouchesNothingOfTheMatch)
