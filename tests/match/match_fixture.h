@@ -3,6 +3,8 @@
 // tasks, the settings' defaults and the virtual clock. Tests set up the kind of match, put GAME_start
 // into currentmode and run main-loop passes.
 #pragma once
+#include "scene/playermodels.h"
+#include "engine/animstate.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,12 +75,15 @@ protected:
         // As a headless run writing no frames: the match reads nothing that drawing makes, and
         // drawing every pass of whole matches would take minutes.
         FRAMES_start(true, "", FrameSelect{});
+        // Root motion through the figures' own transform, as the game installs it at start-up.
+        ANIMST_setattach(attachtomodel);
         resetworld(SEED);
     }
 
     void TearDown() override
     {
         endmatch();
+        ANIMST_setattach(nullptr);
         LeagueHooks = savedleague;
         DBG_setsink(nullptr);
         ROST_close();
