@@ -28,8 +28,8 @@ static constexpr uint16_t TEAM_MISSINGUNIFORM = 153;  // uniform team of a custo
 
 // The uniform variant of each game team side (0 home, 1 away): -1 automatic, else which of the
 // team's two uniforms it wears. The pre-game exchange carries it between the machines.
-// PLACEHOLDER: the game team record's own word, set by the playbook choice screen and read when the
-// jerseys are picked, arrives with those screens.
+// PLACEHOLDER: set by the playbook choice screen (IG-2): the game team record's own word, read when
+// the jerseys are picked.
 extern int16_t uniformvariant[2];
 static constexpr int16_t UNIFORM_AUTOMATIC = -1;
 static constexpr int16_t UNIFORM_VARIANTS = 2;

@@ -1,7 +1,7 @@
 #include "league/matchrules.h"
 
-// PLACEHOLDER: the switch is kept but nothing reads it yet: no streaks follow it.
-
+// The match's state reset switches streaks on for a fresh match. Nothing reads the switch: the
+// streaks themselves are given to the game teams' player copies when the front end sets up a match.
 static bool streakson;
 
 void STREAK_enable(bool on) { streakson = on; }

@@ -11,6 +11,7 @@
 #include "render/sprite.h"
 #include "render/windsock.h"
 #include "ui/graphicobjects.h"
+#include "ui/textstrip.h"
 #include "scene/breath.h"
 #include "scene/chat.h"
 #include "scene/fieldgoalnet.h"
@@ -20,10 +21,8 @@
 #include "scene/labels.h"
 #include "scene/playermodels.h"
 
-// PLACEHOLDER: the display and scene routines of the rows (subsystems 5 to 8) are not all built: the
-// rows have their pools and data sizes, and the image, palette-entry, group, sprite, player model, 3D
-// model, strip, chain line, ground sprite, grid, wind indicator, background, outline box,
-// field indicator, label, field-goal net, chat and ground-mark objects have routines.
+// The match's object types: per type its pool, data size and routines. The marker type has no create
+// routine, type 16 is never created, and the scrolling strip has no pool here (the match makes none).
 static const ObjTypeTable matchtypetable = {
     440, 0, 40, 0,
     {
@@ -47,7 +46,7 @@ static const ObjTypeTable matchtypetable = {
         {8, sizeof(OutlineBox), createoutlinebox, nullptr, nullptr, drawoutlinebox},  // 17 outline box
         {1, 52, fgnetcreate, fgnetdestroy, nullptr, fgnetdraw},              // 18 field-goal net
         {1, 1, chatcreate, chatdestroy, nullptr, chatdrawhook},              // 19 chat console
-        {0, 192, nullptr, nullptr, nullptr, nullptr},                        // 20 scrolling strip
+        {0, sizeof(StripData), STRIP_create, STRIP_destroy, nullptr, STRIP_draw},  // 20 scrolling strip
         {1, TRANSITION_DATASIZE, createtransition, killtransition, nullptr, drawtransition},  // 21 frame transition
         {1, 8, groundmarkcreate, groundmarkdestroy, nullptr, groundmarkdraw},  // 22 ground marks
     },
