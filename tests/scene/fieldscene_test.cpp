@@ -385,6 +385,9 @@ TEST_F(FieldScene, TheSequenceSetsAreLoadedWithTheSceneAndForgottenAtItsEnd)
     // The game installs the scene's services at start-up; the sets are read through them.
     const SceneServices kept = sceneservices;
     initsceneservices();
+    // Earlier matches of this process ran without the services, so nothing forgot their sprite
+    // archive when the archive layer closed.
+    spritearchive = ARC_NONE;
     EXPECT_EQ(getanimset(300), nullptr);
     ASSERT_TRUE(start(0, WEATHER_FAIR, 0));
     const struct {
