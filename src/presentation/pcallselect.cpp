@@ -482,10 +482,10 @@ void PCALL_formationpreview(int side) {
                 // mark clears their numbers and he stays over the centre.
                 if (dx > -16 && dx < 16 && dy > -16 && dy < 16) {
                     const PcallSpot* s = pcall.spots[side];
-                    int32_t top = s[j].y;
+                    int32_t highest = s[j].y;
                     for (int i = 0; i < 11; i++)
-                        if (i != k && std::abs(s[i].y - s[j].y) < PCALL_TAGROW) top = std::min<int32_t>(top, s[i].y);
-                    pcall.spots[side][k].y = int16_t(top - PCALL_TAGROW);
+                        if (i != k && std::abs(s[i].y - s[j].y) < PCALL_TAGROW) highest = std::min<int32_t>(highest, s[i].y);
+                    pcall.spots[side][k].y = int16_t(highest - PCALL_TAGROW);
                     break;
                 }
             }
