@@ -306,7 +306,7 @@ void ASSIGNO_doubleteam(PlayerRec* k)
         }
         PB += kickplay() ? 40 : -20;
     }
-    switch (TEAM_controlkind(offenceside)) {
+    switch (TEAM_skilllevel(offenceside)) {
     case 0: U -= 40; PD -= 40; break;
     case 1: U -= 20; PD -= 20; break;
     case 3: U += 50; PD += 80; break;
@@ -460,7 +460,7 @@ void ASSIGNO_blockcontest(PlayerRec* k)
         default: break;
         }
     }
-    switch (TEAM_controlkind(offenceside)) {
+    switch (TEAM_skilllevel(offenceside)) {
     case 0: SD -= 40; HD -= 55; PD -= 40; break;
     case 1: SD -= 25; HD -= 35; PD -= 25; break;
     case 3: SD += 80; HD += 80; PD += 80; break;

@@ -114,14 +114,6 @@ PlayerRec* copyentry(int entry)
     return entry >= 1 && entry <= 5 ? attacker(defencestate.mancopy[entry - 1]) : nullptr;
 }
 
-// The quarterback's run value 0..8.
-// PLACEHOLDER: the game state keeps no quarterback run value yet: it reads 0.
-int runvalue() { return 0; }
-
-// The ticks the figure has spent in its current action.
-// PLACEHOLDER: the player record keeps no action time counter yet: it reads as past every threshold.
-int32_t actiontime(const PlayerRec*) { return 0x7FFF; }
-
 // The flagged receivers in receiver-list order.
 int flagged(PlayerRec* out[5])
 {
@@ -356,9 +348,9 @@ int16_t ASSIGND_dropstart(PlayerRec* p)
     if ((p->flags & PLAYERFLAG_USERTAKEN) || !p->body)
         return 0;
     droptarget(p);
-    bool read = !(PlayFlags & PLAYFLAG_USERDEFENCE) && TEAM_controlkind(offenceside) == 3;
+    bool read = !(PlayFlags & PLAYFLAG_USERDEFENCE) && TEAM_skilllevel(offenceside) == 3;
     if (!read)
-        read = int(RAND_range(0, uint32_t(250 - 5 * runvalue()), RAND_HERE)) < p->ratings.awareness;
+        read = int(RAND_range(0, uint32_t(250 - 5 * gamestate.qbrunvalue), RAND_HERE)) < p->ratings.awareness;
     p->work[DROP_READ] = read ? 1 : 0;
     return 0;
 }
@@ -386,7 +378,7 @@ static void dropreadpitch(PlayerRec* p)
 // A defender facing back at a blocker who stands short of him sheds the block; true when he did.
 static bool dropshed(PlayerRec* p)
 {
-    if (p->facing < 1280 || p->facing > 2815 || actiontime(p) <= 25)
+    if (p->facing < 1280 || p->facing > 2815 || p->actionticks <= 25)
         return false;
     if (!(int(RAND_range(0, 180, RAND_HERE)) < p->ratings.awareness))
         return false;
@@ -604,7 +596,7 @@ static int16_t mandecide(PlayerRec* p)
     PlayerRec* r = covered(p);
     if ((passinflight() && (!r || position(p) == POS_FS)) || e == 5) {
         bool target = r && r == gamestate.passtarget;
-        if (ASSIGND_facingball(p, 1024) || ball.flightticks > 60 || target || TEAM_controlkind(offenceside) == 3) {
+        if (ASSIGND_facingball(p, 1024) || ball.flightticks > 60 || target || TEAM_skilllevel(offenceside) == 3) {
             if (target || int(RAND_range(0, 140, RAND_HERE)) <= aw / 32 + 4) {
                 uint8_t p1;
                 if (defenceorders.yorder[0] == p->slot)
@@ -976,7 +968,7 @@ enum ZoneCall { ZONE_KEEP, ZONE_PLAYBALL, ZONE_PURSUE };
 
 static bool ballread(const PlayerRec* p)
 {
-    return ASSIGND_facingball(p, 1024) || ball.flightticks > 60 || TEAM_controlkind(offenceside) == 3;
+    return ASSIGND_facingball(p, 1024) || ball.flightticks > 60 || TEAM_skilllevel(offenceside) == 3;
 }
 
 static ZoneCall deepdecide(PlayerRec* p, uint8_t* p1)

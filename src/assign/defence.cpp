@@ -55,10 +55,6 @@ void sortbyx(uint8_t* slots, int n)
     sortlargestfirst(slots, n, [](uint8_t s) { return bodyx(attacker(s)); });
 }
 
-// The quarterback's run value 0..8.
-// PLACEHOLDER: the game state keeps no quarterback run value yet: it reads 0.
-int runvalue() { return 0; }
-
 // The contain roles of the first and last class-2 defenders of the x order.
 void containroles()
 {
@@ -408,6 +404,8 @@ void ASSIGND_nextvariant()
 bool ASSIGND_allready()
 {
     bool practice = EntryModeWord == ENTRYMODE_PRACTICE;
+    if (practice && gamestate.editorskip)
+        return true;
     for (int s = 0; s < 11; s++) {
         PlayerRec* d = defender(s);
         if (!d)
@@ -463,7 +461,7 @@ int ASSIGND_readthreat(PlayerRec* d)
     if (!quarterback) {
         if (PlayFlags & PLAYFLAG_NAMEDRECEIVERS)
             return 2;
-        int kind = TEAM_controlkind(offenceside);
+        int kind = TEAM_skilllevel(offenceside);
         int sum = (kind == 0 ? 15 : kind == 1 ? 12 : kind == 3 ? 0 : 10) + defencestate.readbias;
         uint8_t role = defencestate.roles[d->slot % 11];
         if (role == ROLE_CHASE)
@@ -475,13 +473,13 @@ int ASSIGND_readthreat(PlayerRec* d)
         return sum < gamestate.carrierticks ? 6 : 0;
     }
     if (!(PlayFlags & PLAYFLAG_NAMEDRECEIVERS)) {
-        int value = runvalue();
+        int value = gamestate.qbrunvalue;
         if (position <= 20 &&
             (gamestate.down == DOWN_TRY || value > 5 ||
              int(RAND_range(0, uint32_t(255 - d->ratings.awareness), "threat read")) < 2 * value))
             return 6;
         if ((position == 14 || position == 15) && offencedata.hole >= 1 && offencedata.hole <= 4 &&
-            (RAND_range(0, d->ratings.awareness, "threat read") >= 192 || TEAM_controlkind(offenceside) == 3))
+            (RAND_range(0, d->ratings.awareness, "threat read") >= 192 || TEAM_skilllevel(offenceside) == 3))
             return 6;
         if (gamestate.carrierticks > 30)
             return 7;

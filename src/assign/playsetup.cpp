@@ -12,8 +12,8 @@
 
 #include <cstring>
 
-// PLACEHOLDER: no pace level is read.
-
+// The pace level of the next snap (0 normal, 1 hurry, 2 urgent), set by the match between plays and
+// at its start; nothing in the match reads it back.
 static uint8_t pacelevel;
 
 // The match archive's entry holding the assignment library, and the archive it came from.

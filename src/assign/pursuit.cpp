@@ -127,14 +127,6 @@ void leap(PlayerRec* d)
     ASSIGN_push(d, ASSIGN_cmd(STEP_LEAP));
 }
 
-// PLACEHOLDER: the play editor keeps no skip flag yet: it reads clear.
-bool editorskip() { return false; }
-// PLACEHOLDER: the match keeps no penalty allowance, early-jump option or jump shift yet: penalties are
-// allowed, the option reads 0 and the shift 0.
-int32_t penaltyallowance() { return 1; }
-int32_t earlyjumpoption() { return 0; }
-int32_t jumpshift() { return 0; }
-
 // ---------------------------------------------------------------------------------------------
 // Pursuit
 
@@ -326,7 +318,7 @@ bool tackle(PlayerRec* d, PlayerRec* c)
         return false;
     bool spinner = ASSIGN_current(c) == STEP_SPIN;
     if (spinner) {
-        int32_t chance = 40 - 10 * TEAM_controlkind(offenceside);
+        int32_t chance = 40 - 10 * TEAM_skilllevel(offenceside);
         int32_t r = int32_t(draw(100, "spin slows tackler"));
         if (r < chance && py(d) > py(c) && PLAYER_approxdist(d->body->vel[0], d->body->vel[1]) > 52428) {
             d->body->vel[0] = d->body->vel[0] * 2 / 3;
@@ -469,7 +461,7 @@ int16_t ASSIGND_pursuestart(PlayerRec* d)
 
 int16_t ASSIGND_pursue(PlayerRec* d)
 {
-    if (EntryModeWord == ENTRYMODE_PRACTICE && editorskip())
+    if (EntryModeWord == ENTRYMODE_PRACTICE && gamestate.editorskip)
         return 1;
     int16_t result;
     if (ASSIGN_prologue(d, &result))
@@ -820,9 +812,9 @@ void ASSIGND_rushreact(PlayerRec* d)
     if ((d->flags & PLAYERFLAG_USERTAKEN) || !d->body)
         return;
     int32_t early = int32_t(draw(64, "early jump"));
-    if (PEN_level(7) == 0 || penaltyallowance() <= 0)
+    if (PEN_level(7) == 0 || penaltyallowance <= 0)
         return;
-    int32_t n = ((d->ratings.awareness + early) * (earlyjumpoption() == 0 ? 21 : 19)) >> jumpshift();
+    int32_t n = ((d->ratings.awareness + early) * (earlyjumpoption == 0 ? 21 : 19)) >> jumpshift;
     if (draw(uint32_t(n), "early jump") != 0)
         return;
     if (!instance(d))

@@ -23,7 +23,7 @@ enum : uint16_t {
     ACT_STANCE2 = 1,        // two-point stance
     ACT_STANCE4 = 2,        // four-point stance
     ACT_BACKPEDAL = 3,
-    ACT_TURN = 4,           // first value 0 or 1: turn in place, or turn looking upfield; also the flinch
+    ACT_TURN = 4,           // contact on the move: first value 0 braced, 1 giving ground; also the flinch
     ACT_CATCH = 5,          // first value the direction class of the ball; a catching leap or dive
     ACT_CATCHPOSE = 6,      // waiting under a kick
     ACT_CELEBRATE = 7,      // first value the celebration's blend byte

@@ -1204,7 +1204,7 @@ void JOY_setkickctrl(int controller)
     if (c == kickmeter.controller)
         return;
     kickmeter.controller = c;
-    // PLACEHOLDER: the meter's picture is not drawn (renderer); its value moves all the same.
+    // The meter's object is made without a picture: its value steers the kick.
     kickmeter.shown = validctrl(c) && !controllerisremote(c);
     meterbottom();
     kickmeter.lastword = validctrl(c) ? gamestate.stepbuttons[c] : 0;

@@ -25,3 +25,6 @@ uint8_t restarting;
 uint8_t MatchModeFlag;
 uint8_t MatchNoCelebration;
 int16_t pcallscreen;
+int16_t penaltyallowance = 1;
+uint8_t earlyjumpoption;
+uint8_t jumpshift;

@@ -230,6 +230,7 @@ int32_t PLAYER_setaction(PlayerRec* record, int32_t action, const ActionParams* 
     if (!accepted)
         return 3;
     record->action = action;
+    record->actionticks = 0;
     return 0;
 }
 
@@ -248,6 +249,7 @@ int32_t PLAYER_setanimdirect(PlayerRec* record, int32_t action)
         return 1;
     body->flags &= ~OBJF_ACTIONFLAGS;
     record->action = action;
+    record->actionticks = 0;
     ANIM_select(body, action);
     body->flags &= ~OBJF_ACTIONPENDING;
     return 0;

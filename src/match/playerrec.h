@@ -161,6 +161,7 @@ struct PlayerRec {
     int32_t action;                // action id the body's animation shows
     int32_t requestedaction;       // action asked for this tick
     ActionParams params;
+    int16_t actionticks;           // ticks in the current action, up to 0x7FFF; 0 when one starts
     uint8_t transition[4];         // the animation transition's data word: variant, hold kind, ...
     int16_t hitmeter;              // 0..80
     int16_t hitscratch;            // cleared every tick

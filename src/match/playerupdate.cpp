@@ -103,6 +103,7 @@ void PLAYER_ticktimers(int32_t ticks)
         }
         p->hitmeter = int16_t(std::clamp(p->hitmeter - 2 * ticks, 0, 80));
         p->reactiontimer = uint8_t(std::max(p->reactiontimer - ticks, 0));
+        p->actionticks = int16_t(std::min(p->actionticks + ticks, 0x7FFF));
         p->hitscratch = 0;
         if (p->body)
             p->body->physics2 = 0;

@@ -58,10 +58,12 @@ int sidecount() { return std::min(PLAYER_onfieldcount() / 2, int(MATCH_SIDEPLAYE
 AssignmentCommand wait(uint8_t units) { return ASSIGN_cmd(STEP_WAIT, units); }
 
 // The coverage pairs mirrored for a flipped play, by the defence slot's formation kind: mirror-image
-// slots exchange their mirrored queues; a slot paired with 255 is only mirrored.
+// slots exchange their mirrored queues; a slot paired with 255 is only mirrored. The two safeties
+// are a pair: with one of them mirrored alone, a two-deep shell put both deep halves (or both inside
+// quarters) on one side of the field.
 constexpr uint8_t COVERPAIRS[2][6][2] = {
-    {{1, 5}, {3, 6}, {7, 10}, {8, 9}, {0, 255}, {4, 255}},
-    {{1, 5}, {3, 6}, {7, 10}, {8, 9}, {2, 255}, {4, 255}},
+    {{1, 5}, {3, 6}, {7, 10}, {8, 9}, {0, 2}, {4, 255}},
+    {{1, 5}, {3, 6}, {7, 10}, {8, 9}, {0, 2}, {4, 255}},
 };
 
 }  // namespace
@@ -569,8 +571,7 @@ void PLAY_swapflanks(int side)
     }
 }
 
-// PLACEHOLDER: no control kinds are kept per team: every team answers kind 2.
-int TEAM_controlkind(int) { return 2; }
-
-// PLACEHOLDER: no kicking-unit substitutions are made (nothing names the pairs of places it swaps).
+// The kicking unit of a flipped offence would exchange the queues of pairs of its players; no rule
+// names the pairs, and the playbook's mirrored blocks already put each player of a flipped play on his
+// partner's mirrored spot, so nothing is exchanged.
 void TEAM_kickteam(int) {}

@@ -63,7 +63,5 @@ bool PLAY_flipped();
 // A run hole mirrored: 1<->2, 3<->4, ..., 9<->0; 10 stays.
 uint8_t PLAY_fliphole(uint8_t hole);
 
-// The team's control kind 0..3 (human or computer, and its level).
-int TEAM_controlkind(int side);
-// Sets up the kicking unit of the side for a kicking play.
+// Sets up the side's kicking unit before the snap.
 void TEAM_kickteam(int side);

@@ -221,6 +221,12 @@ struct GameState {
     uint8_t customsummaries[MATCH_SIDES][CUSTOMPLAY_SLOTS][CUSTOMPLAY_SUMMARYSIZE];
     // Further fields of the match engine.
     int32_t playticks;               // ticks of the current play, counted by the player update
+    // The quarterback's run value 0..8: the higher, the sooner the defence reads a quarterback run.
+    // No rule of the match raises it, so it stays 0 and the defence reads him by awareness alone.
+    uint8_t qbrunvalue;
+    // The play editor's skip flag: in its practice the defence counts as set at once and stops pursuing.
+    // PLACEHOLDER: set by the play editor screen (PRO); until then it stays clear.
+    uint8_t editorskip;
 };
 
 // Snapshot regions over the game state, as byte ranges.
@@ -263,6 +269,12 @@ extern uint8_t restarting;                 // between GAME_nextperiod and the re
 extern uint8_t MatchModeFlag;              // state 1: the alternative animation, celebration and camera values
 extern uint8_t MatchNoCelebration;         // set: no player is given a celebration
 extern int16_t pcallscreen;                // the play-calling screen state; 0 = not up
+// The defence's early-jump roll: it runs only while the penalty allowance is above 0; its window is
+// (awareness + draw) x 21 while the early-jump option is 0 (x 19 otherwise), shifted right by the
+// jump shift. No rule of the match changes them from their starting values (1, 0, 0).
+extern int16_t penaltyallowance;
+extern uint8_t earlyjumpoption;
+extern uint8_t jumpshift;
 
 enum : uint8_t { SIDESTATE_CALLED = 0, SIDESTATE_SET = 1, SIDESTATE_MUSTCALL = 2 };
 constexpr int8_t PAUSE_NONE = -1;

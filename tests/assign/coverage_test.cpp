@@ -584,17 +584,21 @@ TEST_F(Coverage, DropShedsABlockerWhoComesAtHisSide)
     offencedata.hole = 10;
     struct Row {
         double bx, by;
+        int16_t actionticks;
         bool sheds;
     };
-    // Within 2 yards, short of him and off his facing by more than 56.
-    const Row rows[] = {{-2, 6, true}, {-3, 6, false}, {-2, 8, false}, {1, 6, false}};
+    // Within 2 yards, short of him and off his facing by more than 56, in his action for more than
+    // 25 ticks.
+    const Row rows[] = {{-2, 6, 26, true}, {-2, 6, 25, false}, {-3, 6, 26, false}, {-2, 8, 26, false},
+                        {1, 6, 26, false}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.bx * 100 + r.by);
+        SCOPED_TRACE(r.bx * 100 + r.by + r.actionticks * 10000);
         // 6 yards at direction 0 from (-3, 5); he has dropped 2 yards and looks back.
         PlayerRec* d = defender(9, ASSIGN_cmd(22, 24, 0), -3, 5, POS_LOLB);
         d->ratings.awareness = 255;
         place(d, -3, 7);
         d->facing = 2048;
+        d->actionticks = r.actionticks;
         PlayerRec* o = player(0, 6);
         place(o, r.bx, r.by);
         o->engagedwith = d;

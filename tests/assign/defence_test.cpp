@@ -1,6 +1,8 @@
 #include "assign/defence.h"
 
 #include "assign/playbook_fixture.h"
+#include "frontend/frontend.h"
+#include "league/players.h"
 #include "match/playscripts.h"
 #include "match/player_fixture.h"
 
@@ -158,6 +160,68 @@ TEST_F(Defence, TheDifferenceCountCountsFieldsAndTheReadinessMarkers)
     EXPECT_TRUE(ASSIGND_allready());
     ASSIGND_clearflag80();
     EXPECT_FALSE(ASSIGND_allready());
+    // In practice the play editor's skip flag makes the defence ready at once.
+    gamestate.editorskip = 1;
+    EXPECT_FALSE(ASSIGND_allready());
+    EntryModeWord = ENTRYMODE_PRACTICE;
+    EXPECT_TRUE(ASSIGND_allready());
+    gamestate.editorskip = 0;
+    EXPECT_FALSE(ASSIGND_allready());
+    EntryModeWord = 0;
+}
+
+// The threat read of a defender against a carrier: how soon he reads a back's run follows the
+// offence's control kind (its skill level: a user's setting, else the computer's 2); a quarterback
+// run is read at once above run value 5, else on a draw below 255 - awareness under twice the value.
+TEST_F(Defence, TheThreatReadFollowsTheControlKindAndTheQuarterbacksRunValue)
+{
+    LeagueServices saved = LeagueHooks;
+    static uint8_t skill;
+    LeagueHooks.playflags = [] { return PlayFlags; };
+    LeagueHooks.skilllevel = [] { return skill; };
+    LeagueHooks.entrymode = [] { return uint16_t(0); };
+    PlayerRec* d = player(1, 5);
+    d->ratings.position = 17;
+    defencestate.roles[5] = ROLE_NONE;
+    defencestate.readbias = 0;
+    defenceorders.yorder[0] = 0;
+    defenceorders.yorder[1] = 1;
+    ball.spoty = 0;
+    struct Back {
+        bool user;
+        uint8_t skill;
+        int32_t ticks;
+        int threat;
+    };
+    // Bases: kind 0 15, 1 12, 3 0, the computer's 2 10; the read comes once the ticks pass the base.
+    const Back backs[] = {
+        {false, 0, 11, 6}, {false, 3, 10, 0}, {true, 2, 11, 6}, {true, 0, 11, 0}, {true, 0, 16, 6},
+        {true, 1, 12, 0},  {true, 1, 13, 6},  {true, 3, 1, 6},  {true, 3, 0, 0},
+    };
+    gamestate.ballcarrier = player(0, 3);
+    for (const Back& b : backs) {
+        PlayFlags = PLAYFLAG_BALLLIVE | (b.user ? PLAYFLAG_USEROFFENCE : 0);
+        skill = b.skill;
+        gamestate.carrierticks = b.ticks;
+        EXPECT_EQ(ASSIGND_readthreat(d), b.threat) << b.user << " " << int(b.skill) << " " << b.ticks;
+    }
+    struct Keeper {
+        uint8_t value, awareness;
+        int threat;
+    };
+    // A quarterback 5 yards deep and straight behind the ball answers 0 when not read.
+    const Keeper keepers[] = {{0, 255, 0}, {1, 255, 6}, {6, 0, 6}, {8, 0, 6}};
+    PlayFlags = PLAYFLAG_BALLLIVE;
+    gamestate.ballcarrier = player(0, 0);
+    place(player(0, 0), 0, -5);
+    gamestate.carrierticks = 0;
+    for (const Keeper& k : keepers) {
+        gamestate.qbrunvalue = k.value;
+        d->ratings.awareness = k.awareness;
+        EXPECT_EQ(ASSIGND_readthreat(d), k.threat) << int(k.value);
+    }
+    gamestate.qbrunvalue = 0;
+    LeagueHooks = saved;
 }
 
 TEST_F(Defence, HoldReleaseAndVariantsFollowTheDefencesSlot)

@@ -409,12 +409,19 @@ TEST_F(Pursuit, TheEarlyJumpDrawsItsSecondDrawOnlyWithThePenaltyOn)
 {
     d->action = ACT_STANCE2;
     int32_t saved = PEN_level(7);
-    for (int level : {0, 5}) {
-        PEN_setlevel(7, level);
+    // The match's penalty allowance gates the second draw as the penalty level does.
+    struct Row {
+        int level, allowance;
+        uint32_t draws;
+    };
+    for (const Row& r : {Row{0, 1, 1}, Row{5, 1, 2}, Row{5, 0, 1}, Row{5, -1, 1}}) {
+        PEN_setlevel(7, r.level);
+        penaltyallowance = int16_t(r.allowance);
         uint32_t before = RAND_drawcount();
         ASSIGND_rushreact(d);
-        EXPECT_EQ(RAND_drawcount() - before, level ? 2u : 1u);
+        EXPECT_EQ(RAND_drawcount() - before, r.draws) << r.level << " " << r.allowance;
     }
+    penaltyallowance = 1;
     PEN_setlevel(7, saved);
     d->flags |= PLAYERFLAG_USERTAKEN;
     uint32_t before = RAND_drawcount();

@@ -139,6 +139,32 @@ TEST_F(PlayerTest, TimersFallByTheStepsTicks)
     EXPECT_EQ(o->recoverytimer, 3);   // only off offence
 }
 
+TEST_F(PlayerTest, TheActionTimeCountsTheTicksInTheCurrentAction)
+{
+    PlayerRec* p = PLAYER_get(1, 2);
+    p->actionticks = 100;
+    PLAYER_ticktimers(2);
+    EXPECT_EQ(p->actionticks, 102);
+    // A refused change keeps the count; an action that starts restarts it.
+    p->body->flags |= OBJF_ACTIONLOCK;
+    EXPECT_EQ(PLAYER_setanimdirect(p, ACT_RUN), 1);
+    EXPECT_EQ(p->actionticks, 102);
+    p->body->flags &= ~OBJF_ACTIONLOCK;
+    EXPECT_EQ(PLAYER_setaction(p, ACT_RUN, nullptr), 3);
+    EXPECT_EQ(p->actionticks, 102);
+    EXPECT_EQ(PLAYER_setanimdirect(p, ACT_RUN), 0);
+    EXPECT_EQ(p->actionticks, 0);
+    PLAYER_ticktimers(2);
+    PLAYER_ticktimers(2);
+    EXPECT_EQ(p->actionticks, 4);
+    // It stops at 0x7FFF.
+    p->actionticks = 0x7FFE;
+    PLAYER_ticktimers(2);
+    EXPECT_EQ(p->actionticks, 0x7FFF);
+    PLAYER_ticktimers(2);
+    EXPECT_EQ(p->actionticks, 0x7FFF);
+}
+
 TEST_F(PlayerTest, TheConeSkipsPlayersOnTheGround)
 {
     spread();
