@@ -681,7 +681,7 @@ static void commentmilestones(int category, int32_t before, int32_t after)
     if (!MatchLink.commentplayer)
         return;
     auto crossed = [&](int32_t t) { return before < t && after > t; };
-    auto say = [&](int n) { MatchLink.commentplayer(2, 45, n, after); };
+    auto say = [&](int n) { MatchLink.commentplayer(2, 45, n, after, 0); };
     switch (category) {
     case SC_PASSYARDS:
         for (int32_t t : {200, 300, 400})
@@ -799,7 +799,7 @@ void STAT_downconv(int nextdown, int16_t resultflags)
             if (MatchLink.crowdcue && side == 0)
                 MatchLink.crowdcue(5);
             if (MatchLink.commentplayer)
-                MatchLink.commentplayer(2, 35, 0, 0);
+                MatchLink.commentplayer(2, 35, 0, 0, 0);
         }
     }
 }

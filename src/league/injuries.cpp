@@ -292,7 +292,7 @@ int16_t INJ_step(PlayerRec* player)
             MatchLink.faceaxis(player, v.x < 0 ? -1 : 1);
     }
     if (type <= 29 && MatchLink.commentplayer)
-        MatchLink.commentplayer(2, 22, 0, INJ_bodypart(type));
+        MatchLink.commentplayer(2, 22, INJ_bodypart(type), reinterpret_cast<intptr_t>(player), v.side);
     return 1;
 }
 

@@ -109,9 +109,9 @@ struct MatchLinkServices {
     void (*applyresult)();                  // the result is applied
     void (*endplaylong)(int a, int b);      // the play ends with the long dead-ball delay
     void (*setplayclock)(int seconds, int mode);
-    void (*restartclock)(int mode);
+    void (*restartclock)(int mode);         // the whistle: 2 the clock starts when the ball is ready, 3 at the snap
     void (*clockstart)();                   // the game clock starts again at once
-    void (*officialsignal)(int official, int animation);
+    void (*officialsignal)(int32_t kind);   // an official throws the flag of the penalty kind
     void (*setstep)(PlayerRec* player, int step, int parameter);
     void (*clearresultmessage)();
     // Injuries on the field and their report.
@@ -131,9 +131,10 @@ struct MatchLinkServices {
     void (*setbigmsg)(const char* text);
     void (*resultmessage)(int kind, int32_t value, int first, int second);
     void (*setframetimerword)(int32_t value);
-    void (*commentgame)(int kind, int first, int second);
-    void (*commentplayer)(int type, int kind, int n, int32_t value);
-    void (*crowdcue)(int cue);
+    void (*commentgame)(int kind, int first, int second);   // first, second: statistics player bytes
+    // A player event's values as the commentary reads them: numbers, or a player record as intptr_t.
+    void (*commentplayer)(int32_t type, int32_t kind, intptr_t a, intptr_t b, intptr_t c);
+    void (*crowdcue)(int cue);              // a crowd reaction
     void (*soundcue)(int cue);
     void (*playercard)(int sideandrow, int category, int32_t value);
     void (*penaltyreport)(int id);

@@ -115,6 +115,30 @@ void PEN_mirrorflag()
 int PEN_flagcount() { return flagcount; }
 int32_t PEN_shownyards() { return shownyards; }
 
+static PlayerRec* sideplayer(int side, int slot) { return MatchLink.sideplayer ? MatchLink.sideplayer(side, slot) : nullptr; }
+
+PlayerRec* PEN_fouler()
+{
+    if (flag.player == PLAYERID_NONE)
+        return nullptr;
+    PlayerRec* p = sideplayer(flag.side, flag.slot);
+    PlayerView v;
+    return view(p, v) && v.id == flag.player ? p : nullptr;
+}
+
+// The statistics player byte of the flag's player: his roster row, found by his id (the slot may
+// hold his replacement by now); 255 when none.
+static uint8_t foulerbyte()
+{
+    const TeamRecord* team = TEAM_data(flag.side);
+    if (!team || flag.player == PLAYERID_NONE)
+        return 255;
+    for (int row = 0; row < ROSTER_SLOTS; row++)
+        if (team->ids[row] == flag.player)
+            return uint8_t(row | (flag.side == 1 ? 0x80 : 0));
+    return 255;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rolls
 
@@ -137,17 +161,16 @@ int32_t PEN_roll(int32_t id, PlayerRec* player, int32_t first, int32_t second)
             MatchLink.setreviewkind(1);
     PlayerView v;
     bool known = view(player, v);
-    flag = {uint16_t(id), uint8_t(known ? v.side : 0), uint8_t(known ? v.slot : 0), first, second, offenceside};
+    flag = {uint16_t(id), uint8_t(known ? v.side : 0), uint8_t(known ? v.slot : 0), first, second, offenceside,
+            known ? v.id : PLAYERID_NONE};
     if (MatchLink.officialsignal)
-        MatchLink.officialsignal(table[id].official, table[id].signal);
+        MatchLink.officialsignal(id);
     if (!(playflags() & PLAYFLAG_POSSCHANGED) && STAT_drive().side != offenceside && down() != -1)
         STAT_drivebegin();
     flagcount = 1;
     processed = 0;
     return 1;
 }
-
-static PlayerRec* sideplayer(int side, int slot) { return MatchLink.sideplayer ? MatchLink.sideplayer(side, slot) : nullptr; }
 
 void PEN_rollline()
 {
@@ -569,7 +592,7 @@ void PEN_enforce()
         STAT_drivelog();
     }
     int32_t signedyards = flag.side == flag.possession ? -shownyards : shownyards;
-    STAT_setsummary(9, signedyards, STAT_playerbyte(flag.side, flag.slot), uint8_t(id));
+    STAT_setsummary(9, signedyards, foulerbyte(), uint8_t(id));
     STAT_addteamcat(flag.side, TC_PENALTIES, 1);
     STAT_addteamcat(flag.side, TC_PENALTYYARDS, std::max<int32_t>(std::abs(shownyards), 1));
     flagcount = 0;
@@ -583,7 +606,7 @@ void PEN_enforce()
 void PEN_finish()
 {
     if (MatchLink.commentplayer)
-        MatchLink.commentplayer(1, 17, 0, 0);
+        MatchLink.commentplayer(1, 17, 0, 0, 0);
     setflags(0, PLAYFLAG_ENFORCED);
     flagcount = 0;
     if (MatchLink.applyresult)
@@ -596,5 +619,9 @@ void PEN_finish()
 
 void PEN_spot(PlayerRec* passer) { PEN_checkgrounding(passer); }
 
-// PLACEHOLDER: the play's queued penalties are not checked against the player.
-void PEN_checklist(PlayerRec*) {}
+void PEN_checklist(PlayerRec* player)
+{
+    PlayerView v;
+    if (view(player, v) && v.active && v.side == offenceside)
+        PEN_falsestart(player);
+}

@@ -30,6 +30,7 @@ struct PenaltyRec {
     int32_t first;           // foul spot y
     int32_t second;
     uint16_t possession;     // side in possession when called
+    uint16_t player = 0xFFFF;  // league id of the player who committed it (PLAYERID_NONE: none known)
 };
 
 enum : int {
@@ -61,6 +62,9 @@ const PenaltyRec& PEN_current();
 // The flag after a change of possession: the possession word toggles and both spots change sign.
 void PEN_mirrorflag();
 int PEN_flagcount();
+// The player who committed the flag's foul while he still plays in the flag's slot; null once he has
+// left the field (substituted, injured), so that nobody else is named for it.
+PlayerRec* PEN_fouler();
 
 // The accepted outcome of the flag (also given to the match as the accepted outcome); `forced`
 // tells the choice is not offered. The shown yardage of the last computation.
@@ -70,5 +74,6 @@ int32_t PEN_shownyards();
 int PEN_afterplay();
 void PEN_enforce();
 void PEN_finish();
-// Checks the play's queued penalties for the player.
+// Checks the play's queued penalties for the player: an offensive player on the field who flinches
+// before the snap commits a false start.
 void PEN_checklist(PlayerRec* player);

@@ -292,6 +292,8 @@ int TEAM_getflag(int side);
 int DEPTH_slot(const TeamRecord& record, int rows, int row, int place);
 int DEPTH_slothigh(const TeamRecord& record, int rows, int row, int place);
 void TEAM_swappossession();
+// The skill level 0..3 that governs a side's chances: the settings' level while a user controls the
+// side, else the computer's own level. The assignment steps read it as the offence's control kind.
 int TEAM_skilllevel(int side);
 
 // The side in possession and the defending side, always each other's opposite.

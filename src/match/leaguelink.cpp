@@ -5,6 +5,7 @@
 #include "assign/compiler.h"
 #include "assign/offence.h"
 #include "audio/music.h"
+#include "audio/sound.h"
 #include "engine/mainloop.h"
 #include "frontend/frontend.h"
 #include "engine/objects.h"
@@ -25,15 +26,18 @@
 #include "match/physics.h"
 #include "match/presnap.h"
 #include "match/result.h"
+#include "match/signals.h"
 #include "match/state.h"
 #include "modes/codes.h"
 #include "modes/franchise.h"
+#include "net/net.h"
 #include "presentation/penaltypanel.h"
 #include "presentation/matchsounds.h"
 #include "presentation/replayfile.h"
 #include "presentation/replay.h"
 #include "presentation/reportboxes.h"
 #include "presentation/reports.h"
+#include "scene/commentary.h"
 #include "ui/sequences.h"
 
 namespace {
@@ -207,8 +211,6 @@ void MATCH_fillleaguelink()
     replayfileservices.rebuildscene = REPLAY_rebuildscene;
     replayfileservices.startmatch = startreplaymatch;
     replayfileservices.endmatch = GAME_end;
-    // PLACEHOLDER: the match's display, commentary and official services are not reached yet:
-    // result messages, cards, signals and the clock's restart mode do nothing here.
     MatchLink = {};
     MatchLink.eventcount = GAME_eventcount;
     MatchLink.event = readevent;
@@ -219,6 +221,8 @@ void MATCH_fillleaguelink()
     MatchLink.ballstate = [] { return int32_t(ball.state); };
     MatchLink.lineofscrimmage = [] { return GAME_sixteenths(ball.spoty); };
     MatchLink.gamemode = [] { return EntryModeWord; };
+    MatchLink.entrymode = [] { return EntryModeWord; };
+    MatchLink.networksession = [] { return NET_isstate(1) != 0; };
     MatchLink.practiceflag = [] { return (practicerequest & PRACTICEREQ_KEEPCALLS) != 0; };
     MatchLink.carriery = []() -> int32_t {
         const PlayerRec* c = gamestate.ballcarrier;
@@ -272,6 +276,15 @@ void MATCH_fillleaguelink()
     MatchLink.endplaylong = [](int delay, int extra) { REF_endplaylong(int16_t(delay), int16_t(extra)); };
     MatchLink.setplayclock = [](int seconds, int mode) { REF_setplayclock(int16_t(seconds), uint8_t(mode)); };
     MatchLink.clockstart = REF_logevent28;
+    MatchLink.restartclock = [](int mode) { REF_whistle(uint8_t(mode)); };
+    MatchLink.officialsignal = REF_officialsignal;
+    // The commentary takes player records where the statistics name roster rows.
+    MatchLink.commentgame = [](int kind, int first, int second) {
+        commentgameevent(kind, reinterpret_cast<intptr_t>(playerofbyte(first)),
+                         reinterpret_cast<intptr_t>(playerofbyte(second)));
+    };
+    MatchLink.commentplayer = commentplayerevent;
+    MatchLink.crowdcue = [](int cue) { SND_crowdevent(cue); };
     // Only the injury code charges a time-out through the link: its report says so.
     MatchLink.timeout = [](int side) {
         if (REF_timeout(side))

@@ -272,7 +272,7 @@ void DISP_penaltypanel(int id, int32_t acceptedspot, int acceptednextdown, int32
     }
     DISP_setmsgactive(1);
     const PenaltyRec& flag = PEN_current();
-    PlayerRec* fouler = flag.side < 2 && flag.slot < 11 ? PLAYER_get(flag.side, flag.slot) : nullptr;
+    PlayerRec* fouler = PEN_fouler();
     std::string texts[FIELDS];
     // An id outside the table names no foul.
     if (id >= 0 && id < PENALTY_IDS && PEN_info(id).name)

@@ -470,9 +470,7 @@ int32_t injuredside = -1, injuredrow = -1, injuredslot = -1;
 
 void DISP_queuepenaltyreport(int32_t id)
 {
-    const PenaltyRec& flag = PEN_current();
-    PlayerRec* player = flag.side < MATCH_SIDES && flag.slot < MATCH_SIDEPLAYERS ? PLAYER_get(flag.side, flag.slot) : nullptr;
-    DISP_queueevent(DispEvent{DISP_evpenalty, {id, DISP_playerarg(player), DISP_PENALTY_ENFORCED}, 175});
+    DISP_queueevent(DispEvent{DISP_evpenalty, {id, DISP_playerarg(PEN_fouler()), DISP_PENALTY_ENFORCED}, 175});
 }
 
 void DISP_penaltychoiceopen() { DISP_setlastarg(DISP_evpenalty, 2, DISP_PENALTY_OPEN); }

@@ -29,6 +29,8 @@ bool viewof(const PlayerRec* p, PlayerView& out)
                 out.x = spots[side][slot][0];
                 out.y = spots[side][slot][1];
                 out.openspace = openspaces[side][slot];
+                const TeamRecord* team = TEAM_data(side);
+                out.id = team->ids[team->onfield[slot]];
                 return true;
             }
     return false;
@@ -215,6 +217,63 @@ TEST_F(PenaltyTest, ForcedFoulsNeverOpenThePanelAndChoicesDo)
     PEN_finish();
     EXPECT_EQ(applied, 2);
     EXPECT_EQ(PEN_flagcount(), 0);
+}
+
+// A foul is charged to the player who committed it. When he has left the field before the penalty is
+// enforced (hurt on the play, substituted), the player now in his slot is not named for it: the play
+// summary names the fouler's own roster row and the display gets no player. Before, the slot's new
+// occupant was charged.
+TEST_F(PenaltyTest, AFoulerWhoLeftTheFieldIsNotReplacedByHisSubstitute)
+{
+    linkfix::outcome = {0, 0, 3 * YARD, 0, 2};
+    linkfix::togain16 = 10 * YARD;
+    struct Case {
+        const char* name;
+        bool substituted;
+    } cases[] = {{"still on the field", false}, {"substituted", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PEN_reset();
+        TEAM_game1()->onfield[3] = 3;
+        flag(6, 1, 2 * YARD);   // holding by side 1's slot 3, roster row 3
+        EXPECT_EQ(PEN_fouler(), &players[1][3]);
+        if (c.substituted)
+            TEAM_game1()->onfield[3] = 20;   // row 20 comes on for him
+        PEN_afterplay();
+        EXPECT_EQ(PEN_fouler(), c.substituted ? nullptr : &players[1][3]);
+        PEN_enforce();
+        EXPECT_EQ(STAT_summary().kind, 9);
+        EXPECT_EQ(STAT_summary().first, 0x80 | 3);
+        EXPECT_EQ(TEAM_game1()->playbuffer[TC_PENALTIES], 1);
+        STAT_clearplay();
+    }
+    TEAM_game1()->onfield[3] = 3;
+}
+
+// An offensive player who flinches before the snap has his queued false start called; a defender, a
+// player without a view and a play that already has a flag are left alone.
+TEST_F(PenaltyTest, AFlinchingOffensivePlayerIsCalledForAFalseStart)
+{
+    struct Case {
+        const char* name;
+        PlayerRec* player;
+        bool flagged;
+    } cases[] = {{"offence", &players[0][5], true}, {"defence", &players[1][5], false}, {"no view", nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PEN_reset();
+        PEN_checklist(c.player);
+        EXPECT_EQ(PEN_flagcount(), c.flagged ? 1 : 0);
+        if (c.flagged) {
+            EXPECT_EQ(PEN_current().id, PEN_FALSESTART);
+            EXPECT_EQ(PEN_current().side, 0);
+            EXPECT_EQ(PEN_current().slot, 5);
+        }
+    }
+    PEN_reset();
+    flag(6, 1, 0);
+    PEN_checklist(&players[0][5]);
+    EXPECT_EQ(PEN_current().id, 6);
 }
 
 TEST_F(PenaltyTest, NoPlayFoulDiscardsThePlaysStatistics)

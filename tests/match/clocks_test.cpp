@@ -441,7 +441,7 @@ TEST_F(ClocksTest, SecondHalfIsKickedOffByTheOpeningReceiver)
         STAT_setdrivelogbyte(0);
         REF_newquarter();
         EXPECT_EQ(gamestate.gamephase, PHASE_PERIOD3);
-        EXPECT_EQ(STAT_drivelogbyte(), 255) << "the drive log starts the half afresh";
+        EXPECT_EQ(STAT_logstate(), 255) << "the drive log starts the half afresh";
         EXPECT_EQ(offenceside, c.expect);
         EXPECT_EQ(TEAM_data(0)->timeouts, 3);
         EXPECT_EQ(TEAM_data(1)->timeouts, 3);
