@@ -1,9 +1,11 @@
 #include "assign/compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -475,15 +477,15 @@ TEST_F(BuilderPlays, EveryPlayReadsWholeAndTheSnapDrawsTheSameForOneSeed)
 
 static uint16_t hdr16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Each player's script of play i of the offence's book.
-static std::vector<std::vector<AssignmentCommand>> playscripts(uint32_t i)
+// Each player's script of play i of book n (the offence's by default).
+static std::vector<std::vector<AssignmentCommand>> playscripts(uint32_t i, int n = 0)
 {
-    const uint8_t* play = PLAYBK_playhdr(0, i);
+    const uint8_t* play = PLAYBK_playhdr(n, i);
     std::vector<std::vector<AssignmentCommand>> scripts(11);
     if (!play)
         return {};
     ScriptReader reader;
-    ASSIGN_beginscripts(reader, play, PLAYBK_playhdrsize(0, i));
+    ASSIGN_beginscripts(reader, play, PLAYBK_playhdrsize(n, i));
     for (int player = 0; player < 11; player++) {
         AssignmentCommand step;
         int r;
@@ -605,6 +607,67 @@ TEST_F(BuilderPlays, NoDefenderInHisStanceLinesUpHeadUpOnABlocker)
         }
     }
     EXPECT_GT(pairs, 0);
+}
+
+// A flipped offence meets the defence in its ordinary line-up with the coverage mirrored: the
+// mirror-image defenders exchange their mirrored jobs. Every scrimmage defence of the book then covers
+// the mirror image of what it covers against the plain formation, and, either way, no two of its
+// defenders share a deep zone (a quarter or a half left open behind them).
+TEST_F(BuilderPlays, AFlippedPlayMeetsTheMirrorImageOfTheCalledCoverage)
+{
+    offenceside = 0;
+    defenceside = 1;
+    spread();
+    using Step = std::array<int, 4>;
+    auto coverage = [&](std::multiset<Step>& steps, std::string& deep) {
+        for (int k = 0; k < 11; k++) {
+            const PlayerRec* p = player(1, k);
+            for (int i = 0; i < ASSIGN_QUEUESIZE && p->queue[i].code != 0; i++) {
+                const AssignmentCommand& c = p->queue[i];
+                if (c.code == 22 || c.code == 25 || (c.code >= 43 && c.code <= 46))
+                    steps.insert({c.code, c.param[0], c.param[1], c.param[2]});
+                if (c.code == 43) {
+                    EXPECT_EQ(deep.find(char('0' + c.param[1])), std::string::npos) << "deep zone " << int(c.param[1]);
+                    deep += char('0' + c.param[1]);
+                }
+            }
+        }
+    };
+    int zones = 0;
+    for (uint32_t i = 0; i + PLAYBK_CUSTOM < PLAYBK_playcount(1); i++) {
+        const uint8_t* play = PLAYBK_playhdr(1, i);
+        ASSERT_NE(play, nullptr);
+        const int slot = hdr16(play + PLAYHDR_WORD) & 0x1FFF;
+        const uint8_t* layout = PLAYBK_slot(1, uint32_t(slot));
+        ASSERT_NE(layout, nullptr);
+        if (layout[SLOT_FLAGS] & 0x40)   // kicks and returns
+            continue;
+        SCOPED_TRACE(testing::Message() << "defence play " << i << " slot " << slot);
+        playfixture::call(1, i, int16_t(slot));
+        std::vector<std::vector<AssignmentCommand>> scripts = playscripts(i, 1);
+        ASSERT_EQ(scripts.size(), 11u);
+        for (int k = 0; k < 11; k++) {
+            ASSIGN_clear(player(1, k));
+            for (const AssignmentCommand& step : scripts[k])
+                ASSIGN_append(player(1, k), step);
+        }
+        std::multiset<Step> plain, flipped, expected;
+        std::string deep, flippeddeep;
+        coverage(plain, deep);
+        PLAY_mirrorcoverage(1);
+        {
+            SCOPED_TRACE("flipped");
+            coverage(flipped, flippeddeep);
+        }
+        for (Step s : plain) {
+            AssignmentCommand c = ASSIGN_cmd(uint8_t(s[0]), uint8_t(s[1]), uint8_t(s[2]), uint8_t(s[3]));
+            PLAY_mirrorstep(c, false);
+            expected.insert({c.code, c.param[0], c.param[1], c.param[2]});
+        }
+        EXPECT_EQ(flipped, expected);
+        zones += !deep.empty();
+    }
+    EXPECT_GT(zones, 4);
 }
 
 }  // namespace

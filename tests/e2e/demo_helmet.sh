@@ -6,7 +6,7 @@
 set -u
 tolvar=$1
 data=$2
-seed=21
+seed=146
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 keep=$(dirname "$data")/demohelmet

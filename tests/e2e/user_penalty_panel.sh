@@ -8,7 +8,7 @@ tolvar=$1
 data=$2
 # A seed a way whose match has a foul for the user to decide (fouls are few: each way plays its own
 # match, as the stick moves differently).
-declare -A seed=([accept]=${PENALTY_SEED:-78} [decline]=${PENALTY_DECLINE_SEED:-24})
+declare -A seed=([accept]=${PENALTY_SEED:-35} [decline]=${PENALTY_DECLINE_SEED:-85})
 work=$(mktemp -d)
 trap '[ -n "${KEEPWORK:-}" ] || rm -rf "$work"' EXIT
 export TOLVAR_SAVEDIR=$work/save

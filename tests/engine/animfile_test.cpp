@@ -125,6 +125,35 @@ TEST_F(AnimationSet, EveryAnimationLoadsAndRunsToItsEnd) {
     EXPECT_EQ(answered[ANIMTABLE_OFFICIAL].size(), ANIM_OFFICIALEVENTS);
 }
 
+// The match sets a player's facing itself and takes back the heading the animation leaves (a
+// blocked rusher, a blocker dropping into his pocket and a false start all ask for the contact
+// action while moving): no script may leave its figure turned. A spin turns the whole way round,
+// ending facing where it began.
+TEST_F(AnimationSet, NoAnimationLeavesItsFigureTurned) {
+    constexpr uint16_t START = 1000;
+    for (uint16_t id = 0; id < ANIM_ENTRIES; ++id) {
+        if (!ARC_entrysize(ANIMST_archive(), id)) continue;
+        SCOPED_TRACE(id);
+        const uint32_t slot = ANIMST_loadfixed(id);
+        ASSERT_LT(slot, ANIMST_slotcount());
+        for (uint32_t n = 0;; ++n) {
+            if (!ANIMST_script(slot, n).offset) break;
+            SCOPED_TRACE(n);
+            ANIMST_reset(object);
+            ASSERT_EQ(ANIMST_apply(object, slot, 0, n), 1);
+            AnimState* state = ANIMST_of(object);
+            state->heading = START;
+            bool done = false;
+            for (int tick = 0; tick < 4000 && !done; ++tick) {
+                const uint16_t phase = state->primary.phase;
+                done = !ANIMST_advance(object, 16) || state->primary.phase < phase;
+            }
+            EXPECT_EQ(ANIMST_heading(state), START);
+        }
+        ANIMST_unload(id);
+    }
+}
+
 // A touchdown dance holds the screen while it runs (the scorer's shot, then the result): each one
 // lasts long enough to be watched, two seconds at least, and ends well inside the isolated camera's
 // six-second hold.

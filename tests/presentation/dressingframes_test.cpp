@@ -466,6 +466,10 @@ TEST_F(DressingFrames, ACloseShotShowsEachBenchFigureTallInItsTeamsColours)
             camera->viewangle[i] = camera->destangle[i] = angles[i];
             camera->anglevel[i] = camera->cangvel[i] = camera->cangacc[i] = 0;
         }
+        // Two frames for the cut to settle: a shot started while the main camera was moving still
+        // shows the view it left on its first frames.
+        pass(FRAMEMS);
+        pass(FRAMEMS);
         drawing();
         Frame with;
         const Diff man = pixelsof(figure, &with);

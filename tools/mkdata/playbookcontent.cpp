@@ -569,7 +569,9 @@ MkScript coverscript(Cover c, const Place& p) {
     case MANC: return {cmd(MAN, manentry(p), 0x08, 0)};
     case DEEPHALF: return {cmd(DEEPZONE, 0, right ? 1 : 0, 0)};
     case DEEPTHIRD: return {cmd(DEEPZONE, 0, p.x < -8 ? 2 : p.x > 8 ? 4 : 3, 0)};
-    case DEEPQUARTER: return {cmd(DEEPZONE, 0, p.x < -20 ? 5 : p.x < 0 ? 6 : p.x < 20 ? 7 : 8, 0)};
+    // Quarters from the left: the free safety in the middle takes the inside left one, the strong
+    // safety beside him on the right the inside right one.
+    case DEEPQUARTER: return {cmd(DEEPZONE, 0, p.x < -20 ? 5 : p.x <= 0 ? 6 : p.x < 20 ? 7 : 8, 0)};
     // Hooks watch the receiver on their side and drop outward (direction 87 toward −x, 40 toward +x).
     case HOOK: return {cmd(HOOKZONE, p.x < -4 ? 4 : p.x > 4 ? 2 : 3, p.x < -4 ? 87 : p.x > 4 ? 40 : 64, 0)};
     case FLATC: return {cmd(FLATZONE, right ? 1 : 5, right ? 10 : 9, 0)};

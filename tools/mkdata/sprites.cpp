@@ -113,7 +113,8 @@ MkPoseKind playerkind(uint16_t event, uint32_t value) {
         case ACT_STANCE2: case ACT_STANCE3: case ACT_STANCE4: return POSE_STANCE;
         case ACT_UNDERCENTRE: return POSE_CENTRE;
         case ACT_WALK: case ACT_LEAVEPLAY: return POSE_WALK;
-        case ACT_JOG: case ACT_RUN: case ACT_CARRYRUN: case ACT_BURST: case ACT_TURN: case ACT_SPIN: case ACT_JUKE:
+        case ACT_TURN: return value == 1 ? POSE_BACKPEDAL : POSE_BLOCK;
+        case ACT_JOG: case ACT_RUN: case ACT_CARRYRUN: case ACT_BURST: case ACT_SPIN: case ACT_JUKE:
         case ACT_PLANT: case ACT_HURDLE: case ACT_LUNGE: case ACT_STUMBLE: return POSE_RUN;
         case ACT_BACKPEDAL: case ACT_BACKPEDALRUN: return POSE_BACKPEDAL;
         case ACT_SIDESTEP: return POSE_SIDESTEP;
@@ -208,11 +209,11 @@ std::vector<uint8_t> playermoves() {
     s.answer(ACT_BACKPEDAL, {only(s.cycle(48, 2, 6))});
     s.answer(ACT_BACKPEDALRUN, {{s.cycle(40, 2, 6), attrs(0)}, {s.cycle(40, 2, 6), attrs(1)}});
     s.answer(ACT_SIDESTEP, {{s.cycle(48, 3, 6), 0}, {s.cycle(40, 3, 6), 1}});
-    // Turning in place: a quarter turn to the left (value 0) or to the right (value 1).
-    s.answer(ACT_TURN, {{s.once(32, 3, {{0, {cmd(ANIMOP_TURN, 32)}}, {1, {cmd(ANIMOP_TURN, 32)}},
-                                        {2, {cmd(ANIMOP_STOPTURN)}}}), 0},
-                        {s.once(32, 3, {{0, {cmd(ANIMOP_TURN, 224)}}, {1, {cmd(ANIMOP_TURN, 224)}},
-                                        {2, {cmd(ANIMOP_STOPTURN)}}}), 1}});
+    // Contact on the move: the player moving just after a block or a hit, a blocker dropping into his
+    // pocket, a false start's lurch. Value 0 braces and shoves (forward, or a rusher held by his
+    // blocker), 1 gives ground upright (an offensive player while the pass is in the air, the flinch
+    // back). The match sets his facing; the body keeps it.
+    s.answer(ACT_TURN, {{s.once(32, 3), 0}, {s.once(32, 3), 1}});
     s.answer(ACT_LOOKBACK, {only(s.once(48, 4))});
     // Blends: standing into a run fades the stance out; a run stops through a short lead-in; the
     // head turns over the idle pose.
