@@ -15,6 +15,7 @@
 #include "match/ball.h"
 #include "match/gamestart.h"
 #include "match/physics.h"
+#include "match/playerrec.h"
 #include "match/playscripts.h"
 #include "match/state.h"
 #include "presentation/cameras.h"
@@ -40,6 +41,7 @@ static int32_t referencey;
 static int32_t circleangle;
 static int32_t circlelive = -1;   // the shot the circling shows while the ball is live
 static int32_t shotpoint[3];
+static int32_t ridemirror = -1;   // the view's mirror bit when the fixed shot began to ride a high ball
 
 static int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
@@ -51,6 +53,7 @@ void CAM_resetstyles()
     referencey = 0;
     circleangle = 0;
     circlelive = -1;
+    ridemirror = -1;
     std::memset(shotpoint, 0, sizeof shotpoint);
 }
 
@@ -123,6 +126,51 @@ static void targetpos(const CameraRec* camera, int32_t out[3])
         BALL_position(out);
 }
 
+// Aiming at a ball high in the air showed the ball alone against the roof or the stands: the players
+// stood far below the picture. While nobody holds the ball and it is more than 2 yards up, a shot
+// aimed at it turns half way towards the player nearest it (his chest), so far as keeps the ball
+// well inside the picture (about 44 degrees high and 56 wide: the ball stays at least 11 degrees
+// from its top and bottom and 15 from its sides).
+constexpr int32_t AIM_PITCHROOM = 120, AIM_YAWROOM = 150;
+
+static void aimwithplay(CameraRec* camera, bool round)
+{
+    CAM_aimat(camera, round);
+    const ObjRecord* body = BALL_body();
+    if (!body || gamestate.ballcarrier || body->pos[2] <= 2 * YARD)
+        return;
+    const PlayerRec* nearest = nullptr;
+    int64_t best = INT64_MAX;
+    for (const PlayerRec* p = gamestate.playerlist; p; p = p->next) {
+        if (!p->body)
+            continue;
+        const int64_t dx = (int64_t(p->body->pos[0]) - body->pos[0]) >> 8, dy = (int64_t(p->body->pos[1]) - body->pos[1]) >> 8;
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = p;
+        }
+    }
+    if (!nearest)
+        return;
+    const int32_t chest[3] = {nearest->body->pos[0], nearest->body->pos[1], wrap32(int64_t(nearest->body->pos[2]) + YARD)};
+    auto towards = [](int32_t from, int32_t to, int32_t room) {
+        const int32_t half = int32_t(int16_t(uint16_t((to - from) << 4)) >> 4) / 2;   // the short way round
+        return (from + std::clamp(half, -room, room)) & 0xFFF;
+    };
+    int32_t pitch = towards(camera->destangle[0], CAM_aimpitch(camera, chest), AIM_PITCHROOM);
+    int32_t yaw = towards(camera->destangle[2], CAM_aimyaw(camera, chest), AIM_YAWROOM);
+    if (round) {
+        pitch &= ~7;
+        yaw &= ~7;
+    }
+    const int16_t angles[3] = {int16_t(pitch), camera->destangle[1], int16_t(yaw)};
+    CAM_setdestangles(camera, angles);
+    if (!round) {
+        camera->viewangle[0] = int16_t(pitch);
+        camera->viewangle[2] = int16_t(yaw);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The styles
 
@@ -155,11 +203,19 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
     case 9: {
         int64_t high = camera->viewkind == 4 ? 2LL * YARD : 3LL * YARD;
         if (t[2] >= high) {
-            x = t[0], y = int64_t(t[1]) + 3LL * YARD, z = int64_t(t[2]) + 2LL * YARD;
+            // The shot rides 3 yards along y from the ball. A score turns the field round while the
+            // ball still flies on past the posts, and the same 3 yards then stood behind it, looking
+            // into the end stand: the ride keeps the side it took with the field as it was.
+            if (ridemirror < 0)
+                ridemirror = mir;
+            const int64_t along = mir == (ridemirror != 0) ? 3LL * YARD : -3LL * YARD;
+            x = t[0], y = int64_t(t[1]) + along, z = int64_t(t[2]) + 2LL * YARD;
             cut = true;
         } else if (camera->viewkind == 4) {
+            ridemirror = -1;
             x = mir ? -25LL * YARD : 25LL * YARD, y = int64_t(t[1]) - 10LL * YARD, z = 5LL * YARD;
         } else {
+            ridemirror = -1;
             int64_t from = (PlayFlags & PLAYFLAG_CROSSEDLINE) ? t[1] : ball.spoty;
             x = 0, y = from - 25LL * YARD, z = 4LL * YARD + t[2];
             shot = !live();
@@ -199,7 +255,7 @@ static uint32_t stylefixed(CameraRec* camera, int32_t op)
     } else {
         setvertical(VIEWSCALE_UNIT, 10);
     }
-    CAM_aimat(camera, op != OP_START);
+    aimwithplay(camera, op != OP_START);
     return score;
 }
 
@@ -284,7 +340,7 @@ static uint32_t stylesideline(CameraRec* camera, int32_t op)
     CAM_setdest(camera, point);
     if (cut || op == OP_START)
         CAM_snaptodest(camera);
-    CAM_aimat(camera, op == OP_RUN && !cut);
+    aimwithplay(camera, op == OP_RUN && !cut);
     if (op == OP_RUN)
         CAM_zoomfordistance(int32_t(score), 0);
     else
@@ -316,10 +372,10 @@ static uint32_t styleballflight(CameraRec* camera, int32_t op)
         // yards of the camera itself the camera turns with the ball at once. The distance that
         // counts is the camera's own to its target; the shot point's lies 10.6 yards off whenever
         // the shot follows the ball rather than a pass target near the middle.
-        CAM_aimat(camera, cameradistance(camera) >= BALLFLIGHT_NEAR);
+        aimwithplay(camera, cameradistance(camera) >= BALLFLIGHT_NEAR);
     } else {
         setscales(4608, 4608);
-        CAM_aimat(camera, false);
+        aimwithplay(camera, false);
     }
     return uint32_t(distance);
 }

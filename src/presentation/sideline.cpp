@@ -512,11 +512,15 @@ static void placecamera(CameraRec* camera, const int32_t eyein[3], const int32_t
         d--;
     while ((d + 1) * (d + 1) <= dx * dx + dy * dy)
         d++;
-    const int32_t dz = int32_t((int64_t(eye[2]) - look[2]) >> 16);
+    const int32_t dz = int32_t((int64_t(look[2]) - eye[2]) >> 16);
     const int32_t flat[2] = {int32_t(dx), int32_t(dy)};
     const int32_t yaw = PHYS_vectoangle(flat) & 0xFFF;
-    const int32_t tilt[2] = {dz, int32_t(std::min<int64_t>(d, INT32_MAX))};
-    const int32_t pitch = (1024 + PHYS_vectoangle(tilt)) & 0xFFF;
+    // The pitch is the heading of (horizontal distance, rise from the eye to the look-at): level at
+    // 1024, more looking down. Taken the other way round (height first) the heading reads the few
+    // yards of height as no offset at all and every stadium shot stood level, over the field into the
+    // stands and roof. A look-at straight above or below the eye has no heading: the shot stays level.
+    const int32_t tilt[2] = {int32_t(std::min<int64_t>(d, INT32_MAX)), dz};
+    const int32_t pitch = d > 0 ? PHYS_vectoangle(tilt) & 0xFFF : 1024;
     const int16_t angles[3] = {int16_t(pitch), 0, int16_t(yaw)};
     for (int i = 0; i < 3; i++) {
         camera->viewangle[i] = camera->destangle[i] = angles[i];

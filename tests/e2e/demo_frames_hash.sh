@@ -11,7 +11,7 @@ save=$(mktemp -d)
 trap 'rm -rf "$work" "$save"' EXIT
 export TOLVAR_SAVEDIR=$save
 
-expected=daef32481814c430e9955f9483e28be4724b4642ced03a6a97badbe4d67131b2
+expected=4cf36146545342b55d392914c94dade8d6aff05b8321f2cd06ad9592eaefd411
 "$tolvar" --headless --demo --seed 7 --data "$data" --frames "$work" --frame-select 0-300/150 >/dev/null 2>&1 ||
     { echo "the demo with frames exited with $?"; exit 1; }
 files=$(cd "$work" && ls)

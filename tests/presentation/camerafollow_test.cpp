@@ -399,3 +399,78 @@ TEST_F(CameraFollow, TheDemoDoesNotDependOnHowLateTheFileWorkerIs)
 }
 
 }  // namespace
+
+namespace {
+
+// Every pass of whole demos while the play runs (the ball live, or still in the air after the whistle,
+// as a field goal is after it scores) under the telecast's kick shots: the main view shows the ball on
+// the ground or some of the players, and some of the players while the ball is more than 2 yards up,
+// not the ball alone against the roof or the stands, for no more than a third of a second (a ball
+// crossing the picture's edge as the shot cuts). A field goal that scored turned the field round while
+// the ball flew on, and the shot riding with it then looked past the posts into the end stand for
+// well over a second.
+TEST_F(CameraFollow, TheKickShotsKeepThePlayInViewThroughWholeDemos)
+{
+    constexpr int MAXREPORTS = 12;
+    constexpr uint32_t MAXMISSES = 10;   // passes of two ticks
+    int checked = 0, reports = 0;
+    for (uint32_t seed : {11u, 3u, 7u}) {
+        resetworld(seed);
+        EntryModeWord = ENTRYMODE_DEMO;
+        currentmode = GAME_start;
+        bool started = false;
+        uint32_t missfrom = 0, misses = 0;   // the stretch of passes without a player in view
+        std::string first;
+        auto report = [&]() {
+            if (misses > MAXMISSES && reports++ < MAXREPORTS)
+                ADD_FAILURE() << "seed " << seed << ": no player in view for " << misses << " passes from tick " << missfrom
+                              << ", " << first;
+            misses = 0;
+        };
+        auto pass = [&]() {
+            if (started && !GAME_objectlist())
+                return true;
+            if (currentmode != GAME_framecallback)
+                return false;
+            started = true;
+            const int32_t* at = BALL_body()->pos;
+            ViewRec* view = GAME_mainview();
+            const bool kickshot = view->callbackdata == &maincamera && maincamera.choice == 7 && CAM_currentstyle() == 4;
+            if ((!(PlayFlags & PLAYFLAG_BALLLIVE) && at[2] <= 2 * YARD) || !kickshot) {
+                report();
+                return false;
+            }
+            checked++;
+            int inview = 0;
+            for (const PlayerRec* p = gamestate.playerlist; p; p = p->next) {
+                if (!p->body)
+                    continue;
+                const int32_t chest[3] = {p->body->pos[0], p->body->pos[1], int32_t(p->body->pos[2] + YARD)};
+                int32_t sx = 0, sy = 0;
+                inview += CAMTEST_inframe(view, chest, &sx, &sy);
+            }
+            int32_t sx = 0, sy = 0;
+            const bool ballin = CAMTEST_inframe(view, at, &sx, &sy);
+            if (inview > 0 || (ballin && at[2] <= 2 * YARD)) {
+                report();
+                return false;
+            }
+            if (misses++ == 0) {
+                missfrom = framecounter;
+                const CameraRec* camera = static_cast<const CameraRec*>(view->callbackdata);
+                first = std::string(camera == &maincamera ? "main camera" : "another camera") + " mode " +
+                        std::to_string(camera ? camera->mode : -1) + " kind " + std::to_string(camera ? camera->viewkind : -1) +
+                        " style " + std::to_string(CAM_currentstyle()) + ", ball state " + std::to_string(ball.state) +
+                        (ballin ? " in view" : " out of view") + " at " + std::to_string(at[0] / double(YARD)) + ", " +
+                        std::to_string(at[1] / double(YARD)) + ", " + std::to_string(at[2] / double(YARD));
+            }
+            return false;
+        };
+        EXPECT_TRUE(rununtil(pass, 400000)) << "the demo of seed " << seed << " did not end";
+        report();
+        endmatch();
+    }
+    EXPECT_GT(checked, 1500);
+}
+
+}  // namespace

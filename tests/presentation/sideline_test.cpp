@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "camerasight.h"
 #include "engine/archive.h"
 #include "engine/objects.h"
 #include "match/collide.h"
@@ -30,6 +31,7 @@
 #include "render/viewmirror.h"
 #include "render/views.h"
 #include "scene/animsets.h"
+#include "scene/fieldscene.h"
 #include "scene/modelentries.h"
 #include "scene/teamtextures.h"
 #include "render/palettes.h"
@@ -335,6 +337,38 @@ TEST_F(Sideline, TheSidelineShotIsTheSameInAMirroredViewAndLooksOverTheField) {
             EXPECT_EQ(at[1][i], at[0][i]) << "kind " << kind << " position " << i;
         }
     }
+    endmatch();
+}
+
+// Each stadium shot looks at its point: the look-at point the stadium gives with the eye lands in the
+// middle of the 640x480 frame, plain and mirrored (the shots once all stood level, whatever the height
+// of the eye, and showed the stands and the roof over the field).
+TEST_F(Sideline, EachStadiumShotLooksAtItsLookAtPoint) {
+    currentmode = GAME_start;
+    currentmode();
+    ViewRec* view = GAME_mainview();
+    ASSERT_NE(view, nullptr);
+    const ObjRecord* stadium = FIELD_objects().stadium;
+    ASSERT_NE(stadium, nullptr);
+    for (int kind = 0; kind < 6; kind++)
+        for (int mirrored = 0; mirrored < 2; mirrored++) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (mirrored ? " mirrored" : ""));
+            int32_t eye[3], look[3];
+            ASSERT_TRUE(getmodeljoint(stadium, uint32_t(kind), eye, look));
+            if (mirrored)
+                mirrorview(view);
+            SIDE_startcamera(BALL_body(), kind);
+            ASSERT_TRUE(SIDE_iscamera());
+            CAM_viewcallback(view, SIDE_camera());
+            // A mirrored view negates x and y of the field points it is given.
+            const int32_t at[3] = {mirrored ? -look[0] : look[0], mirrored ? -look[1] : look[1], look[2]};
+            int32_t sx = 0, sy = 0;
+            EXPECT_TRUE(CAMTEST_onscreen(view, at, &sx, &sy));
+            EXPECT_NEAR(sx, 320, 24) << "pitch " << SIDE_camera()->viewangle[0];
+            EXPECT_NEAR(sy, 240, 24) << "pitch " << SIDE_camera()->viewangle[0];
+            SIDE_endcamera();
+            unmirrorview(view);
+        }
     endmatch();
 }
 
