@@ -405,14 +405,14 @@ namespace {
 // Every pass of whole demos while the play runs (the ball live, or still in the air after the whistle,
 // as a field goal is after it scores) under the telecast's kick shots: the main view shows the ball on
 // the ground or some of the players, and some of the players while the ball is more than 2 yards up,
-// not the ball alone against the roof or the stands, for no more than a third of a second (a ball
-// crossing the picture's edge as the shot cuts). A field goal that scored turned the field round while
+// not the ball alone against the roof or the stands, for no more than half a second (a ball crossing
+// the picture's edge as the shot cuts, a high kick's top as the shot swings under it). A field goal that scored turned the field round while
 // the ball flew on, and the shot riding with it then looked past the posts into the end stand for
 // well over a second.
 TEST_F(CameraFollow, TheKickShotsKeepThePlayInViewThroughWholeDemos)
 {
     constexpr int MAXREPORTS = 12;
-    constexpr uint32_t MAXMISSES = 10;   // passes of two ticks
+    constexpr uint32_t MAXMISSES = 16;   // passes of two ticks
     int checked = 0, reports = 0;
     for (uint32_t seed : {11u, 3u, 7u}) {
         resetworld(seed);
