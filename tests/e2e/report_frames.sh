@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Seeded headless demos, traced: the first drive summary banner (after the first score, seed 64; a
-# touchdown comes in the match), the first penalty box and the first penalty panel (seed 61, both
+# Seeded headless demos, traced: the first drive summary banner (after the first score, seed 97; a
+# touchdown comes in the match), the first penalty box and the first penalty panel (seed 74, both
 # in its first minutes). Each seed is chosen for its event's early frame: frames up to it are drawn. Each is drawn
 # in a run with --frames that prints the same match as the traced run; the frames show the glass of
 # each picture where it stands with lettering on it, and the panel lights "accept" with a gold label
@@ -17,8 +17,8 @@ mkdir -p "$TOLVAR_SAVEDIR"
 
 fail() { echo "$1"; exit 1; }
 
-bannerseed=64
-penaltyseed=61
+bannerseed=97
+penaltyseed=74
 for seed in $bannerseed $penaltyseed; do
     "$tolvar" --headless --demo --seed "$seed" --data "$data" --trace "$work/$seed.trace" >"$work/$seed.txt" 2>/dev/null &
 done
