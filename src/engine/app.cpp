@@ -339,6 +339,12 @@ void APP_setgameroutine(void (*routine)()) { gameroutine = routine; }
 static bool networkprogram;
 void APP_setnetworkrun(bool on) { networkprogram = on; }
 
+static uint32_t matchclockrate;  // a lobby launch's --clockrate, until its match starts
+void APP_startmatchclock() {
+    if (matchclockrate && !PLAT_isvirtualclock()) PLAT_setclockrate(matchclockrate);
+    matchclockrate = 0;
+}
+
 static uint32_t APP_gamethread(void*) {
     gamethreadid = PLAT_currentthreadid();
     PLAT_driveclock();
@@ -380,8 +386,16 @@ int APP_main(const char* line) {
     // rounds at their virtual times, the same on every run.
     // A run that opens a network link (an online-lobby launch, or a program that said so) cannot share
     // a virtual clock with its peer: it runs on the monotonic clock, --clockrate times real speed.
-    const bool networkrun = networkprogram || commandline.find("dozedizad") != std::string::npos;
-    if (networkrun && launchoptions.clockrate && !PLAT_isvirtualclock()) PLAT_setclockrate(launchoptions.clockrate);
+    // A lobby launch takes the rate when its match starts (APP_startmatchclock).
+    const bool lobbylaunch = !networkprogram && commandline.find("dozedizad") != std::string::npos;
+    const bool networkrun = networkprogram || lobbylaunch;
+    matchclockrate = 0;
+    if (networkrun && launchoptions.clockrate && !PLAT_isvirtualclock()) {
+        if (lobbylaunch)
+            matchclockrate = launchoptions.clockrate;
+        else
+            PLAT_setclockrate(launchoptions.clockrate);
+    }
     bool drivenclock = false;
     if ((headlessasked || !PLAT_hasdisplay()) && !PLAT_isvirtualclock() && !networkrun) {
         PLAT_usedrivenclock(launchoptions.seeded ? SEEDEDCLOCKSTART : PLAT_millis());

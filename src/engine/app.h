@@ -80,3 +80,7 @@ void APP_setgameroutine(void (*routine)());
 // run then keeps the monotonic clock like an online-lobby launch, as its timings are kept against a
 // peer's.
 void APP_setnetworkrun(bool on);
+// A lobby launch given --clockrate keeps the real clock while it connects and loads (those waits are
+// the game's own, in real time, however long a loaded machine takes to start two games); the match
+// runs at the asked rate from here, once both machines have loaded it.
+void APP_startmatchclock();

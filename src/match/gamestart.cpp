@@ -800,6 +800,7 @@ void GAME_start()
     TDANIM_init();
     PEN_reset();
     stoploadingscreen();
+    APP_startmatchclock();
     if (screenwidth() != startwidth)
         GAME_reallocfonts();
     resetanimlist();

@@ -171,11 +171,15 @@ static void sleepdriven(DrivenClock& d, std::unique_lock<std::mutex>& hold, uint
 
 void PLAT_setclockhook(PlatClockHook hook) { clockhook.store(hook, std::memory_order_release); }
 
-// The clock rate: from realbase (real ms) on, the platform clock runs rate times faster than the
-// monotonic clock, starting at ratebase.
+// The clock rate: from realbase (real us) on, the platform clock runs rate times faster than the
+// monotonic clock, starting at ratebase (ms). The rate may change while other threads read the clock:
+// the three words are read as one under a sequence count (odd while a change is being written), so no
+// reader mixes an old base with a new one and sees the clock jump.
 static std::atomic<uint32_t> clockrate{1};
 static std::atomic<uint64_t> realbase{0};
 static std::atomic<uint64_t> ratebase{0};
+static std::atomic<uint32_t> rateversion{0};
+static std::mutex ratechange;
 
 static uint64_t monotonicus() {
     timespec ts{};
@@ -184,20 +188,35 @@ static uint64_t monotonicus() {
 }
 
 static uint64_t scaledms(uint64_t realus) {
-    const uint32_t rate = clockrate.load(std::memory_order_acquire);
-    if (rate <= 1 && ratebase.load(std::memory_order_relaxed) == 0) return realus / 1000u;
-    const uint64_t base = realbase.load(std::memory_order_relaxed);
-    const uint64_t since = realus > base ? realus - base : 0;
-    return ratebase.load(std::memory_order_relaxed) + since * rate / 1000u;
+    for (;;) {
+        const uint32_t version = rateversion.load(std::memory_order_acquire);
+        if (version & 1u) {
+            std::this_thread::yield();
+            continue;
+        }
+        const uint32_t rate = clockrate.load(std::memory_order_relaxed);
+        const uint64_t base = realbase.load(std::memory_order_relaxed);
+        const uint64_t start = ratebase.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (rateversion.load(std::memory_order_relaxed) != version) continue;
+        if (rate <= 1 && start == 0) return realus / 1000u;
+        const uint64_t since = realus > base ? realus - base : 0;
+        return start + since * rate / 1000u;
+    }
 }
 
 void PLAT_setclockrate(uint32_t rate) {
     rate = rate < 1 ? 1 : rate > 64 ? 64 : rate;
+    std::lock_guard<std::mutex> hold(ratechange);
     const uint64_t now = monotonicus();
     const uint64_t current = scaledms(now);
+    const uint32_t version = rateversion.load(std::memory_order_relaxed);
+    rateversion.store(version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     realbase.store(now, std::memory_order_relaxed);
     ratebase.store(current, std::memory_order_relaxed);
-    clockrate.store(rate, std::memory_order_release);
+    clockrate.store(rate, std::memory_order_relaxed);
+    rateversion.store(version + 2, std::memory_order_release);
 }
 
 uint32_t PLAT_clockrate() { return clockrate.load(std::memory_order_acquire); }

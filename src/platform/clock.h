@@ -10,7 +10,8 @@ void PLAT_sleep(uint32_t ms);
 
 // Makes the real monotonic clock run rate (1 to 64) times faster for every reader and every wait
 // (sleeps, timed waits, socket waits, the timer thread), so that tests of two processes cover minutes
-// of network time in seconds. Virtual clocks are not affected. Set it before other threads start.
+// of network time in seconds. Virtual clocks are not affected. The clock goes on from where it stands,
+// and threads reading it meanwhile see it move forward only.
 void PLAT_setclockrate(uint32_t rate);
 uint32_t PLAT_clockrate();
 // Real nanoseconds a wait of ms platform milliseconds takes at the clock rate.

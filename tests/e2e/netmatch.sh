@@ -122,6 +122,8 @@ side host "PLAYER_NAME Hosting" "HOST_GAME 1" "HOME_CONTROL -1" "AWAY_CONTROL -1
 side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1" "IP_ADDRESS $number"
 
 # start NAME SEED [ENV=VALUE...] -- [GAME ARGUMENTS...]
+# The match runs at 16 times real speed; the connection and loading before it run on the real clock, so
+# the game's waits for its peer keep their real length on a loaded machine.
 start() {
     local name=$1 seed=$2
     shift 2

@@ -253,3 +253,48 @@ TEST_F(DrivenClock, RoutinesAddedRemovedNestedAndSwitched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock rate changes while other threads read the clock: each goes on from where the clock stood,
+// so no reader ever sees it run backwards or leap ahead, and the new rate holds from there.
+TEST(ClockRate, ChangesWhileOtherThreadsReadKeepTheClockSteady) {
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> worstback{0}, worstleap{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; r++) {
+        readers.emplace_back([&] {
+            uint32_t last = PLAT_millis();
+            while (!stop.load(std::memory_order_relaxed)) {
+                const uint32_t now = PLAT_millis();
+                const int32_t step = static_cast<int32_t>(now - last);
+                if (step < 0 && uint32_t(-step) > worstback.load()) worstback.store(uint32_t(-step));
+                if (step > 0 && uint32_t(step) > worstleap.load()) worstleap.store(uint32_t(step));
+                last = now;
+            }
+        });
+    }
+    for (int i = 0; i < 4000; i++) {
+        PLAT_setclockrate(i % 2 ? 64 : 1);
+        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stop = true;
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(worstback.load(), 0u);
+    // A reader descheduled for a while at 64 times real speed may see a few seconds go by; a clock
+    // that did not go on from where it stood would leap by all of its time since start.
+    EXPECT_LT(worstleap.load(), 60000u);
+
+    PLAT_setclockrate(16);
+    const auto real0 = std::chrono::steady_clock::now();
+    const uint32_t clock0 = PLAT_millis();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint32_t clock1 = PLAT_millis();
+    const auto realms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - real0).count();
+    PLAT_setclockrate(1);
+    EXPECT_GE(clock1 - clock0, 16u * 100u - 16u);
+    EXPECT_LE(clock1 - clock0, uint32_t(16 * realms + 16));
+}
+
+}  // namespace
