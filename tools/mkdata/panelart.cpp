@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr MkRgb ink{8, 12, 24}, body{20, 28, 52}, body2{40, 52, 92}, gold{236, 186, 48};
+constexpr MkRgb ink{8, 12, 24}, body2{40, 52, 92}, gold{236, 186, 48};
 constexpr int TEXTWHITE = 0, TEXTGOLD = 1;
 constexpr uint8_t BOLD = 0, SMALL = 1;
 
