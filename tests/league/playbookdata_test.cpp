@@ -1020,13 +1020,12 @@ TEST_F(PlaybookData, RunDiagramsDrawTheCarriersPathAndSeparateBlocks) {
                 }
                 if (!has(s, 9)) continue;
                 SCOPED_TRACE(k);
-                double x = 0, y = 0;
+                double x = 0;   // how far across the field the path runs
                 for (const Cmd& c : s) {
                     if (c.code == 1) continue;
                     if (c.code != 10) break;
                     double a = c.p[1] * 2 * M_PI / 128;
                     x += std::sin(a) * c.p[0] / 4.0;
-                    y += std::cos(a) * c.p[0] / 4.0;
                 }
                 ASSERT_GE(data[k], PATHS) << "the carrier is drawn as his path, not a mark";
                 const uint8_t* g = sheetglyph(sheet, 6, data[k], &count);

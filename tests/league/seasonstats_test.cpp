@@ -214,7 +214,7 @@ TEST_F(SeasonStats, PercentagesAndTenths) {
         {7, 2, 350, 3 << 16 | 5},
         {5, 0, 0, 0},
         {1, 3, 33, 0 << 16 | 3},
-        {30000000, 10, 300000000, 3000000 << 16},   // products past 32 bits
+        {30000000, 10, 300000000, int32_t(3000000u << 16)},   // products past 32 bits; the whole part keeps 16 bits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(STAT_ratiotenths(c.a, c.b), c.tenths) << c.a << "/" << c.b;
