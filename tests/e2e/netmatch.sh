@@ -36,10 +36,11 @@ number=127.0.0.1   # the joiner's IP_ADDRESS: the host's address, or the telepho
 joinenv=()      # the joiner's own environment
 listenport=     # the TCP port the host's modem line answers on
 
-# cable [DAMAGE]: a null-modem cable; its two device paths in $a and $b.
+# cable [DAMAGE]: a null-modem cable, there for longer than the games may run; its two device paths
+# in $a and $b.
 cable() {
     [ -x "$nullmodem" ] || { echo "$link: no nullmodem given"; exit 2; }
-    "$nullmodem" --seconds 300 ${1:+--damage $1 --seed 11} >"$work/cable" &
+    "$nullmodem" --seconds 600 ${1:+--damage $1 --seed 11} >"$work/cable" &
     cable=$!
     for _ in $(seq 50); do
         [ "$(wc -l <"$work/cable")" -ge 2 ] && break
@@ -123,14 +124,17 @@ side join "PLAYER_NAME Joining" "HOST_GAME 0" "AWAY_CONTROL 0" "HOME_CONTROL -1"
 
 # start NAME SEED [ENV=VALUE...] -- [GAME ARGUMENTS...]
 # The match runs at 16 times real speed; the connection and loading before it run on the real clock, so
-# the game's waits for its peer keep their real length on a loaded machine.
+# the game's waits for its peer keep their real length on a loaded machine. A game gets 9 minutes of
+# real time: a match takes half a minute on a quiet machine, but a game that gets a fraction of a core
+# (the sanitizer builds, every core busy) plays its ticks that much slower, and a side stopped early
+# looks like a dropped link to the other.
 start() {
     local name=$1 seed=$2
     shift 2
     local env=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
     shift
-    (cd "$work/$name" && exec env TOLVAR_SAVEDIR="$work/$name/save" "${env[@]}" timeout 200 "$tolvar" dozedizad2 \
+    (cd "$work/$name" && exec env TOLVAR_SAVEDIR="$work/$name/save" "${env[@]}" timeout 540 "$tolvar" dozedizad2 \
         --headless --nosound --verbose --clockrate 16 --checksums --seed "$seed" --input pad.txt --data "$data" "$@" \
         >out 2>err) &
 }
