@@ -174,7 +174,9 @@ void PLAT_setclockhook(PlatClockHook hook) { clockhook.store(hook, std::memory_o
 // The clock rate: from realbase (real us) on, the platform clock runs rate times faster than the
 // monotonic clock, starting at ratebase (ms). The rate may change while other threads read the clock:
 // the three words are read as one under a sequence count (odd while a change is being written), so no
-// reader mixes an old base with a new one and sees the clock jump.
+// reader mixes an old base with a new one and sees the clock jump. Every access is sequentially
+// consistent, so the count's two reads bracket the words' reads in the one order of all the writer's
+// stores, with no fences (which ThreadSanitizer cannot follow).
 static std::atomic<uint32_t> clockrate{1};
 static std::atomic<uint64_t> realbase{0};
 static std::atomic<uint64_t> ratebase{0};
@@ -189,16 +191,15 @@ static uint64_t monotonicus() {
 
 static uint64_t scaledms(uint64_t realus) {
     for (;;) {
-        const uint32_t version = rateversion.load(std::memory_order_acquire);
+        const uint32_t version = rateversion.load();
         if (version & 1u) {
             std::this_thread::yield();
             continue;
         }
-        const uint32_t rate = clockrate.load(std::memory_order_relaxed);
-        const uint64_t base = realbase.load(std::memory_order_relaxed);
-        const uint64_t start = ratebase.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (rateversion.load(std::memory_order_relaxed) != version) continue;
+        const uint32_t rate = clockrate.load();
+        const uint64_t base = realbase.load();
+        const uint64_t start = ratebase.load();
+        if (rateversion.load() != version) continue;
         if (rate <= 1 && start == 0) return realus / 1000u;
         const uint64_t since = realus > base ? realus - base : 0;
         return start + since * rate / 1000u;
@@ -210,13 +211,12 @@ void PLAT_setclockrate(uint32_t rate) {
     std::lock_guard<std::mutex> hold(ratechange);
     const uint64_t now = monotonicus();
     const uint64_t current = scaledms(now);
-    const uint32_t version = rateversion.load(std::memory_order_relaxed);
-    rateversion.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    realbase.store(now, std::memory_order_relaxed);
-    ratebase.store(current, std::memory_order_relaxed);
-    clockrate.store(rate, std::memory_order_relaxed);
-    rateversion.store(version + 2, std::memory_order_release);
+    const uint32_t version = rateversion.load();
+    rateversion.store(version + 1);
+    realbase.store(now);
+    ratebase.store(current);
+    clockrate.store(rate);
+    rateversion.store(version + 2);
 }
 
 uint32_t PLAT_clockrate() { return clockrate.load(std::memory_order_acquire); }
