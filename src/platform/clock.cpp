@@ -189,6 +189,12 @@ static uint64_t monotonicus() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
+static uint64_t scaled(uint64_t realus, uint32_t rate, uint64_t base, uint64_t start) {
+    if (rate <= 1 && start == 0) return realus / 1000u;
+    const uint64_t since = realus > base ? realus - base : 0;
+    return start + since * rate / 1000u;
+}
+
 static uint64_t scaledms(uint64_t realus) {
     for (;;) {
         const uint32_t version = rateversion.load();
@@ -199,20 +205,20 @@ static uint64_t scaledms(uint64_t realus) {
         const uint32_t rate = clockrate.load();
         const uint64_t base = realbase.load();
         const uint64_t start = ratebase.load();
-        if (rateversion.load() != version) continue;
-        if (rate <= 1 && start == 0) return realus / 1000u;
-        const uint64_t since = realus > base ? realus - base : 0;
-        return start + since * rate / 1000u;
+        if (rateversion.load() == version) return scaled(realus, rate, base, start);
     }
 }
 
+// The new base is read from the monotonic clock only once the count is odd: a reader that still
+// took the old words read its real time before that, so its reading is no later than the new base
+// (read after, at the old rate, it could pass the new base and the clock would step back).
 void PLAT_setclockrate(uint32_t rate) {
     rate = rate < 1 ? 1 : rate > 64 ? 64 : rate;
     std::lock_guard<std::mutex> hold(ratechange);
-    const uint64_t now = monotonicus();
-    const uint64_t current = scaledms(now);
     const uint32_t version = rateversion.load();
     rateversion.store(version + 1);
+    const uint64_t now = monotonicus();
+    const uint64_t current = scaled(now, clockrate.load(), realbase.load(), ratebase.load());
     realbase.store(now);
     ratebase.store(current);
     clockrate.store(rate);
