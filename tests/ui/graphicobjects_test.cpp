@@ -390,10 +390,11 @@ TEST_F(GObjFrame, AHotTableOnAnOddAddressReadsTheSame) {
         EXPECT_EQ(GOBJ_hotcount(0), 1);
         const HotItem* hot = GOBJ_hotitems(0);
         ASSERT_NE(hot, nullptr);
-        EXPECT_EQ(hot->id, 7);
-        EXPECT_EQ(hot->y, 2);
-        EXPECT_EQ(hot->width, 30);
-        EXPECT_EQ(hot->height, 40);
+        // Read by value: the expectations would bind a reference to the packed (odd) field.
+        EXPECT_EQ(int(hot->id), 7);
+        EXPECT_EQ(int(hot->y), 2);
+        EXPECT_EQ(int(hot->width), 30);
+        EXPECT_EQ(int(hot->height), 40);
     }
     PIX_usesets(nullptr, 0, nullptr, 0);
 }
